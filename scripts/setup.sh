@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs, only where missing, every Debian package the build, the tests and the
+# benchmarks need. Safe to run again.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  zlib1g-dev libsqlite3-dev libmbedtls-dev libicu-dev
+  libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
+  libplist-dev rapidjson-dev
+  libcairo2-dev libpango1.0-dev libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
+  libopenjp2-7-dev libicns-dev fonts-wqy-microhei
+  googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  SUDO=""
+  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+  echo "setup: installing ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
