@@ -1,0 +1,380 @@
+#include "os/dispatch/Core.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "os/base/Log.h"
+#include "os/dispatch/Clock.h"
+
+namespace os::dispatch::detail {
+
+namespace {
+
+// Static initialisation runs on the main thread.
+const std::thread::id gMainThreadId = std::this_thread::get_id();
+
+constexpr int kMaxPoolThreads = 64;
+constexpr auto kPollSlice = std::chrono::milliseconds(20);
+// advance()/runUntilIdle() give up waiting for busy workers after this long.
+constexpr double kStallLimitSeconds = 120;
+
+thread_local long tlCountedDepth = 0;
+thread_local std::vector<Queue*> tlQueues;
+
+std::chrono::steady_clock::time_point steadyPoint(double mediaDeadline) {
+  auto& c = core();
+  double raw = mediaDeadline - c.realMediaOffset.load();
+  return std::chrono::steady_clock::time_point(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::duration<double>(raw)));
+}
+
+void wakeWaitersLocked() {
+  auto& c = core();
+  for (Waiter* w : c.waiters) {
+    if (!w->counted) {
+      w->counted = true;
+      c.busy += w->depth;
+    }
+  }
+  c.waitCv.notify_all();
+}
+
+void poolWorker() {
+  pthread_setname_np(pthread_self(), "dispatch.worker");
+  auto& c = core();
+  for (;;) {
+    Work work;
+    {
+      CoreLock lk(c.m);
+      for (;;) {
+        int p = 0;
+        while (p < 4 && c.jobs[p].empty()) ++p;
+        if (p < 4) {
+          work = std::move(c.jobs[p].front());
+          c.jobs[p].pop_front();
+          break;
+        }
+        ++c.poolIdle;
+        c.poolCv.wait(lk);
+        --c.poolIdle;
+      }
+    }
+    runWork(work);
+  }
+}
+
+void timerThread() {
+  pthread_setname_np(pthread_self(), "dispatch.timers");
+  auto& c = core();
+  CoreLock lk(c.m);
+  for (;;) {
+    if (!c.manual.load() && !c.timers.empty()) {
+      double due = c.timers.begin()->first.first;
+      if (due <= mediaNow()) {
+        deliverDueLocked();
+        continue;
+      }
+      c.timerCv.wait_until(lk, steadyPoint(due));
+    } else {
+      c.timerCv.wait(lk);
+    }
+  }
+}
+
+}  // namespace
+
+Core& core() {
+  static Core* c = [] {
+    auto* created = new Core;
+    created->mainLoop = new RunLoop(true);
+    return created;
+  }();
+  return *c;
+}
+
+double steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double mediaNow() {
+  auto& c = core();
+  if (c.manual.load()) return c.manualMedia.load();
+  return steadySeconds() + c.realMediaOffset.load();
+}
+
+double wallNow() {
+  auto& c = core();
+  if (c.manual.load()) {
+    return c.manualWallBase.load() + (c.manualMedia.load() - c.manualMediaBase.load());
+  }
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+bool onMainThread() { return std::this_thread::get_id() == gMainThreadId; }
+
+long& countedDepth() { return tlCountedDepth; }
+
+TimerKey scheduleLocked(double due, std::function<void()> deliver) {
+  auto& c = core();
+  if (!(due > mediaNow())) {
+    deliver();
+    return {};
+  }
+  TimerKey key{due, c.nextSeq++};
+  bool first = c.timers.empty() || key.due < c.timers.begin()->first.first;
+  c.timers.emplace(std::make_pair(key.due, key.seq), std::move(deliver));
+  if (!c.timerThreadStarted) {
+    c.timerThreadStarted = true;
+    std::thread(timerThread).detach();
+  }
+  if (first) c.timerCv.notify_all();
+  return key;
+}
+
+void cancelLocked(TimerKey key, std::vector<std::function<void()>>& trash) {
+  if (!key.valid()) return;
+  auto& c = core();
+  auto it = c.timers.find({key.due, key.seq});
+  if (it == c.timers.end()) return;
+  trash.push_back(std::move(it->second));
+  c.timers.erase(it);
+}
+
+bool deliverDueLocked() {
+  auto& c = core();
+  bool any = false;
+  for (;;) {
+    if (c.timers.empty()) break;
+    auto it = c.timers.begin();
+    if (it->first.first > mediaNow() + kTimeEpsilon) break;
+    auto deliver = std::move(it->second);
+    c.timers.erase(it);
+    deliver();
+    any = true;
+  }
+  return any;
+}
+
+void signalLocked() {
+  wakeWaitersLocked();
+  core().mainCv.notify_all();
+}
+
+void setClockLocked(double t) {
+  auto& c = core();
+  if (t > c.manualMedia.load()) c.manualMedia.store(t);
+  signalLocked();
+}
+
+void submitPoolLocked(int priority, Work work) {
+  auto& c = core();
+  c.jobs[std::clamp(priority, 0, 3)].push_back(std::move(work));
+  if (c.poolIdle == 0 && c.poolThreads < kMaxPoolThreads) {
+    ++c.poolThreads;
+    std::thread(poolWorker).detach();
+  }
+  c.poolCv.notify_one();
+}
+
+void postLoopLocked(RunLoop& loop, Work work) {
+  auto& c = core();
+  auto& impl = loop.impl();
+  if (loop.isMain()) {
+    impl.items.push_back(std::move(work));
+    c.mainCv.notify_all();
+    return;
+  }
+  if (!work.counted && (impl.keptAlive || impl.running > 0)) {
+    work.counted = true;
+    ++c.busy;
+  }
+  impl.items.push_back(std::move(work));
+  signalLocked();
+}
+
+void runWork(Work& work) {
+  if (work.counted) ++tlCountedDepth;
+  if (work.fn) work.fn();
+  work.fn = nullptr;
+  if (work.counted) {
+    --tlCountedDepth;
+    auto& c = core();
+    CoreLock lk(c.m);
+    if (--c.busy <= 0) c.mainCv.notify_all();
+    work.counted = false;
+  }
+}
+
+bool runOneMainLocked(CoreLock& lk) {
+  auto& items = core().mainLoop->impl().items;
+  if (items.empty()) return false;
+  {
+    Work work = std::move(items.front());
+    items.pop_front();
+    lk.unlock();
+    runWork(work);
+  }
+  lk.lock();
+  return true;
+}
+
+namespace {
+
+// Takes the calling thread out of the busy count while it blocks.
+struct Uncount {
+  long depth;
+  Uncount() : depth(tlCountedDepth) {
+    auto& c = core();
+    tlCountedDepth = 0;
+    if (depth) {
+      c.busy -= depth;
+      if (c.busy <= 0) c.mainCv.notify_all();
+    }
+  }
+  ~Uncount() {
+    core().busy += depth;
+    tlCountedDepth = depth;
+  }
+};
+
+}  // namespace
+
+bool blockUntil(CoreLock& lk, const std::function<bool()>& pred, double deadline,
+                bool letTimePass) {
+  auto& c = core();
+  if (onMainThread()) {
+    Uncount uncount;
+    for (;;) {
+      if (pred()) return true;
+      if (mediaNow() >= deadline) return false;
+      if (runOneMainLocked(lk)) continue;
+      if (c.manual.load()) {
+        if (deliverDueLocked()) continue;
+        if (letTimePass && c.busy <= 0 && c.external <= 0) {
+          double next = c.timers.empty() ? kForever : c.timers.begin()->first.first;
+          double t = std::min(next, deadline);
+          if (std::isfinite(t)) {
+            setClockLocked(std::max(t, mediaNow()));
+            deliverDueLocked();
+            continue;
+          }
+        }
+        c.mainCv.wait_for(lk, kPollSlice);
+      } else {
+        auto slice = std::chrono::steady_clock::now() + kPollSlice;
+        if (std::isfinite(deadline)) slice = std::min(slice, steadyPoint(deadline));
+        c.mainCv.wait_until(lk, slice);
+      }
+    }
+  }
+  Waiter w;
+  w.depth = tlCountedDepth;
+  tlCountedDepth = 0;
+  c.waiters.push_back(&w);
+  bool result = false;
+  for (;;) {
+    if (pred()) {
+      result = true;
+      break;
+    }
+    if (mediaNow() >= deadline) break;
+    if (w.counted) {
+      w.counted = false;
+      c.busy -= w.depth;
+      if (w.depth && c.busy <= 0) c.mainCv.notify_all();
+    }
+    if (c.manual.load() || !std::isfinite(deadline)) {
+      c.waitCv.wait(lk);
+    } else {
+      c.waitCv.wait_until(lk, steadyPoint(deadline));
+    }
+    if (!w.counted) {
+      w.counted = true;
+      c.busy += w.depth;
+    }
+  }
+  c.waiters.erase(std::find(c.waiters.begin(), c.waiters.end(), &w));
+  tlCountedDepth = w.depth;
+  return result;
+}
+
+void drainLocked(CoreLock& lk) {
+  auto& c = core();
+  Uncount uncount;
+  double start = steadySeconds();
+  for (;;) {
+    if (runOneMainLocked(lk)) continue;
+    if (c.manual.load() && deliverDueLocked()) continue;
+    if (c.busy <= 0) return;
+    c.mainCv.wait_for(lk, kPollSlice);
+    if (steadySeconds() - start > kStallLimitSeconds) {
+      os::log("dispatch: workers still busy after %.0f s; going on without them",
+              kStallLimitSeconds);
+      return;
+    }
+  }
+}
+
+void pushCurrentQueue(Queue* q) { tlQueues.push_back(q); }
+void popCurrentQueue() { tlQueues.pop_back(); }
+const std::vector<Queue*>& currentQueues() { return tlQueues; }
+
+}  // namespace os::dispatch::detail
+
+namespace os::dispatch {
+
+using namespace detail;
+
+double now() { return wallNow(); }
+double mediaTime() { return mediaNow(); }
+bool isManualClock() { return core().manual.load(); }
+bool isMainThread() { return onMainThread(); }
+
+void sleepFor(double seconds) {
+  if (!(seconds > 0)) return;
+  auto& c = core();
+  if (onMainThread() && c.manual.load()) {
+    CoreLock lk(c.m);
+    setClockLocked(mediaNow() + seconds);
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+void beginExternalActivity() {
+  auto& c = core();
+  CoreLock lk(c.m);
+  ++c.external;
+}
+
+void endExternalActivity() {
+  auto& c = core();
+  CoreLock lk(c.m);
+  if (c.external > 0) --c.external;
+  c.mainCv.notify_all();
+}
+
+ExternalWait::ExternalWait() : depth_(tlCountedDepth) {
+  auto& c = core();
+  CoreLock lk(c.m);
+  tlCountedDepth = 0;
+  c.busy -= depth_;
+  ++c.external;
+  c.mainCv.notify_all();
+}
+
+ExternalWait::~ExternalWait() {
+  auto& c = core();
+  CoreLock lk(c.m);
+  c.busy += depth_;
+  --c.external;
+  tlCountedDepth = depth_;
+  c.mainCv.notify_all();
+}
+
+}  // namespace os::dispatch

@@ -1,0 +1,159 @@
+// Internal to os/dispatch: the one scheduler behind queues, run loops, timers
+// and the clock. Everything here is guarded by Core::m (a recursive mutex, so
+// destructors of blocks released under it may call back into dispatch).
+//
+// Accounting for the manual clock: `busy` counts work that will make progress
+// without the clock moving (items queued or running on worker queues and
+// thread run loops). A thread blocked in a wait stops counting until it is
+// woken; whoever wakes it counts it again first, so advance() never sees a
+// false idle moment.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "os/base/Value.h"
+#include "os/dispatch/Queue.h"
+#include "os/dispatch/RunLoop.h"
+
+namespace os::dispatch::detail {
+
+using CoreMutex = std::recursive_mutex;
+using CoreLock = std::unique_lock<std::recursive_mutex>;
+
+// A block to run; `counted` means it was added to Core::busy.
+struct Work {
+  std::function<void()> fn;
+  bool counted = false;
+};
+
+struct TimerKey {
+  double due = 0;
+  uint64_t seq = 0;
+  bool valid() const { return seq != 0; }
+};
+
+struct Waiter {
+  long depth = 0;
+  bool counted = true;
+};
+
+struct Core {
+  CoreMutex m;
+  std::condition_variable_any mainCv;   // the main thread waiting for work or idleness
+  std::condition_variable_any waitCv;   // other threads blocked in waits and run loops
+  std::condition_variable_any timerCv;  // the real-time timer thread
+  std::condition_variable_any poolCv;   // idle pool workers
+
+  std::atomic<bool> manual{false};
+  std::atomic<double> manualMedia{0};
+  std::atomic<double> realMediaOffset{0};  // media (real) = steady seconds + offset
+  // Manual wall time = manualWallBase + (media - manualMediaBase); the media
+  // base is a whole second so that wall times stay exact.
+  std::atomic<double> manualWallBase{0};
+  std::atomic<double> manualMediaBase{0};
+  bool everManual = false;
+
+  // Pending timed items; the block runs under the lock when due and hands
+  // the real work to its queue or run loop.
+  std::map<std::pair<double, uint64_t>, std::function<void()>> timers;
+  uint64_t nextSeq = 1;
+  bool timerThreadStarted = false;
+
+  long busy = 0;
+  long external = 0;
+  std::vector<Waiter*> waiters;
+
+  std::deque<Work> jobs[4];
+  int poolThreads = 0;
+  int poolIdle = 0;
+
+  RunLoop* mainLoop = nullptr;
+};
+
+Core& core();
+
+inline constexpr double kTimeEpsilon = 1e-9;
+
+double steadySeconds();
+double mediaNow();
+double wallNow();
+bool onMainThread();
+
+// Thread-local count of counted blocks the calling thread is running.
+long& countedDepth();
+
+// Schedules `deliver` to run (under the lock) at media time `due`; a due time
+// not in the future delivers at once.
+TimerKey scheduleLocked(double due, std::function<void()> deliver);
+// Removes a pending item; its block is moved into `trash`.
+void cancelLocked(TimerKey key, std::vector<std::function<void()>>& trash);
+// Hands every item due by the current media time to its target; true if any.
+bool deliverDueLocked();
+// Something waited for may have changed: wake waiting threads and the main thread.
+void signalLocked();
+// Manual clock: moves media time to t (never backwards), waking waiters.
+void setClockLocked(double t);
+
+void submitPoolLocked(int priority, Work work);
+// Queues work on a run loop (main or thread).
+void postLoopLocked(RunLoop& loop, Work work);
+// Runs a block outside the lock, then un-counts it.
+void runWork(Work& work);
+// Runs one main-loop item if there is one (called with the lock held, on the main thread).
+bool runOneMainLocked(CoreLock& lk);
+
+// Blocks until pred() (evaluated under the lock) holds: true, or false once
+// media time reaches `deadline`. On the main thread it keeps running
+// main-loop items; under the manual clock, when nothing else can make
+// progress and `letTimePass`, it moves the clock to the next timed item or
+// the deadline, as a nested run loop would.
+bool blockUntil(CoreLock& lk, const std::function<bool()>& pred, double deadline,
+                bool letTimePass = true);
+
+// Runs main-loop items and waits for worker idleness (main thread, lock held).
+void drainLocked(CoreLock& lk);
+
+// Current-queue stack of the calling thread.
+void pushCurrentQueue(Queue* q);
+void popCurrentQueue();
+const std::vector<Queue*>& currentQueues();
+struct QueueScope {
+  explicit QueueScope(Queue* q) { pushCurrentQueue(q); }
+  ~QueueScope() { popCurrentQueue(); }
+};
+
+// Queue internals used by timers and groups.
+void asyncLocked(Queue& queue, std::function<void()> fn);
+
+}  // namespace os::dispatch::detail
+
+namespace os::dispatch {
+
+struct RunLoop::Impl {
+  std::deque<detail::Work> items;
+  bool stopRequested = false;
+  int running = 0;
+  bool keptAlive = false;
+  // Delayed performs (own mutex; never held while taking the core lock).
+  struct Perform {
+    const void* target;
+    std::string selector;
+    Value argument;
+    std::shared_ptr<Timer> timer;
+    uint64_t id;
+  };
+  std::mutex performMutex;
+  std::vector<Perform> performs;
+  uint64_t nextPerformId = 1;
+};
+
+}  // namespace os::dispatch
