@@ -22,8 +22,12 @@ struct Date {
   // The current time, read from the clock (see setNowProvider).
   static Date now();
 
-  friend bool operator==(Date a, Date b) { return a.timeIntervalSince1970 == b.timeIntervalSince1970; }
-  friend bool operator<(Date a, Date b) { return a.timeIntervalSince1970 < b.timeIntervalSince1970; }
+  friend bool operator==(Date a, Date b) {
+    return a.timeIntervalSince1970 == b.timeIntervalSince1970;
+  }
+  friend bool operator<(Date a, Date b) {
+    return a.timeIntervalSince1970 < b.timeIntervalSince1970;
+  }
 };
 
 // Seconds since 1970 from the current clock. The default reads the system's

@@ -1,6 +1,7 @@
 // "%@" descriptions and platform-style format strings.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,12 @@ namespace os {
 // decimal, Booleans "1"/"0", doubles the shortest text that reads back the
 // same, data "<68656c6c 6f>", dates "2001-01-01 00:00:00 +0000", URLs their
 // absolute text, errors their description, arrays, sets and dictionaries in
-// the platform's log form (see setCollectionDescriptionHook).
+// the platform's log form (see setCollectionDescriptionHook):
+//   (\n    1,\n    "two words"\n)   {\n    key = value;\n}   {(\n    1\n)}
+// Nested containers are indented 4 spaces per level. Inside containers a text
+// (a string, or the description of a number, date, URL...) is bare when made of
+// ASCII letters, digits and "_" only, else quoted with \" \\ \n \t \r escaped
+// and every UTF-16 unit beyond ASCII written "\Uxxxx"; data stays bare.
 std::string describe(const Value& v);
 
 // Replaces the description of arrays and dictionaries process-wide (the
@@ -27,8 +33,12 @@ std::string platformCollectionDescription(const Value& container, int level = 0)
 
 // Platform format strings: the printf family (%d %i %u %ld %lld %lu %llu %zi
 // %zu %x %X %o %c %s %p %f %e %g %%, flags, widths, precision, * widths) plus
-// "%@". Arguments are Values; integers and doubles are taken from numbers,
-// "%s" and "%@" from anything ("%@" through describe()).
+// "%@", and positional "%1$@". Arguments are Values; integers and doubles are
+// taken from numbers or read from strings (intValue, longLongValue with a long
+// length, doubleValue), "%s" and "%@" from anything ("%@" through describe()).
+// A conversion without an argument prints nothing; "%n" writes nothing; "%d"
+// prints a value beyond 32 bits in full; widths and precisions are capped at
+// 4096.
 std::string formatv(std::string_view fmt, const std::vector<Value>& args);
 template <typename... Args>
 std::string format(std::string_view fmt, const Args&... args) {

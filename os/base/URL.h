@@ -23,15 +23,15 @@ class URL {
   static URLPtr fileURL(std::string_view path, bool isDirectory = false);
 
   const std::string& absoluteString() const { return absolute_; }
-  std::string scheme() const;     // "" when none
-  std::string host() const;       // "" when none
+  std::string scheme() const;  // "" when none
+  std::string host() const;    // "" when none
   std::optional<int> port() const;
   std::string user() const;
   std::string password() const;
-  std::string path() const;       // percent-decoded, "" when none
+  std::string path() const;  // percent-decoded, "" when none
   std::string percentEncodedPath() const;
-  std::string query() const;      // "" when none (no "?")
-  std::string fragment() const;   // "" when none
+  std::string query() const;     // "" when none (no "?")
+  std::string fragment() const;  // "" when none
   bool hasQuery() const;
   std::string pathExtension() const;
   std::string lastPathComponent() const;

@@ -73,7 +73,8 @@ class DictStorage {
   // The value for a key, or nullptr.
   virtual const Value* find(std::string_view key) const = 0;
   // Visits entries in order; the visitor returns false to stop.
-  virtual void forEach(const std::function<bool(const std::string&, const Value&)>& visit) const = 0;
+  virtual void forEach(
+      const std::function<bool(const std::string&, const Value&)>& visit) const = 0;
   virtual bool isMutable() const { return false; }
   // Setting nil removes the key. Mutations answer false on an immutable storage.
   virtual bool set(std::string key, Value v);
@@ -110,13 +111,12 @@ class Value {
     Object
   };
 
-  Value() = default;  // nil
+  Value() = default;        // nil
   Value(std::nullptr_t) {}  // nil too (like passing nil)
   Value(bool b) : kind_(Kind::Bool) { num_.b = b; }
-  template <typename T,
-            std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> &&
-                                 !std::is_same_v<T, char>,
-                             int> = 0>
+  template <typename T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> &&
+                                             !std::is_same_v<T, char>,
+                                         int> = 0>
   Value(T n) {
     if constexpr (std::is_signed_v<T>) {
       kind_ = Kind::Int;
@@ -138,7 +138,8 @@ class Value {
   Value(std::shared_ptr<ArrayStorage> array);
   Value(std::shared_ptr<DictStorage> dict);
   template <typename T, std::enable_if_t<std::is_base_of_v<os::Object, T>, int> = 0>
-  Value(std::shared_ptr<T> object) : Value(std::static_pointer_cast<os::Object>(std::move(object)), 0) {}
+  Value(std::shared_ptr<T> object)
+      : Value(std::static_pointer_cast<os::Object>(std::move(object)), 0) {}
 
   static Value null();
   static Value array(std::vector<Value> items = {});
@@ -225,7 +226,9 @@ class Value {
   // Set membership (equality as isEqual).
   bool setContains(const Value& v) const;
 
-  // Deep copies of containers in the default storage (immutable or mutable).
+  // Deep copies of containers in the default storage. copy() is immutable at
+  // every level; mutableCopy() is mutable at the top, and nested containers are
+  // copied keeping their mutability. Other kinds answer themselves.
   Value copy() const;
   Value mutableCopy() const;
   bool isMutableContainer() const;

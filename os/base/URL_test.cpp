@@ -1,0 +1,172 @@
+#include "os/base/URL.h"
+
+#include <gtest/gtest.h>
+
+namespace os {
+namespace {
+
+TEST(URLTest, Validity) {
+  const char* valid[] = {
+      "https://example.com",
+      "http://user:pw@host.example:8080/p/a%20th?q=1&r=%E4%B8%AD#frag",
+      "vedizejsbridge://callNative?method=pay&args=%7B%7D",
+      "sdklite://login?token=abc",
+      "wx1234567://oauth",
+      "mailto:someone@example.com",
+      "file:///tmp/a%20b.txt",
+      "relative/path?x=1",
+      "/absolute/path",
+      "?only=query",
+      "#only-fragment",
+      "http://[::1]:8080/",
+      "http://h/a#b#c",
+      "http://h/~user/it's(1)!*;,=+$",
+  };
+  for (const char* text : valid) {
+    auto url = URL::parse(text);
+    ASSERT_NE(url, nullptr) << text;
+    EXPECT_EQ(url->absoluteString(), text);
+  }
+  const char* invalid[] = {
+      "",
+      "http://exa mple.com",
+      "http://example.com/a b",
+      "http://example.com/中文",
+      "http://example.com/?q=\"x\"",
+      "http://example.com/%",
+      "http://example.com/%2",
+      "http://example.com/%zz",
+      "http://example.com/a|b",
+      "http://example.com/{x}",
+      "http://example.com/a\\b",
+      "http://example.com/<>",
+      "http://example.com/^",
+      "http://example.com/`",
+      "http://host:80x/",
+      "http://[::1/",
+      "http://exam[ple.com/",
+      "http://h/a[1]",
+      "http://h/\n",
+  };
+  for (const char* text : invalid) {
+    EXPECT_EQ(URL::parse(text), nullptr) << text;
+  }
+}
+
+TEST(URLTest, Components) {
+  auto u = URL::parse("HTTP://us%40er:p%3Aw@Host.Example:8080/dir/na%20me.tar.gz/?q=1&r=2#top");
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(u->scheme(), "HTTP");
+  EXPECT_EQ(u->user(), "us@er");
+  EXPECT_EQ(u->password(), "p:w");
+  EXPECT_EQ(u->host(), "Host.Example");
+  EXPECT_EQ(u->port(), 8080);
+  EXPECT_EQ(u->path(), "/dir/na me.tar.gz");  // decoded, trailing slash dropped
+  EXPECT_EQ(u->percentEncodedPath(), "/dir/na%20me.tar.gz/");
+  EXPECT_EQ(u->query(), "q=1&r=2");
+  EXPECT_TRUE(u->hasQuery());
+  EXPECT_EQ(u->fragment(), "top");
+  EXPECT_EQ(u->pathExtension(), "gz");
+  EXPECT_EQ(u->lastPathComponent(), "na me.tar.gz");
+  EXPECT_FALSE(u->isFileURL());
+
+  auto bridge = URL::parse("vedizejsbridge://callNative?method=pay");
+  EXPECT_EQ(bridge->scheme(), "vedizejsbridge");
+  EXPECT_EQ(bridge->host(), "callNative");
+  EXPECT_EQ(bridge->path(), "");
+  EXPECT_EQ(bridge->query(), "method=pay");
+  EXPECT_EQ(bridge->port(), std::nullopt);
+  EXPECT_EQ(bridge->lastPathComponent(), "");
+
+  auto opaque = URL::parse("sdklite:pay?x");
+  EXPECT_EQ(opaque->scheme(), "sdklite");
+  EXPECT_EQ(opaque->host(), "");
+  EXPECT_EQ(opaque->path(), "pay");
+
+  auto empty = URL::parse("http://h?");
+  EXPECT_TRUE(empty->hasQuery());
+  EXPECT_EQ(empty->query(), "");
+  EXPECT_FALSE(URL::parse("http://h")->hasQuery());
+  EXPECT_EQ(URL::parse("http://[::1]:9/")->host(), "::1");
+  EXPECT_EQ(URL::parse("http://[::1]:9/")->port(), 9);
+  EXPECT_EQ(URL::parse("http://h:/")->port(), std::nullopt);
+  EXPECT_EQ(URL::parse("http://h/")->path(), "/");
+}
+
+TEST(URLTest, ResolutionAgainstBase) {
+  // The examples of RFC 3986, section 5.4.
+  auto base = URL::parse("http://a/b/c/d;p?q");
+  struct Case {
+    const char* ref;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"g:h", "g:h"},
+      {"g", "http://a/b/c/g"},
+      {"./g", "http://a/b/c/g"},
+      {"g/", "http://a/b/c/g/"},
+      {"/g", "http://a/g"},
+      {"//g", "http://g"},
+      {"?y", "http://a/b/c/d;p?y"},
+      {"g?y", "http://a/b/c/g?y"},
+      {"#s", "http://a/b/c/d;p?q#s"},
+      {"g#s", "http://a/b/c/g#s"},
+      {"g?y#s", "http://a/b/c/g?y#s"},
+      {";x", "http://a/b/c/;x"},
+      {"g;x", "http://a/b/c/g;x"},
+      {"", "http://a/b/c/d;p?q"},
+      {".", "http://a/b/c/"},
+      {"./", "http://a/b/c/"},
+      {"..", "http://a/b/"},
+      {"../", "http://a/b/"},
+      {"../g", "http://a/b/g"},
+      {"../..", "http://a/"},
+      {"../../g", "http://a/g"},
+      {"../../../g", "http://a/g"},
+      {"../../../../g", "http://a/g"},
+      {"/./g", "http://a/g"},
+      {"/../g", "http://a/g"},
+      {"g.", "http://a/b/c/g."},
+      {".g", "http://a/b/c/.g"},
+      {"g..", "http://a/b/c/g.."},
+      {"..g", "http://a/b/c/..g"},
+      {"./../g", "http://a/b/g"},
+      {"./g/.", "http://a/b/c/g/"},
+      {"g/./h", "http://a/b/c/g/h"},
+      {"g/../h", "http://a/b/c/h"},
+      {"g;x=1/./y", "http://a/b/c/g;x=1/y"},
+      {"g;x=1/../y", "http://a/b/c/y"},
+  };
+  for (const auto& c : cases) {
+    auto u = URL::parse(c.ref, base);
+    ASSERT_NE(u, nullptr) << c.ref;
+    EXPECT_EQ(u->absoluteString(), c.result) << c.ref;
+  }
+  EXPECT_EQ(URL::parse("a b", base), nullptr);
+  EXPECT_EQ(URL::parse("x", URL::parse("http://host"))->absoluteString(), "http://host/x");
+  EXPECT_EQ(URL::parse("pay/index.html", nullptr)->absoluteString(), "pay/index.html");
+}
+
+TEST(URLTest, FileURLs) {
+  auto f = URL::fileURL("/tmp/My Files/a#1.txt");
+  EXPECT_EQ(f->absoluteString(), "file:///tmp/My%20Files/a%231.txt");
+  EXPECT_TRUE(f->isFileURL());
+  EXPECT_EQ(f->fileSystemPath(), "/tmp/My Files/a#1.txt");
+  EXPECT_EQ(f->pathExtension(), "txt");
+  auto dir = URL::fileURL("/tmp/dir", true);
+  EXPECT_EQ(dir->absoluteString(), "file:///tmp/dir/");
+  EXPECT_EQ(dir->path(), "/tmp/dir");
+  EXPECT_EQ(dir->appendingPathComponent("中.png")->absoluteString(),
+            "file:///tmp/dir/%E4%B8%AD.png");
+  EXPECT_EQ(URL::fileURL("/a/中文")->path(), "/a/中文");
+  EXPECT_EQ(URL::parse("https://h/api?x=1")->appendingPathComponent("v 2")->absoluteString(),
+            "https://h/api/v%202?x=1");
+}
+
+TEST(URLTest, Equality) {
+  EXPECT_EQ(*URL::parse("http://a/b"), *URL::parse("http://a/b"));
+  EXPECT_FALSE(*URL::parse("http://a/b") == *URL::parse("http://a/b/"));
+}
+
+}  // namespace
+}  // namespace os

@@ -1,0 +1,882 @@
+#include "os/base/Value.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <unordered_set>
+
+#include "os/base/Error.h"
+#include "os/base/Number.h"
+#include "os/base/Strings.h"
+#include "os/base/URL.h"
+
+namespace os {
+
+// ---------------------------------------------------------------------------
+// Object
+
+std::string Object::description() const {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%p", static_cast<const void*>(this));
+  std::string out = "<";
+  out += className();
+  out += ": ";
+  if (std::string_view(buf).rfind("0x", 0) != 0) out += "0x";
+  out += buf;
+  out += '>';
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Storage defaults
+
+bool ArrayStorage::insert(std::size_t, Value) { return false; }
+bool ArrayStorage::removeAt(std::size_t) { return false; }
+bool ArrayStorage::replaceAt(std::size_t, Value) { return false; }
+void ArrayStorage::removeAll() {}
+std::shared_ptr<ArrayStorage> ArrayStorage::copy(bool mutableCopy) const {
+  std::vector<Value> items;
+  items.reserve(count());
+  for (std::size_t i = 0; i < count(); ++i) items.push_back(at(i));
+  return makeArrayStorage(std::move(items), mutableCopy);
+}
+
+bool DictStorage::set(std::string, Value) { return false; }
+bool DictStorage::remove(std::string_view) { return false; }
+void DictStorage::removeAll() {}
+std::shared_ptr<DictStorage> DictStorage::copy(bool mutableCopy) const {
+  std::vector<std::pair<std::string, Value>> entries;
+  entries.reserve(count());
+  forEach([&](const std::string& k, const Value& v) {
+    entries.emplace_back(k, v);
+    return true;
+  });
+  return makeDictStorage(std::move(entries), mutableCopy);
+}
+
+namespace {
+
+class VectorArrayStorage final : public ArrayStorage {
+ public:
+  VectorArrayStorage(std::vector<Value> items, bool isMutable)
+      : items_(std::move(items)), mutable_(isMutable) {}
+  std::size_t count() const override { return items_.size(); }
+  const Value& at(std::size_t i) const override { return items_[i]; }
+  bool isMutable() const override { return mutable_; }
+  bool insert(std::size_t i, Value v) override {
+    if (!mutable_ || i > items_.size()) return false;
+    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(i), std::move(v));
+    return true;
+  }
+  bool removeAt(std::size_t i) override {
+    if (!mutable_ || i >= items_.size()) return false;
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+    return true;
+  }
+  bool replaceAt(std::size_t i, Value v) override {
+    if (!mutable_ || i >= items_.size()) return false;
+    items_[i] = std::move(v);
+    return true;
+  }
+  void removeAll() override {
+    if (mutable_) items_.clear();
+  }
+  std::shared_ptr<ArrayStorage> copy(bool mutableCopy) const override {
+    return std::make_shared<VectorArrayStorage>(items_, mutableCopy);
+  }
+
+ private:
+  std::vector<Value> items_;
+  bool mutable_;
+};
+
+// Entries in insertion order, with an open-addressing index of positions once
+// the dictionary is larger than a few entries (a short scan is faster below).
+// The index holds positions, not copies of the keys.
+class OrderedDictStorage final : public DictStorage {
+ public:
+  static constexpr std::size_t kIndexThreshold = 8;
+
+  OrderedDictStorage(std::vector<std::pair<std::string, Value>> entries, bool isMutable)
+      : mutable_(isMutable) {
+    if (adopt(entries)) return;
+    entries_.reserve(entries.size());
+    hashes_.reserve(entries.size());
+    if (entries.size() > kIndexThreshold) rebuildIndex(entries.size());
+    // Later duplicates replace earlier values and keep the first position.
+    for (auto& [k, v] : entries) {
+      if (v.isNil()) continue;
+      put(std::move(k), std::move(v));
+    }
+  }
+  std::size_t count() const override { return entries_.size(); }
+  const Value* find(std::string_view key) const override {
+    std::size_t pos = position(key, hashOf(key));
+    return pos == npos ? nullptr : &entries_[pos].second;
+  }
+  void forEach(const std::function<bool(const std::string&, const Value&)>& visit) const override {
+    for (const auto& [k, v] : entries_) {
+      if (!visit(k, v)) return;
+    }
+  }
+  bool isMutable() const override { return mutable_; }
+  bool set(std::string key, Value v) override {
+    if (!mutable_) return false;
+    if (v.isNil()) {
+      remove(key);
+      return true;
+    }
+    put(std::move(key), std::move(v));
+    return true;
+  }
+  bool remove(std::string_view key) override {
+    if (!mutable_) return false;
+    std::size_t pos = position(key, hashOf(key));
+    if (pos == npos) return true;
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(pos));
+    hashes_.erase(hashes_.begin() + static_cast<std::ptrdiff_t>(pos));
+    if (!slots_.empty()) rebuildIndex(entries_.size());
+    return true;
+  }
+  void removeAll() override {
+    if (!mutable_) return;
+    entries_.clear();
+    hashes_.clear();
+    slots_.clear();
+  }
+  std::shared_ptr<DictStorage> copy(bool mutableCopy) const override {
+    auto c = std::make_shared<OrderedDictStorage>(std::vector<std::pair<std::string, Value>>{},
+                                                  mutableCopy);
+    c->entries_ = entries_;
+    c->hashes_ = hashes_;
+    c->slots_ = slots_;
+    return c;
+  }
+
+ private:
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+  static std::size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+  // Takes the entries as they are when no value is nil and no key repeats
+  // (the common case); otherwise leaves them untouched and answers false.
+  bool adopt(std::vector<std::pair<std::string, Value>>& entries) {
+    for (const auto& e : entries) {
+      if (e.second.isNil()) return false;
+    }
+    entries_ = std::move(entries);
+    hashes_.reserve(entries_.size());
+    for (const auto& e : entries_) hashes_.push_back(hashOf(e.first));
+    bool unique = true;
+    if (entries_.size() > kIndexThreshold) {
+      std::size_t size = 16;
+      while (size < entries_.size() * 2) size *= 2;
+      slots_.assign(size, 0);
+      for (std::size_t i = 0; i < entries_.size() && unique; ++i) {
+        unique = position(entries_[i].first, hashes_[i]) == npos;
+        if (unique) insertSlot(i);
+      }
+    } else {
+      for (std::size_t i = 1; i < entries_.size() && unique; ++i) {
+        for (std::size_t j = 0; j < i && unique; ++j) {
+          unique = !(hashes_[i] == hashes_[j] && entries_[i].first == entries_[j].first);
+        }
+      }
+    }
+    if (unique) return true;
+    entries = std::move(entries_);
+    entries_.clear();
+    hashes_.clear();
+    slots_.clear();
+    return false;
+  }
+
+  std::size_t position(std::string_view key, std::size_t hash) const {
+    if (slots_.empty()) {
+      for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (hashes_[i] == hash && entries_[i].first == key) return i;
+      }
+      return npos;
+    }
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+      std::uint32_t slot = slots_[s];
+      if (slot == 0) return npos;
+      std::size_t i = slot - 1;
+      if (hashes_[i] == hash && entries_[i].first == key) return i;
+    }
+  }
+  void insertSlot(std::size_t i) {
+    std::size_t mask = slots_.size() - 1;
+    std::size_t s = hashes_[i] & mask;
+    while (slots_[s] != 0) s = (s + 1) & mask;
+    slots_[s] = static_cast<std::uint32_t>(i + 1);
+  }
+  // Sizes the index for n entries (at most half full) and fills it; no index
+  // at or below the threshold.
+  void rebuildIndex(std::size_t n) {
+    slots_.clear();
+    if (n <= kIndexThreshold) return;
+    std::size_t size = 16;
+    while (size < n * 2) size *= 2;
+    slots_.assign(size, 0);
+    for (std::size_t i = 0; i < entries_.size(); ++i) insertSlot(i);
+  }
+  void put(std::string key, Value v) {
+    std::size_t hash = hashOf(key);
+    std::size_t pos = position(key, hash);
+    if (pos != npos) {
+      entries_[pos].second = std::move(v);
+      return;
+    }
+    entries_.emplace_back(std::move(key), std::move(v));
+    hashes_.push_back(hash);
+    if (entries_.size() > kIndexThreshold &&
+        (slots_.empty() || entries_.size() * 2 > slots_.size())) {
+      rebuildIndex(entries_.size());
+    } else if (!slots_.empty()) {
+      insertSlot(entries_.size() - 1);
+    }
+  }
+
+  std::vector<std::pair<std::string, Value>> entries_;
+  std::vector<std::size_t> hashes_;   // hash of each entry's key
+  std::vector<std::uint32_t> slots_;  // position + 1, 0 for empty
+  bool mutable_;
+};
+
+const std::string& emptyString() {
+  static const std::string* s = new std::string();
+  return *s;
+}
+const Data& emptyData() {
+  static const Data* d = new Data();
+  return *d;
+}
+
+using SetItems = std::vector<Value>;
+
+std::size_t mix(std::size_t h, std::size_t v) {
+  return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+}
+
+// Numbers compare by value across kinds. Each number is brought to one of
+// three exact forms: a signed integer, an unsigned integer above INT64_MAX, or
+// a non-integral (or out-of-range) double.
+struct NumKey {
+  enum { Signed, Unsigned, Real } form;
+  std::int64_t i = 0;
+  std::uint64_t u = 0;
+  double d = 0;
+};
+
+NumKey numKey(const Value& v) {
+  NumKey k{NumKey::Signed};
+  switch (v.kind()) {
+    case Value::Kind::Bool:
+      k.i = v.asBool() ? 1 : 0;
+      break;
+    case Value::Kind::Int:
+      k.i = v.asInt();
+      break;
+    case Value::Kind::UInt:
+      if (v.asUInt() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        k.form = NumKey::Unsigned;
+        k.u = v.asUInt();
+      } else {
+        k.i = static_cast<std::int64_t>(v.asUInt());
+      }
+      break;
+    default: {
+      double d = v.asDouble();
+      if (std::isfinite(d) && std::trunc(d) == d) {
+        if (d >= -9223372036854775808.0 && d < 9223372036854775808.0) {
+          k.i = static_cast<std::int64_t>(d);
+          break;
+        }
+        if (d >= 0 && d < 18446744073709551616.0) {
+          k.form = NumKey::Unsigned;
+          k.u = static_cast<std::uint64_t>(d);
+          break;
+        }
+      }
+      k.form = NumKey::Real;
+      k.d = d;
+      break;
+    }
+  }
+  return k;
+}
+
+bool numbersEqual(const Value& a, const Value& b) {
+  NumKey x = numKey(a), y = numKey(b);
+  if (x.form != y.form) return false;
+  switch (x.form) {
+    case NumKey::Signed:
+      return x.i == y.i;
+    case NumKey::Unsigned:
+      return x.u == y.u;
+    case NumKey::Real:
+      return x.d == y.d;
+  }
+  return false;
+}
+
+std::size_t numberHash(const Value& v) {
+  NumKey k = numKey(v);
+  switch (k.form) {
+    case NumKey::Signed:
+      return std::hash<std::int64_t>{}(k.i);
+    case NumKey::Unsigned:
+      return std::hash<std::uint64_t>{}(k.u);
+    case NumKey::Real:
+      return std::hash<double>{}(k.d);
+  }
+  return 0;
+}
+
+template <typename Int>
+Int saturate(double d) {
+  if (std::isnan(d)) return 0;
+  if (d <= static_cast<double>(std::numeric_limits<Int>::min()))
+    return std::numeric_limits<Int>::min();
+  if (d >= static_cast<double>(std::numeric_limits<Int>::max()))
+    return std::numeric_limits<Int>::max();
+  return static_cast<Int>(d);
+}
+
+Value deepCopy(const Value& v, bool mutableTop, bool keepMutability);
+
+std::vector<Value> copyItems(const Value& v, bool keepMutability) {
+  std::vector<Value> items;
+  items.reserve(v.count());
+  for (const Value& e : v.items()) items.push_back(deepCopy(e, false, keepMutability));
+  return items;
+}
+
+Value deepCopy(const Value& v, bool mutableTop, bool keepMutability) {
+  if (v.isArray()) {
+    bool m = mutableTop || (keepMutability && v.isMutableContainer());
+    return Value(makeArrayStorage(copyItems(v, keepMutability), m));
+  }
+  if (v.isDict()) {
+    bool m = mutableTop || (keepMutability && v.isMutableContainer());
+    std::vector<std::pair<std::string, Value>> entries;
+    entries.reserve(v.count());
+    v.forEach([&](const std::string& k, const Value& e) {
+      entries.emplace_back(k, deepCopy(e, false, keepMutability));
+      return true;
+    });
+    return Value(makeDictStorage(std::move(entries), m));
+  }
+  if (v.isSet()) return Value::set(copyItems(v, keepMutability));
+  return v;
+}
+
+}  // namespace
+
+std::shared_ptr<ArrayStorage> makeArrayStorage(std::vector<Value> items, bool isMutable) {
+  return std::make_shared<VectorArrayStorage>(std::move(items), isMutable);
+}
+
+std::shared_ptr<DictStorage> makeDictStorage(std::vector<std::pair<std::string, Value>> entries,
+                                             bool isMutable) {
+  return std::make_shared<OrderedDictStorage>(std::move(entries), isMutable);
+}
+
+// ---------------------------------------------------------------------------
+// Value
+
+Value::Value(const char* s) {
+  if (s == nullptr) return;
+  kind_ = Kind::String;
+  ptr_ = std::make_shared<const std::string>(s);
+}
+
+Value::Value(std::string s) : kind_(Kind::String) {
+  ptr_ = std::make_shared<const std::string>(std::move(s));
+}
+
+Value::Value(os::Data d) : kind_(Kind::Data) {
+  ptr_ = std::make_shared<const os::Data>(std::move(d));
+}
+
+Value::Value(std::shared_ptr<const os::URL> url) {
+  if (!url) return;
+  kind_ = Kind::URL;
+  ptr_ = std::move(url);
+}
+
+Value::Value(std::shared_ptr<const os::Error> error) {
+  if (!error) return;
+  kind_ = Kind::Error;
+  ptr_ = std::move(error);
+}
+
+Value::Value(std::shared_ptr<ArrayStorage> array) {
+  if (!array) return;
+  kind_ = Kind::Array;
+  array_ = std::move(array);
+}
+
+Value::Value(std::shared_ptr<DictStorage> dict) {
+  if (!dict) return;
+  kind_ = Kind::Dict;
+  dict_ = std::move(dict);
+}
+
+Value::Value(std::shared_ptr<os::Object> object, int) {
+  if (!object) return;
+  kind_ = Kind::Object;
+  object_ = std::move(object);
+}
+
+Value Value::null() {
+  Value v;
+  v.kind_ = Kind::Null;
+  return v;
+}
+
+Value Value::array(std::vector<Value> items) {
+  return Value(makeArrayStorage(std::move(items), false));
+}
+
+Value Value::dict(std::vector<std::pair<std::string, Value>> entries) {
+  return Value(makeDictStorage(std::move(entries), false));
+}
+
+Value Value::set(std::vector<Value> items) {
+  auto out = std::make_shared<SetItems>();
+  std::unordered_set<Value, ValueHash> seen;
+  for (auto& v : items) {
+    if (v.isNil()) continue;
+    if (seen.insert(v).second) out->push_back(std::move(v));
+  }
+  Value s;
+  s.kind_ = Kind::Set;
+  s.ptr_ = std::shared_ptr<const SetItems>(std::move(out));
+  return s;
+}
+
+const char* Value::kindName(Kind k) {
+  switch (k) {
+    case Kind::Nil:
+      return "nil";
+    case Kind::Null:
+      return "null";
+    case Kind::Bool:
+      return "bool";
+    case Kind::Int:
+      return "int";
+    case Kind::UInt:
+      return "uint";
+    case Kind::Double:
+      return "double";
+    case Kind::String:
+      return "string";
+    case Kind::Data:
+      return "data";
+    case Kind::Date:
+      return "date";
+    case Kind::URL:
+      return "url";
+    case Kind::Array:
+      return "array";
+    case Kind::Dict:
+      return "dictionary";
+    case Kind::Set:
+      return "set";
+    case Kind::Error:
+      return "error";
+    case Kind::Object:
+      return "object";
+  }
+  return "?";
+}
+
+const std::string& Value::str() const {
+  if (kind_ != Kind::String) return emptyString();
+  return *static_cast<const std::string*>(ptr_.get());
+}
+
+const os::Data& Value::data() const {
+  if (kind_ != Kind::Data) return emptyData();
+  return *static_cast<const os::Data*>(ptr_.get());
+}
+
+std::shared_ptr<const os::URL> Value::url() const {
+  if (kind_ != Kind::URL) return nullptr;
+  return std::static_pointer_cast<const os::URL>(ptr_);
+}
+
+std::shared_ptr<const os::Error> Value::error() const {
+  if (kind_ != Kind::Error) return nullptr;
+  return std::static_pointer_cast<const os::Error>(ptr_);
+}
+
+std::shared_ptr<os::Object> Value::object() const { return object_; }
+
+const std::shared_ptr<ArrayStorage>& Value::arrayStorage() const {
+  static const std::shared_ptr<ArrayStorage>* none = new std::shared_ptr<ArrayStorage>();
+  return kind_ == Kind::Array ? array_ : *none;
+}
+
+const std::shared_ptr<DictStorage>& Value::dictStorage() const {
+  static const std::shared_ptr<DictStorage>* none = new std::shared_ptr<DictStorage>();
+  return kind_ == Kind::Dict ? dict_ : *none;
+}
+
+int Value::intValue() const {
+  switch (kind_) {
+    case Kind::Bool:
+      return num_.b ? 1 : 0;
+    case Kind::Int:
+      return static_cast<int>(num_.i);
+    case Kind::UInt:
+      return static_cast<int>(num_.u);
+    case Kind::Double:
+      return saturate<int>(num_.d);
+    case Kind::String:
+      return intValueOf(str());
+    default:
+      return 0;
+  }
+}
+
+std::int64_t Value::integerValue() const {
+  switch (kind_) {
+    case Kind::Bool:
+      return num_.b ? 1 : 0;
+    case Kind::Int:
+      return num_.i;
+    case Kind::UInt:
+      return static_cast<std::int64_t>(num_.u);
+    case Kind::Double:
+      return saturate<std::int64_t>(num_.d);
+    case Kind::String:
+      return integerValueOf(str());
+    default:
+      return 0;
+  }
+}
+
+std::uint64_t Value::unsignedValue() const {
+  switch (kind_) {
+    case Kind::UInt:
+      return num_.u;
+    case Kind::Double:
+      if (num_.d < 0) return static_cast<std::uint64_t>(saturate<std::int64_t>(num_.d));
+      return saturate<std::uint64_t>(num_.d);
+    default:
+      return static_cast<std::uint64_t>(integerValue());
+  }
+}
+
+double Value::doubleValue() const {
+  switch (kind_) {
+    case Kind::Bool:
+      return num_.b ? 1.0 : 0.0;
+    case Kind::Int:
+      return static_cast<double>(num_.i);
+    case Kind::UInt:
+      return static_cast<double>(num_.u);
+    case Kind::Double:
+      return num_.d;
+    case Kind::String:
+      return doubleValueOf(str());
+    default:
+      return 0.0;
+  }
+}
+
+bool Value::boolValue() const {
+  switch (kind_) {
+    case Kind::Bool:
+      return num_.b;
+    case Kind::Int:
+      return num_.i != 0;
+    case Kind::UInt:
+      return num_.u != 0;
+    case Kind::Double:
+      return num_.d != 0.0;
+    case Kind::String:
+      return boolValueOf(str());
+    default:
+      return false;
+  }
+}
+
+std::size_t Value::count() const {
+  switch (kind_) {
+    case Kind::Array:
+      return array_->count();
+    case Kind::Dict:
+      return dict_->count();
+    case Kind::Set:
+      return static_cast<const SetItems*>(ptr_.get())->size();
+    case Kind::String:
+      return length16(str());
+    case Kind::Data:
+      return data().size();
+    default:
+      return 0;
+  }
+}
+
+Value Value::operator[](std::size_t index) const {
+  if (kind_ == Kind::Array) {
+    if (index >= array_->count()) return Value();
+    return array_->at(index);
+  }
+  if (kind_ == Kind::Set) {
+    const auto& items = *static_cast<const SetItems*>(ptr_.get());
+    return index < items.size() ? items[index] : Value();
+  }
+  return Value();
+}
+
+Value Value::operator[](std::string_view key) const {
+  if (kind_ != Kind::Dict) return Value();
+  const Value* v = dict_->find(key);
+  return v ? *v : Value();
+}
+
+std::vector<Value> Value::items() const {
+  if (kind_ == Kind::Array) {
+    std::vector<Value> out;
+    std::size_t n = array_->count();
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) out.push_back(array_->at(i));
+    return out;
+  }
+  if (kind_ == Kind::Set) return *static_cast<const SetItems*>(ptr_.get());
+  return {};
+}
+
+std::vector<std::string> Value::keys() const {
+  std::vector<std::string> out;
+  if (kind_ != Kind::Dict) return out;
+  out.reserve(dict_->count());
+  dict_->forEach([&](const std::string& k, const Value&) {
+    out.push_back(k);
+    return true;
+  });
+  return out;
+}
+
+std::vector<std::pair<std::string, Value>> Value::entries() const {
+  std::vector<std::pair<std::string, Value>> out;
+  if (kind_ != Kind::Dict) return out;
+  out.reserve(dict_->count());
+  dict_->forEach([&](const std::string& k, const Value& v) {
+    out.emplace_back(k, v);
+    return true;
+  });
+  return out;
+}
+
+void Value::forEach(const std::function<bool(const std::string&, const Value&)>& visit) const {
+  if (kind_ == Kind::Dict && visit) dict_->forEach(visit);
+}
+
+bool Value::setContains(const Value& v) const {
+  if (kind_ != Kind::Set) return false;
+  for (const auto& e : *static_cast<const SetItems*>(ptr_.get())) {
+    if (e.isEqual(v)) return true;
+  }
+  return false;
+}
+
+Value Value::copy() const { return deepCopy(*this, false, false); }
+
+Value Value::mutableCopy() const { return deepCopy(*this, true, true); }
+
+bool Value::isMutableContainer() const {
+  if (kind_ == Kind::Array) return array_->isMutable();
+  if (kind_ == Kind::Dict) return dict_->isMutable();
+  return false;
+}
+
+bool Value::isEqual(const Value& other) const {
+  if (isNumber() && other.isNumber()) return numbersEqual(*this, other);
+  if (kind_ != other.kind_) return false;
+  switch (kind_) {
+    case Kind::Nil:
+    case Kind::Null:
+      return true;
+    case Kind::String:
+      return ptr_ == other.ptr_ || str() == other.str();
+    case Kind::Data:
+      return ptr_ == other.ptr_ || data() == other.data();
+    case Kind::Date:
+      return num_.d == other.num_.d;
+    case Kind::URL:
+      return *url() == *other.url();
+    case Kind::Error: {
+      auto a = error(), b = other.error();
+      return a == b || (a->domain() == b->domain() && a->code() == b->code() &&
+                        a->userInfo().isEqual(b->userInfo()));
+    }
+    case Kind::Object:
+      return object_ == other.object_;
+    case Kind::Array: {
+      if (array_ == other.array_) return true;
+      std::size_t n = array_->count();
+      if (n != other.array_->count()) return false;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!array_->at(i).isEqual(other.array_->at(i))) return false;
+      }
+      return true;
+    }
+    case Kind::Dict: {
+      if (dict_ == other.dict_) return true;
+      if (dict_->count() != other.dict_->count()) return false;
+      bool same = true;
+      const DictStorage& theirs = *other.dict_;
+      dict_->forEach([&](const std::string& k, const Value& v) {
+        const Value* o = theirs.find(k);
+        same = o && v.isEqual(*o);
+        return same;
+      });
+      return same;
+    }
+    case Kind::Set: {
+      if (ptr_ == other.ptr_) return true;
+      if (count() != other.count()) return false;
+      for (const auto& e : *static_cast<const SetItems*>(ptr_.get())) {
+        if (!other.setContains(e)) return false;
+      }
+      return true;
+    }
+    default:
+      return false;  // numbers are handled above
+  }
+}
+
+std::size_t Value::hash() const {
+  if (isNumber()) return numberHash(*this);
+  std::size_t h = static_cast<std::size_t>(kind_) * 0x100000001b3ULL;
+  switch (kind_) {
+    case Kind::Nil:
+    case Kind::Null:
+      return h;
+    case Kind::String:
+      return mix(h, std::hash<std::string>{}(str()));
+    case Kind::Data: {
+      const Data& d = data();
+      return mix(h, std::hash<std::string_view>{}(
+                        std::string_view(reinterpret_cast<const char*>(d.data()), d.size())));
+    }
+    case Kind::Date:
+      return mix(h, std::hash<double>{}(num_.d));
+    case Kind::URL:
+      return mix(h, std::hash<std::string>{}(url()->absoluteString()));
+    case Kind::Error:
+      return mix(mix(h, std::hash<std::string>{}(error()->domain())),
+                 std::hash<std::int64_t>{}(error()->code()));
+    case Kind::Object:
+      return mix(h, std::hash<const void*>{}(object_.get()));
+    case Kind::Array: {
+      std::size_t n = array_->count();
+      h = mix(h, n);
+      for (std::size_t i = 0; i < n; ++i) h = mix(h, array_->at(i).hash());
+      return h;
+    }
+    case Kind::Dict: {
+      // Order-independent: equal dictionaries may hold their keys in another order.
+      std::size_t sum = 0;
+      dict_->forEach([&](const std::string& k, const Value& v) {
+        sum += mix(std::hash<std::string>{}(k), v.hash());
+        return true;
+      });
+      return mix(mix(h, dict_->count()), sum);
+    }
+    case Kind::Set: {
+      std::size_t sum = 0;
+      for (const auto& e : *static_cast<const SetItems*>(ptr_.get())) sum += e.hash();
+      return mix(mix(h, count()), sum);
+    }
+    default:
+      return h;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// MutableArray
+
+MutableArray::MutableArray() : s_(makeArrayStorage({}, true)) {}
+
+MutableArray::MutableArray(std::vector<Value> items)
+    : s_(makeArrayStorage(std::move(items), true)) {}
+
+MutableArray MutableArray::from(const Value& v) {
+  if (v.isArray() && v.arrayStorage()->isMutable()) return MutableArray(v.arrayStorage());
+  return MutableArray(v.items());
+}
+
+Value MutableArray::at(std::size_t i) const { return i < s_->count() ? s_->at(i) : Value(); }
+
+bool MutableArray::add(Value v) {
+  if (v.isNil()) return false;
+  return s_->insert(s_->count(), std::move(v));
+}
+
+bool MutableArray::insert(std::size_t i, Value v) {
+  if (v.isNil()) return false;
+  return s_->insert(i, std::move(v));
+}
+
+bool MutableArray::removeAt(std::size_t i) { return s_->removeAt(i); }
+
+bool MutableArray::replaceAt(std::size_t i, Value v) {
+  if (v.isNil()) return false;
+  return s_->replaceAt(i, std::move(v));
+}
+
+bool MutableArray::remove(const Value& v) {
+  bool removed = false;
+  for (std::size_t i = s_->count(); i-- > 0;) {
+    if (s_->at(i).isEqual(v)) removed = s_->removeAt(i) || removed;
+  }
+  return removed;
+}
+
+bool MutableArray::contains(const Value& v) const {
+  for (std::size_t i = 0; i < s_->count(); ++i) {
+    if (s_->at(i).isEqual(v)) return true;
+  }
+  return false;
+}
+
+std::vector<Value> MutableArray::items() const { return Value(s_).items(); }
+
+// ---------------------------------------------------------------------------
+// MutableDict
+
+MutableDict::MutableDict() : s_(makeDictStorage({}, true)) {}
+
+MutableDict::MutableDict(std::initializer_list<std::pair<std::string, Value>> entries)
+    : s_(makeDictStorage(std::vector<std::pair<std::string, Value>>(entries), true)) {}
+
+MutableDict MutableDict::from(const Value& v) {
+  if (v.isDict() && v.dictStorage()->isMutable()) return MutableDict(v.dictStorage());
+  return MutableDict(makeDictStorage(v.entries(), true));
+}
+
+Value MutableDict::get(std::string_view key) const {
+  const Value* v = s_->find(key);
+  return v ? *v : Value();
+}
+
+void MutableDict::addEntries(const Value& dict) {
+  if (!dict.isDict()) return;
+  if (dict.dictStorage() == s_) return;
+  dict.forEach([&](const std::string& k, const Value& v) {
+    s_->set(k, v);
+    return true;
+  });
+}
+
+std::vector<std::string> MutableDict::keys() const { return Value(s_).keys(); }
+
+}  // namespace os
