@@ -1,0 +1,44 @@
+// os::device::NetworkInfo: the phone's network facts from the device profile:
+// the Wi-Fi interface and its current network (CNCopySupportedInterfaces,
+// CNCopyCurrentNetworkInfo) and the reachability flags every host and
+// address answers (what os/net's reachability reports).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "os/base/Value.h"
+
+namespace os::device {
+
+// The platform's reachability flags.
+enum ReachabilityFlags : std::uint32_t {
+  kReachabilityFlagsTransientConnection = 1u << 0,
+  kReachabilityFlagsReachable = 1u << 1,
+  kReachabilityFlagsConnectionRequired = 1u << 2,
+  kReachabilityFlagsConnectionOnTraffic = 1u << 3,
+  kReachabilityFlagsInterventionRequired = 1u << 4,
+  kReachabilityFlagsConnectionOnDemand = 1u << 5,
+  kReachabilityFlagsIsLocalAddress = 1u << 16,
+  kReachabilityFlagsIsDirect = 1u << 17,
+  kReachabilityFlagsIsWWAN = 1u << 18,
+};
+
+// Keys of a current-network dictionary.
+inline constexpr const char* kCNNetworkInfoKeySSID = "SSID";
+inline constexpr const char* kCNNetworkInfoKeyBSSID = "BSSID";
+inline constexpr const char* kCNNetworkInfoKeySSIDData = "SSIDDATA";
+
+class NetworkInfo {
+ public:
+  // The interfaces that can have Wi-Fi information: {"en0"}.
+  static std::vector<std::string> copySupportedInterfaces();
+  // {"SSID", "BSSID", "SSIDDATA"} of the joined network on "en0"; nil for
+  // another interface or when not joined.
+  static Value copyCurrentNetworkInfo(const std::string& interfaceName);
+  // The profile's reachability flags (see DeviceProfile::reachabilityFlags).
+  static std::uint32_t reachabilityFlags();
+};
+
+}  // namespace os::device
