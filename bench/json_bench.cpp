@@ -2,12 +2,12 @@
 // nlohmann-json on three generated documents: a 1 KB bridge message, a
 // 100 KB store reply and a 5 MB array of records.
 #include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <nlohmann/json.hpp>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "game/ZELTJSON.h"
@@ -43,8 +43,8 @@ std::string bridgeMessage() {
   for (int i = 0; i < 8; ++i) {
     if (i) data += ",";
     data += "{\"id\":" + std::to_string(1000 + i) + ",\"count\":" + std::to_string(i * 10 + 1) +
-            ",\"bound\":" + (i % 2 ? "true" : "false") + ",\"price\":" +
-            std::to_string(0.5 + i) + "}";
+            ",\"bound\":" + (i % 2 ? "true" : "false") + ",\"price\":" + std::to_string(0.5 + i) +
+            "}";
   }
   data += "]}";
   return "{\"action\":\"pay\",\"data\":" + data + "}";
@@ -55,16 +55,16 @@ std::string storeReply() {
   std::string goods;
   for (int i = 0; goods.size() < 100 * 1024; ++i) {
     if (i) goods += ",";
-    goods += "{\"goods_id\":" + std::to_string(50000 + i) + ",\"name\":\"\xe9\x99\x90\xe6\x97\xb6" +
-             "\xe7\xa4\xbc\xe5\x8c\x85 #" + std::to_string(i) + "\",\"price\":" +
-             std::to_string((i % 50) * 6 + 6) + ".00,\"discount\":" +
-             std::to_string(0.1 * (i % 10)) + ",\"icon\":\"https://cdn.example.com/store/icons/" +
-             std::to_string(i) + ".png\",\"limit\":" + std::to_string(i % 5) +
-             ",\"on_sale\":" + (i % 3 ? "true" : "false") +
-             ",\"desc\":\"Contains gold x" + std::to_string(i * 100) +
-             " and \\\"rare\\\" items\\n\\tlimited time\",\"tags\":[\"hot\",\"new\",\"vip" +
-             std::to_string(i % 4) + "\"],\"end_time\":" + std::to_string(1765530000 + i * 60) +
-             "}";
+    goods +=
+        "{\"goods_id\":" + std::to_string(50000 + i) + ",\"name\":\"\xe9\x99\x90\xe6\x97\xb6" +
+        "\xe7\xa4\xbc\xe5\x8c\x85 #" + std::to_string(i) +
+        "\",\"price\":" + std::to_string((i % 50) * 6 + 6) +
+        ".00,\"discount\":" + std::to_string(0.1 * (i % 10)) +
+        ",\"icon\":\"https://cdn.example.com/store/icons/" + std::to_string(i) +
+        ".png\",\"limit\":" + std::to_string(i % 5) + ",\"on_sale\":" + (i % 3 ? "true" : "false") +
+        ",\"desc\":\"Contains gold x" + std::to_string(i * 100) +
+        " and \\\"rare\\\" items\\n\\tlimited time\",\"tags\":[\"hot\",\"new\",\"vip" +
+        std::to_string(i % 4) + "\"],\"end_time\":" + std::to_string(1765530000 + i * 60) + "}";
   }
   return "{\"status\":200,\"msg\":\"success\",\"data\":{\"store_type\":2,\"goods\":[" + goods +
          "]}}";

@@ -1,0 +1,51 @@
+// Internal: the decoders behind ImageSource, one per file type.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "os/base/Data.h"
+#include "os/base/Value.h"
+#include "os/graphics/Bitmap.h"
+#include "os/graphics/ImageSource.h"
+
+namespace os::graphics::detail {
+
+class Decoder {
+ public:
+  virtual ~Decoder() = default;
+  // data is the source's buffer: it lives as long as the decoder, only
+  // grows, and is passed again after every change.
+  virtual void update(const os::Data& data, bool final) = 0;
+  virtual std::size_t frameCount() = 0;
+  virtual ImageSourceStatus status() = 0;
+  virtual os::Value properties() { return os::Value::dict(); }
+  virtual os::Value frameProperties(std::size_t index) = 0;
+  virtual BitmapPtr image(std::size_t index) = 0;
+};
+
+std::unique_ptr<Decoder> makePNGDecoder();
+std::unique_ptr<Decoder> makeJPEGDecoder();
+std::unique_ptr<Decoder> makeGIFDecoder();
+std::unique_ptr<Decoder> makeTIFFDecoder();
+std::unique_ptr<Decoder> makeJPEG2000Decoder();
+std::unique_ptr<Decoder> makeBMPDecoder();
+std::unique_ptr<Decoder> makeICODecoder();
+std::unique_ptr<Decoder> makeICNSDecoder();
+
+// Pictures within the limits (kMaxBitmapSide, kMaxBitmapPixels).
+bool dimensionsAllowed(std::size_t width, std::size_t height);
+
+// Reads the orientation (1..8) from the TIFF structure of an EXIF block
+// (starting at the "II"/"MM" header); 0 when absent.
+int exifOrientation(const std::uint8_t* tiff, std::size_t size);
+
+// The standard per-frame properties.
+os::Value basicProperties(std::size_t width, std::size_t height, int depth, bool hasAlpha,
+                          const char* colorModel,
+                          std::vector<std::pair<std::string, os::Value>> extra = {});
+
+// Decodes a whole PNG held in memory (used by ICO and ICNS).
+BitmapPtr decodePNGData(const std::uint8_t* data, std::size_t size);
+
+}  // namespace os::graphics::detail

@@ -1,0 +1,217 @@
+#include "os/graphics/ImageSource.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "os/graphics/Decoders.h"
+
+namespace os::graphics {
+
+namespace detail {
+
+bool dimensionsAllowed(std::size_t w, std::size_t h) {
+  return w > 0 && h > 0 && w <= kMaxBitmapSide && h <= kMaxBitmapSide && w * h <= kMaxBitmapPixels;
+}
+
+int exifOrientation(const std::uint8_t* p, std::size_t n) {
+  if (n < 8) return 0;
+  bool le;
+  if (p[0] == 'I' && p[1] == 'I') {
+    le = true;
+  } else if (p[0] == 'M' && p[1] == 'M') {
+    le = false;
+  } else {
+    return 0;
+  }
+  auto u16 = [&](std::size_t o) -> unsigned {
+    return le ? (p[o] | (p[o + 1] << 8)) : ((p[o] << 8) | p[o + 1]);
+  };
+  auto u32 = [&](std::size_t o) -> std::uint32_t {
+    return le ? (p[o] | (p[o + 1] << 8) | (p[o + 2] << 16) |
+                 (static_cast<std::uint32_t>(p[o + 3]) << 24))
+              : ((static_cast<std::uint32_t>(p[o]) << 24) | (p[o + 1] << 16) | (p[o + 2] << 8) |
+                 p[o + 3]);
+  };
+  if (u16(2) != 42) return 0;
+  std::uint32_t ifd = u32(4);
+  if (ifd > n || n - ifd < 2) return 0;
+  unsigned entries = u16(ifd);
+  for (unsigned i = 0; i < entries; ++i) {
+    std::size_t e = ifd + 2 + static_cast<std::size_t>(i) * 12;
+    if (e + 12 > n) return 0;
+    if (u16(e) == 0x0112) {
+      unsigned v = u16(e + 8);
+      return (v >= 1 && v <= 8) ? static_cast<int>(v) : 0;
+    }
+  }
+  return 0;
+}
+
+os::Value basicProperties(std::size_t width, std::size_t height, int depth, bool hasAlpha,
+                          const char* colorModel,
+                          std::vector<std::pair<std::string, os::Value>> extra) {
+  std::vector<std::pair<std::string, os::Value>> e = {
+      {kImagePropertyPixelWidth, os::Value(static_cast<std::int64_t>(width))},
+      {kImagePropertyPixelHeight, os::Value(static_cast<std::int64_t>(height))},
+      {kImagePropertyDepth, os::Value(depth)},
+      {kImagePropertyHasAlpha, os::Value(hasAlpha)},
+      {kImagePropertyColorModel, os::Value(colorModel)}};
+  for (auto& kv : extra) e.push_back(std::move(kv));
+  return os::Value::dict(std::move(e));
+}
+
+}  // namespace detail
+
+namespace {
+
+bool startsWith(const os::Data& d, std::initializer_list<int> bytes, std::size_t at = 0) {
+  if (d.size() < at + bytes.size()) return false;
+  std::size_t i = at;
+  for (int b : bytes) {
+    if (d[i++] != b) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ImageSource::typeForData(const os::Data& d) {
+  if (startsWith(d, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return kUTTypePNG;
+  if (startsWith(d, {0xFF, 0xD8, 0xFF})) return kUTTypeJPEG;
+  if (startsWith(d, {'G', 'I', 'F', '8'})) return kUTTypeGIF;
+  if (startsWith(d, {'I', 'I', 42, 0}) || startsWith(d, {'M', 'M', 0, 42})) return kUTTypeTIFF;
+  if (startsWith(d, {'R', 'I', 'F', 'F'}) && startsWith(d, {'W', 'E', 'B', 'P'}, 8)) {
+    return kUTTypeWebP;
+  }
+  if (startsWith(d, {0, 0, 1, 0}) || startsWith(d, {0, 0, 2, 0})) return kUTTypeICO;
+  if (startsWith(d, {'i', 'c', 'n', 's'})) return kUTTypeAppleICNS;
+  if (startsWith(d, {0xFF, 0x4F, 0xFF, 0x51}) ||
+      startsWith(d, {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A})) {
+    return kUTTypeJPEG2000;
+  }
+  if (startsWith(d, {'B', 'M'}) && d.size() >= 14) return kUTTypeBMP;
+  return "";
+}
+
+std::vector<std::string> ImageSource::typeIdentifiers() {
+  return {kUTTypePNG,      kUTTypeJPEG, kUTTypeGIF, kUTTypeTIFF,
+          kUTTypeJPEG2000, kUTTypeBMP,  kUTTypeICO, kUTTypeAppleICNS};
+}
+
+std::shared_ptr<ImageSource> ImageSource::createWithData(const os::Data& data, const os::Value&) {
+  if (data.empty()) return nullptr;
+  std::shared_ptr<ImageSource> s(new ImageSource());
+  s->data_ = data;
+  s->final_ = true;
+  s->detect();
+  return s;
+}
+
+std::shared_ptr<ImageSource> ImageSource::createWithFile(const std::string& path,
+                                                         const os::Value& options) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  os::Data data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return createWithData(data, options);
+}
+
+std::shared_ptr<ImageSource> ImageSource::createWithURL(const os::URL& url,
+                                                        const os::Value& options) {
+  if (!url.isFileURL()) return nullptr;
+  return createWithFile(url.fileSystemPath(), options);
+}
+
+std::shared_ptr<ImageSource> ImageSource::createIncremental(const os::Value&) {
+  std::shared_ptr<ImageSource> s(new ImageSource());
+  s->incremental_ = true;
+  return s;
+}
+
+ImageSource::~ImageSource() = default;
+
+void ImageSource::detect() {
+  if (type_.empty()) {
+    type_ = typeForData(data_);
+    if (type_ == kUTTypePNG) {
+      decoder_ = detail::makePNGDecoder();
+    } else if (type_ == kUTTypeJPEG) {
+      decoder_ = detail::makeJPEGDecoder();
+    } else if (type_ == kUTTypeGIF) {
+      decoder_ = detail::makeGIFDecoder();
+    } else if (type_ == kUTTypeTIFF) {
+      decoder_ = detail::makeTIFFDecoder();
+    } else if (type_ == kUTTypeJPEG2000) {
+      decoder_ = detail::makeJPEG2000Decoder();
+    } else if (type_ == kUTTypeBMP) {
+      decoder_ = detail::makeBMPDecoder();
+    } else if (type_ == kUTTypeICO) {
+      decoder_ = detail::makeICODecoder();
+    } else if (type_ == kUTTypeAppleICNS) {
+      decoder_ = detail::makeICNSDecoder();
+    }
+  }
+  if (decoder_) decoder_->update(data_, final_);
+}
+
+void ImageSource::updateData(const os::Data& data, bool final) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (final_ || data.size() < data_.size()) return;
+  if (data.size() == data_.size() && !final) return;
+  // The bytes already given must not change; a different prefix is a new
+  // file, which an incremental source does not accept.
+  if (!data_.empty() && std::memcmp(data.data(), data_.data(), data_.size()) != 0) return;
+  data_ = data;
+  final_ = final;
+  detect();
+}
+
+std::string ImageSource::type() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return type_;
+}
+
+std::size_t ImageSource::count() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return decoder_ ? decoder_->frameCount() : 0;
+}
+
+ImageSourceStatus ImageSource::status() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!decoder_) {
+    if (type_ == kUTTypeWebP) return ImageSourceStatus::UnknownType;
+    if (!final_ && data_.size() < 16) return ImageSourceStatus::ReadingHeader;
+    return ImageSourceStatus::UnknownType;
+  }
+  return decoder_->status();
+}
+
+ImageSourceStatus ImageSource::statusAtIndex(std::size_t index) const {
+  ImageSourceStatus s = status();
+  if (s != ImageSourceStatus::Complete && s != ImageSourceStatus::Incomplete) return s;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (index >= decoder_->frameCount()) return ImageSourceStatus::UnknownType;
+  return s;
+}
+
+os::Value ImageSource::copyProperties(const os::Value&) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!decoder_) return os::Value::dict();
+  os::MutableDict d = os::MutableDict::from(decoder_->properties());
+  d.set(kImagePropertyFileSize, os::Value(static_cast<std::int64_t>(data_.size())));
+  return d.value().copy();
+}
+
+os::Value ImageSource::copyPropertiesAtIndex(std::size_t index, const os::Value&) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!decoder_ || index >= decoder_->frameCount()) return os::Value();
+  return decoder_->frameProperties(index);
+}
+
+BitmapPtr ImageSource::createImageAtIndex(std::size_t index, const os::Value&) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!decoder_ || index >= decoder_->frameCount()) return nullptr;
+  return decoder_->image(index);
+}
+
+}  // namespace os::graphics

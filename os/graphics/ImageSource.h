@@ -1,0 +1,96 @@
+// ImageSource: reads image files (CGImageSource): type identifier, frame
+// count, file and per-frame properties (os::Value dictionaries with the
+// platform's keys, see ImageProperties.h) and the picture of each frame.
+//
+// Read: PNG, JPEG (EXIF orientation; progressive), GIF (frames composited
+// at canvas size with disposal and transparency), TIFF (pages), JPEG 2000,
+// BMP, ICO (one frame per icon), ICNS. WebP is recognised by its first bytes
+// and refused (no frames). An incremental source takes the growing data of
+// a download (updateData) and offers a partial first frame while the data
+// is incomplete, pixels not yet decoded being transparent.
+//
+// Untrusted input: pictures past kMaxBitmapPixels / kMaxBitmapSide are
+// refused before any pixel memory is taken; truncated or corrupt files give
+// no image or a partial one. A source may be used from several threads.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "os/base/Data.h"
+#include "os/base/URL.h"
+#include "os/base/Value.h"
+#include "os/graphics/Bitmap.h"
+#include "os/graphics/ImageProperties.h"
+
+namespace os::graphics {
+
+enum class ImageSourceStatus {
+  UnexpectedEOF = -5,
+  InvalidData = -4,
+  UnknownType = -3,
+  ReadingHeader = -2,
+  Incomplete = -1,
+  Complete = 0
+};
+
+namespace detail {
+class Decoder;
+}
+
+class ImageSource {
+ public:
+  // A source over complete data; nullptr for empty data.
+  static std::shared_ptr<ImageSource> createWithData(const os::Data& data,
+                                                     const os::Value& options = {});
+  // File URLs only; nullptr when the file cannot be read.
+  static std::shared_ptr<ImageSource> createWithURL(const os::URL& url,
+                                                    const os::Value& options = {});
+  static std::shared_ptr<ImageSource> createWithFile(const std::string& path,
+                                                     const os::Value& options = {});
+  // An empty source fed by updateData.
+  static std::shared_ptr<ImageSource> createIncremental(const os::Value& options = {});
+
+  ~ImageSource();
+  ImageSource(const ImageSource&) = delete;
+  ImageSource& operator=(const ImageSource&) = delete;
+
+  // Gives the whole data received so far (it only grows); final when it is
+  // complete. Ignored after a final update, or when the data is shorter
+  // than before.
+  void updateData(const os::Data& data, bool final);
+
+  // The type identifier ("public.png" ...), "" while unknown.
+  std::string type() const;
+  std::size_t count() const;
+  ImageSourceStatus status() const;
+  ImageSourceStatus statusAtIndex(std::size_t index) const;
+  // File properties (GIF loop count ...) and frame properties; an empty
+  // dictionary / nil out of range.
+  os::Value copyProperties(const os::Value& options = {}) const;
+  os::Value copyPropertiesAtIndex(std::size_t index, const os::Value& options = {}) const;
+  // The picture of a frame (possibly partial while data is incomplete), or
+  // nullptr.
+  BitmapPtr createImageAtIndex(std::size_t index, const os::Value& options = {}) const;
+
+  // Readable type identifiers.
+  static std::vector<std::string> typeIdentifiers();
+  // The type identifier from a file's first bytes, "" when unknown.
+  static std::string typeForData(const os::Data& data);
+
+ private:
+  ImageSource() = default;
+  void detect();
+
+  mutable std::mutex mutex_;
+  os::Data data_;
+  bool final_ = false;
+  bool incremental_ = false;
+  std::string type_;
+  std::unique_ptr<detail::Decoder> decoder_;
+};
+
+}  // namespace os::graphics

@@ -1,0 +1,820 @@
+#include "os/graphics/ImageSource.h"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <openjpeg.h>
+#include <png.h>
+extern "C" {
+#include <icns.h>
+}
+
+// clang-format off
+#include <cstddef>  // jpeglib.h needs size_t and FILE declared first
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "os/graphics/Image.h"
+#include "os/graphics/ImageDestination.h"
+
+namespace os::graphics {
+namespace {
+
+using Pixel = std::array<int, 4>;
+
+Pixel px(const BitmapPtr& b, std::size_t x, std::size_t y) {
+  std::uint8_t v[4];
+  b->pixelRGBA(x, y, v);
+  return {v[0], v[1], v[2], v[3]};
+}
+
+// ---- fixtures written with the libraries directly ----
+
+// An animated GIF, 4 × 4, loop count 3:
+//  frame 0: all red, disposal background, 0.10 s
+//  frame 1: green 2 × 2 at (0, 0), disposal previous, 0.20 s
+//  frame 2: blue 2 × 2 at (2, 2) whose pixel (3, 3) is transparent,
+//           disposal none, delay 0
+os::Data animatedGIF() {
+  os::Data out;
+  int err = 0;
+  GifFileType* gif = EGifOpen(
+      &out,
+      [](GifFileType* g, const GifByteType* b, int n) {
+        auto* o = static_cast<os::Data*>(g->UserData);
+        o->insert(o->end(), b, b + n);
+        return n;
+      },
+      &err);
+  EGifSetGifVersion(gif, true);
+  GifColorType colors[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}};
+  ColorMapObject* map = GifMakeMapObject(4, colors);
+  EGifPutScreenDesc(gif, 4, 4, 8, 0, map);
+  const GifByteType app[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+  GifByteType sub[] = {1, 3, 0};
+  EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE);
+  EGifPutExtensionBlock(gif, sizeof(app), app);
+  EGifPutExtensionBlock(gif, sizeof(sub), sub);
+  EGifPutExtensionTrailer(gif);
+  struct F {
+    int left, top, size, color, disposal, delay, transparent;
+  };
+  const F frames[3] = {{0, 0, 4, 0, DISPOSE_BACKGROUND, 10, NO_TRANSPARENT_COLOR},
+                       {0, 0, 2, 1, DISPOSE_PREVIOUS, 20, NO_TRANSPARENT_COLOR},
+                       {2, 2, 2, 2, DISPOSE_DO_NOT, 0, 3}};
+  for (const F& f : frames) {
+    GraphicsControlBlock gcb{};
+    gcb.DisposalMode = f.disposal;
+    gcb.DelayTime = f.delay;
+    gcb.TransparentColor = f.transparent;
+    GifByteType ext[4];
+    EGifGCBToExtension(&gcb, ext);
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext);
+    EGifPutImageDesc(gif, f.left, f.top, f.size, f.size, false, nullptr);
+    for (int y = 0; y < f.size; ++y) {
+      GifByteType row[4];
+      for (int x = 0; x < f.size; ++x) {
+        row[x] = static_cast<GifByteType>(
+            (f.transparent != NO_TRANSPARENT_COLOR && x == 1 && y == 1) ? f.transparent : f.color);
+      }
+      EGifPutLine(gif, row, f.size);
+    }
+  }
+  EGifCloseFile(gif, &err);
+  GifFreeMapObject(map);
+  return out;
+}
+
+// Noise so that the compressed file is large enough to arrive in pieces.
+std::vector<std::uint8_t> noiseRGB(std::size_t w, std::size_t h, bool smooth) {
+  std::mt19937 rng(42);
+  std::vector<std::uint8_t> rgb(w * h * 3);
+  for (std::size_t y = 0; y < h; ++y) {
+    for (std::size_t x = 0; x < w; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        rgb[(y * w + x) * 3 + c] =
+            smooth ? static_cast<std::uint8_t>((x + y + c * 20 + rng() % 4) & 0xFF)
+                   : static_cast<std::uint8_t>(rng());
+      }
+    }
+  }
+  return rgb;
+}
+
+os::Data writePNG(std::size_t w, std::size_t h, const std::vector<std::uint8_t>& rgb,
+                  bool interlaced) {
+  os::Data out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep b, png_size_t n) {
+        auto* o = static_cast<os::Data*>(png_get_io_ptr(p));
+        o->insert(o->end(), b, b + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+               PNG_COLOR_TYPE_RGB, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_bytep> rows(h);
+  for (std::size_t y = 0; y < h; ++y) rows[y] = const_cast<png_bytep>(rgb.data() + y * w * 3);
+  png_write_image(png, rows.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+os::Data writeJPEG(std::size_t w, std::size_t h, const std::vector<std::uint8_t>& rgb,
+                   bool progressive) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  c.image_width = static_cast<JDIMENSION>(w);
+  c.image_height = static_cast<JDIMENSION>(h);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 90, TRUE);
+  if (progressive) jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + c.next_scanline * w * 3);
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  os::Data out(mem, mem + size);
+  std::free(mem);
+  return out;
+}
+
+std::uint32_t crc32(const std::uint8_t* p, std::size_t n) {
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+  }
+  return ~c;
+}
+
+void putBE32(os::Data& d, std::size_t at, std::uint32_t v) {
+  d[at] = v >> 24;
+  d[at + 1] = (v >> 16) & 0xFF;
+  d[at + 2] = (v >> 8) & 0xFF;
+  d[at + 3] = v & 0xFF;
+}
+
+// ---- tests ----
+
+TEST(ImageSource, RecognisesTypesByTheirFirstBytes) {
+  struct Case {
+    os::Data bytes;
+    std::string type;
+  };
+  auto d = [](std::initializer_list<int> b) {
+    os::Data out;
+    for (int v : b) out.push_back(static_cast<std::uint8_t>(v));
+    out.resize(32, 0);
+    return out;
+  };
+  std::vector<Case> cases = {
+      {d({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}), kUTTypePNG},
+      {d({0xFF, 0xD8, 0xFF, 0xE0}), kUTTypeJPEG},
+      {d({'G', 'I', 'F', '8', '9', 'a'}), kUTTypeGIF},
+      {d({'I', 'I', 42, 0}), kUTTypeTIFF},
+      {d({'M', 'M', 0, 42}), kUTTypeTIFF},
+      {d({'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'}), kUTTypeWebP},
+      {d({'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}), ""},
+      {d({0, 0, 1, 0}), kUTTypeICO},
+      {d({'i', 'c', 'n', 's'}), kUTTypeAppleICNS},
+      {d({0xFF, 0x4F, 0xFF, 0x51}), kUTTypeJPEG2000},
+      {d({0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A}), kUTTypeJPEG2000},
+      {d({'B', 'M'}), kUTTypeBMP},
+      {d({'h', 'e', 'l', 'l', 'o'}), ""},
+  };
+  for (const Case& c : cases) {
+    auto s = ImageSource::createWithData(c.bytes);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->type(), c.type) << c.type;
+  }
+  // WebP is recognised and refused.
+  auto webp = ImageSource::createWithData(cases[5].bytes);
+  EXPECT_EQ(webp->count(), 0u);
+  EXPECT_EQ(webp->status(), ImageSourceStatus::UnknownType);
+  EXPECT_FALSE(webp->createImageAtIndex(0));
+  EXPECT_FALSE(ImageSource::createWithData({}));
+}
+
+TEST(ImageSource, AnimatedGIFFramesAreCompositedWithDisposal) {
+  os::Data gif = animatedGIF();
+  auto s = ImageSource::createWithData(gif);
+  ASSERT_EQ(s->type(), kUTTypeGIF);
+  ASSERT_EQ(s->count(), 3u);
+  EXPECT_EQ(s->status(), ImageSourceStatus::Complete);
+  EXPECT_EQ(s->copyProperties()[kImagePropertyGIFDictionary][kImagePropertyGIFLoopCount].intValue(),
+            3);
+  const double unclamped[3] = {0.1, 0.2, 0.0};
+  const double clamped[3] = {0.1, 0.2, 0.1};
+  for (std::size_t i = 0; i < 3; ++i) {
+    os::Value p = s->copyPropertiesAtIndex(i);
+    EXPECT_EQ(p[kImagePropertyPixelWidth].intValue(), 4);
+    EXPECT_DOUBLE_EQ(
+        p[kImagePropertyGIFDictionary][kImagePropertyGIFUnclampedDelayTime].doubleValue(),
+        unclamped[i]);
+    EXPECT_DOUBLE_EQ(p[kImagePropertyGIFDictionary][kImagePropertyGIFDelayTime].doubleValue(),
+                     clamped[i]);
+  }
+  const Pixel red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, clear{0, 0, 0, 0};
+  BitmapPtr f0 = s->createImageAtIndex(0);
+  ASSERT_TRUE(f0);
+  EXPECT_EQ(f0->width(), 4u);
+  EXPECT_EQ(px(f0, 3, 3), red);
+  BitmapPtr f1 = s->createImageAtIndex(1);
+  // Frame 0 was disposed to the background: transparent around the green.
+  EXPECT_EQ(px(f1, 0, 0), green);
+  EXPECT_EQ(px(f1, 3, 3), clear);
+  BitmapPtr f2 = s->createImageAtIndex(2);
+  // Frame 1 was disposed to the previous canvas (empty); frame 2's
+  // transparent pixel shows what is below (nothing).
+  EXPECT_EQ(px(f2, 0, 0), clear);
+  EXPECT_EQ(px(f2, 2, 2), blue);
+  EXPECT_EQ(px(f2, 3, 3), clear);
+  EXPECT_EQ(px(f2, 2, 3), blue);
+  // Asking out of order gives the same pictures.
+  auto fresh = ImageSource::createWithData(gif);
+  BitmapPtr again = fresh->createImageAtIndex(2);
+  EXPECT_EQ(again->bytes(), f2->bytes());
+  EXPECT_EQ(fresh->createImageAtIndex(0)->bytes(), f0->bytes());
+  EXPECT_FALSE(fresh->createImageAtIndex(3));
+}
+
+TEST(ImageSource, InterlacedPNGDecodesIncrementally) {
+  const std::size_t w = 256, h = 192;
+  std::vector<std::uint8_t> rgb = noiseRGB(w, h, false);
+  os::Data file = writePNG(w, h, rgb, true);
+  auto s = ImageSource::createIncremental();
+  EXPECT_EQ(s->status(), ImageSourceStatus::ReadingHeader);
+  bool sawPartialBottomClear = false, sawBlockyBeforeEnd = false;
+  os::Data sofar;
+  for (std::size_t at = 0; at < file.size();) {
+    std::size_t n = std::min<std::size_t>(1001, file.size() - at);
+    sofar.insert(sofar.end(), file.begin() + at, file.begin() + at + n);
+    at += n;
+    bool final = at == file.size();
+    s->updateData(sofar, final);
+    if (final) break;
+    if (s->count() == 0) continue;
+    EXPECT_EQ(s->type(), kUTTypePNG);
+    EXPECT_EQ(s->status(), ImageSourceStatus::Incomplete);
+    EXPECT_EQ(
+        s->copyPropertiesAtIndex(0)[kImagePropertyPNGDictionary][kImagePropertyPNGInterlaceType]
+            .intValue(),
+        1);
+    BitmapPtr partial = s->createImageAtIndex(0);
+    if (!partial) continue;
+    EXPECT_EQ(partial->width(), w);
+    if (px(partial, w - 1, h - 1)[3] == 0) {
+      sawPartialBottomClear = true;
+    } else {
+      sawBlockyBeforeEnd = true;  // a whole pass arrived: every pixel has a value
+    }
+  }
+  EXPECT_TRUE(sawPartialBottomClear);
+  EXPECT_TRUE(sawBlockyBeforeEnd);
+  EXPECT_EQ(s->status(), ImageSourceStatus::Complete);
+  BitmapPtr done = s->createImageAtIndex(0);
+  ASSERT_TRUE(done);
+  EXPECT_FALSE(done->format().hasAlpha());
+  for (std::size_t y = 0; y < h; y += 7) {
+    for (std::size_t x = 0; x < w; x += 5) {
+      Pixel p = px(done, x, y);
+      const std::uint8_t* o = rgb.data() + (y * w + x) * 3;
+      EXPECT_EQ(p, (Pixel{o[0], o[1], o[2], 255}));
+    }
+  }
+  // Updates after the final one are ignored.
+  s->updateData(os::Data(sofar.size() + 10, 0), true);
+  EXPECT_EQ(s->status(), ImageSourceStatus::Complete);
+}
+
+TEST(ImageSource, ProgressiveJPEGShowsEachCompleteScan) {
+  const std::size_t w = 96, h = 64;
+  std::vector<std::uint8_t> rgb = noiseRGB(w, h, true);
+  os::Data file = writeJPEG(w, h, rgb, true);
+  auto s = ImageSource::createIncremental();
+  std::vector<std::vector<std::uint8_t>> partials;
+  os::Data sofar;
+  for (std::size_t at = 0; at < file.size();) {
+    std::size_t n = std::min<std::size_t>(257, file.size() - at);
+    sofar.insert(sofar.end(), file.begin() + at, file.begin() + at + n);
+    at += n;
+    bool final = at == file.size();
+    s->updateData(sofar, final);
+    if (final || s->count() == 0) continue;
+    EXPECT_TRUE(
+        s->copyPropertiesAtIndex(0)[kImagePropertyJFIFDictionary][kImagePropertyJFIFIsProgressive]
+            .boolValue());
+    BitmapPtr partial = s->createImageAtIndex(0);
+    if (!partial) continue;
+    // A shown scan covers the whole picture.
+    EXPECT_EQ(px(partial, w - 1, h - 1)[3], 255);
+    if (partials.empty() || partials.back() != partial->bytes())
+      partials.push_back(partial->bytes());
+  }
+  EXPECT_GE(partials.size(), 2u);  // the picture improved while loading
+  EXPECT_EQ(s->status(), ImageSourceStatus::Complete);
+  BitmapPtr done = s->createImageAtIndex(0);
+  ASSERT_TRUE(done);
+  double sum = 0;
+  for (std::size_t y = 0; y < h; ++y) {
+    for (std::size_t x = 0; x < w; ++x) {
+      Pixel p = px(done, x, y);
+      for (int c = 0; c < 3; ++c) sum += std::abs(p[c] - rgb[(y * w + x) * 3 + c]);
+    }
+  }
+  EXPECT_LT(sum / (w * h * 3), 4.0);
+}
+
+TEST(ImageSource, BaselineJPEGShowsTheRowsReceived) {
+  const std::size_t w = 64, h = 128;
+  std::vector<std::uint8_t> rgb = noiseRGB(w, h, false);
+  os::Data file = writeJPEG(w, h, rgb, false);
+  auto s = ImageSource::createIncremental();
+  s->updateData(os::Data(file.begin(), file.begin() + static_cast<long>(file.size() / 2)), false);
+  ASSERT_EQ(s->count(), 1u);
+  EXPECT_FALSE(
+      s->copyPropertiesAtIndex(0)[kImagePropertyJFIFDictionary][kImagePropertyJFIFIsProgressive]
+          .boolValue());
+  BitmapPtr partial = s->createImageAtIndex(0);
+  ASSERT_TRUE(partial);
+  EXPECT_EQ(px(partial, 0, 0)[3], 255);
+  EXPECT_EQ(px(partial, w - 1, h - 1)[3], 0);
+  s->updateData(file, true);
+  EXPECT_EQ(px(s->createImageAtIndex(0), w - 1, h - 1)[3], 255);
+}
+
+TEST(ImageSource, EXIFOrientationIsRead) {
+  auto b = Bitmap::create(30, 20, PixelFormat::opaqueRGBX());
+  auto d = ImageDestination::createWithData(kUTTypeJPEG, 1);
+  d->addImage(b, os::Value::dict({{kImagePropertyOrientation, 6}}));
+  ASSERT_TRUE(d->finalize());
+  auto s = ImageSource::createWithData(d->data());
+  os::Value p = s->copyPropertiesAtIndex(0);
+  EXPECT_EQ(p[kImagePropertyOrientation].intValue(), 6);
+  EXPECT_EQ(p[kImagePropertyTIFFDictionary][kImagePropertyTIFFOrientation].intValue(), 6);
+  EXPECT_EQ(p[kImagePropertyPixelWidth].intValue(), 30);
+  ImagePtr img = Image::imageWithData(d->data(), 2);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->imageOrientation(), ImageOrientation::Right);
+  EXPECT_EQ(img->size(), (Size{10, 15}));  // turned: 20 × 30 pixels at 2x
+  EXPECT_EQ(img->uprightBitmap()->width(), 20u);
+  // A little-endian EXIF block, put right after the start marker.
+  os::Data plain = writeJPEG(4, 4, noiseRGB(4, 4, true), false);
+  const std::uint8_t app1[] = {0xFF, 0xE1, 0, 42, 'E',  'x',  'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0,
+                               0,    0,    2, 0,  0x00, 0x01, 3,   0,   1, 0, 0,   0,   4,  0, 0, 0,
+                               0x12, 0x01, 3, 0,  1,    0,    0,   0,   8, 0, 0,   0};
+  static_assert(sizeof(app1) == 2 + 34 + 8);
+  os::Data withExif(plain.begin(), plain.begin() + 2);
+  withExif.insert(withExif.end(), app1, app1 + sizeof(app1));
+  withExif.insert(withExif.end(), plain.begin() + 2, plain.end());
+  auto le = ImageSource::createWithData(withExif);
+  EXPECT_EQ(le->copyPropertiesAtIndex(0)[kImagePropertyOrientation].intValue(), 8);
+  EXPECT_TRUE(le->createImageAtIndex(0));
+  // No EXIF: no orientation key.
+  d = ImageDestination::createWithData(kUTTypeJPEG, 1);
+  d->addImage(b);
+  ASSERT_TRUE(d->finalize());
+  EXPECT_TRUE(ImageSource::createWithData(d->data())
+                  ->copyPropertiesAtIndex(0)[kImagePropertyOrientation]
+                  .isNil());
+}
+
+// Every prefix of a file, and every file with bytes changed, decodes to
+// nothing or to a picture of the declared size, without crashing (the
+// sanitizers watch the rest).
+TEST(ImageSource, TruncatedAndCorruptFilesNeverCrash) {
+  std::vector<std::uint8_t> rgb = noiseRGB(24, 16, true);
+  auto rgba = Bitmap::create(24, 16, PixelFormat::straightRGBA());
+  for (std::size_t i = 0; i < 24 * 16; ++i) {
+    std::memcpy(rgba->mutableData() + i * 4, rgb.data() + i * 3, 3);
+    rgba->mutableData()[i * 4 + 3] = static_cast<std::uint8_t>(i);
+  }
+  std::vector<os::Data> files = {writePNG(24, 16, rgb, true), writeJPEG(24, 16, rgb, true),
+                                 writeJPEG(24, 16, rgb, false), animatedGIF()};
+  for (const char* type : {kUTTypePNG, kUTTypeTIFF, kUTTypeBMP, kUTTypeGIF}) {
+    auto d = ImageDestination::createWithData(type, 1);
+    d->addImage(rgba);
+    ASSERT_TRUE(d->finalize());
+    files.push_back(d->data());
+  }
+  std::mt19937 rng(1);
+  for (const os::Data& file : files) {
+    std::string type = ImageSource::typeForData(file);
+    std::size_t step = std::max<std::size_t>(1, file.size() / 60);
+    for (std::size_t cut = 1; cut < file.size(); cut += step) {
+      os::Data part(file.begin(), file.begin() + static_cast<long>(cut));
+      auto s = ImageSource::createWithData(part);
+      ASSERT_TRUE(s);
+      EXPECT_NE(s->status(), ImageSourceStatus::Complete) << type << " cut at " << cut;
+      for (std::size_t i = 0; i < s->count(); ++i) {
+        BitmapPtr b = s->createImageAtIndex(i);
+        if (b) {
+          EXPECT_LE(b->width(), 24u);
+        }
+      }
+    }
+    for (int round = 0; round < 40; ++round) {
+      os::Data bad = file;
+      for (int k = 0; k < 4; ++k) {
+        std::size_t at = 8 + rng() % (bad.size() - 8);
+        bad[at] = static_cast<std::uint8_t>(rng());
+      }
+      auto s = ImageSource::createWithData(bad);
+      for (std::size_t i = 0; i < s->count() && i < 4; ++i) {
+        s->copyPropertiesAtIndex(i);
+        BitmapPtr b = s->createImageAtIndex(i);
+        if (b) {
+          EXPECT_LE(b->width() * b->height(), kMaxBitmapPixels);
+        }
+      }
+    }
+  }
+}
+
+TEST(ImageSource, AbsurdDeclaredSizesAreRefusedWithoutAllocating) {
+  // PNG: IHDR says 100000 × 100000 (CRC fixed up so only the size is wrong).
+  std::vector<std::uint8_t> rgb = noiseRGB(8, 8, true);
+  os::Data png = writePNG(8, 8, rgb, false);
+  putBE32(png, 16, 100000);
+  putBE32(png, 20, 100000);
+  putBE32(png, 29, crc32(png.data() + 12, 17));
+  auto s = ImageSource::createWithData(png);
+  EXPECT_EQ(s->count(), 0u);
+  EXPECT_FALSE(s->createImageAtIndex(0));
+  EXPECT_EQ(s->status(), ImageSourceStatus::InvalidData);
+  // JPEG: the frame header says 65000 × 65000.
+  os::Data jpeg = writeJPEG(8, 8, rgb, false);
+  for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      jpeg[i + 5] = jpeg[i + 7] = 0xFD;
+      jpeg[i + 6] = jpeg[i + 8] = 0xE8;
+      break;
+    }
+  }
+  s = ImageSource::createWithData(jpeg);
+  EXPECT_FALSE(s->createImageAtIndex(0));
+  // GIF: a 65535 × 65535 screen.
+  os::Data gif = animatedGIF();
+  gif[6] = gif[7] = gif[8] = gif[9] = 0xFF;
+  s = ImageSource::createWithData(gif);
+  EXPECT_FALSE(s->createImageAtIndex(0));
+  // BMP: 2 000 000 000 pixels wide.
+  auto d = ImageDestination::createWithData(kUTTypeBMP, 1);
+  d->addImage(Bitmap::create(2, 2, PixelFormat::opaqueRGBX()));
+  ASSERT_TRUE(d->finalize());
+  os::Data bmp = d->data();
+  bmp[18] = 0x00;
+  bmp[19] = 0x94;
+  bmp[20] = 0x35;
+  bmp[21] = 0x77;
+  s = ImageSource::createWithData(bmp);
+  EXPECT_FALSE(s->createImageAtIndex(0));
+}
+
+TEST(ImageSource, ReadsIconFiles) {
+  // An ICO with two entries: a 2 × 2 32-bit bitmap and a PNG.
+  os::Data ico = {0, 0, 1, 0, 2, 0};
+  os::Data dib;
+  auto put32 = [](os::Data& d, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) d.push_back((v >> (8 * i)) & 0xFF);
+  };
+  put32(dib, 40);
+  put32(dib, 2);
+  put32(dib, 4);  // twice the height: the AND mask counts
+  dib.push_back(1);
+  dib.push_back(0);
+  dib.push_back(32);
+  dib.push_back(0);
+  for (int i = 0; i < 6; ++i) put32(dib, 0);
+  // Bottom-up BGRA: bottom row blue opaque, top row red half transparent.
+  const std::uint8_t rows[16] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 128, 0, 0, 255, 128};
+  dib.insert(dib.end(), rows, rows + 16);
+  for (int i = 0; i < 2; ++i) put32(dib, 0);  // AND mask
+  std::vector<std::uint8_t> rgb = noiseRGB(5, 3, true);
+  os::Data png = writePNG(5, 3, rgb, false);
+  std::uint32_t off1 = 6 + 32, off2 = off1 + static_cast<std::uint32_t>(dib.size());
+  for (auto [w, h, size, off] :
+       {std::tuple<int, int, std::size_t, std::uint32_t>{2, 2, dib.size(), off1},
+        {5, 3, png.size(), off2}}) {
+    ico.push_back(static_cast<std::uint8_t>(w));
+    ico.push_back(static_cast<std::uint8_t>(h));
+    ico.push_back(0);
+    ico.push_back(0);
+    ico.push_back(1);
+    ico.push_back(0);
+    ico.push_back(32);
+    ico.push_back(0);
+    put32(ico, static_cast<std::uint32_t>(size));
+    put32(ico, off);
+  }
+  ico.insert(ico.end(), dib.begin(), dib.end());
+  ico.insert(ico.end(), png.begin(), png.end());
+  auto s = ImageSource::createWithData(ico);
+  EXPECT_EQ(s->type(), kUTTypeICO);
+  ASSERT_EQ(s->count(), 2u);
+  BitmapPtr a = s->createImageAtIndex(0);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(px(a, 0, 0), (Pixel{255, 0, 0, 128}));
+  EXPECT_EQ(px(a, 1, 1), (Pixel{0, 0, 255, 255}));
+  BitmapPtr b = s->createImageAtIndex(1);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->width(), 5u);
+  EXPECT_EQ(s->copyPropertiesAtIndex(1)[kImagePropertyPixelHeight].intValue(), 3);
+}
+
+// A lossless JPEG 2000 file (JP2 boxes or a raw codestream) of an RGB
+// picture, written with openjpeg.
+os::Data writeJPEG2000(std::size_t w, std::size_t h, const std::vector<std::uint8_t>& rgb,
+                       bool codestream) {
+  opj_image_cmptparm_t params[3];
+  std::memset(params, 0, sizeof(params));
+  for (auto& p : params) {
+    p.dx = p.dy = 1;
+    p.w = static_cast<OPJ_UINT32>(w);
+    p.h = static_cast<OPJ_UINT32>(h);
+    p.prec = 8;
+    p.sgnd = 0;
+  }
+  opj_image_t* image = opj_image_create(3, params, OPJ_CLRSPC_SRGB);
+  image->x1 = static_cast<OPJ_UINT32>(w);
+  image->y1 = static_cast<OPJ_UINT32>(h);
+  for (std::size_t i = 0; i < w * h; ++i) {
+    for (int c = 0; c < 3; ++c) image->comps[c].data[i] = rgb[i * 3 + c];
+  }
+  opj_cparameters_t cp;
+  opj_set_default_encoder_parameters(&cp);
+  cp.tcp_numlayers = 1;
+  cp.tcp_rates[0] = 0;  // lossless
+  cp.cp_disto_alloc = 1;
+  cp.numresolution = 2;  // small pictures need few levels
+  opj_codec_t* codec = opj_create_compress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
+  opj_setup_encoder(codec, &cp, image);
+  struct Out {
+    os::Data data;
+    std::size_t pos = 0;
+  } out;
+  opj_stream_t* stream = opj_stream_create(1 << 16, OPJ_FALSE);
+  opj_stream_set_user_data(stream, &out, nullptr);
+  opj_stream_set_write_function(stream, [](void* buf, OPJ_SIZE_T n, void* user) -> OPJ_SIZE_T {
+    auto* o = static_cast<Out*>(user);
+    if (o->pos + n > o->data.size()) o->data.resize(o->pos + n);
+    std::memcpy(o->data.data() + o->pos, buf, n);
+    o->pos += n;
+    return n;
+  });
+  opj_stream_set_skip_function(stream, [](OPJ_OFF_T n, void* user) -> OPJ_OFF_T {
+    auto* o = static_cast<Out*>(user);
+    o->pos += static_cast<std::size_t>(n);
+    if (o->pos > o->data.size()) o->data.resize(o->pos);
+    return n;
+  });
+  opj_stream_set_seek_function(stream, [](OPJ_OFF_T n, void* user) -> OPJ_BOOL {
+    auto* o = static_cast<Out*>(user);
+    o->pos = static_cast<std::size_t>(n);
+    if (o->pos > o->data.size()) o->data.resize(o->pos);
+    return OPJ_TRUE;
+  });
+  bool ok = opj_start_compress(codec, image, stream) && opj_encode(codec, stream) &&
+            opj_end_compress(codec, stream);
+  EXPECT_TRUE(ok);
+  opj_stream_destroy(stream);
+  opj_destroy_codec(codec);
+  opj_image_destroy(image);
+  return out.data;
+}
+
+TEST(ImageSource, ReadsJPEG2000) {
+  std::vector<std::uint8_t> rgb = noiseRGB(19, 11, true);
+  for (bool codestream : {false, true}) {
+    os::Data file = writeJPEG2000(19, 11, rgb, codestream);
+    auto s = ImageSource::createWithData(file);
+    EXPECT_EQ(s->type(), kUTTypeJPEG2000);
+    ASSERT_EQ(s->count(), 1u) << codestream;
+    BitmapPtr b = s->createImageAtIndex(0);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->width(), 19u);
+    for (std::size_t i = 0; i < 19 * 11; i += 13) {
+      Pixel p = px(b, i % 19, i / 19);
+      EXPECT_EQ(p, (Pixel{rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], 255}));
+    }
+    // A truncated file gives nothing rather than garbage.
+    os::Data cut(file.begin(), file.begin() + static_cast<long>(file.size() / 3));
+    auto t = ImageSource::createWithData(cut);
+    EXPECT_NE(t->status(), ImageSourceStatus::Complete);
+  }
+}
+
+TEST(ImageSource, ReadsAppleIcons) {
+  icns_family_t* family = nullptr;
+  ASSERT_EQ(icns_create_family(&family), 0);
+  for (auto [type, maskType, size] :
+       {std::tuple{ICNS_32x32_32BIT_DATA, ICNS_32x32_8BIT_MASK, 32u},
+        std::tuple{ICNS_16x16_32BIT_DATA, ICNS_16x16_8BIT_MASK, 16u}}) {
+    icns_image_t image;
+    std::memset(&image, 0, sizeof(image));
+    ASSERT_EQ(icns_init_image_for_type(type, &image), 0);
+    for (std::size_t i = 0; i < size * size; ++i) {
+      image.imageData[i * 4] = 255;  // red
+      image.imageData[i * 4 + 1] = 0;
+      image.imageData[i * 4 + 2] = 0;
+      image.imageData[i * 4 + 3] = (i % size) < size / 2 ? 255 : 0;  // right half clear
+    }
+    icns_element_t* element = nullptr;
+    ASSERT_EQ(icns_new_element_from_image(&image, type, &element), 0);
+    icns_set_element_in_family(&family, element);
+    std::free(element);
+    icns_image_t mask;
+    std::memset(&mask, 0, sizeof(mask));
+    icns_init_image_for_type(maskType, &mask);
+    for (std::size_t i = 0; i < size * size; ++i) mask.imageData[i] = image.imageData[i * 4 + 3];
+    ASSERT_EQ(icns_new_element_from_mask(&mask, maskType, &element), 0);
+    icns_set_element_in_family(&family, element);
+    std::free(element);
+    icns_free_image(&mask);
+    icns_free_image(&image);
+  }
+  icns_size_t dataSize = 0;
+  icns_byte_t* bytes = nullptr;
+  ASSERT_EQ(icns_export_family_data(family, &dataSize, &bytes), 0);
+  os::Data file(bytes, bytes + dataSize);
+  std::free(bytes);
+  std::free(family);
+  auto s = ImageSource::createWithData(file);
+  EXPECT_EQ(s->type(), kUTTypeAppleICNS);
+  ASSERT_EQ(s->count(), 2u);
+  BitmapPtr big = s->createImageAtIndex(0);  // largest first
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->width(), 32u);
+  EXPECT_EQ(px(big, 2, 5), (Pixel{255, 0, 0, 255}));
+  EXPECT_EQ(px(big, 30, 5)[3], 0);
+  EXPECT_EQ(s->createImageAtIndex(1)->width(), 16u);
+}
+
+TEST(ImageSource, TIFFPagesAreFrames) {
+  auto d = ImageDestination::createWithData(kUTTypeTIFF, 2);
+  auto a = Bitmap::create(3, 2, PixelFormat::opaqueRGBX());
+  auto b = Bitmap::create(5, 4, PixelFormat::opaqueRGBX());
+  std::memset(b->mutableData(), 200, b->bytes().size());
+  d->addImage(a);
+  d->addImage(b);
+  ASSERT_TRUE(d->finalize());
+  auto s = ImageSource::createWithData(d->data());
+  ASSERT_EQ(s->count(), 2u);
+  EXPECT_EQ(s->createImageAtIndex(0)->width(), 3u);
+  EXPECT_EQ(s->createImageAtIndex(1)->height(), 4u);
+  EXPECT_EQ(px(s->createImageAtIndex(1), 4, 3), (Pixel{200, 200, 200, 255}));
+  // A TIFF is only read once complete.
+  auto inc = ImageSource::createIncremental();
+  inc->updateData(os::Data(d->data().begin(), d->data().end() - 10), false);
+  EXPECT_EQ(inc->count(), 0u);
+  EXPECT_EQ(inc->status(), ImageSourceStatus::Incomplete);
+  inc->updateData(d->data(), true);
+  EXPECT_EQ(inc->count(), 2u);
+}
+
+TEST(ImageSource, GIFWhileLoadingOffersTheFirstFrame) {
+  os::Data gif = animatedGIF();
+  auto s = ImageSource::createIncremental();
+  // Up to the second frame's control block: the first frame only.
+  std::vector<std::size_t> controls;
+  for (std::size_t i = 0; i + 2 < gif.size(); ++i) {
+    if (gif[i] == 0x21 && gif[i + 1] == 0xF9 && gif[i + 2] == 0x04) controls.push_back(i);
+  }
+  ASSERT_EQ(controls.size(), 3u);
+  s->updateData(os::Data(gif.begin(), gif.begin() + static_cast<long>(controls[1]) + 2), false);
+  EXPECT_EQ(s->type(), kUTTypeGIF);
+  EXPECT_EQ(s->count(), 1u);
+  EXPECT_EQ(s->status(), ImageSourceStatus::Incomplete);
+  BitmapPtr first = s->createImageAtIndex(0);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(px(first, 0, 0), (Pixel{255, 0, 0, 255}));
+  s->updateData(gif, true);
+  EXPECT_EQ(s->count(), 3u);
+  EXPECT_EQ(s->status(), ImageSourceStatus::Complete);
+}
+
+TEST(ImageSource, GreyCMYKAndSixteenBitFiles) {
+  // Grey JPEG.
+  {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = 8;
+    c.image_height = 8;
+    c.input_components = 1;
+    c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 100, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    std::uint8_t row[8];
+    std::memset(row, 90, sizeof(row));
+    while (c.next_scanline < 8) {
+      JSAMPROW r = row;
+      jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    auto s = ImageSource::createWithData(os::Data(mem, mem + size));
+    std::free(mem);
+    EXPECT_EQ(s->copyPropertiesAtIndex(0)[kImagePropertyColorModel].str(), "Gray");
+    Pixel p = px(s->createImageAtIndex(0), 3, 3);
+    EXPECT_NEAR(p[0], 90, 2);
+    EXPECT_EQ(p[0], p[2]);
+  }
+  // CMYK JPEG (Adobe, inverted inks): pure cyan ink.
+  {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = 8;
+    c.image_height = 8;
+    c.input_components = 4;
+    c.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 100, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    std::uint8_t row[32];
+    for (int x = 0; x < 8; ++x) {
+      // Stored inverted, as Adobe files do: 0 means full ink.
+      row[x * 4] = 0;
+      row[x * 4 + 1] = 255;
+      row[x * 4 + 2] = 255;
+      row[x * 4 + 3] = 255;
+    }
+    while (c.next_scanline < 8) {
+      JSAMPROW r = row;
+      jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    auto s = ImageSource::createWithData(os::Data(mem, mem + size));
+    std::free(mem);
+    EXPECT_EQ(s->copyPropertiesAtIndex(0)[kImagePropertyColorModel].str(), "CMYK");
+    Pixel p = px(s->createImageAtIndex(0), 3, 3);
+    EXPECT_LE(p[0], 4);
+    EXPECT_GE(p[1], 250);
+    EXPECT_GE(p[2], 250);
+  }
+  // 16-bit RGBA PNG keeps 16 bits per component.
+  {
+    os::Data out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep b, png_size_t n) {
+          auto* o = static_cast<os::Data*>(png_get_io_ptr(p));
+          o->insert(o->end(), b, b + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, 2, 1, 16, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    // Big-endian samples: (0x1234, 0, 0xFFFF, 0x8000), (0, 0xFFFF, 0, 0xFFFF).
+    std::uint8_t row[16] = {0x12, 0x34, 0,    0,    0xFF, 0xFF, 0x80, 0,
+                            0,    0,    0xFF, 0xFF, 0,    0,    0xFF, 0xFF};
+    png_write_row(png, row);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    auto s = ImageSource::createWithData(out);
+    EXPECT_EQ(s->copyPropertiesAtIndex(0)[kImagePropertyDepth].intValue(), 16);
+    BitmapPtr b = s->createImageAtIndex(0);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->bitsPerComponent(), 16u);
+    EXPECT_EQ(b->bitsPerPixel(), 64u);
+    EXPECT_EQ(b->row(0)[0] | (b->row(0)[1] << 8), 0x1234);
+    EXPECT_EQ(px(b, 0, 0), (Pixel{18, 0, 255, 128}));
+    EXPECT_EQ(px(b, 1, 0), (Pixel{0, 255, 0, 255}));
+  }
+}
+
+}  // namespace
+}  // namespace os::graphics

@@ -1,0 +1,287 @@
+// JPEG through libjpeg-turbo with a suspending data source, so a download
+// can be decoded as it arrives: baseline files row by row (rows not yet
+// decoded transparent), progressive files in buffered-image mode, showing
+// the picture as of the last complete scan. EXIF orientation is read from
+// the APP1 segment. CMYK files are converted to RGB.
+// clang-format off
+#include <cstddef>  // jpeglib.h needs size_t and FILE declared first
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+#include <csetjmp>
+#include <cstring>
+
+#include "os/graphics/Decoders.h"
+
+namespace os::graphics::detail {
+
+namespace {
+
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+
+struct Source {
+  jpeg_source_mgr pub;
+  const os::Data* data = nullptr;
+  std::size_t pendingSkip = 0;
+  bool final = false;
+  bool fakedEOI = false;
+};
+
+const JOCTET kEOI[2] = {0xFF, JPEG_EOI};
+
+void initSource(j_decompress_ptr) {}
+boolean fillInput(j_decompress_ptr cinfo) {
+  auto* src = reinterpret_cast<Source*>(cinfo->src);
+  if (!src->final) return FALSE;  // suspend until more data comes
+  // The file ended early: finish with an end marker (the rest stays empty).
+  src->fakedEOI = true;
+  src->pub.next_input_byte = kEOI;
+  src->pub.bytes_in_buffer = 2;
+  return TRUE;
+}
+void skipInput(j_decompress_ptr cinfo, long n) {
+  auto* src = reinterpret_cast<Source*>(cinfo->src);
+  if (n <= 0) return;
+  std::size_t un = static_cast<std::size_t>(n);
+  if (un <= src->pub.bytes_in_buffer) {
+    src->pub.next_input_byte += un;
+    src->pub.bytes_in_buffer -= un;
+  } else {
+    src->pendingSkip += un - src->pub.bytes_in_buffer;
+    src->pub.next_input_byte += src->pub.bytes_in_buffer;
+    src->pub.bytes_in_buffer = 0;
+  }
+}
+void termSource(j_decompress_ptr) {}
+
+void errorExit(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+  std::longjmp(err->jump, 1);
+}
+void outputMessage(j_common_ptr) {}
+
+class JPEGDecoder : public Decoder {
+ public:
+  JPEGDecoder() {
+    cinfo_.err = jpeg_std_error(&err_.pub);
+    err_.pub.error_exit = errorExit;
+    err_.pub.output_message = outputMessage;
+    jpeg_create_decompress(&cinfo_);
+    src_.pub.init_source = initSource;
+    src_.pub.fill_input_buffer = fillInput;
+    src_.pub.skip_input_data = skipInput;
+    src_.pub.resync_to_restart = jpeg_resync_to_restart;
+    src_.pub.term_source = termSource;
+    src_.pub.next_input_byte = nullptr;
+    src_.pub.bytes_in_buffer = 0;
+    cinfo_.src = &src_.pub;
+    jpeg_save_markers(&cinfo_, JPEG_APP0 + 1, 0xFFFF);
+  }
+  ~JPEGDecoder() override { jpeg_destroy_decompress(&cinfo_); }
+
+  void update(const os::Data& data, bool final) override {
+    if (phase_ == Phase::Done || phase_ == Phase::Failed) return;
+    // Point the source at the (possibly moved) buffer, at the same offset.
+    std::size_t offset = offset_;
+    src_.data = &data;
+    src_.final = final;
+    if (src_.pendingSkip > 0) {
+      std::size_t skip = std::min(src_.pendingSkip, data.size() - std::min(offset, data.size()));
+      offset += skip;
+      src_.pendingSkip -= skip;
+    }
+    offset = std::min(offset, data.size());
+    src_.pub.next_input_byte = data.data() + offset;
+    src_.pub.bytes_in_buffer = data.size() - offset;
+    base_ = data.data();
+    pump();
+    offset_ = consumed();
+    final_ = final;
+  }
+
+  std::size_t frameCount() override { return headerRead_ ? 1 : 0; }
+
+  ImageSourceStatus status() override {
+    if (phase_ == Phase::Done) {
+      return src_.fakedEOI ? ImageSourceStatus::UnexpectedEOF : ImageSourceStatus::Complete;
+    }
+    if (!headerRead_) {
+      if (phase_ == Phase::Failed) return ImageSourceStatus::InvalidData;
+      return final_ ? ImageSourceStatus::UnexpectedEOF : ImageSourceStatus::ReadingHeader;
+    }
+    if (phase_ == Phase::Failed) return ImageSourceStatus::InvalidData;
+    return final_ ? ImageSourceStatus::UnexpectedEOF : ImageSourceStatus::Incomplete;
+  }
+
+  os::Value frameProperties(std::size_t) override {
+    if (!headerRead_) return os::Value();
+    std::vector<std::pair<std::string, os::Value>> extra;
+    extra.emplace_back(
+        kImagePropertyJFIFDictionary,
+        os::Value::dict({{kImagePropertyJFIFIsProgressive, os::Value(progressive_)}}));
+    if (orientation_ > 0) {
+      extra.emplace_back(kImagePropertyOrientation, os::Value(orientation_));
+      extra.emplace_back(
+          kImagePropertyTIFFDictionary,
+          os::Value::dict({{kImagePropertyTIFFOrientation, os::Value(orientation_)}}));
+    }
+    const char* model = components_ == 1   ? kImagePropertyColorModelGray
+                        : components_ == 4 ? kImagePropertyColorModelCMYK
+                                           : kImagePropertyColorModelRGB;
+    return basicProperties(width_, height_, 8, false, model, std::move(extra));
+  }
+
+  BitmapPtr image(std::size_t index) override {
+    if (index != 0 || !headerRead_ || !havePixels_) return nullptr;
+    if (phase_ == Phase::Done && cached_) return cached_;
+    if (phase_ == Phase::Done) {
+      cached_ =
+          Bitmap::wrap(width_, height_, PixelFormat::opaqueRGBX(), width_ * 4, std::move(pixels_));
+      return cached_;
+    }
+    return Bitmap::wrap(width_, height_, PixelFormat::straightRGBA(), width_ * 4, pixels_);
+  }
+
+ private:
+  enum class Phase { Header, Start, Rows, Buffered, Done, Failed };
+
+  std::size_t consumed() const {
+    if (!base_ || !src_.pub.next_input_byte) return 0;
+    if (src_.fakedEOI) return src_.data ? src_.data->size() : 0;
+    return static_cast<std::size_t>(src_.pub.next_input_byte - base_);
+  }
+
+  void readOrientation() {
+    for (jpeg_saved_marker_ptr m = cinfo_.marker_list; m; m = m->next) {
+      if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 &&
+          std::memcmp(m->data, "Exif\0\0", 6) == 0) {
+        orientation_ = exifOrientation(m->data + 6, m->data_length - 6);
+        return;
+      }
+    }
+  }
+
+  // Converts rows decoded as CMYK into RGBA in place (Adobe files store
+  // the inks inverted).
+  void cmykToRGBA(std::uint8_t* row) {
+    bool inverted = cinfo_.saw_Adobe_marker;
+    for (std::size_t x = 0; x < width_; ++x) {
+      std::uint8_t* p = row + x * 4;
+      unsigned c = p[0], m = p[1], y = p[2], k = p[3];
+      if (!inverted) {
+        c = 255 - c;
+        m = 255 - m;
+        y = 255 - y;
+        k = 255 - k;
+      }
+      p[0] = static_cast<std::uint8_t>(c * k / 255);
+      p[1] = static_cast<std::uint8_t>(m * k / 255);
+      p[2] = static_cast<std::uint8_t>(y * k / 255);
+      p[3] = 255;
+    }
+  }
+
+  bool readRows() {
+    while (cinfo_.output_scanline < cinfo_.output_height) {
+      JSAMPROW row = pixels_.data() + cinfo_.output_scanline * width_ * 4;
+      JDIMENSION n = jpeg_read_scanlines(&cinfo_, &row, 1);
+      if (n == 0) return false;  // suspended
+      if (cmyk_) cmykToRGBA(row);
+      havePixels_ = true;
+    }
+    return true;
+  }
+
+  void pump() {
+    if (setjmp(err_.jump)) {
+      phase_ = Phase::Failed;
+      return;
+    }
+    if (phase_ == Phase::Header) {
+      if (jpeg_read_header(&cinfo_, TRUE) == JPEG_SUSPENDED) return;
+      if (!dimensionsAllowed(cinfo_.image_width, cinfo_.image_height)) {
+        phase_ = Phase::Failed;
+        return;
+      }
+      width_ = cinfo_.image_width;
+      height_ = cinfo_.image_height;
+      components_ = cinfo_.num_components;
+      progressive_ = jpeg_has_multiple_scans(&cinfo_);
+      readOrientation();
+      cmyk_ = cinfo_.jpeg_color_space == JCS_CMYK || cinfo_.jpeg_color_space == JCS_YCCK;
+      cinfo_.out_color_space = cmyk_ ? JCS_CMYK : JCS_EXT_RGBA;
+      cinfo_.buffered_image = progressive_ ? TRUE : FALSE;
+      pixels_.assign(width_ * height_ * 4, 0);
+      headerRead_ = true;
+      phase_ = Phase::Start;
+    }
+    if (phase_ == Phase::Start) {
+      if (!jpeg_start_decompress(&cinfo_)) return;
+      if (cinfo_.output_width != width_ || cinfo_.output_height != height_ ||
+          cinfo_.output_components != 4) {
+        phase_ = Phase::Failed;
+        return;
+      }
+      phase_ = progressive_ ? Phase::Buffered : Phase::Rows;
+    }
+    if (phase_ == Phase::Rows) {
+      if (!readRows()) return;
+      if (!jpeg_finish_decompress(&cinfo_)) return;
+      phase_ = Phase::Done;
+      return;
+    }
+    if (phase_ == Phase::Buffered) {
+      if (finishPending_) {
+        if (!jpeg_finish_output(&cinfo_)) return;
+        finishPending_ = false;
+      }
+      int ret;
+      do {
+        ret = jpeg_consume_input(&cinfo_);
+        if (ret == JPEG_SCAN_COMPLETED) completedScans_++;
+      } while (ret != JPEG_SUSPENDED && ret != JPEG_REACHED_EOI);
+      if (ret == JPEG_REACHED_EOI || jpeg_input_complete(&cinfo_)) {
+        // Everything is in: the final output pass.
+        if (!jpeg_start_output(&cinfo_, cinfo_.input_scan_number)) return;
+        if (!readRows()) return;
+        if (!jpeg_finish_output(&cinfo_)) return;
+        jpeg_finish_decompress(&cinfo_);
+        phase_ = Phase::Done;
+        return;
+      }
+      if (completedScans_ > renderedScans_) {
+        // Show the picture as of the last complete scan (no waiting for
+        // input: that scan is fully in the coefficient buffer).
+        if (!jpeg_start_output(&cinfo_, completedScans_)) return;
+        if (!readRows()) return;
+        renderedScans_ = completedScans_;
+        if (!jpeg_finish_output(&cinfo_)) finishPending_ = true;
+      }
+    }
+  }
+
+  jpeg_decompress_struct cinfo_{};
+  ErrorManager err_{};
+  Source src_{};
+  const std::uint8_t* base_ = nullptr;
+  std::size_t offset_ = 0;  // bytes of the data consumed so far
+  Phase phase_ = Phase::Header;
+  bool final_ = false, headerRead_ = false, progressive_ = false, cmyk_ = false;
+  bool havePixels_ = false, finishPending_ = false;
+  int completedScans_ = 0, renderedScans_ = 0;
+  int orientation_ = 0;
+  int components_ = 3;
+  std::size_t width_ = 0, height_ = 0;
+  std::vector<std::uint8_t> pixels_;
+  BitmapPtr cached_;
+};
+
+}  // namespace
+
+std::unique_ptr<Decoder> makeJPEGDecoder() { return std::make_unique<JPEGDecoder>(); }
+
+}  // namespace os::graphics::detail

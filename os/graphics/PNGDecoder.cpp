@@ -1,0 +1,160 @@
+// PNG through libpng's progressive reader: bytes are pushed as they arrive;
+// interlaced files are shown blocky after each pass (libpng fills whole
+// blocks when interlace handling is on), rows not yet decoded stay
+// transparent.
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+
+#include "os/graphics/Decoders.h"
+
+namespace os::graphics::detail {
+
+namespace {
+
+class PNGDecoder : public Decoder {
+ public:
+  PNGDecoder() {
+    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, onError, onWarning);
+    if (png_) info_ = png_create_info_struct(png_);
+    if (!png_ || !info_) {
+      failed_ = true;
+      return;
+    }
+    png_set_user_limits(png_, kMaxBitmapSide, kMaxBitmapSide);
+    png_set_chunk_malloc_max(png_, 64u << 20);
+    png_set_progressive_read_fn(png_, this, onInfo, onRow, onEnd);
+  }
+  ~PNGDecoder() override {
+    if (png_) png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);
+  }
+
+  void update(const os::Data& data, bool final) override {
+    final_ = final;
+    if (failed_ || done_ || data.size() <= fed_) return;
+    push(data.data() + fed_, data.size() - fed_);
+    fed_ = data.size();
+  }
+
+  std::size_t frameCount() override { return headerRead_ ? 1 : 0; }
+
+  ImageSourceStatus status() override {
+    if (done_) return ImageSourceStatus::Complete;
+    if (failed_ && !headerRead_) return ImageSourceStatus::InvalidData;
+    if (!headerRead_)
+      return final_ ? ImageSourceStatus::UnexpectedEOF : ImageSourceStatus::ReadingHeader;
+    if (failed_) return ImageSourceStatus::InvalidData;
+    return final_ ? ImageSourceStatus::UnexpectedEOF : ImageSourceStatus::Incomplete;
+  }
+
+  os::Value frameProperties(std::size_t) override {
+    if (!headerRead_) return os::Value();
+    bool gray = !(colorType_ & PNG_COLOR_MASK_COLOR) && colorType_ != PNG_COLOR_TYPE_PALETTE;
+    return basicProperties(
+        width_, height_, bitDepth_, sourceHasAlpha_,
+        gray ? kImagePropertyColorModelGray : kImagePropertyColorModelRGB,
+        {{kImagePropertyPNGDictionary,
+          os::Value::dict({{kImagePropertyPNGInterlaceType, os::Value(interlace_ ? 1 : 0)}})}});
+  }
+
+  BitmapPtr image(std::size_t index) override {
+    if (index != 0 || !headerRead_ || (!done_ && rowsSeen_ == 0)) return nullptr;
+    if (done_ && cached_) return cached_;
+    PixelFormat f;
+    if (sixteen_) {
+      f = {16, 64, ColorSpace::DeviceRGB,
+           (done_ && !sourceHasAlpha_ ? kImageAlphaNoneSkipLast : kImageAlphaLast) |
+               kBitmapByteOrder16Little};
+    } else {
+      f = done_ && !sourceHasAlpha_ ? PixelFormat::opaqueRGBX() : PixelFormat::straightRGBA();
+    }
+    if (done_) {
+      // Finished: the pixels move into the bitmap, kept for later calls.
+      cached_ = Bitmap::wrap(width_, height_, f, rowBytes_, std::move(pixels_));
+      return cached_;
+    }
+    return Bitmap::wrap(width_, height_, f, rowBytes_, pixels_);
+  }
+
+ private:
+  void push(const std::uint8_t* bytes, std::size_t n) {
+    if (setjmp(png_jmpbuf(png_))) {
+      failed_ = true;
+      return;
+    }
+    png_process_data(png_, info_, const_cast<png_bytep>(bytes), n);
+  }
+
+  static void onError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+  static void onWarning(png_structp, png_const_charp) {}
+
+  static void onInfo(png_structp png, png_infop info) {
+    auto* self = static_cast<PNGDecoder*>(png_get_progressive_ptr(png));
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, color = 0, interlace = 0;
+    png_get_IHDR(png, info, &w, &h, &depth, &color, &interlace, nullptr, nullptr);
+    if (!dimensionsAllowed(w, h)) png_error(png, "image too large");
+    self->width_ = w;
+    self->height_ = h;
+    self->bitDepth_ = depth;
+    self->colorType_ = color;
+    self->interlace_ = interlace != PNG_INTERLACE_NONE;
+    self->sourceHasAlpha_ =
+        (color & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    png_set_expand(png);
+    if (depth == 16) {
+      self->sixteen_ = true;
+      png_set_swap(png);
+    }
+    if (!(color & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
+    if (!(color & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS)) {
+      png_set_add_alpha(png, self->sixteen_ ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
+    }
+    if (self->interlace_) png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    self->rowBytes_ = static_cast<std::size_t>(w) * (self->sixteen_ ? 8 : 4);
+    if (png_get_rowbytes(png, info) != self->rowBytes_) png_error(png, "unexpected layout");
+    self->pixels_.assign(self->rowBytes_ * h, 0);
+    self->headerRead_ = true;
+  }
+
+  static void onRow(png_structp png, png_bytep row, png_uint_32 rowNum, int) {
+    auto* self = static_cast<PNGDecoder*>(png_get_progressive_ptr(png));
+    if (!row || rowNum >= self->height_) return;
+    png_bytep dst = self->pixels_.data() + rowNum * self->rowBytes_;
+    if (self->interlace_) {
+      png_progressive_combine_row(png, dst, row);
+    } else {
+      std::memcpy(dst, row, self->rowBytes_);
+    }
+    self->rowsSeen_++;
+  }
+
+  static void onEnd(png_structp png, png_infop) {
+    static_cast<PNGDecoder*>(png_get_progressive_ptr(png))->done_ = true;
+  }
+
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+  std::size_t fed_ = 0;
+  bool final_ = false, failed_ = false, done_ = false, headerRead_ = false;
+  std::size_t width_ = 0, height_ = 0, rowBytes_ = 0, rowsSeen_ = 0;
+  int bitDepth_ = 8, colorType_ = 0;
+  bool interlace_ = false, sourceHasAlpha_ = false, sixteen_ = false;
+  std::vector<std::uint8_t> pixels_;
+  BitmapPtr cached_;
+};
+
+}  // namespace
+
+std::unique_ptr<Decoder> makePNGDecoder() { return std::make_unique<PNGDecoder>(); }
+
+BitmapPtr decodePNGData(const std::uint8_t* data, std::size_t size) {
+  PNGDecoder d;
+  os::Data copy(data, data + size);
+  d.update(copy, true);
+  return d.image(0);
+}
+
+}  // namespace os::graphics::detail

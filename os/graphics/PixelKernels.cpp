@@ -1,0 +1,250 @@
+#include "os/graphics/PixelKernels.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace os::graphics::kernels {
+
+namespace {
+
+bool valid(const Buffer& b) {
+  return b.data != nullptr && b.width > 0 && b.height > 0 && b.rowBytes >= b.width * 4;
+}
+
+std::uint8_t* rowOf(const Buffer& b, std::size_t y) {
+  return static_cast<std::uint8_t*>(b.data) + y * b.rowBytes;
+}
+
+Error checkPair(const Buffer& src, const Buffer& dst) {
+  if (!src.data || !dst.data) return kNullPointerArgument;
+  if (!valid(src) || !valid(dst)) return kInvalidParameter;
+  if (src.width != dst.width || src.height != dst.height) return kBufferSizeMismatch;
+  return kNoError;
+}
+
+}  // namespace
+
+Error boxConvolveARGB8888(const Buffer& src, const Buffer& dst, void* temp,
+                          std::uint32_t kernelHeight, std::uint32_t kernelWidth, Flags flags) {
+  if (kernelHeight == 0 || kernelWidth == 0 || kernelHeight % 2 == 0 || kernelWidth % 2 == 0) {
+    return kInvalidKernelSize;
+  }
+  if (!(flags & kEdgeExtend)) return kInvalidEdgeStyle;
+  std::size_t tempSize = src.width * 4 * sizeof(std::uint32_t);
+  if (flags & kGetTempBufferSize) return static_cast<Error>(tempSize);
+  if (Error e = checkPair(src, dst)) return e;
+  if (src.data == dst.data) return kInvalidParameter;
+
+  std::unique_ptr<std::uint32_t[]> owned;
+  std::uint32_t* colSum = static_cast<std::uint32_t*>(temp);
+  if (!colSum) {
+    owned.reset(new (std::nothrow) std::uint32_t[src.width * 4]);
+    if (!owned) return kMemoryAllocationError;
+    colSum = owned.get();
+  }
+  const long w = static_cast<long>(src.width), h = static_cast<long>(src.height);
+  const long rx = kernelWidth / 2, ry = kernelHeight / 2;
+  const std::uint64_t area = static_cast<std::uint64_t>(kernelWidth) * kernelHeight;
+  auto clampY = [h](long y) { return std::clamp(y, 0L, h - 1); };
+  auto clampX = [w](long x) { return std::clamp(x, 0L, w - 1); };
+
+  // Column sums for output row 0: rows -ry..ry, edges extended.
+  std::memset(colSum, 0, src.width * 4 * sizeof(std::uint32_t));
+  for (long dy = -ry; dy <= ry; ++dy) {
+    const std::uint8_t* s = rowOf(src, clampY(dy));
+    for (long i = 0; i < w * 4; ++i) colSum[i] += s[i];
+  }
+  for (long y = 0; y < h; ++y) {
+    if (y > 0) {
+      const std::uint8_t* add = rowOf(src, clampY(y + ry));
+      const std::uint8_t* sub = rowOf(src, clampY(y - ry - 1));
+      for (long i = 0; i < w * 4; ++i) colSum[i] += add[i] - sub[i];
+    }
+    std::uint8_t* d = rowOf(dst, y);
+    std::uint64_t acc[4] = {0, 0, 0, 0};
+    for (long dx = -rx; dx <= rx; ++dx) {
+      const std::uint32_t* c = colSum + clampX(dx) * 4;
+      for (int k = 0; k < 4; ++k) acc[k] += c[k];
+    }
+    for (long x = 0; x < w; ++x) {
+      if (x > 0) {
+        const std::uint32_t* add = colSum + clampX(x + rx) * 4;
+        const std::uint32_t* sub = colSum + clampX(x - rx - 1) * 4;
+        for (int k = 0; k < 4; ++k) acc[k] = acc[k] + add[k] - sub[k];
+      }
+      for (int k = 0; k < 4; ++k)
+        d[x * 4 + k] = static_cast<std::uint8_t>((acc[k] + area / 2) / area);
+    }
+  }
+  return kNoError;
+}
+
+Error matrixMultiplyARGB8888(const Buffer& src, const Buffer& dst, const std::int16_t matrix[16],
+                             std::int32_t divisor, const std::int16_t* preBias,
+                             const std::int32_t* postBias, Flags) {
+  if (!matrix) return kNullPointerArgument;
+  if (divisor == 0) return kInvalidParameter;
+  if (Error e = checkPair(src, dst)) return e;
+  for (std::size_t y = 0; y < src.height; ++y) {
+    const std::uint8_t* s = rowOf(src, y);
+    std::uint8_t* d = rowOf(dst, y);
+    for (std::size_t x = 0; x < src.width; ++x, s += 4, d += 4) {
+      std::int64_t in[4];
+      for (int i = 0; i < 4; ++i) in[i] = s[i] + (preBias ? preBias[i] : 0);
+      for (int c = 0; c < 4; ++c) {
+        std::int64_t sum = postBias ? postBias[c] : 0;
+        for (int i = 0; i < 4; ++i) sum += in[i] * matrix[i * 4 + c];
+        std::int64_t q;
+        if ((sum >= 0) == (divisor > 0)) {
+          q = (sum + divisor / 2) / divisor;
+        } else {
+          q = (sum - divisor / 2) / divisor;
+        }
+        d[c] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(q, 0, 255));
+      }
+    }
+  }
+  return kNoError;
+}
+
+namespace {
+
+Error premultiply(const Buffer& src, const Buffer& dst, int alphaIndex, bool un) {
+  if (Error e = checkPair(src, dst)) return e;
+  for (std::size_t y = 0; y < src.height; ++y) {
+    const std::uint8_t* s = rowOf(src, y);
+    std::uint8_t* d = rowOf(dst, y);
+    for (std::size_t x = 0; x < src.width; ++x, s += 4, d += 4) {
+      unsigned a = s[alphaIndex];
+      std::uint8_t out[4];
+      for (int k = 0; k < 4; ++k) {
+        if (k == alphaIndex) {
+          out[k] = static_cast<std::uint8_t>(a);
+        } else if (un) {
+          out[k] =
+              a == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (s[k] * 255u + a / 2) / a));
+        } else {
+          out[k] = static_cast<std::uint8_t>((s[k] * a + 127) / 255);
+        }
+      }
+      std::memcpy(d, out, 4);
+    }
+  }
+  return kNoError;
+}
+
+}  // namespace
+
+Error premultiplyDataRGBA8888(const Buffer& s, const Buffer& d, Flags) {
+  return premultiply(s, d, 3, false);
+}
+Error premultiplyDataARGB8888(const Buffer& s, const Buffer& d, Flags) {
+  return premultiply(s, d, 0, false);
+}
+Error unpremultiplyDataRGBA8888(const Buffer& s, const Buffer& d, Flags) {
+  return premultiply(s, d, 3, true);
+}
+Error unpremultiplyDataARGB8888(const Buffer& s, const Buffer& d, Flags) {
+  return premultiply(s, d, 0, true);
+}
+
+Error horizontalReflectARGB8888(const Buffer& src, const Buffer& dst, Flags) {
+  if (Error e = checkPair(src, dst)) return e;
+  std::size_t w = src.width;
+  for (std::size_t y = 0; y < src.height; ++y) {
+    std::uint8_t* s = rowOf(src, y);
+    std::uint8_t* d = rowOf(dst, y);
+    for (std::size_t x = 0; x < (w + 1) / 2; ++x) {
+      std::uint8_t left[4], right[4];
+      std::memcpy(left, s + x * 4, 4);
+      std::memcpy(right, s + (w - 1 - x) * 4, 4);
+      std::memcpy(d + x * 4, right, 4);
+      std::memcpy(d + (w - 1 - x) * 4, left, 4);
+    }
+  }
+  return kNoError;
+}
+
+Error verticalReflectARGB8888(const Buffer& src, const Buffer& dst, Flags) {
+  if (Error e = checkPair(src, dst)) return e;
+  std::size_t h = src.height, n = src.width * 4;
+  std::vector<std::uint8_t> tmp(n);
+  for (std::size_t y = 0; y < (h + 1) / 2; ++y) {
+    std::uint8_t* top = rowOf(src, y);
+    std::uint8_t* bottom = rowOf(src, h - 1 - y);
+    std::memcpy(tmp.data(), top, n);
+    std::memmove(rowOf(dst, y), bottom, n);
+    std::memcpy(rowOf(dst, h - 1 - y), tmp.data(), n);
+  }
+  return kNoError;
+}
+
+Error remapOrientationARGB8888(const Buffer& src, const Buffer& dst, ImageOrientation o) {
+  if (!src.data || !dst.data) return kNullPointerArgument;
+  if (!valid(src) || !valid(dst)) return kInvalidParameter;
+  const std::size_t W = src.width, H = src.height;
+  bool swap = swapsDimensions(o);
+  if ((swap ? (dst.width != H || dst.height != W) : (dst.width != W || dst.height != H))) {
+    return kBufferSizeMismatch;
+  }
+  for (std::size_t yd = 0; yd < dst.height; ++yd) {
+    std::uint8_t* d = rowOf(dst, yd);
+    for (std::size_t xd = 0; xd < dst.width; ++xd) {
+      std::size_t xs = xd, ys = yd;
+      switch (o) {
+        case ImageOrientation::Up:
+          break;
+        case ImageOrientation::Down:
+          xs = W - 1 - xd;
+          ys = H - 1 - yd;
+          break;
+        case ImageOrientation::UpMirrored:
+          xs = W - 1 - xd;
+          break;
+        case ImageOrientation::DownMirrored:
+          ys = H - 1 - yd;
+          break;
+        case ImageOrientation::Right:
+          xs = yd;
+          ys = H - 1 - xd;
+          break;
+        case ImageOrientation::Left:
+          xs = W - 1 - yd;
+          ys = xd;
+          break;
+        case ImageOrientation::LeftMirrored:
+          xs = yd;
+          ys = xd;
+          break;
+        case ImageOrientation::RightMirrored:
+          xs = W - 1 - yd;
+          ys = H - 1 - xd;
+          break;
+      }
+      std::memcpy(d + xd * 4, rowOf(src, ys) + xs * 4, 4);
+    }
+  }
+  return kNoError;
+}
+
+BitmapPtr bitmapWithOrientation(const BitmapPtr& bitmap, ImageOrientation o) {
+  if (!bitmap) return nullptr;
+  BitmapPtr upright = bitmap->format() == PixelFormat::premultipliedBGRA()
+                          ? bitmap
+                          : BitmapPtr(bitmap->convertedTo(PixelFormat::premultipliedBGRA()));
+  if (!upright || o == ImageOrientation::Up) return upright;
+  bool swap = swapsDimensions(o);
+  auto out =
+      Bitmap::create(swap ? upright->height() : upright->width(),
+                     swap ? upright->width() : upright->height(), PixelFormat::premultipliedBGRA());
+  if (!out) return nullptr;
+  Buffer s{const_cast<std::uint8_t*>(upright->data()), upright->height(), upright->width(),
+           upright->bytesPerRow()};
+  Buffer d{out->mutableData(), out->height(), out->width(), out->bytesPerRow()};
+  if (remapOrientationARGB8888(s, d, o) != kNoError) return nullptr;
+  return out;
+}
+
+}  // namespace os::graphics::kernels

@@ -1,0 +1,53 @@
+// Measuring and drawing text (NSString / NSAttributedString drawing and a
+// label's size that fits), laid out by pango with the bundled font.
+//
+// Text without a font attribute uses the system font at 12 points, without
+// a colour black. A paragraph style's line-break mode decides wrapping:
+// word wrapping (long words broken at characters), character wrapping,
+// clipping (no wrapping), or truncation (one line per paragraph, with "…").
+#pragma once
+
+#include <string>
+
+#include "os/graphics/Context.h"
+#include "os/graphics/Geometry.h"
+#include "os/text/AttributedString.h"
+
+namespace os::text {
+
+using StringDrawingOptions = unsigned;
+inline constexpr StringDrawingOptions kStringDrawingUsesLineFragmentOrigin = 1 << 0;
+inline constexpr StringDrawingOptions kStringDrawingUsesFontLeading = 1 << 1;
+inline constexpr StringDrawingOptions kStringDrawingUsesDeviceMetrics = 1 << 3;
+inline constexpr StringDrawingOptions kStringDrawingTruncatesLastVisibleLine = 1 << 5;
+
+// boundingRectWithSize:options:attributes:context:. Without
+// UsesLineFragmentOrigin the text is one line whatever the size, and the
+// rectangle is measured from the baseline (its y is minus the ascent). With it, lines
+// wrap at size.width (0 or less: no limit) and only the lines that fit in
+// size.height (0 or less: no limit; at least one line) are counted.
+graphics::Rect boundingRectWithSize(const AttributedString& text, graphics::Size size,
+                                    StringDrawingOptions options);
+graphics::Rect boundingRectWithSize(const std::string& text, graphics::Size size,
+                                    StringDrawingOptions options, const Attributes& attributes);
+// sizeWithAttributes: one line.
+graphics::Size sizeWithAttributes(const std::string& text, const Attributes& attributes);
+
+// A label's sizeThatFits: wrapped at bounds.width (0 or less: no limit),
+// at most numberOfLines lines (0: no limit), rounded up to whole points.
+graphics::Size sizeThatFits(const AttributedString& text, graphics::Size bounds, int numberOfLines);
+// Lines the text takes when wrapped at a width (0 or less: no limit).
+std::size_t numberOfLines(const AttributedString& text, double width);
+
+// Draws the text in a rectangle (wrapping and clipping like measuring with
+// UsesLineFragmentOrigin) or from a point (one line), in the context's user
+// space with y growing downwards.
+void drawInRect(graphics::Context& context, const AttributedString& text,
+                const graphics::Rect& rect,
+                StringDrawingOptions options = kStringDrawingUsesLineFragmentOrigin);
+void drawAtPoint(graphics::Context& context, const AttributedString& text, graphics::Point point);
+// Draws into the current context (ImageContext.h); nothing without one.
+void drawInRect(const AttributedString& text, const graphics::Rect& rect,
+                StringDrawingOptions options = kStringDrawingUsesLineFragmentOrigin);
+
+}  // namespace os::text

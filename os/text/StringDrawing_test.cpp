@@ -1,0 +1,187 @@
+#include "os/text/StringDrawing.h"
+
+#include <gtest/gtest.h>
+#include <pango/pangocairo.h>
+
+#include <cmath>
+
+#include "os/text/TextSystem.h"
+
+namespace os::text {
+namespace {
+
+using graphics::Rect;
+using graphics::Size;
+
+Attributes font(double size) { return {{kFontAttributeName, Font::systemFontOfSize(size)}}; }
+
+TEST(Font, MetricsAndKinds) {
+  FontPtr f = Font::systemFontOfSize(17);
+  EXPECT_EQ(f->pointSize(), 17);
+  EXPECT_GT(f->ascender(), 10);
+  EXPECT_LT(f->descender(), 0);
+  EXPECT_GE(f->lineHeight(), f->ascender() - f->descender() - 0.01);
+  EXPECT_GT(f->capHeight(), f->xHeight());
+  FontPtr big = Font::systemFontOfSize(34);
+  EXPECT_NEAR(big->lineHeight() / f->lineHeight(), 2.0, 0.05);
+  EXPECT_EQ(Font::systemFontOfSize(17), f);  // the same font object
+  EXPECT_EQ(Font::boldSystemFontOfSize(12)->weight(), kFontWeightBold);
+  EXPECT_EQ(Font::systemFontOfSize(12, kFontWeightMedium)->fontName(), ".SFUI-Medium");
+  FontPtr named = Font::fontWithName("PingFangSC-Semibold", 14);
+  ASSERT_TRUE(named);
+  EXPECT_EQ(named->fontName(), "PingFangSC-Semibold");
+  EXPECT_EQ(named->weight(), kFontWeightSemibold);
+  EXPECT_FALSE(Font::fontWithName("", 14));
+  EXPECT_EQ(Font::preferredFontForTextStyle(kFontTextStyleHeadline)->pointSize(), 17);
+  EXPECT_EQ(Font::preferredFontForTextStyle(kFontTextStyleHeadline)->weight(), kFontWeightSemibold);
+  EXPECT_EQ(Font::preferredFontForTextStyle(kFontTextStyleCaption2)->pointSize(), 11);
+}
+
+TEST(Font, TheBundledFontIsTheOneUsed) {
+  std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
+  PangoFontDescription* d =
+      pango_font_description_from_string(Font::systemFontOfSize(15)->pangoDescription().c_str());
+  PangoFont* pf = pango_context_load_font(detail::sharedContext(), d);
+  ASSERT_TRUE(pf);
+  PangoFontDescription* got = pango_font_describe(pf);
+  EXPECT_STREQ(pango_font_description_get_family(got), "WenQuanYi Micro Hei");
+  pango_font_description_free(got);
+  g_object_unref(pf);
+  pango_font_description_free(d);
+}
+
+TEST(StringDrawing, LongerTextIsNeverNarrower) {
+  std::string text;
+  double last = 0;
+  for (const char* piece : {"W", "i", "d", "e", "r", " ", "t", "e", "x", "t", "中", "文"}) {
+    text += piece;
+    Size s = sizeWithAttributes(text, font(15));
+    EXPECT_GE(s.width, last) << text;
+    last = s.width;
+  }
+  EXPECT_GT(last, 0);
+}
+
+TEST(StringDrawing, NarrowerWrappingNeverGivesFewerLines) {
+  AttributedString s(
+      "The quick brown fox jumps over the lazy dog while the game loads its next level. "
+      "敏捷的棕色狐狸跳过了懒狗。",
+      font(14));
+  std::size_t lastLines = 0;
+  double lastHeight = 0;
+  for (double width = 600; width >= 30; width -= 30) {
+    std::size_t lines = numberOfLines(s, width);
+    EXPECT_GE(lines, lastLines) << width;
+    Rect r = boundingRectWithSize(s, {width, 0}, kStringDrawingUsesLineFragmentOrigin);
+    EXPECT_LE(r.size.width, width + 0.01);
+    EXPECT_GE(r.size.height, lastHeight - 0.01);
+    lastLines = lines;
+    lastHeight = r.size.height;
+  }
+  EXPECT_GT(lastLines, 3u);
+  // Without the line-fragment option the text stays one line.
+  Rect one = boundingRectWithSize(s, {60, 0}, 0);
+  EXPECT_NEAR(one.size.height,
+              numberOfLines(s, 0) == 1 ? Font::systemFontOfSize(14)->lineHeight() : 0, 2.0);
+}
+
+TEST(StringDrawing, CharacterAndWordWrappingAndHeightLimit) {
+  ParagraphStyle byChar;
+  byChar.lineBreakMode = LineBreakMode::ByCharWrapping;
+  Attributes a = font(14);
+  Attributes c = a;
+  c[kParagraphStyleAttributeName] = byChar;
+  std::string text = "alpha beta gamma delta epsilon zeta eta theta";
+  AttributedString words(text, a), chars(text, c);
+  // Breaking anywhere fills lines at least as well as breaking at words.
+  EXPECT_LE(numberOfLines(chars, 100), numberOfLines(words, 100));
+  // A height for two lines keeps two lines.
+  double line = Font::systemFontOfSize(14)->lineHeight();
+  Rect all = boundingRectWithSize(words, {100, 0}, kStringDrawingUsesLineFragmentOrigin);
+  Rect two = boundingRectWithSize(words, {100, 2 * line + 1}, kStringDrawingUsesLineFragmentOrigin);
+  EXPECT_GT(all.size.height, two.size.height);
+  EXPECT_NEAR(two.size.height, 2 * line, 2.0);
+  // Truncating modes keep one line per paragraph.
+  ParagraphStyle tail;
+  tail.lineBreakMode = LineBreakMode::ByTruncatingTail;
+  Attributes t = a;
+  t[kParagraphStyleAttributeName] = tail;
+  EXPECT_EQ(numberOfLines(AttributedString(text, t), 100), 1u);
+  // Line spacing adds between lines.
+  ParagraphStyle spaced;
+  spaced.lineSpacing = 10;
+  Attributes sp = a;
+  sp[kParagraphStyleAttributeName] = spaced;
+  Rect spacedRect = boundingRectWithSize(AttributedString(text, sp), {100, 0},
+                                         kStringDrawingUsesLineFragmentOrigin);
+  EXPECT_GT(spacedRect.size.height, all.size.height + 9);
+}
+
+TEST(StringDrawing, LabelSizeThatFits) {
+  AttributedString s("one two three four five six seven eight nine ten", font(17));
+  Size unlimited = sizeThatFits(s, {0, 0}, 0);
+  Size wrapped = sizeThatFits(s, {120, 0}, 0);
+  Size twoLines = sizeThatFits(s, {120, 0}, 2);
+  Size oneLine = sizeThatFits(s, {120, 0}, 1);
+  EXPECT_LE(wrapped.width, 120);
+  EXPECT_GT(wrapped.height, twoLines.height);
+  EXPECT_GT(twoLines.height, oneLine.height);
+  EXPECT_EQ(unlimited.height, oneLine.height);
+  EXPECT_EQ(wrapped.width, std::ceil(wrapped.width));  // whole points
+  EXPECT_EQ(sizeThatFits(AttributedString(""), {100, 0}, 0), (Size{0, 0}));
+  // A line break ends a one-line label.
+  Size first =
+      sizeThatFits(AttributedString("short\na much longer second line", font(17)), {0, 0}, 1);
+  EXPECT_EQ(first, sizeThatFits(AttributedString("short", font(17)), {0, 0}, 1));
+}
+
+TEST(StringDrawing, ChineseTextMeasuresWithTheBundledFont) {
+  // The bundled font has CJK glyphs: each ideograph is about one em wide.
+  Size s = sizeWithAttributes("游戏中心", font(20));
+  EXPECT_NEAR(s.width, 80, 8);
+  EXPECT_NEAR(s.height, Font::systemFontOfSize(20)->lineHeight(), 1.0);
+  // And they are real glyphs, not boxes for missing characters.
+  std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
+  PangoLayout* layout = pango_layout_new(detail::sharedContext());
+  pango_layout_set_text(layout, "游戏中心", -1);
+  PangoFontDescription* d =
+      pango_font_description_from_string(Font::systemFontOfSize(20)->pangoDescription().c_str());
+  pango_layout_set_font_description(layout, d);
+  EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0);
+  pango_font_description_free(d);
+  g_object_unref(layout);
+}
+
+TEST(StringDrawing, DrawsTextIntoAContext) {
+  auto ctx = graphics::Context::createImageContext({100, 30}, false, 2);
+  AttributedString s("Hi 你好", {{kFontAttributeName, Font::systemFontOfSize(20)},
+                                 {kForegroundColorAttributeName, graphics::Color::redColor()}});
+  drawInRect(*ctx, s, Rect(0, 0, 100, 30));
+  graphics::BitmapPtr img = ctx->makeImage();
+  int inked = 0, redInk = 0;
+  for (std::size_t y = 0; y < img->height(); ++y) {
+    for (std::size_t x = 0; x < img->width(); ++x) {
+      std::uint8_t p[4];
+      img->pixelRGBA(x, y, p);
+      if (p[3] > 128) {
+        ++inked;
+        if (p[0] > 200 && p[1] < 60) ++redInk;
+      }
+    }
+  }
+  EXPECT_GT(inked, 100);
+  EXPECT_GT(redInk, inked / 2);
+  // Nothing is drawn right of the measured width.
+  double w =
+      sizeWithAttributes("Hi 你好", {{kFontAttributeName, Font::systemFontOfSize(20)}}).width;
+  for (std::size_t y = 0; y < img->height(); ++y) {
+    for (std::size_t x = static_cast<std::size_t>((w + 2) * 2); x < img->width(); ++x) {
+      std::uint8_t p[4];
+      img->pixelRGBA(x, y, p);
+      EXPECT_EQ(p[3], 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace os::text

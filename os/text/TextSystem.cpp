@@ -1,0 +1,37 @@
+#include "os/text/TextSystem.h"
+
+namespace os::text::detail {
+
+std::recursive_mutex& textMutex() {
+  static std::recursive_mutex m;
+  return m;
+}
+
+PangoContext* sharedContext() {
+  static PangoContext* ctx = [] {
+    PangoFontMap* map = pango_cairo_font_map_new();
+    PangoContext* c = pango_font_map_create_context(map);
+    g_object_unref(map);  // the context keeps it
+    cairo_font_options_t* opts = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(c, opts);
+    cairo_font_options_destroy(opts);
+    pango_cairo_context_set_resolution(c, 72.0);  // 1 point = 1 unit
+    pango_context_set_round_glyph_positions(c, FALSE);
+    return c;
+  }();
+  return ctx;
+}
+
+}  // namespace os::text::detail
+
+#ifdef __SANITIZE_ADDRESS__
+// fontconfig keeps its configuration and font caches for the life of the
+// process; the leak checker would report them at exit of every program that
+// lays out text. Weak, so a program with its own list keeps it.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif

@@ -1,0 +1,20 @@
+// Internal: the one pango font map and context every measurement and
+// drawing uses, with fractional metrics, and the lock that guards them
+// (pango objects are not thread-safe).
+#pragma once
+
+#include <pango/pangocairo.h>
+
+#include <mutex>
+
+namespace os::text::detail {
+
+// The bundled font, chosen explicitly so results do not depend on the
+// machine's fonts.
+inline constexpr const char* kBundledFamily = "WenQuanYi Micro Hei";
+
+std::recursive_mutex& textMutex();
+// Valid while textMutex() is held.
+PangoContext* sharedContext();
+
+}  // namespace os::text::detail
