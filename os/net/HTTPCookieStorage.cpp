@@ -1,0 +1,174 @@
+#include "os/net/HTTPCookieStorage.h"
+
+#include <algorithm>
+
+#include "os/base/Log.h"
+#include "os/base/Strings.h"
+#include "os/foundation/FileManager.h"
+#include "os/foundation/PropertyListSerialization.h"
+
+namespace os::net {
+
+namespace {
+
+// The last two labels of a host ("a.b.example.com" gives "example.com").
+std::string registrablePart(const std::string& host) {
+  std::size_t last = host.rfind('.');
+  if (last == std::string::npos || last == 0) return host;
+  std::size_t prev = host.rfind('.', last - 1);
+  return prev == std::string::npos ? host : host.substr(prev + 1);
+}
+
+}  // namespace
+
+HTTPCookieStorage::HTTPCookieStorage(std::string path) : path_(std::move(path)) {}
+
+std::shared_ptr<HTTPCookieStorage> HTTPCookieStorage::sharedHTTPCookieStorage() {
+  static std::shared_ptr<HTTPCookieStorage> shared = [] {
+    std::string dir = os::stringByAppendingPathComponent(
+        os::foundation::FileManager::libraryDirectory(), "Cookies");
+    return std::make_shared<HTTPCookieStorage>(
+        os::stringByAppendingPathComponent(dir, "Cookies.plist"));
+  }();
+  return shared;
+}
+
+std::shared_ptr<HTTPCookieStorage> HTTPCookieStorage::makeInMemory() {
+  return std::make_shared<HTTPCookieStorage>(std::string());
+}
+
+std::shared_ptr<HTTPCookieStorage> HTTPCookieStorage::makePersistent(std::string path) {
+  return std::make_shared<HTTPCookieStorage>(std::move(path));
+}
+
+void HTTPCookieStorage::loadLocked() {
+  if (loaded_) return;
+  loaded_ = true;
+  if (path_.empty()) return;
+  auto data = os::foundation::FileManager::dataWithContentsOfFile(path_);
+  if (!data) return;
+  os::Value list = os::foundation::PropertyListSerialization::propertyListWithData(*data);
+  if (!list.isArray()) {
+    os::log("HTTPCookieStorage: unreadable cookie file %@ ignored", path_);
+    return;
+  }
+  os::Date now = os::Date::now();
+  for (const auto& item : list.items()) {
+    auto cookie = HTTPCookie::cookieWithProperties(item);
+    if (cookie && !cookie->isSessionOnly() && !cookie->isExpired(now))
+      cookies_.emplace_back(cookie, now);
+  }
+}
+
+void HTTPCookieStorage::saveLocked() const {
+  if (path_.empty()) return;
+  std::vector<os::Value> items;
+  for (const auto& [cookie, created] : cookies_) {
+    if (!cookie->isSessionOnly()) items.push_back(cookie->properties());
+  }
+  auto data = os::foundation::PropertyListSerialization::dataWithPropertyList(
+      os::Value::array(std::move(items)), os::foundation::PropertyListFormat::Binary);
+  if (!data) return;
+  os::foundation::FileManager::defaultManager().createDirectoryAtPath(
+      os::stringByDeletingLastPathComponent(path_), true);
+  if (!os::foundation::FileManager::writeData(*data, path_, true, nullptr, 0600))
+    os::log("HTTPCookieStorage: could not write %@", path_);
+}
+
+std::vector<HTTPCookiePtr> HTTPCookieStorage::cookies() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const_cast<HTTPCookieStorage*>(this)->loadLocked();
+  os::Date now = os::Date::now();
+  std::vector<HTTPCookiePtr> out;
+  for (const auto& [cookie, created] : cookies_) {
+    if (!cookie->isExpired(now)) out.push_back(cookie);
+  }
+  return out;
+}
+
+std::vector<HTTPCookiePtr> HTTPCookieStorage::cookiesForURL(const os::URLPtr& url) const {
+  if (!url) return {};
+  std::vector<std::pair<HTTPCookiePtr, os::Date>> matching;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const_cast<HTTPCookieStorage*>(this)->loadLocked();
+    os::Date now = os::Date::now();
+    for (const auto& entry : cookies_) {
+      if (!entry.first->isExpired(now) && entry.first->matchesURL(*url)) matching.push_back(entry);
+    }
+  }
+  std::stable_sort(matching.begin(), matching.end(), [](const auto& a, const auto& b) {
+    return a.first->path().size() > b.first->path().size();
+  });
+  std::vector<HTTPCookiePtr> out;
+  for (auto& entry : matching) out.push_back(std::move(entry.first));
+  return out;
+}
+
+void HTTPCookieStorage::setCookie(const HTTPCookiePtr& cookie) {
+  if (!cookie) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  loadLocked();
+  os::Date now = os::Date::now();
+  auto it = std::find_if(cookies_.begin(), cookies_.end(),
+                         [&](const auto& e) { return e.first->sameIdentity(*cookie); });
+  bool persistentChange = !cookie->isSessionOnly();
+  if (it != cookies_.end()) {
+    persistentChange = persistentChange || !it->first->isSessionOnly();
+    if (cookie->isExpired(now)) {
+      cookies_.erase(it);
+    } else {
+      *it = {cookie, it->second};
+    }
+  } else if (!cookie->isExpired(now)) {
+    cookies_.emplace_back(cookie, now);
+  } else {
+    persistentChange = false;
+  }
+  if (persistentChange) saveLocked();
+}
+
+void HTTPCookieStorage::setCookies(const std::vector<HTTPCookiePtr>& cookies, const os::URLPtr& url,
+                                   const os::URLPtr& mainDocumentURL) {
+  HTTPCookieAcceptPolicy policy = cookieAcceptPolicy();
+  if (policy == HTTPCookieAcceptPolicy::Never) return;
+  if (policy == HTTPCookieAcceptPolicy::OnlyFromMainDocumentDomain && mainDocumentURL && url &&
+      registrablePart(url->host()) != registrablePart(mainDocumentURL->host()))
+    return;
+  for (const auto& c : cookies) setCookie(c);
+}
+
+void HTTPCookieStorage::deleteCookie(const HTTPCookiePtr& cookie) {
+  if (!cookie) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  loadLocked();
+  std::size_t before = cookies_.size();
+  std::erase_if(cookies_, [&](const auto& e) { return e.first->sameIdentity(*cookie); });
+  if (cookies_.size() != before) saveLocked();
+}
+
+void HTTPCookieStorage::removeCookiesSinceDate(os::Date date) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  loadLocked();
+  std::erase_if(cookies_, [&](const auto& e) { return !(e.second < date); });
+  saveLocked();
+}
+
+void HTTPCookieStorage::deleteAllCookies() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  loaded_ = true;
+  cookies_.clear();
+  saveLocked();
+}
+
+HTTPCookieAcceptPolicy HTTPCookieStorage::cookieAcceptPolicy() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return policy_;
+}
+
+void HTTPCookieStorage::setCookieAcceptPolicy(HTTPCookieAcceptPolicy policy) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  policy_ = policy;
+}
+
+}  // namespace os::net

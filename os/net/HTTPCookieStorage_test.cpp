@@ -1,0 +1,180 @@
+// Cookies: parsing, matching, storage and persistence, and a round trip
+// through a session and the loopback server.
+#include "os/net/HTTPCookieStorage.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "os/dispatch/OperationQueue.h"
+#include "os/dispatch/Testing.h"
+#include "os/net/HTTPCookie.h"
+#include "os/net/URLSession.h"
+#include "os/testing/HttpServer.h"
+
+namespace os::net {
+namespace {
+
+os::URLPtr url(const char* text) { return os::URL::parse(text); }
+
+TEST(HTTPCookieTest, SetCookieLinesParse) {
+  auto cookies = HTTPCookie::cookiesWithSetCookieLines(
+      {"sid=abc123; Path=/; HttpOnly", "pref=dark; Domain=example.com; Max-Age=3600; Secure",
+       "old=1; Expires=Wed, 21 Oct 2015 07:28:00 GMT", "bad; Path=/", "evil=1; Domain=other.org"},
+      url("https://www.example.com/app/page"));
+  ASSERT_EQ(cookies.size(), 3u);  // no "=", and a domain that doesn't cover the host
+  EXPECT_EQ(cookies[0]->name(), "sid");
+  EXPECT_EQ(cookies[0]->value(), "abc123");
+  EXPECT_EQ(cookies[0]->domain(), "www.example.com");
+  EXPECT_EQ(cookies[0]->path(), "/");
+  EXPECT_TRUE(cookies[0]->isHTTPOnly());
+  EXPECT_TRUE(cookies[0]->isSessionOnly());
+  EXPECT_EQ(cookies[1]->domain(), ".example.com");
+  EXPECT_EQ(cookies[1]->path(), "/app");  // the default path of /app/page
+  EXPECT_TRUE(cookies[1]->isSecure());
+  ASSERT_TRUE(cookies[1]->expiresDate());
+  EXPECT_DOUBLE_EQ(cookies[1]->expiresDate()->timeIntervalSince(os::Date::now()), 3600);
+  ASSERT_TRUE(cookies[2]->expiresDate());
+  EXPECT_EQ(cookies[2]->expiresDate()->timeIntervalSince1970, 1445412480);
+}
+
+TEST(HTTPCookieTest, CombinedHeaderFieldSplitsBetweenCookiesNotInsideDates) {
+  HTTPHeaderFields headers;
+  headers.set("Set-Cookie", "a=1; Expires=Wed, 21 Oct 2037 07:28:00 GMT, b=2; Path=/, c=3");
+  auto cookies = HTTPCookie::cookiesWithResponseHeaderFields(headers, url("http://h.test/"));
+  ASSERT_EQ(cookies.size(), 3u);
+  EXPECT_EQ(cookies[0]->name(), "a");
+  EXPECT_FALSE(cookies[0]->isSessionOnly());
+  EXPECT_EQ(cookies[1]->name(), "b");
+  EXPECT_EQ(cookies[2]->value(), "3");
+}
+
+TEST(HTTPCookieTest, MatchingFollowsDomainPathAndScheme) {
+  auto c = [](os::Value props) { return HTTPCookie::cookieWithProperties(props); };
+  auto hostOnly = c(os::Value::dict(
+      {{"Name", "a"}, {"Value", "1"}, {"Domain", "example.com"}, {"Path", "/docs"}}));
+  auto dotted = c(os::Value::dict({{"Name", "b"}, {"Value", "2"}, {"Domain", ".example.com"}}));
+  auto secure = c(os::Value::dict(
+      {{"Name", "s"}, {"Value", "3"}, {"Domain", "example.com"}, {"Secure", "TRUE"}}));
+  struct Case {
+    const HTTPCookiePtr& cookie;
+    const char* url;
+    bool matches;
+  };
+  const Case cases[] = {
+      {hostOnly, "http://example.com/docs", true},
+      {hostOnly, "http://example.com/docs/x", true},
+      {hostOnly, "http://example.com/docsx", false},
+      {hostOnly, "http://www.example.com/docs", false},
+      {dotted, "http://www.example.com/", true},
+      {dotted, "http://example.com/", true},
+      {dotted, "http://badexample.com/", false},
+      {secure, "http://example.com/", false},
+      {secure, "https://example.com/", true},
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(k.cookie->matchesURL(*url(k.url)), k.matches) << k.cookie->name() << " " << k.url;
+  }
+  EXPECT_EQ(c(os::Value::dict({{"Name", "x"}, {"Value", "1"}})), nullptr);  // no domain
+  auto fromOrigin =
+      c(os::Value::dict({{"Name", "x"}, {"Value", "1"}, {"OriginURL", "http://origin.test/a"}}));
+  ASSERT_NE(fromOrigin, nullptr);
+  EXPECT_EQ(fromOrigin->domain(), "origin.test");
+  EXPECT_EQ(HTTPCookie::requestHeaderFieldsWithCookies({hostOnly, dotted}).value("Cookie"),
+            "a=1; b=2");
+}
+
+TEST(HTTPCookieStorageTest, ReplacesByIdentityExpiresAndOrdersByPath) {
+  auto store = HTTPCookieStorage::makeInMemory();
+  auto u = url("http://example.com/a/b");
+  store->setCookies(HTTPCookie::cookiesWithSetCookieLines(
+                        {"x=1; Path=/", "y=2; Path=/a", "x=3; Path=/", "z=4; Max-Age=10"}, u),
+                    u, nullptr);
+  auto sent = store->cookiesForURL(u);
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0]->name(), "y");  // the longer path first
+  EXPECT_EQ(HTTPCookie::requestHeaderFieldsWithCookies(sent).value("Cookie"),
+            "y=2; z=4; x=3");  // z has the default path /a
+  os::testing::advance(11);
+  EXPECT_EQ(store->cookiesForURL(u).size(), 2u);  // z expired on the clock
+  store->setCookies(HTTPCookie::cookiesWithSetCookieLines({"x=gone; Path=/; Max-Age=0"}, u), u,
+                    nullptr);
+  EXPECT_EQ(store->cookiesForURL(u).size(), 1u);
+
+  store->setCookieAcceptPolicy(HTTPCookieAcceptPolicy::Never);
+  store->setCookies(HTTPCookie::cookiesWithSetCookieLines({"n=1"}, u), u, nullptr);
+  EXPECT_EQ(store->cookies().size(), 1u);
+  store->setCookieAcceptPolicy(HTTPCookieAcceptPolicy::OnlyFromMainDocumentDomain);
+  store->setCookies(HTTPCookie::cookiesWithSetCookieLines({"t=1"}, url("http://tracker.test/")),
+                    url("http://tracker.test/"), url("http://www.example.com/"));
+  store->setCookies(HTTPCookie::cookiesWithSetCookieLines({"m=1"}, u), u,
+                    url("http://www.example.com/"));
+  EXPECT_EQ(store->cookies().size(), 2u);
+  store->deleteAllCookies();
+  EXPECT_TRUE(store->cookies().empty());
+}
+
+TEST(HTTPCookieStorageTest, LastingCookiesSurviveANewStoreOnTheSameFile) {
+  auto dir = std::filesystem::temp_directory_path() / ("cookies-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::string path = (dir / "Cookies.plist").string();
+  auto u = url("http://example.com/");
+  {
+    auto store = HTTPCookieStorage::makePersistent(path);
+    store->setCookies(
+        HTTPCookie::cookiesWithSetCookieLines({"session=1", "lasting=2; Max-Age=86400"}, u), u,
+        nullptr);
+  }
+  auto reopened = HTTPCookieStorage::makePersistent(path);
+  auto cookies = reopened->cookies();
+  ASSERT_EQ(cookies.size(), 1u);
+  EXPECT_EQ(cookies[0]->name(), "lasting");
+  EXPECT_EQ(cookies[0]->value(), "2");
+
+  std::filesystem::resize_file(path, 5);  // a damaged file is ignored, not fatal
+  EXPECT_TRUE(HTTPCookieStorage::makePersistent(path)->cookies().empty());
+  std::filesystem::remove_all(dir);
+}
+
+TEST(HTTPCookieStorageTest, SessionsStoreAndSendCookiesUnlessTheRequestSaysNot) {
+  os::testing::HttpServer server;
+  ASSERT_TRUE(server.start());
+  server.on("GET", "/login", [](const os::testing::HttpRequestRecord&) {
+    return os::testing::HttpResponse::text("ok")
+        .header("Set-Cookie", "sid=s3cr3t; Path=/; HttpOnly")
+        .header("Set-Cookie", "lang=zh; Path=/");
+  });
+  server.on("GET", "/me", [](const os::testing::HttpRequestRecord& r) {
+    return os::testing::HttpResponse::text(r.header("Cookie"));
+  });
+  auto config = URLSessionConfiguration::ephemeralSessionConfiguration();
+  auto session = URLSession::sessionWithConfiguration(config, nullptr,
+                                                      os::dispatch::OperationQueue::mainQueue());
+  auto get = [&](URLRequest request, const URLSessionPtr& s) {
+    std::string body;
+    bool done = false;
+    s->dataTaskWithRequest_completionHandler(request, [&](std::optional<os::Data> d, URLResponsePtr,
+                                                          os::ErrorPtr) {
+       body = d ? os::stringFromData(*d) : "<nil>";
+       done = true;
+     })->resume();
+    EXPECT_TRUE(os::testing::runMainUntil([&] { return done; }, 20));
+    return body;
+  };
+  get(URLRequest(os::URL::parse(server.url("/login"))), session);
+  EXPECT_EQ(get(URLRequest(os::URL::parse(server.url("/me"))), session), "sid=s3cr3t; lang=zh");
+  URLRequest noCookies(os::URL::parse(server.url("/me")));
+  noCookies.setHTTPShouldHandleCookies(false);
+  EXPECT_EQ(get(noCookies, session), "");
+  ASSERT_EQ(config.HTTPCookieStorage->cookies().size(), 2u);
+
+  // Another ephemeral session has a store of its own.
+  auto other =
+      URLSession::sessionWithConfiguration(URLSessionConfiguration::ephemeralSessionConfiguration(),
+                                           nullptr, os::dispatch::OperationQueue::mainQueue());
+  EXPECT_EQ(get(URLRequest(os::URL::parse(server.url("/me"))), other), "");
+  server.stop();
+}
+
+}  // namespace
+}  // namespace os::net

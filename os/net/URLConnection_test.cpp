@@ -1,0 +1,235 @@
+// Run-loop connections against the loopback server.
+#include "os/net/URLConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "os/dispatch/OperationQueue.h"
+#include "os/dispatch/RunLoop.h"
+#include "os/dispatch/Testing.h"
+#include "os/dispatch/Thread.h"
+#include "os/net/HTTPURLResponse.h"
+#include "os/net/URLError.h"
+#include "os/testing/HttpServer.h"
+
+namespace os::net {
+namespace {
+
+using os::testing::HttpRequestRecord;
+using os::testing::HttpResponse;
+using os::testing::HttpServer;
+
+// Records connection events and the run loop each arrived on.
+class ConnectionRecorder : public URLConnectionDelegate {
+ public:
+  std::mutex mutex;
+  std::vector<std::string> events;
+  std::vector<os::dispatch::RunLoopPtr> loops;
+  std::string body;
+  URLResponsePtr response;
+  os::ErrorPtr error;
+  std::atomic<bool> ended{false};
+  std::function<void(const URLAuthenticationChallengePtr&)> onChallenge;
+
+  void note(const std::string& e) {
+    std::lock_guard<std::mutex> lock(mutex);
+    events.push_back(e);
+    loops.push_back(os::dispatch::RunLoop::currentRunLoop());
+  }
+  std::vector<std::string> eventList() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return events;
+  }
+  void connection_didReceiveResponse(const URLConnectionPtr&, const URLResponsePtr& r) override {
+    note("response");
+    response = r;
+  }
+  void connection_didReceiveData(const URLConnectionPtr&, const os::Data& d) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!events.empty() && events.back() == "data") {
+        body.append(d.begin(), d.end());
+        return;
+      }
+    }
+    note("data");
+    std::lock_guard<std::mutex> lock(mutex);
+    body.append(d.begin(), d.end());
+  }
+  void connectionDidFinishLoading(const URLConnectionPtr&) override {
+    note("finish");
+    ended = true;
+  }
+  void connection_didFailWithError(const URLConnectionPtr&, const os::ErrorPtr& e) override {
+    note("fail");
+    error = e;
+    ended = true;
+  }
+  void connection_willSendRequestForAuthenticationChallenge(
+      const URLConnectionPtr&, const URLAuthenticationChallengePtr& challenge) override {
+    note("challenge");
+    if (onChallenge) {
+      onChallenge(challenge);
+    } else {
+      challenge->sender()->performDefaultHandlingForAuthenticationChallenge(*challenge);
+    }
+  }
+};
+
+class ConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.start());
+    server_.on("GET", "/page", [](const HttpRequestRecord&) {
+      return HttpResponse(200, std::string(70000, 'p'), "text/html; charset=utf-8");
+    });
+    server_.on("GET", "/slow", [](const HttpRequestRecord&) { return HttpResponse::text("late"); });
+    os::testing::HttpFault slow;
+    slow.delay = 3;
+    server_.setFault("/slow", slow);
+  }
+  void TearDown() override { server_.stop(); }
+  URLRequest request(const std::string& path) {
+    return URLRequest(os::URL::parse(server_.url(path)));
+  }
+  HttpServer server_;
+};
+
+TEST_F(ConnectionTest, DeliversEveryEventOnTheStartingThreadsRunLoop) {
+  auto thread = os::dispatch::Thread::makeRunLoopThread("connection thread");
+  auto recorder = std::make_shared<ConnectionRecorder>();
+  URLConnectionPtr connection;
+  thread->perform(
+      [&] { connection = URLConnection::connectionWithRequest(request("/page"), recorder); }, true);
+  ASSERT_NE(connection, nullptr);
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return recorder->ended.load(); }, 20));
+  EXPECT_EQ(recorder->eventList(), (std::vector<std::string>{"response", "data", "finish"}));
+  for (const auto& loop : recorder->loops) EXPECT_EQ(loop, thread->runLoop());
+  EXPECT_EQ(recorder->body.size(), 70000u);
+  EXPECT_EQ(recorder->response->MIMEType(), "text/html");
+  EXPECT_EQ(recorder->response->textEncodingName(), "utf-8");
+}
+
+TEST_F(ConnectionTest, ScheduledOnTheMainRunLoopAndCancelledHearsNothing) {
+  auto recorder = std::make_shared<ConnectionRecorder>();
+  auto connection = URLConnection::make(request("/slow"), recorder, false);
+  connection->scheduleInRunLoop(os::dispatch::RunLoop::mainRunLoop());
+  connection->start();
+  std::weak_ptr<ConnectionRecorder> weak = recorder;
+  connection->cancel();
+  recorder.reset();
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return weak.expired(); }, 10));  // released
+
+  auto failing = std::make_shared<ConnectionRecorder>();
+  URLRequest r = request("/slow");
+  r.setTimeoutInterval(0.3);
+  URLConnection::connectionWithRequest(r, failing);
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return failing->ended.load(); }, 10));
+  EXPECT_EQ(failing->eventList(), (std::vector<std::string>{"fail"}));
+  EXPECT_EQ(failing->loops[0], os::dispatch::RunLoop::mainRunLoop());
+  EXPECT_EQ(failing->error->code(), kURLErrorTimedOut);
+}
+
+TEST_F(ConnectionTest, SynchronousRequestsReturnTheBodyOrTheError) {
+  URLResponsePtr response;
+  os::ErrorPtr error;
+  auto data = URLConnection::sendSynchronousRequest(request("/page"), &response, &error);
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->size(), 70000u);
+  EXPECT_EQ(error, nullptr);
+  EXPECT_EQ(asHTTPResponse(response)->statusCode(), 200);
+
+  URLRequest slow = request("/slow");
+  slow.setTimeoutInterval(0.3);
+  data = URLConnection::sendSynchronousRequest(slow, &response, &error);
+  EXPECT_FALSE(data);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->code(), kURLErrorTimedOut);
+
+  server_.on("GET", "/missing",
+             [](const HttpRequestRecord&) { return HttpResponse(404, "gone", "text/plain"); });
+  data = URLConnection::sendSynchronousRequest(request("/missing"), &response, &error);
+  ASSERT_TRUE(data);  // an HTTP error status is an answer, not a failure
+  EXPECT_EQ(os::stringFromData(*data), "gone");
+  EXPECT_EQ(error, nullptr);
+  EXPECT_EQ(asHTTPResponse(response)->statusCode(), 404);
+}
+
+TEST_F(ConnectionTest, AsynchronousRequestsAnswerOnTheQueue) {
+  bool done = false;
+  bool onMain = false;
+  std::string body;
+  URLConnection::sendAsynchronousRequest(
+      request("/page"), os::dispatch::OperationQueue::mainQueue(),
+      [&](URLResponsePtr, std::optional<os::Data> d, os::ErrorPtr e) {
+        onMain = os::dispatch::isMainThread();
+        body = d && !e ? os::stringFromData(*d) : "";
+        done = true;
+      });
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return done; }, 20));
+  EXPECT_TRUE(onMain);
+  EXPECT_EQ(body.size(), 70000u);
+}
+
+TEST_F(ConnectionTest, FileURLsLoadWithATypeFromTheExtension) {
+  auto path =
+      std::filesystem::temp_directory_path() / ("conn-" + std::to_string(::getpid()) + ".json");
+  std::ofstream(path) << "{\"a\":1}";
+  auto recorder = std::make_shared<ConnectionRecorder>();
+  URLConnection::connectionWithRequest(URLRequest(os::URL::fileURL(path.string())), recorder);
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return recorder->ended.load(); }, 10));
+  EXPECT_EQ(recorder->body, "{\"a\":1}");
+  EXPECT_EQ(recorder->response->MIMEType(), "application/json");
+  EXPECT_EQ(recorder->response->expectedContentLength(), 7);
+  EXPECT_EQ(asHTTPResponse(recorder->response), nullptr);
+  std::filesystem::remove(path);
+
+  auto missing = std::make_shared<ConnectionRecorder>();
+  URLConnection::connectionWithRequest(URLRequest(os::URL::fileURL(path.string())), missing);
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return missing->ended.load(); }, 10));
+  EXPECT_EQ(missing->error->code(), kURLErrorFileDoesNotExist);
+  EXPECT_EQ(URLConnection::connectionWithRequest(
+                URLRequest(os::URL::parse("gopher://example.test/")), missing),
+            nullptr);
+}
+
+TEST(ConnectionTrustTest, ChallengeAnswersGoThroughTheSender) {
+  HttpServer::Options options;
+  options.tls = true;
+  HttpServer server(options);
+  ASSERT_TRUE(server.start());
+  server.on("GET", "/s", [](const HttpRequestRecord&) { return HttpResponse::text("tls ok"); });
+  URLRequest request(os::URL::parse(server.url("/s")));
+
+  auto refusing = std::make_shared<ConnectionRecorder>();
+  refusing->onChallenge = [](const URLAuthenticationChallengePtr& c) {
+    EXPECT_EQ(c->protectionSpace().serverTrust()->certificateChain()[0].empty(), false);
+    c->sender()->cancelAuthenticationChallenge(*c);
+  };
+  URLConnection::connectionWithRequest(request, refusing);
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return refusing->ended.load(); }, 20));
+  EXPECT_EQ(refusing->eventList(), (std::vector<std::string>{"challenge", "fail"}));
+  EXPECT_EQ(refusing->error->code(), kURLErrorUserCancelledAuthentication);
+
+  auto trusting = std::make_shared<ConnectionRecorder>();
+  trusting->onChallenge = [](const URLAuthenticationChallengePtr& c) {
+    c->sender()->useCredential(
+        URLCredential::credentialForTrust(c->protectionSpace().serverTrust()), *c);
+  };
+  URLConnection::connectionWithRequest(request, trusting);
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return trusting->ended.load(); }, 20));
+  EXPECT_EQ(trusting->body, "tls ok");
+
+  URLResponsePtr response;
+  os::ErrorPtr error;
+  EXPECT_FALSE(URLConnection::sendSynchronousRequest(request, &response, &error));
+  EXPECT_EQ(error->code(), kURLErrorServerCertificateUntrusted);
+  server.stop();
+}
+
+}  // namespace
+}  // namespace os::net

@@ -1,0 +1,568 @@
+// The loopback test server over cpp-httplib (built with OpenSSL, zlib and
+// brotli support on this system; the definitions must match the library).
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#endif
+#ifndef CPPHTTPLIB_ZLIB_SUPPORT
+#define CPPHTTPLIB_ZLIB_SUPPORT
+#endif
+#ifndef CPPHTTPLIB_BROTLI_SUPPORT
+#define CPPHTTPLIB_BROTLI_SUPPORT
+#endif
+#include "os/testing/HttpServer.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace os::testing {
+
+namespace {
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string formDecode(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '+') {
+      out.push_back(' ');
+    } else if (c == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::map<std::string, std::string> parseForm(std::string_view text) {
+  std::map<std::string, std::string> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('&', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view pair = text.substr(start, end - start);
+    if (!pair.empty()) {
+      std::size_t eq = pair.find('=');
+      if (eq == std::string_view::npos) {
+        out[formDecode(pair)] = "";
+      } else {
+        out[formDecode(pair.substr(0, eq))] = formDecode(pair.substr(eq + 1));
+      }
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+// ---- certificates -------------------------------------------------------
+
+struct KeyDeleter {
+  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+struct CertDeleter {
+  void operator()(X509* x) const { X509_free(x); }
+};
+using KeyPtr = std::unique_ptr<EVP_PKEY, KeyDeleter>;
+using CertPtr = std::unique_ptr<X509, CertDeleter>;
+
+KeyPtr makeKey() { return KeyPtr(EVP_EC_gen("P-256")); }
+
+void addExtension(X509* cert, X509* issuer, int nid, const char* value) {
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
+  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+  if (ext) {
+    X509_add_ext(cert, ext, -1);
+    X509_EXTENSION_free(ext);
+  }
+}
+
+// A certificate for key, issued by (issuer, issuerKey), or self-signed when
+// issuer is null.
+CertPtr makeCertificate(EVP_PKEY* key, const char* commonName, bool isAuthority, X509* issuer,
+                        EVP_PKEY* issuerKey, long serial) {
+  CertPtr cert(X509_new());
+  X509* x = cert.get();
+  X509_set_version(x, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(x), serial);
+  X509_gmtime_adj(X509_getm_notBefore(x), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(x), 60L * 60 * 24 * 30);
+  X509_set_pubkey(x, key);
+  X509_NAME* name = X509_get_subject_name(x);
+  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>("Loopback Test"), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+  X509* signer = issuer ? issuer : x;
+  X509_set_issuer_name(x, X509_get_subject_name(signer));
+  addExtension(x, signer, NID_subject_key_identifier, "hash");
+  if (isAuthority) {
+    addExtension(x, signer, NID_basic_constraints, "critical,CA:TRUE");
+    addExtension(x, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
+  } else {
+    addExtension(x, signer, NID_basic_constraints, "critical,CA:FALSE");
+    addExtension(x, signer, NID_key_usage, "critical,digitalSignature,keyEncipherment");
+    addExtension(x, signer, NID_ext_key_usage, "serverAuth");
+    addExtension(x, signer, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+  }
+  if (issuer) addExtension(x, signer, NID_authority_key_identifier, "keyid:always");
+  X509_sign(x, issuer ? issuerKey : key, EVP_sha256());
+  return cert;
+}
+
+std::vector<std::uint8_t> derOf(X509* cert) {
+  if (!cert) return {};
+  unsigned char* buf = nullptr;
+  int len = i2d_X509(cert, &buf);
+  if (len <= 0) return {};
+  std::vector<std::uint8_t> out(buf, buf + len);
+  OPENSSL_free(buf);
+  return out;
+}
+
+std::string pemOf(X509* cert) {
+  if (!cert) return {};
+  BIO* bio = BIO_new(BIO_s_mem());
+  PEM_write_bio_X509(bio, cert);
+  char* data = nullptr;
+  long len = BIO_get_mem_data(bio, &data);
+  std::string out(data, static_cast<std::size_t>(len));
+  BIO_free(bio);
+  return out;
+}
+
+// ---- the connection under a request ------------------------------------
+
+// The socket of the connection a request arrived on: the one whose local
+// port is the server's and whose peer port is the request's remote port.
+int connectionSocket(const httplib::Request& req, int serverPort) {
+  if (req.ssl) return SSL_get_fd(req.ssl);
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return -1;
+  int found = -1;
+  while (dirent* entry = readdir(dir)) {
+    int fd = std::atoi(entry->d_name);
+    if (fd <= 2) continue;
+    sockaddr_storage local{}, peer{};
+    socklen_t localLen = sizeof(local), peerLen = sizeof(peer);
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) != 0) continue;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0) continue;
+    if (local.ss_family != AF_INET || peer.ss_family != AF_INET) continue;
+    auto* l = reinterpret_cast<sockaddr_in*>(&local);
+    auto* p = reinterpret_cast<sockaddr_in*>(&peer);
+    if (ntohs(l->sin_port) == serverPort && ntohs(p->sin_port) == req.remote_port) {
+      found = fd;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+// Shuts down every accepted connection of the server (sockets whose local
+// port is the server's and which have a peer), so workers waiting on
+// keep-alive connections end at once.
+void shutdownConnections(int serverPort) {
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return;
+  while (dirent* entry = readdir(dir)) {
+    int fd = std::atoi(entry->d_name);
+    if (fd <= 2) continue;
+    sockaddr_storage local{}, peer{};
+    socklen_t localLen = sizeof(local), peerLen = sizeof(peer);
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) != 0) continue;
+    if (local.ss_family != AF_INET) continue;
+    if (ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port) != serverPort) continue;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0) continue;
+    ::shutdown(fd, SHUT_RDWR);
+  }
+  closedir(dir);
+}
+
+}  // namespace
+
+// ---- records and responses ----------------------------------------------
+
+std::string HttpRequestRecord::header(std::string_view name) const {
+  for (const auto& [k, v] : headers) {
+    if (equalsIgnoringCase(k, name)) return v;
+  }
+  return {};
+}
+
+bool HttpRequestRecord::hasHeader(std::string_view name) const { return headerCount(name) > 0; }
+
+std::size_t HttpRequestRecord::headerCount(std::string_view name) const {
+  std::size_t n = 0;
+  for (const auto& [k, v] : headers) {
+    if (equalsIgnoringCase(k, name)) ++n;
+  }
+  return n;
+}
+
+HttpResponse HttpResponse::redirect(std::string location, int status) {
+  HttpResponse r(status, "", "");
+  r.headers.emplace_back("Location", std::move(location));
+  return r;
+}
+
+std::string gzip(std::string_view data) {
+  z_stream zs{};
+  if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    return {};
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  zs.avail_in = static_cast<uInt>(data.size());
+  std::string out;
+  char buf[16384];
+  int rc;
+  do {
+    zs.next_out = reinterpret_cast<Bytef*>(buf);
+    zs.avail_out = sizeof(buf);
+    rc = deflate(&zs, Z_FINISH);
+    out.append(buf, sizeof(buf) - zs.avail_out);
+  } while (rc == Z_OK);
+  deflateEnd(&zs);
+  return out;
+}
+
+// ---- the server ----------------------------------------------------------
+
+struct HttpServer::Impl {
+  struct Route {
+    std::string method;
+    std::string path;
+    bool prefix;
+    HttpHandler handler;
+  };
+  struct FaultEntry {
+    std::string prefix;
+    HttpFault fault;
+  };
+
+  Options options;
+  std::unique_ptr<httplib::Server> server;
+  std::thread listener;
+  int port = 0;
+  std::atomic<bool> running{false};
+
+  mutable std::mutex mutex;
+  std::condition_variable stopCv;
+  bool stopping = false;
+  std::vector<Route> routes;
+  std::vector<FaultEntry> faults;
+  std::vector<HttpRequestRecord> records;
+
+  KeyPtr authorityKey, serverKey;
+  CertPtr authorityCert, serverCert;
+
+  // Waits up to seconds; false when the server is stopping.
+  bool pause(double seconds) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return !stopCv.wait_for(lock, std::chrono::duration<double>(seconds),
+                            [this] { return stopping; });
+  }
+
+  HttpRequestRecord makeRecord(const httplib::Request& req) const {
+    HttpRequestRecord r;
+    r.method = req.method;
+    r.path = req.path;
+    r.target = req.target;
+    auto q = req.target.find('?');
+    if (q != std::string::npos) r.query = req.target.substr(q + 1);
+    for (const auto& [k, v] : req.headers) {
+      if (k == "REMOTE_ADDR" || k == "REMOTE_PORT" || k == "LOCAL_ADDR" || k == "LOCAL_PORT")
+        continue;
+      r.headers.emplace_back(k, v);
+    }
+    r.body = req.body;
+    r.queryItems = parseForm(r.query);
+    std::string contentType = req.get_header_value("Content-Type");
+    std::string lowered = contentType;
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lowered.rfind("application/x-www-form-urlencoded", 0) == 0) {
+      r.form = parseForm(req.body);
+    } else if (lowered.rfind("multipart/form-data", 0) == 0) {
+      for (const auto& [name, file] : req.files) r.form[name] = file.content;
+    }
+    r.remotePort = req.remote_port;
+    r.secure = req.ssl != nullptr;
+    return r;
+  }
+
+  void handle(const httplib::Request& req, httplib::Response& res) {
+    HttpRequestRecord record = makeRecord(req);
+    HttpHandler handler;
+    std::optional<HttpFault> fault;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      records.push_back(record);
+      for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
+        bool methodMatches = it->method == "*" || equalsIgnoringCase(it->method, req.method) ||
+                             (req.method == "HEAD" && equalsIgnoringCase(it->method, "GET"));
+        bool pathMatches =
+            it->prefix ? record.path.rfind(it->path, 0) == 0 : record.path == it->path;
+        if (methodMatches && pathMatches) {
+          handler = it->handler;
+          break;
+        }
+      }
+      for (auto it = faults.rbegin(); it != faults.rend(); ++it) {
+        if (record.path.rfind(it->prefix, 0) != 0 || it->fault.times == 0) continue;
+        fault = it->fault;
+        if (it->fault.times > 0) --it->fault.times;
+        break;
+      }
+    }
+    res.status = 500;
+    if (fault && fault->delay > 0 && !pause(fault->delay)) return;
+    if (fault && (fault->closeWithoutAnswer || fault->garbageResponse)) {
+      int fd = connectionSocket(req, port);
+      if (fault->garbageResponse) {
+        static const char kGarbage[] = "\x01\x02 this is not HTTP \xff\xfe\r\n\r\n";
+        if (req.ssl) {
+          SSL_write(const_cast<SSL*>(req.ssl), kGarbage, sizeof(kGarbage) - 1);
+        } else if (fd >= 0) {
+          (void)!::send(fd, kGarbage, sizeof(kGarbage) - 1, MSG_NOSIGNAL);
+        }
+      }
+      if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+      return;
+    }
+
+    HttpResponse response = handler ? handler(record) : HttpResponse(404, "", "");
+    if (fault && fault->status) response.status = *fault->status;
+    if (fault && fault->garbageBody) response.body = std::string("\x89\xfe\x00<{[garbage", 14);
+
+    res.status = response.status;
+    std::string contentType;
+    for (auto& [k, v] : response.headers) {
+      if (equalsIgnoringCase(k, "Content-Length")) continue;
+      if (equalsIgnoringCase(k, "Content-Type")) {
+        contentType = v;
+        continue;
+      }
+      res.headers.emplace(k, v);
+    }
+    if (response.body.empty()) {
+      if (!contentType.empty()) res.set_header("Content-Type", contentType);
+      return;
+    }
+    if (contentType.empty()) contentType = "application/octet-stream";
+    auto body = std::make_shared<std::string>(std::move(response.body));
+    std::size_t limit = body->size();
+    if (fault && fault->truncateAfter) limit = std::min(limit, *fault->truncateAfter);
+    double interval = fault ? fault->dripInterval : 0;
+    std::size_t chunk = fault ? std::max<std::size_t>(fault->dripChunk, 1) : body->size();
+    // A body of fixed length is written by a provider, so the library never
+    // re-encodes it and the announced length is the body's own.
+    res.set_content_provider(
+        body->size(), contentType,
+        [this, body, limit, interval, chunk](std::size_t offset, std::size_t length,
+                                             httplib::DataSink& sink) {
+          if (offset >= limit) return false;  // truncated: close the connection
+          std::size_t n = std::min({length, limit - offset, interval > 0 ? chunk : length});
+          if (!sink.write(body->data() + offset, n)) return false;
+          if (interval > 0 && offset + n < limit && !pause(interval)) return false;
+          return true;
+        });
+  }
+};
+
+HttpServer::HttpServer() : HttpServer(Options{}) {}
+
+HttpServer::HttpServer(Options options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = options;
+}
+
+HttpServer::~HttpServer() { stop(); }
+
+bool HttpServer::start() {
+  Impl& d = *impl_;
+  if (d.running) return true;
+  {
+    std::lock_guard<std::mutex> lock(d.mutex);
+    d.stopping = false;
+  }
+  if (d.options.tls) {
+    if (!d.serverCert) {
+      d.serverKey = makeKey();
+      if (d.options.selfSigned) {
+        d.serverCert = makeCertificate(d.serverKey.get(), "127.0.0.1", false, nullptr, nullptr, 2);
+      } else {
+        d.authorityKey = makeKey();
+        d.authorityCert = makeCertificate(d.authorityKey.get(), "Loopback Test Authority", true,
+                                          nullptr, nullptr, 1);
+        d.serverCert = makeCertificate(d.serverKey.get(), "127.0.0.1", false, d.authorityCert.get(),
+                                       d.authorityKey.get(), 2);
+      }
+    }
+    d.server = std::make_unique<httplib::SSLServer>([&d](SSL_CTX& ctx) {
+      if (SSL_CTX_use_certificate(&ctx, d.serverCert.get()) != 1) return false;
+      if (SSL_CTX_use_PrivateKey(&ctx, d.serverKey.get()) != 1) return false;
+      if (d.authorityCert) {
+        X509_up_ref(d.authorityCert.get());
+        SSL_CTX_add_extra_chain_cert(&ctx, d.authorityCert.get());
+      }
+      return true;
+    });
+  } else {
+    d.server = std::make_unique<httplib::Server>();
+  }
+  if (!d.server->is_valid()) return false;
+  std::size_t threads = d.options.threads;
+  d.server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  d.server->set_keep_alive_timeout(2);
+  auto handler = [&d](const httplib::Request& req, httplib::Response& res) { d.handle(req, res); };
+  d.server->Get(".*", handler);
+  d.server->Post(".*", handler);
+  d.server->Put(".*", handler);
+  d.server->Patch(".*", handler);
+  d.server->Delete(".*", handler);
+  d.server->Options(".*", handler);
+  d.port = d.server->bind_to_any_port("127.0.0.1");
+  if (d.port <= 0) return false;
+  d.listener = std::thread([&d] { d.server->listen_after_bind(); });
+  for (int i = 0; i < 5000 && !d.server->is_running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  d.running = d.server->is_running();
+  return d.running;
+}
+
+void HttpServer::stop() {
+  Impl& d = *impl_;
+  if (!d.server) return;
+  {
+    std::lock_guard<std::mutex> lock(d.mutex);
+    d.stopping = true;
+  }
+  d.stopCv.notify_all();
+  d.server->stop();
+  shutdownConnections(d.port);
+  if (d.listener.joinable()) d.listener.join();
+  d.server.reset();
+  d.running = false;
+}
+
+bool HttpServer::isRunning() const { return impl_->running; }
+
+int HttpServer::port() const { return impl_->port; }
+
+std::string HttpServer::baseURL() const {
+  return std::string(impl_->options.tls ? "https" : "http") +
+         "://127.0.0.1:" + std::to_string(impl_->port);
+}
+
+std::string HttpServer::url(std::string_view path) const {
+  std::string out = baseURL();
+  if (!path.empty() && path.front() != '/') out.push_back('/');
+  out.append(path);
+  return out;
+}
+
+void HttpServer::on(std::string method, std::string path, HttpHandler handler) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->routes.push_back({std::move(method), std::move(path), false, std::move(handler)});
+}
+
+void HttpServer::onPrefix(std::string method, std::string pathPrefix, HttpHandler handler) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->routes.push_back({std::move(method), std::move(pathPrefix), true, std::move(handler)});
+}
+
+void HttpServer::removeAllHandlers() {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->routes.clear();
+}
+
+void HttpServer::setFault(std::string pathPrefix, HttpFault fault) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->faults.push_back({std::move(pathPrefix), fault});
+}
+
+void HttpServer::clearFaults() {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->faults.clear();
+}
+
+std::vector<HttpRequestRecord> HttpServer::requests() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->records;
+}
+
+std::size_t HttpServer::requestCount() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->records.size();
+}
+
+std::optional<HttpRequestRecord> HttpServer::lastRequest() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  if (impl_->records.empty()) return std::nullopt;
+  return impl_->records.back();
+}
+
+std::vector<HttpRequestRecord> HttpServer::requestsTo(std::string_view path) const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::vector<HttpRequestRecord> out;
+  for (const auto& r : impl_->records) {
+    if (r.path == path) out.push_back(r);
+  }
+  return out;
+}
+
+void HttpServer::clearRequests() {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->records.clear();
+}
+
+std::vector<std::uint8_t> HttpServer::serverCertificateDER() const {
+  return derOf(impl_->serverCert.get());
+}
+
+std::vector<std::uint8_t> HttpServer::authorityCertificateDER() const {
+  return derOf(impl_->authorityCert.get());
+}
+
+std::string HttpServer::authorityCertificatePEM() const {
+  return pemOf(impl_->authorityCert.get());
+}
+
+}  // namespace os::testing
