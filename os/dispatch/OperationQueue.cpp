@@ -103,6 +103,18 @@ OperationQueuePtr OperationQueue::make(std::string name) {
   return queue;
 }
 
+void OperationQueue::resetMainQueueForTesting() {
+  std::vector<Impl::Entry> dropped;
+  auto& impl = *mainQueue()->impl_;
+  {
+    std::lock_guard<std::mutex> guard(impl.m);
+    dropped.swap(impl.entries);
+    impl.running = 0;
+    impl.count = 0;
+  }
+  for (auto& entry : dropped) entry.op->removeObserver(entry.token);
+}
+
 OperationQueuePtr OperationQueue::mainQueue() {
   static OperationQueuePtr* queue = [] {
     auto* made = new OperationQueuePtr(

@@ -23,6 +23,9 @@ class OperationQueue : public std::enable_shared_from_this<OperationQueue> {
   // Runs its operations on the main queue, one at a time, in the main thread's
   // one order.
   static OperationQueuePtr mainQueue();
+  // Tests: forgets every operation of the main operation queue (their blocks
+  // were discarded with the rest of the main queue's pending work).
+  static void resetMainQueueForTesting();
   // The queue whose operation the calling thread is running, or nullptr.
   static OperationQueuePtr currentQueue();
 

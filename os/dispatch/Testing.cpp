@@ -6,6 +6,7 @@
 
 #include "os/base/Date.h"
 #include "os/dispatch/Core.h"
+#include "os/dispatch/OperationQueue.h"
 
 namespace os::testing {
 
@@ -110,6 +111,9 @@ void discardPendingWork() {
     }
     c.mainCv.notify_all();
   }
+  // The main operation queue's started operations had their blocks among the
+  // discarded main-queue work; without this it would wait for them forever.
+  os::dispatch::OperationQueue::resetMainQueueForTesting();
 }
 
 }  // namespace os::testing

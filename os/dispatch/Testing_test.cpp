@@ -7,6 +7,7 @@
 
 #include "os/base/Date.h"
 #include "os/dispatch/Clock.h"
+#include "os/dispatch/OperationQueue.h"
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/RunLoop.h"
 
@@ -77,6 +78,16 @@ TEST(Testing, DiscardDropsPendingWork) {
   discardPendingWork();
   advance(2);
   EXPECT_EQ(ran, 0);
+}
+
+TEST(Testing, MainOperationQueueRunsAgainAfterDiscard) {
+  int ran = 0;
+  OperationQueue::mainQueue()->addOperationWithBlock([&] { ++ran; });
+  discardPendingWork();
+  OperationQueue::mainQueue()->addOperationWithBlock([&] { ran += 10; });
+  runUntilIdle();
+  EXPECT_EQ(ran, 10);
+  EXPECT_EQ(OperationQueue::mainQueue()->operationCount(), 0u);
 }
 
 }  // namespace
