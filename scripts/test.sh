@@ -3,6 +3,7 @@
 # with AddressSanitizer and UndefinedBehaviorSanitizer on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+ROOT=$PWD
 
 bash scripts/setup.sh
 
@@ -16,3 +17,6 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}
 cd "$BUILD_DIR"
 ctest --output-on-failure -j "$(nproc)"
+# Every fuzz target for 30 s (a crash fails the run).
+cd "$ROOT"
+bash scripts/fuzz.sh 30

@@ -1,0 +1,770 @@
+#include "game/ZELTJSON.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "os/base/Log.h"
+#include "os/base/ValuePrinter.h"
+
+using os::Value;
+
+namespace {
+
+struct ParseResult {
+  Value value;
+  os::ErrorPtr error;
+};
+
+ParseResult parse(std::string_view text, ZJParseOptionFlags options = 0) {
+  ParseResult r;
+  r.value = objectFromJSONStringWithParseOptions(text, options, &r.error);
+  return r;
+}
+
+std::string message(const os::ErrorPtr& e) { return e ? e->localizedDescription() : "<none>"; }
+
+std::string serialize(const Value& v, ZJSerializeOptionFlags options = 0) {
+  os::ErrorPtr error;
+  Value s = JSONStringWithOptions(v, options, &error);
+  EXPECT_TRUE(s.isString()) << message(error);
+  return s.str();
+}
+
+std::shared_ptr<ZJArray> zjArray(const Value& v) {
+  return std::dynamic_pointer_cast<ZJArray>(v.arrayStorage());
+}
+std::shared_ptr<ZJDictionary> zjDict(const Value& v) {
+  return std::dynamic_pointer_cast<ZJDictionary>(v.dictStorage());
+}
+
+// ---------------------------------------------------------------------------
+// Valid documents
+
+struct ValidCase {
+  const char* name;
+  std::string text;
+  ZJParseOptionFlags options;
+  Value expected;
+};
+
+TEST(ZELTJSONParse, ValidDocuments) {
+  const std::vector<ValidCase> cases = {
+      {"empty array", "[]", 0, Value::array()},
+      {"empty object", " {} ", 0, Value::dict()},
+      {"scalars", "[1,-1,1.5,true,false,null,\"s\",\"\"]", 0,
+       Value::array({1, -1, 1.5, true, false, Value::null(), "s", ""})},
+      {"nested", "{\"a\":[{\"b\":{}}],\"c\":[[]]}", 0,
+       Value::dict({{"a", Value::array({Value::dict({{"b", Value::dict()}})})},
+                    {"c", Value::array({Value::array()})}})},
+      {"white space everywhere", " \t\r\n[ 1 ,\r\n 2 ] \t\r\n", 0, Value::array({1, 2})},
+      {"repeated key keeps the last value", "{\"a\":1,\"b\":3,\"a\":2}", 0,
+       Value::dict({{"a", 2}, {"b", 3}})},
+      {"escapes", R"(["\"\\\/\b\f\n\r\t\u0041\u00e9\uD83D\uDE00"])", 0,
+       Value::array({"\"\\/\b\f\n\r\tA\xC3\xA9\xF0\x9F\x98\x80"})},
+      {"raw UTF-8", "[\"\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\"]", 0,
+       Value::array({"\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"})},
+      {"exponents", "[1e2,1E+2,-1.5e-3,0.5]", 0, Value::array({100.0, 100.0, -1.5e-3, 0.5})},
+      {"text after the document with option 8", "[1] xyz", ZJParseOptionPermitTextAfterValidJSON,
+       Value::array({1})},
+      {"comments with option 1", "// lead\n[1, /* in\nside */ 2] // tail", ZJParseOptionComments,
+       Value::array({1, 2})},
+      {"unterminated block comment after the document", "[1] /* open", ZJParseOptionComments,
+       Value::array({1})},
+      {"Unicode newlines as white space with option 2", "[1,\xE2\x80\xA8 2\xC2\x85]",
+       ZJParseOptionUnicodeNewlines, Value::array({1, 2})},
+      {"loose: C3 28", "[\"\xC3\x28\"]", ZJParseOptionLooseUnicode,
+       Value::array({"\xEF\xBF\xBD("})},
+      {"loose: U+0000 escape", R"(["a\u0000b"])", ZJParseOptionLooseUnicode,
+       Value::array({"a\xEF\xBF\xBD"
+                     "b"})},
+      {"loose: lone high surrogate", R"(["\uD800x"])", ZJParseOptionLooseUnicode,
+       Value::array({"\xEF\xBF\xBDx"})},
+      {"loose: high surrogate then a non-low escape is one U+FFFD", R"(["\uD800\u0041"])",
+       ZJParseOptionLooseUnicode, Value::array({"\xEF\xBF\xBD"})},
+      {"loose: lone low surrogate", R"(["\uDC00"])", ZJParseOptionLooseUnicode,
+       Value::array({"\xEF\xBF\xBD"})},
+      {"loose: non-character escape", R"(["\uFFFF"])", ZJParseOptionLooseUnicode,
+       Value::array({"\xEF\xBF\xBD"})},
+      {"loose: encoded surrogate", "[\"\xED\xA0\x80z\"]", ZJParseOptionLooseUnicode,
+       Value::array({"\xEF\xBF\xBDz"})},
+      {"loose: overlong and stray bytes", "[\"\xC0\xAF\xFF\x80\"]", ZJParseOptionLooseUnicode,
+       Value::array({"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"})},
+      {"loose: non-character U+FFFE", "[\"\xEF\xBF\xBE\"]", ZJParseOptionLooseUnicode,
+       Value::array({"\xEF\xBF\xBD"})},
+  };
+  for (const auto& c : cases) {
+    auto r = parse(c.text, c.options);
+    EXPECT_EQ(r.value, c.expected) << c.name << ": " << message(r.error);
+    EXPECT_FALSE(r.error) << c.name;
+  }
+}
+
+TEST(ZELTJSONParse, NumbersKeepTheirKind) {
+  auto r = parse(
+      "[0,9223372036854775807,9223372036854775808,18446744073709551615,-9223372036854775808,-0,"
+      "-0.0,1.0,0.1,4.9406564584124654e-324]");
+  ASSERT_TRUE(r.value.isArray()) << message(r.error);
+  EXPECT_TRUE(r.value[0].isInt());
+  EXPECT_EQ(r.value[1].kind(), Value::Kind::Int);
+  EXPECT_EQ(r.value[1].asInt(), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(r.value[2].kind(), Value::Kind::UInt);
+  EXPECT_EQ(r.value[2].asUInt(), 9223372036854775808ULL);
+  EXPECT_EQ(r.value[3].asUInt(), std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(r.value[4].asInt(), std::numeric_limits<std::int64_t>::min());
+  for (int i : {5, 6}) {
+    EXPECT_TRUE(r.value[i].isDouble()) << i;
+    EXPECT_TRUE(std::signbit(r.value[i].asDouble())) << i;
+  }
+  EXPECT_TRUE(r.value[7].isDouble());
+  EXPECT_EQ(r.value[8].asDouble(), 0.1);
+  EXPECT_EQ(r.value[9].asDouble(), 4.9406564584124654e-324);
+}
+
+TEST(ZELTJSONParse, MembersKeepDocumentOrder) {
+  auto r = parse(R"({"z":1,"a":2,"m":3,"b":4})");
+  EXPECT_EQ(r.value.keys(), (std::vector<std::string>{"z", "a", "m", "b"}));
+  EXPECT_EQ(serialize(r.value), R"({"z":1,"a":2,"m":3,"b":4})");
+}
+
+// ---------------------------------------------------------------------------
+// Invalid documents
+
+struct InvalidCase {
+  std::string text;
+  ZJParseOptionFlags options;
+  std::string message;
+  std::uint64_t index;
+  std::uint64_t line;
+};
+
+const char* const kUnexpectedToken =
+    "Unexpected token, wanted '{', '}', '[', ']', ',', ':', 'true', 'false', 'null', "
+    "'\"STRING\"', 'NUMBER'.";
+
+TEST(ZELTJSONParse, InvalidDocuments) {
+  const std::string trailing =
+      "A valid JSON object was parsed but there were additional non-white-space characters "
+      "remaining.";
+  const std::vector<InvalidCase> cases = {
+      {"", 0, "Reached the end of the buffer.", 0, 1},
+      {"  \n ", 0, "Reached the end of the buffer.", 4, 2},
+      {"\"abc\"", 0, "Expected either '[' or '{'.", 0, 1},
+      {"12 ", 0, "Expected either '[' or '{'.", 0, 1},
+      {"true ", 0, "Expected either '[' or '{'.", 0, 1},
+      {"{\"a\":1,}", 0, "Unexpected '}'.", 7, 1},
+      {"[1 2]", 0, "Unexpected value.", 3, 1},
+      {"[1:2]", 0, "Expected a comma or a ']', not ':'", 2, 1},
+      {"[:]", 0, "Expected a value or a ']', not ':'", 1, 1},
+      {"[1,:]", 0, "Expected a value, not ':'", 3, 1},
+      {"[,1]", 0, "Unexpected ','.", 1, 1},
+      {"[1,]", 0, "Unexpected ']'.", 3, 1},
+      {"[1}", 0, "Expected a comma or a ']', not '}'", 2, 1},
+      {"{1:2}", 0, "Expected a \"STRING\" or a '}', not '1'", 1, 1},
+      {"{\"a\":1, 2}", 0, "Expected a \"STRING\", not '2'", 8, 1},
+      {"{\"a\":1 22}", 0, "Expected a comma or a '}', not '22'", 7, 1},
+      {"{\"a\" 1}", 0, "Expected ':'.", 5, 1},
+      {"{\"a\":}", 0, "Expected a value or a '}', not '}'", 5, 1},
+      {"{\"a\":1 \"b\":2}", 0, "Unexpected string.", 7, 1},
+      {"{\"a\":1,,}", 0, "Unexpected ','.", 7, 1},
+      {"[1] x", 0, trailing, 4, 1},
+      {"[1]\n\n]", 0, trailing, 5, 3},
+      {"[tru]", 0, kUnexpectedToken, 1, 1},
+      {"[true", 0, kUnexpectedToken, 1, 1},
+      {"[", 0, kUnexpectedToken, 1, 1},
+      {"[1", 0, "Invalid number.", 2, 1},
+      {"[-]", 0, "Invalid number.", 2, 1},
+      {"[1.]", 0, "Invalid number.", 3, 1},
+      {"[1e]", 0, "Invalid number.", 3, 1},
+      {"[1e+]", 0, "Invalid number.", 4, 1},
+      {"[01]", 0, "Unexpected value.", 2, 1},
+      {"[+1]", 0, kUnexpectedToken, 1, 1},
+      {"[\"abc", 0, "Invalid string.", 5, 1},
+      {"[\"ab\\", 0, "Invalid string.", 5, 1},
+      {"[\"a\x1f\"]", 0, "Invalid character < 0x20 found in string: 0x1f.", 3, 1},
+      {"[\"a\x1f\"]", ZJParseOptionLooseUnicode, "Invalid character < 0x20 found in string: 0x1f.",
+       3, 1},
+      {"[\"a\nb\"]", 0, "Invalid character < 0x20 found in string: 0x0a.", 3, 1},
+      {"[\"\\x\"]", 0, "Invalid escape sequence found in \"\" string.", 3, 1},
+      {"[\"\\u12G4\"]", 0,
+       "Unexpected character found in \\u Unicode escape sequence.  Found 'G', expected "
+       "[0-9a-fA-F].",
+       6, 1},
+      {"[\"\\u0000\"]", 0, "Illegal \\u Unicode escape sequence.", 2, 1},
+      {"[\"\\uD800\"]", 0,
+       "Required a second \\u Unicode escape sequence following a surrogate \\u Unicode escape "
+       "sequence.",
+       8, 1},
+      {"[\"\\uD800\\u0041\"]", 0, "Illegal \\u Unicode escape sequence.", 2, 1},
+      {"[\"\\uDC00\"]", 0, "Illegal \\u Unicode escape sequence.", 2, 1},
+      {"[\"\\uFDD0\"]", 0, "Illegal \\u Unicode escape sequence.", 2, 1},
+      {"[\"\\uFFFE\"]", 0, "Illegal \\u Unicode escape sequence.", 2, 1},
+      {"[\"\xC3\x28\"]", 0, "Illegal UTF8 sequence found in \"\" string.", 2, 1},
+      {"[\"\xED\xA0\x80\"]", 0, "Illegal UTF8 sequence found in \"\" string.", 2, 1},
+      {"[\"\xE0\x80\x80\"]", 0, "Illegal UTF8 sequence found in \"\" string.", 2, 1},
+      {"[\"\xF4\x90\x80\x80\"]", 0, "Illegal UTF8 sequence found in \"\" string.", 2, 1},
+      {"[\"\xEF\xBF\xBF\"]", 0, "Illegal UTF8 sequence found in \"\" string.", 2, 1},
+      {"[\"\xC3", 0, "End of buffer reached while parsing UTF8 in \"\" string.", 2, 1},
+      {"[\"\xC3", ZJParseOptionLooseUnicode,
+       "End of buffer reached while parsing UTF8 in \"\" string.", 2, 1},
+      {"[18446744073709551616]", 0,
+       "The value '18446744073709551616' exceeded the maximum value that could be represented: "
+       "18446744073709551615.",
+       1, 1},
+      {"[-9223372036854775809]", 0,
+       "The value '-9223372036854775809' exceeded the minimum value that could be represented: "
+       "-9223372036854775808.",
+       1, 1},
+      {"[1e999]", 0, "The value '1e999' could not be represented as a 'double' due to overflow.", 1,
+       1},
+      {"[-1e-999]", 0,
+       "The value '-1e-999' could not be represented as a 'double' due to underflow.", 1, 1},
+      // Comments need option 1.
+      {"// c\n[1]", 0, kUnexpectedToken, 0, 1},
+      {"[1,/* c */2]", 0, kUnexpectedToken, 3, 1},
+      {"[1, / 2]", ZJParseOptionComments, kUnexpectedToken, 4, 1},
+      // Line counting: LF, CR, CR LF (one break), Unicode newlines with option 2, comments.
+      {"[1,\n2,\nx]", 0, kUnexpectedToken, 7, 3},
+      {"[1,\r2,\rx]", 0, kUnexpectedToken, 7, 3},
+      {"[1,\r\n2,\r\n x]", 0, kUnexpectedToken, 10, 3},
+      {"[1,\n\r\nx]", 0, kUnexpectedToken, 6, 3},
+      {"[1,\xE2\x80\xA8x]", ZJParseOptionUnicodeNewlines, kUnexpectedToken, 6, 2},
+      {"[1,\xE2\x80\xA8x]", 0, kUnexpectedToken, 3, 1},
+      {"// a\r\n[1, /* b\nc\r\n */ x]", ZJParseOptionComments, kUnexpectedToken, 22, 4},
+      // A line comment ends at U+2028 only with option 2.
+      {"[1, // c\xE2\x80\xA8 x]", ZJParseOptionComments | ZJParseOptionUnicodeNewlines,
+       kUnexpectedToken, 12, 2},
+      {"[1, // c\xE2\x80\xA8 2]\n", ZJParseOptionComments, kUnexpectedToken, 15, 2},
+  };
+  for (const auto& c : cases) {
+    auto r = parse(c.text, c.options);
+    EXPECT_TRUE(r.value.isNil()) << c.text;
+    ASSERT_TRUE(r.error) << c.text;
+    EXPECT_EQ(r.error->domain(), "ZJErrorDomain");
+    EXPECT_EQ(r.error->code(), -1);
+    EXPECT_EQ(message(r.error), c.message) << c.text;
+    EXPECT_EQ(r.error->userInfo()[ZJAtIndexKey], Value(c.index)) << c.text;
+    EXPECT_EQ(r.error->userInfo()[ZJLineNumberKey], Value(c.line)) << c.text;
+  }
+}
+
+TEST(ZELTJSONParse, EveryTruncationFailsCleanly) {
+  const std::string doc =
+      "{\"a\":[1,-2.5e3,true,false,null,\"x\\u00e9\\uD83D\\uDE00\xC3\xA9\"],\"b\":{\"c\":{}}}";
+  ASSERT_TRUE(parse(doc).value.isDict());
+  for (std::size_t n = 0; n < doc.size(); ++n) {
+    for (ZJParseOptionFlags options : {0u, 15u}) {
+      auto r = parse(doc.substr(0, n), options);
+      EXPECT_TRUE(r.value.isNil()) << n;
+      EXPECT_TRUE(r.error) << n;
+    }
+  }
+}
+
+TEST(ZELTJSONParse, NestingIsBounded) {
+  std::string ok(ZJMaximumNestingDepth, '[');
+  ok += std::string(ZJMaximumNestingDepth, ']');
+  Value deepest = parse(ok).value;
+  ASSERT_TRUE(deepest.isArray());
+  EXPECT_EQ(serialize(deepest), ok);  // the serializer writes what the parser accepts
+  EXPECT_EQ(parse(serialize(deepest, ZJSerializeOptionPretty)).value, deepest);
+
+  std::string deep(100000, '[');
+  auto r = parse(deep);
+  EXPECT_TRUE(r.value.isNil());
+  EXPECT_EQ(message(r.error), "Maximum nesting depth (512) exceeded.");
+  EXPECT_EQ(r.error->userInfo()[ZJAtIndexKey], Value(std::uint64_t{512}));
+
+  std::string objects;
+  for (int i = 0; i < 1000; ++i) objects += "{\"k\":";
+  EXPECT_EQ(message(parse(objects).error), "Maximum nesting depth (512) exceeded.");
+}
+
+TEST(ZELTJSONParse, EntryPointsRunOnAnyThread) {
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &failures] {
+      for (int i = 0; i < 200; ++i) {
+        std::string doc = "{\"thread\":" + std::to_string(t) + ",\"i\":" + std::to_string(i) +
+                          ",\"name\":\"same text\"}";
+        Value v = objectFromJSONString(doc);
+        if (v["thread"] != Value(t) || v["i"] != Value(i) || v["name"] != Value("same text")) {
+          failures++;
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
+TEST(ZELTJSONParse, BadArguments) {
+  os::testing::LogCapture log;
+  os::ErrorPtr error;
+  EXPECT_TRUE(objectFromJSONStringWithParseOptions("[]", 16, &error).isNil());
+  EXPECT_EQ(message(error), "Invalid parse options.");
+  EXPECT_EQ(JSONDecoder::decoderWithParseOptions(16), nullptr);
+  EXPECT_TRUE(log.contains("Invalid parse options."));
+
+  auto decoder = JSONDecoder::decoder();
+  EXPECT_TRUE(decoder->objectWithUTF8String(nullptr, 2, &error).isNil());
+  EXPECT_EQ(message(error), "The string argument is NULL.");
+}
+
+TEST(ZELTJSONParse, DataEntryPoints) {
+  os::Data data = os::dataFromString("{\"k\":[1]}");
+  EXPECT_EQ(objectFromJSONData(data), Value::dict({{"k", Value::array({1})}}));
+  EXPECT_TRUE(mutableObjectFromJSONData(data).isMutableContainer());
+  os::ErrorPtr error;
+  EXPECT_TRUE(objectFromJSONDataWithParseOptions(os::Data(), 0, &error).isNil());
+  EXPECT_EQ(message(error), "Reached the end of the buffer.");
+  auto decoder = JSONDecoder::decoderWithParseOptions(ZJParseOptionComments);
+  EXPECT_EQ(decoder->parseJSONData(os::dataFromString("[1 /* c */]")), Value::array({1}));
+  EXPECT_TRUE(decoder->mutableObjectWithData(data).isMutableContainer());
+}
+
+// ---------------------------------------------------------------------------
+// Decoder cache
+
+TEST(ZELTJSONDecoder, RepeatedStringsAreOneObject) {
+  auto r = parse(R"([{"name":"x","id":"v"},{"name":"y","id":"v"}])");
+  ASSERT_TRUE(r.value.isArray());
+  // Keys and values that repeat share one string object.
+  const std::string* keys[2];
+  for (int i = 0; i < 2; ++i) {
+    zjDict(r.value[i])->forEach([&](const std::string& k, const Value&) {
+      if (k == "name") keys[i] = &k;
+      return true;
+    });
+  }
+  EXPECT_EQ(keys[0], keys[1]);
+  EXPECT_EQ(&r.value[0]["id"].str(), &r.value[1]["id"].str());
+  EXPECT_NE(&r.value[0]["name"].str(), &r.value[1]["name"].str());
+  // Strings that needed decoding are cached by their decoded bytes.
+  auto e = parse(R"(["\u0041BC","ABC"])");
+  EXPECT_EQ(&e.value[0].str(), &e.value[1].str());
+  // The empty string is one shared object.
+  EXPECT_EQ(&parse(R"([""])").value[0].str(), &parse(R"([""])").value[0].str());
+}
+
+TEST(ZELTJSONDecoder, CacheLivesWithTheDecoder) {
+  auto decoder = JSONDecoder::decoder();
+  const std::string doc = R"(["shared value"])";
+  Value a = decoder->objectWithUTF8String(doc.data(), doc.size());
+  Value b = decoder->objectWithUTF8String(doc.data(), doc.size());
+  EXPECT_EQ(&a[0].str(), &b[0].str());
+  decoder->clearCache();
+  Value c = decoder->objectWithUTF8String(doc.data(), doc.size());
+  EXPECT_NE(&a[0].str(), &c[0].str());
+  EXPECT_EQ(c, a);
+  // The per-call entry points share nothing between calls.
+  Value d = objectFromJSONString(doc);
+  Value e = objectFromJSONString(doc);
+  EXPECT_NE(&d[0].str(), &e[0].str());
+}
+
+TEST(ZELTJSONDecoder, ManyDistinctStringsSurviveCacheReplacement) {
+  std::string doc = "[";
+  for (int i = 0; i < 5000; ++i) doc += (i ? ",\"s" : "\"s") + std::to_string(i % 3000) + "\"";
+  doc += "]";
+  auto decoder = JSONDecoder::decoder();
+  Value v = decoder->objectWithUTF8String(doc.data(), doc.size());
+  ASSERT_EQ(v.count(), 5000u);
+  for (int i = 0; i < 5000; ++i) ASSERT_EQ(v[i].str(), "s" + std::to_string(i % 3000));
+}
+
+// ---------------------------------------------------------------------------
+// Containers
+
+TEST(ZELTJSONContainers, ImmutableResultsRefuseMutation) {
+  os::testing::LogCapture log;
+  Value v = objectFromJSONString(R"({"a":[1,2]})");
+  auto dict = zjDict(v);
+  auto array = zjArray(v["a"]);
+  ASSERT_TRUE(dict && array);
+  EXPECT_FALSE(v.isMutableContainer());
+  EXPECT_FALSE(dict->setObject(1, "b"));
+  EXPECT_TRUE(log.contains(
+      "*** -[ZJDictionary setObject:forKey:]: mutating method sent to immutable object"));
+  EXPECT_FALSE(dict->removeObjectForKey("a"));
+  EXPECT_FALSE(array->insertObject(3, 0));
+  EXPECT_TRUE(log.contains(
+      "*** -[ZJArray insertObject:atIndex:]: mutating method sent to immutable object"));
+  EXPECT_FALSE(array->removeObjectAtIndex(0));
+  EXPECT_FALSE(array->replaceObjectAtIndex(0, 5));
+  EXPECT_EQ(v, Value::dict({{"a", Value::array({1, 2})}}));
+  // The copy of an immutable parsed container is the container itself.
+  EXPECT_EQ(array->copy(false), v["a"].arrayStorage());
+  EXPECT_EQ(dict->copy(false), v.dictStorage());
+  // Immutable empty containers are one shared instance; mutable ones are not.
+  Value empties = objectFromJSONString("[[],[],{},{}]");
+  EXPECT_EQ(empties[0].arrayStorage(), empties[1].arrayStorage());
+  EXPECT_EQ(empties[2].dictStorage(), empties[3].dictStorage());
+  EXPECT_FALSE(zjArray(empties[0])->insertObject(1, 0));
+  EXPECT_EQ(empties[0].count(), 0u);
+  Value mutableEmpties = mutableObjectFromJSONString("[[],[]]");
+  EXPECT_NE(mutableEmpties[0].arrayStorage(), mutableEmpties[1].arrayStorage());
+
+  auto mutableCopy = dict->copy(true);
+  EXPECT_TRUE(mutableCopy->isMutable());
+  EXPECT_TRUE(mutableCopy->set("b", 2));
+  EXPECT_EQ(dict->count(), 1u);
+}
+
+TEST(ZELTJSONContainers, MutableResultsAreSharedMutableValues) {
+  Value v = mutableObjectFromJSONString(R"({"a":[1,2],"b":{}})");
+  ASSERT_TRUE(v.isMutableContainer());
+  os::MutableDict d = os::MutableDict::from(v);
+  d.set("c", "new");
+  EXPECT_EQ(v["c"], Value("new"));  // the same storage
+  os::MutableArray a = os::MutableArray::from(v["a"]);
+  EXPECT_TRUE(a.add(3));
+  EXPECT_EQ(v["a"], Value::array({1, 2, 3}));
+  d.set("a", Value());  // nil removes
+  EXPECT_FALSE(v.contains("a"));
+  // A copy of a mutable container is a new immutable one with the same contents.
+  auto copy = zjDict(v)->copy(false);
+  EXPECT_NE(copy, v.dictStorage());
+  EXPECT_FALSE(copy->isMutable());
+  EXPECT_EQ(Value(copy), v);
+}
+
+TEST(ZELTJSONContainers, ArrayBoundsAndGrowth) {
+  os::testing::LogCapture log;
+  Value v = mutableObjectFromJSONString("[1,2]");
+  auto a = zjArray(v);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->capacity(), 2u);
+  std::uint64_t m = a->mutations();
+  EXPECT_TRUE(a->insertObject(3, 2));  // at count: appends
+  EXPECT_EQ(a->capacity(), 18u);       // grows by 16
+  EXPECT_GT(a->mutations(), m);
+  EXPECT_FALSE(a->insertObject(9, 4));
+  EXPECT_TRUE(log.contains("*** -[ZJArray insertObject:atIndex:]: index (4) beyond bounds (4)"));
+  EXPECT_FALSE(a->insertObject(Value(), 0));
+  EXPECT_TRUE(log.contains("*** -[ZJArray insertObject:atIndex:]: attempt to insert nil"));
+  EXPECT_TRUE(a->objectAtIndex(3).isNil());
+  EXPECT_TRUE(log.contains("*** -[ZJArray objectAtIndex:]: index (3) beyond bounds (3)"));
+  EXPECT_FALSE(a->removeObjectAtIndex(3));
+  EXPECT_TRUE(log.contains("*** -[ZJArray removeObjectAtIndex:]: index (3) beyond bounds (3)"));
+  EXPECT_TRUE(a->insertObject(0, 0));
+  EXPECT_TRUE(a->removeObjectAtIndex(1));
+  EXPECT_TRUE(a->replaceObjectAtIndex(0, "z"));
+  EXPECT_EQ(v, Value::array({"z", 2, 3}));
+  Value out[2];
+  EXPECT_TRUE(a->getObjects(out, 1, 2));
+  EXPECT_EQ(out[1], Value(3));
+  EXPECT_FALSE(a->getObjects(nullptr, 1, 1));
+  EXPECT_TRUE(log.contains(
+      "*** -[ZJArray getObjects:range:]: pointer to objects array is NULL but range length is 2"));
+  EXPECT_FALSE(a->getObjects(out, 2, 2));
+  EXPECT_TRUE(log.contains("*** -[ZJArray getObjects:range:]: index (4) beyond bounds (3)"));
+  // Value reads out of range stay nil without touching the storage.
+  EXPECT_TRUE(v[10].isNil());
+}
+
+TEST(ZELTJSONContainers, DictionaryCapacities) {
+  EXPECT_EQ(ZJDictionary::capacityForCount(0), 0u);
+  EXPECT_EQ(ZJDictionary::capacityForCount(3), 3u);
+  EXPECT_EQ(ZJDictionary::capacityForCount(4), 7u);
+  EXPECT_EQ(ZJDictionary::capacityForCount(355569360), 472907251u);
+  EXPECT_GE(ZJDictionary::capacityForCount(400000000), 532000000u);
+
+  Value v = mutableObjectFromJSONString(R"({"a":1,"b":2,"c":3})");
+  auto d = zjDict(v);
+  EXPECT_EQ(d->capacity(), 3u);
+  EXPECT_TRUE(d->setObject(4, "d"));
+  EXPECT_EQ(d->capacity(), 7u);
+  EXPECT_EQ(v, Value::dict({{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}}));
+
+  Value empty = mutableObjectFromJSONString("{}");
+  EXPECT_EQ(zjDict(empty)->capacity(), 0u);
+  EXPECT_TRUE(empty["x"].isNil());
+  EXPECT_TRUE(zjDict(empty)->setObject(true, "x"));
+  EXPECT_EQ(zjDict(empty)->capacity(), 3u);
+  EXPECT_EQ(empty["x"], Value(true));
+}
+
+TEST(ZELTJSONContainers, RemovalKeepsEveryOtherKeyFindable) {
+  os::testing::LogCapture log;
+  Value v = mutableObjectFromJSONString("{}");
+  auto d = zjDict(v);
+  const int n = 2000;
+  for (int i = 0; i < n; ++i) ASSERT_TRUE(d->setObject(i, "k" + std::to_string(i)));
+  for (int i = 0; i < n; i += 3) ASSERT_TRUE(d->removeObjectForKey("k" + std::to_string(i)));
+  EXPECT_TRUE(d->removeObjectForKey("absent"));
+  EXPECT_EQ(d->count(), static_cast<std::size_t>(n - (n + 2) / 3));
+  for (int i = 0; i < n; ++i) {
+    Value got = d->objectForKey("k" + std::to_string(i));
+    if (i % 3 == 0) {
+      EXPECT_TRUE(got.isNil()) << i;
+    } else {
+      EXPECT_EQ(got, Value(i)) << i;
+    }
+  }
+  // Order is insertion order, removals closing the gaps.
+  std::vector<std::string> keys = v.keys();
+  ASSERT_EQ(keys.size(), d->count());
+  EXPECT_EQ(keys[0], "k1");
+  EXPECT_EQ(keys[1], "k2");
+  EXPECT_EQ(keys[2], "k4");
+  // Replacing keeps the position.
+  EXPECT_TRUE(d->setObject("again", "k1"));
+  EXPECT_EQ(v.keys()[0], "k1");
+  EXPECT_EQ(v["k1"], Value("again"));
+
+  EXPECT_FALSE(d->setObject(Value(), "k2"));
+  EXPECT_TRUE(
+      log.contains("*** -[ZJDictionary setObject:forKey:]: attempt to insert nil value (key: k2)"));
+
+  ZJDictionaryEnumerator e = d->keyEnumerator();
+  EXPECT_EQ(e.nextObject(), Value("k1"));
+  EXPECT_EQ(e.allObjects().count(), d->count() - 1);
+  EXPECT_TRUE(e.nextObject().isNil());
+
+  std::vector<Value> objects(d->count());
+  std::vector<std::string> names(d->count());
+  d->getObjects(objects.data(), names.data());
+  EXPECT_EQ(names[1], "k2");
+  EXPECT_EQ(objects[1], Value(2));
+}
+
+// ---------------------------------------------------------------------------
+// Serializer
+
+TEST(ZELTJSONSerializer, CompactAndPretty) {
+  Value one = Value::dict({{"a", 1}});
+  EXPECT_EQ(JSONString(one), Value("{\"a\":1}"));
+  EXPECT_EQ(serialize(one, ZJSerializeOptionPretty), "{\n  \"a\": 1\n}");
+  EXPECT_EQ(serialize(Value::array(), ZJSerializeOptionPretty), "[\n  \n]");
+  Value nested = Value::dict({{"b", Value::array({1, Value::dict({{"y", 2}, {"x", 3}})})},
+                              {"a", Value::null()},
+                              {"\xC3\xA9", 1},
+                              {"\xF0\x9F\x98\x80", 2},
+                              {"\xEF\xBD\x81", 3},
+                              {"B", 4}});
+  EXPECT_EQ(serialize(nested),
+            "{\"b\":[1,{\"y\":2,\"x\":3}],\"a\":null,\"\xC3\xA9\":1,\"\xF0\x9F\x98\x80\":2,"
+            "\"\xEF\xBD\x81\":3,\"B\":4}");
+  // Pretty printing sorts keys in UTF-16 order (U+1F600 before U+FF41).
+  EXPECT_EQ(serialize(nested, ZJSerializeOptionPretty),
+            "{\n  \"B\": 4,\n  \"a\": null,\n  \"b\": [\n    1,\n    {\n      \"x\": 3,\n      "
+            "\"y\": 2\n    }\n  ],\n  \"\xC3\xA9\": 1,\n  \"\xF0\x9F\x98\x80\": 2,\n  "
+            "\"\xEF\xBD\x81\": 3\n}");
+  EXPECT_EQ(JSONData(one), Value(os::dataFromString("{\"a\":1}")));
+}
+
+TEST(ZELTJSONSerializer, Scalars) {
+  Value v = Value::array(
+      {true, false, Value::null(), 0, -7, std::numeric_limits<std::int64_t>::min(),
+       std::numeric_limits<std::uint64_t>::max(), 0.1, -0.0, 1.0, 1e300, 4.9406564584124654e-324});
+  EXPECT_EQ(serialize(v),
+            "[true,false,null,0,-7,-9223372036854775808,18446744073709551615,0.10000000000000001,"
+            "-0,1,1.0000000000000001e+300,4.9406564584124654e-324]");
+  os::ErrorPtr error;
+  for (double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+    EXPECT_TRUE(JSONStringWithOptions(Value::array({bad}), 0, &error).isNil());
+    EXPECT_EQ(message(error),
+              "Floating point values must be finite.  JSON does not support NaN or Infinity.");
+  }
+}
+
+TEST(ZELTJSONSerializer, StringEscaping) {
+  struct Case {
+    std::string text;
+    ZJSerializeOptionFlags options;
+    std::string json;
+  };
+  const std::vector<Case> cases = {
+      {"a\tb/c", 0, R"("a\tb/c")"},
+      {"a\tb/c", ZJSerializeOptionEscapeForwardSlashes, R"("a\tb\/c")"},
+      {"\"\\\b\f\n\r\x01\x1f\x7f", 0, "\"\\\"\\\\\\b\\f\\n\\r\\u0001\\u001f\x7f\""},
+      {"\xC3\xA9", 0, "\"\xC3\xA9\""},
+      {"\xC3\xA9", ZJSerializeOptionEscapeUnicode, R"("\u00e9")"},
+      {"\xF0\x9F\x98\x80", ZJSerializeOptionEscapeUnicode, R"("\ud83d\ude00")"},
+      {"x\xE4\xB8\xADy", ZJSerializeOptionEscapeUnicode, R"("x\u4e2dy")"},
+  };
+  for (const auto& c : cases) {
+    os::ErrorPtr error;
+    Value s = JSONStringWithOptions_includeQuotes(Value(c.text), c.options, true, &error);
+    EXPECT_EQ(s, Value(c.json)) << c.text << " " << message(error);
+  }
+  EXPECT_EQ(JSONStringWithOptions_includeQuotes(Value("a\"b"), 0, false), Value("a\\\"b"));
+  EXPECT_EQ(JSONDataWithOptions_includeQuotes(Value("a"), 0, false),
+            Value(os::dataFromString("a")));
+  EXPECT_EQ(JSONString(Value("x/y")), Value("\"x/y\""));
+  // Strings that are not valid UTF-8 cannot be written.
+  os::ErrorPtr error;
+  EXPECT_TRUE(JSONStringWithOptions(Value::array({"\xC3("}), 0, &error).isNil());
+  EXPECT_EQ(message(error), "An error occurred converting the contents of a NSString to UTF8.");
+}
+
+TEST(ZELTJSONSerializer, RepeatedObjectsAreWrittenIdentically) {
+  Value shared("same \"text\" \xC3\xA9");
+  std::vector<Value> items;
+  for (int i = 0; i < 1000; ++i) {
+    items.push_back(shared);
+    items.push_back(0.1 * (i % 7));
+    items.push_back(Value("v" + std::to_string(i)));
+  }
+  Value array = Value::array(items);
+  std::string json = serialize(array);
+  Value back = objectFromJSONString(json);
+  EXPECT_EQ(back, array);
+  EXPECT_EQ(back[2997], Value(shared));
+}
+
+TEST(ZELTJSONSerializer, RoundTripsEveryKind) {
+  Value doc = Value::dict({{"string", "text with \"quotes\", \\ / \xE4\xB8\xAD\xF0\x9F\x98\x80"},
+                           {"int", -42},
+                           {"big", std::numeric_limits<std::uint64_t>::max()},
+                           {"double", 3.141592653589793},
+                           {"tiny", 5e-324},
+                           {"negzero", -0.0},
+                           {"true", true},
+                           {"false", false},
+                           {"null", Value::null()},
+                           {"empty", ""},
+                           {"array", Value::array({1, Value::array(), Value::dict()})},
+                           {"object", Value::dict({{"k", Value::array({"v"})}})}});
+  for (ZJSerializeOptionFlags options : {0u, 1u, 2u, 16u, 1u | 2u | 16u}) {
+    std::string json = serialize(doc, options);
+    auto r = parse(json);
+    EXPECT_EQ(r.value, doc) << json << message(r.error);
+    EXPECT_TRUE(std::signbit(r.value["negzero"].asDouble()));
+    EXPECT_TRUE(r.value["big"].isUInt());
+  }
+}
+
+TEST(ZELTJSONSerializer, TypeRequirementsAndErrors) {
+  os::ErrorPtr error;
+  EXPECT_TRUE(JSONStringWithOptions(Value("x"), 0, &error).isNil());
+  EXPECT_EQ(message(error),
+            "Unable to serialize object class NSString, expected a NSArray or NSDictionary.");
+  EXPECT_TRUE(JSONStringWithOptions_includeQuotes(Value(1), 0, true, &error).isNil());
+  EXPECT_EQ(message(error), "Unable to serialize object class NSNumber, expected a NSString.");
+  EXPECT_TRUE(
+      ZJSerializer::serializeObject(Value::array(), 0, 3, nullptr, nullptr, {}, &error).isNil());
+  EXPECT_EQ(message(error), "Unknown encode as type.");
+  EXPECT_EQ(error->domain(), "ZJErrorDomain");
+  EXPECT_EQ(error->code(), -1);
+  // Any value, no type requirement.
+  EXPECT_EQ(ZJSerializer::serializeObject(Value(12), 0, ZJEncodeOptionAsString), Value("12"));
+  EXPECT_TRUE(JSONString(Value(12)).isNil());
+
+  Value date = Value(os::Date{0});
+  EXPECT_TRUE(JSONStringWithOptions(Value::array({date}), 0, &error).isNil());
+  EXPECT_EQ(message(error), "Unable to serialize object class NSDate.");
+  EXPECT_TRUE(JSONStringWithOptions(Value::array({os::dataFromString("x")}), 0, &error).isNil());
+  EXPECT_EQ(message(error), "Unable to serialize object class NSData.");
+}
+
+TEST(ZELTJSONSerializer, CyclesAndDepthAreBounded) {
+  os::MutableArray a;
+  a.add(1);
+  a.add(a.value());  // contains itself
+  os::ErrorPtr error;
+  EXPECT_TRUE(JSONStringWithOptions(a.value(), 0, &error).isNil());
+  EXPECT_EQ(message(error), "Maximum nesting depth (512) exceeded.");
+  a.removeAt(1);  // break the cycle so the storage is freed
+}
+
+TEST(ZELTJSONSerializer, BlockFormatter) {
+  Value doc = Value::array({Value(os::Date{10}), 1, Value(os::Date{20})});
+  int calls = 0;
+  ZJSerializeBlock block = [&](const Value& v) -> Value {
+    ++calls;
+    return Value(os::format("date:%@", v.date().timeIntervalSince1970));
+  };
+  os::ErrorPtr error;
+  Value s = JSONStringWithOptions_serializeUnsupportedClassesUsingBlock(doc, 0, block, &error);
+  EXPECT_EQ(s, Value("[\"date:10\",1,\"date:20\"]")) << message(error);
+  EXPECT_EQ(calls, 2);
+  // A replacement that is itself unsupported.
+  ZJSerializeBlock bad = [](const Value&) { return Value(os::dataFromString("d")); };
+  EXPECT_TRUE(
+      JSONDataWithOptions_serializeUnsupportedClassesUsingBlock(doc, 0, bad, &error).isNil());
+  EXPECT_EQ(message(error),
+            "Unable to serialize object class NSData that was returned by the unsupported class "
+            "formatter.  Original object class was NSDate.");
+  // A formatter that gives nothing.
+  ZJSerializeBlock none = [](const Value&) { return Value(); };
+  EXPECT_TRUE(
+      JSONStringWithOptions_serializeUnsupportedClassesUsingBlock(doc, 0, none, &error).isNil());
+  EXPECT_EQ(message(error), "Unable to serialize object class NSDate.");
+  // Replacement containers are written like any other.
+  ZJSerializeBlock wrap = [](const Value& v) {
+    return Value::dict({{"t", v.date().timeIntervalSince1970}});
+  };
+  EXPECT_EQ(JSONStringWithOptions_serializeUnsupportedClassesUsingBlock(doc, 0, wrap),
+            Value("[{\"t\":10},1,{\"t\":20}]"));
+}
+
+class SecondsFormatter : public ZJSerializerDelegate {
+ public:
+  bool respondsToSelector(std::string_view selector) const override {
+    return selector == "formatObject:";
+  }
+  Value performSelector(std::string_view selector, const Value& object) override {
+    if (selector != "formatObject:" || !object.isDate()) return Value();
+    return Value(object.date().timeIntervalSince1970);
+  }
+};
+
+TEST(ZELTJSONSerializer, DelegateFormatter) {
+  SecondsFormatter formatter;
+  Value doc = Value::dict({{"when", Value(os::Date{1.5})}});
+  os::ErrorPtr error;
+  EXPECT_EQ(JSONStringWithOptions_serializeUnsupportedClassesUsingDelegate(doc, 0, &formatter,
+                                                                           "formatObject:", &error),
+            Value("{\"when\":1.5}"))
+      << message(error);
+  EXPECT_EQ(JSONDataWithOptions_serializeUnsupportedClassesUsingDelegate(doc, 0, &formatter,
+                                                                         "formatObject:"),
+            Value(os::dataFromString("{\"when\":1.5}")));
+  // The block goes first; the delegate only when the block gives nothing.
+  ZJSerializeBlock block = [](const Value&) { return Value("from block"); };
+  EXPECT_EQ(ZJSerializer::serializeObject(doc, 0, ZJEncodeOptionAsString, block, &formatter,
+                                          "formatObject:"),
+            Value("{\"when\":\"from block\"}"));
+  ZJSerializeBlock empty = [](const Value&) { return Value(); };
+  EXPECT_EQ(ZJSerializer::serializeObject(doc, 0, ZJEncodeOptionAsString, empty, &formatter,
+                                          "formatObject:"),
+            Value("{\"when\":1.5}"));
+
+  os::testing::LogCapture log;
+  EXPECT_TRUE(
+      JSONStringWithOptions_serializeUnsupportedClassesUsingDelegate(doc, 0, &formatter, "", &error)
+          .isNil());
+  EXPECT_EQ(message(error),
+            "The delegate argument is not NULL, but the selector argument is NULL.");
+  EXPECT_TRUE(JSONStringWithOptions_serializeUnsupportedClassesUsingDelegate(doc, 0, &formatter,
+                                                                             "other:", &error)
+                  .isNil());
+  EXPECT_EQ(message(error),
+            "The serializeUnsupportedClassesUsingDelegate: delegate does not respond to the "
+            "selector argument.");
+  EXPECT_TRUE(log.contains("does not respond to the selector argument."));
+}
+
+TEST(ZELTJSONSerializer, BridgeMessageRoundTrip) {
+  // What the game host does: parse a posted message with option 4, answer with JSONString.
+  auto r = parse(
+      "{\"action\":\"pay\",\"data\":{\"money\":6,\"good_name\":\"\xE9\x92\xBB\xE7\x9F\xB3\","
+      "\"remark\":\"a'b\\u2028\"}}",
+      ZJParseOptionLooseUnicode);
+  ASSERT_TRUE(r.value.isDict()) << message(r.error);
+  EXPECT_EQ(os::describe(r.value["data"]["money"]), "6");
+  Value reply = Value::dict({{"action", "payNotify"}, {"data", r.value["data"]}});
+  EXPECT_EQ(JSONString(reply),
+            Value("{\"action\":\"payNotify\",\"data\":{\"money\":6,\"good_name\":"
+                  "\"\xE9\x92\xBB\xE7\x9F\xB3\",\"remark\":\"a'b\xE2\x80\xA8\"}}"));
+}
+
+}  // namespace
