@@ -1,0 +1,295 @@
+#include "os/testing/UI.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "os/dispatch/Clock.h"
+#include "os/dispatch/Testing.h"
+#include "os/runtime/Class.h"
+#include "os/ui/Application.h"
+#include "os/ui/Button.h"
+#include "os/ui/Control.h"
+#include "os/ui/Label.h"
+#include "os/ui/Touch.h"
+
+namespace os::testing {
+
+using os::ui::Application;
+using os::ui::Point;
+using os::ui::Rect;
+using os::ui::View;
+using os::ui::ViewPtr;
+
+namespace {
+std::vector<TextProvider>& providers() {
+  static std::vector<TextProvider> p;
+  return p;
+}
+
+void collect(const ViewPtr& v, std::vector<ViewPtr>& out) {
+  out.push_back(v);
+  for (auto& sub : v->subviews()) collect(sub, out);
+}
+
+bool classMatches(const View& v, std::string_view name) {
+  if (v.className() == name) return true;
+  const os::runtime::Class* c = os::runtime::Class::of(v);
+  return c && c->isSubclassOf(name);
+}
+
+ViewPtr first(const std::vector<ViewPtr>& views) { return views.empty() ? nullptr : views.front(); }
+}  // namespace
+
+std::vector<ViewPtr> allViews(const ViewPtr& root) {
+  std::vector<ViewPtr> out;
+  if (root) collect(root, out);
+  return out;
+}
+
+std::vector<ViewPtr> allViews() {
+  std::vector<ViewPtr> out;
+  auto windows = Application::sharedInstance().windows();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) collect(*it, out);
+  return out;
+}
+
+std::vector<ViewPtr> findViews(const ViewPtr& root, const ViewPredicate& match) {
+  std::vector<ViewPtr> out;
+  for (auto& v : allViews(root)) {
+    if (match(*v)) out.push_back(v);
+  }
+  return out;
+}
+
+std::vector<ViewPtr> findViews(const ViewPredicate& match) {
+  std::vector<ViewPtr> out;
+  for (auto& v : allViews()) {
+    if (match(*v)) out.push_back(v);
+  }
+  return out;
+}
+
+void addTextProvider(TextProvider provider) {
+  if (provider) providers().push_back(std::move(provider));
+}
+
+std::optional<std::string> viewText(const View& view) {
+  if (auto l = dynamic_cast<const os::ui::Label*>(&view)) return l->text();
+  if (auto b = dynamic_cast<const os::ui::Button*>(&view)) return b->currentTitle();
+  for (auto& p : providers()) {
+    if (auto t = p(view)) return t;
+  }
+  return std::nullopt;
+}
+
+ViewPtr findViewByText(const ViewPtr& root, std::string_view text) {
+  return first(findViews(root, [&](const View& v) {
+    auto t = viewText(v);
+    return t && *t == text;
+  }));
+}
+ViewPtr findViewByText(std::string_view text) {
+  return first(findViews([&](const View& v) {
+    auto t = viewText(v);
+    return t && *t == text;
+  }));
+}
+ViewPtr findViewByClassName(const ViewPtr& root, std::string_view name) {
+  return first(findViewsByClassName(root, name));
+}
+ViewPtr findViewByClassName(std::string_view name) {
+  return first(findViews([&](const View& v) { return classMatches(v, name); }));
+}
+std::vector<ViewPtr> findViewsByClassName(const ViewPtr& root, std::string_view name) {
+  return findViews(root, [&](const View& v) { return classMatches(v, name); });
+}
+ViewPtr findViewByTag(const ViewPtr& root, long tag) {
+  return first(findViews(root, [&](const View& v) { return v.tag() == tag; }));
+}
+ViewPtr findViewByTag(long tag) {
+  return first(findViews([&](const View& v) { return v.tag() == tag; }));
+}
+ViewPtr findViewByAccessibilityIdentifier(const ViewPtr& root, std::string_view id) {
+  return first(findViews(root, [&](const View& v) { return v.accessibilityIdentifier() == id; }));
+}
+ViewPtr findViewByAccessibilityIdentifier(std::string_view id) {
+  return first(findViews([&](const View& v) { return v.accessibilityIdentifier() == id; }));
+}
+
+// --- touches -----------------------------------------------------------------------------
+
+namespace {
+
+void layoutAll() {
+  for (auto& w : Application::sharedInstance().windows()) w->layoutIfNeeded();
+}
+
+struct Gesture {
+  std::shared_ptr<os::ui::Window> window;
+  std::shared_ptr<os::ui::Touch> touch;
+  ViewPtr hit;
+};
+
+// Puts a finger down at a screen point; no window when nothing takes it.
+Gesture down(Point screen) {
+  Gesture g;
+  auto& app = Application::sharedInstance();
+  if (app.isIgnoringInteractionEvents()) return g;
+  Point wp;
+  g.window = app.windowForTouchAt(screen, &wp);
+  if (!g.window) return g;
+  g.hit = g.window->hitTest(wp, nullptr);
+  g.touch = std::make_shared<os::ui::Touch>();
+  g.touch->setInitialWindowLocation(wp);
+  g.touch->setPhase(os::ui::TouchPhase::Began);
+  g.touch->setTimestamp(os::dispatch::mediaTime());
+  g.window->sendEvent(os::ui::Event({g.touch}, g.touch->timestamp()));
+  return g;
+}
+
+void move(Gesture& g, Point screen) {
+  if (!g.window) return;
+  g.touch->setWindowLocation(g.window->convertPointFromScreen(screen));
+  g.touch->setPhase(os::ui::TouchPhase::Moved);
+  g.touch->setTimestamp(os::dispatch::mediaTime());
+  g.window->sendEvent(os::ui::Event({g.touch}, g.touch->timestamp()));
+}
+
+void up(Gesture& g) {
+  if (!g.window) return;
+  g.touch->setPhase(os::ui::TouchPhase::Ended);
+  g.touch->setTimestamp(os::dispatch::mediaTime());
+  g.window->sendEvent(os::ui::Event({g.touch}, g.touch->timestamp()));
+}
+
+bool screenPoint(const ViewPtr& view, Point local, Point* out) {
+  if (!view) return false;
+  auto win = view->window();
+  if (!win) return false;
+  Point inWindow = view->convertPointToView(local, static_cast<const View*>(nullptr));
+  *out = win->convertPointToScreen(inWindow);
+  return true;
+}
+
+bool landedOn(const Gesture& g, const ViewPtr& view) {
+  return g.hit && view && g.hit->isDescendantOfView(view.get());
+}
+
+Point centreOf(const ViewPtr& view) {
+  Rect b = view->bounds();
+  return {b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
+}
+
+}  // namespace
+
+bool tapAt(const ViewPtr& view, Point point) {
+  layoutAll();
+  Point screen;
+  if (!screenPoint(view, point, &screen)) return false;
+  Gesture g = down(screen);
+  up(g);
+  return landedOn(g, view);
+}
+
+bool tap(const ViewPtr& view) {
+  if (!view) return false;
+  layoutAll();
+  return tapAt(view, centreOf(view));
+}
+
+bool longPress(const ViewPtr& view, double seconds) {
+  if (!view) return false;
+  layoutAll();
+  Point screen;
+  if (!screenPoint(view, centreOf(view), &screen)) return false;
+  Gesture g = down(screen);
+  advance(seconds);
+  up(g);
+  return landedOn(g, view);
+}
+
+bool drag(const ViewPtr& view, const std::vector<Point>& points, double stepSeconds) {
+  if (!view || points.empty()) return false;
+  layoutAll();
+  std::vector<Point> screen;
+  for (auto& p : points) {
+    Point s;
+    if (!screenPoint(view, p, &s)) return false;
+    screen.push_back(s);
+  }
+  Gesture g = down(screen.front());
+  for (std::size_t i = 1; i < screen.size(); ++i) {
+    if (stepSeconds > 0) advance(stepSeconds);
+    move(g, screen[i]);
+  }
+  up(g);
+  return landedOn(g, view);
+}
+
+bool dragOnScreen(const std::vector<Point>& points, double stepSeconds) {
+  if (points.empty()) return false;
+  layoutAll();
+  Gesture g = down(points.front());
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    if (stepSeconds > 0) advance(stepSeconds);
+    move(g, points[i]);
+  }
+  up(g);
+  return g.window != nullptr;
+}
+
+// --- dump --------------------------------------------------------------------------------
+
+namespace {
+std::string num(double d) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", d);
+  return buf;
+}
+
+void dump(const ViewPtr& v, int depth, std::ostringstream& out) {
+  Rect f = v->frame();
+  out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << v->className() << " ("
+      << num(f.origin.x) << " " << num(f.origin.y) << "; " << num(f.size.width) << " "
+      << num(f.size.height) << ")";
+  if (auto t = viewText(*v); t && !t->empty()) out << " text='" << *t << "'";
+  if (v->tag() != 0) out << " tag=" << v->tag();
+  if (!v->accessibilityIdentifier().empty()) out << " id='" << v->accessibilityIdentifier() << "'";
+  if (!v->accessibilityLabel().empty()) out << " label='" << v->accessibilityLabel() << "'";
+  if (v->isHidden()) out << " hidden";
+  if (v->alpha() < 1) out << " alpha=" << num(v->alpha());
+  if (!v->isUserInteractionEnabled()) out << " no-interaction";
+  if (auto c = std::dynamic_pointer_cast<os::ui::Control>(v)) {
+    if (!c->isEnabled()) out << " disabled";
+    if (c->isSelected()) out << " selected";
+  }
+  if (auto w = std::dynamic_pointer_cast<os::ui::Window>(v)) {
+    out << " level=" << num(w->windowLevel());
+    if (w->isKeyWindow()) out << " key";
+  }
+  if (auto bg = v->backgroundColor()) out << " bg=" << bg->description();
+  out << "\n";
+  for (auto& sub : v->subviews()) dump(sub, depth + 1, out);
+}
+}  // namespace
+
+std::string dumpViewTree(const ViewPtr& root) {
+  std::ostringstream out;
+  if (root) dump(root, 0, out);
+  return out.str();
+}
+
+std::string dumpWindows() {
+  std::ostringstream out;
+  for (auto& w : Application::sharedInstance().windows()) dump(w, 0, out);
+  return out.str();
+}
+
+void resetUI() {
+  if (auto r = os::ui::Responder::currentFirstResponder()) r->resignFirstResponder();
+  for (auto& w : os::ui::Window::allWindows()) w->setHidden(true);
+  Application::sharedInstance().resetForTesting();
+  os::ui::View::setAnimationsEnabled(true);
+}
+
+}  // namespace os::testing

@@ -1,0 +1,84 @@
+// Test helpers for screens: finding views, tapping and dragging through real
+// touch sequences (hit testing decides who gets them), and a text dump of a
+// view tree for failure messages.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "os/ui/View.h"
+#include "os/ui/Window.h"
+
+namespace os::testing {
+
+using ViewPredicate = std::function<bool(const os::ui::View&)>;
+
+// Every view of the tree (the root included), depth first, back to front.
+std::vector<os::ui::ViewPtr> allViews(const os::ui::ViewPtr& root);
+// Views of every window of the application, front-most window first.
+std::vector<os::ui::ViewPtr> allViews();
+std::vector<os::ui::ViewPtr> findViews(const os::ui::ViewPtr& root, const ViewPredicate& match);
+std::vector<os::ui::ViewPtr> findViews(const ViewPredicate& match);
+
+// The text a view shows: a label's text, a button's current title, and what
+// installed text providers answer (other kinds of views); nullopt for none.
+std::optional<std::string> viewText(const os::ui::View& view);
+using TextProvider = std::function<std::optional<std::string>(const os::ui::View&)>;
+void addTextProvider(TextProvider provider);
+
+// The first match, or nullptr. "In the application" searches every window,
+// front-most first.
+os::ui::ViewPtr findViewByText(const os::ui::ViewPtr& root, std::string_view text);
+os::ui::ViewPtr findViewByText(std::string_view text);
+// By class name: the view's className() or a registered class of it or a
+// superclass (os/runtime).
+os::ui::ViewPtr findViewByClassName(const os::ui::ViewPtr& root, std::string_view name);
+os::ui::ViewPtr findViewByClassName(std::string_view name);
+std::vector<os::ui::ViewPtr> findViewsByClassName(const os::ui::ViewPtr& root,
+                                                  std::string_view name);
+os::ui::ViewPtr findViewByTag(const os::ui::ViewPtr& root, long tag);
+os::ui::ViewPtr findViewByTag(long tag);
+os::ui::ViewPtr findViewByAccessibilityIdentifier(const os::ui::ViewPtr& root, std::string_view id);
+os::ui::ViewPtr findViewByAccessibilityIdentifier(std::string_view id);
+template <typename T>
+std::shared_ptr<T> findView(const os::ui::ViewPtr& root) {
+  for (auto& v : allViews(root)) {
+    if (auto t = std::dynamic_pointer_cast<T>(v)) return t;
+  }
+  return nullptr;
+}
+
+// Taps the view's centre: pending layout runs, then a touch goes down and up
+// at that point of the screen through the application's windows and hit
+// testing, so whatever is there gets it. True when the touch landed on the
+// view or inside it (a covered, hidden, disabled or non-interactive view is
+// not tapped).
+bool tap(const os::ui::ViewPtr& view);
+// Taps a point in the view's coordinates.
+bool tapAt(const os::ui::ViewPtr& view, os::ui::Point point);
+// Holds the touch down at the view's centre for the given seconds of the
+// manual clock, then lifts it.
+bool longPress(const os::ui::ViewPtr& view, double seconds = 1.0);
+// A touch going down at the first point, moving through the others and
+// lifted at the last (points in the view's coordinates); the clock moves by
+// stepSeconds between points. True when the touch began on the view.
+bool drag(const os::ui::ViewPtr& view, const std::vector<os::ui::Point>& points,
+          double stepSeconds = 1.0 / 60);
+// The same with screen points.
+bool dragOnScreen(const std::vector<os::ui::Point>& points, double stepSeconds = 1.0 / 60);
+
+// One line per view, indented by depth: class, frame and key properties
+// (texts, tag, identifier, hidden, alpha, disabled...).
+std::string dumpViewTree(const os::ui::ViewPtr& root);
+// Every window of the application, back to front.
+std::string dumpWindows();
+
+// Between tests: hides every window, resigns the first responder, and
+// resets the application (delegate, URL handlers, orientation...).
+void resetUI();
+
+}  // namespace os::testing

@@ -1,0 +1,164 @@
+#include "os/ui/Snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "os/graphics/ImageContext.h"
+#include "os/graphics/ImageSource.h"
+#include "os/testing/UI.h"
+#include "os/ui/Button.h"
+#include "os/ui/ImageView.h"
+#include "os/ui/Label.h"
+#include "os/ui/ShapeLayer.h"
+#include "os/ui/Window.h"
+
+namespace os::ui {
+namespace {
+
+struct RGBA {
+  int r, g, b, a;
+};
+
+RGBA pixel(const ImagePtr& image, int x, int y) {
+  std::uint8_t p[4];
+  image->CGImage()->pixelRGBA(static_cast<std::size_t>(x), static_cast<std::size_t>(y), p);
+  return {p[0], p[1], p[2], p[3]};
+}
+
+int darkPixels(const ImagePtr& image, const Rect& r) {
+  int n = 0;
+  for (int y = int(r.origin.y); y < int(r.origin.y + r.size.height); ++y) {
+    for (int x = int(r.origin.x); x < int(r.origin.x + r.size.width); ++x) {
+      RGBA p = pixel(image, x, y);
+      if (p.r + p.g + p.b < 200 && p.a > 200) ++n;
+    }
+  }
+  return n;
+}
+
+class SnapshotTest : public ::testing::Test {
+ protected:
+  void TearDown() override { os::testing::resetUI(); }
+};
+
+TEST_F(SnapshotTest, SmallScreenWithPanelLabelButtonAndImage) {
+  auto window = std::make_shared<Window>(Rect(0, 0, 240, 200));
+  window->setBackgroundColor(Color::colorWithRed(0.2, 0.4, 0.8));
+  window->makeKeyAndVisible();
+
+  auto panel = std::make_shared<View>(Rect(20, 20, 200, 160));
+  panel->setBackgroundColor(Color::whiteColor());
+  panel->layer()->setCornerRadius(16);
+  panel->layer()->setBorderWidth(2);
+  panel->layer()->setBorderColor(Color::colorWithRed(1, 0.5, 0));
+  panel->setClipsToBounds(true);
+  window->addSubview(panel);
+
+  auto label = std::make_shared<Label>(Rect(10, 10, 180, 30));
+  label->setText("充值 Store");
+  label->setFont(text::Font::boldSystemFontOfSize(20));
+  label->setTextAlignment(TextAlignment::Center);
+  panel->addSubview(label);
+
+  auto button = std::make_shared<Button>(Rect(10, 110, 100, 40));
+  button->setBackgroundColor(Color::colorWithRed(0, 0.6, 0));
+  button->setTitle("Buy", kControlStateNormal);
+  button->layer()->setCornerRadius(8);
+  panel->addSubview(button);
+
+  auto image = graphics::Image::imageWithColor(Color::redColor(), {40, 40}, 1);
+  auto imageView = std::make_shared<ImageView>(Rect(140, 60, 50, 30));
+  imageView->setImage(image);
+  imageView->setContentMode(ContentMode::ScaleAspectFit);
+  panel->addSubview(imageView);
+
+  auto faded = std::make_shared<View>(Rect(10, 60, 40, 40));
+  faded->setBackgroundColor(Color::blackColor());
+  faded->setAlpha(0.5);
+  panel->addSubview(faded);
+
+  auto ring = ShapeLayer::layer();
+  ring->setPath(graphics::Path::bezierPathWithOvalInRect(Rect(70, 60, 40, 40)));
+  ring->setFillColor(std::nullopt);
+  ring->setStrokeColor(Color::blueColor());
+  ring->setLineWidth(4);
+  ring->setStrokeEnd(0.5);
+  panel->layer()->addSublayer(ring);
+
+  const char* dir = std::getenv("GH_BINARY_DIR");
+  std::string path = std::string(dir ? dir : ".") + "/os_ui_snapshot.png";
+  ASSERT_TRUE(snapshot(window, path, 1)) << path;
+  ASSERT_TRUE(std::filesystem::exists(path));
+
+  auto shot = snapshotImage(*window, 1);
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(shot->size(), (Size{240, 200}));
+  RGBA bg = pixel(shot, 5, 5);
+  EXPECT_EQ(bg.b, 204);  // window background
+  EXPECT_EQ(bg.r, 51);
+  RGBA corner = pixel(shot, 21, 21);  // outside the panel's rounded corner
+  EXPECT_EQ(corner.b, 204) << "rounded corners show what is behind";
+  RGBA border = pixel(shot, 120, 21);
+  EXPECT_EQ(border.r, 255);
+  EXPECT_NEAR(border.g, 128, 1);
+  EXPECT_EQ(border.b, 0);
+  RGBA inside = pixel(shot, 120, 100);
+  EXPECT_EQ(inside.r + inside.g + inside.b, 3 * 255);  // panel white
+  // The image is fitted: 30x30 centred in 50x30 at (160+10, 80).
+  RGBA red = pixel(shot, 20 + 140 + 25, 20 + 60 + 15);
+  EXPECT_EQ(red.r, 255);
+  EXPECT_EQ(red.g, 0);
+  RGBA besideImage = pixel(shot, 20 + 140 + 2, 20 + 60 + 15);
+  EXPECT_EQ(besideImage.g, 255) << "aspect fit leaves the sides";
+  // Half-transparent black over white.
+  RGBA grey = pixel(shot, 20 + 10 + 20, 20 + 60 + 20);
+  EXPECT_NEAR(grey.r, 128, 2);
+  // The button's green and the stroke's blue.
+  EXPECT_GT(pixel(shot, 20 + 10 + 3, 20 + 110 + 20).g, 140);
+  // Half the ring is stroked (strokeEnd 0.5): its lower half, not the upper.
+  RGBA lower = pixel(shot, 20 + 90, 20 + 100);
+  RGBA upper = pixel(shot, 20 + 90, 20 + 60);
+  EXPECT_GT(lower.b, 200);
+  EXPECT_LT(lower.r, 60);
+  EXPECT_EQ(upper.r, 255) << "beyond strokeEnd nothing is drawn";
+  // Text is drawn: dark pixels in the label, light ones in the button title.
+  EXPECT_GT(darkPixels(shot, Rect(30, 30, 180, 30)), 20);
+  int light = 0;
+  for (int y = 135; y < 165; ++y) {
+    for (int x = 35; x < 125; ++x) {
+      RGBA p = pixel(shot, x, y);
+      if (p.r > 200 && p.g > 200 && p.b > 200) ++light;
+    }
+  }
+  EXPECT_GT(light, 10) << "white title on the green button";
+}
+
+TEST_F(SnapshotTest, RenderInContextDrawsALayerIntoTheCurrentImageContext) {
+  auto view = std::make_shared<View>(Rect(0, 0, 10, 10));
+  view->setBackgroundColor(Color::greenColor());
+  graphics::beginImageContextWithOptions({10, 10}, false, 1);
+  view->layer()->renderInContext(*graphics::getCurrentContext());
+  auto image = graphics::getImageFromCurrentImageContext();
+  graphics::endImageContext();
+  ASSERT_TRUE(image);
+  EXPECT_EQ(pixel(image, 5, 5).g, 255);
+  EXPECT_EQ(pixel(image, 5, 5).r, 0);
+  EXPECT_FALSE(snapshotImage(*std::make_shared<View>()));
+}
+
+TEST_F(SnapshotTest, ShapeMaskCutsTheLayer) {
+  auto view = std::make_shared<View>(Rect(0, 0, 40, 40));
+  view->setBackgroundColor(Color::blueColor());
+  auto mask = ShapeLayer::layer();
+  mask->setPath(graphics::Path::bezierPathWithOvalInRect(Rect(0, 0, 40, 40)));
+  view->layer()->setMask(mask);
+  auto shot = snapshotImage(*view, 1);
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(pixel(shot, 20, 20).b, 255);
+  EXPECT_EQ(pixel(shot, 1, 1).a, 0) << "outside the mask's path";
+}
+
+}  // namespace
+}  // namespace os::ui

@@ -1,0 +1,73 @@
+// The os::testing screen helpers (os/testing/UI.h) on a small tree.
+#include <gtest/gtest.h>
+
+#include "os/testing/UI.h"
+#include "os/ui/Button.h"
+#include "os/ui/Label.h"
+#include "os/ui/Switch.h"
+#include "os/ui/Window.h"
+
+namespace os::ui {
+namespace {
+
+class UITestingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    back = std::make_shared<Window>(Rect(0, 0, 320, 480));
+    back->makeKeyAndVisible();
+    front = std::make_shared<Window>(Rect(0, 0, 320, 480));
+    front->setWindowLevel(kWindowLevelAlert);
+    front->makeKeyAndVisible();
+    title = std::make_shared<Label>(Rect(10, 10, 200, 30));
+    title->setText("Welcome");
+    title->setTag(3);
+    back->addSubview(title);
+    ok = std::make_shared<Button>(Rect(10, 50, 100, 40));
+    ok->setTitle("OK", kControlStateNormal);
+    ok->setAccessibilityIdentifier("login.ok");
+    front->addSubview(ok);
+  }
+  void TearDown() override { os::testing::resetUI(); }
+  std::shared_ptr<Window> back, front;
+  std::shared_ptr<Label> title;
+  std::shared_ptr<Button> ok;
+};
+
+TEST_F(UITestingTest, FindsViewsByTextClassTagAndIdentifier) {
+  EXPECT_EQ(os::testing::findViewByText("Welcome"), title);
+  EXPECT_EQ(os::testing::findViewByText("OK"), ok);
+  EXPECT_EQ(os::testing::findViewByText(back, "OK"), nullptr) << "only within that window";
+  EXPECT_EQ(os::testing::findViewByTag(3), title);
+  EXPECT_EQ(os::testing::findViewByAccessibilityIdentifier("login.ok"), ok);
+  EXPECT_EQ(os::testing::findViewByClassName("UIButton"), ok);
+  // A registered superclass matches too; the front window is searched first.
+  EXPECT_EQ(os::testing::findViewByClassName("UIControl"), ok);
+  EXPECT_EQ(os::testing::findViewsByClassName(back, "UILabel").size(), 1u);
+  EXPECT_EQ(os::testing::findView<Button>(front), ok);
+  EXPECT_EQ(os::testing::findViewByText("nothing"), nullptr);
+}
+
+TEST_F(UITestingTest, DumpShowsClassesFramesAndTexts) {
+  std::string dump = os::testing::dumpWindows();
+  EXPECT_NE(dump.find("UILabel (10 10; 200 30) text='Welcome' tag=3"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("UIButton (10 50; 100 40) text='OK' id='login.ok'"), std::string::npos)
+      << dump;
+  EXPECT_LT(dump.find("Welcome"), dump.find("'OK'")) << "back to front";
+  ok->setEnabled(false);
+  EXPECT_NE(os::testing::dumpViewTree(front).find("disabled"), std::string::npos);
+}
+
+TEST_F(UITestingTest, TapsGoToTheFrontWindowWhereItCovers) {
+  auto toggle = std::make_shared<Switch>(Rect(10, 10, 0, 0));
+  back->addSubview(toggle);
+  EXPECT_FALSE(os::testing::tap(toggle)) << "the front window covers it";
+  EXPECT_FALSE(toggle->isOn());
+  front->setHidden(true);
+  EXPECT_TRUE(os::testing::tap(toggle));
+  EXPECT_TRUE(toggle->isOn());
+  auto detached = std::make_shared<Button>(Rect(0, 0, 10, 10));
+  EXPECT_FALSE(os::testing::tap(detached)) << "not on a window";
+}
+
+}  // namespace
+}  // namespace os::ui

@@ -1,0 +1,60 @@
+// Small value types shared by the web views: navigation kinds, policies,
+// content modes, the frame a request came from and window features.
+#pragma once
+
+#include <optional>
+
+#include "os/base/URL.h"
+#include "os/net/URLRequest.h"
+
+namespace os::web {
+
+// How a navigation of the newer web view came about (WKNavigationType).
+enum class NavigationType : int {
+  LinkActivated = 0,
+  FormSubmitted = 1,
+  BackForward = 2,
+  Reload = 3,
+  FormResubmitted = 4,
+  Other = -1,
+};
+
+// How a navigation of the older web view came about (UIWebViewNavigationType).
+enum class LegacyNavigationType : int {
+  LinkClicked = 0,
+  FormSubmitted = 1,
+  BackForward = 2,
+  Reload = 3,
+  FormResubmitted = 4,
+  Other = 5,
+};
+
+enum class NavigationActionPolicy : int { Cancel = 0, Allow = 1 };
+enum class NavigationResponsePolicy : int { Cancel = 0, Allow = 1 };
+
+// Which content a page is asked for (WKContentMode).
+enum class ContentMode : int { Recommended = 0, Mobile = 1, Desktop = 2 };
+
+enum class UserScriptInjectionTime : int { AtDocumentStart = 0, AtDocumentEnd = 1 };
+
+// The frame a navigation, message or panel comes from (WKFrameInfo). The
+// headless page has one frame, the main one.
+struct FrameInfo {
+  bool mainFrame = true;
+  os::net::URLRequest request;
+};
+
+// Features a page asks for when it opens a window (WKWindowFeatures); unset
+// when the page doesn't say.
+struct WindowFeatures {
+  std::optional<double> x, y, width, height;
+  std::optional<bool> menuBarVisibility, statusBarVisibility, toolbarsVisibility;
+  std::optional<bool> allowsResizing;
+};
+
+// Error domain and codes of the newer web view's own failures.
+inline constexpr const char* kWebErrorDomain = "WKErrorDomain";
+// A navigation stopped because its response was refused (a policy change).
+inline constexpr long kWebErrorFrameLoadInterruptedByPolicyChange = 102;
+
+}  // namespace os::web
