@@ -1,0 +1,237 @@
+#include "channel/ZELTNetworkManager.h"
+
+#include <atomic>
+
+#include "channel/ZELTProgressHUD.h"
+#include "os/base/Describe.h"
+#include "os/base/Strings.h"
+#include "os/dispatch/Queue.h"
+#include "os/foundation/JSONSerialization.h"
+#include "os/net/HTTPURLResponse.h"
+#include "os/net/URLError.h"
+#include "os/net/URLSession.h"
+
+namespace {
+
+constexpr const char* kResponseErrorKey = "com.sdpnet.serialization.response.error.response";
+
+std::atomic<double> gTimeoutInterval{ZELTNetworkManager::kDefaultTimeoutInterval};
+
+const char kHex[] = "0123456789ABCDEF";
+
+void appendEscaped(std::string& out, unsigned char byte) {
+  out += '%';
+  out += kHex[byte >> 4];
+  out += kHex[byte & 0x0F];
+}
+
+bool isUnreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '~';
+}
+
+// A key or value of a form: everything but the unreserved characters as %XX.
+std::string formEscaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (isUnreserved(c)) {
+      out += ch;
+    } else {
+      appendEscaped(out, c);
+    }
+  }
+  return out;
+}
+
+bool isHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// An address escaped once: characters a query may not hold become %XX, while
+// a "%XX" escape already in the text stays as it is.
+std::string escapedOnce(std::string_view text) {
+  static const os::CharacterSet allowed = os::CharacterSet::URLQueryAllowed();
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '%' && i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2])) {
+      out.append(text.substr(i, 3));
+      i += 2;
+    } else if (c < 0x80 && c != '%' && allowed.contains(c)) {
+      out += static_cast<char>(c);
+    } else {
+      appendEscaped(out, c);
+    }
+  }
+  return out;
+}
+
+os::Value parsedReply(const std::optional<os::Data>& data) {
+  if (!data || data->empty()) return os::Value();
+  // A body that is not JSON gives nil; the parse error is not reported.
+  return os::foundation::JSONSerialization::JSONObjectWithData(
+      *data, os::foundation::kJSONReadingMutableContainers, nullptr);
+}
+
+os::ErrorPtr badURLError(const std::string& url) {
+  return os::Error::make(os::kURLErrorDomain, os::net::kURLErrorUnsupportedURL,
+                         os::Value::dict({{os::kURLErrorFailingURLStringErrorKey, url}}));
+}
+
+}  // namespace
+
+double ZELTNetworkManager::timeoutInterval() { return gTimeoutInterval.load(); }
+
+void ZELTNetworkManager::setTimeoutInterval(double seconds) {
+  gTimeoutInterval.store(seconds > 0 ? seconds : kDefaultTimeoutInterval);
+}
+
+std::string ZELTNetworkManager::dealWithParam(const os::Value& params) {
+  std::string text;
+  params.forEach([&](const std::string& key, const os::Value& value) {
+    text += formEscaped(key) + "=" + formEscaped(os::describe(value)) + "&";
+    return true;
+  });
+  return text;
+}
+
+os::Value ZELTNetworkManager::showErrorInfoWithStatusCode(std::int64_t code) {
+  switch (code) {
+    case 401:
+      return os::Value();
+    case 500:
+      return "服务器异常！";
+    case -1001:
+      return "网络请求超时，请稍后重试！";
+    case -1002:
+      return "不支持的URL！";
+    case -1003:
+      return "未能找到指定的服务器！";
+    case -1004:
+      return "服务器连接失败！";
+    case -1005:
+      return "连接丢失，请稍后重试！";
+    case -1009:
+      return "互联网连接似乎是离线！";
+    case -1012:
+      return "操作无法完成！";
+    default:
+      return "网络请求发生未知错误，请稍后再试！";
+  }
+}
+
+os::Value ZELTNetworkManager::failureTextForError(const os::ErrorPtr& error) {
+  if (!error) return showErrorInfoWithStatusCode(0);
+  if (auto response = error->userInfo()[kResponseErrorKey].objectAs<os::net::HTTPURLResponse>()) {
+    if (response->statusCode() != 0) return showErrorInfoWithStatusCode(response->statusCode());
+  }
+  return showErrorInfoWithStatusCode(error->code());
+}
+
+std::string ZELTNetworkManager::escapedGETAddress(const std::string& url, const os::Value& params) {
+  std::string text = url;
+  const std::string query = dealWithParam(params);
+  if (!query.empty()) {
+    // The query joins the address after "?" (or "&" when it has one already).
+    if (text.find('?') == std::string::npos) {
+      text += '?';
+    } else if (text.back() != '?' && text.back() != '&') {
+      text += '&';
+    }
+    text += query;
+  }
+  return escapedOnce(text);
+}
+
+std::optional<os::net::URLRequest> ZELTNetworkManager::requestForGET(const std::string& url,
+                                                                     const os::Value& params) {
+  os::URLPtr address = os::URL::parse(escapedGETAddress(url, params));
+  if (!address) return std::nullopt;
+  os::net::URLRequest request(address);
+  request.setTimeoutInterval(timeoutInterval());
+  return request;
+}
+
+std::optional<os::net::URLRequest> ZELTNetworkManager::requestForPOST(const std::string& url,
+                                                                      const os::Value& params) {
+  os::URLPtr address = os::URL::parse(url);
+  if (!address) return std::nullopt;
+  os::net::URLRequest request(address);
+  request.setHTTPMethod("POST");
+  const std::string body = dealWithParam(params);
+  request.setHTTPBody(os::dataFromString(body));
+  request.setValue(std::string("application/x-www-form-urlencoded"), "Content-Type");
+  request.setValue(os::format("%ld", static_cast<std::int64_t>(body.size())), "Content-Length");
+  request.setTimeoutInterval(timeoutInterval());
+  return request;
+}
+
+void ZELTNetworkManager::getWithURL(const std::string& url, const os::Value& params,
+                                    SuccessBlock success, FailureBlock failure) {
+  auto deliver = [success = std::move(success), failure = std::move(failure)](
+                     std::optional<os::Data> data, os::ErrorPtr error) {
+    os::dispatch::mainQueue()->async([success, failure, data = std::move(data), error] {
+      if (data && !error) {
+        if (success) success(parsedReply(data));
+      } else if (failure) {
+        failure(failureTextForError(error));
+      }
+    });
+  };
+  auto request = requestForGET(url, params);
+  if (!request) {
+    deliver(std::nullopt, badURLError(url));
+    return;
+  }
+  auto task = os::net::URLSession::sharedSession()->dataTaskWithRequest_completionHandler(
+      *request, [deliver](std::optional<os::Data> data, os::net::URLResponsePtr,
+                          os::ErrorPtr error) { deliver(std::move(data), std::move(error)); });
+  task->resume();
+}
+
+void ZELTNetworkManager::PostWithURL(const std::string& url, const os::Value& params,
+                                     SuccessBlock success, FailureBlock failure) {
+  // Runs on the session's queue, where the reply arrives.
+  auto deliver = [success = std::move(success), failure = std::move(failure)](
+                     const std::optional<os::Data>& data, const os::ErrorPtr& error) {
+    if (data && !error) {
+      if (success) success(parsedReply(data));
+      return;
+    }
+    const os::Value message = failureTextForError(error);
+    bool fromStatus = false;
+    if (error) {
+      auto response = error->userInfo()[kResponseErrorKey].objectAs<os::net::HTTPURLResponse>();
+      fromStatus = response && response->statusCode() != 0;
+    }
+    if (!fromStatus && message.isString()) ZELTProgressHUD::showErrorWithStatus(message.str());
+    if (failure) failure(message);
+  };
+  auto session = os::net::URLSession::sharedSession();
+  auto request = requestForPOST(url, params);
+  if (!request) {
+    session->delegateQueue()->addOperationWithBlock(
+        [deliver, error = badURLError(url)] { deliver(std::nullopt, error); });
+    return;
+  }
+  auto task = session->dataTaskWithRequest_completionHandler(
+      *request, [deliver](std::optional<os::Data> data, os::net::URLResponsePtr,
+                          os::ErrorPtr error) { deliver(data, error); });
+  task->resume();
+}
+
+os::Value ZELTNetworkManager::deleteNull(const os::Value& dictionary) {
+  os::MutableDict result;
+  dictionary.forEach([&](const std::string& key, const os::Value& value) {
+    if (value.isNull() || (value.isString() && value.str() == "(null)")) {
+      result.set(key, "");
+    } else {
+      result.set(key, value);
+    }
+    return true;
+  });
+  return result.value();
+}

@@ -1,0 +1,76 @@
+// ZELTNetworkManager: the HTTP client every channel request goes through:
+// the channel core's forms to the channel SDK server and the store requests
+// of the channel game server.
+//
+// GET puts the query in the address and delivers its reply on the main
+// queue; POST sends a form body and delivers on the shared URL session's own
+// queue (callers hop to the main queue before they touch views). Every
+// request has a 3 s time-out. A reply that came back with a body, whatever
+// its HTTP status, goes to the success block parsed as JSON (mutable
+// containers; nil when the body is not JSON); a request that got no reply
+// goes to the failure block with a Chinese message chosen by the error code
+// (showErrorInfoWithStatusCode). A POST that failed in transport also shows
+// that message in the channel HUD. Exactly one block is called; an empty
+// block is simply not called. No retry.
+//
+// Escaping: form keys and values are percent-encoded (so "&", "=", "+" and
+// spaces reach the server intact); a GET address is escaped once: characters
+// a query may not hold are written %XX, escapes already in it stay as they
+// are.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "os/base/Value.h"
+#include "os/net/URLRequest.h"
+
+class ZELTNetworkManager {
+ public:
+  // The reply object (dictionary, array, or nil when the body is not JSON).
+  using SuccessBlock = std::function<void(const os::Value& responseObject)>;
+  // The failure text (nil for the status 401).
+  using FailureBlock = std::function<void(const os::Value& message)>;
+
+  // The time-out of every channel request.
+  static constexpr double kDefaultTimeoutInterval = 3.0;
+
+  // GET of the address with the parameters' form text appended as its query
+  // (nil or empty parameters: the address alone).
+  static void getWithURL(const std::string& url, const os::Value& params, SuccessBlock success,
+                         FailureBlock failure);
+  // POST of the parameters as a form body to the address.
+  static void PostWithURL(const std::string& url, const os::Value& params, SuccessBlock success,
+                          FailureBlock failure);
+
+  // The form text: "key=value&" for each entry in the dictionary's order,
+  // keys and values ("%@" text) percent-encoded; "" for no entries.
+  static std::string dealWithParam(const os::Value& params);
+  // The failure text of an HTTP status or URL error code (nil for 401).
+  static os::Value showErrorInfoWithStatusCode(std::int64_t code);
+  // The failure text of a transport error: by the HTTP status it carries
+  // under "com.sdpnet.serialization.response.error.response", else by its
+  // own code.
+  static os::Value failureTextForError(const os::ErrorPtr& error);
+
+  // The requests as they are sent (nullopt when no URL can be made of the
+  // address).
+  static std::optional<os::net::URLRequest> requestForGET(const std::string& url,
+                                                          const os::Value& params);
+  static std::optional<os::net::URLRequest> requestForPOST(const std::string& url,
+                                                           const os::Value& params);
+  // The address a GET is sent to.
+  static std::string escapedGETAddress(const std::string& url, const os::Value& params);
+
+  // Test hook: the time-out of new requests (kDefaultTimeoutInterval unless
+  // changed; a value <= 0 restores the default).
+  static double timeoutInterval();
+  static void setTimeoutInterval(double seconds);
+
+  // NSDictionary(ZELTDealNull): a mutable copy with every null object and
+  // every "(null)" text replaced by the empty text.
+  static os::Value deleteNull(const os::Value& dictionary);
+};

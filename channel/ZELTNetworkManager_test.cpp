@@ -1,0 +1,328 @@
+#include "channel/ZELTNetworkManager.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "channel/ZELTProgressHUD.h"
+#include "channel/ZELTServerConfig.h"
+#include "os/base/Describe.h"
+#include "os/dispatch/Queue.h"
+#include "os/dispatch/Testing.h"
+#include "os/net/HTTPURLResponse.h"
+#include "os/net/URLError.h"
+#include "os/ui/Label.h"
+#include "tests/servers/ChannelGameServer.h"
+#include "tests/servers/ChannelSDKServer.h"
+
+namespace {
+
+using os::Value;
+
+TEST(ZELTNetworkManagerFormTest, FormTextEscapesKeysAndValues) {
+  EXPECT_EQ(ZELTNetworkManager::dealWithParam(Value::dict({{"a", 1}})), "a=1&");
+  EXPECT_EQ(ZELTNetworkManager::dealWithParam(Value::dict()), "");
+  EXPECT_EQ(ZELTNetworkManager::dealWithParam(Value()), "");
+  EXPECT_EQ(ZELTNetworkManager::dealWithParam(
+                Value::dict({{"role_name", "A&B=C+D 中"}, {"k y", Value::null()}, {"n", 2.5}})),
+            "role_name=A%26B%3DC%2BD%20%E4%B8%AD&k%20y=%3Cnull%3E&n=2.5&");
+}
+
+TEST(ZELTNetworkManagerFormTest, PostRequestCarriesTheFormAndAThreeSecondTimeOut) {
+  auto request =
+      ZELTNetworkManager::requestForPOST("http://127.0.0.1:9/role/index", Value::dict({{"a", 1}}));
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->HTTPMethod(), "POST");
+  ASSERT_TRUE(request->HTTPBody());
+  EXPECT_EQ(os::stringFromData(*request->HTTPBody()), "a=1&");
+  EXPECT_EQ(request->valueForHTTPHeaderField("Content-Length"), "4");
+  EXPECT_EQ(request->valueForHTTPHeaderField("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(request->timeoutInterval(), 3.0);
+  EXPECT_EQ(ZELTNetworkManager::kDefaultTimeoutInterval, 3.0);
+
+  EXPECT_FALSE(ZELTNetworkManager::requestForPOST("not an address", Value()));
+}
+
+TEST(ZELTNetworkManagerFormTest, GetAddressIsEscapedOnce) {
+  struct Case {
+    std::string url;
+    Value params;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"http://h/menu/new?game_id=1&server_id=S 1", Value(),
+       "http://h/menu/new?game_id=1&server_id=S%201"},
+      {"http://h/luck/index?title=中", Value(), "http://h/luck/index?title=%E4%B8%AD"},
+      // An escape already in the address is kept, not escaped again.
+      {"http://h/a?x=%41%2F", Value(), "http://h/a?x=%41%2F"},
+      {"http://h/a?x=100%", Value(), "http://h/a?x=100%25"},
+      // Parameters join with "?" or "&", each value escaped once.
+      {"http://h/a", Value::dict({{"v", "1&2"}}), "http://h/a?v=1%262&"},
+      {"http://h/a?", Value::dict({{"v", "%"}}), "http://h/a?v=%25&"},
+      {"http://h/a?x=1", Value::dict({{"v", "a b"}}), "http://h/a?x=1&v=a%20b&"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ZELTNetworkManager::escapedGETAddress(c.url, c.params), c.sent) << c.url;
+  }
+  auto request = ZELTNetworkManager::requestForGET(cases[0].url, Value());
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->HTTPMethod(), "GET");
+  EXPECT_EQ(request->timeoutInterval(), 3.0);
+  EXPECT_EQ(request->URL()->absoluteString(), cases[0].sent);
+}
+
+TEST(ZELTNetworkManagerFormTest, FailureTexts) {
+  const std::pair<std::int64_t, const char*> table[] = {
+      {500, "服务器异常！"},
+      {-1001, "网络请求超时，请稍后重试！"},
+      {-1002, "不支持的URL！"},
+      {-1003, "未能找到指定的服务器！"},
+      {-1004, "服务器连接失败！"},
+      {-1005, "连接丢失，请稍后重试！"},
+      {-1009, "互联网连接似乎是离线！"},
+      {-1012, "操作无法完成！"},
+      {404, "网络请求发生未知错误，请稍后再试！"},
+      {-1011, "网络请求发生未知错误，请稍后再试！"},
+      {0, "网络请求发生未知错误，请稍后再试！"},
+  };
+  for (const auto& [code, text] : table) {
+    EXPECT_EQ(ZELTNetworkManager::showErrorInfoWithStatusCode(code), Value(text)) << code;
+  }
+  EXPECT_TRUE(ZELTNetworkManager::showErrorInfoWithStatusCode(401).isNil());
+
+  // An HTTP response carried by the error decides over the error's code.
+  auto url = os::URL::parse("http://h/x");
+  auto response = os::net::HTTPURLResponse::make(url, 500, {});
+  auto withResponse = os::Error::make(
+      os::kURLErrorDomain, -1011,
+      Value::dict({{"com.sdpnet.serialization.response.error.response", Value(response)}}));
+  EXPECT_EQ(ZELTNetworkManager::failureTextForError(withResponse), Value("服务器异常！"));
+  EXPECT_EQ(ZELTNetworkManager::failureTextForError(os::net::makeURLError(-1009, url)),
+            Value("互联网连接似乎是离线！"));
+}
+
+TEST(ZELTNetworkManagerFormTest, DeleteNull) {
+  const Value cleaned = ZELTNetworkManager::deleteNull(
+      Value::dict({{"a", Value::null()}, {"b", "(null)"}, {"c", 5}}));
+  EXPECT_EQ(cleaned, Value::dict({{"a", ""}, {"b", ""}, {"c", 5}}));
+  EXPECT_TRUE(cleaned.isMutableContainer());
+}
+
+// One request's outcome, written on whatever queue the client delivers on.
+struct Outcome {
+  std::mutex mutex;
+  std::atomic<bool> done{false};
+  bool succeeded = false;
+  Value reply;
+  Value message;
+  bool onMain = false;
+  int calls = 0;
+
+  ZELTNetworkManager::SuccessBlock success(const std::shared_ptr<Outcome>& self) {
+    return [self](const Value& reply) {
+      std::lock_guard<std::mutex> lock(self->mutex);
+      self->succeeded = true;
+      self->reply = reply;
+      self->onMain = os::dispatch::isMainThread();
+      ++self->calls;
+      self->done = true;
+    };
+  }
+  ZELTNetworkManager::FailureBlock failure(const std::shared_ptr<Outcome>& self) {
+    return [self](const Value& message) {
+      std::lock_guard<std::mutex> lock(self->mutex);
+      self->message = message;
+      self->onMain = os::dispatch::isMainThread();
+      ++self->calls;
+      self->done = true;
+    };
+  }
+};
+
+class ZELTNetworkManagerServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sdk_.start());
+    ASSERT_TRUE(game_.start());
+    ZELTServerConfig::sharedInstance().setChannelSDKServerURL(sdk_.baseURL());
+    ZELTServerConfig::sharedInstance().setChannelGameServerURL(game_.baseURL());
+    ZELTProgressHUD::setFadeInAnimationDuration(0);
+    ZELTProgressHUD::setFadeOutAnimationDuration(0);
+  }
+  void TearDown() override {
+    ZELTNetworkManager::setTimeoutInterval(ZELTNetworkManager::kDefaultTimeoutInterval);
+    ZELTProgressHUD::dismiss();
+    os::testing::runUntilIdle();
+    ZELTServerConfig::sharedInstance().reset();
+  }
+
+  std::shared_ptr<Outcome> post(const std::string& url, const Value& params) {
+    auto outcome = std::make_shared<Outcome>();
+    ZELTNetworkManager::PostWithURL(url, params, outcome->success(outcome),
+                                    outcome->failure(outcome));
+    EXPECT_TRUE(os::testing::runMainUntil([&] { return outcome->done.load(); }));
+    os::testing::runUntilIdle();
+    return outcome;
+  }
+  std::shared_ptr<Outcome> get(const std::string& url, const Value& params = Value()) {
+    auto outcome = std::make_shared<Outcome>();
+    ZELTNetworkManager::getWithURL(url, params, outcome->success(outcome),
+                                   outcome->failure(outcome));
+    EXPECT_TRUE(os::testing::runMainUntil([&] { return outcome->done.load(); }));
+    os::testing::runUntilIdle();
+    return outcome;
+  }
+
+  // The text the channel HUD shows now ("" when it shows nothing).
+  static std::string hudText() {
+    auto hud = ZELTProgressHUD::sharedView();
+    if (!ZELTProgressHUD::iZELTisible() || hud->statusLabel()->isHidden()) return "";
+    return hud->statusLabel()->text();
+  }
+  static bool hudShows(const std::string& text) {
+    return os::testing::runMainUntil([&] { return hudText() == text; }, 5);
+  }
+
+  ChannelSDKServer sdk_;
+  ChannelGameServer game_;
+};
+
+TEST_F(ZELTNetworkManagerServerTest, PostSendsTheFormIntactAndAnswersOnTheSessionQueue) {
+  const Value form =
+      Value::dict({{"super_user_id", "100001"}, {"role_name", "勇者&A=B+C D"}, {"os_type", "2"}});
+  auto outcome = post(ZELTServerConfig::sharedInstance().channelSDKURL("role/index"), form);
+  ASSERT_TRUE(outcome->succeeded);
+  EXPECT_EQ(outcome->calls, 1);
+  EXPECT_FALSE(outcome->onMain);
+  EXPECT_EQ(os::describe(outcome->reply["code"]), "200");
+  EXPECT_EQ(outcome->reply["data"]["role_id"].str(), ChannelSDKServer::kRoleID);
+  EXPECT_TRUE(outcome->reply.isMutableContainer());
+
+  auto record = sdk_.lastRequestTo("role/index");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->method, "POST");
+  EXPECT_EQ(record->form.at("role_name"), "勇者&A=B+C D");
+  EXPECT_EQ(record->form.at("os_type"), "2");
+  EXPECT_EQ(record->header("Content-Length"), std::to_string(record->body.size()));
+  EXPECT_EQ(record->header("Content-Type"), "application/x-www-form-urlencoded");
+}
+
+TEST_F(ZELTNetworkManagerServerTest, GetAnswersOnTheMainQueueWithTheQueryIntact) {
+  auto outcome =
+      get(ZELTServerConfig::sharedInstance().channelGameURL("menu/new?game_id=1001&server_id=S 1"));
+  ASSERT_TRUE(outcome->succeeded);
+  EXPECT_TRUE(outcome->onMain);
+  EXPECT_EQ(outcome->reply["status"].str(), "200");
+  EXPECT_EQ(outcome->reply["data"].count(), 5u);
+  auto record = game_.lastRequestTo("menu/new");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->queryItems.at("server_id"), "S 1");
+
+  auto withParams = get(ZELTServerConfig::sharedInstance().channelGameURL("luck/get"),
+                        Value::dict({{"time", "luck"}, {"role_id", "a&b=c"}}));
+  ASSERT_TRUE(withParams->succeeded);
+  record = game_.lastRequestTo("luck/get");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->queryItems.at("role_id"), "a&b=c");
+  EXPECT_EQ(record->queryItems.at("time"), "luck");
+}
+
+TEST_F(ZELTNetworkManagerServerTest, BodiesThatAreNotJSONReachSuccessAsNil) {
+  game_.replyRaw("menu/new", "<html><body>502 Bad Gateway</body></html>", 200);
+  auto getOutcome = get(ZELTServerConfig::sharedInstance().channelGameURL("menu/new"));
+  EXPECT_TRUE(getOutcome->succeeded);
+  EXPECT_TRUE(getOutcome->reply.isNil());
+
+  sdk_.replyRaw("init", "not json");
+  auto postOutcome = post(ZELTServerConfig::sharedInstance().channelSDKURL("init"), Value());
+  EXPECT_TRUE(postOutcome->succeeded);
+  EXPECT_TRUE(postOutcome->reply.isNil());
+
+  game_.reply("menu/new", Value::array());
+  auto emptyArray = get(ZELTServerConfig::sharedInstance().channelGameURL("menu/new"));
+  ASSERT_TRUE(emptyArray->reply.isArray());
+  EXPECT_EQ(emptyArray->reply.count(), 0u);
+  EXPECT_EQ(hudText(), "");
+}
+
+TEST_F(ZELTNetworkManagerServerTest, StatusFiveHundredIsAReplyNotAFailure) {
+  sdk_.reply("order/index", ChannelSDKServer::failure("下单失败"), 500);
+  auto outcome = post(ZELTServerConfig::sharedInstance().channelSDKURL("order/index"), Value());
+  ASSERT_TRUE(outcome->succeeded);
+  EXPECT_EQ(outcome->reply["msg"].str(), "下单失败");
+
+  game_.replyRaw("menu/new", "Internal Server Error", 500, "text/plain");
+  auto page = get(ZELTServerConfig::sharedInstance().channelGameURL("menu/new"));
+  EXPECT_TRUE(page->succeeded);
+  EXPECT_TRUE(page->reply.isNil());
+  // Nothing failed in transport, so the HUD stays away.
+  os::testing::runUntilIdle();
+  EXPECT_EQ(hudText(), "");
+}
+
+TEST_F(ZELTNetworkManagerServerTest, PostTimeOutShowsTheTextInTheHUD) {
+  ZELTNetworkManager::setTimeoutInterval(0.3);
+  os::testing::HttpFault slow;
+  slow.delay = 3;
+  sdk_.fault("login/index", slow);
+  auto outcome = post(ZELTServerConfig::sharedInstance().channelSDKURL("login/index"),
+                      Value::dict({{"uid", "1"}}));
+  EXPECT_FALSE(outcome->succeeded);
+  EXPECT_FALSE(outcome->onMain);
+  EXPECT_EQ(outcome->message, Value("网络请求超时，请稍后重试！"));
+  EXPECT_TRUE(hudShows("网络请求超时，请稍后重试！"));
+}
+
+TEST_F(ZELTNetworkManagerServerTest, GetTimeOutOnlyReachesTheFailureBlock) {
+  ZELTNetworkManager::setTimeoutInterval(0.3);
+  os::testing::HttpFault slow;
+  slow.delay = 3;
+  game_.fault("menu/new", slow);
+  auto outcome = get(ZELTServerConfig::sharedInstance().channelGameURL("menu/new"));
+  EXPECT_FALSE(outcome->succeeded);
+  EXPECT_TRUE(outcome->onMain);
+  EXPECT_EQ(outcome->message, Value("网络请求超时，请稍后重试！"));
+  os::testing::runUntilIdle();
+  EXPECT_EQ(hudText(), "");
+}
+
+TEST_F(ZELTNetworkManagerServerTest, RefusedConnection) {
+  const std::string closed = sdk_.url("role/index");
+  sdk_.stop();
+  auto outcome = post(closed, Value::dict({{"a", 1}}));
+  EXPECT_FALSE(outcome->succeeded);
+  EXPECT_EQ(outcome->message, Value("服务器连接失败！"));
+  EXPECT_TRUE(hudShows("服务器连接失败！"));
+
+  auto viaGet = get(closed);
+  EXPECT_EQ(viaGet->message, Value("服务器连接失败！"));
+}
+
+TEST_F(ZELTNetworkManagerServerTest, BrokenAnswerAndBadAddress) {
+  os::testing::HttpFault garbage;
+  garbage.garbageResponse = true;
+  sdk_.fault("init", garbage);
+  auto broken = post(ZELTServerConfig::sharedInstance().channelSDKURL("init"), Value());
+  EXPECT_FALSE(broken->succeeded);
+  ASSERT_TRUE(broken->message.isString());
+  EXPECT_TRUE(hudShows(broken->message.str()));
+
+  auto bad = post("这不是地址", Value());
+  EXPECT_FALSE(bad->succeeded);
+  EXPECT_EQ(bad->message, Value("不支持的URL！"));
+  EXPECT_EQ(bad->calls, 1);
+}
+
+TEST_F(ZELTNetworkManagerServerTest, EmptyBlocksAreNotCalled) {
+  ZELTNetworkManager::PostWithURL(ZELTServerConfig::sharedInstance().channelSDKURL("init"), Value(),
+                                  nullptr, nullptr);
+  ZELTNetworkManager::getWithURL(ZELTServerConfig::sharedInstance().channelGameURL("menu/new"),
+                                 Value(), nullptr, nullptr);
+  EXPECT_TRUE(os::testing::runMainUntil(
+      [&] { return sdk_.requestCount("init") == 1 && game_.requestCount("menu/new") == 1; }));
+  os::testing::runUntilIdle();
+}
+
+}  // namespace

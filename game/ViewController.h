@@ -1,0 +1,144 @@
+// ViewController: the game host. One full-screen web view shows the H5 game;
+// the page's requests arrive on the script-message handler "eventComplete"
+// as a JSON text {"action": name, "data": {...}} and become calls on the
+// channel core VEVEvozAvodez; as the core's delegate the host answers the
+// page by evaluating "CallbackFromIOS('<JSON text>')".
+//
+// Actions (exact names): "pay", "login", "uploadGameRoleInfo", "logout",
+// "openStore", "openResourseStore"; any other message only stops the
+// spinner. Answers: "loginNotify", "uploadGameRoleInfo", "payNotify"
+// (status "1" paid, "2" not paid), "clientlogout" (then the start page is
+// loaded again) and "goPay".
+//
+// The host also answers the page's confirm and prompt panels, shows a
+// spinner while the page loads, loads the start page again after a failed
+// load (after a pause of 1 s that doubles up to 30 s while loads keep
+// failing), and covers the screen with the start image "yxjkbg.png" until
+// 2.0 s after its view loaded, when the cover fades out over 0.5 s and is
+// removed.
+//
+// Everything runs on the main queue.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "channel/VEVEvozAvodez.h"
+#include "os/base/Value.h"
+#include "os/ui/ActivityIndicatorView.h"
+#include "os/ui/ImageView.h"
+#include "os/ui/ViewController.h"
+#include "os/web/NavigationDelegate.h"
+#include "os/web/ScriptMessageHandler.h"
+#include "os/web/UIDelegate.h"
+#include "os/web/WebView.h"
+
+class ViewController : public os::ui::ViewController,
+                       public os::web::UIDelegate,
+                       public os::web::NavigationDelegate,
+                       public VEVEvozAvodezDelegate {
+ public:
+  // The name the page posts its requests to.
+  static constexpr const char* kScriptMessageHandlerName = "eventComplete";
+  // Seconds from the view's load until the cover starts fading, and the fade.
+  static constexpr double kCoverDelay = 2.0;
+  static constexpr double kCoverFadeDuration = 0.5;
+  // Pause before the start page is loaded again after a failed load: the
+  // first pause, doubled after each further failure up to the longest.
+  static constexpr double kReloadFirstPause = 1.0;
+  static constexpr double kReloadLongestPause = 30.0;
+
+  static std::shared_ptr<ViewController> make() { return std::make_shared<ViewController>(); }
+  ViewController();
+  ~ViewController() override;
+
+  // --- properties ----------------------------------------------------------
+  std::shared_ptr<os::web::WebView> wkWebView;
+  // Channel user id and token of the last channel login result (nil until one).
+  os::Value super_user_id;
+  os::Value serviceToken;
+  std::shared_ptr<os::ui::ActivityIndicatorView> activityIndicator;
+  // Whether the loading spinner runs.
+  bool isSpinning() const { return activityIndicator && activityIndicator->isAnimating(); }
+  // The start cover while it is shown (nullptr once removed).
+  std::shared_ptr<os::ui::ImageView> coverImageView() const { return cover_; }
+
+  // --- the bridge -----------------------------------------------------------
+  // Handles one message the page posted (to any handler name).
+  void userContentController_didReceiveScriptMessage(
+      const std::shared_ptr<os::web::UserContentController>& userContentController,
+      const os::web::ScriptMessagePtr& message);
+  // Sends one answer {"action", "data"} to the page (on a later main-queue turn).
+  void callJS(const os::Value& reply);
+  // The script that answers the page with the reply's JSON text.
+  static std::string callbackScript(const std::string& replyJSONText);
+
+  // The JSON texts handed to the channel core (pretty-printed, UTF-8). The
+  // role report is "{}" and the order stops after "role_level" while the
+  // host has no channel user id yet (the core then refuses them).
+  std::string roleReportJSON(const os::Value& data) const;
+  std::string channelOrderJSON(const os::Value& data) const;
+
+  // --- the channel core's delegate -------------------------------------------
+  void zelt_LightGetChannelLoginCallBack(const os::Value& result) override;
+  void getUpdateRoleCallBack(const os::Value& role) override;
+  void canEnterListenCallBack(const std::string& answer) override;
+  void getPaySuccessCallBack(const os::Value& record) override;
+  void getPayFailCallBack(const os::Value& record) override;
+  void logOutCallBack(const std::string& text) override;
+  void rechargeCallBack(const std::string& json) override;
+
+  // --- web view delegates -------------------------------------------------------
+  void webView_didFinishNavigation(const os::web::WebViewPtr& webView,
+                                   const os::web::NavigationPtr& navigation) override;
+  void webView_didFailProvisionalNavigation(const os::web::WebViewPtr& webView,
+                                            const os::web::NavigationPtr& navigation,
+                                            const os::ErrorPtr& error) override;
+  void webView_runJavaScriptAlertPanelWithMessage(const os::web::WebViewPtr& webView,
+                                                  const std::string& message,
+                                                  const os::web::FrameInfo& frame,
+                                                  std::function<void()> completionHandler) override;
+  void webView_runJavaScriptConfirmPanelWithMessage(
+      const os::web::WebViewPtr& webView, const std::string& message,
+      const os::web::FrameInfo& frame, std::function<void(bool)> completionHandler) override;
+  void webView_runJavaScriptTextInputPanelWithPrompt(
+      const os::web::WebViewPtr& webView, const std::string& prompt,
+      const std::optional<std::string>& defaultText, const os::web::FrameInfo& frame,
+      std::function<void(std::optional<std::string>)> completionHandler) override;
+
+  // --- controller ---------------------------------------------------------------
+  void viewDidLoad() override;
+  void viewWillLayoutSubviews() override;
+  bool prefersStatusBarHidden() const override { return true; }
+
+  // Loads the game start page (and starts the spinner).
+  void loadGameStartPage();
+  // Seconds before the next reload after a failed load (0 when none is due).
+  double pendingReloadPause() const { return reloadPending_ ? lastPause_ : 0; }
+
+  std::string className() const override { return "ViewController"; }
+
+ protected:
+  // The calls into the channel core (tests record them instead).
+  virtual void coreLoginStart();
+  virtual void coreRoleUpdate(const std::string& json);
+  virtual void coreOrder(const std::string& json);
+  virtual void coreLogout();
+  virtual void coreOpenGmShop();
+  virtual void coreOpenResourceStore();
+
+ private:
+  class MessageHandler;
+  std::shared_ptr<ViewController> self();
+  void startSpinner();
+  void stopSpinner();
+  void scheduleReload();
+
+  std::shared_ptr<MessageHandler> messageHandler_;
+  std::shared_ptr<os::ui::ImageView> cover_;
+  // Every explicit load makes a waiting reload obsolete.
+  std::uint64_t loadGeneration_ = 0;
+  bool reloadPending_ = false;
+  double lastPause_ = 0;
+};

@@ -1,0 +1,503 @@
+// The game host's bridge: the dispatch table, the JSON texts handed to the
+// channel core, the answers written back to the page, the cover and the
+// reloads after failed loads.
+#include "game/ViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/GameStartPageConfig.h"
+#include "game/JavaScriptEscaping.h"
+#include "game/ZELTJSON.h"
+#include "os/base/Log.h"
+#include "os/dispatch/Testing.h"
+#include "os/foundation/JSONSerialization.h"
+#include "os/testing/HttpServer.h"
+#include "os/testing/UI.h"
+#include "os/ui/AlertController.h"
+#include "os/ui/Presentation.h"
+#include "os/ui/Screen.h"
+#include "os/ui/TextField.h"
+#include "os/ui/Window.h"
+#include "os/web/WebViewConfiguration.h"
+
+namespace {
+
+// A host whose calls into the channel core are recorded instead of made.
+class RecordingHost : public ViewController {
+ public:
+  std::vector<std::string> calls;
+  std::vector<std::string> texts;
+
+ protected:
+  void coreLoginStart() override { calls.push_back("login"); }
+  void coreRoleUpdate(const std::string& json) override {
+    calls.push_back("role");
+    texts.push_back(json);
+  }
+  void coreOrder(const std::string& json) override {
+    calls.push_back("order");
+    texts.push_back(json);
+  }
+  void coreLogout() override { calls.push_back("logout"); }
+  void coreOpenGmShop() override { calls.push_back("gmShop"); }
+  void coreOpenResourceStore() override { calls.push_back("resourceStore"); }
+};
+
+os::Value parseJSON(const std::string& text) {
+  os::Data data(text.begin(), text.end());
+  return os::foundation::JSONSerialization::JSONObjectWithData(data);
+}
+
+std::string message(const std::string& action, const os::Value& data) {
+  return JSONString(os::Value::dict({{"action", action}, {"data", data}})).str();
+}
+
+class ViewControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GameStartPageConfig::sharedInstance().reset();
+    host = std::make_shared<RecordingHost>();
+    window = std::make_shared<os::ui::Window>(os::ui::Rect(0, 0, 812, 375));
+    window->setRootViewController(host);
+    window->makeKeyAndVisible();
+    host->loadViewIfNeeded();
+    ASSERT_TRUE(host->wkWebView);
+  }
+  void TearDown() override {
+    os::testing::resetUI();
+    GameStartPageConfig::sharedInstance().reset();
+  }
+
+  bool post(const os::Value& body, const std::string& name = "eventComplete") {
+    return host->wkWebView->page().postMessage(name, body);
+  }
+  bool post(const std::string& action, const os::Value& data) {
+    return post(os::Value(message(action, data)));
+  }
+  void signIn() {
+    host->zelt_LightGetChannelLoginCallBack(
+        os::Value::dict({{"super_user_id", "100001"}, {"token", "abcdef"}}));
+    os::testing::runUntilIdle();
+    host->wkWebView->page().clearEvaluatedScripts();
+  }
+  // The reply JSON objects the page received, decoded from the scripts.
+  std::vector<os::Value> replies() {
+    os::testing::runUntilIdle();
+    std::vector<os::Value> out;
+    for (const auto& script : host->wkWebView->page().evaluatedScripts()) {
+      const std::string prefix = "CallbackFromIOS('", suffix = "')";
+      EXPECT_EQ(script.rfind(prefix, 0), 0u) << script;
+      EXPECT_GE(script.size(), prefix.size() + suffix.size());
+      std::string body =
+          script.substr(prefix.size(), script.size() - prefix.size() - suffix.size());
+      // The tests' replies hold no character that needs an escape but "\"".
+      std::string text;
+      for (std::size_t i = 0; i < body.size(); ++i) {
+        if (body[i] == '\\' && i + 1 < body.size()) ++i;
+        text += body[i];
+      }
+      out.push_back(parseJSON(text));
+    }
+    return out;
+  }
+
+  std::shared_ptr<RecordingHost> host;
+  std::shared_ptr<os::ui::Window> window;
+};
+
+TEST_F(ViewControllerTest, DispatchesExactActionNamesOnly) {
+  struct Case {
+    const char* action;
+    std::vector<std::string> calls;
+  };
+  const std::vector<Case> cases = {
+      {"login", {"login"}},
+      {"logout", {"logout"}},
+      {"openStore", {"gmShop"}},
+      {"openResourseStore", {"resourceStore"}},
+      {"openResourceStore", {}},
+      {"openresoursestore", {}},
+      {"Login", {}},
+      {"login ", {}},
+      {"", {}},
+      {"goPay", {}},
+  };
+  for (const auto& c : cases) {
+    host->calls.clear();
+    EXPECT_TRUE(post(c.action, os::Value::dict()));
+    os::testing::runUntilIdle();
+    EXPECT_EQ(host->calls, c.calls) << c.action;
+  }
+}
+
+TEST_F(ViewControllerTest, IgnoresMessagesThatAreNotAJSONTextOrComeUnderAnotherName) {
+  // An object posted instead of a JSON text.
+  EXPECT_TRUE(post(os::Value::dict({{"action", "login"}, {"data", os::Value::dict()}})));
+  // Not JSON, JSON without an action, a number, the null object.
+  EXPECT_TRUE(post(os::Value("login")));
+  EXPECT_TRUE(post(os::Value("{\"data\":{}}")));
+  EXPECT_TRUE(post(os::Value(42)));
+  EXPECT_TRUE(post(os::Value::null()));
+  EXPECT_TRUE(post(os::Value("[\"login\"]")));
+  os::testing::runUntilIdle();
+  EXPECT_TRUE(host->calls.empty());
+  // Another handler name is not registered at all.
+  EXPECT_FALSE(post(os::Value(message("login", os::Value::dict())), "otherHandler"));
+  EXPECT_TRUE(host->calls.empty());
+  EXPECT_TRUE(replies().empty());
+}
+
+TEST_F(ViewControllerTest, EveryMessageStopsTheSpinner) {
+  EXPECT_TRUE(host->isSpinning());
+  post(os::Value("not json"));
+  EXPECT_FALSE(host->isSpinning());
+}
+
+TEST_F(ViewControllerTest, RoleReportJSONDefaultsTheLevelAndFillsTheFixedMembers) {
+  signIn();
+  post("uploadGameRoleInfo",
+       os::Value::dict(
+           {{"role_id", "1"}, {"service_id", "2"}, {"service_name", "S"}, {"role_name", "R"}}));
+  ASSERT_EQ(host->calls, std::vector<std::string>{"role"});
+  os::Value role = parseJSON(host->texts[0]);
+  EXPECT_EQ(role, os::Value::dict({{"super_user_id", "100001"},
+                                   {"service_id", "2"},
+                                   {"service_name", "S"},
+                                   {"role_id", "1"},
+                                   {"role_name", "R"},
+                                   {"role_level", "1"},
+                                   {"power_value", "(null)"},
+                                   {"describe", ""},
+                                   {"money", "金币"},
+                                   {"experience", ""}}));
+  // Pretty-printed.
+  EXPECT_NE(host->texts[0].find('\n'), std::string::npos);
+}
+
+TEST_F(ViewControllerTest, RoleReportFieldsAreFormattedAsText) {
+  signIn();
+  post("uploadGameRoleInfo", os::Value::dict({{"role_id", 7},
+                                              {"service_id", "2"},
+                                              {"service_name", "S"},
+                                              {"role_name", "R"},
+                                              {"role_level", 30},
+                                              {"power_value", 1200}}));
+  ASSERT_EQ(host->texts.size(), 1u);
+  os::Value role = parseJSON(host->texts[0]);
+  EXPECT_EQ(role["role_id"], os::Value("7"));
+  EXPECT_EQ(role["role_level"], os::Value("30"));
+  EXPECT_EQ(role["power_value"], os::Value("1200"));
+}
+
+TEST_F(ViewControllerTest, IncompleteRoleReportsAreDroppedWithoutAnswer) {
+  signIn();
+  const os::Value full = os::Value::dict(
+      {{"role_id", "1"}, {"service_id", "2"}, {"service_name", "S"}, {"role_name", "R"}});
+  for (const char* key : {"role_id", "service_id", "service_name", "role_name"}) {
+    for (const os::Value& bad : {os::Value(), os::Value(""), os::Value("(null)")}) {
+      os::MutableDict data = os::MutableDict::from(full.mutableCopy());
+      data.set(key, bad);
+      if (bad.isNil()) data.remove(key);
+      post("uploadGameRoleInfo", data.value());
+    }
+  }
+  // A level of "(null)" or "" is no reason to drop the report.
+  post("uploadGameRoleInfo", os::Value::dict({{"role_id", "1"},
+                                              {"service_id", "2"},
+                                              {"service_name", "S"},
+                                              {"role_name", "R"},
+                                              {"role_level", "(null)"}}));
+  os::testing::runUntilIdle();
+  ASSERT_EQ(host->calls, std::vector<std::string>{"role"});
+  EXPECT_EQ(parseJSON(host->texts[0])["role_level"], os::Value("1"));
+  EXPECT_TRUE(replies().empty());
+}
+
+TEST_F(ViewControllerTest, RoleReportBeforeAnyChannelLoginIsTheEmptyObject) {
+  post("uploadGameRoleInfo",
+       os::Value::dict(
+           {{"role_id", "1"}, {"service_id", "2"}, {"service_name", "S"}, {"role_name", "R"}}));
+  ASSERT_EQ(host->texts.size(), 1u);
+  EXPECT_EQ(parseJSON(host->texts[0]), os::Value::dict());
+}
+
+TEST_F(ViewControllerTest, PayReachesTheCoreOnTheNextTurnWithEveryField) {
+  signIn();
+  post("pay", os::Value::dict({{"good_id", "g1"},
+                               {"good_name", "Gold Pack"},
+                               {"game_order_sn", "cp-1"},
+                               {"role_level", 12},
+                               {"money", "6.00"},
+                               {"service_id", "2"},
+                               {"service_name", "S"},
+                               {"role_id", "1"},
+                               {"role_name", "R"},
+                               {"remark", "x"},
+                               {"power_value", "99"}}));
+  EXPECT_TRUE(host->calls.empty());  // asynchronous
+  os::testing::runUntilIdle();
+  ASSERT_EQ(host->calls, std::vector<std::string>{"order"});
+  EXPECT_EQ(parseJSON(host->texts[0]), os::Value::dict({{"good_id", "g1"},
+                                                        {"good_name", "Gold Pack"},
+                                                        {"game_order_sn", "cp-1"},
+                                                        {"role_level", "12"},
+                                                        {"super_user_id", "100001"},
+                                                        {"money", "6.00"},
+                                                        {"service_id", "2"},
+                                                        {"service_name", "S"},
+                                                        {"role_id", "1"},
+                                                        {"role_name", "R"},
+                                                        {"remark", "x"}}));
+}
+
+TEST_F(ViewControllerTest, PayWithoutFieldsStillReachesTheCore) {
+  signIn();
+  post("pay", os::Value::dict());
+  os::testing::runUntilIdle();
+  ASSERT_EQ(host->texts.size(), 1u);
+  os::Value order = parseJSON(host->texts[0]);
+  EXPECT_EQ(order.count(), 11u);
+  for (const auto& [key, value] : order.entries()) {
+    if (key != "super_user_id") {
+      EXPECT_EQ(value, os::Value("(null)")) << key;
+    }
+  }
+}
+
+TEST_F(ViewControllerTest, PayBeforeAnyChannelLoginStopsAfterTheLevel) {
+  post("pay", os::Value::dict({{"good_id", "g1"}, {"money", "6"}}));
+  os::testing::runUntilIdle();
+  ASSERT_EQ(host->texts.size(), 1u);
+  EXPECT_EQ(parseJSON(host->texts[0]), os::Value::dict({{"good_id", "g1"},
+                                                        {"good_name", "(null)"},
+                                                        {"game_order_sn", "(null)"},
+                                                        {"role_level", "(null)"}}));
+}
+
+TEST_F(ViewControllerTest, AnswersThePageForEveryCoreCall) {
+  host->zelt_LightGetChannelLoginCallBack(os::Value::dict(
+      {{"super_user_id", 100001}, {"token", "tok123"}, {"auth", "1"}, {"birthday", "x"}}));
+  host->getUpdateRoleCallBack(os::Value::dict({{"code", "200"}}));
+  host->getPaySuccessCallBack(os::Value::dict({{"order_id", "ZELT1"}, {"cpOrder", "cp-1"}}));
+  host->getPayFailCallBack(os::Value::dict({{"order_id", "ZELT1"}, {"cpOrder", "cp-1"}}));
+  host->rechargeCallBack("{}");
+  host->canEnterListenCallBack("1");
+  host->getPayFailCallBack(os::Value::dict());
+  EXPECT_EQ(host->super_user_id, os::Value("100001"));
+  EXPECT_EQ(host->serviceToken, os::Value("tok123"));
+
+  std::vector<os::Value> got = replies();
+  std::vector<os::Value> want = {
+      os::Value::dict(
+          {{"action", "loginNotify"},
+           {"data", os::Value::dict({{"super_user_id", "100001"}, {"token", "tok123"}})}}),
+      os::Value::dict({{"action", "uploadGameRoleInfo"}, {"data", ""}}),
+      os::Value::dict({{"action", "payNotify"},
+                       {"data", os::Value::dict({{"status", "1"},
+                                                 {"order_id", "ZELT1"},
+                                                 {"channel_order", "ZELT1"},
+                                                 {"cp_order", "cp-1"}})}}),
+      os::Value::dict({{"action", "payNotify"},
+                       {"data", os::Value::dict({{"status", "2"},
+                                                 {"order_id", "ZELT1"},
+                                                 {"channel_order", "ZELT1"},
+                                                 {"cp_order", "cp-1"}})}}),
+      os::Value::dict({{"action", "goPay"}}),
+      os::Value::dict({{"action", "payNotify"},
+                       {"data", os::Value::dict({{"status", "2"},
+                                                 {"order_id", "(null)"},
+                                                 {"channel_order", "(null)"},
+                                                 {"cp_order", "(null)"}})}}),
+  };
+  EXPECT_EQ(got, want);
+}
+
+TEST_F(ViewControllerTest, RepliesAreEvaluatedOnALaterTurn) {
+  host->getUpdateRoleCallBack(os::Value());
+  EXPECT_TRUE(host->wkWebView->page().evaluatedScripts().empty());
+  os::testing::runUntilIdle();
+  EXPECT_EQ(
+      host->wkWebView->page().evaluatedScripts(),
+      std::vector<std::string>{
+          "CallbackFromIOS('{\\\"action\\\":\\\"uploadGameRoleInfo\\\",\\\"data\\\":\\\"\\\"}')"});
+}
+
+TEST(ViewControllerScript, ReplyTextIsEscapedAsASingleQuotedLiteral) {
+  struct Case {
+    std::string text, script;
+  };
+  const std::vector<Case> cases = {
+      {"{}", "CallbackFromIOS('{}')"},
+      {"it's", "CallbackFromIOS('it\\'s')"},
+      {"a\\b", "CallbackFromIOS('a\\\\b')"},
+      {"line\nbreak\r", "CallbackFromIOS('line\\nbreak\\r')"},
+      {"\xE2\x80\xA8 \xE2\x80\xA9", "CallbackFromIOS('\\u2028 \\u2029')"},
+      {"</script><script>x()</script>", "CallbackFromIOS('<\\/script><script>x()<\\/script>')"},
+      {"\"q\"", "CallbackFromIOS('\\\"q\\\"')"},
+      {std::string("nul\0x", 5), "CallbackFromIOS('nul\\x00x')"},
+      {"中文", "CallbackFromIOS('中文')"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ViewController::callbackScript(c.text), c.script);
+}
+
+TEST_F(ViewControllerTest, LogoutAnswersAndLoadsTheStartPageAgain) {
+  os::testing::HttpServer server;
+  server.on("GET", "/index.html", [](const os::testing::HttpRequestRecord&) {
+    return os::testing::HttpResponse(200, "<html><title>game</title></html>", "text/html");
+  });
+  ASSERT_TRUE(server.start());
+  GameStartPageConfig::sharedInstance().setGameStartPageURL(server.url("/index.html"));
+  host->logOutCallBack("success");
+  EXPECT_TRUE(host->isSpinning());
+  std::vector<os::Value> got = replies();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], os::Value::dict({{"action", "clientlogout"}, {"data", ""}}));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return !host->isSpinning(); }));
+  EXPECT_EQ(host->wkWebView->title(), "game");
+  EXPECT_EQ(server.requestsTo("/index.html").size(), 1u);
+}
+
+TEST_F(ViewControllerTest, FailedLoadsAreRetriedAfterAGrowingPause) {
+  // A port nobody listens on.
+  os::testing::HttpServer server;
+  ASSERT_TRUE(server.start());
+  std::string address = server.url("/index.html");
+  server.stop();
+  GameStartPageConfig::sharedInstance().setGameStartPageURL(address);
+
+  os::testing::LogCapture log;
+  auto failures = [&] {
+    std::size_t n = 0;
+    for (const auto& line : log.lines()) {
+      if (line.find("didFailProvisionalNavigation") != std::string::npos) ++n;
+    }
+    return n;
+  };
+  host->loadGameStartPage();
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return failures() == 1; }));
+  std::vector<double> pauses;
+  for (std::size_t i = 1; i <= 7; ++i) {
+    double pause = host->pendingReloadPause();
+    pauses.push_back(pause);
+    // Nothing is loaded again before the pause is over.
+    os::testing::advance(pause - 0.01);
+    os::testing::runMainUntil([] { return false; }, 0.05);
+    EXPECT_EQ(failures(), i) << i;
+    os::testing::advance(0.01);
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return failures() == i + 1; })) << i;
+  }
+  EXPECT_EQ(pauses, (std::vector<double>{1, 2, 4, 8, 16, 30, 30}));
+  EXPECT_TRUE(host->isSpinning());
+}
+
+TEST_F(ViewControllerTest, CoverFadesFromTwoSecondsAndIsGoneAtTwoAndAHalf) {
+  auto cover = host->coverImageView();
+  ASSERT_TRUE(cover);
+  EXPECT_EQ(cover->superview(), host->view());
+  EXPECT_EQ(host->view()->subviews().back(), cover);  // on top
+  os::testing::advance(1.99);
+  EXPECT_EQ(cover->alpha(), 1.0);
+  os::testing::advance(0.02);
+  EXPECT_EQ(cover->alpha(), 0.0);  // animating towards 0
+  EXPECT_TRUE(cover->superview());
+  EXPECT_EQ(host->view()->alpha(), 1.0);
+  os::testing::advance(0.49);
+  EXPECT_FALSE(cover->superview());
+  EXPECT_FALSE(host->coverImageView());
+}
+
+TEST_F(ViewControllerTest, StartUpBuildsTheScreen) {
+  auto web = host->wkWebView;
+  EXPECT_EQ(web->superview(), host->view());
+  auto configuration = web->configuration();
+  EXPECT_EQ(configuration->userContentController()->scriptMessageHandlerNames(),
+            std::vector<std::string>{"eventComplete"});
+  EXPECT_EQ(configuration->defaultWebpagePreferences()->preferredContentMode(),
+            os::web::ContentMode::Mobile);
+  EXPECT_FALSE(web->scrollView()->isScrollEnabled());
+  EXPECT_EQ(web->scrollView()->contentInsetAdjustmentBehavior(),
+            os::ui::ScrollViewContentInsetAdjustmentBehavior::Never);
+  EXPECT_EQ(web->navigationDelegate().get(), static_cast<os::web::NavigationDelegate*>(host.get()));
+  EXPECT_EQ(web->UIDelegate().get(), static_cast<os::web::UIDelegate*>(host.get()));
+
+  auto spinner = host->activityIndicator;
+  ASSERT_TRUE(spinner);
+  EXPECT_EQ(spinner->superview(), host->view());
+  EXPECT_EQ(spinner->activityIndicatorViewStyle(), os::ui::ActivityIndicatorViewStyle::Gray);
+  EXPECT_EQ(spinner->frame().size, (os::ui::Size{100, 100}));
+  // Centred on the root view as it was when loaded: the main screen's bounds
+  // (the test's window is landscape and resizes the view afterwards).
+  const auto screen = os::ui::Screen::mainScreen().bounds();
+  EXPECT_EQ(spinner->center(), (os::ui::Point{screen.size.width / 2, screen.size.height / 2}));
+  EXPECT_EQ(spinner->color(), os::graphics::Color::colorWithWhite(0, 1));
+  EXPECT_TRUE(spinner->isAnimating());
+
+  auto cover = host->coverImageView();
+  ASSERT_TRUE(cover);
+  EXPECT_EQ(host->view()->subviews().back(), cover);
+  EXPECT_EQ(cover->frame(), os::ui::Screen::mainScreen().bounds());
+}
+
+TEST_F(ViewControllerTest, WebViewFillsTheSafeArea) {
+  host->view()->setNeedsLayout();
+  host->view()->layoutIfNeeded();
+  os::ui::EdgeInsets insets = host->view()->safeAreaInsets();
+  os::ui::Rect bounds = host->view()->bounds();
+  EXPECT_EQ(host->wkWebView->frame(),
+            os::ui::Rect(insets.left, insets.top, bounds.size.width - insets.left - insets.right,
+                         bounds.size.height - insets.top - insets.bottom));
+  EXPECT_TRUE(host->prefersStatusBarHidden());
+}
+
+TEST_F(ViewControllerTest, PanelsAskThePlayer) {
+  auto& page = host->wkWebView->page();
+  bool alerted = false;
+  page.alert("hello", [&] { alerted = true; });
+  EXPECT_TRUE(alerted);  // answered at once, nothing shown
+  EXPECT_FALSE(os::ui::presentedViewController(*host));
+
+  for (bool accept : {false, true}) {
+    EXPECT_EQ(host->isSpinning(), !accept);  // running from the start until the first confirm
+    std::optional<bool> confirmed;
+    page.confirm("确定删除?", [&](bool answer) { confirmed = answer; });
+    EXPECT_FALSE(host->isSpinning());
+    os::testing::advance(1);
+    auto alert =
+        std::dynamic_pointer_cast<os::ui::AlertController>(os::ui::presentedViewController(*host));
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "提示");
+    EXPECT_EQ(alert->message(), "确定删除?");
+    ASSERT_EQ(alert->actions().size(), 2u);
+    EXPECT_EQ(alert->actions()[0]->title(), "取消");
+    EXPECT_EQ(alert->actions()[0]->style(), os::ui::AlertActionStyle::Cancel);
+    EXPECT_EQ(alert->actions()[1]->title(), "确认");
+    EXPECT_FALSE(confirmed);
+    EXPECT_TRUE(alert->pickAction(alert->actions()[accept ? 1 : 0]));
+    os::testing::advance(1);
+    EXPECT_EQ(confirmed, accept);
+  }
+
+  std::optional<std::optional<std::string>> typed;
+  page.prompt("名字", std::string("abc"), [&](std::optional<std::string> text) { typed = text; });
+  EXPECT_FALSE(host->isSpinning());  // the spinner keeps its state
+  os::testing::advance(1);
+  auto alert =
+      std::dynamic_pointer_cast<os::ui::AlertController>(os::ui::presentedViewController(*host));
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), "名字");
+  EXPECT_EQ(alert->message(), "");
+  ASSERT_EQ(alert->textFields().size(), 1u);
+  EXPECT_EQ(alert->textFields()[0]->text(), "abc");
+  ASSERT_EQ(alert->actions().size(), 1u);
+  EXPECT_EQ(alert->actions()[0]->title(), "完成");
+  alert->textFields()[0]->setText("xyz");
+  EXPECT_TRUE(alert->pickAction(alert->actions()[0]));
+  os::testing::advance(1);
+  ASSERT_TRUE(typed);
+  EXPECT_EQ(*typed, std::optional<std::string>("xyz"));
+}
+
+}  // namespace

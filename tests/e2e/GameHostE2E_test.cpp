@@ -1,0 +1,528 @@
+// The game host end to end: the application launched as the program entry
+// launches it, its web view showing a stand-in of the game page served over
+// HTTP, the channel SDK and game server stand-ins answering over HTTP, and a
+// recording double of the platform facade playing the platform.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "channel/VEVEvozAvodez.h"
+#include "channel/ZELTProgressHUD.h"
+#include "channel/ZELTServerConfig.h"
+#include "channel/store/VORNNoticeView.h"
+#include "channel/store/ZELTStoreViewFactory.h"
+#include "game/ApplicationMain.h"
+#include "game/GameStartPageConfig.h"
+#include "game/ViewController.h"
+#include "os/base/Describe.h"
+#include "os/base/Value.h"
+#include "os/crypto/Digest.h"
+#include "os/dispatch/Clock.h"
+#include "os/dispatch/Testing.h"
+#include "os/foundation/Environment.h"
+#include "os/foundation/JSONSerialization.h"
+#include "os/foundation/NotificationCenter.h"
+#include "os/graphics/Color.h"
+#include "os/graphics/Image.h"
+#include "os/testing/HttpServer.h"
+#include "os/testing/UI.h"
+#include "os/ui/Window.h"
+#include "platform/account/MVmsSDK.h"
+#include "platform/account/testing/MVmsSDKRecorder.h"
+#include "tests/e2e/GamePage.h"
+#include "tests/servers/ChannelGameServer.h"
+#include "tests/servers/ChannelSDKServer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kRoleKey = "c8e14b7d20f9a6e35b1c7d4e8f02a9b6";
+constexpr const char* kGameID = "10086";               // resources/ZELTPLIST.plist
+constexpr const char* kPackage = "com.zelt.gamehost";  // resources/Info.plist
+
+std::string sourceDir() {
+  if (const char* dir = std::getenv("GH_SOURCE_DIR")) return dir;
+  return GH_SOURCE_DIR_FALLBACK;
+}
+
+// The application bundle: the property lists of resources/ and a start cover.
+std::string makeBundle(const fs::path& root) {
+  fs::path bundle = root / "GameHost.app";
+  fs::create_directories(bundle);
+  for (const char* name : {"Info.plist", "ZELTPLIST.plist"}) {
+    fs::copy_file(fs::path(sourceDir()) / "resources" / name, bundle / name,
+                  fs::copy_options::overwrite_existing);
+  }
+  auto cover = os::graphics::Image::imageWithColor(os::graphics::Color::colorWithRed(0.1, 0.1, 0.3),
+                                                   os::graphics::Size{64, 32}, 1);
+  os::Data png = os::graphics::PNGRepresentation(*cover);
+  std::ofstream(bundle / "yxjkbg.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  return bundle.string();
+}
+
+std::string md5(const std::string& text) { return os::crypto::md5Hex(text); }
+
+class RecordingNotice : public VORNNoticeView {
+ public:
+  std::string url, type, content, title;
+  int shows = 0;
+  void setNotice_url(const std::string& v) override { url = v; }
+  void setNotice_type(const std::string& v) override { type = v; }
+  void setNotice_content(const std::string& v) override { content = v; }
+  void setNotice_title(const std::string& v) override { title = v; }
+  void show() override { ++shows; }
+};
+
+class RecordingStoreViews : public ZELTStoreViewFactory {
+ public:
+  std::vector<std::shared_ptr<RecordingNotice>> notices;
+  std::shared_ptr<VORNNoticeView> makeNoticeView() override {
+    notices.push_back(std::make_shared<RecordingNotice>());
+    return notices.back();
+  }
+};
+
+class GameHostE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("gamehost-e2e-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "container");
+    bundle_ = makeBundle(root_);
+
+    page_.on("GET", "/index.html", [](const os::testing::HttpRequestRecord&) {
+      return os::testing::HttpResponse(200, "<html><head><title>game</title></head></html>",
+                                       "text/html; charset=utf-8");
+    });
+    ASSERT_TRUE(page_.start());
+    ASSERT_TRUE(sdk_.start());
+    ASSERT_TRUE(game_.start());
+    VEVEvozAvodez::sharedInstance().resetState();
+
+    recorder_ = std::make_shared<MVmsSDKRecorder>();
+    MVmsSDK::setBackend(recorder_);
+    hudToken_ = os::foundation::NotificationCenter::defaultCenter().addObserverForName(
+        ZELTProgressHUDWillAppearNotification, nullptr, nullptr,
+        [this](const os::foundation::Notification& note) {
+          hudTexts_.push_back(os::describe(note.userInfo["ZELTProgressHUDStatusUserInfoKey"]));
+        });
+  }
+
+  void TearDown() override {
+    hudToken_.reset();
+    VEVEvozAvodez::sharedInstance().resetState();
+    gamePage_.reset();
+    launched_ = LaunchedApplication();
+    os::testing::resetUI();
+    MVmsSDK::setBackend(nullptr);
+    GameStartPageConfig::sharedInstance().reset();
+    ZELTServerConfig::sharedInstance().reset();
+    sdk_.stop();
+    game_.stop();
+    page_.stop();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  // Starts the application as the program entry does; answers the seconds
+  // the launch took on the clock.
+  double launch() {
+    ApplicationConfigure({"--bundle", bundle_, "--container", (root_ / "container").string(),
+                          "--game-start-page=" + page_.url("/index.html"),
+                          "--channel-sdk-server=" + sdk_.baseURL(),
+                          "--channel-game-server=" + game_.baseURL(),
+                          "--channel-game-plain-server=" + game_.baseURL()});
+    double before = os::dispatch::now();
+    launched_ = ApplicationLaunch();
+    double took = os::dispatch::now() - before;
+    host_ = launched_.rootViewController;
+    EXPECT_TRUE(host_ && host_->wkWebView);
+    gamePage_ = std::make_unique<GamePage>(host_->wkWebView);
+    EXPECT_TRUE(os::testing::runMainUntil([&] { return host_->wkWebView->title() == "game"; }));
+    return took;
+  }
+
+  bool waitFor(const std::function<bool()>& predicate) {
+    return os::testing::runMainUntil(predicate, 20);
+  }
+  bool waitForReplies(const std::string& action, std::size_t count = 1) {
+    return waitFor([&] { return gamePage_->repliesWithAction(action).size() >= count; });
+  }
+
+  // Login through the page, the platform and the channel login.
+  void login() {
+    ASSERT_TRUE(gamePage_->post("login"));
+    ASSERT_EQ(recorder_->logins().size(), 1u);
+    ASSERT_TRUE(recorder_->finishLogin("1747699200", "player1", "sign-0123456789"));
+    ASSERT_TRUE(waitForReplies("loginNotify"));
+  }
+
+  os::Value role() const {
+    return os::Value::dict({{"role_id", "r-1"},
+                            {"role_name", "Hero"},
+                            {"role_level", 30},
+                            {"service_id", "s-9"},
+                            {"service_name", "Server 9"},
+                            {"power_value", "12345"}});
+  }
+
+  void reportRole() {
+    ASSERT_TRUE(gamePage_->post("uploadGameRoleInfo", role()));
+    ASSERT_TRUE(waitForReplies("uploadGameRoleInfo"));
+  }
+
+  os::Value order(const std::string& cpOrder) const {
+    return os::Value::dict({{"good_id", "g-1"},
+                            {"good_name", "Gold  Pack 60"},
+                            {"game_order_sn", cpOrder},
+                            {"role_level", "30"},
+                            {"money", "6.00"},
+                            {"service_id", "s-9"},
+                            {"service_name", "Server 9"},
+                            {"role_id", "r-1"},
+                            {"role_name", "Hero"},
+                            {"remark", "first"}});
+  }
+
+  fs::path root_;
+  std::string bundle_;
+  os::testing::HttpServer page_;
+  ChannelSDKServer sdk_;
+  ChannelGameServer game_;
+  std::shared_ptr<MVmsSDKRecorder> recorder_;
+  os::foundation::ObservationToken hudToken_;
+  std::vector<std::string> hudTexts_;
+  LaunchedApplication launched_;
+  std::shared_ptr<ViewController> host_;
+  std::unique_ptr<GamePage> gamePage_;
+};
+
+TEST_F(GameHostE2E, LaunchPausesSendsInitAndRemovesTheCover) {
+  EXPECT_DOUBLE_EQ(launch(), 2.0);
+  ASSERT_TRUE(waitFor([&] { return sdk_.requestCount("init") == 1; }));
+  auto init = sdk_.requestsTo("init")[0];
+  EXPECT_EQ(init.method, "POST");
+  EXPECT_EQ(init.form, (std::map<std::string, std::string>{
+                           {"platform_id", "256"}, {"game_id", kGameID}, {"os_type", "2"}}));
+  EXPECT_EQ(recorder_->launchCount(), 1);
+  EXPECT_FALSE(host_->isSpinning());  // the page has loaded
+
+  auto cover = host_->coverImageView();
+  ASSERT_TRUE(cover);
+  EXPECT_TRUE(cover->image());
+  os::testing::advance(2.49);
+  EXPECT_TRUE(cover->superview());
+  os::testing::advance(0.02);
+  EXPECT_FALSE(cover->superview());
+  EXPECT_EQ(sdk_.requestCount("init"), 1u);
+}
+
+TEST_F(GameHostE2E, InitNoticeIsShownOnlyForA200ReplyWithATitle) {
+  auto views = std::make_shared<RecordingStoreViews>();
+  VEVEvozAvodez::sharedInstance().setStoreViewFactory(views);
+  auto notice = [](os::Value code, os::Value noticeData) {
+    return os::Value::dict(
+        {{"code", code}, {"msg", "ok"}, {"data", os::Value::dict({{"notice_data", noticeData}})}});
+  };
+  const os::Value full = os::Value::dict({{"notice_url", "https://notice.example/1"},
+                                          {"notice_title", "公告"},
+                                          {"notice_type", "1"},
+                                          {"notice_content", "今晚维护"}});
+  struct Case {
+    const char* name;
+    os::Value reply;
+    bool shown;
+  };
+  const std::vector<Case> cases = {
+      {"number code", notice(200, full), true},
+      {"text code", notice("200", full), true},
+      {"other code", notice("500", full), false},
+      {"empty title", notice("200", os::Value::dict({{"notice_title", ""}})), false},
+      {"null title", notice("200", os::Value::dict({{"notice_title", "(null)"}})), false},
+      {"no title", notice("200", os::Value::dict({{"notice_content", "x"}})), false},
+      {"empty notice", notice("200", os::Value::dict()), false},
+      {"notice not a dictionary", notice("200", os::Value("公告")), false},
+      {"no notice", ChannelSDKServer::success(), false},
+  };
+  for (const auto& c : cases) {
+    views->notices.clear();
+    sdk_.clearRequests();
+    sdk_.reply("init", c.reply);
+    launch();
+    ASSERT_TRUE(waitFor([&] { return sdk_.requestCount("init") == 1; })) << c.name;
+    if (c.shown) {
+      ASSERT_TRUE(waitFor([&] { return !views->notices.empty(); })) << c.name;
+    } else {
+      // Give the reply time to arrive and be handled.
+      os::testing::runMainUntil([] { return false; }, 0.5);
+    }
+    ASSERT_EQ(views->notices.size(), c.shown ? 1u : 0u) << c.name;
+    if (c.shown) {
+      const auto& shown = *views->notices[0];
+      EXPECT_EQ(shown.shows, 1) << c.name;
+      EXPECT_EQ(shown.url, "https://notice.example/1");
+      EXPECT_EQ(shown.title, "公告");
+      EXPECT_EQ(shown.type, "1");
+      EXPECT_EQ(shown.content, "今晚维护");
+    }
+    gamePage_.reset();
+    launched_ = LaunchedApplication();
+    os::testing::resetUI();
+  }
+  VEVEvozAvodez::sharedInstance().setStoreViewFactory(nullptr);
+}
+
+TEST_F(GameHostE2E, LoginTravelsThePlatformAndTheChannelLogin) {
+  launch();
+  login();
+  auto requests = sdk_.requestsTo("login/index");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].form, (std::map<std::string, std::string>{{"game_id", kGameID},
+                                                                  {"token", "sign-0123456789"},
+                                                                  {"platform_id", "256"},
+                                                                  {"uid", "player1"},
+                                                                  {"channel_code", "1747699200"},
+                                                                  {"os_type", "2"}}));
+  auto replies = gamePage_->repliesWithAction("loginNotify");
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0]["data"]["super_user_id"], os::Value(ChannelSDKServer::kSuperUserID));
+  EXPECT_EQ(replies[0]["data"]["token"], os::Value(md5("tokenplayer1")));
+  EXPECT_TRUE(gamePage_->malformedScripts().empty());
+}
+
+TEST_F(GameHostE2E, ShortChannelTokenAnswersNothing) {
+  launch();
+  sdk_.reply("login/index", ChannelSDKServer::success(os::Value::dict(
+                                {{"super_user_id", "100001"}, {"token", "12345"}})));
+  ASSERT_TRUE(gamePage_->post("login"));
+  ASSERT_TRUE(recorder_->finishLogin("1747699200", "player1", "sign"));
+  ASSERT_TRUE(waitFor([&] { return sdk_.requestCount("login/index") == 1; }));
+  os::testing::advance(1);
+  os::testing::runMainUntil([] { return false; }, 0.3);
+  EXPECT_TRUE(gamePage_->repliesWithAction("loginNotify").empty());
+}
+
+TEST_F(GameHostE2E, ReplyTextWithAQuoteAndANewlineArrivesIntact) {
+  launch();
+  const std::string tricky = "O'Neil\n\"second\" line \\ </script> \xE2\x80\xA8";
+  sdk_.reply("login/index", ChannelSDKServer::success(os::Value::dict(
+                                {{"super_user_id", tricky}, {"token", "token-123456"}})));
+  login();
+  auto replies = gamePage_->repliesWithAction("loginNotify");
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0]["data"]["super_user_id"], os::Value(tricky));
+  EXPECT_TRUE(gamePage_->malformedScripts().empty());
+}
+
+TEST_F(GameHostE2E, RoleReportIsSignedAndReachesThePlatform) {
+  launch();
+  login();
+  reportRole();
+  auto requests = sdk_.requestsTo("role/index");
+  ASSERT_EQ(requests.size(), 1u);
+  auto form = requests[0].form;
+  const std::string random = form["random"];
+  ASSERT_EQ(random.size(), 5u);
+  EXPECT_EQ(form["sign"],
+            md5(std::string(ChannelSDKServer::kSuperUserID) + kGameID + "s-9" + random + kRoleKey));
+  form.erase("random");
+  form.erase("sign");
+  EXPECT_EQ(form,
+            (std::map<std::string, std::string>{{"super_user_id", ChannelSDKServer::kSuperUserID},
+                                                {"game_id", kGameID},
+                                                {"service_id", "s-9"},
+                                                {"service_name", "Server 9"},
+                                                {"role_id", "r-1"},
+                                                {"role_name", "Hero"},
+                                                {"role_level", "30"},
+                                                {"power_value", "12345"},
+                                                {"describe", ""},
+                                                {"money", "金币"},
+                                                {"experience", ""},
+                                                {"os_type", "2"}}));
+  ASSERT_TRUE(waitFor([&] { return recorder_->roleReports().size() == 1; }));
+  auto report = recorder_->roleReports()[0];
+  EXPECT_EQ(report.roleId, ChannelSDKServer::kRoleID);  // the channel's role id
+  EXPECT_EQ(report.roleName, "Hero");
+  EXPECT_EQ(report.roleLevel, "30");
+  EXPECT_EQ(report.zoneId, "s-9");
+  EXPECT_EQ(report.zoneName, "Server 9");
+  EXPECT_EQ(report.attach, "");
+  auto replies = gamePage_->repliesWithAction("uploadGameRoleInfo");
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0]["data"], os::Value(""));
+}
+
+TEST_F(GameHostE2E, PayOpensTheCashierAndAnswersEachOutcome) {
+  launch();
+  login();
+  reportRole();
+
+  ASSERT_TRUE(gamePage_->post("pay", order("cp-1")));
+  ASSERT_TRUE(waitFor([&] { return recorder_->payments().size() == 1; }));
+  auto requests = sdk_.requestsTo("order/index");
+  ASSERT_EQ(requests.size(), 1u);
+  auto form = requests[0].form;
+  const std::string random = form["random"];
+  EXPECT_EQ(form["sign"], md5(std::string(ChannelSDKServer::kSuperUserID) + "256" + "cp-1" +
+                              kGameID + random + kRoleKey));
+  form.erase("random");
+  form.erase("sign");
+  EXPECT_EQ(form,
+            (std::map<std::string, std::string>{{"good_id", "g-1"},
+                                                {"good_name", "GoldPack60"},
+                                                {"platform_id", "256"},
+                                                {"game_id", kGameID},
+                                                {"game_order_sn", "cp-1"},
+                                                {"package", kPackage},
+                                                {"super_user_id", ChannelSDKServer::kSuperUserID},
+                                                {"power_value", "12345"},
+                                                {"money", "6.00"},
+                                                {"service_id", "s-9"},
+                                                {"service_name", "Server 9"},
+                                                {"role_id", "r-1"},
+                                                {"role_name", "Hero"},
+                                                {"remark", "first"},
+                                                {"os_type", "2"}}));
+  auto payment = recorder_->payments()[0];
+  EXPECT_EQ(payment.roleid, ChannelSDKServer::kRoleID);
+  EXPECT_EQ(payment.money, "6.00");
+  EXPECT_EQ(payment.serverid, "s-9");
+  EXPECT_EQ(payment.productName, "GoldPack60");
+  EXPECT_EQ(payment.productDesc, "GoldPack60");
+  EXPECT_EQ(payment.attach, "ZELT000001");
+
+  ASSERT_TRUE(recorder_->completePayment(0));
+  ASSERT_TRUE(waitForReplies("payNotify"));
+  EXPECT_EQ(gamePage_->repliesWithAction("payNotify")[0]["data"],
+            os::Value::dict({{"status", "1"},
+                             {"order_id", "ZELT000001"},
+                             {"channel_order", "ZELT000001"},
+                             {"cp_order", "cp-1"}}));
+
+  ASSERT_TRUE(gamePage_->post("pay", order("cp-2")));
+  ASSERT_TRUE(waitFor([&] { return recorder_->payments().size() == 2; }));
+  EXPECT_EQ(recorder_->payments()[1].attach, "ZELT000002");
+  ASSERT_TRUE(recorder_->failPayment(1));
+  ASSERT_TRUE(waitForReplies("payNotify", 2));
+  EXPECT_EQ(gamePage_->repliesWithAction("payNotify")[1]["data"],
+            os::Value::dict({{"status", "2"},
+                             {"order_id", "ZELT000002"},
+                             {"channel_order", "ZELT000002"},
+                             {"cp_order", "cp-2"}}));
+}
+
+TEST_F(GameHostE2E, LogoutFromThePageAnswersAndReloads) {
+  launch();
+  login();
+  ASSERT_EQ(page_.requestsTo("/index.html").size(), 1u);
+  ASSERT_TRUE(gamePage_->post("logout"));
+  EXPECT_EQ(recorder_->logoutCount(), 1);
+  ASSERT_TRUE(waitForReplies("clientlogout"));
+  EXPECT_EQ(gamePage_->repliesWithAction("clientlogout")[0]["data"], os::Value(""));
+  ASSERT_TRUE(waitFor([&] { return page_.requestsTo("/index.html").size() == 2; }));
+  ASSERT_TRUE(waitFor([&] { return !host_->isSpinning(); }));
+}
+
+TEST_F(GameHostE2E, LogoutFromThePlatformAnswersAndReloads) {
+  launch();
+  login();
+  ASSERT_TRUE(recorder_->logoutFromUserCenter());
+  ASSERT_TRUE(waitForReplies("clientlogout"));
+  EXPECT_EQ(recorder_->logoutCount(), 0);
+  ASSERT_TRUE(waitFor([&] { return page_.requestsTo("/index.html").size() == 2; }));
+  // Another failure of the login window is no logout.
+  ASSERT_TRUE(recorder_->failLogin(-1, os::Value("取消")));
+  os::testing::runMainUntil([] { return false; }, 0.3);
+  EXPECT_EQ(gamePage_->repliesWithAction("clientlogout").size(), 1u);
+}
+
+TEST_F(GameHostE2E, RoleReportChecksNameTheFirstMissingField) {
+  launch();
+  // Before the channel login the host hands the core "{}".
+  ASSERT_TRUE(gamePage_->post("uploadGameRoleInfo", role()));
+  ASSERT_TRUE(waitFor([&] { return !hudTexts_.empty(); }));
+  EXPECT_EQ(hudTexts_[0], "请先获取登录回调的super_user_id");
+
+  login();
+  // The host drops page reports without role id, service id, service name or
+  // role name and fills in the level, so these reach the core directly.
+  const os::Value full = os::Value::dict({{"super_user_id", ChannelSDKServer::kSuperUserID},
+                                          {"service_id", "s-9"},
+                                          {"service_name", "Server 9"},
+                                          {"role_id", "r-1"},
+                                          {"role_name", "Hero"},
+                                          {"role_level", "30"},
+                                          {"power_value", "1"}});
+  struct Case {
+    const char* field;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"super_user_id", "请先获取登录回调的super_user_id"},
+      {"role_id", "roleid为空"},
+      {"service_id", "service_id为空"},
+      {"service_name", "service_name为空"},
+      {"role_name", "role_name为空"},
+      {"role_level", "role_level为空"},
+  };
+  for (const auto& c : cases) {
+    os::MutableDict data = os::MutableDict::from(full.mutableCopy());
+    data.set(c.field, os::Value("(null)"));
+    auto json = os::foundation::JSONSerialization::dataWithJSONObject(data.value());
+    ASSERT_TRUE(json);
+    hudTexts_.clear();
+    VEVEvozAvodez::sharedInstance().zelt_superRoleUpdate(std::string(json->begin(), json->end()));
+    ASSERT_TRUE(waitFor([&] { return !hudTexts_.empty(); })) << c.field;
+    EXPECT_EQ(hudTexts_[0], c.message) << c.field;
+  }
+  EXPECT_EQ(sdk_.requestCount("role/index"), 0u);
+  EXPECT_TRUE(recorder_->roleReports().empty());
+}
+
+TEST_F(GameHostE2E, OrderChecksNameTheFirstMissingField) {
+  launch();
+  login();
+  // Before any role reply every order is refused first for the missing role.
+  hudTexts_.clear();
+  ASSERT_TRUE(gamePage_->post("pay", order("cp-0")));
+  ASSERT_TRUE(waitFor([&] { return !hudTexts_.empty(); }));
+  EXPECT_EQ(hudTexts_[0], "请先调用上报角色方法");
+
+  reportRole();
+  struct Case {
+    const char* field;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"role_id", "角色id为空"},
+      {"good_id", "good_id为空"},
+      {"good_name", "good_name为空"},
+      {"game_order_sn", "game_order_sn为空"},
+      {"money", "money传入数据有误"},
+      {"service_id", "service_id为空"},
+      {"service_name", "service_name为空"},
+      {"role_name", "role_name为空"},
+  };
+  for (const auto& c : cases) {
+    os::MutableDict data = os::MutableDict::from(order("cp-x").mutableCopy());
+    data.remove(c.field);
+    hudTexts_.clear();
+    ASSERT_TRUE(gamePage_->post("pay", data.value()));
+    ASSERT_TRUE(waitFor([&] { return !hudTexts_.empty(); })) << c.field;
+    EXPECT_EQ(hudTexts_[0], c.message) << c.field;
+  }
+  EXPECT_EQ(sdk_.requestCount("order/index"), 0u);
+  EXPECT_TRUE(recorder_->payments().empty());
+}
+
+}  // namespace

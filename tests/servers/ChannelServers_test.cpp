@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "os/base/Describe.h"
+#include "os/foundation/JSONSerialization.h"
+#include "os/net/HTTPURLResponse.h"
+#include "os/net/URLConnection.h"
+#include "os/net/URLRequest.h"
+#include "tests/servers/ChannelGameServer.h"
+#include "tests/servers/ChannelSDKServer.h"
+
+namespace {
+
+using os::Value;
+
+struct Answer {
+  int status = 0;
+  std::string body;
+  Value json;
+  bool failed = false;
+};
+
+Answer send(const std::string& url, const std::string& form = "", bool post = false) {
+  os::net::URLRequest request(os::URL::parse(url));
+  request.setTimeoutInterval(5);
+  if (post) {
+    request.setHTTPMethod("POST");
+    request.setHTTPBody(os::dataFromString(form));
+    request.setValue(std::string("application/x-www-form-urlencoded"), "Content-Type");
+  }
+  os::net::URLResponsePtr response;
+  os::ErrorPtr error;
+  auto data = os::net::URLConnection::sendSynchronousRequest(request, &response, &error);
+  Answer answer;
+  answer.failed = !data.has_value();
+  if (auto http = os::net::asHTTPResponse(response)) answer.status = http->statusCode();
+  if (data) {
+    answer.body = os::stringFromData(*data);
+    answer.json = os::foundation::JSONSerialization::JSONObjectWithData(*data);
+  }
+  return answer;
+}
+
+class ChannelServersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sdk_.start());
+    ASSERT_TRUE(game_.start());
+  }
+  ChannelSDKServer sdk_;
+  ChannelGameServer game_;
+};
+
+TEST_F(ChannelServersTest, SDKDefaultsHaveTheServerShapes) {
+  Answer init = send(sdk_.url("init"), "platform_id=256&game_id=1001&os_type=2&", true);
+  EXPECT_EQ(init.status, 200);
+  EXPECT_EQ(init.json["code"].str(), "200");
+  EXPECT_TRUE(init.json["data"]["notice_data"].isDict());
+  EXPECT_EQ(init.json["data"]["notice_data"].count(), 0u);
+
+  Answer login = send(sdk_.url("login/index"), "uid=u1&token=t&", true);
+  EXPECT_EQ(login.json["data"]["super_user_id"].str(), ChannelSDKServer::kSuperUserID);
+  EXPECT_EQ(login.json["data"]["token"].str().size(), 32u);
+  Answer other = send(sdk_.url("login/index"), "uid=u2&", true);
+  EXPECT_NE(other.json["data"]["token"].str(), login.json["data"]["token"].str());
+
+  EXPECT_EQ(send(sdk_.url("login/enter"), "", true).json["code"].str(), "200");
+  EXPECT_EQ(send(sdk_.url("role/index"), "", true).json["data"]["role_id"].str(),
+            ChannelSDKServer::kRoleID);
+  const std::string first = send(sdk_.url("order/index"), "", true).json["data"]["order_id"].str();
+  const std::string second = send(sdk_.url("order/index"), "", true).json["data"]["order_id"].str();
+  EXPECT_EQ(first, "ZELT000001");
+  EXPECT_NE(first, second);
+
+  EXPECT_EQ(send(sdk_.url("no/such"), "", true).status, 404);
+}
+
+TEST_F(ChannelServersTest, RequestsAreRecordedWithTheirFormFields) {
+  send(sdk_.url("role/index"), "super_user_id=100001&role_name=A%26B&sign=abc&", true);
+  auto record = sdk_.lastRequestTo("/role/index");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->method, "POST");
+  EXPECT_EQ(record->form.at("role_name"), "A&B");
+  EXPECT_EQ(record->form.at("sign"), "abc");
+  EXPECT_EQ(sdk_.requestCount("role/index"), 1u);
+  send(game_.url("menu/new?game_id=1001&server_id=S%201"));
+  auto get = game_.lastRequestTo("menu/new");
+  ASSERT_TRUE(get);
+  EXPECT_EQ(get->queryItems.at("server_id"), "S 1");
+  EXPECT_EQ(sdk_.requests().size(), 1u);
+  sdk_.clearRequests();
+  EXPECT_EQ(sdk_.requestCount("role/index"), 0u);
+}
+
+TEST_F(ChannelServersTest, ScriptsTakePrecedenceInOrder) {
+  sdk_.reply("role/index", ChannelSDKServer::failure("角色不存在"));
+  sdk_.replyOnce("role/index", ScriptedJSONServer::Reply::JSON(ChannelSDKServer::success(), 201));
+  Answer once = send(sdk_.url("role/index"), "", true);
+  EXPECT_EQ(once.status, 201);
+  EXPECT_EQ(once.json["code"].str(), "200");
+  Answer scripted = send(sdk_.url("role/index"), "", true);
+  EXPECT_EQ(scripted.json["code"].str(), "500");
+  EXPECT_EQ(scripted.json["msg"].str(), "角色不存在");
+
+  sdk_.replyRaw("init", "<html>oops</html>", 502);
+  Answer raw = send(sdk_.url("init"), "", true);
+  EXPECT_EQ(raw.status, 502);
+  EXPECT_EQ(raw.body, "<html>oops</html>");
+  EXPECT_TRUE(raw.json.isNil());
+
+  sdk_.replyWith("login/index", [](const os::testing::HttpRequestRecord& r) {
+    return ScriptedJSONServer::Reply::JSON(
+        ChannelSDKServer::success(Value::dict({{"token", r.form.at("uid")}})));
+  });
+  EXPECT_EQ(send(sdk_.url("login/index"), "uid=abcdef&", true).json["data"]["token"].str(),
+            "abcdef");
+
+  sdk_.resetScripts();
+  EXPECT_EQ(send(sdk_.url("role/index"), "", true).json["data"]["role_id"].str(),
+            ChannelSDKServer::kRoleID);
+}
+
+TEST_F(ChannelServersTest, FaultsSpoilTheirPath) {
+  os::testing::HttpFault close;
+  close.closeWithoutAnswer = true;
+  close.times = 1;
+  game_.fault("menu/new", close);
+  EXPECT_TRUE(send(game_.url("menu/new")).failed);
+  EXPECT_FALSE(send(game_.url("menu/new")).failed);
+  EXPECT_EQ(game_.requestCount("menu/new"), 2u);
+}
+
+TEST_F(ChannelServersTest, GameDefaultsHaveTheServerShapes) {
+  Answer menu = send(game_.url("menu/new?game_id=1&server_id=2"));
+  EXPECT_EQ(os::describe(menu.json["status"]), "200");
+  EXPECT_EQ(menu.json["data"][0].str(), "1");
+  EXPECT_TRUE(menu.json["time"]["level_list"].isArray());
+  EXPECT_EQ(menu.json["time"]["shop_time"].intValue(), 30);
+
+  for (const char* path : {"store/gmgoods", "store/vipgoods"}) {
+    Answer a = send(game_.url(path));
+    EXPECT_EQ(a.json["data"]["list"][0]["items"][0]["prop_desc"].str(), "游戏内通用货币") << path;
+  }
+  Answer time = send(game_.url("timestore/goodsnew"));
+  EXPECT_EQ(time.json["data"]["list"].count(), 2u);
+  EXPECT_EQ(time.json["data"]["list"][1]["is_all_fixed"].str(), "1");
+
+  Answer level = send(game_.url("levelstore/goodsnew"));
+  EXPECT_TRUE(level.json["data"]["list"][0]["items"].isString());
+
+  Answer goods = send(game_.url("infiniteres/goodsnew"));
+  EXPECT_EQ(goods.json["data"]["list"][0]["id"].str(), "501");
+  EXPECT_EQ(goods.json["data"]["notice"].str(), "资源公告");
+
+  Answer wheel = send(game_.url("infiniteres/superwelfareturntable"));
+  EXPECT_EQ(wheel.json["data"]["items"].count(), 9u);
+  EXPECT_EQ(wheel.json["data"]["select_extra_items"]["nums"].str(), "10");
+  Answer five = send(game_.url("infiniteres/getwelfareturntable?game_id=1&nums=5"));
+  EXPECT_EQ(five.json["data"]["prop_list"].count(), 5u);
+
+  Answer luck = send(game_.url("luck/index"));
+  EXPECT_EQ(luck.json["data"]["items"].count(), 1u);
+  Answer video = send(game_.url("freevideogift/index"));
+  EXPECT_EQ(video.json["data"]["is_get"].str(), "0");
+  EXPECT_EQ(send(game_.url("luck/get")).json["msg"].str(), "领取成功");
+
+  Answer order = send(game_.url("charge/order"), "good_id=301&remark=301,1002&", true);
+  EXPECT_EQ(order.json["data"]["order_id"].str(), "GS000001");
+  EXPECT_EQ(order.json["data"]["remark"].str(), "301,1002");
+  EXPECT_EQ(send(game_.url("charge/resorder"), "", true).json["data"]["order_id"].str(),
+            "GS000002");
+}
+
+}  // namespace
