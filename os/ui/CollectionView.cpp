@@ -45,49 +45,22 @@ void CollectionView::layoutInvalidated() {
 // --- reuse ----------------------------------------------------------------------------------
 
 void CollectionView::registerCellFactory(const std::string& reuseIdentifier, CellFactory factory) {
-  if (factory) {
-    factories_[reuseIdentifier] = std::move(factory);
-  } else {
-    factories_.erase(reuseIdentifier);
-  }
+  reusePool_.registerFactory(reuseIdentifier, std::move(factory));
 }
 
 bool CollectionView::registerClass(const std::string& className,
                                    const std::string& reuseIdentifier) {
-  const runtime::Class* cls = runtime::Class::named(className);
-  if (!cls || !cls->hasFactory()) {
-    os::log("UICollectionView: no class %@ to register for %@", className, reuseIdentifier);
-    return false;
-  }
-  registerCellFactory(reuseIdentifier, [cls](const std::string&) -> CollectionViewCellPtr {
-    return std::dynamic_pointer_cast<CollectionViewCell>(cls->createInstance());
-  });
-  return true;
+  return reusePool_.registerClass(className, reuseIdentifier);
 }
 
 void CollectionView::registerNib(std::function<ViewPtr()> instantiate,
                                  const std::string& reuseIdentifier) {
-  if (!instantiate) {
-    registerCellFactory(reuseIdentifier, nullptr);
-    return;
-  }
-  registerCellFactory(reuseIdentifier, [instantiate](const std::string&) -> CollectionViewCellPtr {
-    return std::dynamic_pointer_cast<CollectionViewCell>(instantiate());
-  });
+  reusePool_.registerNib(std::move(instantiate), reuseIdentifier);
 }
 
 CollectionViewCellPtr CollectionView::dequeueReusableCellWithReuseIdentifier(
     const std::string& reuseIdentifier, const IndexPath& indexPath) {
-  CollectionViewCellPtr cell;
-  auto it = pool_.find(reuseIdentifier);
-  if (it != pool_.end() && !it->second.empty()) {
-    cell = it->second.back();
-    it->second.pop_back();
-    cell->prepareForReuse();
-  } else if (auto f = factories_.find(reuseIdentifier); f != factories_.end()) {
-    cell = f->second(reuseIdentifier);
-    if (cell) cell->setReuseIdentifier(reuseIdentifier);
-  }
+  CollectionViewCellPtr cell = reusePool_.dequeue(reuseIdentifier);
   if (!cell) {
     os::log(
         "UICollectionView: unable to dequeue a cell with identifier %@ for %@ - register a "
@@ -106,10 +79,7 @@ void CollectionView::recycle(const CollectionViewCellPtr& cell, const IndexPath&
   if (!cell) return;
   if (cell->superview().get() == this) cell->removeFromSuperview();
   if (auto d = delegate()) d->collectionView_didEndDisplayingCell(*this, *cell, ip);
-  if (!cell->reuseIdentifier().empty()) {
-    auto& list = pool_[cell->reuseIdentifier()];
-    if (std::find(list.begin(), list.end(), cell) == list.end()) list.push_back(cell);
-  }
+  reusePool_.enqueue(cell);
 }
 
 void CollectionView::recycleAll() {

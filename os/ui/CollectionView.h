@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "os/ui/CellReusePool.h"
 #include "os/ui/CollectionViewCell.h"
 #include "os/ui/CollectionViewLayout.h"
 #include "os/ui/IndexPath.h"
@@ -168,8 +169,7 @@ class CollectionView : public ScrollView {
   std::shared_ptr<CollectionViewLayout> layout_;
   std::weak_ptr<CollectionViewDataSource> dataSource_;
   std::weak_ptr<CollectionViewDelegate> delegate_;
-  std::map<std::string, CellFactory> factories_;
-  std::map<std::string, std::vector<CollectionViewCellPtr>> pool_;
+  CellReusePool<CollectionViewCell> reusePool_{"UICollectionView"};
   bool countsDirty_ = true;
   bool layoutDirty_ = true;
   bool tiling_ = false;

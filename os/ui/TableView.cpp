@@ -35,53 +35,20 @@ void TableView::setDelegate(const std::shared_ptr<TableViewDelegate>& d) {
 // --- reuse ----------------------------------------------------------------------------------
 
 void TableView::registerCellFactory(const std::string& reuseIdentifier, CellFactory factory) {
-  if (factory) {
-    factories_[reuseIdentifier] = std::move(factory);
-  } else {
-    factories_.erase(reuseIdentifier);
-  }
+  reusePool_.registerFactory(reuseIdentifier, std::move(factory));
 }
 
 bool TableView::registerClass(const std::string& className, const std::string& reuseIdentifier) {
-  const runtime::Class* cls = runtime::Class::named(className);
-  if (!cls || !cls->hasFactory()) {
-    os::log("UITableView: no class %@ to register for %@", className, reuseIdentifier);
-    return false;
-  }
-  registerCellFactory(reuseIdentifier, [cls](const std::string&) -> TableViewCellPtr {
-    return std::dynamic_pointer_cast<TableViewCell>(cls->createInstance());
-  });
-  return true;
+  return reusePool_.registerClass(className, reuseIdentifier);
 }
 
 void TableView::registerNib(std::function<ViewPtr()> instantiate,
                             const std::string& reuseIdentifier) {
-  if (!instantiate) {
-    registerCellFactory(reuseIdentifier, nullptr);
-    return;
-  }
-  registerCellFactory(reuseIdentifier, [instantiate](const std::string&) -> TableViewCellPtr {
-    return std::dynamic_pointer_cast<TableViewCell>(instantiate());
-  });
+  reusePool_.registerNib(std::move(instantiate), reuseIdentifier);
 }
 
 TableViewCellPtr TableView::dequeueReusableCellWithIdentifier(const std::string& reuseIdentifier) {
-  auto it = pool_.find(reuseIdentifier);
-  if (it != pool_.end() && !it->second.empty()) {
-    auto cell = it->second.back();
-    it->second.pop_back();
-    cell->prepareForReuse();
-    return cell;
-  }
-  auto f = factories_.find(reuseIdentifier);
-  if (f == factories_.end()) return nullptr;
-  auto cell = f->second(reuseIdentifier);
-  if (!cell) {
-    os::log("UITableView: the registration for %@ made no cell", reuseIdentifier);
-    return nullptr;
-  }
-  cell->setReuseIdentifier(reuseIdentifier);
-  return cell;
+  return reusePool_.dequeue(reuseIdentifier);
 }
 
 TableViewCellPtr TableView::dequeueReusableCellWithIdentifier(const std::string& reuseIdentifier,
@@ -104,10 +71,7 @@ void TableView::recycle(const TableViewCellPtr& cell, const IndexPath& ip, bool 
   if (cell->superview().get() == this) cell->removeFromSuperview();
   if (cell->isSelected()) cell->setSelected(false);
   if (auto d = tableDelegate(); d && displayed) d->tableView_didEndDisplayingCell(*this, *cell, ip);
-  if (!cell->reuseIdentifier().empty()) {
-    auto& list = pool_[cell->reuseIdentifier()];
-    if (std::find(list.begin(), list.end(), cell) == list.end()) list.push_back(cell);
-  }
+  reusePool_.enqueue(cell);
 }
 
 void TableView::recycleAll() {

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "os/ui/CellReusePool.h"
 #include "os/ui/IndexPath.h"
 #include "os/ui/ScrollView.h"
 #include "os/ui/TableViewCell.h"
@@ -238,8 +239,7 @@ class TableView : public ScrollView {
   TableViewStyle style_;
   std::weak_ptr<TableViewDataSource> dataSource_;
   std::weak_ptr<TableViewDelegate> tableDelegate_;
-  std::map<std::string, CellFactory> factories_;
-  std::map<std::string, std::vector<TableViewCellPtr>> pool_;
+  CellReusePool<TableViewCell> reusePool_{"UITableView"};
 
   bool countsDirty_ = true;
   bool geometryDirty_ = true;
