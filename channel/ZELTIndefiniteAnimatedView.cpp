@@ -4,17 +4,11 @@
 #include <limits>
 
 #include "os/graphics/Bitmap.h"
-#include "os/graphics/Path.h"
 #include "os/ui/Animation.h"
-#include "os/ui/Screen.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-// The side of the square the arc is drawn in: the arc, half the line and a
-// margin of 5 points on every side.
-double sideFor(double radius, double thickness) { return 2 * (radius + thickness / 2 + 5); }
 
 // The mask that turns with the spinner: opaque at the arc's leading end,
 // fading round the circle to clear, so the rotating stroke shows as a comet.
@@ -44,43 +38,13 @@ os::graphics::BitmapPtr cometMask(double side, double scale) {
 }  // namespace
 
 ZELTIndefiniteAnimatedView::ZELTIndefiniteAnimatedView(const os::ui::Rect& frame)
-    : os::ui::View(frame) {}
+    : ZELTArcLayerView(frame) {}
 
-void ZELTIndefiniteAnimatedView::setRadius(double radius) {
-  if (radius == radius_) return;
-  radius_ = radius;
-  dropLayer();
-  if (superview()) layoutAnimatedLayer();
-}
-
-void ZELTIndefiniteAnimatedView::setStrokeThickness(double thickness) {
-  strokeThickness_ = thickness;
-  if (layer_) layer_->setLineWidth(thickness);
-}
-
-void ZELTIndefiniteAnimatedView::setStrokeColor(const os::ui::Color& color) {
-  strokeColor_ = color;
-  if (layer_) layer_->setStrokeColor(color);
-}
-
-std::shared_ptr<os::ui::ShapeLayer> ZELTIndefiniteAnimatedView::indefiniteAnimatedLayer() {
-  if (layer_) return layer_;
-  const double side = sideFor(radius_, strokeThickness_);
-  const os::ui::Point center{side / 2, side / 2};
+std::shared_ptr<os::ui::ShapeLayer> ZELTIndefiniteAnimatedView::buildLayer() {
   const double start = kPi * 3 / 2;
-  const auto path =
-      os::graphics::Path::bezierPathWithArcCenter(center, radius_, start, start + kPi * 4, true);
-
-  auto shape = os::ui::ShapeLayer::layer();
-  const double scale = os::ui::Screen::mainScreen().scale();
-  shape->setContentsScale(scale);
-  shape->setFrame(os::ui::Rect(0, 0, side, side));
-  shape->setFillColor(os::ui::Color::clearColor());
-  shape->setStrokeColor(strokeColor_);
-  shape->setLineWidth(strokeThickness_);
-  shape->setLineCap("round");
-  shape->setLineJoin("bevel");
-  shape->setPath(path);
+  auto shape = makeArcLayer(start, start + kPi * 4);
+  const double scale = shape->contentsScale();
+  const double side = this->side();
 
   auto mask = os::ui::Layer::layer();
   mask->setContentsScale(scale);
@@ -112,40 +76,5 @@ std::shared_ptr<os::ui::ShapeLayer> ZELTIndefiniteAnimatedView::indefiniteAnimat
   strokeEnd->toValue = 0.985;
   group->animations = {strokeStart, strokeEnd};
   shape->addAnimation(group, "progress");
-
-  layer_ = shape;
-  return layer_;
-}
-
-void ZELTIndefiniteAnimatedView::layoutAnimatedLayer() {
-  auto shape = indefiniteAnimatedLayer();
-  if (shape->superlayer().get() != layer().get()) layer()->addSublayer(shape);
-  const double W = bounds().size.width, H = bounds().size.height;
-  const double w = shape->bounds().size.width, h = shape->bounds().size.height;
-  shape->setPosition({W - w / 2 - (W - w) / 2, H - h / 2 - (H - h) / 2});
-}
-
-void ZELTIndefiniteAnimatedView::setFrame(const os::ui::Rect& frame) {
-  if (frame == this->frame()) return;
-  os::ui::View::setFrame(frame);
-  if (superview()) layoutAnimatedLayer();
-}
-
-void ZELTIndefiniteAnimatedView::willMoveToSuperview(os::ui::View* newSuperview) {
-  if (newSuperview) {
-    layoutAnimatedLayer();
-  } else {
-    dropLayer();
-  }
-}
-
-os::ui::Size ZELTIndefiniteAnimatedView::sizeThatFits(os::ui::Size) const {
-  const double side = sideFor(radius_, strokeThickness_);
-  return {side, side};
-}
-
-void ZELTIndefiniteAnimatedView::dropLayer() {
-  if (!layer_) return;
-  layer_->removeFromSuperlayer();
-  layer_.reset();
+  return shape;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -273,6 +274,26 @@ TEST_F(ZELTNetworkManagerServerTest, PostTimeOutShowsTheTextInTheHUD) {
   EXPECT_FALSE(outcome->onMain);
   EXPECT_EQ(outcome->message, Value("网络请求超时，请稍后重试！"));
   EXPECT_TRUE(hudShows("网络请求超时，请稍后重试！"));
+}
+
+TEST_F(ZELTNetworkManagerServerTest, TimeOutComesAfterThreeSeconds) {
+  // The real 3 s time-out: transfers run on real sockets, so this one waits.
+  os::testing::HttpFault slow;
+  slow.delay = 8;
+  sdk_.fault("role/index", slow);
+  const auto begin = std::chrono::steady_clock::now();
+  auto outcome = post(ZELTServerConfig::sharedInstance().channelSDKURL("role/index"),
+                      Value::dict({{"role_name", "勇者"}}));
+  const double waited =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  EXPECT_FALSE(outcome->succeeded);
+  EXPECT_EQ(outcome->calls, 1);
+  EXPECT_EQ(outcome->message, ZELTNetworkManager::showErrorInfoWithStatusCode(-1001));
+  EXPECT_GE(waited, 2.8);
+  EXPECT_LT(waited, 6.0);
+  EXPECT_TRUE(hudShows("网络请求超时，请稍后重试！"));
+  // The stand-in saw the request although it never answered.
+  EXPECT_EQ(sdk_.requestCount("role/index"), 1u);
 }
 
 TEST_F(ZELTNetworkManagerServerTest, GetTimeOutOnlyReachesTheFailureBlock) {

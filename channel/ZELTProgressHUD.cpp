@@ -15,6 +15,7 @@
 #include "os/foundation/Bundle.h"
 #include "os/text/AttributedString.h"
 #include "os/text/StringDrawing.h"
+#include "os/ui/ActivityIndicatorView.h"
 #include "os/ui/Application.h"
 #include "os/ui/ApplicationDelegate.h"
 #include "os/ui/Keyboard.h"
@@ -398,6 +399,7 @@ double ZELTProgressHUD::displayDurationForString(const os::Value& text) {
 
 void ZELTProgressHUD::doShowProgress(float progress, std::string status,
                                      ZELTProgressHUDMaskType maskType) {
+  ++showGeneration_;
   if (fadeOutTimer_) activityCount_ = 0;
   setFadeOutTimer(nullptr);
   setGraceTimer(nullptr);
@@ -421,7 +423,11 @@ void ZELTProgressHUD::doShowProgress(float progress, std::string status,
     if (progress == 0) ++activityCount_;
   } else {
     cancelRingLayerAnimation();
-    hudContentView()->addSubview(indefiniteAnimatedView());
+    auto spinner = indefiniteAnimatedView();
+    hudContentView()->addSubview(spinner);
+    if (auto native = std::dynamic_pointer_cast<os::ui::ActivityIndicatorView>(spinner)) {
+      native->startAnimating();
+    }
     ++activityCount_;
   }
 
@@ -443,6 +449,7 @@ void ZELTProgressHUD::doShowProgress(float progress, std::string status,
 
 void ZELTProgressHUD::doShowImage(os::ui::ImagePtr image, std::string status, double duration,
                                   ZELTProgressHUDMaskType maskType) {
+  ++showGeneration_;
   setFadeOutTimer(nullptr);
   setGraceTimer(nullptr);
   maskType_ = maskType;
@@ -520,12 +527,15 @@ void ZELTProgressHUD::fadeIn(std::optional<double> duration) {
       hud->hudView()->setTransform(os::graphics::AffineTransform());
       hud->fadeInEffects();
     };
-    auto completion = [weak, duration](bool) {
+    // A show that came while this one was fading in has set (or cancelled)
+    // the display timer for its own content; this show's time no longer
+    // counts.
+    auto completion = [weak, duration, generation = showGeneration_](bool) {
       auto hud = weak.lock();
       if (!hud || !isVisible(hud->backgroundView()->alpha())) return;
       hud->registerNotifications();
       hud->post(ZELTProgressHUDDidAppearNotification, true);
-      if (duration) hud->scheduleFadeOut(*duration);
+      if (duration && hud->showGeneration_ == generation) hud->scheduleFadeOut(*duration);
     };
     const double length = settings_.fadeInAnimationDuration;
     if (length > 0) {
@@ -757,14 +767,33 @@ std::shared_ptr<os::ui::ImageView> ZELTProgressHUD::imageView() {
   return imageView_;
 }
 
-std::shared_ptr<ZELTIndefiniteAnimatedView> ZELTProgressHUD::indefiniteAnimatedView() {
-  if (!indefiniteAnimatedView_) {
-    indefiniteAnimatedView_ = std::make_shared<ZELTIndefiniteAnimatedView>(Rect());
+os::ui::ViewPtr ZELTProgressHUD::indefiniteAnimatedView() {
+  const bool wantsArc = settings_.defaultAnimationType == ZELTProgressHUDAnimationType::Flat;
+  if (indefiniteAnimatedView_) {
+    const bool isArc =
+        std::dynamic_pointer_cast<ZELTIndefiniteAnimatedView>(indefiniteAnimatedView_) != nullptr;
+    if (isArc != wantsArc) {
+      indefiniteAnimatedView_->removeFromSuperview();
+      indefiniteAnimatedView_.reset();
+    }
   }
-  indefiniteAnimatedView_->setStrokeColor(foregroundColorForStyle());
-  indefiniteAnimatedView_->setStrokeThickness(settings_.ringThickness);
-  const bool hasText = statusLabel_ && !statusLabel_->text().empty();
-  indefiniteAnimatedView_->setRadius(hasText ? settings_.ringRadius : settings_.ringNoTextRadius);
+  if (!indefiniteAnimatedView_) {
+    if (wantsArc) {
+      indefiniteAnimatedView_ = std::make_shared<ZELTIndefiniteAnimatedView>(Rect());
+    } else {
+      indefiniteAnimatedView_ = std::make_shared<os::ui::ActivityIndicatorView>(
+          os::ui::ActivityIndicatorViewStyle::WhiteLarge);
+    }
+  }
+  if (auto arc = std::dynamic_pointer_cast<ZELTIndefiniteAnimatedView>(indefiniteAnimatedView_)) {
+    arc->setStrokeColor(foregroundColorForStyle());
+    arc->setStrokeThickness(settings_.ringThickness);
+    const bool hasText = statusLabel_ && !statusLabel_->text().empty();
+    arc->setRadius(hasText ? settings_.ringRadius : settings_.ringNoTextRadius);
+  } else if (auto native = std::dynamic_pointer_cast<os::ui::ActivityIndicatorView>(
+                 indefiniteAnimatedView_)) {
+    native->setColor(foregroundColorForStyle());
+  }
   indefiniteAnimatedView_->sizeToFit();
   return indefiniteAnimatedView_;
 }
@@ -1046,7 +1075,12 @@ void ZELTProgressHUD::cancelRingLayerAnimation() {
 }
 
 void ZELTProgressHUD::cancelIndefiniteAnimatedViewAnimation() {
-  if (indefiniteAnimatedView_) indefiniteAnimatedView_->removeFromSuperview();
+  if (!indefiniteAnimatedView_) return;
+  if (auto native =
+          std::dynamic_pointer_cast<os::ui::ActivityIndicatorView>(indefiniteAnimatedView_)) {
+    native->stopAnimating();
+  }
+  indefiniteAnimatedView_->removeFromSuperview();
 }
 
 void ZELTProgressHUD::controlViewDidReceiveTouchEvent(const os::ui::Event* event) {

@@ -202,7 +202,11 @@ class ZELTProgressHUD : public os::ui::View {
   os::ui::ViewPtr hudContentView();
   std::shared_ptr<os::ui::Label> statusLabel();
   std::shared_ptr<os::ui::ImageView> imageView();
-  std::shared_ptr<ZELTIndefiniteAnimatedView> indefiniteAnimatedView();
+  // The endless spinner: the arc spinner (ZELTIndefiniteAnimatedView) for
+  // the animation type Flat, the system's activity indicator
+  // (os::ui::ActivityIndicatorView) for any other; a spinner of the other
+  // kind is taken out and replaced.
+  os::ui::ViewPtr indefiniteAnimatedView();
   std::shared_ptr<ZELTProgressAnimatedView> ringView();
   std::shared_ptr<ZELTProgressAnimatedView> backgroundRingView();
 
@@ -269,6 +273,9 @@ class ZELTProgressHUD : public os::ui::View {
   os::dispatch::TimerPtr fadeOutTimer_;
   std::vector<ZELTHapticFeedback> haptics_;
   std::optional<int> blurStyle_;
+  // Counts the shows; a fade-in's end arms the display timer only when no
+  // later show has taken over meanwhile.
+  unsigned long showGeneration_ = 0;
 
   std::shared_ptr<os::ui::Control> controlView_;
   os::ui::ViewPtr backgroundView_;
@@ -277,7 +284,7 @@ class ZELTProgressHUD : public os::ui::View {
   os::ui::ViewPtr hudContentView_;
   std::shared_ptr<os::ui::Label> statusLabel_;
   std::shared_ptr<os::ui::ImageView> imageView_;
-  std::shared_ptr<ZELTIndefiniteAnimatedView> indefiniteAnimatedView_;
+  os::ui::ViewPtr indefiniteAnimatedView_;
   std::shared_ptr<ZELTProgressAnimatedView> ringView_;
   std::shared_ptr<ZELTProgressAnimatedView> backgroundRingView_;
 };
