@@ -128,7 +128,23 @@ void VEVEvozAvodez::resetState() {
     rolesurperdic_ = Value();
     order_id_.clear();
     cpOrder_.clear();
+    isRunLogic_ = false;
+    isHallOpen_ = false;
+    isTimeStore_ = false;
+    shop_type_.clear();
   });
+}
+
+void VEVEvozAvodez::resetStoreFlags() {
+  isRunLogic_ = true;
+  isHallOpen_ = false;
+  isTimeStore_ = false;
+  shop_type_ = "3";
+}
+
+void VEVEvozAvodez::resetRoleAndStoreFlags() {
+  roleid_.clear();
+  resetStoreFlags();
 }
 
 // --- helpers --------------------------------------------------------------------------------
@@ -185,6 +201,7 @@ bool VEVEvozAvodez::application_didFinishLaunchingWithOptions(os::ui::Applicatio
   }
   platform_id_ = libZELTLightChannel::sharedInstance().platformId();
   zlSetNoticeView();
+  resetStoreFlags();
   libZELTLightChannel::sharedInstance().application_didFinishLaunchingWithOptions(application,
                                                                                   launchOptions);
   return true;
@@ -283,6 +300,12 @@ void VEVEvozAvodez::handleLoginReply(const Value& reply) {
       {{"super_user_id", superUserId}, {"token", token}, {"auth", "1"}, {"birthday", birthday}});
   viaGlobalToMain([this, result] {
     if (auto host = delegate()) host->zelt_LightGetChannelLoginCallBack(result);
+    // A new login while the time store runs: its role is gone, the stores
+    // start over.
+    if (isTimeStore_) {
+      roleid_.clear();
+      popViewPoint();
+    }
   });
 }
 
@@ -326,16 +349,30 @@ void VEVEvozAvodez::zelt_canEnterGameWithServiceID(const std::string& serviceID,
 
 void VEVEvozAvodez::zelt_logout() {
   onMain([this] {
-    roleid_.clear();
+    resetRoleAndStoreFlags();
     libZELTLightChannel::sharedInstance().zeltChannel_logout();
   });
 }
 
 void VEVEvozAvodez::zeltChannel_logOutCallBack(const std::string& /*text*/) {
   onMain([this] {
-    roleid_.clear();
+    resetRoleAndStoreFlags();
     if (auto host = delegate()) host->logOutCallBack("success");
   });
+}
+
+// --- stores ---------------------------------------------------------------------------------
+
+void VEVEvozAvodez::zelt_openGmShop() {
+  onMain([] { os::log("VEVEvozAvodez: the activity hall is not part of this build"); });
+}
+
+void VEVEvozAvodez::zelt_openResourceStore() {
+  onMain([] { os::log("VEVEvozAvodez: the resource hall is not part of this build"); });
+}
+
+void VEVEvozAvodez::popViewPoint() {
+  onMain([] { os::log("VEVEvozAvodez: the store refresh is not part of this build"); });
 }
 
 // --- role report ----------------------------------------------------------------------------

@@ -82,9 +82,18 @@ class VEVEvozAvodez : public os::ui::ApplicationDelegate,
                                           const std::string& channel_code, const std::string& url);
   // The can-enter check ("login/enter"); answers canEnterListenCallBack "1" or "0".
   void zelt_canEnterGameWithServiceID(const std::string& serviceID, const std::string& serviceName);
-  // Logout from the game page: clears the channel role id, logs out of the
-  // platform and reports logOutCallBack "success" at once.
+  // Logout from the game page: clears the channel role id and the store
+  // flags, logs out of the platform and reports logOutCallBack "success" at once.
   void zelt_logout();
+
+  // --- stores ------------------------------------------------------------------------------
+  // The activity hall and the resource hall (bridge actions "openStore" and
+  // "openResourseStore"), and the store refresh after a new login while the
+  // time store is active. The store orchestration is not part of this build
+  // yet: each logs that it was asked and shows nothing.
+  void zelt_openGmShop();
+  void zelt_openResourceStore();
+  void popViewPoint();
 
   // --- role and order ------------------------------------------------------------------------
   // The role report JSON text of the game host (the signed "role/index").
@@ -151,6 +160,16 @@ class VEVEvozAvodez : public os::ui::ApplicationDelegate,
   // the cashier.
   std::string order_id() const { return order_id_; }
   std::string cpOrder() const { return cpOrder_; }
+  // Store flags: set at launch (isRunLogic YES, isHallOpen NO, isTimeStore
+  // NO, shop_type "3") and reset to the same values by every logout.
+  bool isRunLogic() const { return isRunLogic_; }
+  void setIsRunLogic(bool value) { isRunLogic_ = value; }
+  bool isHallOpen() const { return isHallOpen_; }
+  void setIsHallOpen(bool value) { isHallOpen_ = value; }
+  bool isTimeStore() const { return isTimeStore_; }
+  void setIsTimeStore(bool value) { isTimeStore_ = value; }
+  std::string shop_type() const { return shop_type_; }
+  void setShop_type(const std::string& value) { shop_type_ = value; }
 
   // --- helpers ----------------------------------------------------------------------------------
   // Not nil, not the null object, and its "%@" text neither "" nor "(null)".
@@ -176,6 +195,10 @@ class VEVEvozAvodez : public os::ui::ApplicationDelegate,
   void handleNoticeReply(const os::Value& reply);
   void handleRoleReply(const os::Value& reply, const os::Value& form);
   void handleOrderReply(const os::Value& reply, const os::Value& form);
+  // The store flags as at launch: isRunLogic, not isHallOpen, not isTimeStore, shop_type "3".
+  void resetStoreFlags();
+  // The channel role id cleared and the store flags back to their launch values.
+  void resetRoleAndStoreFlags();
 
   mutable std::mutex mutex_;  // guards delegate_ and factory_
   std::weak_ptr<VEVEvozAvodezDelegate> delegate_;
@@ -191,4 +214,8 @@ class VEVEvozAvodez : public os::ui::ApplicationDelegate,
   std::string cp_role_id_, service_id_, service_name_, role_name_, role_level_, power_value_;
   os::Value rolesurperdic_;
   std::string order_id_, cpOrder_;
+  bool isRunLogic_ = false;
+  bool isHallOpen_ = false;
+  bool isTimeStore_ = false;
+  std::string shop_type_;
 };

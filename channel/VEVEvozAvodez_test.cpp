@@ -10,6 +10,7 @@
 #include "channel/ZELTProgressHUD.h"
 #include "channel/ZELTServerConfig.h"
 #include "channel/libZELTLightChannel.h"
+#include "channel/store/testing/ZELTStoreViewRecorder.h"
 #include "os/base/Describe.h"
 #include "os/base/Log.h"
 #include "os/base/TimeZone.h"
@@ -300,6 +301,75 @@ TEST_F(ChannelCoreTest, ANoticeWithoutAViewFactoryIsOnlyLogged) {
   os::testing::LogCapture capture;
   launch();
   EXPECT_TRUE(capture.contains("not shown: no notice view available"));
+}
+
+TEST_F(ChannelCoreTest, LaunchShowsTheNoticeAndNoOtherStoreView) {
+  auto views = std::make_shared<ZELTStoreViewRecorder>();
+  core().setStoreViewFactory(views);
+  sdk_.replyOnce("init", Reply::JSON(ChannelSDKServer::initWithNotice("公告", "内容", "u", "1")));
+  launch();
+  ASSERT_EQ(views->notices.size(), 1u);
+  EXPECT_EQ(views->notices[0]->notice_title, "公告");
+  EXPECT_EQ(views->notices[0]->notice_content, "内容");
+  EXPECT_EQ(views->notices[0]->notice_url, "u");
+  EXPECT_EQ(views->notices[0]->notice_type, "1");
+  EXPECT_EQ(views->notices[0]->shows, 1);
+  EXPECT_TRUE(views->timePops.empty());
+  EXPECT_TRUE(views->gmShops.empty());
+  EXPECT_TRUE(views->levelPops.empty());
+  EXPECT_TRUE(views->resourceHalls.empty());
+  EXPECT_TRUE(views->notOpens.empty());
+  EXPECT_TRUE(views->luckyPlayers.empty());
+}
+
+TEST_F(ChannelCoreTest, LaunchAndEveryLogoutPutTheStoreFlagsBack) {
+  auto expectLaunchFlags = [](const char* when) {
+    EXPECT_TRUE(core().isRunLogic()) << when;
+    EXPECT_FALSE(core().isHallOpen()) << when;
+    EXPECT_FALSE(core().isTimeStore()) << when;
+    EXPECT_EQ(core().shop_type(), "3") << when;
+  };
+  auto disturb = [] {
+    core().setIsRunLogic(false);
+    core().setIsHallOpen(true);
+    core().setIsTimeStore(true);
+    core().setShop_type("1");
+  };
+  launch();
+  expectLaunchFlags("after launch");
+  ASSERT_TRUE(login());
+  ASSERT_TRUE(reportRole());
+
+  disturb();
+  core().zelt_logout();
+  expectLaunchFlags("after a page logout");
+  EXPECT_EQ(core().roleid(), "");
+
+  ASSERT_TRUE(reportRole());
+  disturb();
+  ASSERT_TRUE(recorder_->logoutFromUserCenter());
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return host_->logouts.size() == 2; }));
+  expectLaunchFlags("after a platform logout");
+  EXPECT_EQ(core().roleid(), "");
+}
+
+TEST_F(ChannelCoreTest, ANewLoginWhileTheTimeStoreRunsForgetsTheRole) {
+  launch();
+  ASSERT_TRUE(login());
+  ASSERT_TRUE(reportRole());
+  // Without the time store a new login keeps the role.
+  ASSERT_TRUE(login());
+  EXPECT_EQ(core().roleid(), ChannelSDKServer::kRoleID);
+
+  core().setIsTimeStore(true);
+  os::testing::LogCapture capture;
+  ASSERT_TRUE(login());
+  os::testing::runUntilIdle();
+  EXPECT_EQ(core().roleid(), "");
+  EXPECT_TRUE(capture.contains("store refresh"));
+  // Orders need a role again.
+  core().zelt_superOrder(jsonText(order()));
+  EXPECT_TRUE(hudShows(VEVEvozAvodez::kMessageNoRoleReported));
 }
 
 TEST_F(ChannelCoreTest, ApplicationEventsAreForwardedAndEveryURLIsAnsweredYes) {

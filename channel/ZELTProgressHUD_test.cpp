@@ -20,6 +20,7 @@
 #include "os/testing/UI.h"
 #include "os/text/AttributedString.h"
 #include "os/text/StringDrawing.h"
+#include "os/ui/ActivityIndicatorView.h"
 #include "os/ui/Application.h"
 #include "os/ui/Keyboard.h"
 #include "os/ui/Screen.h"
@@ -422,6 +423,137 @@ TEST_F(ZELTProgressHUDTest, PlacementFollowsTheScreenNotTheKeyboard) {
   os::ui::Application::sharedInstance().setStatusBarOrientation(
       os::ui::kInterfaceOrientationPortrait);
   os::testing::runUntilIdle();
+}
+
+TEST_F(ZELTProgressHUDTest, DelayedDismissalTimings) {
+  ZELTProgressHUD::showWithStatus("处理中");
+  os::testing::advance(0.2);
+  ASSERT_TRUE(ZELTProgressHUD::iZELTisible());
+  bool completed = false;
+  start_ = os::dispatch::now();
+  ZELTProgressHUD::dismissWithDelay(1.0, [&] { completed = true; });
+  // The will-disappear notice comes at once; the fade-out waits for the delay.
+  os::testing::runUntilIdle();
+  EXPECT_EQ(names().back(), "WillDisappearNotification");
+  EXPECT_EQ(hud()->activityCount(), 0u);
+  os::testing::advance(0.9);
+  EXPECT_TRUE(ZELTProgressHUD::iZELTisible());
+  os::testing::advance(0.2);
+  EXPECT_FALSE(ZELTProgressHUD::iZELTisible());
+  EXPECT_FALSE(completed);
+  os::testing::advance(0.2);
+  EXPECT_TRUE(completed);
+  EXPECT_NEAR(timeOf("WillDisappearNotification"), 0, 1e-6);
+  EXPECT_NEAR(timeOf("DidDisappearNotification"), 1.15, 1e-6);
+  EXPECT_FALSE(hud()->indefiniteAnimatedView()->superview());
+
+  // A show that comes during the fade-out puts the views back; the fade-out's
+  // completion then finds the HUD up and does nothing.
+  completed = false;
+  ZELTProgressHUD::showWithStatus("再次");
+  os::testing::advance(0.2);
+  ZELTProgressHUD::dismissWithDelay(0.5, [&] { completed = true; });
+  os::testing::advance(0.55);
+  ZELTProgressHUD::showWithStatus("又一次");
+  os::testing::advance(1);
+  EXPECT_TRUE(ZELTProgressHUD::iZELTisible());
+  EXPECT_FALSE(completed);
+  EXPECT_EQ(hud()->statusLabel()->text(), "又一次");
+}
+
+TEST_F(ZELTProgressHUDTest, MessageWithAGraceIntervalCountsItsTimeFromTheFadeIn) {
+  ZELTProgressHUD::setGraceTimeInterval(1);
+  ZELTProgressHUD::showInfoWithStatus("稍后出现");
+  os::testing::advance(0.99);
+  EXPECT_FALSE(ZELTProgressHUD::iZELTisible());
+  EXPECT_TRUE(names().empty());
+  os::testing::advance(0.02);
+  EXPECT_TRUE(ZELTProgressHUD::iZELTisible());
+  os::testing::advance(3);
+  EXPECT_FALSE(ZELTProgressHUD::iZELTisible());
+  EXPECT_EQ(names(),
+            (std::vector<std::string>{"WillAppearNotification", "DidAppearNotification",
+                                      "WillDisappearNotification", "DidDisappearNotification"}));
+  EXPECT_NEAR(timeOf("WillAppearNotification"), 1.0, 1e-6);
+  EXPECT_NEAR(timeOf("DidAppearNotification"), 1.15, 1e-6);
+  EXPECT_NEAR(timeOf("WillDisappearNotification"), 3.15, 1e-6);
+}
+
+TEST_F(ZELTProgressHUDTest, AShowDuringTheFadeInKeepsItsOwnDisplayTime) {
+  // An endless show right after a message is not taken away with the message.
+  ZELTProgressHUD::showInfoWithStatus("短");
+  os::testing::runUntilIdle();
+  ZELTProgressHUD::showWithStatus("加载中");
+  os::testing::advance(5);
+  EXPECT_TRUE(ZELTProgressHUD::iZELTisible());
+  EXPECT_FALSE(hud()->fadeOutTimer());
+  EXPECT_EQ(hud()->activityCount(), 1u);
+  EXPECT_TRUE(hud()->indefiniteAnimatedView()->superview());
+
+  // A longer message during a fade-in stands for its own display time.
+  ZELTProgressHUD::dismiss();
+  os::testing::advance(1);
+  start_ = os::dispatch::now();
+  ZELTProgressHUD::showInfoWithStatus("短");
+  os::testing::advance(0.05);
+  ZELTProgressHUD::showInfoWithStatus(std::string(100, 'x'));  // 6.5 s
+  os::testing::advance(6.4);
+  EXPECT_TRUE(ZELTProgressHUD::iZELTisible());
+  os::testing::advance(0.2);
+  EXPECT_FALSE(ZELTProgressHUD::iZELTisible());
+}
+
+TEST_F(ZELTProgressHUDTest, SetStatusChangesTheTextAndTheLayout) {
+  ZELTProgressHUD::showWithStatus("加载中");
+  os::testing::advance(0.2);
+  const std::string longer = "正在连接服务器，请稍候";
+  ZELTProgressHUD::setStatus(longer);
+  os::testing::runUntilIdle();
+  EXPECT_EQ(hud()->statusLabel()->text(), longer);
+  const Size text = labelSize(longer);
+  EXPECT_EQ(hud()->hudView()->bounds().size,
+            (Size{std::max(text.width, 48.0) + 24, text.height + 48 + 32}));
+
+  // No text: the label hides and the spinner, now at its no-text radius,
+  // fills the panel alone.
+  ZELTProgressHUD::setStatus(os::Value());
+  os::testing::runUntilIdle();
+  EXPECT_TRUE(hud()->statusLabel()->isHidden());
+  EXPECT_EQ(hud()->hudView()->bounds().size, (Size{84, 84}));
+}
+
+TEST_F(ZELTProgressHUDTest, OtherAnimationTypesUseTheSystemIndicator) {
+  ZELTProgressHUD::setDefaultAnimationType(ZELTProgressHUDAnimationType::Native);
+  ZELTProgressHUD::setDefaultStyle(ZELTProgressHUDStyle::Dark);
+  ZELTProgressHUD::showWithStatus("加载中");
+  os::testing::advance(0.2);
+  auto native =
+      std::dynamic_pointer_cast<os::ui::ActivityIndicatorView>(hud()->indefiniteAnimatedView());
+  ASSERT_TRUE(native);
+  EXPECT_TRUE(native->superview());
+  EXPECT_TRUE(native->isAnimating());
+  EXPECT_EQ(native->color(), os::ui::Color::whiteColor());
+  EXPECT_EQ(native->activityIndicatorViewStyle(), os::ui::ActivityIndicatorViewStyle::WhiteLarge);
+  // The panel is sized around the indicator.
+  const Size text = labelSize("加载中");
+  const Size spinner = native->frame().size;
+  EXPECT_GT(spinner.width, 0);
+  EXPECT_EQ(hud()->hudView()->bounds().size,
+            (Size{std::max(text.width, spinner.width) + 24, text.height + spinner.height + 32}));
+
+  ZELTProgressHUD::dismiss();
+  os::testing::advance(0.5);
+  EXPECT_FALSE(native->isAnimating());
+  EXPECT_FALSE(native->superview());
+
+  // Back to the arc spinner: the indicator is replaced.
+  ZELTProgressHUD::setDefaultAnimationType(ZELTProgressHUDAnimationType::Flat);
+  ZELTProgressHUD::show();
+  os::testing::advance(0.2);
+  auto arc = std::dynamic_pointer_cast<ZELTIndefiniteAnimatedView>(hud()->indefiniteAnimatedView());
+  ASSERT_TRUE(arc);
+  EXPECT_TRUE(arc->superview());
+  EXPECT_EQ(arc->strokeColor(), os::ui::Color::whiteColor());
 }
 
 TEST(ZELTIndicatorTest, SpinnerGeometryAndLayer) {

@@ -88,6 +88,13 @@ TEST_F(LightChannelTest, FixedPlatformIdAndAddressesFromTheConfiguration) {
   EXPECT_EQ(adapter().delegate(), nullptr);
 }
 
+TEST_F(LightChannelTest, CurrentTimeIsTheClocksWholeUnixSeconds) {
+  os::testing::useManualClock(1747713600.75);
+  EXPECT_EQ(libZELTLightChannel::getCurrentTimes(), "1747713600");
+  os::testing::advance(1.5);
+  EXPECT_EQ(libZELTLightChannel::getCurrentTimes(), "1747713602");
+}
+
 TEST_F(LightChannelTest, LoginSuccessBecomesTheLoginRecordOnTheMainQueue) {
   adapter().zeltChannel_lightLoginStart();
   ASSERT_EQ(recorder_->logins().size(), 1u);

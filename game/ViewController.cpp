@@ -6,9 +6,11 @@
 #include "game/GameStartPageConfig.h"
 #include "game/JavaScriptEscaping.h"
 #include "game/ZELTJSON.h"
+#include "os/base/Date.h"
 #include "os/base/Log.h"
 #include "os/base/URL.h"
 #include "os/dispatch/Queue.h"
+#include "os/dispatch/Timer.h"
 #include "os/foundation/JSONSerialization.h"
 #include "os/graphics/Image.h"
 #include "os/net/URLRequest.h"
@@ -389,6 +391,20 @@ void ViewController::rechargeCallBack(const std::string&) {
   callJS(os::Value::dict({{"action", "goPay"}}));
 }
 
+// --- delayed login and time ----------------------------------------------------------------
+
+void ViewController::login() {
+  os::dispatch::cancelPreviousPerformRequestsWithTarget(this, "login", os::Value());
+  std::weak_ptr<ViewController> weak = self();
+  os::dispatch::performSelector(this, "login", os::Value(), kLoginDelay, [weak] {
+    if (auto strong = weak.lock()) strong->coreLoginStart();
+  });
+}
+
+std::string ViewController::getCurrentTimes() {
+  return os::format("%ld", static_cast<long>(os::Date::now().timeIntervalSince1970));
+}
+
 // --- calls into the channel core ---------------------------------------------------------
 
 void ViewController::coreLoginStart() { VEVEvozAvodez::sharedInstance().zelt_lightLoginStart(); }
@@ -399,14 +415,7 @@ void ViewController::coreOrder(const std::string& json) {
   VEVEvozAvodez::sharedInstance().zelt_superOrder(json);
 }
 void ViewController::coreLogout() { VEVEvozAvodez::sharedInstance().zelt_logout(); }
-// The activity hall and the resource hall are opened by the channel core's
-// store orchestration, which this build does not contain yet: the request is
-// logged and nothing opens.
-void ViewController::coreOpenGmShop() {
-  os::log("ViewController: openStore asked; the channel's activity hall is not part of this build");
-}
+void ViewController::coreOpenGmShop() { VEVEvozAvodez::sharedInstance().zelt_openGmShop(); }
 void ViewController::coreOpenResourceStore() {
-  os::log(
-      "ViewController: openResourseStore asked; the channel's resource hall is not part of this "
-      "build");
+  VEVEvozAvodez::sharedInstance().zelt_openResourceStore();
 }

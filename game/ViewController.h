@@ -111,6 +111,15 @@ class ViewController : public os::ui::ViewController,
   void viewDidLoad() override;
   void viewWillLayoutSubviews() override;
   bool prefersStatusBarHidden() const override { return true; }
+  // Nothing of the host's own to free.
+  void didReceiveMemoryWarning() {}
+
+  // Starts the channel login 1.0 s later on the main queue; calls made
+  // meanwhile are collapsed into one, 1.0 s after the last.
+  static constexpr double kLoginDelay = 1.0;
+  void login();
+  // The current Unix time in whole seconds, as text.
+  static std::string getCurrentTimes();
 
   // Loads the game start page (and starts the spinner).
   void loadGameStartPage();

@@ -500,4 +500,23 @@ TEST_F(ViewControllerTest, PanelsAskThePlayer) {
   EXPECT_EQ(*typed, std::optional<std::string>("xyz"));
 }
 
+TEST_F(ViewControllerTest, DelayedLoginStartsOneSecondAfterTheLastCall) {
+  host->login();
+  os::testing::advance(0.6);
+  host->login();  // collapsed with the first
+  os::testing::advance(0.99);
+  EXPECT_TRUE(host->calls.empty());
+  os::testing::advance(0.02);
+  EXPECT_EQ(host->calls, std::vector<std::string>{"login"});
+  os::testing::advance(5);
+  EXPECT_EQ(host->calls.size(), 1u);
+}
+
+TEST_F(ViewControllerTest, CurrentTimeIsTheClocksWholeUnixSeconds) {
+  os::testing::useManualClock(1747713600.75);
+  EXPECT_EQ(ViewController::getCurrentTimes(), "1747713600");
+  os::testing::advance(1.5);
+  EXPECT_EQ(ViewController::getCurrentTimes(), "1747713602");
+}
+
 }  // namespace

@@ -1,13 +1,23 @@
 // ZELTStoreViewFactory: where the channel core gets the store windows and
 // pop-ups it shows (VEVEvozAvodez::setStoreViewFactory). The store layer
-// installs its factory at start-up; tests install recording doubles. A
-// factory answers nullptr for a view it cannot make, and the core then shows
-// nothing (and logs that).
+// installs its factory at start-up; tests install recording doubles
+// (channel/store/testing/ZELTStoreViewRecorder.h). A factory answers nullptr
+// for a view it cannot make, and the core then shows nothing (and logs that).
 #pragma once
 
 #include <memory>
 
 #include "channel/store/VORNNoticeView.h"
+#include "channel/store/ZELTGMShopView.h"
+#include "channel/store/ZELTLevelPopView.h"
+#include "channel/store/ZELTLuckyPlayerView.h"
+#include "channel/store/ZELTNotOpenView.h"
+#include "channel/store/ZELTResourceHallView.h"
+#include "channel/store/ZELTTimePopView.h"
+
+// Which twin of a store window: the core asks for the portrait one when the
+// status bar is in portrait or upside down.
+enum class ZELTStoreLayout { Landscape, Portrait };
 
 class ZELTStoreViewFactory {
  public:
@@ -15,4 +25,22 @@ class ZELTStoreViewFactory {
 
   // A new start-up notice pop-up.
   virtual std::shared_ptr<VORNNoticeView> makeNoticeView() { return nullptr; }
+  // The time-store reminder banner.
+  virtual std::shared_ptr<ZELTTimePopView> makeTimePopView() { return nullptr; }
+  // The activity hall: ZELTGMShopView or, in portrait, ZELTVerticalGMShopView.
+  virtual std::shared_ptr<ZELTGMShopView> makeGMShopView(ZELTStoreLayout /*layout*/) {
+    return nullptr;
+  }
+  // The level-up offer.
+  virtual std::shared_ptr<ZELTLevelPopView> makeLevelPopView() { return nullptr; }
+  // The resource hall: ZELTResourceHallView or, in portrait, ZELTVerResourceHallView.
+  virtual std::shared_ptr<ZELTResourceHallView> makeResourceHallView(ZELTStoreLayout /*layout*/) {
+    return nullptr;
+  }
+  // The "resource store not open" pop-up.
+  virtual std::shared_ptr<ZELTNotOpenView> makeNotOpenView() { return nullptr; }
+  // The gift pop-up: ZELTLuckyPlayerView or, in portrait, ZELTVerticalLuckyPlayerView.
+  virtual std::shared_ptr<ZELTLuckyPlayerView> makeLuckyPlayerView(ZELTStoreLayout /*layout*/) {
+    return nullptr;
+  }
 };

@@ -1,0 +1,23 @@
+// ZELTResourceHallView: the resource hall (infinite-resource goods and
+// welfare turntables). The landscape hall and its portrait twin
+// (ZELTVerResourceHallView) have the same operations. It takes no block from
+// the channel core and closes itself when ZELTResourcePAYNotification arrives.
+#pragma once
+
+#include <string>
+
+#include "os/base/Value.h"
+
+class ZELTResourceHallView {
+ public:
+  virtual ~ZELTResourceHallView() = default;
+
+  // The role-context JSON text; the hall's requests take "super_role_id" and
+  // the server values from it.
+  virtual void setUserInfo(const std::string& userInfo) = 0;
+  // The whole "infiniteres/goodsnew" reply (data."list", data."rule_content",
+  // data."notice").
+  virtual void setResponseData(const os::Value& responseData) = 0;
+  // Over a dimming cover on the key window; loads its goods and turntables.
+  virtual void show() = 0;
+};
