@@ -22,6 +22,7 @@
 
 #include "os/base/Describe.h"
 #include "os/base/Log.h"
+#include "os/base/Strings.h"
 
 namespace {
 
@@ -115,24 +116,6 @@ std::string classNameOf(const Value& v) {
 
 // ---------------------------------------------------------------------------
 // UTF-8
-
-void appendUTF8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    char b[2] = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
-    out.append(b, 2);
-  } else if (cp < 0x10000) {
-    char b[3] = {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
-                 static_cast<char>(0x80 | (cp & 0x3F))};
-    out.append(b, 3);
-  } else {
-    char b[4] = {
-        static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
-        static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
-    out.append(b, 4);
-  }
-}
 
 bool isNonCharacter(std::uint32_t cp) {
   return (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE;
@@ -773,7 +756,7 @@ bool ZJParser::decodeString(std::size_t start, bool asKey) {
       fail("Illegal \\u Unicode escape sequence.", at);
       return false;
     }
-    appendUTF8(buf, 0xFFFD);
+    os::appendUTF8(buf, 0xFFFD);
     return true;
   };
   for (;;) {
@@ -850,7 +833,7 @@ bool ZJParser::decodeString(std::size_t start, bool asKey) {
             if (isNonCharacter(cp)) {
               if (!illegalEscape(escStart)) return false;
             } else {
-              appendUTF8(buf, cp);
+              os::appendUTF8(buf, cp);
             }
           } else if (!illegalEscape(escStart)) {
             return false;  // one U+FFFD stands for both escapes
@@ -863,7 +846,7 @@ bool ZJParser::decodeString(std::size_t start, bool asKey) {
                 i);
             return false;
           }
-          appendUTF8(buf, 0xFFFD);
+          os::appendUTF8(buf, 0xFFFD);
         }
         continue;
       }
@@ -871,7 +854,7 @@ bool ZJParser::decodeString(std::size_t start, bool asKey) {
         if (!illegalEscape(escStart)) return false;
         continue;
       }
-      appendUTF8(buf, u);
+      os::appendUTF8(buf, u);
       continue;
     }
     if (c >= 0x80) {
@@ -890,7 +873,7 @@ bool ZJParser::decodeString(std::size_t start, bool asKey) {
             fail("Illegal UTF8 sequence found in \"\" string.", i);
             return false;
           }
-          appendUTF8(buf, 0xFFFD);
+          os::appendUTF8(buf, 0xFFFD);
           i += n;
           continue;
       }

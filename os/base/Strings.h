@@ -36,6 +36,27 @@ std::u16string toUTF16(std::string_view s);
 // Lone surrogates become U+FFFD.
 std::string fromUTF16(std::u16string_view s);
 bool isValidUTF8(std::string_view s);
+// Appends the UTF-8 form of a code point (1 to 4 bytes) as it is: callers
+// that may hold a surrogate or a value past U+10FFFF decide what to write
+// instead.
+inline void appendUTF8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    const char b[2] = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+    out.append(b, 2);
+  } else if (cp < 0x10000) {
+    const char b[3] = {static_cast<char>(0xE0 | (cp >> 12)),
+                       static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                       static_cast<char>(0x80 | (cp & 0x3F))};
+    out.append(b, 3);
+  } else {
+    const char b[4] = {
+        static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
+        static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
+    out.append(b, 4);
+  }
+}
 
 // Length in UTF-16 code units (NSString length).
 std::size_t length16(std::string_view s);

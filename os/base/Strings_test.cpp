@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 namespace os {
 namespace {
 
@@ -27,6 +30,25 @@ TEST(StringsTest, UTF16LengthsAndUnits) {
   EXPECT_FALSE(isValidUTF8("\xC0\xAF"));      // overlong
   EXPECT_FALSE(isValidUTF8("\xED\xA0\x80"));  // surrogate
   EXPECT_FALSE(isValidUTF8("\xE4\xB8"));      // truncated
+}
+
+TEST(StringsTest, AppendUTF8WritesEachLengthAtItsBoundaries) {
+  const std::pair<char32_t, const char*> cases[] = {
+      {U'A', "A"},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},
+      {0x4E2D, "中"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x1F600, "\xF0\x9F\x98\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& [cp, utf8] : cases) {
+    std::string out = "x";
+    appendUTF8(out, cp);
+    EXPECT_EQ(out, std::string("x") + utf8) << static_cast<unsigned>(cp);
+  }
 }
 
 TEST(StringsTest, SubstringsAndRanges) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "os/base/Log.h"
+#include "os/base/Strings.h"
 #include "os/web/WebViewBase.h"
 
 namespace os::web {
@@ -25,23 +26,11 @@ std::size_t findNoCase(std::string_view text, std::string_view needle, std::size
   return std::string_view::npos;
 }
 
-void appendUTF8(std::string& out, std::uint32_t cp) {
+// A character reference's code point in UTF-8; one that names no character
+// (NUL, a surrogate, past U+10FFFF) is written as U+FFFD.
+void appendReferencedCharacter(std::string& out, std::uint32_t cp) {
   if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  os::appendUTF8(out, cp);
 }
 
 // Decodes the character references of a text ("&amp;", "&#39;", "&#x4e2d;").
@@ -80,7 +69,7 @@ std::string decodeReferences(std::string_view text) {
         cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
       }
       if (valid) {
-        appendUTF8(out, cp);
+        appendReferencedCharacter(out, cp);
         done = true;
       }
     } else {

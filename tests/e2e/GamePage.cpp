@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "os/base/Strings.h"
 #include "os/foundation/JSONSerialization.h"
 #include "os/web/WebView.h"
 
@@ -12,24 +13,6 @@ int hexDigit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void appendUTF8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // n hex digits at body[i..]; -1 when not all are hex.
@@ -154,7 +137,7 @@ std::optional<std::string> GamePage::unescapeSingleQuotedLiteral(std::string_vie
       case 'x': {
         long v = readHex(body, i + 1, 2);
         if (v < 0) return std::nullopt;
-        appendUTF8(out, static_cast<std::uint32_t>(v));
+        os::appendUTF8(out, static_cast<std::uint32_t>(v));
         i += 2;
         break;
       }
@@ -172,7 +155,7 @@ std::optional<std::string> GamePage::unescapeSingleQuotedLiteral(std::string_vie
             i += 6;
           }
         }
-        appendUTF8(out, cp);
+        os::appendUTF8(out, cp);
         break;
       }
       case '\r':  // line continuation
