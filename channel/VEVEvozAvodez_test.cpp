@@ -72,26 +72,6 @@ class RecordingHost : public VEVEvozAvodezDelegate {
   }
 };
 
-class RecordingNoticeView : public VORNNoticeView {
- public:
-  std::string url, type, content, title;
-  int shows = 0;
-  void setNotice_url(const std::string& v) override { url = v; }
-  void setNotice_type(const std::string& v) override { type = v; }
-  void setNotice_content(const std::string& v) override { content = v; }
-  void setNotice_title(const std::string& v) override { title = v; }
-  void show() override { ++shows; }
-};
-
-class RecordingViewFactory : public ZELTStoreViewFactory {
- public:
-  std::vector<std::shared_ptr<RecordingNoticeView>> notices;
-  std::shared_ptr<VORNNoticeView> makeNoticeView() override {
-    notices.push_back(std::make_shared<RecordingNoticeView>());
-    return notices.back();
-  }
-};
-
 std::string jsonText(const Value& value) {
   auto data = os::foundation::JSONSerialization::dataWithJSONObject(value);
   return data ? std::string(data->begin(), data->end()) : std::string();
@@ -267,7 +247,7 @@ TEST_F(ChannelCoreTest, TheInitReplyDecidesWhetherTheNoticeIsShown) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto factory = std::make_shared<RecordingViewFactory>();
+    auto factory = std::make_shared<ZELTStoreViewRecorder>();
     core().setStoreViewFactory(factory);
     sdk_.replyOnce("init", Reply::JSON(c.reply));
     launch();
@@ -277,10 +257,10 @@ TEST_F(ChannelCoreTest, TheInitReplyDecidesWhetherTheNoticeIsShown) {
     }
     ASSERT_EQ(factory->notices.size(), 1u);
     const auto& view = *factory->notices[0];
-    EXPECT_EQ(view.title, "维护公告");
-    EXPECT_EQ(view.content, "今晚维护");
-    EXPECT_EQ(view.url, "https://n/1");
-    EXPECT_EQ(view.type, "2");
+    EXPECT_EQ(view.notice_title, "维护公告");
+    EXPECT_EQ(view.notice_content, "今晚维护");
+    EXPECT_EQ(view.notice_url, "https://n/1");
+    EXPECT_EQ(view.notice_type, "2");
     EXPECT_EQ(view.shows, 1);
   }
 }

@@ -14,8 +14,7 @@
 #include "channel/VEVEvozAvodez.h"
 #include "channel/ZELTProgressHUD.h"
 #include "channel/ZELTServerConfig.h"
-#include "channel/store/VORNNoticeView.h"
-#include "channel/store/ZELTStoreViewFactory.h"
+#include "channel/store/testing/ZELTStoreViewRecorder.h"
 #include "game/ApplicationMain.h"
 #include "game/GameStartPageConfig.h"
 #include "game/ViewController.h"
@@ -68,26 +67,6 @@ std::string makeBundle(const fs::path& root) {
 }
 
 std::string md5(const std::string& text) { return os::crypto::md5Hex(text); }
-
-class RecordingNotice : public VORNNoticeView {
- public:
-  std::string url, type, content, title;
-  int shows = 0;
-  void setNotice_url(const std::string& v) override { url = v; }
-  void setNotice_type(const std::string& v) override { type = v; }
-  void setNotice_content(const std::string& v) override { content = v; }
-  void setNotice_title(const std::string& v) override { title = v; }
-  void show() override { ++shows; }
-};
-
-class RecordingStoreViews : public ZELTStoreViewFactory {
- public:
-  std::vector<std::shared_ptr<RecordingNotice>> notices;
-  std::shared_ptr<VORNNoticeView> makeNoticeView() override {
-    notices.push_back(std::make_shared<RecordingNotice>());
-    return notices.back();
-  }
-};
 
 class GameHostE2E : public ::testing::Test {
  protected:
@@ -227,7 +206,7 @@ TEST_F(GameHostE2E, LaunchPausesSendsInitAndRemovesTheCover) {
 }
 
 TEST_F(GameHostE2E, InitNoticeIsShownOnlyForA200ReplyWithATitle) {
-  auto views = std::make_shared<RecordingStoreViews>();
+  auto views = std::make_shared<ZELTStoreViewRecorder>();
   VEVEvozAvodez::sharedInstance().setStoreViewFactory(views);
   auto notice = [](os::Value code, os::Value noticeData) {
     return os::Value::dict(
@@ -269,10 +248,10 @@ TEST_F(GameHostE2E, InitNoticeIsShownOnlyForA200ReplyWithATitle) {
     if (c.shown) {
       const auto& shown = *views->notices[0];
       EXPECT_EQ(shown.shows, 1) << c.name;
-      EXPECT_EQ(shown.url, "https://notice.example/1");
-      EXPECT_EQ(shown.title, "公告");
-      EXPECT_EQ(shown.type, "1");
-      EXPECT_EQ(shown.content, "今晚维护");
+      EXPECT_EQ(shown.notice_url, "https://notice.example/1");
+      EXPECT_EQ(shown.notice_title, "公告");
+      EXPECT_EQ(shown.notice_type, "1");
+      EXPECT_EQ(shown.notice_content, "今晚维护");
     }
     gamePage_.reset();
     launched_ = LaunchedApplication();
