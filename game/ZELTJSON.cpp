@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
@@ -78,6 +79,21 @@ const Value& emptyStringValue() {
 const Value& nilValue() {
   static const Value kNil;
   return kNil;
+}
+
+// Asks for the memory of a container visited soon (written or destroyed):
+// a parsed container's object is followed by its element block.
+void prefetchContainer(const Value& v) {
+  const void* p = nullptr;
+  if (v.isDict()) {
+    p = v.dictStorage().get();
+  } else if (v.isArray()) {
+    p = v.arrayStorage().get();
+  } else {
+    return;
+  }
+  const char* c = static_cast<const char*>(p);
+  for (int line = 0; line < 16; ++line) __builtin_prefetch(c + 64 * line);
 }
 
 // Name of a value's class for messages.
@@ -167,26 +183,58 @@ UTF8Result decodeUTF8(const std::uint8_t* p, const std::uint8_t* end, bool rejec
 }
 
 // Hash of bytes used by the string cache and by dictionary lookups: eight
-// bytes at a time, mixed with a multiply and xor-shift.
+// bytes at a time, mixed with a multiply and xor-shift, the length last (so
+// that the string scan can hash the bytes as it goes).
+constexpr std::uint64_t kHashMul = 0x9E3779B97F4A7C15ULL;
+constexpr std::uint64_t kHashSeed = 1402737925ULL;
+inline std::uint64_t hashMix(std::uint64_t h, std::uint64_t w) {
+  h = (h ^ w) * kHashMul;
+  return h ^ (h >> 29);
+}
+// The last n (< 8) bytes.
+inline std::uint64_t hashTail(std::uint64_t h, const std::uint8_t* p, std::size_t n) {
+  if (n == 0) return h;
+  std::uint64_t w = 0;
+  for (std::size_t i = 0; i < n; ++i) w |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+  return hashMix(h, w);
+}
+inline std::uint64_t hashFinish(std::uint64_t h, std::size_t length) {
+  h = hashMix(h, static_cast<std::uint64_t>(length)) * kHashMul;
+  return h ^ (h >> 32);
+}
 inline std::uint64_t hashBytes(const std::uint8_t* p, std::size_t n) {
-  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
-  std::uint64_t h = 1402737925ULL ^ (static_cast<std::uint64_t>(n) * kMul);
+  const std::size_t length = n;
+  std::uint64_t h = kHashSeed;
   while (n >= 8) {
     std::uint64_t w;
     std::memcpy(&w, p, 8);
-    h = (h ^ w) * kMul;
-    h ^= h >> 29;
+    h = hashMix(h, w);
     p += 8;
     n -= 8;
   }
-  if (n > 0) {
-    std::uint64_t w = 0;
-    for (std::size_t i = 0; i < n; ++i) w |= static_cast<std::uint64_t>(p[i]) << (8 * i);
-    h = (h ^ w) * kMul;
-    h ^= h >> 29;
+  return hashFinish(hashTail(h, p, n), length);
+}
+
+// Equality of n bytes, without a library call for short strings (keys and
+// most values).
+inline bool bytesEqual(const std::uint8_t* x, const std::uint8_t* y, std::size_t n) {
+  auto load64 = [](const std::uint8_t* q) {
+    std::uint64_t w;
+    std::memcpy(&w, q, 8);
+    return w;
+  };
+  auto load32 = [](const std::uint8_t* q) {
+    std::uint32_t w;
+    std::memcpy(&w, q, 4);
+    return w;
+  };
+  if (n > 16) return std::memcmp(x, y, n) == 0;
+  if (n >= 8) return load64(x) == load64(y) && load64(x + n - 8) == load64(y + n - 8);
+  if (n >= 4) return load32(x) == load32(y) && load32(x + n - 4) == load32(y + n - 4);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (x[i] != y[i]) return false;
   }
-  h *= kMul;
-  return h ^ (h >> 32);
+  return true;
 }
 
 // True when any of the eight bytes of w is a double quote, a backslash, a
@@ -229,6 +277,14 @@ bool isDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 // Arena: the containers of one parsed document take their element storage
 // (and their own objects) from a few large chunks instead of one heap block
 // each. It is released when the last container of the document goes.
+//
+// Every container's shared control block is one arena allocation and holds
+// one reference, dropped when the control block is deallocated (the last
+// thing done with its memory). While the parse runs it holds a large
+// reference of its own, so that containers dropped during the parse (a
+// repeated key, a failure) cannot release the arena early; the parse then
+// trades it for the count of control blocks it made, with one atomic
+// operation per container instead of a shared owner copied into each.
 
 class ZJArena {
  public:
@@ -271,7 +327,18 @@ class ZJArena {
     return reinterpret_cast<void*>(p);
   }
 
+  // A control block was allocated (parsing thread, during the parse only).
+  void noteBlock() { ++blocks_; }
+  // A control block was deallocated (any thread).
+  void releaseBlock() { release(1); }
+  // The parse is over: only the control blocks still alive hold the arena.
+  void endParse() { release(kParseHold - blocks_); }
+
  private:
+  static constexpr std::size_t kParseHold = std::numeric_limits<std::size_t>::max() / 2;
+  void release(std::size_t n) {
+    if (refs_.fetch_sub(n, std::memory_order_acq_rel) == n) delete this;
+  }
   struct Chunk {
     Chunk* next;
   };
@@ -293,6 +360,8 @@ class ZJArena {
     KeyNode* next;
     std::string key;
   };
+  std::atomic<std::size_t> refs_{kParseHold};
+  std::size_t blocks_ = 0;
   KeyNode* keys_ = nullptr;
   Chunk* head_ = nullptr;
   char* cur_ = nullptr;
@@ -303,20 +372,23 @@ class ZJArena {
 namespace {
 
 // Allocator that places shared objects (control block and object) in an
-// arena; the arena lives while any of them does.
+// arena; each allocation holds a reference to the arena until it is
+// deallocated.
 template <typename T>
 struct ArenaAllocator {
   using value_type = T;
-  std::shared_ptr<ZJArena> arena;
-  explicit ArenaAllocator(std::shared_ptr<ZJArena> a) : arena(std::move(a)) {}
+  ZJArena* arena;
+  explicit ArenaAllocator(ZJArena* a) : arena(a) {}
   template <typename U>
   ArenaAllocator(const ArenaAllocator<U>& other) : arena(other.arena) {}
   T* allocate(std::size_t n) {
     std::size_t bytes;
     if (__builtin_mul_overflow(n, sizeof(T), &bytes)) throw std::bad_alloc();
-    return static_cast<T*>(arena->allocate(bytes, alignof(T)));
+    T* p = static_cast<T*>(arena->allocate(bytes, alignof(T)));
+    arena->noteBlock();
+    return p;
   }
-  void deallocate(T*, std::size_t) {}
+  void deallocate(T*, std::size_t) { arena->releaseBlock(); }
   template <typename U>
   bool operator==(const ArenaAllocator<U>& other) const {
     return arena == other.arena;
@@ -365,16 +437,31 @@ constexpr std::size_t kTokenBufferRounding = 4096;
 constexpr std::size_t kStackInitial = 1024;
 constexpr std::size_t kStackRounding = 2048;
 
+// An item of the string cache (only strings are cached). Items are kept
+// small, with their objects in a parallel array, so that the probes of a
+// lookup touch little memory.
 struct CacheItem {
-  Value object;  // nil: empty item
   std::uint64_t hash = 0;
-  std::size_t length = 0;
-  std::uint8_t type = 0;
+  std::size_t length = 0;             // 0: empty item (the empty string is never cached)
+  const std::string* text = nullptr;  // the bytes of the item's object
   // The document key made from this item during the parse numbered
   // keyGeneration.
   const std::string* documentKey = nullptr;
   std::uint64_t keyGeneration = 0;
 };
+
+// Token types of the one-byte punctuation tokens (None for any other byte).
+constexpr std::array<TokenType, 256> makePunctuation() {
+  std::array<TokenType, 256> t{};
+  t['{'] = TokenType::ObjectBegin;
+  t['}'] = TokenType::ObjectEnd;
+  t['['] = TokenType::ArrayBegin;
+  t[']'] = TokenType::ArrayEnd;
+  t[':'] = TokenType::Separator;
+  t[','] = TokenType::Comma;
+  return t;
+}
+constexpr std::array<TokenType, 256> kPunctuation = makePunctuation();
 
 // Array state bits.
 constexpr unsigned kTakesValue = 1;
@@ -406,12 +493,13 @@ struct JSONDecoder::State {
   std::vector<const std::string*> keys;
   std::vector<std::size_t> keyHashes;
   std::array<CacheItem, kCacheSize> cache;
-  std::vector<std::uint16_t> usedItems;  // items filled since the last clear
+  std::array<Value, kCacheSize> cacheObjects;  // the string object of each item
+  std::vector<std::uint16_t> usedItems;        // items filled since the last clear
   ErrorPtr error;
   bool mutableCollections = false;
   std::size_t depth = 0;
-  std::shared_ptr<ZJArena> arena;  // of the document being parsed
-  std::uint64_t generation = 0;    // numbers the parses
+  ZJArena* arena = nullptr;      // of the document being parsed
+  std::uint64_t generation = 0;  // numbers the parses
 
   State() {
     tokenBuffer.reserve(kTokenBufferInitial);
@@ -421,7 +509,10 @@ struct JSONDecoder::State {
   }
 
   void clearCache() {
-    for (std::uint16_t i : usedItems) cache[i] = CacheItem();
+    for (std::uint16_t i : usedItems) {
+      cache[i] = CacheItem();
+      cacheObjects[i] = Value();
+    }
     usedItems.clear();
   }
 };
@@ -484,7 +575,26 @@ class ZJParser {
   void skipWhitespace();
   // keyPosition: a string token here is a dictionary key, which needs no
   // value of its own (only its cache item).
-  bool nextToken(bool keyPosition = false);
+  // The one-byte punctuation tokens right at the current position take the
+  // short way; anything else (white space first, strings, numbers, literals,
+  // failures) the full scan.
+  __attribute__((always_inline)) bool nextToken(bool keyPosition = false) {
+    if (s_.index < s_.length) {
+      const TokenType t = kPunctuation[s_.bytes[s_.index]];
+      if (t != TokenType::None) {
+        s_.tokenIndex = s_.index;
+        s_.tokenLine = s_.line;
+        s_.tokenLineStart = s_.lineStart;
+        s_.tokenStart = s_.index;
+        s_.tokenType = t;
+        s_.tokenItem = nullptr;
+        s_.tokenEnd = ++s_.index;
+        return true;
+      }
+    }
+    return scanToken(keyPosition);
+  }
+  bool scanToken(bool keyPosition) __attribute__((noinline));
   bool scanString(bool asKey);
   bool decodeString(std::size_t start, bool asKey);
   bool scanNumber();
@@ -515,10 +625,18 @@ class ZJParser {
   bool parseObject();
   bool enterContainer();
   void releaseFrom(std::size_t valueStart, std::size_t keyStart);
-  void pushValue(Value&& v);
+  void pushValue(Value&& v) {
+    if (s_.values.size() == s_.values.capacity()) grow(s_.values);
+    s_.values.push_back(std::move(v));
+  }
+  // Pushes a copy of a cached object (one reference more, no temporary).
+  void pushCopy(const Value& v) {
+    if (s_.values.size() == s_.values.capacity()) grow(s_.values);
+    s_.values.push_back(v);
+  }
   void pushKey(const std::string* key, std::size_t hash);
   template <typename T>
-  void growIfFull(std::vector<T>& v);
+  static void grow(std::vector<T>& v) __attribute__((noinline));
 
   State& s_;
 };
@@ -565,7 +683,7 @@ void ZJParser::skipWhitespace() {
   }
 }
 
-bool ZJParser::nextToken(bool keyPosition) {
+bool ZJParser::scanToken(bool keyPosition) {
   if (s_.index >= s_.length || s_.bytes[s_.index] <= ' ' || s_.bytes[s_.index] == '/' ||
       s_.bytes[s_.index] >= 0x80) {
     skipWhitespace();
@@ -645,7 +763,7 @@ void ZJParser::cachedString(const std::uint8_t* p, std::size_t len, std::uint64_
                             bool asKey) {
   if (len == 0) {
     s_.tokenItem = nullptr;
-    if (!asKey) pushValue(Value(emptyStringValue()));
+    if (!asKey) pushCopy(emptyStringValue());
     return;
   }
   const std::uint64_t step = static_cast<std::uint64_t>(len) + kValueTypeString + 3;
@@ -654,15 +772,15 @@ void ZJParser::cachedString(const std::uint8_t* p, std::size_t len, std::uint64_
   for (std::uint64_t k = 0; k < 4; ++k) {
     std::size_t idx = static_cast<std::size_t>((hash + k * step) & (kCacheSize - 1));
     CacheItem& item = s_.cache[idx];
-    if (item.object.isNil()) {
+    if (item.length == 0) {
       chosen = &item;
       chosenIndex = idx;
       break;
     }
-    if (item.hash == hash && item.length == len && item.type == kValueTypeString &&
-        std::memcmp(item.object.str().data(), p, len) == 0) {
+    if (item.hash == hash && item.length == len &&
+        bytesEqual(reinterpret_cast<const std::uint8_t*>(item.text->data()), p, len)) {
       s_.tokenItem = &item;
-      if (!asKey) pushValue(Value(item.object));
+      if (!asKey) pushCopy(s_.cacheObjects[idx]);
       return;
     }
     if (k == 0) {
@@ -670,15 +788,16 @@ void ZJParser::cachedString(const std::uint8_t* p, std::size_t len, std::uint64_
       chosenIndex = idx;
     }
   }
-  if (chosen->object.isNil()) s_.usedItems.push_back(static_cast<std::uint16_t>(chosenIndex));
-  chosen->object = Value(std::string(reinterpret_cast<const char*>(p), len));
+  if (chosen->length == 0) s_.usedItems.push_back(static_cast<std::uint16_t>(chosenIndex));
+  Value& object = s_.cacheObjects[chosenIndex];
+  object = Value(std::string(reinterpret_cast<const char*>(p), len));
+  chosen->text = &object.str();
   chosen->hash = hash;
   chosen->length = len;
-  chosen->type = kValueTypeString;
   chosen->documentKey = nullptr;
   chosen->keyGeneration = 0;
   s_.tokenItem = chosen;
-  if (!asKey) pushValue(Value(chosen->object));
+  if (!asKey) pushCopy(object);
 }
 
 bool ZJParser::scanString(bool asKey) {
@@ -686,6 +805,29 @@ bool ZJParser::scanString(bool asKey) {
   const std::uint8_t* end = b + s_.length;
   const std::size_t start = s_.index + 1;
   const std::uint8_t* p = b + start;
+  // Plain ASCII eight bytes at a time, hashed as it is scanned: most strings
+  // end here. Anything else goes on below.
+  std::uint64_t h = kHashSeed;
+  while (end - p >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if (!hasSpecialByte(w)) {
+      h = hashMix(h, w);
+      p += 8;
+      continue;
+    }
+    std::size_t k = 0;
+    while (k < 7 && kStringClass[p[k]] == 0) ++k;
+    if (p[k] == '"') {
+      const std::size_t len = static_cast<std::size_t>(p + k - (b + start));
+      cachedString(b + start, len, hashFinish(hashTail(h, p, k), len), asKey);
+      s_.tokenType = TokenType::String;
+      s_.index = static_cast<std::size_t>(p + k - b) + 1;
+      s_.tokenEnd = s_.index;
+      return true;
+    }
+    break;
+  }
   for (;;) {
     // Plain bytes, eight at a time.
     while (end - p >= 8) {
@@ -1018,8 +1160,7 @@ bool ZJParser::convertNumber(std::size_t start, std::size_t end, bool isFloat) {
 }
 
 template <typename T>
-void ZJParser::growIfFull(std::vector<T>& v) {
-  if (v.size() < v.capacity()) return;
+void ZJParser::grow(std::vector<T>& v) {
   // Capacity plus 128, rounded up to a multiple of 2048 entries, and at
   // least doubling so that long arrays do not cost quadratic copying.
   std::size_t grown, doubled;
@@ -1030,14 +1171,9 @@ void ZJParser::growIfFull(std::vector<T>& v) {
   v.reserve(std::min(std::max(grown, doubled), v.max_size()));
 }
 
-void ZJParser::pushValue(Value&& v) {
-  growIfFull(s_.values);
-  s_.values.push_back(std::move(v));
-}
-
 void ZJParser::pushKey(const std::string* key, std::size_t hash) {
-  growIfFull(s_.keys);
-  growIfFull(s_.keyHashes);
+  if (s_.keys.size() == s_.keys.capacity()) grow(s_.keys);
+  if (s_.keyHashes.size() == s_.keyHashes.capacity()) grow(s_.keyHashes);
   s_.keys.push_back(key);
   s_.keyHashes.push_back(hash);
 }
@@ -1102,7 +1238,7 @@ bool ZJParser::parseArray() {
         // Every immutable empty array is the same one.
         static const Value kEmptyArray(
             std::make_shared<ZJArray>(ZJArray::Key{}, *s_.arena, nullptr, 0, false));
-        pushValue(Value(kEmptyArray));
+        pushCopy(kEmptyArray);
         s_.depth--;
         return true;
       }
@@ -1143,7 +1279,7 @@ bool ZJParser::parseObject() {
       if (CacheItem* item = s_.tokenItem) {
         keyHash = static_cast<std::size_t>(item->hash);  // the same byte hash
         if (item->keyGeneration != s_.generation) {
-          item->documentKey = s_.arena->addKey(item->object.str());
+          item->documentKey = s_.arena->addKey(*item->text);
           item->keyGeneration = s_.generation;
         }
         key = item->documentKey;
@@ -1185,7 +1321,7 @@ bool ZJParser::parseObject() {
         // Every immutable empty dictionary is the same one.
         static const Value kEmptyDictionary(std::make_shared<ZJDictionary>(
             ZJDictionary::Key{}, *s_.arena, 0, nullptr, nullptr, nullptr, false));
-        pushValue(Value(kEmptyDictionary));
+        pushCopy(kEmptyDictionary);
         s_.depth--;
         return true;
       }
@@ -1303,7 +1439,7 @@ Value runParse(JSONDecoder::State& s, const char* bytes, std::size_t length,
   s.mutableCollections = mutableCollections;
   s.depth = 0;
   Value result;
-  s.arena = std::make_shared<ZJArena>();
+  s.arena = new ZJArena();
   s.generation++;
   try {
     ZJParser parser(s);
@@ -1324,7 +1460,8 @@ Value runParse(JSONDecoder::State& s, const char* bytes, std::size_t length,
     }
   }
   // Release what this parse holds and grew.
-  s.arena.reset();
+  s.arena->endParse();
+  s.arena = nullptr;
   s.values.clear();
   s.keys.clear();
   s.keyHashes.clear();
@@ -1463,7 +1600,10 @@ ZJArray::ZJArray(Key, ZJArena& arena, Value* objects, std::size_t n, bool isMuta
 }
 
 ZJArray::~ZJArray() {
-  for (std::size_t i = 0; i < count_; ++i) objects_[i].~Value();
+  for (std::size_t i = 0; i < count_; ++i) {
+    if (i + 2 < count_) prefetchContainer(objects_[i + 2]);
+    objects_[i].~Value();
+  }
   if (heapStorage_) ::operator delete(objects_);
 }
 
@@ -1597,7 +1737,27 @@ constexpr std::size_t kCapacityTable[] = {
     7351,     11959,    19447,    31231,    50683,     81919,     132607,    214519,
     346607,   561109,   907759,   1468927,  2376191,   3845119,   6221311,   10066421,
     16287743, 26354171, 42641881, 68996069, 111638519, 180634607, 292272623, 472907251};
+constexpr std::size_t kCapacityTableSize = std::size(kCapacityTable);
+
+// hash mod capacity for each capacity of the table, as a division by a
+// constant (a multiply and shifts instead of a hardware divide).
+using Reduce = std::size_t (*)(std::size_t);
+template <std::size_t I>
+std::size_t reduceBy(std::size_t hash) {
+  constexpr std::size_t kDivisor = kCapacityTable[I] == 0 ? 1 : kCapacityTable[I];
+  return hash % kDivisor;
+}
+template <std::size_t... I>
+constexpr std::array<Reduce, sizeof...(I)> makeReducers(std::index_sequence<I...>) {
+  return {&reduceBy<I>...};
+}
+constexpr std::array<Reduce, kCapacityTableSize> kReducers =
+    makeReducers(std::make_index_sequence<kCapacityTableSize>());
 }  // namespace
+
+std::size_t ZJDictionary::slotFor(std::size_t hash) const {
+  return capacityIndex_ < kCapacityTableSize ? kReducers[capacityIndex_](hash) : hash % capacity_;
+}
 
 std::size_t ZJDictionary::capacityForCount(std::size_t n) {
   // floor(n * 1.33) without floating point, overflow-checked.
@@ -1625,7 +1785,35 @@ ZJDictionary::ZJDictionary(Key, ZJArena& arena, std::size_t n, const std::size_t
     : mutations_(isMutable ? 1 : 0) {
   std::size_t capacity = capacityForCount(n);
   rebuild(capacity, isMutable ? capacity : n, &arena);
-  for (std::size_t i = 0; i < n; ++i) insertEntry(hashes[i], keys[i], false, std::move(objects[i]));
+  // The parser's pairs, in document order: one probe walk per pair finds
+  // either the slot of an earlier equal key (whose value is replaced) or the
+  // first empty slot. Keys of one document with the same text are usually
+  // the same string, so identity is tried before the bytes. Each walk ends:
+  // the capacity is at least the pair count, so a slot is still empty.
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t hash = hashes[i];
+    const std::string* key = keys[i];
+    std::size_t slot = slotFor(hash);
+    for (;;) {
+      std::uint32_t e = slots_[slot];
+      if (e == 0) {
+        new (&entries_[count_]) Entry(hash, key, std::move(objects[i]), false);
+        count_++;
+        slots_[slot] = static_cast<std::uint32_t>(count_);
+        break;
+      }
+      Entry& entry = entries_[e - 1];
+      if (entry.hash == hash &&
+          (entry.key == key ||
+           (entry.key->size() == key->size() &&
+            bytesEqual(reinterpret_cast<const std::uint8_t*>(entry.key->data()),
+                       reinterpret_cast<const std::uint8_t*>(key->data()), key->size())))) {
+        entry.object = std::move(objects[i]);  // a repeated key keeps the last value
+        break;
+      }
+      if (++slot == capacity_) slot = 0;
+    }
+  }
 }
 
 ZJDictionary::~ZJDictionary() {
@@ -1671,12 +1859,17 @@ void ZJDictionary::rebuild(std::size_t newCapacity, std::size_t entryCapacity, Z
   slots_ =
       block ? reinterpret_cast<std::uint32_t*>(static_cast<char*>(block) + entryBytes) : nullptr;
   capacity_ = newCapacity;
+  const std::size_t* tableEnd = std::end(kCapacityTable);
+  const std::size_t* found = std::lower_bound(std::begin(kCapacityTable), tableEnd, newCapacity);
+  capacityIndex_ = static_cast<std::uint8_t>(found != tableEnd && *found == newCapacity
+                                                 ? found - std::begin(kCapacityTable)
+                                                 : kCapacityTableSize);
   if (slotBytes) std::memset(slots_, 0, slotBytes);
   for (std::size_t i = 0; i < count_; ++i) placeInSlot(static_cast<std::uint32_t>(i));
 }
 
 void ZJDictionary::placeInSlot(std::uint32_t entryIndex) {
-  std::size_t slot = entries_[entryIndex].hash % capacity_;
+  std::size_t slot = slotFor(entries_[entryIndex].hash);
   for (std::size_t k = 0; k < capacity_; ++k) {
     if (slots_[slot] == 0) {
       slots_[slot] = entryIndex + 1;
@@ -1688,14 +1881,16 @@ void ZJDictionary::placeInSlot(std::uint32_t entryIndex) {
 
 std::size_t ZJDictionary::slotOf(std::string_view key, std::size_t hash) const {
   if (capacity_ == 0) return std::string::npos;
-  std::size_t slot = hash % capacity_;
+  std::size_t slot = slotFor(hash);
   for (std::size_t k = 0; k < capacity_; ++k) {
     std::uint32_t e = slots_[slot];
     if (e == 0) return std::string::npos;
     const Entry& entry = entries_[e - 1];
     if (entry.hash == hash) {
       const std::string& k2 = *entry.key;
-      if (k2.size() == key.size() && std::memcmp(k2.data(), key.data(), key.size()) == 0) {
+      if (k2.size() == key.size() &&
+          bytesEqual(reinterpret_cast<const std::uint8_t*>(k2.data()),
+                     reinterpret_cast<const std::uint8_t*>(key.data()), key.size())) {
         return slot;
       }
     }
@@ -1716,7 +1911,7 @@ void ZJDictionary::insertEntry(std::size_t hash, const std::string* key, bool ow
     if (owned) delete key;
     return;
   }
-  new (&entries_[count_]) Entry{hash, key, std::move(object), owned};
+  new (&entries_[count_]) Entry(hash, key, std::move(object), owned);
   count_++;
   placeInSlot(static_cast<std::uint32_t>(count_ - 1));
 }
@@ -2135,8 +2330,9 @@ bool ZJEncoder::writeArray(const Value& v) {
     if (hasFormatter_) {
       Value element = a.at(i);  // a formatter may change the array under us
       if (!write(element)) return false;
-    } else if (!write(a.at(i))) {
-      return false;
+    } else {
+      if (i + 2 < a.count()) prefetchContainer(a.at(i + 2));
+      if (!write(a.at(i))) return false;
     }
   }
   if (pretty) {

@@ -157,6 +157,8 @@ class ZJDictionary final : public os::DictStorage,
 
  public:
   struct Entry {
+    Entry(std::size_t h, const std::string* k, os::Value&& o, bool owns)
+        : hash(h), key(k), object(std::move(o)), ownsKey(owns) {}
     std::size_t hash;
     // Parsed keys live in the document's arena, shared by every dictionary
     // of the document that uses the same key text; keys set later are owned.
@@ -210,6 +212,8 @@ class ZJDictionary final : public os::DictStorage,
   static std::size_t hashKey(std::string_view key);
   bool checkMutable(const char* selector) const;
   void bumpMutations();
+  // First slot of the probe sequence for hash (hash mod capacity).
+  std::size_t slotFor(std::size_t hash) const;
   // Slot holding the entry for key, or npos.
   std::size_t slotOf(std::string_view key, std::size_t hash) const;
   // Moves the entries into a new block with the given slot capacity and room
@@ -230,6 +234,7 @@ class ZJDictionary final : public os::DictStorage,
   std::size_t count_ = 0;
   std::size_t entryCapacity_ = 0;
   std::size_t capacity_ = 0;
+  std::uint8_t capacityIndex_ = 0;  // of capacity_ in the capacity table, or past its end
   std::uint64_t mutations_ = 0;
 };
 

@@ -491,6 +491,69 @@ TEST(ZELTJSONContainers, DictionaryCapacities) {
   EXPECT_EQ(empty["x"], Value(true));
 }
 
+TEST(ZELTJSONContainers, ParsedKeysAreFoundByLookup) {
+  // Keys of every length up to past two hash words, plain, escaped (decoded
+  // before hashing) and non-ASCII, in objects of many sizes: a parsed key
+  // must hash and probe the way a lookup of the same text does.
+  auto keyText = [](int i) {
+    std::string k(static_cast<std::size_t>(i % 37), 'a' + static_cast<char>(i % 26));
+    k += std::to_string(i);
+    return k;
+  };
+  for (int n : {1, 2, 3, 4, 7, 12, 13, 40, 191, 192, 600}) {
+    std::string text = "{";
+    for (int i = 0; i < n; ++i) {
+      if (i) text += ",";
+      std::string k = keyText(i);
+      if (i % 5 == 1) {
+        text += "\"\\u0041" + k + "\"";  // decodes to "A" + k
+      } else if (i % 5 == 2) {
+        text += "\"\xc3\xa9" + k + "\"";  // U+00E9 then k
+      } else {
+        text += "\"" + k + "\"";
+      }
+      text += ":" + std::to_string(i);
+    }
+    text += "}";
+    Value v = mutableObjectFromJSONString(text);
+    auto d = zjDict(v);
+    ASSERT_TRUE(d) << n;
+    EXPECT_EQ(d->count(), static_cast<std::size_t>(n));
+    EXPECT_EQ(d->capacity(), ZJDictionary::capacityForCount(static_cast<std::size_t>(n)));
+    auto parsedKey = [&](int i) {
+      std::string k = keyText(i);
+      if (i % 5 == 1) k = "A" + k;
+      if (i % 5 == 2) k = "\xc3\xa9" + k;
+      return k;
+    };
+    for (int i = 0; i < n; ++i) EXPECT_EQ(v[parsedKey(i)], Value(i)) << n << " " << parsedKey(i);
+    EXPECT_TRUE(v["absent key"].isNil());
+    // Growing past the parsed capacity keeps every key findable.
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(d->setObject(-i, "extra" + std::to_string(i)));
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(v["extra" + std::to_string(i)], Value(-i)) << n;
+      EXPECT_EQ(v[parsedKey(i)], Value(i)) << n;
+    }
+  }
+}
+
+TEST(ZELTJSONContainers, RepeatedKeyKeepsLastValueAfterCacheTurnover) {
+  // Enough distinct strings between the two "dup" keys that the string cache
+  // has replaced the first one's item: the second is a different key object
+  // with the same text, and must still replace the first member.
+  std::string text = R"({"dup":1,"list":[)";
+  for (int i = 0; i < 6000; ++i) {
+    if (i) text += ",";
+    text += "\"s" + std::to_string(i) + "\"";
+  }
+  text += R"(],"dup":2,"last":3})";
+  auto r = parse(text);
+  ASSERT_TRUE(r.value.isDict()) << message(r.error);
+  EXPECT_EQ(r.value.keys(), (std::vector<std::string>{"dup", "list", "last"}));
+  EXPECT_EQ(r.value["dup"], Value(2));
+  EXPECT_EQ(r.value["list"].count(), 6000u);
+}
+
 TEST(ZELTJSONContainers, RemovalKeepsEveryOtherKeyFindable) {
   os::testing::LogCapture log;
   Value v = mutableObjectFromJSONString("{}");
