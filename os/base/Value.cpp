@@ -416,19 +416,19 @@ Value::Value(std::shared_ptr<const os::Error> error) {
 Value::Value(std::shared_ptr<ArrayStorage> array) {
   if (!array) return;
   kind_ = Kind::Array;
-  array_ = std::move(array);
+  ptr_ = std::move(array);
 }
 
 Value::Value(std::shared_ptr<DictStorage> dict) {
   if (!dict) return;
   kind_ = Kind::Dict;
-  dict_ = std::move(dict);
+  ptr_ = std::move(dict);
 }
 
 Value::Value(std::shared_ptr<os::Object> object, int) {
   if (!object) return;
   kind_ = Kind::Object;
-  object_ = std::move(object);
+  ptr_ = std::move(object);
 }
 
 Value Value::null() {
@@ -514,16 +514,19 @@ std::shared_ptr<const os::Error> Value::error() const {
   return std::static_pointer_cast<const os::Error>(ptr_);
 }
 
-std::shared_ptr<os::Object> Value::object() const { return object_; }
-
-const std::shared_ptr<ArrayStorage>& Value::arrayStorage() const {
-  static const std::shared_ptr<ArrayStorage>* none = new std::shared_ptr<ArrayStorage>();
-  return kind_ == Kind::Array ? array_ : *none;
+std::shared_ptr<os::Object> Value::object() const {
+  if (kind_ != Kind::Object) return nullptr;
+  return std::static_pointer_cast<os::Object>(std::const_pointer_cast<void>(ptr_));
 }
 
-const std::shared_ptr<DictStorage>& Value::dictStorage() const {
-  static const std::shared_ptr<DictStorage>* none = new std::shared_ptr<DictStorage>();
-  return kind_ == Kind::Dict ? dict_ : *none;
+std::shared_ptr<ArrayStorage> Value::arrayStorage() const {
+  if (kind_ != Kind::Array) return nullptr;
+  return std::static_pointer_cast<ArrayStorage>(std::const_pointer_cast<void>(ptr_));
+}
+
+std::shared_ptr<DictStorage> Value::dictStorage() const {
+  if (kind_ != Kind::Dict) return nullptr;
+  return std::static_pointer_cast<DictStorage>(std::const_pointer_cast<void>(ptr_));
 }
 
 int Value::intValue() const {
@@ -609,9 +612,9 @@ bool Value::boolValue() const {
 std::size_t Value::count() const {
   switch (kind_) {
     case Kind::Array:
-      return array_->count();
+      return arrayPtr()->count();
     case Kind::Dict:
-      return dict_->count();
+      return dictPtr()->count();
     case Kind::Set:
       return static_cast<const SetItems*>(ptr_.get())->size();
     case Kind::String:
@@ -625,8 +628,8 @@ std::size_t Value::count() const {
 
 Value Value::operator[](std::size_t index) const {
   if (kind_ == Kind::Array) {
-    if (index >= array_->count()) return Value();
-    return array_->at(index);
+    if (index >= arrayPtr()->count()) return Value();
+    return arrayPtr()->at(index);
   }
   if (kind_ == Kind::Set) {
     const auto& items = *static_cast<const SetItems*>(ptr_.get());
@@ -637,16 +640,16 @@ Value Value::operator[](std::size_t index) const {
 
 Value Value::operator[](std::string_view key) const {
   if (kind_ != Kind::Dict) return Value();
-  const Value* v = dict_->find(key);
+  const Value* v = dictPtr()->find(key);
   return v ? *v : Value();
 }
 
 std::vector<Value> Value::items() const {
   if (kind_ == Kind::Array) {
     std::vector<Value> out;
-    std::size_t n = array_->count();
+    std::size_t n = arrayPtr()->count();
     out.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) out.push_back(array_->at(i));
+    for (std::size_t i = 0; i < n; ++i) out.push_back(arrayPtr()->at(i));
     return out;
   }
   if (kind_ == Kind::Set) return *static_cast<const SetItems*>(ptr_.get());
@@ -656,8 +659,8 @@ std::vector<Value> Value::items() const {
 std::vector<std::string> Value::keys() const {
   std::vector<std::string> out;
   if (kind_ != Kind::Dict) return out;
-  out.reserve(dict_->count());
-  dict_->forEach([&](const std::string& k, const Value&) {
+  out.reserve(dictPtr()->count());
+  dictPtr()->forEach([&](const std::string& k, const Value&) {
     out.push_back(k);
     return true;
   });
@@ -667,8 +670,8 @@ std::vector<std::string> Value::keys() const {
 std::vector<std::pair<std::string, Value>> Value::entries() const {
   std::vector<std::pair<std::string, Value>> out;
   if (kind_ != Kind::Dict) return out;
-  out.reserve(dict_->count());
-  dict_->forEach([&](const std::string& k, const Value& v) {
+  out.reserve(dictPtr()->count());
+  dictPtr()->forEach([&](const std::string& k, const Value& v) {
     out.emplace_back(k, v);
     return true;
   });
@@ -676,7 +679,7 @@ std::vector<std::pair<std::string, Value>> Value::entries() const {
 }
 
 void Value::forEach(const std::function<bool(const std::string&, const Value&)>& visit) const {
-  if (kind_ == Kind::Dict && visit) dict_->forEach(visit);
+  if (kind_ == Kind::Dict && visit) dictPtr()->forEach(visit);
 }
 
 bool Value::setContains(const Value& v) const {
@@ -692,8 +695,8 @@ Value Value::copy() const { return deepCopy(*this, false, false); }
 Value Value::mutableCopy() const { return deepCopy(*this, true, true); }
 
 bool Value::isMutableContainer() const {
-  if (kind_ == Kind::Array) return array_->isMutable();
-  if (kind_ == Kind::Dict) return dict_->isMutable();
+  if (kind_ == Kind::Array) return arrayPtr()->isMutable();
+  if (kind_ == Kind::Dict) return dictPtr()->isMutable();
   return false;
 }
 
@@ -718,22 +721,22 @@ bool Value::isEqual(const Value& other) const {
                         a->userInfo().isEqual(b->userInfo()));
     }
     case Kind::Object:
-      return object_ == other.object_;
+      return ptr_ == other.ptr_;
     case Kind::Array: {
-      if (array_ == other.array_) return true;
-      std::size_t n = array_->count();
-      if (n != other.array_->count()) return false;
+      if (ptr_ == other.ptr_) return true;
+      std::size_t n = arrayPtr()->count();
+      if (n != other.arrayPtr()->count()) return false;
       for (std::size_t i = 0; i < n; ++i) {
-        if (!array_->at(i).isEqual(other.array_->at(i))) return false;
+        if (!arrayPtr()->at(i).isEqual(other.arrayPtr()->at(i))) return false;
       }
       return true;
     }
     case Kind::Dict: {
-      if (dict_ == other.dict_) return true;
-      if (dict_->count() != other.dict_->count()) return false;
+      if (ptr_ == other.ptr_) return true;
+      if (dictPtr()->count() != other.dictPtr()->count()) return false;
       bool same = true;
-      const DictStorage& theirs = *other.dict_;
-      dict_->forEach([&](const std::string& k, const Value& v) {
+      const DictStorage& theirs = *other.dictPtr();
+      dictPtr()->forEach([&](const std::string& k, const Value& v) {
         const Value* o = theirs.find(k);
         same = o && v.isEqual(*o);
         return same;
@@ -775,21 +778,21 @@ std::size_t Value::hash() const {
       return mix(mix(h, std::hash<std::string>{}(error()->domain())),
                  std::hash<std::int64_t>{}(error()->code()));
     case Kind::Object:
-      return mix(h, std::hash<const void*>{}(object_.get()));
+      return mix(h, std::hash<const void*>{}(ptr_.get()));
     case Kind::Array: {
-      std::size_t n = array_->count();
+      std::size_t n = arrayPtr()->count();
       h = mix(h, n);
-      for (std::size_t i = 0; i < n; ++i) h = mix(h, array_->at(i).hash());
+      for (std::size_t i = 0; i < n; ++i) h = mix(h, arrayPtr()->at(i).hash());
       return h;
     }
     case Kind::Dict: {
       // Order-independent: equal dictionaries may hold their keys in another order.
       std::size_t sum = 0;
-      dict_->forEach([&](const std::string& k, const Value& v) {
+      dictPtr()->forEach([&](const std::string& k, const Value& v) {
         sum += mix(std::hash<std::string>{}(k), v.hash());
         return true;
       });
-      return mix(mix(h, dict_->count()), sum);
+      return mix(mix(h, dictPtr()->count()), sum);
     }
     case Kind::Set: {
       std::size_t sum = 0;

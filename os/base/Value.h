@@ -196,8 +196,8 @@ class Value {
   std::shared_ptr<T> objectAs() const {
     return std::dynamic_pointer_cast<T>(object());
   }
-  const std::shared_ptr<ArrayStorage>& arrayStorage() const;  // null unless array
-  const std::shared_ptr<DictStorage>& dictStorage() const;    // null unless dict
+  std::shared_ptr<ArrayStorage> arrayStorage() const;  // null unless array
+  std::shared_ptr<DictStorage> dictStorage() const;    // null unless dict
 
   // Conversions the way the platform's number and string objects answer them:
   // numbers convert, strings are read ("C" locale), anything else gives 0/NO.
@@ -250,10 +250,16 @@ class Value {
     std::uint64_t u;
     double d;
   } num_{};
-  std::shared_ptr<const void> ptr_;  // string, data, URL, error, set payload
-  std::shared_ptr<ArrayStorage> array_;
-  std::shared_ptr<DictStorage> dict_;
-  std::shared_ptr<os::Object> object_;
+  // The payload of every kind that has one (string, data, URL, error, set
+  // items, array or dictionary storage, object), kept as the pointer it was
+  // given; kind_ says what it points to. One pointer keeps a Value small
+  // (32 bytes), which matters for large parsed documents.
+  std::shared_ptr<const void> ptr_;
+
+  ArrayStorage* arrayPtr() const {
+    return static_cast<ArrayStorage*>(const_cast<void*>(ptr_.get()));
+  }
+  DictStorage* dictPtr() const { return static_cast<DictStorage*>(const_cast<void*>(ptr_.get())); }
 };
 
 struct ValueHash {
