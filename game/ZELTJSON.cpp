@@ -278,9 +278,10 @@ bool isDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 // (and their own objects) from a few large chunks instead of one heap block
 // each. It is released when the last container of the document goes.
 //
-// Every container's shared control block is one arena allocation and holds
-// one reference, dropped when the control block is deallocated (the last
-// thing done with its memory). While the parse runs it holds a large
+// Every shared control block made in it (containers, and the strings of the
+// per-call entry points) is one arena allocation and holds one reference,
+// dropped when the control block is deallocated (the last thing done with
+// its memory). While the parse runs it holds a large
 // reference of its own, so that containers dropped during the parse (a
 // repeated key, a failure) cannot release the arena early; the parse then
 // trades it for the count of control blocks it made, with one atomic
@@ -288,35 +289,37 @@ bool isDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
 class ZJArena {
  public:
-  ZJArena() = default;
   ZJArena(const ZJArena&) = delete;
   ZJArena& operator=(const ZJArena&) = delete;
+
+  // A new arena, placed at the start of its own first chunk: a chunk a
+  // released arena left behind when there is one, else a new heap block.
+  // Throws std::bad_alloc when memory runs out.
+  static ZJArena* create() {
+    Chunk* home = spare().exchange(nullptr, std::memory_order_acquire);
+    if (!home) {
+      home = static_cast<Chunk*>(std::malloc(kHomeBytes));
+      if (!home) throw std::bad_alloc();
+      home->size = kHomeBytes;
+    }
+    home->next = nullptr;
+    return new (reinterpret_cast<char*>(home) + kChunkHeader) ZJArena(home);
+  }
+
   // Keys of the document's dictionaries (stable addresses, destroyed with
   // the arena).
-  const std::string* addKey(const std::string& key) {
+  const std::string* addKey(const char* bytes, std::size_t length) {
     auto* node = static_cast<KeyNode*>(allocate(sizeof(KeyNode), alignof(KeyNode)));
-    new (node) KeyNode{keys_, key};
+    new (node) KeyNode{keys_, std::string(bytes, length)};
     keys_ = node;
     return &node->key;
   }
-
-  ~ZJArena() {
-    for (KeyNode* k = keys_; k;) {
-      KeyNode* next = k->next;
-      k->~KeyNode();
-      k = next;
-    }
-    while (head_) {
-      Chunk* next = head_->next;
-      std::free(head_);
-      head_ = next;
-    }
-  }
+  const std::string* addKey(const std::string& key) { return addKey(key.data(), key.size()); }
 
   // Throws std::bad_alloc when memory runs out or the size overflows.
   void* allocate(std::size_t size, std::size_t align) {
     std::uintptr_t p = (reinterpret_cast<std::uintptr_t>(cur_) + align - 1) & ~(align - 1);
-    if (cur_ == nullptr || p > reinterpret_cast<std::uintptr_t>(end_) ||
+    if (p > reinterpret_cast<std::uintptr_t>(end_) ||
         size > static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(end_) - p)) {
       std::size_t want;
       if (!checkedAdd(size, align, &want)) throw std::bad_alloc();
@@ -336,37 +339,94 @@ class ZJArena {
 
  private:
   static constexpr std::size_t kParseHold = std::numeric_limits<std::size_t>::max() / 2;
-  void release(std::size_t n) {
-    if (refs_.fetch_sub(n, std::memory_order_acq_rel) == n) delete this;
-  }
   struct Chunk {
     Chunk* next;
+    std::size_t size;  // of the whole heap block
   };
+  static constexpr std::size_t kChunkHeader = (sizeof(Chunk) + alignof(std::max_align_t) - 1) /
+                                              alignof(std::max_align_t) * alignof(std::max_align_t);
+  // The first chunk of a new arena (it holds the arena object too); enough
+  // for a small document's containers and strings.
+  static constexpr std::size_t kHomeBytes = 8192;
+  static constexpr std::size_t kMaxChunk = 64 * 1024;  // below the heap's mmap threshold
+  // A released chunk up to this size may be kept for the next arena.
+  static constexpr std::size_t kSpareMax = kMaxChunk + 2 * kChunkHeader;
+
+  explicit ZJArena(Chunk* home) : home_(home) {
+    constexpr std::size_t kAlign = alignof(std::max_align_t);
+    constexpr std::size_t kOffset = kChunkHeader + (sizeof(ZJArena) + kAlign - 1) / kAlign * kAlign;
+    static_assert(kOffset < kHomeBytes);
+    cur_ = reinterpret_cast<char*>(home) + kOffset;
+    end_ = reinterpret_cast<char*>(home) + home->size;
+  }
+  ~ZJArena() {
+    for (KeyNode* k = keys_; k;) {
+      KeyNode* next = k->next;
+      k->~KeyNode();
+      k = next;
+    }
+  }
+  // One chunk of a released arena is kept for the next arena (any thread).
+  static std::atomic<Chunk*>& spare() {
+    static std::atomic<Chunk*> chunk{nullptr};
+    return chunk;
+  }
+  void release(std::size_t n) {
+    if (refs_.fetch_sub(n, std::memory_order_acq_rel) != n) return;
+    // The chunk kept for the next arena is the one at the highest address
+    // (of a usual size): a chunk the heap handed out last, so that the
+    // memory released with the others stays with the heap for the next
+    // document rather than going back to the system and being faulted in
+    // again.
+    Chunk* const home = home_;
+    Chunk* keep = home;
+    for (Chunk* c = head_; c; c = c->next) {
+      if (c->size <= kSpareMax &&
+          reinterpret_cast<std::uintptr_t>(c) > reinterpret_cast<std::uintptr_t>(keep)) {
+        keep = c;
+      }
+    }
+    if (keep->size > kSpareMax) keep = nullptr;
+    Chunk* chunks = head_;
+    this->~ZJArena();
+    while (chunks) {
+      Chunk* next = chunks->next;
+      if (chunks != keep) std::free(chunks);
+      chunks = next;
+    }
+    if (home != keep) std::free(home);
+    if (keep) {
+      Chunk* expected = nullptr;
+      if (!spare().compare_exchange_strong(expected, keep, std::memory_order_release,
+                                           std::memory_order_relaxed)) {
+        std::free(keep);
+      }
+    }
+  }
   void addChunk(std::size_t size) {
     std::size_t total;
-    if (!checkedAdd(size, sizeof(Chunk) + alignof(std::max_align_t), &total)) {
-      throw std::bad_alloc();
-    }
+    if (!checkedAdd(size, kChunkHeader, &total)) throw std::bad_alloc();
     auto* chunk = static_cast<Chunk*>(std::malloc(total));
     if (!chunk) throw std::bad_alloc();
     chunk->next = head_;
+    chunk->size = total;
     head_ = chunk;
-    cur_ = reinterpret_cast<char*>(chunk) + sizeof(Chunk);
+    cur_ = reinterpret_cast<char*>(chunk) + kChunkHeader;
     end_ = reinterpret_cast<char*>(chunk) + total;
     if (nextChunkSize_ < kMaxChunk) nextChunkSize_ *= 2;
   }
-  static constexpr std::size_t kMaxChunk = 64 * 1024;  // below the heap's mmap threshold
   struct KeyNode {
     KeyNode* next;
     std::string key;
   };
   std::atomic<std::size_t> refs_{kParseHold};
   std::size_t blocks_ = 0;
+  Chunk* home_;            // holds this object
+  Chunk* head_ = nullptr;  // the chunks after the first, newest first
   KeyNode* keys_ = nullptr;
-  Chunk* head_ = nullptr;
   char* cur_ = nullptr;
   char* end_ = nullptr;
-  std::size_t nextChunkSize_ = 4096;
+  std::size_t nextChunkSize_ = 2 * kHomeBytes;
 };
 
 namespace {
@@ -442,8 +502,11 @@ constexpr std::size_t kStackRounding = 2048;
 // lookup touch little memory.
 struct CacheItem {
   std::uint64_t hash = 0;
-  std::size_t length = 0;             // 0: empty item (the empty string is never cached)
-  const std::string* text = nullptr;  // the bytes of the item's object
+  std::size_t length = 0;  // 0: empty item (the empty string is never cached)
+  // The item's bytes: those of its object or, for an item only used as a
+  // key so far in a parse whose strings go into the arena (it has no
+  // object yet), of its document key.
+  const std::string* text = nullptr;
   // The document key made from this item during the parse numbered
   // keyGeneration.
   const std::string* documentKey = nullptr;
@@ -497,6 +560,7 @@ struct JSONDecoder::State {
   std::vector<std::uint16_t> usedItems;        // items filled since the last clear
   ErrorPtr error;
   bool mutableCollections = false;
+  bool stringsInArena = false;  // see runParse
   std::size_t depth = 0;
   ZJArena* arena = nullptr;      // of the document being parsed
   std::uint64_t generation = 0;  // numbers the parses
@@ -602,6 +666,8 @@ class ZJParser {
   // Sets tokenItem from the string cache and, unless asKey, pushes the
   // string on the object stack.
   void cachedString(const std::uint8_t* p, std::size_t len, std::uint64_t hash, bool asKey);
+  // A new string object (in the arena when the parse puts strings there).
+  Value makeString(const std::uint8_t* p, std::size_t len);
 
   // Grammar -----------------------------------------------------------------
   bool isValueToken() const {
@@ -780,7 +846,11 @@ void ZJParser::cachedString(const std::uint8_t* p, std::size_t len, std::uint64_
     if (item.hash == hash && item.length == len &&
         bytesEqual(reinterpret_cast<const std::uint8_t*>(item.text->data()), p, len)) {
       s_.tokenItem = &item;
-      if (!asKey) pushCopy(s_.cacheObjects[idx]);
+      if (!asKey) {
+        Value& object = s_.cacheObjects[idx];
+        if (object.isNil()) object = makeString(p, len);  // a key until now
+        pushCopy(object);
+      }
       return;
     }
     if (k == 0) {
@@ -790,14 +860,34 @@ void ZJParser::cachedString(const std::uint8_t* p, std::size_t len, std::uint64_
   }
   if (chosen->length == 0) s_.usedItems.push_back(static_cast<std::uint16_t>(chosenIndex));
   Value& object = s_.cacheObjects[chosenIndex];
-  object = Value(std::string(reinterpret_cast<const char*>(p), len));
-  chosen->text = &object.str();
+  if (asKey && s_.stringsInArena) {
+    // A key needs no string object: its document key serves as the item's
+    // bytes (the arena outlives the parse, and the cache is emptied after).
+    const std::string* key =
+        s_.arena->addKey(reinterpret_cast<const char*>(p), len);  // may throw: item untouched
+    object = Value();
+    chosen->text = key;
+    chosen->documentKey = key;
+    chosen->keyGeneration = s_.generation;
+  } else {
+    object = makeString(p, len);
+    chosen->text = &object.str();
+    chosen->documentKey = nullptr;
+    chosen->keyGeneration = 0;
+  }
   chosen->hash = hash;
   chosen->length = len;
-  chosen->documentKey = nullptr;
-  chosen->keyGeneration = 0;
   s_.tokenItem = chosen;
   if (!asKey) pushCopy(object);
+}
+
+Value ZJParser::makeString(const std::uint8_t* p, std::size_t len) {
+  const char* c = reinterpret_cast<const char*>(p);
+  if (s_.stringsInArena) {
+    return Value::sharedString(
+        std::allocate_shared<std::string>(ArenaAllocator<std::string>(s_.arena), c, len));
+  }
+  return Value(std::string(c, len));
 }
 
 bool ZJParser::scanString(bool asKey) {
@@ -1408,8 +1498,11 @@ void JSONDecoder::clearCache() { state_->clearCache(); }
 namespace {
 // Runs one parse over a state: resets it, parses, and releases what the
 // parse grew. Used by decoders and by the per-call entry points.
+// stringsInArena: the strings made go into the document's arena; only for a
+// state whose cache is emptied right after the parse, as cached strings would
+// otherwise keep old documents' arenas alive.
 Value runParse(JSONDecoder::State& s, const char* bytes, std::size_t length,
-               bool mutableCollections, ErrorPtr* error);
+               bool mutableCollections, bool stringsInArena, ErrorPtr* error);
 }  // namespace
 
 Value JSONDecoder::parse(const char* bytes, std::size_t length, bool mutableCollections,
@@ -1419,12 +1512,12 @@ Value JSONDecoder::parse(const char* bytes, std::size_t length, bool mutableColl
     reportMisuse("The string argument is NULL.", error);
     return Value();
   }
-  return runParse(*state_, bytes, length, mutableCollections, error);
+  return runParse(*state_, bytes, length, mutableCollections, false, error);
 }
 
 namespace {
 Value runParse(JSONDecoder::State& s, const char* bytes, std::size_t length,
-               bool mutableCollections, ErrorPtr* error) {
+               bool mutableCollections, bool stringsInArena, ErrorPtr* error) {
   s.bytes = reinterpret_cast<const std::uint8_t*>(bytes);
   s.length = length;
   s.index = 0;
@@ -1437,11 +1530,13 @@ Value runParse(JSONDecoder::State& s, const char* bytes, std::size_t length,
   s.tokenItem = nullptr;
   s.error = nullptr;
   s.mutableCollections = mutableCollections;
+  s.stringsInArena = stringsInArena;
   s.depth = 0;
   Value result;
-  s.arena = new ZJArena();
+  s.arena = nullptr;
   s.generation++;
   try {
+    s.arena = ZJArena::create();
     ZJParser parser(s);
     result = parser.parseDocument();
   } catch (const std::bad_alloc&) {
@@ -1460,7 +1555,7 @@ Value runParse(JSONDecoder::State& s, const char* bytes, std::size_t length,
     }
   }
   // Release what this parse holds and grew.
-  s.arena->endParse();
+  if (s.arena) s.arena->endParse();
   s.arena = nullptr;
   s.values.clear();
   s.keys.clear();
@@ -1507,7 +1602,7 @@ Value parseOnce(const char* bytes, std::size_t length, ZJParseOptionFlags option
   }
   busy = true;
   s->options = options;
-  Value result = runParse(*s, bytes, length, mutableCollections, error);
+  Value result = runParse(*s, bytes, length, mutableCollections, true, error);
   s->clearCache();
   if (!local) busy = false;
   return result;

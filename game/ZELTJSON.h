@@ -92,8 +92,11 @@ class ZJArena;  // storage of the containers of one parsed document
 //
 // The containers of one parsed document take their storage from one shared
 // arena, released with the last of them: a container kept from a large
-// document keeps that document's container storage (not its strings) alive.
-// Storage that mutable containers grow into comes from the heap.
+// document keeps that document's container storage alive. With the per-call
+// entry points the document's strings live there too, so a string kept
+// from it does the same (a decoder's strings, which its cache keeps across
+// documents, come from the heap). Storage that mutable containers grow into
+// comes from the heap.
 class ZJArray final : public os::ArrayStorage, public std::enable_shared_from_this<ZJArray> {
   struct Key {};
 

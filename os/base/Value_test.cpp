@@ -284,6 +284,27 @@ TEST(ValueTest, SetsKeepFirstOfEqualElements) {
   EXPECT_EQ(s.items(), (std::vector<Value>{1, "a", 2}));
 }
 
+TEST(ValueTest, SharedStringUsesTheGivenObject) {
+  auto text = std::make_shared<const std::string>("shared text");
+  Value a = Value::sharedString(text);
+  ASSERT_TRUE(a.isString());
+  EXPECT_EQ(&a.str(), text.get());  // no copy of the object
+  EXPECT_EQ(text.use_count(), 2);
+  Value b = a;
+  EXPECT_EQ(&b.str(), text.get());
+  EXPECT_TRUE(a.isEqual(Value("shared text")));
+  EXPECT_EQ(a.hash(), Value("shared text").hash());
+  EXPECT_EQ(a.count(), 11u);
+  a = Value();
+  b = Value();
+  EXPECT_EQ(text.use_count(), 1);  // the values released their references
+
+  Value empty = Value::sharedString(nullptr);
+  ASSERT_TRUE(empty.isString());
+  EXPECT_EQ(empty.str(), "");
+  EXPECT_TRUE(empty.isEqual(Value("")));
+}
+
 TEST(ValueTest, StringCountIsUTF16Length) {
   EXPECT_EQ(Value("héllo").count(), 5u);
   EXPECT_EQ(Value("😀").count(), 2u);
