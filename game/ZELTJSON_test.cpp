@@ -379,6 +379,75 @@ TEST(ZELTJSONDecoder, ManyDistinctStringsSurviveCacheReplacement) {
   for (int i = 0; i < 5000; ++i) ASSERT_EQ(v[i].str(), "s" + std::to_string(i % 3000));
 }
 
+TEST(ZELTJSONDecoder, KeyTextLaterUsedAsValue) {
+  // The same text as a key, then as values, then as a key again.
+  auto r = parse(R"([{"alpha":1},"alpha",{"k":"alpha","alpha":2},"alpha"])");
+  ASSERT_TRUE(r.value.isArray()) << message(r.error);
+  EXPECT_EQ(r.value[0]["alpha"], Value(1));
+  EXPECT_EQ(r.value[1].str(), "alpha");
+  EXPECT_EQ(r.value[2]["k"].str(), "alpha");
+  EXPECT_EQ(r.value[2]["alpha"], Value(2));
+  EXPECT_EQ(&r.value[1].str(), &r.value[2]["k"].str());
+  EXPECT_EQ(&r.value[1].str(), &r.value[3].str());
+  // Keys that turn the cache over many times, then values equal to them.
+  std::string doc = "[{";
+  for (int i = 0; i < 3000; ++i) {
+    doc += (i ? ",\"key number " : "\"key number ") + std::to_string(i) + "\":" + std::to_string(i);
+  }
+  doc += "}";
+  for (int i = 0; i < 3000; i += 7) doc += ",\"key number " + std::to_string(i) + "\"";
+  doc += "]";
+  Value v = objectFromJSONString(doc);
+  ASSERT_TRUE(v.isArray());
+  ASSERT_EQ(v[0].count(), 3000u);
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(v[0]["key number " + std::to_string(i)], Value(i));
+  for (int i = 0, j = 1; i < 3000; i += 7, ++j) {
+    ASSERT_EQ(v[j].str(), "key number " + std::to_string(i));
+  }
+}
+
+TEST(ZELTJSONDecoder, StringsOutliveTheirDocumentOnOtherThreads) {
+  // Strings kept from documents (short and long, repeated and not) stay
+  // valid after the rest of the document is gone, wherever they are read
+  // and released.
+  std::vector<Value> kept;
+  for (int i = 0; i < 300; ++i) {
+    std::string doc = "{\"short\":\"s" + std::to_string(i) +
+                      "\",\"long\":\"a string longer than any small-string buffer " +
+                      std::to_string(i) + "\",\"list\":[";
+    for (int j = 0; j < 50; ++j) doc += (j ? ",\"x" : "\"x") + std::to_string(j) + "\"";
+    doc += "],\"again\":\"s" + std::to_string(i) + "\"}";
+    Value v = objectFromJSONString(doc);
+    ASSERT_TRUE(v.isDict());
+    kept.push_back(v["short"]);
+    kept.push_back(v["long"]);
+    kept.push_back(v["list"][i % 50]);
+    kept.push_back(v["again"]);
+  }
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    std::vector<Value> mine;
+    for (std::size_t k = static_cast<std::size_t>(t) * 4; k < kept.size(); k += 16) {
+      mine.insert(mine.end(), kept.begin() + static_cast<std::ptrdiff_t>(k),
+                  kept.begin() + static_cast<std::ptrdiff_t>(k + 4));
+    }
+    threads.emplace_back([m = std::move(mine), &failures]() mutable {
+      for (std::size_t k = 0; k < m.size(); k += 4) {
+        if (m[k].str() != m[k + 3].str() || &m[k].str() != &m[k + 3].str() ||
+            m[k + 1].str().rfind("a string longer than any small-string buffer ", 0) != 0 ||
+            m[k + 2].str().empty() || m[k + 2].str()[0] != 'x') {
+          failures++;
+        }
+      }
+      m.clear();  // the last references go on this thread
+    });
+  }
+  kept.clear();
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Containers
 
