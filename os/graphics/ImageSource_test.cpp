@@ -130,8 +130,11 @@ os::Data writePNG(std::size_t w, std::size_t h, const std::vector<std::uint8_t>&
   return out;
 }
 
-os::Data writeJPEG(std::size_t w, std::size_t h, const std::vector<std::uint8_t>& rgb,
-                   bool progressive) {
+// A JPEG of w x h pixels of `components` bytes each in `space` (RGB unless
+// said otherwise).
+os::Data writeJPEG(std::size_t w, std::size_t h, const std::vector<std::uint8_t>& pixels,
+                   bool progressive, int components = 3, J_COLOR_SPACE space = JCS_RGB,
+                   int quality = 90) {
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
@@ -141,14 +144,14 @@ os::Data writeJPEG(std::size_t w, std::size_t h, const std::vector<std::uint8_t>
   jpeg_mem_dest(&c, &mem, &size);
   c.image_width = static_cast<JDIMENSION>(w);
   c.image_height = static_cast<JDIMENSION>(h);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
+  c.input_components = components;
+  c.in_color_space = space;
   jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 90, TRUE);
+  jpeg_set_quality(&c, quality, TRUE);
   if (progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
   while (c.next_scanline < c.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + c.next_scanline * w * 3);
+    JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + c.next_scanline * w * components);
     jpeg_write_scanlines(&c, &row, 1);
   }
   jpeg_finish_compress(&c);
@@ -716,30 +719,8 @@ TEST(ImageSource, GIFWhileLoadingOffersTheFirstFrame) {
 TEST(ImageSource, GreyCMYKAndSixteenBitFiles) {
   // Grey JPEG.
   {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &mem, &size);
-    c.image_width = 8;
-    c.image_height = 8;
-    c.input_components = 1;
-    c.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 100, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::uint8_t row[8];
-    std::memset(row, 90, sizeof(row));
-    while (c.next_scanline < 8) {
-      JSAMPROW r = row;
-      jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    auto s = ImageSource::createWithData(os::Data(mem, mem + size));
-    std::free(mem);
+    auto s = ImageSource::createWithData(
+        writeJPEG(8, 8, std::vector<std::uint8_t>(8 * 8, 90), false, 1, JCS_GRAYSCALE, 100));
     EXPECT_EQ(s->copyPropertiesAtIndex(0)[kImagePropertyColorModel].str(), "Gray");
     Pixel p = px(s->createImageAtIndex(0), 3, 3);
     EXPECT_NEAR(p[0], 90, 2);
@@ -747,36 +728,10 @@ TEST(ImageSource, GreyCMYKAndSixteenBitFiles) {
   }
   // CMYK JPEG (Adobe, inverted inks): pure cyan ink.
   {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &mem, &size);
-    c.image_width = 8;
-    c.image_height = 8;
-    c.input_components = 4;
-    c.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 100, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::uint8_t row[32];
-    for (int x = 0; x < 8; ++x) {
-      // Stored inverted, as Adobe files do: 0 means full ink.
-      row[x * 4] = 0;
-      row[x * 4 + 1] = 255;
-      row[x * 4 + 2] = 255;
-      row[x * 4 + 3] = 255;
-    }
-    while (c.next_scanline < 8) {
-      JSAMPROW r = row;
-      jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    auto s = ImageSource::createWithData(os::Data(mem, mem + size));
-    std::free(mem);
+    std::vector<std::uint8_t> cyan(8 * 8 * 4, 255);
+    // Stored inverted, as Adobe files do: 0 means full ink.
+    for (std::size_t i = 0; i < cyan.size(); i += 4) cyan[i] = 0;
+    auto s = ImageSource::createWithData(writeJPEG(8, 8, cyan, false, 4, JCS_CMYK, 100));
     EXPECT_EQ(s->copyPropertiesAtIndex(0)[kImagePropertyColorModel].str(), "CMYK");
     Pixel p = px(s->createImageAtIndex(0), 3, 3);
     EXPECT_LE(p[0], 4);
