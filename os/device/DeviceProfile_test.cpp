@@ -10,6 +10,7 @@
 #include "os/device/SystemInfo.h"
 #include "os/device/TelephonyNetworkInfo.h"
 #include "os/foundation/TestSupport.h"
+#include "os/net/NetworkReachability.h"
 
 namespace os::device {
 namespace {
@@ -154,9 +155,9 @@ TEST_F(DeviceProfileTest, FacadesAnswerFromTheProfile) {
   EXPECT_TRUE(NetworkInfo::copyCurrentNetworkInfo("en0").isNil());
   EXPECT_EQ(AdvertisingIdentifierManager::sharedManager()->advertisingIdentifier(),
             "00000000-0000-0000-0000-000000000000");
-  EXPECT_EQ(NetworkInfo::reachabilityFlags(), kReachabilityFlagsReachable |
-                                                  kReachabilityFlagsIsWWAN |
-                                                  kReachabilityFlagsTransientConnection);
+  EXPECT_EQ(NetworkInfo::reachabilityFlags(), os::net::kReachabilityReachable |
+                                                  os::net::kReachabilityIsWWAN |
+                                                  os::net::kReachabilityTransientConnection);
 
   auto device = Device::currentDevice();
   EXPECT_EQ(device->batteryLevel(), -1.0f);  // monitoring off
@@ -173,7 +174,7 @@ TEST_F(DeviceProfileTest, FacadesAnswerFromTheProfile) {
   EXPECT_EQ(wifi[kCNNetworkInfoKeySSID], Value("HomeWiFi"));
   EXPECT_EQ(wifi[kCNNetworkInfoKeySSIDData], Value(os::dataFromString("HomeWiFi")));
   EXPECT_TRUE(NetworkInfo::copyCurrentNetworkInfo("pdp_ip0").isNil());
-  EXPECT_EQ(NetworkInfo::reachabilityFlags(), kReachabilityFlagsReachable);
+  EXPECT_EQ(NetworkInfo::reachabilityFlags(), os::net::kReachabilityReachable);
   EXPECT_EQ(AdvertisingIdentifierManager::sharedManager()->advertisingIdentifier(),
             DeviceProfile{}.advertisingIdentifier);
 }

@@ -1,6 +1,7 @@
 #include "os/device/NetworkInfo.h"
 
 #include "os/device/DeviceProfile.h"
+#include "os/net/NetworkReachability.h"
 
 namespace os::device {
 
@@ -18,9 +19,9 @@ std::uint32_t NetworkInfo::reachabilityFlags() {
   const DeviceProfile& profile = DeviceProfile::current();
   if (profile.reachabilityFlags >= 0) return static_cast<std::uint32_t>(profile.reachabilityFlags);
   if (!profile.networkReachable) return 0;
-  std::uint32_t flags = kReachabilityFlagsReachable;
+  std::uint32_t flags = os::net::kReachabilityReachable;
   if (profile.networkIsWWAN)
-    flags |= kReachabilityFlagsIsWWAN | kReachabilityFlagsTransientConnection;
+    flags |= os::net::kReachabilityIsWWAN | os::net::kReachabilityTransientConnection;
   return flags;
 }
 

@@ -12,19 +12,6 @@
 
 namespace os::device {
 
-// The platform's reachability flags.
-enum ReachabilityFlags : std::uint32_t {
-  kReachabilityFlagsTransientConnection = 1u << 0,
-  kReachabilityFlagsReachable = 1u << 1,
-  kReachabilityFlagsConnectionRequired = 1u << 2,
-  kReachabilityFlagsConnectionOnTraffic = 1u << 3,
-  kReachabilityFlagsInterventionRequired = 1u << 4,
-  kReachabilityFlagsConnectionOnDemand = 1u << 5,
-  kReachabilityFlagsIsLocalAddress = 1u << 16,
-  kReachabilityFlagsIsDirect = 1u << 17,
-  kReachabilityFlagsIsWWAN = 1u << 18,
-};
-
 // Keys of a current-network dictionary.
 inline constexpr const char* kCNNetworkInfoKeySSID = "SSID";
 inline constexpr const char* kCNNetworkInfoKeyBSSID = "BSSID";
@@ -37,7 +24,8 @@ class NetworkInfo {
   // {"SSID", "BSSID", "SSIDDATA"} of the joined network on "en0"; nil for
   // another interface or when not joined.
   static Value copyCurrentNetworkInfo(const std::string& interfaceName);
-  // The profile's reachability flags (see DeviceProfile::reachabilityFlags).
+  // The profile's reachability flags (os::net::NetworkReachabilityFlags; see
+  // DeviceProfile::reachabilityFlags).
   static std::uint32_t reachabilityFlags();
 };
 
