@@ -420,6 +420,16 @@ std::string trimWhitespaceAndNewlines(std::string_view s) {
   return stringByTrimmingCharactersInSet(s, set);
 }
 
+std::string trimASCIIWhitespace(std::string_view s) {
+  auto space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  };
+  std::size_t b = 0, e = s.size();
+  while (b < e && space(s[b])) ++b;
+  while (e > b && space(s[e - 1])) --e;
+  return std::string(s.substr(b, e - b));
+}
+
 std::vector<std::string> componentsSeparatedByString(std::string_view s, std::string_view sep) {
   std::vector<std::string> out;
   if (sep.empty()) {

@@ -121,6 +121,9 @@ std::string stringByTrimmingCharactersInSet(std::string_view s, const CharacterS
 std::string trimWhitespace(std::string_view s);
 // Trims white space and newlines (whitespaceAndNewlineCharacterSet).
 std::string trimWhitespaceAndNewlines(std::string_view s);
+// Trims ASCII white space (" \t\n\v\f\r") only, as protocol texts (HTTP
+// header values, cookie attributes) are trimmed.
+std::string trimASCIIWhitespace(std::string_view s);
 
 // componentsSeparatedByString: "" gives [""]; an empty separator gives [s].
 std::vector<std::string> componentsSeparatedByString(std::string_view s, std::string_view sep);

@@ -6,23 +6,11 @@
 #include <ctime>
 
 #include "os/base/Describe.h"
+#include "os/base/Strings.h"
 
 namespace os::net {
 
 namespace {
-
-std::string trim(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return std::string(s.substr(b, e - b));
-}
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 // The default path of a cookie: the request path up to its last "/".
 std::string defaultPath(const os::URLPtr& url) {
@@ -55,14 +43,14 @@ std::vector<std::string> splitCombined(std::string_view text) {
     std::size_t eq = rest.find('=');
     std::size_t semi = rest.find_first_of(";,");
     if (eq != std::string_view::npos && (semi == std::string_view::npos || eq < semi)) {
-      std::string name = trim(rest.substr(0, eq));
+      std::string name = os::trimASCIIWhitespace(rest.substr(0, eq));
       if (!name.empty() && name.find(' ') == std::string::npos) {
-        out.push_back(trim(text.substr(start, i - start)));
+        out.push_back(os::trimASCIIWhitespace(text.substr(start, i - start)));
         start = i + 1;
       }
     }
   }
-  out.push_back(trim(text.substr(start)));
+  out.push_back(os::trimASCIIWhitespace(text.substr(start)));
   std::erase_if(out, [](const std::string& s) { return s.empty(); });
   return out;
 }
@@ -73,25 +61,28 @@ HTTPCookiePtr parseSetCookie(std::string_view line, const os::URLPtr& url) {
   while (start <= line.size()) {
     std::size_t semi = line.find(';', start);
     if (semi == std::string_view::npos) semi = line.size();
-    parts.push_back(trim(line.substr(start, semi - start)));
+    parts.push_back(os::trimASCIIWhitespace(line.substr(start, semi - start)));
     start = semi + 1;
   }
   if (parts.empty()) return nullptr;
   std::size_t eq = parts[0].find('=');
   if (eq == std::string::npos) return nullptr;
-  std::string host = url ? lower(url->host()) : std::string();
+  std::string host = url ? os::lowercaseASCII(url->host()) : std::string();
   std::vector<std::pair<std::string, os::Value>> props;
-  props.emplace_back(kHTTPCookieName, os::Value(trim(std::string_view(parts[0]).substr(0, eq))));
-  props.emplace_back(kHTTPCookieValue, os::Value(trim(std::string_view(parts[0]).substr(eq + 1))));
+  props.emplace_back(kHTTPCookieName,
+                     os::Value(os::trimASCIIWhitespace(std::string_view(parts[0]).substr(0, eq))));
+  props.emplace_back(kHTTPCookieValue,
+                     os::Value(os::trimASCIIWhitespace(std::string_view(parts[0]).substr(eq + 1))));
   std::string domain = host, path = defaultPath(url);
   os::Value expires, maxAge, secure, httpOnly;
   for (std::size_t i = 1; i < parts.size(); ++i) {
     std::string_view attr = parts[i];
     std::size_t aeq = attr.find('=');
-    std::string key = lower(trim(attr.substr(0, aeq)));
-    std::string val = aeq == std::string_view::npos ? std::string() : trim(attr.substr(aeq + 1));
+    std::string key = os::lowercaseASCII(os::trimASCIIWhitespace(attr.substr(0, aeq)));
+    std::string val = aeq == std::string_view::npos ? std::string()
+                                                    : os::trimASCIIWhitespace(attr.substr(aeq + 1));
     if (key == "domain" && !val.empty()) {
-      std::string d = lower(val);
+      std::string d = os::lowercaseASCII(val);
       if (d[0] != '.') d = "." + d;
       if (!domainMatches(host, d)) return nullptr;  // a domain that doesn't cover the host
       domain = d;
@@ -119,7 +110,7 @@ HTTPCookiePtr parseSetCookie(std::string_view line, const os::URLPtr& url) {
 }  // namespace
 
 std::optional<os::Date> parseHTTPDate(std::string_view text) {
-  std::string s = trim(text);
+  std::string s = os::trimASCIIWhitespace(text);
   static const char* const kFormats[] = {"%a, %d %b %Y %H:%M:%S", "%a, %d-%b-%Y %H:%M:%S",
                                          "%A, %d-%b-%y %H:%M:%S", "%a %b %d %H:%M:%S %Y",
                                          "%d %b %Y %H:%M:%S"};
@@ -127,7 +118,7 @@ std::optional<os::Date> parseHTTPDate(std::string_view text) {
     std::tm tm{};
     const char* end = strptime(s.c_str(), format, &tm);
     if (!end) continue;
-    std::string rest = trim(end);
+    std::string rest = os::trimASCIIWhitespace(end);
     if (!rest.empty() && rest != "GMT" && rest != "UTC" && rest != "+0000") continue;
     return os::Date{static_cast<double>(timegm(&tm))};
   }
@@ -142,7 +133,8 @@ HTTPCookiePtr HTTPCookie::cookieWithProperties(const os::Value& p) {
   };
   auto truthy = [&](const char* key) {
     os::Value v = p[key];
-    if (v.isString()) return !v.str().empty() && lower(v.str()) != "false" && v.str() != "0";
+    if (v.isString())
+      return !v.str().empty() && os::lowercaseASCII(v.str()) != "false" && v.str() != "0";
     return v.boolValue();
   };
   if (p[kHTTPCookieName].isNil() || p[kHTTPCookieValue].isNil()) return nullptr;
@@ -157,7 +149,7 @@ HTTPCookiePtr HTTPCookie::cookieWithProperties(const os::Value& p) {
     if (url) domain = url->host();
   }
   if (domain.empty()) return nullptr;
-  c->domain_ = lower(domain);
+  c->domain_ = os::lowercaseASCII(domain);
   std::string path = text(kHTTPCookiePath);
   c->path_ = path.empty() ? "/" : path;
   os::Value maxAge = p[kHTTPCookieMaximumAge];
@@ -222,10 +214,10 @@ os::Value HTTPCookie::properties() const {
 }
 
 bool HTTPCookie::matchesURL(const os::URL& url) const {
-  std::string scheme = lower(url.scheme());
+  std::string scheme = os::lowercaseASCII(url.scheme());
   if (scheme != "http" && scheme != "https") return false;
   if (secure_ && scheme != "https") return false;
-  if (!domainMatches(lower(url.host()), domain_)) return false;
+  if (!domainMatches(os::lowercaseASCII(url.host()), domain_)) return false;
   std::string path = url.percentEncodedPath();
   if (path.empty()) path = "/";
   if (path.compare(0, path_.size(), path_) != 0) return false;

@@ -5,28 +5,16 @@
 #include <cstdlib>
 
 #include "os/base/Describe.h"
+#include "os/base/Strings.h"
 
 namespace os::net {
 
 namespace {
 
-std::string trim(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return std::string(s.substr(b, e - b));
-}
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 std::string mimeTypeOf(const std::optional<std::string>& contentType) {
   if (!contentType) return {};
   std::string_view ct = *contentType;
-  return lower(trim(ct.substr(0, ct.find(';'))));
+  return os::lowercaseASCII(os::trimASCIIWhitespace(ct.substr(0, ct.find(';'))));
 }
 
 std::string charsetOf(const std::optional<std::string>& contentType) {
@@ -35,12 +23,12 @@ std::string charsetOf(const std::optional<std::string>& contentType) {
   std::size_t pos = ct.find(';');
   while (pos != std::string_view::npos) {
     std::size_t next = ct.find(';', pos + 1);
-    std::string param = trim(ct.substr(
+    std::string param = os::trimASCIIWhitespace(ct.substr(
         pos + 1, next == std::string_view::npos ? std::string_view::npos : next - pos - 1));
     std::size_t eq = param.find('=');
-    if (eq != std::string::npos &&
-        lower(trim(std::string_view(param).substr(0, eq))) == "charset") {
-      std::string value = trim(std::string_view(param).substr(eq + 1));
+    if (eq != std::string::npos && os::lowercaseASCII(os::trimASCIIWhitespace(
+                                       std::string_view(param).substr(0, eq))) == "charset") {
+      std::string value = os::trimASCIIWhitespace(std::string_view(param).substr(eq + 1));
       if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
         value = value.substr(1, value.size() - 2);
       return value;
@@ -52,7 +40,7 @@ std::string charsetOf(const std::optional<std::string>& contentType) {
 
 std::int64_t lengthOf(const std::optional<std::string>& contentLength) {
   if (!contentLength) return -1;
-  std::string s = trim(*contentLength);
+  std::string s = os::trimASCIIWhitespace(*contentLength);
   if (s.empty() ||
       !std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); }))
     return -1;

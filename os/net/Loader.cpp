@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "os/base/Strings.h"
 #include "os/foundation/FileManager.h"
 #include "os/net/HTTPCookie.h"
 #include "os/net/NetworkReachability.h"
@@ -23,26 +24,13 @@ namespace {
 constexpr int kMaxRedirects = 16;
 constexpr std::size_t kMaxRedirectBody = 1 << 20;
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-std::string trim(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return std::string(s.substr(b, e - b));
-}
-
 int defaultPort(const os::URL& url) {
   if (auto p = url.port()) return *p;
-  return lower(url.scheme()) == "https" ? 443 : 80;
+  return os::lowercaseASCII(url.scheme()) == "https" ? 443 : 80;
 }
 
 std::string mimeTypeForExtension(std::string ext) {
-  ext = lower(std::move(ext));
+  ext = os::lowercaseASCII(std::move(ext));
   static const std::pair<const char*, const char*> kTypes[] = {
       {"html", "text/html"},
       {"htm", "text/html"},
@@ -71,7 +59,7 @@ std::string mimeTypeForExtension(std::string ext) {
 }
 
 bool hasToken(const std::optional<std::string>& header, std::string_view token) {
-  return header && lower(*header).find(token) != std::string::npos;
+  return header && os::lowercaseASCII(*header).find(token) != std::string::npos;
 }
 
 // Freshness of a stored response under the protocol's rules.
@@ -82,7 +70,7 @@ bool isFresh(const CachedURLResponse& cached) {
   if (hasToken(cc, "no-cache") || hasToken(cc, "no-store")) return false;
   double age = os::Date::now().timeIntervalSince(cached.storageDate());
   if (cc) {
-    std::string c = lower(*cc);
+    std::string c = os::lowercaseASCII(*cc);
     std::size_t pos = c.find("max-age");
     if (pos != std::string::npos) {
       std::size_t eq = c.find('=', pos);
@@ -220,7 +208,7 @@ void Loader::begin() {
     finish(makeURLError(kURLErrorUnsupportedURL, nullptr));
     return;
   }
-  std::string scheme = lower(url->scheme());
+  std::string scheme = os::lowercaseASCII(url->scheme());
   if (scheme == "file") {
     loadFile();
     return;
@@ -412,14 +400,14 @@ void Loader::startTransfer() {
 
   // TLS: verified against the system's authorities and the host name; with a
   // delegate, its answer to the trust challenge decides first.
-  if (lower(url->scheme()) == "https") {
+  if (os::lowercaseASCII(url->scheme()) == "https") {
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     if (context_->deliversChallenges && context_->trust) {
       curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
       curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, sslContextCallback);
       curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, this);
       if (context_->isolateAcceptedConnections &&
-          context_->trust->hasAcceptance(lower(url->host()) + ":" +
+          context_->trust->hasAcceptance(os::lowercaseASCII(url->host()) + ":" +
                                          std::to_string(defaultPort(*url))))
         curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
     } else {
@@ -463,8 +451,8 @@ std::size_t Loader::onHeader(const char* data, std::size_t size) {
   }
   std::size_t colon = line.find(':');
   if (colon == std::string_view::npos) return size;
-  std::string name = trim(line.substr(0, colon));
-  std::string value = trim(line.substr(colon + 1));
+  std::string name = os::trimASCIIWhitespace(line.substr(0, colon));
+  std::string value = os::trimASCIIWhitespace(line.substr(colon + 1));
   if (equalsIgnoringCase(name, "Set-Cookie")) setCookieLines_.push_back(value);
   headers_.add(name, value, ", ");
   return size;
@@ -616,7 +604,8 @@ int Loader::onVerify(void* storeCtx) {
 
 std::string Loader::trustKey() const {
   const os::URLPtr& url = request_.URL();
-  std::string key = lower(url->host()) + ":" + std::to_string(defaultPort(*url)) + "\n";
+  std::string key =
+      os::lowercaseASCII(url->host()) + ":" + std::to_string(defaultPort(*url)) + "\n";
   if (!chain_.empty()) key.append(chain_[0].begin(), chain_[0].end());
   return key;
 }
@@ -775,7 +764,7 @@ void Loader::onRedirectAnswer(std::optional<URLRequest> request) {
   if (finished_ || !awaitingRedirect_) return;
   awaitingRedirect_ = false;
   if (request && request->URL()) {
-    std::string scheme = lower(request->URL()->scheme());
+    std::string scheme = os::lowercaseASCII(request->URL()->scheme());
     request_ = std::move(*request);
     revalidating_.reset();
     challengeCount_ = 0;  // a new host may need its own answer

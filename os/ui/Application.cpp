@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "os/base/Log.h"
+#include "os/base/Strings.h"
 #include "os/dispatch/Clock.h"
 #include "os/dispatch/Queue.h"
 #include "os/foundation/Bundle.h"
@@ -17,12 +18,6 @@
 namespace os::ui {
 
 namespace {
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 InterfaceOrientationMask maskFromNames(const Value& names) {
   InterfaceOrientationMask mask = 0;
   for (auto& n : names.items()) {
@@ -267,7 +262,7 @@ void Application::didReceiveRemoteNotification(const Value& userInfo) {
 
 bool Application::canOpenURL(const URLPtr& url) const {
   if (!url) return false;
-  std::string scheme = lower(url->scheme());
+  std::string scheme = os::lowercaseASCII(url->scheme());
   if (scheme.empty()) return false;
   if (scheme == "http" || scheme == "https") return true;
   return handlers_.count(scheme) > 0;
@@ -286,7 +281,7 @@ void Application::openURL(const URLPtr& url, const Value& options,
     return;
   }
   opened_.push_back(url);
-  std::string scheme = lower(url->scheme());
+  std::string scheme = os::lowercaseASCII(url->scheme());
   std::shared_ptr<URLHandler> handler;
   if (auto it = handlers_.find(scheme); it != handlers_.end()) handler = it->second;
   dispatch::mainQueue()->async([handler, url, options, completion] {
@@ -299,14 +294,14 @@ void Application::registerURLHandler(const std::string& scheme,
                                      std::shared_ptr<URLHandler> handler) {
   if (scheme.empty()) return;
   if (handler) {
-    handlers_[lower(scheme)] = std::move(handler);
+    handlers_[os::lowercaseASCII(scheme)] = std::move(handler);
   } else {
-    handlers_.erase(lower(scheme));
+    handlers_.erase(os::lowercaseASCII(scheme));
   }
 }
 
 void Application::unregisterURLHandler(const std::string& scheme) {
-  handlers_.erase(lower(scheme));
+  handlers_.erase(os::lowercaseASCII(scheme));
 }
 
 void Application::openURLFromApplication(const URLPtr& url, std::string sourceApplication,
