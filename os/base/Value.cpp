@@ -431,6 +431,13 @@ Value::Value(std::shared_ptr<os::Object> object, int) {
   ptr_ = std::move(object);
 }
 
+Value Value::sharedString(std::shared_ptr<const std::string> s) {
+  Value v;
+  v.kind_ = Kind::String;
+  v.ptr_ = s ? std::move(s) : std::make_shared<const std::string>();
+  return v;
+}
+
 Value Value::null() {
   Value v;
   v.kind_ = Kind::Null;

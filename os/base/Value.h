@@ -155,16 +155,7 @@ class Value {
   // A string value on an existing string object, shared as it is (so the
   // caller chooses where the object lives); a null pointer gives the empty
   // string.
-  static Value sharedString(std::shared_ptr<const std::string> s) {
-    Value v;
-    v.kind_ = Kind::String;
-    if (s) {
-      v.ptr_ = std::move(s);
-    } else {
-      v.ptr_ = std::make_shared<const std::string>();
-    }
-    return v;
-  }
+  static Value sharedString(std::shared_ptr<const std::string> s);
 
   Kind kind() const { return kind_; }
   // Name of the kind for messages ("nil", "string", ...).

@@ -52,10 +52,12 @@ void colorProperty(runtime::ClassBuilder<T>& b, std::string name, Get get, Set s
         return c ? os::ui::toValue(*c) : Value();
       },
       [set, name](T& t, Value v) {
-        if (v.isNilOrNull()) return set(t, std::optional<Color>());
-        auto c = scene::colorFrom(v);
-        if (!c) return unreadable("colour", name, v);
-        set(t, c);
+        std::optional<Color> c;  // nil or null: no colour
+        if (!v.isNilOrNull()) {
+          c = scene::colorFrom(v);
+          if (!c) return unreadable("colour", name, v);
+        }
+        set(t, std::move(c));
       });
 }
 
