@@ -87,6 +87,9 @@ TEST(StringsTest, ComposedCharacters) {
 }
 
 TEST(StringsTest, TrimSplitJoinReplace) {
+  EXPECT_EQ(trimASCIIWhitespace(" \t\r\n\v\fa b\r\n"), "a b");
+  EXPECT_EQ(trimASCIIWhitespace("\xC2\xA0x\xC2\xA0"), "\xC2\xA0x\xC2\xA0");  // NBSP is kept
+  EXPECT_EQ(trimASCIIWhitespace("   "), "");
   EXPECT_EQ(trimWhitespace("  \t a b \t"), "a b");
   EXPECT_EQ(trimWhitespace("\n a \n"), "\n a \n");
   EXPECT_EQ(trimWhitespaceAndNewlines("\r\n a b \n\xE3\x80\x80"), "a b");
