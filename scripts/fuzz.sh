@@ -6,6 +6,7 @@
 # kept in build/fuzz/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/ccache-env.sh
 
 PER_TARGET=${1:-30}
 BUILD=${FUZZ_BUILD_DIR:-build/fuzz}

@@ -10,6 +10,7 @@
 # build/run/container), so each run keeps its settings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/ccache-env.sh
 
 bash scripts/setup.sh
 

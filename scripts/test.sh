@@ -3,6 +3,7 @@
 # with AddressSanitizer and UndefinedBehaviorSanitizer on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/ccache-env.sh
 ROOT=$PWD
 
 bash scripts/setup.sh
