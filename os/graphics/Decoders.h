@@ -45,6 +45,11 @@ os::Value basicProperties(std::size_t width, std::size_t height, int depth, bool
                           const char* colorModel,
                           std::vector<std::pair<std::string, os::Value>> extra = {});
 
+// Bytes giflib has read from image data in this process, all GIF sources
+// together: tests use it to see that a file fed in pieces is read about
+// once.
+std::size_t gifBytesRead();
+
 // Decodes a whole PNG held in memory (used by ICO and ICNS).
 BitmapPtr decodePNGData(const std::uint8_t* data, std::size_t size);
 

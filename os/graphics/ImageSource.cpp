@@ -1,5 +1,7 @@
 #include "os/graphics/ImageSource.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -64,6 +66,9 @@ os::Value basicProperties(std::size_t width, std::size_t height, int depth, bool
 }  // namespace detail
 
 namespace {
+
+// Bytes compared at each end of the data already given, when more comes.
+constexpr std::size_t kComparedBytes = 64;
 
 bool startsWith(const os::Data& d, std::initializer_list<int> bytes, std::size_t at = 0) {
   if (d.size() < at + bytes.size()) return false;
@@ -159,9 +164,19 @@ void ImageSource::updateData(const os::Data& data, bool final) {
   if (final_ || data.size() < data_.size()) return;
   if (data.size() == data_.size() && !final) return;
   // The bytes already given must not change; a different prefix is a new
-  // file, which an incremental source does not accept.
-  if (!data_.empty() && std::memcmp(data.data(), data_.data(), data_.size()) != 0) return;
-  data_ = data;
+  // file, which an incremental source does not accept. Comparing them all
+  // on every update would make a download in many pieces cost the square
+  // of its size, so the start of the file and the last bytes given are
+  // compared; the source keeps the bytes it was given first in any case
+  // and only appends what is new.
+  std::size_t had = data_.size();
+  std::size_t head = std::min<std::size_t>(had, kComparedBytes);
+  std::size_t tail = std::min<std::size_t>(had - head, kComparedBytes);
+  if (had > 0 && (std::memcmp(data.data(), data_.data(), head) != 0 ||
+                  std::memcmp(data.data() + had - tail, data_.data() + had - tail, tail) != 0)) {
+    return;
+  }
+  data_.insert(data_.end(), data.begin() + static_cast<std::ptrdiff_t>(had), data.end());
   final_ = final;
   detect();
 }

@@ -59,8 +59,10 @@ class ImageSource {
   ImageSource& operator=(const ImageSource&) = delete;
 
   // Gives the whole data received so far (it only grows); final when it is
-  // complete. Ignored after a final update, or when the data is shorter
-  // than before.
+  // complete. Ignored after a final update, when the data is shorter than
+  // before, or when it starts or ends (at the previous size) differently
+  // from the bytes given before. Each update costs about its new bytes,
+  // so a file fed in many pieces costs about what it costs whole.
   void updateData(const os::Data& data, bool final);
 
   // The type identifier ("public.png" ...), "" while unknown.

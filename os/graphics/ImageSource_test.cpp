@@ -14,11 +14,13 @@ extern "C" {
 #include <jpeglib.h>
 // clang-format on
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 
+#include "os/graphics/Decoders.h"
 #include "os/graphics/Image.h"
 #include "os/graphics/ImageDestination.h"
 
@@ -90,6 +92,84 @@ os::Data animatedGIF() {
   return out;
 }
 
+// A larger animation, 64 × 48, loop count 2, ten frames of noise on a
+// 64-colour global map: full-canvas and smaller frames, every disposal, a
+// frame with its own 16-colour map, an interlaced frame, transparency and a
+// comment between frames. frameEnds receives the file size after each
+// frame's image data (where that frame is complete).
+os::Data multiFrameGIF(std::vector<std::size_t>* frameEnds) {
+  os::Data out;
+  int err = 0;
+  GifFileType* gif = EGifOpen(
+      &out,
+      [](GifFileType* g, const GifByteType* b, int n) {
+        auto* o = static_cast<os::Data*>(g->UserData);
+        o->insert(o->end(), b, b + n);
+        return n;
+      },
+      &err);
+  EGifSetGifVersion(gif, true);
+  std::mt19937 rng(7);
+  std::vector<GifColorType> colors(64);
+  for (GifColorType& c : colors) {
+    c.Red = static_cast<GifByteType>(rng());
+    c.Green = static_cast<GifByteType>(rng());
+    c.Blue = static_cast<GifByteType>(rng());
+  }
+  ColorMapObject* map = GifMakeMapObject(64, colors.data());
+  ColorMapObject* local = GifMakeMapObject(16, colors.data() + 20);
+  EGifPutScreenDesc(gif, 64, 48, 8, 0, map);
+  const GifByteType app[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+  GifByteType sub[] = {1, 2, 0};
+  EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE);
+  EGifPutExtensionBlock(gif, sizeof(app), app);
+  EGifPutExtensionBlock(gif, sizeof(sub), sub);
+  EGifPutExtensionTrailer(gif);
+  struct F {
+    int left, top, width, height, disposal, delay, transparent;
+    bool localMap, interlace;
+  };
+  const F frames[10] = {{0, 0, 64, 48, DISPOSE_DO_NOT, 5, NO_TRANSPARENT_COLOR, false, false},
+                        {8, 6, 30, 20, DISPOSE_BACKGROUND, 7, NO_TRANSPARENT_COLOR, false, false},
+                        {20, 10, 40, 30, DISPOSE_PREVIOUS, 0, NO_TRANSPARENT_COLOR, true, false},
+                        {0, 0, 64, 48, DISPOSE_DO_NOT, 12, 3, false, true},
+                        {4, 4, 50, 40, DISPOSE_BACKGROUND, 3, 5, false, false},
+                        {0, 0, 64, 48, DISPOSE_PREVIOUS, 100, 1, true, false},
+                        {10, 0, 54, 48, DISPOSE_DO_NOT, 9, NO_TRANSPARENT_COLOR, false, true},
+                        {0, 20, 64, 28, DISPOSE_BACKGROUND, 4, 0, false, false},
+                        {30, 30, 34, 18, DISPOSE_DO_NOT, 2, NO_TRANSPARENT_COLOR, false, false},
+                        {0, 0, 64, 48, DISPOSE_DO_NOT, 6, 2, false, false}};
+  for (std::size_t i = 0; i < 10; ++i) {
+    const F& f = frames[i];
+    if (i == 4) EGifPutComment(gif, "halfway");
+    GraphicsControlBlock gcb{};
+    gcb.DisposalMode = f.disposal;
+    gcb.DelayTime = f.delay;
+    gcb.TransparentColor = f.transparent;
+    GifByteType ext[4];
+    EGifGCBToExtension(&gcb, ext);
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext);
+    if (!f.localMap && gif->Image.ColorMap) {
+      // giflib drops the copy of the previous frame's map without freeing it.
+      GifFreeMapObject(gif->Image.ColorMap);
+      gif->Image.ColorMap = nullptr;
+    }
+    EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlace,
+                     f.localMap ? local : nullptr);
+    int colorsUsed = f.localMap ? 16 : 64;
+    std::vector<GifByteType> row(static_cast<std::size_t>(f.width));
+    for (int y = 0; y < f.height; ++y) {
+      for (GifByteType& p : row) p = static_cast<GifByteType>(rng() % colorsUsed);
+      EGifPutLine(gif, row.data(), f.width);
+    }
+    frameEnds->push_back(out.size());
+  }
+  EGifCloseFile(gif, &err);
+  GifFreeMapObject(map);
+  GifFreeMapObject(local);
+  return out;
+}
+
 // Noise so that the compressed file is large enough to arrive in pieces.
 std::vector<std::uint8_t> noiseRGB(std::size_t w, std::size_t h, bool smooth) {
   std::mt19937 rng(42);
@@ -131,10 +211,10 @@ os::Data writePNG(std::size_t w, std::size_t h, const std::vector<std::uint8_t>&
 }
 
 // A JPEG of w x h pixels of `components` bytes each in `space` (RGB unless
-// said otherwise).
+// said otherwise); arithmetic: arithmetic entropy coding instead of Huffman.
 os::Data writeJPEG(std::size_t w, std::size_t h, const std::vector<std::uint8_t>& pixels,
                    bool progressive, int components = 3, J_COLOR_SPACE space = JCS_RGB,
-                   int quality = 90) {
+                   int quality = 90, bool arithmetic = false) {
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
@@ -149,6 +229,7 @@ os::Data writeJPEG(std::size_t w, std::size_t h, const std::vector<std::uint8_t>
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, quality, TRUE);
   if (progressive) jpeg_simple_progression(&c);
+  c.arith_code = arithmetic ? TRUE : FALSE;
   jpeg_start_compress(&c, TRUE);
   while (c.next_scanline < c.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + c.next_scanline * w * components);
@@ -769,6 +850,364 @@ TEST(ImageSource, GreyCMYKAndSixteenBitFiles) {
     EXPECT_EQ(px(b, 0, 0), (Pixel{18, 0, 255, 128}));
     EXPECT_EQ(px(b, 1, 0), (Pixel{0, 255, 0, 255}));
   }
+}
+
+// ---- files fed in pieces ----
+
+// Feeds file to a new incremental source, `piece` bytes at a time, the
+// update with the last byte marked final (final: false leaves the source
+// open); step(source, bytes so far, final) runs after every update.
+template <typename Step>
+std::shared_ptr<ImageSource> feedInPieces(const os::Data& file, std::size_t piece, Step&& step,
+                                          bool final = true) {
+  auto s = ImageSource::createIncremental();
+  os::Data sofar;
+  sofar.reserve(file.size());
+  for (std::size_t at = 0; at < file.size();) {
+    std::size_t n = std::min(piece, file.size() - at);
+    sofar.insert(sofar.end(), file.begin() + static_cast<long>(at),
+                 file.begin() + static_cast<long>(at + n));
+    at += n;
+    bool last = final && at == file.size();
+    s->updateData(sofar, last);
+    step(*s, sofar.size(), last);
+  }
+  return s;
+}
+
+// The middle of the longest run of entropy-coded data in a JPEG: between
+// two markers other than restart markers, after the first scan header.
+std::size_t middleOfLongestScan(const os::Data& jpeg) {
+  std::size_t best = 0, bestLength = 0, from = 0;
+  for (std::size_t i = 0; i + 1 < jpeg.size(); ++i) {
+    if (jpeg[i] != 0xFF) continue;
+    std::uint8_t m = jpeg[i + 1];
+    if (m == 0x00 || m == 0xFF || (m >= 0xD0 && m <= 0xD7)) continue;
+    if (from != 0 && i - from > bestLength) {
+      bestLength = i - from;
+      best = from + bestLength / 2;
+    }
+    from = m == 0xDA ? i + 2 + (jpeg[i + 2] << 8 | jpeg[i + 3]) : 0;  // after the scan header
+  }
+  return best;
+}
+
+double meanDifference(const BitmapPtr& b, const std::vector<std::uint8_t>& rgb) {
+  double sum = 0;
+  for (std::size_t y = 0; y < b->height(); ++y) {
+    for (std::size_t x = 0; x < b->width(); ++x) {
+      Pixel p = px(b, x, y);
+      for (int c = 0; c < 3; ++c) sum += std::abs(p[c] - rgb[(y * b->width() + x) * 3 + c]);
+    }
+  }
+  return sum / static_cast<double>(b->width() * b->height() * 3);
+}
+
+// Every coding of JPEG fed in pieces ends as the picture the whole file
+// gives. The arithmetic decoder cannot wait for data in the middle of a
+// scan: running out is not a fault of the file, so the source is never
+// reported invalid for it and a complete file always decodes.
+TEST(ImageSource, JPEGFedInPiecesDecodesLikeTheWholeFile) {
+  struct Case {
+    const char* name;
+    bool progressive, arithmetic;
+    std::size_t w, h, piece;
+    bool partialExpected;  // a partial picture shows while loading
+  };
+  const Case cases[] = {
+      {"baseline", false, false, 256, 192, 1024, true},
+      {"progressive", true, false, 256, 192, 1024, true},
+      {"arithmetic", false, true, 256, 192, 1024, true},
+      {"arithmetic progressive", true, true, 256, 192, 1024, false},
+      {"baseline by bytes", false, false, 128, 96, 1, true},
+      {"progressive by bytes", true, false, 128, 96, 1, true},
+      {"arithmetic by bytes", false, true, 128, 96, 1, true},
+      {"arithmetic progressive by bytes", true, true, 128, 96, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> rgb = noiseRGB(c.w, c.h, true);
+    os::Data file = writeJPEG(c.w, c.h, rgb, c.progressive, 3, JCS_RGB, 90, c.arithmetic);
+    ASSERT_GT(file.size(), c.piece * 4);
+    BitmapPtr whole = ImageSource::createWithData(file)->createImageAtIndex(0);
+    ASSERT_TRUE(whole);
+    bool sawPartial = false;
+    auto s = feedInPieces(file, c.piece, [&](const ImageSource& src, std::size_t, bool final) {
+      if (final) return;
+      ImageSourceStatus st = src.status();
+      ASSERT_TRUE(st == ImageSourceStatus::ReadingHeader || st == ImageSourceStatus::Incomplete)
+          << static_cast<int>(st);
+      if (src.count() == 0) return;
+      EXPECT_EQ(src.copyPropertiesAtIndex(0)[kImagePropertyPixelWidth].intValue(),
+                static_cast<std::int64_t>(c.w));
+      BitmapPtr partial = src.createImageAtIndex(0);
+      if (!partial) return;
+      sawPartial = true;
+      if (c.progressive) return;  // an early scan: the whole picture, coarser
+      // Rows in are the final rows; the others are still transparent.
+      for (std::size_t y = 0; y < c.h; y += 3) {
+        if (px(partial, 0, y)[3] == 0) continue;
+        ASSERT_EQ(px(partial, c.w / 2, y), px(whole, c.w / 2, y)) << "row " << y;
+      }
+    });
+    EXPECT_EQ(sawPartial, c.partialExpected);
+    EXPECT_EQ(s->status(), ImageSourceStatus::Complete);
+    ASSERT_EQ(s->count(), 1u);
+    BitmapPtr done = s->createImageAtIndex(0);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->width(), c.w);
+    EXPECT_EQ(done->height(), c.h);
+    EXPECT_EQ(done->bytes(), whole->bytes());
+    EXPECT_LT(meanDifference(done, rgb), 4.0);
+    // A file that stops early in its pixel data, declared finished, is what
+    // the whole cut file gives.
+    os::Data cut(file.begin(), file.begin() + static_cast<long>(middleOfLongestScan(file)));
+    auto cutWhole = ImageSource::createWithData(cut);
+    auto cutFed = feedInPieces(cut, c.piece, [](const ImageSource&, std::size_t, bool) {});
+    EXPECT_EQ(cutFed->status(), ImageSourceStatus::UnexpectedEOF);
+    EXPECT_EQ(cutWhole->status(), ImageSourceStatus::UnexpectedEOF);
+    ASSERT_TRUE(cutFed->createImageAtIndex(0));
+    EXPECT_EQ(cutFed->createImageAtIndex(0)->bytes(), cutWhole->createImageAtIndex(0)->bytes());
+  }
+}
+
+// Starting over is for running out of data, not for bad data: a file with
+// a fault stays invalid when it is fed in pieces.
+TEST(ImageSource, BadJPEGFedInPiecesStaysInvalid) {
+  for (bool arithmetic : {false, true}) {
+    os::Data file = writeJPEG(64, 48, noiseRGB(64, 48, true), false, 3, JCS_RGB, 90, arithmetic);
+    // 12 bits per sample, which this decoder does not read.
+    for (std::size_t i = 2; i + 4 < file.size(); ++i) {
+      if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC9)) {
+        file[i + 4] = 12;
+        break;
+      }
+    }
+    for (std::size_t piece : {std::size_t{1}, std::size_t{256}}) {
+      auto s = feedInPieces(file, piece, [](const ImageSource&, std::size_t, bool) {});
+      EXPECT_EQ(s->status(), ImageSourceStatus::InvalidData) << arithmetic << " " << piece;
+      EXPECT_FALSE(s->createImageAtIndex(0));
+    }
+  }
+}
+
+// The animation is checked after every update: complete frames are exactly
+// those whose bytes have all come, with the properties and pictures of the
+// whole file; the first frame shows its rows as they arrive; the finished
+// source equals the whole-file source. giflib reads each byte about once,
+// however small the pieces.
+TEST(ImageSource, GIFFedInPiecesMatchesTheWholeFileAtEveryStep) {
+  std::vector<std::size_t> frameEnds;
+  os::Data file = multiFrameGIF(&frameEnds);
+  ASSERT_EQ(frameEnds.size(), 10u);
+  for (std::size_t end : frameEnds) {
+    ASSERT_LT(end, file.size());
+    ASSERT_TRUE(file[end] == 0x21 || file[end] == 0x2C || file[end] == 0x3B) << end;
+  }
+  auto whole = ImageSource::createWithData(file);
+  ASSERT_EQ(whole->count(), 10u);
+  ASSERT_EQ(whole->status(), ImageSourceStatus::Complete);
+  std::vector<os::Value> props;
+  std::vector<std::vector<std::uint8_t>> pictures;
+  for (std::size_t i = 0; i < 10; ++i) {
+    props.push_back(whole->copyPropertiesAtIndex(i));
+    pictures.push_back(whole->createImageAtIndex(i)->bytes());
+  }
+  os::Value gifDict = whole->copyProperties()[kImagePropertyGIFDictionary];
+  EXPECT_EQ(gifDict[kImagePropertyGIFLoopCount].intValue(), 2);
+
+  auto expectSameAsWhole = [&](const ImageSource& s) {
+    ASSERT_EQ(s.count(), 10u);
+    EXPECT_EQ(s.status(), ImageSourceStatus::Complete);
+    EXPECT_EQ(s.copyProperties(), whole->copyProperties());
+    for (std::size_t i = 0; i < 10; ++i) {
+      EXPECT_EQ(s.copyPropertiesAtIndex(i), props[i]) << i;
+      EXPECT_EQ(s.createImageAtIndex(i)->bytes(), pictures[i]) << i;
+    }
+  };
+
+  for (std::size_t piece : {std::size_t{1024}, std::size_t{1}}) {
+    SCOPED_TRACE(piece);
+    std::size_t shownComplete = 0;
+    std::size_t readBefore = detail::gifBytesRead();
+    auto s = feedInPieces(file, piece, [&](const ImageSource& src, std::size_t n, bool final) {
+      if (final) return;
+      std::size_t complete = static_cast<std::size_t>(
+          std::upper_bound(frameEnds.begin(), frameEnds.end(), n) - frameEnds.begin());
+      ImageSourceStatus st = src.status();
+      ASSERT_TRUE(st == ImageSourceStatus::ReadingHeader || st == ImageSourceStatus::Incomplete)
+          << static_cast<int>(st) << " at " << n;
+      if (complete == 0) {
+        // The first frame, while it loads: its rows so far, nothing else.
+        ASSERT_LE(src.count(), 1u) << n;
+        if (src.count() == 0) return;
+        BitmapPtr partial = src.createImageAtIndex(0);
+        ASSERT_TRUE(partial);
+        const std::vector<std::uint8_t>& bytes = partial->bytes();
+        for (std::size_t i = 0; i < bytes.size(); i += 4) {
+          if (bytes[i + 3] == 0) continue;
+          ASSERT_TRUE(std::equal(bytes.begin() + static_cast<long>(i),
+                                 bytes.begin() + static_cast<long>(i + 4),
+                                 pictures[0].begin() + static_cast<long>(i)))
+              << "pixel " << i / 4 << " at " << n;
+        }
+        return;
+      }
+      ASSERT_EQ(src.count(), complete) << n;
+      EXPECT_EQ(src.copyProperties()[kImagePropertyGIFDictionary], gifDict);
+      ASSERT_EQ(src.copyPropertiesAtIndex(complete - 1), props[complete - 1]) << n;
+      if (complete != shownComplete) {
+        for (std::size_t i = shownComplete; i < complete; ++i) {
+          ASSERT_EQ(src.copyPropertiesAtIndex(i), props[i]) << i << " at " << n;
+          ASSERT_EQ(src.createImageAtIndex(i)->bytes(), pictures[i]) << i << " at " << n;
+        }
+        shownComplete = complete;
+      }
+    });
+    expectSameAsWhole(*s);
+    std::size_t read = detail::gifBytesRead() - readBefore;
+    EXPECT_LE(read, 2 * file.size() + 16 * 1024) << "file of " << file.size() << " bytes";
+  }
+
+  // A file that stops early, declared finished, is what the whole cut file
+  // gives: in the first frame, in a later frame, and right after a frame.
+  for (std::size_t cutAt : {frameEnds[0] / 2, (frameEnds[3] + frameEnds[4]) / 2, frameEnds[6]}) {
+    SCOPED_TRACE(cutAt);
+    os::Data cut(file.begin(), file.begin() + static_cast<long>(cutAt));
+    auto cutWhole = ImageSource::createWithData(cut);
+    auto cutFed = feedInPieces(cut, 1024, [](const ImageSource&, std::size_t, bool) {});
+    EXPECT_EQ(cutFed->status(), ImageSourceStatus::UnexpectedEOF);
+    ASSERT_EQ(cutFed->count(), cutWhole->count());
+    EXPECT_GE(cutFed->count(), 1u);
+    for (std::size_t i = 0; i < cutFed->count(); ++i) {
+      EXPECT_EQ(cutFed->copyPropertiesAtIndex(i), cutWhole->copyPropertiesAtIndex(i));
+      EXPECT_EQ(cutFed->createImageAtIndex(i)->bytes(), cutWhole->createImageAtIndex(i)->bytes());
+    }
+  }
+}
+
+// One large frame arriving shows more of its rows as they come, each the
+// final row, and is still decoded only a few times over in all.
+TEST(ImageSource, LargeGIFFrameShowsItsRowsWhileLoading) {
+  const int w = 256, h = 256;
+  os::Data file;
+  int err = 0;
+  GifFileType* gif = EGifOpen(
+      &file,
+      [](GifFileType* g, const GifByteType* b, int n) {
+        auto* o = static_cast<os::Data*>(g->UserData);
+        o->insert(o->end(), b, b + n);
+        return n;
+      },
+      &err);
+  std::vector<GifColorType> colors(256);
+  for (int i = 0; i < 256; ++i) colors[i] = {static_cast<GifByteType>(i), 0, 0};
+  ColorMapObject* map = GifMakeMapObject(256, colors.data());
+  EGifPutScreenDesc(gif, w, h, 8, 0, map);
+  EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr);
+  std::mt19937 rng(11);
+  std::vector<GifByteType> row(w);
+  for (int y = 0; y < h; ++y) {
+    for (GifByteType& p : row) p = static_cast<GifByteType>(rng());
+    EGifPutLine(gif, row.data(), w);
+  }
+  EGifCloseFile(gif, &err);
+  GifFreeMapObject(map);
+  BitmapPtr whole = ImageSource::createWithData(file)->createImageAtIndex(0);
+  ASSERT_TRUE(whole);
+
+  std::size_t readBefore = detail::gifBytesRead();
+  std::size_t rowsShown = 0, shows = 0;
+  auto s = feedInPieces(file, 1024, [&](const ImageSource& src, std::size_t, bool final) {
+    if (final || src.count() == 0) return;
+    BitmapPtr partial = src.createImageAtIndex(0);
+    ASSERT_TRUE(partial);
+    std::size_t rows = 0;
+    while (rows < static_cast<std::size_t>(h) && px(partial, 0, rows)[3] == 255) ++rows;
+    ASSERT_GE(rows, rowsShown);
+    if (rows > rowsShown) ++shows;
+    rowsShown = rows;
+    for (std::size_t y = 0; y < rows; y += 5) {
+      ASSERT_EQ(px(partial, y % w, y), px(whole, y % w, y)) << y;
+    }
+    ASSERT_EQ(px(partial, w - 1, h - 1)[3], 0);
+  });
+  EXPECT_GE(shows, 5u);
+  EXPECT_EQ(s->status(), ImageSourceStatus::Complete);
+  EXPECT_EQ(s->createImageAtIndex(0)->bytes(), whole->bytes());
+  std::size_t read = detail::gifBytesRead() - readBefore;
+  EXPECT_LE(read, 4 * file.size()) << "file of " << file.size() << " bytes";
+}
+
+// The formats read only once complete (TIFF, JPEG 2000, BMP, ICO) and PNG,
+// fed a byte at a time and in larger pieces, end as the whole file does.
+TEST(ImageSource, OtherFormatsFedInPiecesDecodeLikeTheWholeFile) {
+  std::vector<std::uint8_t> rgb = noiseRGB(40, 30, true);
+  auto bitmap = Bitmap::create(40, 30, PixelFormat::opaqueRGBX());
+  for (std::size_t i = 0; i < 40 * 30; ++i) {
+    std::memcpy(bitmap->mutableData() + i * 4, rgb.data() + i * 3, 3);
+    bitmap->mutableData()[i * 4 + 3] = 255;
+  }
+  std::vector<std::pair<std::string, os::Data>> files = {
+      {"png", writePNG(40, 30, rgb, false)},
+      {"interlaced png", writePNG(40, 30, rgb, true)},
+      {"jp2", writeJPEG2000(40, 30, rgb, false)},
+      {"j2k", writeJPEG2000(40, 30, rgb, true)}};
+  for (const char* type : {kUTTypeTIFF, kUTTypeBMP}) {
+    auto d = ImageDestination::createWithData(type, 1);
+    d->addImage(bitmap);
+    ASSERT_TRUE(d->finalize()) << type;
+    files.emplace_back(type, d->data());
+  }
+  // An icon file holding the PNG.
+  const os::Data& png = files[0].second;
+  os::Data ico = {0, 0, 1, 0, 1, 0, 40, 30, 0, 0, 1, 0, 32, 0};
+  for (std::uint32_t v : {static_cast<std::uint32_t>(png.size()), std::uint32_t{6 + 16}}) {
+    for (int i = 0; i < 4; ++i) ico.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  ico.insert(ico.end(), png.begin(), png.end());
+  files.emplace_back("ico", ico);
+  for (const auto& [name, file] : files) {
+    auto whole = ImageSource::createWithData(file);
+    ASSERT_EQ(whole->status(), ImageSourceStatus::Complete) << name;
+    ASSERT_EQ(whole->count(), 1u) << name;
+    for (std::size_t piece : {std::size_t{1}, std::size_t{512}}) {
+      SCOPED_TRACE(name + " in pieces of " + std::to_string(piece));
+      auto s = feedInPieces(file, piece, [](const ImageSource& src, std::size_t, bool final) {
+        if (!final) {
+          EXPECT_NE(src.status(), ImageSourceStatus::InvalidData);
+        }
+      });
+      EXPECT_EQ(s->status(), ImageSourceStatus::Complete);
+      ASSERT_EQ(s->count(), 1u);
+      EXPECT_EQ(s->copyPropertiesAtIndex(0), whole->copyPropertiesAtIndex(0));
+      EXPECT_EQ(s->createImageAtIndex(0)->bytes(), whole->createImageAtIndex(0)->bytes());
+    }
+  }
+}
+
+// An update whose earlier bytes are another file's is not taken; the file
+// begun goes on.
+TEST(ImageSource, UpdatesOfAnotherFileAreIgnored) {
+  std::vector<std::size_t> ends;
+  os::Data a = multiFrameGIF(&ends);
+  os::Data b = writePNG(40, 30, noiseRGB(40, 30, false), false);
+  b.resize(a.size(), 0);
+  auto s = ImageSource::createIncremental();
+  s->updateData(os::Data(a.begin(), a.begin() + static_cast<long>(ends[0])), false);
+  ASSERT_EQ(s->count(), 1u);
+  s->updateData(b, true);
+  EXPECT_EQ(s->type(), kUTTypeGIF);
+  EXPECT_EQ(s->count(), 1u);
+  EXPECT_EQ(s->status(), ImageSourceStatus::Incomplete);
+  // Same start, other bytes where the last update ended.
+  os::Data changed = a;
+  changed[ends[0] - 1] ^= 0xFF;
+  s->updateData(changed, true);
+  EXPECT_EQ(s->count(), 1u);
+  s->updateData(a, true);
+  EXPECT_EQ(s->count(), 10u);
+  EXPECT_EQ(s->status(), ImageSourceStatus::Complete);
 }
 
 }  // namespace

@@ -3,10 +3,20 @@
 // decoded transparent), progressive files in buffered-image mode, showing
 // the picture as of the last complete scan. EXIF orientation is read from
 // the APP1 segment. CMYK files are converted to RGB.
+//
+// libjpeg's arithmetic decoder cannot wait for data in the middle of a
+// scan: running out there is an error, and the decompressor is spoiled.
+// That is no fault of the file, so the decoder starts over from the first
+// byte (Phase::StartOver) once the data has doubled or is complete; the
+// rows of the last attempt stay shown meanwhile, and the attempts together
+// cost at most about twice one decode. Any other error met while the data
+// is still arriving is tried once more on the complete data, so a complete
+// valid file always decodes.
 // clang-format off
 #include <cstddef>  // jpeglib.h needs size_t and FILE declared first
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
 
 #include <csetjmp>
@@ -66,25 +76,18 @@ void outputMessage(j_common_ptr) {}
 
 class JPEGDecoder : public Decoder {
  public:
-  JPEGDecoder() {
-    cinfo_.err = jpeg_std_error(&err_.pub);
-    err_.pub.error_exit = errorExit;
-    err_.pub.output_message = outputMessage;
-    jpeg_create_decompress(&cinfo_);
-    src_.pub.init_source = initSource;
-    src_.pub.fill_input_buffer = fillInput;
-    src_.pub.skip_input_data = skipInput;
-    src_.pub.resync_to_restart = jpeg_resync_to_restart;
-    src_.pub.term_source = termSource;
-    src_.pub.next_input_byte = nullptr;
-    src_.pub.bytes_in_buffer = 0;
-    cinfo_.src = &src_.pub;
-    jpeg_save_markers(&cinfo_, JPEG_APP0 + 1, 0xFFFF);
-  }
+  JPEGDecoder() { begin(); }
   ~JPEGDecoder() override { jpeg_destroy_decompress(&cinfo_); }
 
   void update(const os::Data& data, bool final) override {
-    if (phase_ == Phase::Done || phase_ == Phase::Failed) return;
+    if (phase_ == Phase::Done) return;
+    if (phase_ == Phase::StartOver || phase_ == Phase::Failed) {
+      bool again = phase_ == Phase::StartOver ? final || data.size() >= startOverAt_
+                                              : final && failedWhileArriving_;
+      final_ = final;
+      if (!again) return;
+      startOver();
+    }
     // Point the source at the (possibly moved) buffer, at the same offset.
     std::size_t offset = offset_;
     src_.data = &data;
@@ -108,6 +111,9 @@ class JPEGDecoder : public Decoder {
   ImageSourceStatus status() override {
     if (phase_ == Phase::Done) {
       return src_.fakedEOI ? ImageSourceStatus::UnexpectedEOF : ImageSourceStatus::Complete;
+    }
+    if (phase_ == Phase::StartOver) {
+      return headerRead_ ? ImageSourceStatus::Incomplete : ImageSourceStatus::ReadingHeader;
     }
     if (!headerRead_) {
       if (phase_ == Phase::Failed) return ImageSourceStatus::InvalidData;
@@ -147,7 +153,54 @@ class JPEGDecoder : public Decoder {
   }
 
  private:
-  enum class Phase { Header, Start, Rows, Buffered, Done, Failed };
+  // Header .. Buffered: decoding (Rows for single-scan files, Buffered for
+  // progressive ones). StartOver: ran out of data where libjpeg cannot
+  // wait; begins again at startOverAt_ bytes. Failed: a fault in the file.
+  enum class Phase { Header, Start, Rows, Buffered, Done, StartOver, Failed };
+
+  void begin() {
+    cinfo_ = {};
+    cinfo_.err = jpeg_std_error(&err_.pub);
+    err_.pub.error_exit = errorExit;
+    err_.pub.output_message = outputMessage;
+    jpeg_create_decompress(&cinfo_);
+    src_ = {};
+    src_.pub.init_source = initSource;
+    src_.pub.fill_input_buffer = fillInput;
+    src_.pub.skip_input_data = skipInput;
+    src_.pub.resync_to_restart = jpeg_resync_to_restart;
+    src_.pub.term_source = termSource;
+    src_.pub.next_input_byte = nullptr;
+    src_.pub.bytes_in_buffer = 0;
+    cinfo_.src = &src_.pub;
+    jpeg_save_markers(&cinfo_, JPEG_APP0 + 1, 0xFFFF);
+  }
+
+  // A new decompressor from the first byte. What the header said stays
+  // (it reads the same again), and so do the pixels decoded so far.
+  void startOver() {
+    jpeg_destroy_decompress(&cinfo_);
+    begin();
+    base_ = nullptr;
+    offset_ = 0;
+    phase_ = Phase::Header;
+    output_ = Output::None;
+    completedScans_ = renderedScans_ = 0;
+  }
+
+  // The decompressor stopped with an error.
+  void failed() {
+    if (src_.final) {
+      phase_ = Phase::Failed;
+      failedWhileArriving_ = false;
+    } else if (err_.pub.msg_code == JERR_CANT_SUSPEND) {
+      phase_ = Phase::StartOver;
+      startOverAt_ = 2 * src_.data->size();
+    } else {
+      phase_ = Phase::Failed;
+      failedWhileArriving_ = true;
+    }
+  }
 
   std::size_t consumed() const {
     if (!base_ || !src_.pub.next_input_byte) return 0;
@@ -198,7 +251,7 @@ class JPEGDecoder : public Decoder {
 
   void pump() {
     if (setjmp(err_.jump)) {
-      phase_ = Phase::Failed;
+      failed();
       return;
     }
     if (phase_ == Phase::Header) {
@@ -215,7 +268,7 @@ class JPEGDecoder : public Decoder {
       cmyk_ = cinfo_.jpeg_color_space == JCS_CMYK || cinfo_.jpeg_color_space == JCS_YCCK;
       cinfo_.out_color_space = cmyk_ ? JCS_CMYK : JCS_EXT_RGBA;
       cinfo_.buffered_image = progressive_ ? TRUE : FALSE;
-      pixels_.assign(width_ * height_ * 4, 0);
+      if (pixels_.size() != width_ * height_ * 4) pixels_.assign(width_ * height_ * 4, 0);
       headerRead_ = true;
       phase_ = Phase::Start;
     }
@@ -234,10 +287,20 @@ class JPEGDecoder : public Decoder {
       phase_ = Phase::Done;
       return;
     }
-    if (phase_ == Phase::Buffered) {
-      if (finishPending_) {
+    while (phase_ == Phase::Buffered) {
+      if (output_ != Output::None) {
+        // An output pass under way: its rows, then its end. Either may
+        // wait for input (block smoothing looks at the rows below, and the
+        // end of a pass reads up to the next scan); the pass then goes on
+        // at the next update.
+        if (!readRows()) return;
         if (!jpeg_finish_output(&cinfo_)) return;
-        finishPending_ = false;
+        if (output_ == Output::Last) {
+          jpeg_finish_decompress(&cinfo_);
+          phase_ = Phase::Done;
+          return;
+        }
+        output_ = Output::None;
       }
       int ret;
       do {
@@ -247,19 +310,14 @@ class JPEGDecoder : public Decoder {
       if (ret == JPEG_REACHED_EOI || jpeg_input_complete(&cinfo_)) {
         // Everything is in: the final output pass.
         if (!jpeg_start_output(&cinfo_, cinfo_.input_scan_number)) return;
-        if (!readRows()) return;
-        if (!jpeg_finish_output(&cinfo_)) return;
-        jpeg_finish_decompress(&cinfo_);
-        phase_ = Phase::Done;
-        return;
-      }
-      if (completedScans_ > renderedScans_) {
-        // Show the picture as of the last complete scan (no waiting for
-        // input: that scan is fully in the coefficient buffer).
+        output_ = Output::Last;
+      } else if (completedScans_ > renderedScans_) {
+        // Show the picture as of the last complete scan.
         if (!jpeg_start_output(&cinfo_, completedScans_)) return;
-        if (!readRows()) return;
         renderedScans_ = completedScans_;
-        if (!jpeg_finish_output(&cinfo_)) finishPending_ = true;
+        output_ = Output::Scan;
+      } else {
+        return;  // waiting for the next scan
       }
     }
   }
@@ -270,9 +328,15 @@ class JPEGDecoder : public Decoder {
   const std::uint8_t* base_ = nullptr;
   std::size_t offset_ = 0;  // bytes of the data consumed so far
   Phase phase_ = Phase::Header;
+  std::size_t startOverAt_ = 0;       // StartOver: bytes to begin again with
+  bool failedWhileArriving_ = false;  // Failed: before the data was complete
   bool final_ = false, headerRead_ = false, progressive_ = false, cmyk_ = false;
-  bool havePixels_ = false, finishPending_ = false;
+  bool havePixels_ = false;
+  // Buffered: scans read in full, the last one shown, the output pass
+  // under way (of a scan while loading, or the last one).
+  enum class Output { None, Scan, Last };
   int completedScans_ = 0, renderedScans_ = 0;
+  Output output_ = Output::None;
   int orientation_ = 0;
   int components_ = 3;
   std::size_t width_ = 0, height_ = 0;
