@@ -1,22 +1,38 @@
 #include "channel/VEVEvozAvodez.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <utility>
+#include <vector>
 
+#include "channel/ZELTCountdown.h"
 #include "channel/ZELTDataFormat.h"
 #include "channel/ZELTNetworkManager.h"
 #include "channel/ZELTProgressHUD.h"
 #include "channel/ZELTServerConfig.h"
 #include "channel/libZELTLightChannel.h"
+#include "channel/store/ZELTStoreNotifications.h"
 #include "os/base/Calendar.h"
 #include "os/base/DateFormatter.h"
 #include "os/base/Describe.h"
 #include "os/base/Log.h"
+#include "os/base/NoDestructor.h"
 #include "os/base/Strings.h"
 #include "os/dispatch/Queue.h"
+#include "os/dispatch/Timer.h"
 #include "os/foundation/Bundle.h"
 #include "os/foundation/FileManager.h"
+#include "os/foundation/JSONSerialization.h"
 #include "os/foundation/NotificationCenter.h"
 #include "os/foundation/PropertyListSerialization.h"
+#include "os/foundation/UserDefaults.h"
+#include "os/graphics/Image.h"
+#include "os/ui/Application.h"
+#include "os/ui/GestureRecognizer.h"
+#include "os/ui/Label.h"
+#include "os/ui/Screen.h"
+#include "os/ui/VisualEffectView.h"
+#include "os/ui/Window.h"
 
 namespace {
 
@@ -24,6 +40,25 @@ using os::Value;
 
 // The "%@" text of a value.
 std::string text(const Value& value) { return os::describe(value); }
+
+// A field of the page's JSON: its "%@" text, except that the null object
+// reads as missing ("(null)"), so the checks treat a field sent as null like
+// one left out rather than as the text "<null>".
+std::string fieldText(const Value& value) { return value.isNull() ? text(Value()) : text(value); }
+
+// An id or a token (super_user_id, token, role_id, order_id, uid), from the
+// page or a server: only a text or a number is one; anything else (an
+// object, an array, a Boolean, null) reads as missing, never as its printed
+// description.
+std::string idText(const Value& value) {
+  const bool usable = value.isString() || value.isInt() || value.isUInt() || value.isDouble();
+  return usable ? text(value) : text(Value());
+}
+
+// Forms and replies go to the log with their tokens, signs and passwords masked.
+void logValue(const char* prefix, const Value& value) {
+  os::log("%@%@", prefix, os::maskedForLog(value));
+}
 
 std::string withoutSpaces(const std::string& s) {
   return os::stringByReplacingOccurrencesOfString(s, " ", "");
@@ -37,9 +72,12 @@ void viaGlobalToMain(std::function<void()> work) {
 
 void showError(const std::string& message) { ZELTProgressHUD::showErrorWithStatus(Value(message)); }
 
-// A server's "msg" in the HUD; a reply without a message shows nothing.
+// A server's "msg" in the HUD, cut to a length a player can read; a reply
+// without a message shows nothing.
 void showServerMessage(const std::string& message) {
-  if (VEVEvozAvodez::isValidText(Value(message))) showError(message);
+  if (VEVEvozAvodez::isValidText(Value(message))) {
+    showError(ZELTDataFormat::serverTextForDisplay(message));
+  }
 }
 
 // The first (field, message) whose value is not valid, or nullptr.
@@ -69,7 +107,8 @@ void postForm(const std::string& url, const Value& form, std::function<void(cons
 // --- the shared core ------------------------------------------------------------------------
 
 std::shared_ptr<VEVEvozAvodez> VEVEvozAvodez::shared() {
-  static auto* instance = new std::shared_ptr<VEVEvozAvodez>(new VEVEvozAvodez());
+  static os::NoDestructor<std::shared_ptr<VEVEvozAvodez>> instance(
+      std::shared_ptr<VEVEvozAvodez>(new VEVEvozAvodez()));
   return *instance;
 }
 
@@ -132,6 +171,7 @@ void VEVEvozAvodez::resetState() {
     isHallOpen_ = false;
     isTimeStore_ = false;
     shop_type_.clear();
+    resetStoreState();
   });
 }
 
@@ -139,7 +179,10 @@ void VEVEvozAvodez::resetStoreFlags() {
   isRunLogic_ = true;
   isHallOpen_ = false;
   isTimeStore_ = false;
-  shop_type_ = "3";
+  // Short texts are moved in rather than assigned from a literal, here and in
+  // the role defaults: gcc 12 at -O3 reports a false overlap (-Wrestrict) in
+  // the literal's copy.
+  shop_type_ = std::string("3");
 }
 
 void VEVEvozAvodez::resetRoleAndStoreFlags() {
@@ -221,7 +264,7 @@ void VEVEvozAvodez::zlSetNoticeView() {
 }
 
 void VEVEvozAvodez::handleNoticeReply(const Value& reply) {
-  os::log("init reply: %@", reply);
+  logValue("init reply: ", reply);
   const std::string code = text(reply["code"]);
   const Value notice = reply["data"]["notice_data"];
   // A notice that is not a dictionary (null, a text, a list) is no notice.
@@ -254,13 +297,16 @@ void VEVEvozAvodez::zelt_lightLoginWithGameId(const std::string& gameId) {
   onMain([this, gameId] {
     zeltgameid_ = gameId;
     libZELTLightChannel::sharedInstance().zeltChannel_lightLoginStart();
+    responseArray_ = Value::array({});
+    VIPArray_ = Value::array({});
+    menuArray_ = Value::array({});
   });
 }
 
 void VEVEvozAvodez::zeltChannel_LightGetChannelLoginCallBack(const Value& loginRecord) {
   onMain([this, loginRecord] {
-    const std::string token = text(loginRecord["token"]);
-    const std::string uid = text(loginRecord["uid"]);
+    const std::string token = idText(loginRecord["token"]);
+    const std::string uid = idText(loginRecord["uid"]);
     std::string channelCode = text(loginRecord["channel_code"]);
     if (ZELTDataFormat::isBlankString(Value(channelCode))) channelCode.clear();
     zelt_superLoginCallBackWithGame_id(zeltgameid_, token, platform_id_, uid, channelCode,
@@ -277,19 +323,19 @@ void VEVEvozAvodez::zelt_superLoginCallBackWithGame_id(
                                   {"uid", uid},
                                   {"channel_code", channel_code},
                                   {"os_type", "2"}});
-  os::log("%@", form);
+  logValue("", form);
   postForm(url, form, [this](const Value& reply) { handleLoginReply(reply); });
 }
 
 void VEVEvozAvodez::handleLoginReply(const Value& reply) {
   const std::string code = text(reply["code"]);
-  const std::string superUserId = text(reply["data"]["super_user_id"]);
-  const std::string token = text(reply["data"]["token"]);
+  const std::string superUserId = idText(reply["data"]["super_user_id"]);
+  const std::string token = idText(reply["data"]["token"]);
   // Accepted only with "200", a channel user id and a token of six or more
   // characters; a refused reply leaves the identity as it was.
   if (code != "200" || ZELTDataFormat::isBlankString(Value(superUserId)) ||
       ZELTDataFormat::isBlankString(Value(token)) || os::length16(token) < 6) {
-    os::log("channel login refused: %@", reply);
+    logValue("channel login refused: ", reply);
     return;
   }
   loginResponse_ = reply;
@@ -326,14 +372,14 @@ void VEVEvozAvodez::zelt_canEnterGameWithServiceID(const std::string& serviceID,
                                     {"super_user_id", super_user_id_},
                                     {"service_id", serviceID},
                                     {"service_name", serviceName}});
-    os::log("%@", form);
+    logValue("", form);
     auto answer = [this](const std::string& canEnter) {
       if (auto host = delegate()) host->canEnterListenCallBack(canEnter);
     };
     postForm(
         ZELTServerConfig::sharedInstance().channelSDKURL("login/enter"), form,
         [answer](const Value& reply) {
-          os::log("%@", reply);
+          logValue("", reply);
           if (text(reply["code"]) == "200") {
             answer("1");
           } else {
@@ -361,42 +407,30 @@ void VEVEvozAvodez::zeltChannel_logOutCallBack(const std::string& /*text*/) {
   });
 }
 
-// --- stores ---------------------------------------------------------------------------------
-
-void VEVEvozAvodez::zelt_openGmShop() {
-  onMain([] { os::log("VEVEvozAvodez: the activity hall is not part of this build"); });
-}
-
-void VEVEvozAvodez::zelt_openResourceStore() {
-  onMain([] { os::log("VEVEvozAvodez: the resource hall is not part of this build"); });
-}
-
-void VEVEvozAvodez::popViewPoint() {
-  onMain([] { os::log("VEVEvozAvodez: the store refresh is not part of this build"); });
-}
+// (the store orchestration is at the end of this file)
 
 // --- role report ----------------------------------------------------------------------------
 
 void VEVEvozAvodez::zelt_superRoleUpdate(const std::string& roleJSON) {
   onMain([this, roleJSON] {
     const Value report = dictionaryWithJsonString(Value(roleJSON));
-    std::string powerValue = text(report["power_value"]);
-    const std::string superUserId = text(report["super_user_id"]);
-    const std::string roleId = text(report["role_id"]);
-    const std::string serviceId = text(report["service_id"]);
-    const std::string serviceName = text(report["service_name"]);
-    const std::string roleName = text(report["role_name"]);
-    const std::string roleLevel = text(report["role_level"]);
-    std::string describe = text(report["describe"]);
-    std::string money = text(report["money"]);
-    std::string experience = text(report["experience"]);
+    std::string powerValue = fieldText(report["power_value"]);
+    const std::string superUserId = idText(report["super_user_id"]);
+    const std::string roleId = idText(report["role_id"]);
+    const std::string serviceId = fieldText(report["service_id"]);
+    const std::string serviceName = fieldText(report["service_name"]);
+    const std::string roleName = fieldText(report["role_name"]);
+    const std::string roleLevel = fieldText(report["role_level"]);
+    std::string describe = fieldText(report["describe"]);
+    std::string money = fieldText(report["money"]);
+    std::string experience = fieldText(report["experience"]);
     const std::string gameId = zeltgameid_;
 
     // Signed over the values as read, before any check or default.
     const std::string random = ZELTDataFormat::ZELTMD5GetRandomStr();
     const std::string sign = ZELTDataFormat::ZELTMD5WithNSString(superUserId + gameId + serviceId +
                                                                  random + kRoleOrderSignKey);
-    if (ZELTDataFormat::isBlankString(Value(powerValue))) powerValue = "1";
+    if (ZELTDataFormat::isBlankString(Value(powerValue))) powerValue = std::string("1");
 
     const char* failure = firstFailure({{&superUserId, kMessageNoSuperUserId},
                                         {&roleId, "roleid为空"},
@@ -411,7 +445,7 @@ void VEVEvozAvodez::zelt_superRoleUpdate(const std::string& roleJSON) {
     }
     if (!isValidText(Value(experience))) experience.clear();
     if (!isValidText(Value(describe))) describe.clear();
-    if (!isValidText(Value(money))) money = "0";
+    if (!isValidText(Value(money))) money = std::string("0");
 
     const Value form = Value::dict({{"super_user_id", superUserId},
                                     {"game_id", gameId},
@@ -427,7 +461,7 @@ void VEVEvozAvodez::zelt_superRoleUpdate(const std::string& roleJSON) {
                                     {"random", random},
                                     {"sign", sign},
                                     {"os_type", "2"}});
-    os::log("%@", form);
+    logValue("", form);
     postForm(ZELTServerConfig::sharedInstance().channelSDKURL("role/index"), form,
              [this, form](const Value& reply) { handleRoleReply(reply, form); });
   });
@@ -435,7 +469,7 @@ void VEVEvozAvodez::zelt_superRoleUpdate(const std::string& roleJSON) {
 
 void VEVEvozAvodez::handleRoleReply(const Value& reply, const Value& form) {
   rolesurperdic_ = reply;
-  os::log("%@", reply);
+  logValue("", reply);
   const std::string code = text(reply["code"]);
   const std::string msg = text(reply["msg"]);
   // The role fields follow the last report, whatever the reply.
@@ -449,7 +483,16 @@ void VEVEvozAvodez::handleRoleReply(const Value& reply, const Value& form) {
     showServerMessage(msg);
     return;
   }
-  roleid_ = text(reply["data"]["role_id"]);
+  // An accepted reply without a usable channel role id ("data" null, a list,
+  // a text, or a role id that is no text or number) is a refusal: there is
+  // no role the platform or the page could be told about.
+  const std::string channelRoleId = idText(reply["data"]["role_id"]);
+  if (!isValidText(Value(channelRoleId))) {
+    os::log("role reply without a role id refused");
+    showError(kMessageNoChannelRoleId);
+    return;
+  }
+  roleid_ = channelRoleId;
   ZELTChannelRoleInfo info;
   info.serviceId = service_id_;
   info.serviceName = service_name_;
@@ -460,6 +503,7 @@ void VEVEvozAvodez::handleRoleReply(const Value& reply, const Value& form) {
   info.params = form;
   info.responseObject = loginResponse_;
   libZELTLightChannel::sharedInstance().zeltChannel_superRoleUpdate(info);
+  startStores(role_level_);
 }
 
 void VEVEvozAvodez::zeltChannel_getUpdateRoleCallBack(const Value& /*statusRecord*/) {
@@ -473,16 +517,16 @@ void VEVEvozAvodez::zeltChannel_getUpdateRoleCallBack(const Value& /*statusRecor
 void VEVEvozAvodez::zelt_superOrder(const std::string& orderJSON) {
   onMain([this, orderJSON] {
     const Value order = dictionaryWithJsonString(Value(orderJSON));
-    const std::string goodId = text(order["good_id"]);
-    const std::string goodName = withoutSpaces(text(order["good_name"]));
-    const std::string gameOrderSn = text(order["game_order_sn"]);
-    const std::string superUserId = text(order["super_user_id"]);
-    const std::string money = text(order["money"]);
-    const std::string serviceId = text(order["service_id"]);
-    const std::string serviceName = text(order["service_name"]);
-    const std::string roleId = text(order["role_id"]);
-    const std::string roleName = text(order["role_name"]);
-    std::string remark = text(order["remark"]);
+    const std::string goodId = fieldText(order["good_id"]);
+    const std::string goodName = withoutSpaces(fieldText(order["good_name"]));
+    const std::string gameOrderSn = fieldText(order["game_order_sn"]);
+    const std::string superUserId = idText(order["super_user_id"]);
+    const std::string money = fieldText(order["money"]);
+    const std::string serviceId = fieldText(order["service_id"]);
+    const std::string serviceName = fieldText(order["service_name"]);
+    const std::string roleId = idText(order["role_id"]);
+    const std::string roleName = fieldText(order["role_name"]);
+    std::string remark = fieldText(order["remark"]);
     const std::string platformId = platform_id_;
     const std::string gameId = zeltgameid_;
     const std::string package =
@@ -529,17 +573,17 @@ void VEVEvozAvodez::zelt_superOrder(const std::string& orderJSON) {
                                     {"os_type", "2"},
                                     {"random", random},
                                     {"sign", sign}});
-    os::log("%@", form);
+    logValue("", form);
     postForm(libZELTLightChannel::sharedInstance().orderUrl(), form,
              [this, form](const Value& reply) { handleOrderReply(reply, form); });
   });
 }
 
 void VEVEvozAvodez::handleOrderReply(const Value& reply, const Value& form) {
-  os::log("%@", reply);
+  logValue("", reply);
   const std::string code = text(reply["code"]);
   const std::string msg = text(reply["msg"]);
-  const std::string channelOrderId = text(reply["data"]["order_id"]);
+  const std::string channelOrderId = idText(reply["data"]["order_id"]);
   if (code != "200") {
     showServerMessage(msg);
     return;
@@ -654,4 +698,764 @@ void VEVEvozAvodez::application_didReceiveRemoteNotification(os::ui::Application
                                                              const Value& userInfo) {
   libZELTLightChannel::sharedInstance().application_didReceiveRemoteNotification(application,
                                                                                  userInfo);
+}
+
+// --- store orchestration ----------------------------------------------------------------
+//
+// The phases, all on the main queue:
+//   menu      showMenu: "menu/new" fills menuArray_, the timer values and
+//             levelListArray_ (handleMenuReply).
+//   start     startStores after each accepted role report: the once-a-day
+//             arming ("nowDate" marker, "twoTimer" -> banner), then the
+//             first-report step (menu, level check, "luck" timer) or the
+//             level check alone.
+//   banner    popViewanimate slides popView_ in; its 5 s countdown belongs
+//             to the slide-in that started it (bannerGeneration_).
+//   refresh   popViewPoint: "upDown" -> menu -> again while "3" is listed.
+//   halls     zelt_openGmShop (debounced) -> openActivityHall -> getUsefulData
+//             (GM and VIP, joined by a counter) -> toGmShop; the resource
+//             hall: zelt_openResourceStore -> openResourceStore (debounced).
+//   gifts     "luck" -> "day" -> "active" timers, each a query and a pop-up.
+//   orders    store order notices -> one channel order per road, 1.0 s later.
+// Every reply and timer of these phases carries storeEpoch_, so a reset
+// (tests) drops what an earlier run left in flight.
+
+namespace {
+
+const char* const kTwoTimerKey = "twoTimer";
+const char* const kUpDownKey = "upDown";
+const char* const kGiftTimerKeys[] = {"luck", "day", "active"};
+
+// A query value: its "%@" text with the reserved characters escaped, so a
+// server id holding "&" or "=" cannot add query fields.
+std::string q(const std::string& value) { return ZELTDataFormat::urlEncodeStr(value); }
+
+bool isAccepted(const Value& reply) { return text(reply["status"]) == "200"; }
+
+// A dictionary or an array with at least one entry.
+bool hasEntries(const Value& value) {
+  return (value.isDict() || value.isArray()) && value.count() > 0;
+}
+
+// A JSON text, pretty-printed, of a dictionary of texts.
+std::string prettyJSON(const Value& object) {
+  auto data = os::foundation::JSONSerialization::dataWithJSONObject(
+      object, os::foundation::kJSONWritingPrettyPrinted);
+  return data ? std::string(data->begin(), data->end()) : std::string();
+}
+
+ZELTStoreLayout currentLayout() {
+  return os::ui::isPortrait(os::ui::Application::sharedInstance().statusBarOrientation())
+             ? ZELTStoreLayout::Portrait
+             : ZELTStoreLayout::Landscape;
+}
+
+// The integer value of a text as the platform's intValue reads it: leading
+// white space, an optional sign, the digits that follow; 0 without any.
+long long intValue(const std::string& s) {
+  std::size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  long long v = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    if (v < 100000000000000000LL) v = v * 10 + (s[i] - '0');
+  }
+  return negative ? -v : v;
+}
+
+}  // namespace
+
+double VEVEvozAvodez::secondsOf(const Value& value) {
+  if (value.isInt() || value.isUInt() || value.isDouble()) {
+    const double d = value.doubleValue();
+    return std::isfinite(d) ? d : 0;
+  }
+  if (!value.isString()) return 0;
+  const std::string s = text(value);
+  if (s.empty()) return 0;
+  char* end = nullptr;
+  const double d = std::strtod(s.c_str(), &end);
+  if (end == s.c_str()) return 0;
+  while (*end == ' ') ++end;
+  if (*end != '\0' || !std::isfinite(d)) return 0;
+  return d;
+}
+
+void VEVEvozAvodez::resetStoreState() {
+  ++storeEpoch_;
+  ++bannerGeneration_;
+  for (const char* key : {kTwoTimerKey, kUpDownKey})
+    ZELTCountdown::shareInstance().cancelTimer(key);
+  for (const char* key : kGiftTimerKeys) ZELTCountdown::shareInstance().cancelTimer(key);
+  os::dispatch::cancelPreviousPerformRequestsWithTarget(this);
+  os::foundation::NotificationCenter::defaultCenter().removeObserver(this);
+  menuArray_ = Value::array({});
+  time_shop_refresh_ = luck_time_ = day_time_ = active_time_ = shop_time_ = Value();
+  levelListArray_ = Value::array({});
+  responseArray_ = Value::array({});
+  VIPArray_ = Value::array({});
+  gmtotal_money_.clear();
+  viptotal_money_.clear();
+  gmdesc_.clear();
+  vipdesc_.clear();
+  responseData_ = Value();
+  roleData1_.clear();
+  giftOrderText_.clear();
+  resourceOrderText_.clear();
+  playerDic_ = Value();
+  if (popView_ && popView_->view()) popView_->view()->removeFromSuperview();
+  popView_ = nullptr;
+  removeCustomLuckyGift();
+  luckyGiftClaimPending_ = false;
+}
+
+// --- menu -----------------------------------------------------------------------------------
+
+void VEVEvozAvodez::showMenu(std::function<void(const Value&)> block) {
+  onMain([this, block = std::move(block)] {
+    const std::string url = ZELTServerConfig::sharedInstance().channelGameURL(
+        os::format("menu/new?game_id=%@&server_id=%@", q(zeltgameid_), q(service_id_)));
+    ZELTNetworkManager::getWithURL(
+        url, Value(),
+        [this, block, epoch = storeEpoch_](const Value& reply) {
+          if (epoch != storeEpoch_) return;
+          logValue("menu/new reply: ", reply);
+          if (!isAccepted(reply)) return;
+          handleMenuReply(reply);
+          if (block) block(reply);
+        },
+        nullptr);
+  });
+}
+
+void VEVEvozAvodez::handleMenuReply(const Value& reply) {
+  // A "data" that is not a list counts as no menu.
+  const Value data = reply["data"];
+  menuArray_ = data.isArray() ? data.mutableCopy() : Value::array({});
+  const Value time = reply["time"];
+  if (!ZELTDataFormat::isBlankDictionary(time)) {
+    time_shop_refresh_ = time["time_shop_refresh"];
+    luck_time_ = time["luck_time"];
+    day_time_ = time["day_time"];
+    active_time_ = time["active_time"];
+    shop_time_ = time["shop_time"];
+    const Value levels = time["level_list"];
+    if (levels.isArray()) {
+      levelListArray_ = levels.mutableCopy();
+    } else if (levels.isNil()) {
+      levelListArray_ = Value::array({});
+    }
+    // Anything else (a text, a number, null) leaves the ranges in force.
+  }
+}
+
+bool VEVEvozAvodez::menuHasTimeStore() const {
+  if (!menuArray_.isArray()) return false;
+  for (std::size_t i = 0; i < menuArray_.count(); ++i) {
+    if (text(menuArray_[i]) == "3") return true;
+  }
+  return false;
+}
+
+// --- store start and the daily reminder -----------------------------------------------------
+
+void VEVEvozAvodez::startStores(const std::string& roleLevel) {
+  onMain([this, roleLevel] {
+    auto defaults = os::foundation::UserDefaults::standardUserDefaults();
+    const std::string before = defaults ? text(defaults->objectForKey(kNowDateKey)) : "(null)";
+    os::DateFormatter formatter("yyyy-MM-dd");
+    const std::string marker = formatter.stringFromDate(os::Date::now()) + super_user_id_;
+    os::log("日期比较：之前：%@ 现在：%@", before, marker);
+    if (before == marker) {
+      os::log("一天就显示一次");
+    } else {
+      showMenu([this, marker](const Value&) {
+        // One arming per reply, however often "3" is listed.
+        if (menuHasTimeStore()) armDailyReminder(marker);
+      });
+    }
+    if (isRunLogic_) {
+      isRunLogic_ = false;
+      firstReportStep(roleLevel);
+    } else {
+      checkLevelOffers(roleLevel);
+    }
+  });
+}
+
+void VEVEvozAvodez::armDailyReminder(const std::string& marker) {
+  isTimeStore_ = true;
+  if (auto defaults = os::foundation::UserDefaults::standardUserDefaults()) {
+    defaults->setObject(Value(marker), kNowDateKey);
+    defaults->synchronize();
+  }
+  ZELTCountdown::shareInstance().countdown(
+      secondsOf(shop_time_), nullptr,
+      [this, epoch = storeEpoch_] {
+        if (epoch == storeEpoch_) popViewanimate();
+      },
+      kTwoTimerKey);
+}
+
+void VEVEvozAvodez::popViewPoint() {
+  onMain([this] {
+    os::log("store refresh in %@ s", text(time_shop_refresh_));
+    ZELTCountdown::shareInstance().countdown(
+        secondsOf(time_shop_refresh_), nullptr,
+        [this, epoch = storeEpoch_] {
+          if (epoch != storeEpoch_) return;
+          showMenu([this](const Value&) {
+            if (!menuHasTimeStore()) return;
+            isTimeStore_ = true;
+            popViewPoint();
+          });
+          if (!ZELTDataFormat::isBlankString(Value(roleid_))) popViewanimate();
+        },
+        kUpDownKey);
+  });
+}
+
+std::shared_ptr<ZELTTimePopView> VEVEvozAvodez::popView() {
+  if (popView_) return popView_;
+  auto factory = storeViewFactory();
+  popView_ = factory ? factory->makeTimePopView() : nullptr;
+  if (popView_ && popView_->view()) {
+    auto tap = std::make_shared<os::ui::TapGestureRecognizer>(
+        [this](os::ui::GestureRecognizer&) { addPopGestureRecognizer(); });
+    popView_->view()->addGestureRecognizer(tap);
+  }
+  return popView_;
+}
+
+void VEVEvozAvodez::hidePopView() {
+  if (popView_ && popView_->view()) popView_->view()->setHidden(true);
+}
+
+void VEVEvozAvodez::popViewanimate() {
+  onMain([this] {
+    if (isHallOpen_ || !isTimeStore_ || !isValidText(Value(roleid_))) return;
+    auto banner = popView();
+    auto view = banner ? banner->view() : nullptr;
+    auto window = os::ui::Application::sharedInstance().keyWindow();
+    if (!view || !window) {
+      os::log("reminder banner not shown: %@", view ? "no key window" : "no banner view");
+      return;
+    }
+    window->addSubview(view);
+    banner->setCloseBlock([this] { onMain([this] { hidePopView(); }); });
+    const double top =
+        os::ui::isPortrait(os::ui::Application::sharedInstance().statusBarOrientation()) &&
+                ZELTDataFormat::isBangsScreen()
+            ? 32
+            : 0;
+    const double x =
+        (os::ui::Screen::mainScreen().bounds().size.width - ZELTTimePopView::kWidth) * 0.5;
+    const os::ui::Rect end(x, top, ZELTTimePopView::kWidth, ZELTTimePopView::kHeight);
+    view->setFrame(os::ui::Rect(x, -ZELTTimePopView::kHeight, ZELTTimePopView::kWidth,
+                                ZELTTimePopView::kHeight));
+    view->setHidden(false);
+    std::weak_ptr<os::ui::View> weakView = view;
+    os::ui::View::animateWithDuration(
+        2.0, [view, end] { view->setFrame(end); },
+        [weakView, end](bool) {
+          if (auto v = weakView.lock()) v->setFrame(end);
+        });
+    const unsigned long generation = ++bannerGeneration_;
+    ZELTCountdown::shareInstance().countdown(
+        5,
+        [this, generation](double remaining) {
+          if (generation != bannerGeneration_ || !popView_) return;
+          if (auto label = popView_->lastTimeLabel()) {
+            label->setText(os::format("%d秒后自动关闭", static_cast<int>(remaining)));
+          }
+        },
+        [this, generation] {
+          if (generation == bannerGeneration_) hidePopView();
+        });
+  });
+}
+
+void VEVEvozAvodez::addPopGestureRecognizer() {
+  onMain([this] {
+    hidePopView();
+    zelt_openGmShop();
+  });
+}
+
+std::string VEVEvozAvodez::getNowTimeWithString() {
+  // "yyyy": the calendar year (the week year would move a late-December
+  // hour into the next year).
+  os::DateFormatter formatter("yyyy-MM-dd HH");
+  const os::Date now = os::Date::now();
+  const auto hour = formatter.dateFromString(formatter.stringFromDate(now));
+  const double start = hour ? hour->timeIntervalSince1970 : now.timeIntervalSince1970;
+  return os::format("%ld", static_cast<long>(start + 3600 - now.timeIntervalSince1970));
+}
+
+std::string VEVEvozAvodez::getNowTimeTimestamp() {
+  return os::format("%ld", static_cast<long>(os::Date::now().timeIntervalSince1970));
+}
+
+// --- activity hall --------------------------------------------------------------------------
+
+void VEVEvozAvodez::zelt_openGmShop() {
+  onMain([this] {
+    os::dispatch::cancelPreviousPerformRequestsWithTarget(this, "openActivityHall", Value());
+    os::dispatch::performSelector(this, "openActivityHall", Value(), 1.0,
+                                  [this] { openActivityHall(); });
+  });
+}
+
+void VEVEvozAvodez::openActivityHall() {
+  onMain([this] {
+    if (!isValidText(Value(zeltgameid_))) {
+      showError(kMessageNotLoggedIn);
+      return;
+    }
+    if (!isValidText(Value(roleid_))) return;
+    if (menuArray_.count() > 0) {
+      getUsefulData();
+    } else {
+      showMenu([this](const Value&) { getUsefulData(); });
+    }
+  });
+}
+
+void VEVEvozAvodez::getUsefulData() {
+  onMain([this] {
+    // The two answers are joined on the main queue; a request that fails or
+    // is refused leaves its opening unanswered, and nothing waits for it.
+    auto answered = std::make_shared<int>(0);
+    auto join = [this, answered, epoch = storeEpoch_] {
+      if (epoch != storeEpoch_ || ++*answered != 2) return;
+      observeOrderNotices(ZELTGIFTPAYNotification, false);
+      observeOrderNotices(ZELTLEVELPAYNotification, false);
+      toGmShop();
+    };
+    const std::string query = os::format("?game_id=%@&role_id=%@&server_id=%@", q(zeltgameid_),
+                                         q(roleid_), q(service_id_));
+    auto request = [this, join, query](const char* path, bool vip) {
+      ZELTNetworkManager::getWithURL(
+          ZELTServerConfig::sharedInstance().channelGameURL(path + query), Value(),
+          [this, join, vip, path](const Value& reply) {
+            logValue(os::format("%@ reply: ", path).c_str(), reply);
+            if (!isAccepted(reply)) return;
+            const Value data = reply["data"];
+            if (hasEntries(data) && data.isDict()) {
+              const Value list = data["list"];
+              const Value copy = list.isArray() ? list.mutableCopy() : Value::array({});
+              const std::string total =
+                  ZELTDataFormat::serverTextForDisplay(text(data["total_money"]));
+              const std::string desc = ZELTDataFormat::serverTextForDisplay(text(data["desc"]));
+              if (vip) {
+                VIPArray_ = copy;
+                viptotal_money_ = total;
+                vipdesc_ = desc;
+              } else {
+                responseArray_ = copy;
+                gmtotal_money_ = total;
+                gmdesc_ = desc;
+              }
+            }
+            join();
+          },
+          [path](const Value&) { os::log("%@ failed", path); });
+    };
+    request("store/gmgoods", false);
+    request("store/vipgoods", true);
+  });
+}
+
+std::string VEVEvozAvodez::roleContextJSON() const {
+  return prettyJSON(Value::dict({{"super_user_id", super_user_id_},
+                                 {"super_role_id", roleid_},
+                                 {"super_token", token_},
+                                 {"cp_role_id", cp_role_id_},
+                                 {"game_id", zeltgameid_},
+                                 {"service_id", service_id_},
+                                 {"channel_id", platform_id_},
+                                 {"service_name", service_name_},
+                                 {"role_name", role_name_},
+                                 {"role_level", role_level_}}));
+}
+
+void VEVEvozAvodez::toGmShop() {
+  onMain([this] {
+    const ZELTStoreLayout layout = currentLayout();
+    os::log(layout == ZELTStoreLayout::Portrait ? "竖屏" : "横屏");
+    auto factory = storeViewFactory();
+    auto hall = factory ? factory->makeGMShopView(layout) : nullptr;
+    if (!hall) {
+      os::log("activity hall not shown: no hall view");
+      return;
+    }
+    isHallOpen_ = true;
+    hall->setShop_type(shop_type_);
+    hall->setPlayerDic(playerDic_);
+    hall->setResponseArray(responseArray_);
+    hall->setVIPArray(VIPArray_);
+    hall->setMenuBtnArray(menuArray_);
+    hall->setToken(token_);
+    hall->setSuper_user_id(super_user_id_);
+    hall->setGmdesc(gmdesc_);
+    hall->setVipdesc(vipdesc_);
+    hall->setGmtotal_money(gmtotal_money_);
+    hall->setViptotal_money(viptotal_money_);
+    hall->setUserInfo(roleContextJSON());
+    hall->setRoleid(roleid_);
+    // hallRechargeHandler
+    hall->setRechargeBlock([this](const std::string& json) {
+      onMain([this, json] {
+        if (auto host = delegate()) host->rechargeCallBack(json);
+      });
+    });
+    // hallCloseHandler: the window may close itself off the main queue.
+    const bool portrait = layout == ZELTStoreLayout::Portrait;
+    hall->setCloseBlock([this, portrait, epoch = storeEpoch_] {
+      onMain([this, portrait, epoch] {
+        if (epoch != storeEpoch_) return;
+        if (portrait) os::log("关闭");
+        isHallOpen_ = false;
+        shop_type_ = std::string("3");
+      });
+    });
+    hall->show();
+  });
+}
+
+// --- resource hall --------------------------------------------------------------------------
+
+void VEVEvozAvodez::zelt_openResourceStore() {
+  onMain([this] {
+    if (!isValidText(Value(zeltgameid_))) {
+      showError(kMessageNotLoggedIn);
+      return;
+    }
+    if (!isValidText(Value(roleid_))) {
+      showError(kMessageNoRoleReported);
+      return;
+    }
+    const std::string url = ZELTServerConfig::sharedInstance().channelGameURL(
+        os::format("infiniteres/goodsnew?game_id=%@&role_id=%@&server_id=%@", q(zeltgameid_),
+                   q(roleid_), q(service_id_)));
+    ZELTNetworkManager::getWithURL(
+        url, Value(),
+        [this, epoch = storeEpoch_](const Value& reply) {
+          if (epoch != storeEpoch_) return;
+          logValue("infiniteres/goodsnew reply: ", reply);
+          if (!isAccepted(reply)) return;
+          const Value data = reply["data"];
+          if (!data.isDict() || data.count() == 0) {
+            auto factory = storeViewFactory();
+            auto notOpen = factory ? factory->makeNotOpenView() : nullptr;
+            if (notOpen) {
+              notOpen->show();
+            } else {
+              os::log("resource store not open; no pop-up view");
+            }
+            return;
+          }
+          responseData_ = reply;
+          observeOrderNotices(ZELTResourcePAYNotification, true);
+          os::dispatch::cancelPreviousPerformRequestsWithTarget(this, "openResourceStore", Value());
+          os::dispatch::performSelector(this, "openResourceStore", Value(), 1.0,
+                                        [this] { openResourceStore(); });
+        },
+        nullptr);
+  });
+}
+
+void VEVEvozAvodez::openResourceStore() {
+  onMain([this] {
+    auto factory = storeViewFactory();
+    auto hall = factory ? factory->makeResourceHallView(currentLayout()) : nullptr;
+    if (!hall) {
+      os::log("resource hall not shown: no hall view");
+      return;
+    }
+    hall->setUserInfo(roleContextJSON());
+    hall->setResponseData(responseData_);
+    hall->show();
+  });
+}
+
+// --- level-up offer and the gift chain --------------------------------------------------------
+
+void VEVEvozAvodez::firstReportStep(const std::string& roleLevel) {
+  showMenu([this, roleLevel](const Value&) {
+    checkLevelOffers(roleLevel);
+    addPlayerGiftLogicWithTime(secondsOf(luck_time_), "luck");
+  });
+}
+
+void VEVEvozAvodez::checkLevelOffers(const std::string& roleLevel) {
+  onMain([this, roleLevel] {
+    const long long level = intValue(roleLevel);
+    const Value ranges = levelListArray_;
+    for (std::size_t i = 0; i < ranges.count(); ++i) {
+      const std::vector<std::string> parts = os::componentsSeparatedByString(text(ranges[i]), ",");
+      if (parts.size() != 2) continue;
+      if (intValue(parts[0]) <= level && level <= intValue(parts[1]) && !isHallOpen_) {
+        levelstoreReport([](const Value&) {});
+      }
+    }
+  });
+}
+
+void VEVEvozAvodez::levelstoreReport(std::function<void(const Value&)> block) {
+  onMain([this, block = std::move(block)] {
+    const std::string url = ZELTServerConfig::sharedInstance().channelGameURL(
+        os::format("levelstore/report?server_id=%@&role_id=%@&platform_id=%@&game_id=%@&level=%@",
+                   q(service_id_), q(roleid_), q(platform_id_), q(zeltgameid_), q(role_level_)));
+    ZELTNetworkManager::getWithURL(
+        url, Value(),
+        [this, block, epoch = storeEpoch_](const Value& reply) {
+          if (epoch != storeEpoch_) return;
+          logValue("levelstore/report", reply);
+          os::log("levelstore/report handled");
+          if (!isAccepted(reply)) return;
+          const Value data = reply["data"];
+          if (hasEntries(data)) {
+            auto factory = storeViewFactory();
+            auto offer = factory ? factory->makeLevelPopView() : nullptr;
+            if (offer) {
+              offer->setAdPic(text(data["ads_pic"]));
+              offer->setItems(text(data["items"]));
+              // levelOfferGoHandler: the hall on its level-store tab.
+              offer->setCloseBlock([this, epoch] {
+                onMain([this, epoch] {
+                  if (epoch != storeEpoch_) return;
+                  shop_type_ = std::string("1");
+                  openActivityHall();
+                });
+              });
+              offer->show();
+            } else {
+              os::log("level-up offer not shown: no offer view");
+            }
+          }
+          if (block) block(reply);
+        },
+        nullptr);
+  });
+}
+
+void VEVEvozAvodez::addPlayerGiftLogicWithTime(double seconds, const std::string& timetype) {
+  onMain([this, seconds, timetype] {
+    ZELTCountdown::shareInstance().countdown(
+        seconds, nullptr,
+        [this, timetype, epoch = storeEpoch_] {
+          if (epoch != storeEpoch_) return;
+          getLuckyPlayerDataWithTime(
+              timetype, [this, timetype](const Value& reply) { giftStep(reply, timetype); });
+        },
+        timetype);
+  });
+}
+
+void VEVEvozAvodez::getLuckyPlayerDataWithTime(const std::string& timetype,
+                                               std::function<void(const Value&)> sucessData) {
+  onMain([this, timetype, sucessData = std::move(sucessData)] {
+    const std::string url = ZELTServerConfig::sharedInstance().channelGameURL(
+        os::format("luck/index?game_id=%@&role_id=%@&server_id=%@&time=%@", q(zeltgameid_),
+                   q(roleid_), q(service_id_), q(timetype)));
+    ZELTNetworkManager::getWithURL(
+        url, Value(),
+        [this, timetype, sucessData, epoch = storeEpoch_](const Value& reply) {
+          if (epoch != storeEpoch_) return;
+          logValue("luck/index reply: ", reply);
+          if (isAccepted(reply)) {
+            if (sucessData) sucessData(reply);
+          } else if (timetype == "luck") {
+            addPlayerGiftLogicWithTime(secondsOf(day_time_), "day");
+          } else if (timetype == "day") {
+            addPlayerGiftLogicWithTime(secondsOf(active_time_), "active");
+          }
+        },
+        nullptr);
+  });
+}
+
+void VEVEvozAvodez::giftStep(const Value& reply, const std::string& timetype) {
+  const Value data = reply["data"];
+  if (!hasEntries(data["items"])) return;
+  if (timetype == "luck" && text(data["is_custom"]) == "2") {
+    showCustomLuckyGift();
+    return;
+  }
+  auto factory = storeViewFactory();
+  auto popup = factory ? factory->makeLuckyPlayerView(currentLayout()) : nullptr;
+  if (!popup) {
+    os::log("gift pop-up not shown: no pop-up view");
+    return;
+  }
+  popup->setPlayerDic(data);
+  popup->setType(timetype);
+  popup->setCloseBlock([this, timetype, reply, epoch = storeEpoch_] {
+    onMain([this, timetype, reply, epoch] {
+      if (epoch == storeEpoch_) luckyGiftCloseHandler(timetype, reply);
+    });
+  });
+  popup->show();
+}
+
+void VEVEvozAvodez::luckyGiftCloseHandler(const std::string& timetype, const Value& reply) {
+  if (timetype == "day") {
+    addPlayerGiftLogicWithTime(secondsOf(active_time_), "active");
+    if (!isHallOpen_) {
+      shop_type_ = std::string("2");
+      openActivityHall();
+      playerDic_ = reply["data"];
+    }
+    return;
+  }
+  const std::string url = ZELTServerConfig::sharedInstance().channelGameURL(
+      os::format("luck/get?game_id=%@&role_id=%@&server_id=%@&time=%@", q(zeltgameid_), q(roleid_),
+                 q(service_id_), q(timetype)));
+  ZELTNetworkManager::getWithURL(
+      url, Value(),
+      [this, timetype, epoch = storeEpoch_](const Value& claim) {
+        if (epoch != storeEpoch_) return;
+        logValue("luck/get reply: ", claim);
+        if (isAccepted(claim)) os::log("领取成功");
+        if (timetype == "luck") addPlayerGiftLogicWithTime(secondsOf(day_time_), "day");
+      },
+      nullptr);
+}
+
+void VEVEvozAvodez::showCustomLuckyGift() {
+  auto window = os::ui::Application::sharedInstance().keyWindow();
+  if (!window) {
+    os::log("custom lucky gift not shown: no key window");
+    return;
+  }
+  removeCustomLuckyGift();
+  const os::ui::Rect screen = os::ui::Screen::mainScreen().bounds();
+  const double w = screen.size.width;
+  const double h = screen.size.height;
+  coverView_ = std::make_shared<os::ui::View>(os::ui::Rect(0, 0, w, h));
+  auto blur = std::make_shared<os::ui::VisualEffectView>(
+      os::ui::BlurEffect::effectWithStyle(os::ui::BlurEffectStyle::Dark));
+  blur->setFrame(os::ui::Rect(0, 0, w, h));
+  blur->setAlpha(0.4);
+  coverView_->addSubview(blur);
+  window->addSubview(coverView_);
+
+  const bool portrait = currentLayout() == ZELTStoreLayout::Portrait;
+  // A picture missing from the bundle leaves its image view empty.
+  auto picture = [](const char* name) { return os::graphics::Image::imageNamed(name); };
+  luckyGiftView_ = std::make_shared<os::ui::ImageView>(
+      portrait ? os::ui::Rect((w - 330) / 2, (h - 540) / 2, 330, 540)
+               : os::ui::Rect((w - 575) / 2, (h - 310) / 2, 575, 310));
+  luckyGiftView_->setImage(picture(portrait ? "ZELTLight.bundle/luck/luckygifttwver"
+                                            : "ZELTLight.bundle/luck/luckygifttw"));
+  luckyGiftView_->setUserInteractionEnabled(true);
+  window->addSubview(luckyGiftView_);
+
+  auto button = std::make_shared<os::ui::ImageView>(portrait ? os::ui::Rect(110, 490, 110, 35)
+                                                             : os::ui::Rect(241, 265, 92, 32));
+  button->setImage(picture(portrait ? "ZELTLight.bundle/luck/luckygiftverbtn"
+                                    : "ZELTLight.bundle/luck/luckygifttwbtn"));
+  button->setUserInteractionEnabled(true);
+  button->addGestureRecognizer(std::make_shared<os::ui::TapGestureRecognizer>(
+      [this](os::ui::GestureRecognizer&) { addGestureluckyGiftView(); }));
+  luckyGiftView_->addSubview(button);
+}
+
+void VEVEvozAvodez::removeCustomLuckyGift() {
+  for (os::ui::View* view : {static_cast<os::ui::View*>(luckyGiftView_.get()), coverView_.get()}) {
+    if (!view) continue;
+    const auto subviews = view->subviews();
+    for (const auto& sub : subviews) sub->removeFromSuperview();
+    view->removeFromSuperview();
+  }
+  luckyGiftView_ = nullptr;
+  coverView_ = nullptr;
+}
+
+void VEVEvozAvodez::addGestureluckyGiftView() {
+  onMain([this] {
+    // A second tap while the claim is under way claims nothing more.
+    if (luckyGiftClaimPending_ || !luckyGiftView_) return;
+    luckyGiftClaimPending_ = true;
+    const std::string url = ZELTServerConfig::sharedInstance().channelGameURL(
+        os::format("luck/get?game_id=%@&role_id=%@&server_id=%@&time=luck", q(zeltgameid_),
+                   q(roleid_), q(service_id_)));
+    ZELTNetworkManager::getWithURL(
+        url, Value(),
+        [this, epoch = storeEpoch_](const Value& claim) {
+          if (epoch != storeEpoch_) return;
+          luckyGiftClaimPending_ = false;
+          logValue("luck/get reply: ", claim);
+          if (isAccepted(claim)) os::log("领取成功");
+          removeCustomLuckyGift();
+          addPlayerGiftLogicWithTime(secondsOf(day_time_), "day");
+        },
+        [this, epoch = storeEpoch_](const Value&) {
+          if (epoch != storeEpoch_) return;
+          luckyGiftClaimPending_ = false;
+          removeCustomLuckyGift();
+        });
+  });
+}
+
+// --- store order hand-off -------------------------------------------------------------------
+
+void VEVEvozAvodez::observeOrderNotices(const char* name, bool resource) {
+  // One observation per notice name: a hall opened again registers again,
+  // and one notice still gives one delivery.
+  auto& center = os::foundation::NotificationCenter::defaultCenter();
+  center.removeObserver(this, name, nullptr);
+  center.addObserver(this, name, nullptr,
+                     [this, resource](const os::foundation::Notification& note) {
+                       if (resource) {
+                         resourcePayData(note);
+                       } else {
+                         giftPayData(note);
+                       }
+                     });
+}
+
+void VEVEvozAvodez::giftPayData(const os::foundation::Notification& notification) {
+  const Value notice = notification.object;
+  onMain([this, notice] { storeOrderNotice(notice, false); });
+}
+
+void VEVEvozAvodez::resourcePayData(const os::foundation::Notification& notification) {
+  const Value notice = notification.object;
+  onMain([this, notice] { storeOrderNotice(notice, true); });
+}
+
+void VEVEvozAvodez::storeOrderNotice(const Value& notice, bool resource) {
+  const std::string json =
+      prettyJSON(Value::dict({{"good_id", text(notice[kZELTStoreOrderGoodId])},
+                              {"good_name", text(notice[kZELTStoreOrderGoodName])},
+                              {"game_order_sn", text(notice[kZELTStoreOrderOrderId])},
+                              {"super_user_id", super_user_id_},
+                              {"money", text(notice[kZELTStoreOrderMoney])},
+                              {"service_id", service_id_},
+                              {"service_name", service_name_},
+                              {"role_id", cp_role_id_},
+                              {"role_name", role_name_},
+                              {"remark", text(notice[kZELTStoreOrderRemark])}}));
+  roleData1_ = json;
+  const char* selector = resource ? "toResourcePay" : "toGiftPay";
+  (resource ? resourceOrderText_ : giftOrderText_) = json;
+  os::dispatch::cancelPreviousPerformRequestsWithTarget(this, selector, Value());
+  os::dispatch::performSelector(this, selector, Value(), 1.0, [this, resource] {
+    if (resource) {
+      toResourcePay();
+    } else {
+      toGiftPay();
+    }
+  });
+}
+
+void VEVEvozAvodez::toGiftPay() {
+  onMain([this] { zelt_superOrder(giftOrderText_); });
+}
+
+void VEVEvozAvodez::toResourcePay() {
+  onMain([this] { zelt_superOrder(resourceOrderText_); });
 }

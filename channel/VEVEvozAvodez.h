@@ -14,9 +14,15 @@
 // looked at.
 //
 // Values read from the page's JSON texts and from replies are taken as their
-// "%@" text, so a missing value reads "(null)". A field is valid when its text
-// is neither empty nor "(null)" (isValidText). Input errors are shown in the
-// channel HUD (ZELTProgressHUD) and nothing is sent.
+// "%@" text, so a missing value reads "(null)"; a field sent as null counts as
+// missing too, and an id or token (super_user_id, token, role_id, order_id)
+// that is not a text or a number is missing rather than its printed
+// description. A field is valid when its text is neither empty nor "(null)"
+// (isValidText). Input errors are shown in the channel HUD (ZELTProgressHUD)
+// and nothing is sent; a "200" role or order reply without its channel id is
+// refused. Server messages reach the HUD cut to 256 UTF-16 units
+// (ZELTDataFormat::serverTextForDisplay). Forms and replies are logged with
+// their secrets masked (os::maskedForLog).
 #pragma once
 
 #include <functional>
@@ -31,7 +37,9 @@
 #include "channel/ZELTLightChannelDelegate.h"
 #include "channel/store/ZELTStoreViewFactory.h"
 #include "os/base/Value.h"
+#include "os/foundation/NotificationCenter.h"
 #include "os/ui/ApplicationDelegate.h"
+#include "os/ui/ImageView.h"
 
 // Posted (object nil) on the main queue after a successful payment has been
 // reported to the game host.
@@ -50,6 +58,8 @@ class VEVEvozAvodez : public os::ui::ApplicationDelegate,
   static constexpr const char* kMessageNoRoleReported = "请先调用上报角色方法";
   // An accepted order reply that carries no channel order id.
   static constexpr const char* kMessageNoChannelOrderId = "订单创建失败，请稍后重试";
+  // An accepted role reply that carries no channel role id.
+  static constexpr const char* kMessageNoChannelRoleId = "角色上报失败，请稍后重试";
 
   static VEVEvozAvodez& sharedInstance();
   static std::shared_ptr<VEVEvozAvodez> shared();
@@ -87,13 +97,61 @@ class VEVEvozAvodez : public os::ui::ApplicationDelegate,
   void zelt_logout();
 
   // --- stores ------------------------------------------------------------------------------
-  // The activity hall and the resource hall (bridge actions "openStore" and
-  // "openResourseStore"), and the store refresh after a new login while the
-  // time store is active. The store orchestration is not part of this build
-  // yet: each logs that it was asked and shows nothing.
-  void zelt_openGmShop();
-  void zelt_openResourceStore();
+  // The store orchestration (menu, daily reminder banner, activity and
+  // resource halls, gift chain, level-up offer, store order hand-off). Every
+  // operation runs on the main queue (called elsewhere it moves there); the
+  // views come from the store-view factory (none installed: nothing is
+  // shown, and that is logged).
+  //
+  // The menu request ("menu/new"); the block gets the whole reply, only for
+  // a "200" one. The menu codes, the timer values and the level ranges are
+  // taken from it first.
+  void showMenu(std::function<void(const os::Value&)> block);
+  // The store start after an accepted role report (role level L): the
+  // once-a-day reminder arming, then the first-report step (first report
+  // since launch or logout) or the level check.
+  void startStores(const std::string& roleLevel);
+  // The time-store refresh loop ("upDown" countdown, then a menu request).
   void popViewPoint();
+  // Slides the reminder banner in at the top of the key window, when allowed.
+  void popViewanimate();
+  // The tap on the banner: hides it and opens the activity hall.
+  void addPopGestureRecognizer();
+  // The activity hall: debounced (1.0 s after the last request).
+  void zelt_openGmShop();
+  // The checks, then the menu (when none is known) and the privileges.
+  void openActivityHall();
+  // The GM and VIP privilege requests; the hall opens when both answered.
+  void getUsefulData();
+  // Builds and shows the hall (main queue).
+  void toGmShop();
+  // The resource hall: query, then the hall (debounced) or the not-open pop-up.
+  void zelt_openResourceStore();
+  void openResourceStore();
+  // The level check with a role level: a level-up offer request for every
+  // matching range while no hall is open.
+  void checkLevelOffers(const std::string& roleLevel);
+  // The level-up offer request ("levelstore/report").
+  void levelstoreReport(std::function<void(const os::Value&)> block);
+  // A gift timer of the chain ("luck", "day", "active").
+  void addPlayerGiftLogicWithTime(double seconds, const std::string& timetype);
+  // The gift query of a type; the block gets a "200" reply.
+  void getLuckyPlayerDataWithTime(const std::string& timetype,
+                                  std::function<void(const os::Value&)> sucessData);
+  // The custom lucky gift's button: claims it and removes the picture.
+  void addGestureluckyGiftView();
+  // Store order notices (any thread): the channel order 1.0 s later.
+  void giftPayData(const os::foundation::Notification& notification);
+  void resourcePayData(const os::foundation::Notification& notification);
+  void toGiftPay();
+  void toResourcePay();
+  // The role-context JSON every store view receives (ten texts).
+  std::string roleContextJSON() const;
+  // Seconds until the next full hour, and the Unix time, as "%ld" texts.
+  static std::string getNowTimeWithString();
+  static std::string getNowTimeTimestamp();
+  // The user-defaults key of the once-a-day marker.
+  static constexpr const char* kNowDateKey = "nowDate";
 
   // --- role and order ------------------------------------------------------------------------
   // The role report JSON text of the game host (the signed "role/index").
@@ -170,6 +228,33 @@ class VEVEvozAvodez : public os::ui::ApplicationDelegate,
   void setIsTimeStore(bool value) { isTimeStore_ = value; }
   std::string shop_type() const { return shop_type_; }
   void setShop_type(const std::string& value) { shop_type_ = value; }
+  // Store state (main queue): menu codes, timer values as received, level
+  // ranges, GM and VIP data, the last resource reply, the last store order
+  // text, the gift data handed to the hall, the banner and the custom gift.
+  os::Value menuArray() const { return menuArray_; }
+  os::Value time_shop_refresh() const { return time_shop_refresh_; }
+  os::Value luck_time() const { return luck_time_; }
+  os::Value day_time() const { return day_time_; }
+  os::Value active_time() const { return active_time_; }
+  os::Value shop_time() const { return shop_time_; }
+  os::Value levelListArray() const { return levelListArray_; }
+  void setLevelListArray(const os::Value& value) { levelListArray_ = value; }
+  os::Value responseArray() const { return responseArray_; }
+  os::Value VIPArray() const { return VIPArray_; }
+  std::string gmtotal_money() const { return gmtotal_money_; }
+  std::string viptotal_money() const { return viptotal_money_; }
+  std::string gmdesc() const { return gmdesc_; }
+  std::string vipdesc() const { return vipdesc_; }
+  os::Value responseData() const { return responseData_; }
+  std::string roleData1() const { return roleData1_; }
+  os::Value playerDic() const { return playerDic_; }
+  // The banner, made by the factory on first read (nullptr without one).
+  std::shared_ptr<ZELTTimePopView> popView();
+  std::shared_ptr<os::ui::ImageView> luckyGiftView() const { return luckyGiftView_; }
+  std::shared_ptr<os::ui::View> coverView() const { return coverView_; }
+  // Timer values as seconds: a number, or a text that is a number; anything
+  // else 0.
+  static double secondsOf(const os::Value& value);
 
   // --- helpers ----------------------------------------------------------------------------------
   // Not nil, not the null object, and its "%@" text neither "" nor "(null)".
@@ -218,4 +303,38 @@ class VEVEvozAvodez : public os::ui::ApplicationDelegate,
   bool isHallOpen_ = false;
   bool isTimeStore_ = false;
   std::string shop_type_;
+
+  // Store state (main queue).
+  // Forgets the store state, its timers, delayed calls and observations.
+  void resetStoreState();
+  void handleMenuReply(const os::Value& reply);
+  bool menuHasTimeStore() const;
+  void armDailyReminder(const std::string& marker);
+  void firstReportStep(const std::string& roleLevel);
+  void giftStep(const os::Value& reply, const std::string& timetype);
+  void luckyGiftCloseHandler(const std::string& timetype, const os::Value& reply);
+  void showCustomLuckyGift();
+  void removeCustomLuckyGift();
+  void hidePopView();
+  void observeOrderNotices(const char* name, bool resource);
+  void storeOrderNotice(const os::Value& notice, bool resource);
+  os::Value menuArray_ = os::Value::array({});
+  os::Value time_shop_refresh_, luck_time_, day_time_, active_time_, shop_time_;
+  os::Value levelListArray_ = os::Value::array({});
+  os::Value responseArray_ = os::Value::array({});
+  os::Value VIPArray_ = os::Value::array({});
+  std::string gmtotal_money_, viptotal_money_, gmdesc_, vipdesc_;
+  os::Value responseData_;
+  std::string roleData1_;
+  // Each order road keeps its own pending text.
+  std::string giftOrderText_, resourceOrderText_;
+  os::Value playerDic_;
+  std::shared_ptr<ZELTTimePopView> popView_;
+  // Bumped by every slide-in: the countdown of an earlier one stops acting.
+  unsigned long bannerGeneration_ = 0;
+  std::shared_ptr<os::ui::ImageView> luckyGiftView_;
+  std::shared_ptr<os::ui::View> coverView_;
+  bool luckyGiftClaimPending_ = false;
+  // Bumped by resetState: replies and timers of an earlier test are dropped.
+  unsigned long storeEpoch_ = 0;
 };

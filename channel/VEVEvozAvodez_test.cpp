@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "channel/ZELTNetworkManager.h"
 #include "channel/ZELTProgressHUD.h"
 #include "channel/ZELTServerConfig.h"
 #include "channel/libZELTLightChannel.h"
@@ -103,6 +104,8 @@ class ChannelCoreTest : public ::testing::Test {
     core().zelt_setStartLoginListener(host_);
   }
   void TearDown() override {
+    ZELTNetworkManager::setMaximumResponseBodyLength(
+        ZELTNetworkManager::kMaximumResponseBodyLength);
     ZELTProgressHUD::dismiss();
     os::testing::runUntilIdle();
     core().resetState();
@@ -429,6 +432,14 @@ TEST_F(ChannelCoreTest, TheChannelLoginNeedsCode200AUserIdAndATokenOfSixCharacte
       {"no user id", reply("200", Value::dict({{"token", "abcdefgh"}})), false},
       {"code 500", reply("500", data("u8", "abcdefgh")), false},
       {"not JSON", Value(), false},
+      // Ids and tokens are texts or numbers, never a printed object.
+      {"user id a number", reply("200", data(100009, "abcdefgh")), true},
+      {"token an object", reply("200", data("u9", Value::dict({{"t", "abcdefgh"}}))), false},
+      {"token a list", reply("200", data("u10", Value::array({"abcdefgh"}))), false},
+      {"user id an object", reply("200", data(Value::dict({{"id", "u11"}}), "abcdefgh")), false},
+      {"user id a Boolean", reply("200", data(true, "abcdefgh")), false},
+      {"user id null", reply("200", data(Value::null(), "abcdefgh")), false},
+      {"data a list", reply("200", Value::array({data("u12", "abcdefgh")})), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -438,7 +449,8 @@ TEST_F(ChannelCoreTest, TheChannelLoginNeedsCode200AUserIdAndATokenOfSixCharacte
     if (c.accepted) {
       sdk_.replyOnce("login/index", scripted);
       ASSERT_TRUE(login());
-      EXPECT_EQ(host_->logins.back()["super_user_id"], c.reply["data"]["super_user_id"]);
+      EXPECT_EQ(host_->logins.back()["super_user_id"],
+                Value(os::describe(c.reply["data"]["super_user_id"])));
       EXPECT_EQ(host_->logins.back()["token"], c.reply["data"]["token"]);
       EXPECT_EQ(core().token(), c.reply["data"]["token"].str());
     } else {
@@ -620,6 +632,17 @@ TEST_F(ChannelCoreTest, RoleReportDefaultsMissingOptionalFields) {
   EXPECT_EQ(form.at("experience"), "");
   EXPECT_EQ(form.at("role_level"), "30");
 
+  // Sent as null, they count as missing too.
+  ASSERT_TRUE(reportRole(with(roleReport(), {{"power_value", Value::null()},
+                                             {"money", Value::null()},
+                                             {"describe", Value::null()},
+                                             {"experience", Value::null()}})));
+  const auto nulls = sdk_.lastRequestTo("role/index")->form;
+  EXPECT_EQ(nulls.at("power_value"), "1");
+  EXPECT_EQ(nulls.at("money"), "0");
+  EXPECT_EQ(nulls.at("describe"), "");
+  EXPECT_EQ(nulls.at("experience"), "");
+
   ASSERT_TRUE(reportRole(with(roleReport(), {{"power_value", "88000"}, {"describe", "战士"}})));
   EXPECT_EQ(sdk_.lastRequestTo("role/index")->form.at("power_value"), "88000");
   EXPECT_EQ(sdk_.lastRequestTo("role/index")->form.at("describe"), "战士");
@@ -644,12 +667,27 @@ TEST_F(ChannelCoreTest, EachMissingRoleFieldIsNamedInTheHUD) {
       {jsonText(with(roleReport(), {{"service_name", Value()}})), "service_name为空"},
       {jsonText(with(roleReport(), {{"role_name", "(null)"}})), "role_name为空"},
       {jsonText(with(roleReport(), {{"role_level", "(null)"}})), "role_level为空"},
+      // Null is missing, not the text "<null>"; an object is no id.
+      {jsonText(with(roleReport(), {{"super_user_id", Value::null()}})),
+       "请先获取登录回调的super_user_id"},
+      {jsonText(with(roleReport(), {{"super_user_id", Value::dict({{"id", "100001"}})}})),
+       "请先获取登录回调的super_user_id"},
+      {jsonText(with(roleReport(), {{"role_id", Value::null()}})), "roleid为空"},
+      {jsonText(with(roleReport(), {{"role_id", Value::array({"r9"})}})), "roleid为空"},
+      {jsonText(with(roleReport(), {{"role_id", Value::dict()}})), "roleid为空"},
+      {jsonText(with(roleReport(), {{"service_id", Value::null()}})), "service_id为空"},
+      {jsonText(with(roleReport(), {{"service_name", Value::null()}})), "service_name为空"},
+      {jsonText(with(roleReport(), {{"role_name", Value::null()}})), "role_name为空"},
+      {jsonText(with(roleReport(), {{"role_level", Value::null()}})), "role_level为空"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     if (c.clearGameId) core().setZeltgameid("");
+    os::testing::LogCapture capture;
     core().zelt_superRoleUpdate(c.json);
     EXPECT_TRUE(hudShows(c.message));
+    // What the HUD shows is in the log as well.
+    EXPECT_TRUE(capture.contains(std::string("ZELTProgressHUD: ") + c.message));
     clearHUD();
     core().setZeltgameid(kGameId);
   }
@@ -672,14 +710,121 @@ TEST_F(ChannelCoreTest, ARefusedRoleShowsTheServerMessageAndReachesNoOne) {
   EXPECT_EQ(core().service_name(), "一服");
 }
 
-TEST_F(ChannelCoreTest, AnAcceptedRoleWithoutARoleIdLeavesOrdersRefused) {
+TEST_F(ChannelCoreTest, AnAcceptedRoleWithoutAUsableRoleIdIsARefusal) {
   launch();
   ASSERT_TRUE(login());
-  sdk_.replyOnce("role/index", Reply::JSON(ChannelSDKServer::success()));
-  ASSERT_TRUE(reportRole());
-  EXPECT_EQ(core().roleid(), "(null)");
+  struct Case {
+    const char* name;
+    Value data;
+  };
+  const Case cases[] = {
+      {"no data", Value()},
+      {"data null", Value::null()},
+      {"data a list", Value::array({Value::dict({{"role_id", "x1"}})})},
+      {"data a text", "x1"},
+      {"no role_id", Value::dict()},
+      {"role_id null", Value::dict({{"role_id", Value::null()}})},
+      {"role_id empty", Value::dict({{"role_id", ""}})},
+      {"role_id \"(null)\"", Value::dict({{"role_id", "(null)"}})},
+      {"role_id an object", Value::dict({{"role_id", Value::dict({{"id", "x1"}})}})},
+      {"role_id a list", Value::dict({{"role_id", Value::array({"x1"})}})},
+      {"role_id a Boolean", Value::dict({{"role_id", true}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sdk_.replyOnce("role/index", Reply::JSON(ChannelSDKServer::success(c.data)));
+    core().zelt_superRoleUpdate(jsonText(roleReport()));
+    EXPECT_TRUE(hudShows(VEVEvozAvodez::kMessageNoChannelRoleId));
+    clearHUD();
+    EXPECT_EQ(core().roleid(), "");
+  }
+  os::testing::runUntilIdle();
+  // Neither the platform nor the page heard of a role, and orders still need one.
+  EXPECT_TRUE(recorder_->roleReports().empty());
+  EXPECT_TRUE(host_->roles.empty());
   core().zelt_superOrder(jsonText(order()));
   EXPECT_TRUE(hudShows(VEVEvozAvodez::kMessageNoRoleReported));
+  clearHUD();
+
+  // A number is a role id.
+  sdk_.replyOnce("role/index",
+                 Reply::JSON(ChannelSDKServer::success(Value::dict({{"role_id", 778899}}))));
+  ASSERT_TRUE(reportRole());
+  EXPECT_EQ(core().roleid(), "778899");
+  ASSERT_EQ(recorder_->roleReports().size(), 1u);
+  EXPECT_EQ(recorder_->roleReports()[0].roleId, "778899");
+}
+
+TEST_F(ChannelCoreTest, AHugeServerMessageReachesTheHUDCut) {
+  // Lift the client's body cap so that the ten-megabyte reply arrives at all.
+  ZELTNetworkManager::setMaximumResponseBodyLength(0);
+  launch();
+  ASSERT_TRUE(login());
+  const std::string huge = "维护" + std::string(10 << 20, 'x');
+  const std::string shown = "维护" + std::string(254, 'x') + "…";
+  os::testing::LogCapture capture;
+  sdk_.replyOnce("role/index", Reply::JSON(ChannelSDKServer::failure(huge)));
+  core().zelt_superRoleUpdate(jsonText(roleReport()));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return hudText() == shown; }, 30));
+  // The display time follows the cut text: 0.5 s + 0.06 s for each of 257 units.
+  EXPECT_NEAR(ZELTProgressHUD::displayDurationForString(hudText()), 15.92, 1e-9);
+  EXPECT_TRUE(capture.contains("ZELTProgressHUD: " + shown));
+}
+
+TEST_F(ChannelCoreTest, AnAcceptedOrderWithoutAUsableOrderIdOpensNoCashier) {
+  launch();
+  ASSERT_TRUE(login());
+  ASSERT_TRUE(reportRole());
+  struct Case {
+    const char* name;
+    Value data;
+  };
+  const Case cases[] = {
+      {"data null", Value::null()},
+      {"data a list", Value::array({Value::dict({{"order_id", "CH-1"}})})},
+      {"order_id null", Value::dict({{"order_id", Value::null()}})},
+      {"order_id an object", Value::dict({{"order_id", Value::dict({{"id", "CH-1"}})}})},
+      {"order_id a list", Value::dict({{"order_id", Value::array({"CH-1"})}})},
+      {"order_id a Boolean", Value::dict({{"order_id", true}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sdk_.replyOnce("order/index", Reply::JSON(ChannelSDKServer::success(c.data)));
+    core().zelt_superOrder(jsonText(order()));
+    EXPECT_TRUE(hudShows(VEVEvozAvodez::kMessageNoChannelOrderId));
+    clearHUD();
+  }
+  os::testing::runUntilIdle();
+  EXPECT_TRUE(recorder_->payments().empty());
+  EXPECT_EQ(core().order_id(), "");
+
+  // A number is an order id.
+  sdk_.replyOnce("order/index",
+                 Reply::JSON(ChannelSDKServer::success(Value::dict({{"order_id", 5566}}))));
+  core().zelt_superOrder(jsonText(order()));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return recorder_->payments().size() == 1; }));
+  EXPECT_EQ(core().order_id(), "5566");
+  EXPECT_EQ(recorder_->payments()[0].attach, "5566");
+}
+
+TEST_F(ChannelCoreTest, LogLinesMaskTokensAndSigns) {
+  os::testing::LogCapture capture;
+  launch();
+  ASSERT_TRUE(login());
+  ASSERT_TRUE(reportRole());
+  ASSERT_TRUE(placeOrder("CH-1", "cp-001"));
+  const std::string platformToken = "sign-abcdef";
+  const std::string channelToken = md5("tokenplayer01");
+  const std::string roleSign = sdk_.lastRequestTo("role/index")->form.at("sign");
+  const std::string orderSign = sdk_.lastRequestTo("order/index")->form.at("sign");
+  for (const std::string& secret : {platformToken, channelToken, roleSign, orderSign}) {
+    EXPECT_FALSE(capture.contains(secret)) << secret;
+  }
+  // The forms and replies are still logged, each secret by its first four characters.
+  EXPECT_TRUE(capture.contains("player01"));
+  EXPECT_TRUE(capture.contains("sign…"));
+  EXPECT_TRUE(capture.contains(roleSign.substr(0, 4) + "…"));
+  EXPECT_TRUE(capture.contains(orderSign.substr(0, 4) + "…"));
 }
 
 // --- order and payment ---------------------------------------------------------------------
@@ -814,6 +959,19 @@ TEST_F(ChannelCoreTest, EachMissingOrderFieldIsNamedInTheHUD) {
       {with(order(), {{"service_name", Value()}}), "service_name为空"},
       {with(order(), {{"role_name", Value()}}), "role_name为空"},
       {Value::dict(), "角色id为空"},
+      // Null is missing, not the text "<null>"; an object is no id.
+      {with(order(), {{"role_id", Value::null()}}), "角色id为空"},
+      {with(order(), {{"role_id", Value::dict({{"id", "r9"}})}}), "角色id为空"},
+      {with(order(), {{"super_user_id", Value::null()}}), "请先获取登录回调的super_user_id"},
+      {with(order(), {{"super_user_id", Value::array({"100001"})}}),
+       "请先获取登录回调的super_user_id"},
+      {with(order(), {{"good_id", Value::null()}}), "good_id为空"},
+      {with(order(), {{"good_name", Value::null()}}), "good_name为空"},
+      {with(order(), {{"game_order_sn", Value::null()}}), "game_order_sn为空"},
+      {with(order(), {{"money", Value::null()}}), "money传入数据有误"},
+      {with(order(), {{"service_id", Value::null()}}), "service_id为空"},
+      {with(order(), {{"service_name", Value::null()}}), "service_name为空"},
+      {with(order(), {{"role_name", Value::null()}}), "role_name为空"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -44,7 +44,7 @@ struct ZELTCountdown::Countdown {
 };
 
 ZELTCountdown& ZELTCountdown::shareInstance() {
-  static ZELTCountdown* instance = new ZELTCountdown();
+  static os::NoDestructor<ZELTCountdown> instance;
   return *instance;
 }
 

@@ -23,6 +23,8 @@
 #include <optional>
 #include <string>
 
+#include "os/base/NoDestructor.h"
+
 class ZELTCountdown {
  public:
   using TickBlock = std::function<void(double remaining)>;
@@ -58,6 +60,7 @@ class ZELTCountdown {
   struct Countdown;
 
  private:
+  friend class os::NoDestructor<ZELTCountdown>;
   ZELTCountdown() = default;
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<Countdown>> timerDictionary_;

@@ -96,6 +96,28 @@ bool ZELTDataFormat::isHasChineseChar(std::string_view text) {
   return false;
 }
 
+std::string ZELTDataFormat::serverTextForDisplay(std::string_view text) {
+  std::size_t units = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    // The character's byte count from its lead byte; four bytes are a
+    // character beyond the basic plane, two UTF-16 units.
+    const std::size_t bytes = lead < 0x80    ? 1
+                              : lead >= 0xF0 ? 4
+                              : lead >= 0xE0 ? 3
+                              : lead >= 0xC0 ? 2
+                                             : 1;
+    const std::size_t width = bytes == 4 ? 2 : 1;
+    if (units + width > kShownServerTextLength) {
+      return std::string(text.substr(0, i)) + "…";
+    }
+    units += width;
+    i += bytes;
+  }
+  return std::string(text);
+}
+
 std::string ZELTDataFormat::ZELTMD5GetRandomStr() {
   const std::uint32_t n = os::crypto::random32() % 90000u + 10000u;
   return os::format("%d", static_cast<std::int64_t>(n));
@@ -145,7 +167,11 @@ os::graphics::Size ZELTDataFormat::getImageSizeWithURL(const os::Value& url) {
 std::string ZELTDataFormat::arrayLogDescription(const os::Value& array) {
   std::string out = "(\n";
   for (const os::Value& element : array.items()) {
-    out += "\t" + os::describe(element) + ",\n";
+    // Appended piece by piece (gcc 12 at -O3 sees a false overlap, -Wrestrict,
+    // in "\t" + text).
+    out += '\t';
+    out += os::describe(element);
+    out += ",\n";
   }
   out += ")";
   return out;

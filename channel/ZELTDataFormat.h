@@ -15,6 +15,7 @@
 // (blocks its thread while it reads).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,14 @@ class ZELTDataFormat {
   static std::string urlEncodeStr(std::string_view text);
   // YES when any character takes three bytes in UTF-8 (U+0800 to U+FFFF).
   static bool isHasChineseChar(std::string_view text);
+
+  // The longest server text shown to the player, in UTF-16 units.
+  static constexpr std::size_t kShownServerTextLength = 256;
+  // A text that came from a server as it may be shown to the player: a text
+  // longer than kShownServerTextLength UTF-16 units is cut to that many and
+  // "…" is appended; a character outside the basic plane (two units) is kept
+  // or left out whole. Shorter texts are returned unchanged.
+  static std::string serverTextForDisplay(std::string_view text);
 
   // "random": five decimal digits, 10000 to 99999.
   static std::string ZELTMD5GetRandomStr();

@@ -8,6 +8,7 @@
 
 #include "os/base/Describe.h"
 #include "os/base/Log.h"
+#include "os/base/Strings.h"
 #include "os/graphics/Bitmap.h"
 #include "os/graphics/ImageDestination.h"
 #include "os/graphics/ImageProperties.h"
@@ -96,6 +97,38 @@ TEST(ZELTDataFormatTest, ThreeByteCharacters) {
   for (const Case& c : cases) {
     EXPECT_EQ(ZELTDataFormat::isHasChineseChar(c.text), c.answer) << c.text;
   }
+}
+
+TEST(ZELTDataFormatTest, ServerTextsAreCutForDisplay) {
+  const std::string a256(256, 'a');
+  const std::string han = "中";  // one UTF-16 unit, three bytes
+  const std::string face = "😀";  // two UTF-16 units (a surrogate pair), four bytes
+  std::string han256;
+  for (int i = 0; i < 256; ++i) han256 += han;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"empty", "", ""},
+      {"short", "角色信息有误", "角色信息有误"},
+      {"exactly 256 units", a256, a256},
+      {"257 units", a256 + "b", a256 + "…"},
+      {"256 Chinese characters and one more", han256 + han, han256 + "…"},
+      {"a pair that would end at unit 257 is left out whole", std::string(255, 'a') + face + "z",
+       std::string(255, 'a') + "…"},
+      {"a pair that ends at unit 256 is kept", std::string(254, 'a') + face + "z",
+       std::string(254, 'a') + face + "…"},
+      {"a pair as the last two units", std::string(254, 'a') + face, std::string(254, 'a') + face},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ZELTDataFormat::serverTextForDisplay(c.text), c.shown) << c.name;
+  }
+  // Ten megabytes of message become 256 units and the ellipsis.
+  const std::string shown = ZELTDataFormat::serverTextForDisplay(std::string(10 << 20, 'x'));
+  EXPECT_EQ(os::length16(shown), 257u);
+  EXPECT_EQ(shown, std::string(256, 'x') + "…");
 }
 
 TEST(ZELTDataFormatTest, RandomIsAlwaysFiveDigits) {

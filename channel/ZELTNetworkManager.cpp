@@ -1,21 +1,45 @@
 #include "channel/ZELTNetworkManager.h"
 
-#include <atomic>
+#include <mutex>
 
 #include "channel/ZELTProgressHUD.h"
 #include "os/base/Describe.h"
+#include "os/base/NoDestructor.h"
 #include "os/base/Strings.h"
 #include "os/dispatch/Queue.h"
 #include "os/foundation/JSONSerialization.h"
 #include "os/net/HTTPURLResponse.h"
 #include "os/net/URLError.h"
-#include "os/net/URLSession.h"
+#include "os/net/URLSessionConfiguration.h"
 
 namespace {
 
 constexpr const char* kResponseErrorKey = "com.sdpnet.serialization.response.error.response";
 
-std::atomic<double> gTimeoutInterval{ZELTNetworkManager::kDefaultTimeoutInterval};
+// The channel's own session and the limits it is made with.
+struct ChannelSession {
+  std::mutex mutex;
+  double timeoutInterval = ZELTNetworkManager::kDefaultTimeoutInterval;
+  std::int64_t maximumResponseBodyLength = ZELTNetworkManager::kMaximumResponseBodyLength;
+  os::net::URLSessionPtr session;  // made on first use and after a change of limits
+};
+
+ChannelSession& channelSession() {
+  static os::NoDestructor<ChannelSession> state;
+  return *state;
+}
+
+// Runs the change under the lock; when it changed a limit, the next request
+// gets a new session and the old one finishes what it runs, then goes away.
+void changeLimits(const std::function<bool(ChannelSession&)>& change) {
+  ChannelSession& state = channelSession();
+  os::net::URLSessionPtr old;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (change(state)) old = std::move(state.session);
+  }
+  if (old) old->finishTasksAndInvalidate();
+}
 
 const char kHex[] = "0123456789ABCDEF";
 
@@ -83,10 +107,48 @@ os::ErrorPtr badURLError(const std::string& url) {
 
 }  // namespace
 
-double ZELTNetworkManager::timeoutInterval() { return gTimeoutInterval.load(); }
+double ZELTNetworkManager::timeoutInterval() {
+  ChannelSession& state = channelSession();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.timeoutInterval;
+}
 
 void ZELTNetworkManager::setTimeoutInterval(double seconds) {
-  gTimeoutInterval.store(seconds > 0 ? seconds : kDefaultTimeoutInterval);
+  const double value = seconds > 0 ? seconds : kDefaultTimeoutInterval;
+  changeLimits([value](ChannelSession& state) {
+    if (state.timeoutInterval == value) return false;
+    state.timeoutInterval = value;
+    return true;
+  });
+}
+
+std::int64_t ZELTNetworkManager::maximumResponseBodyLength() {
+  ChannelSession& state = channelSession();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.maximumResponseBodyLength;
+}
+
+void ZELTNetworkManager::setMaximumResponseBodyLength(std::int64_t bytes) {
+  const std::int64_t value = bytes >= 0 ? bytes : kMaximumResponseBodyLength;
+  changeLimits([value](ChannelSession& state) {
+    if (state.maximumResponseBodyLength == value) return false;
+    state.maximumResponseBodyLength = value;
+    return true;
+  });
+}
+
+os::net::URLSessionPtr ZELTNetworkManager::session() {
+  ChannelSession& state = channelSession();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  if (!state.session) {
+    os::net::URLSessionConfiguration configuration =
+        os::net::URLSessionConfiguration::defaultSessionConfiguration();
+    configuration.timeoutIntervalForRequest = state.timeoutInterval;
+    configuration.timeoutIntervalForResource = state.timeoutInterval;
+    configuration.maximumResponseBodyLength = state.maximumResponseBodyLength;
+    state.session = os::net::URLSession::sessionWithConfiguration(configuration);
+  }
+  return state.session;
 }
 
 std::string ZELTNetworkManager::dealWithParam(const os::Value& params) {
@@ -146,26 +208,30 @@ std::string ZELTNetworkManager::escapedGETAddress(const std::string& url, const 
   return escapedOnce(text);
 }
 
+// The requests are built in place in the optional they are returned in: gcc
+// saw the empty body of a request moved into an optional as uninitialised.
 std::optional<os::net::URLRequest> ZELTNetworkManager::requestForGET(const std::string& url,
                                                                      const os::Value& params) {
+  std::optional<os::net::URLRequest> request;
   os::URLPtr address = os::URL::parse(escapedGETAddress(url, params));
-  if (!address) return std::nullopt;
-  os::net::URLRequest request(address);
-  request.setTimeoutInterval(timeoutInterval());
+  if (!address) return request;
+  request.emplace(address);
+  request->setTimeoutInterval(timeoutInterval());
   return request;
 }
 
 std::optional<os::net::URLRequest> ZELTNetworkManager::requestForPOST(const std::string& url,
                                                                       const os::Value& params) {
+  std::optional<os::net::URLRequest> request;
   os::URLPtr address = os::URL::parse(url);
-  if (!address) return std::nullopt;
-  os::net::URLRequest request(address);
-  request.setHTTPMethod("POST");
+  if (!address) return request;
+  request.emplace(address);
+  request->setHTTPMethod("POST");
   const std::string body = dealWithParam(params);
-  request.setHTTPBody(os::dataFromString(body));
-  request.setValue(std::string("application/x-www-form-urlencoded"), "Content-Type");
-  request.setValue(os::format("%ld", static_cast<std::int64_t>(body.size())), "Content-Length");
-  request.setTimeoutInterval(timeoutInterval());
+  request->setHTTPBody(os::dataFromString(body));
+  request->setValue(std::string("application/x-www-form-urlencoded"), "Content-Type");
+  request->setValue(os::format("%ld", static_cast<std::int64_t>(body.size())), "Content-Length");
+  request->setTimeoutInterval(timeoutInterval());
   return request;
 }
 
@@ -186,7 +252,7 @@ void ZELTNetworkManager::getWithURL(const std::string& url, const os::Value& par
     deliver(std::nullopt, badURLError(url));
     return;
   }
-  auto task = os::net::URLSession::sharedSession()->dataTaskWithRequest_completionHandler(
+  auto task = session()->dataTaskWithRequest_completionHandler(
       *request, [deliver](std::optional<os::Data> data, os::net::URLResponsePtr,
                           os::ErrorPtr error) { deliver(std::move(data), std::move(error)); });
   task->resume();
@@ -210,14 +276,14 @@ void ZELTNetworkManager::PostWithURL(const std::string& url, const os::Value& pa
     if (!fromStatus && message.isString()) ZELTProgressHUD::showErrorWithStatus(message.str());
     if (failure) failure(message);
   };
-  auto session = os::net::URLSession::sharedSession();
+  auto channel = session();
   auto request = requestForPOST(url, params);
   if (!request) {
-    session->delegateQueue()->addOperationWithBlock(
+    channel->delegateQueue()->addOperationWithBlock(
         [deliver, error = badURLError(url)] { deliver(std::nullopt, error); });
     return;
   }
-  auto task = session->dataTaskWithRequest_completionHandler(
+  auto task = channel->dataTaskWithRequest_completionHandler(
       *request, [deliver](std::optional<os::Data> data, os::net::URLResponsePtr,
                           os::ErrorPtr error) { deliver(data, error); });
   task->resume();

@@ -3,9 +3,15 @@
 // of the channel game server.
 //
 // GET puts the query in the address and delivers its reply on the main
-// queue; POST sends a form body and delivers on the shared URL session's own
-// queue (callers hop to the main queue before they touch views). Every
-// request has a 3 s time-out. A reply that came back with a body, whatever
+// queue; POST sends a form body and delivers on the channel session's own
+// queue (callers hop to the main queue before they touch views).
+//
+// Limits: every request runs on the channel's own URL session, made from the
+// default configuration with a 3 s deadline for the whole exchange
+// (timeoutIntervalForResource; the request's own 3 s time-out only catches
+// silence) and a 4 MiB cap on the reply body (maximumResponseBodyLength). A
+// server that trickles or streams without end fails at 3 s with −1001, a
+// larger body with −1103. A reply that came back with a body, whatever
 // its HTTP status, goes to the success block parsed as JSON (mutable
 // containers; nil when the body is not JSON); a request that got no reply
 // goes to the failure block with a Chinese message chosen by the error code
@@ -27,6 +33,7 @@
 
 #include "os/base/Value.h"
 #include "os/net/URLRequest.h"
+#include "os/net/URLSession.h"
 
 class ZELTNetworkManager {
  public:
@@ -35,8 +42,10 @@ class ZELTNetworkManager {
   // The failure text (nil for the status 401).
   using FailureBlock = std::function<void(const os::Value& message)>;
 
-  // The time-out of every channel request.
+  // The time-out of every channel request: idle and whole exchange alike.
   static constexpr double kDefaultTimeoutInterval = 3.0;
+  // The largest reply body a channel request accepts, in bytes.
+  static constexpr std::int64_t kMaximumResponseBodyLength = 4 * 1024 * 1024;
 
   // GET of the address with the parameters' form text appended as its query
   // (nil or empty parameters: the address alone).
@@ -65,10 +74,18 @@ class ZELTNetworkManager {
   // The address a GET is sent to.
   static std::string escapedGETAddress(const std::string& url, const os::Value& params);
 
-  // Test hook: the time-out of new requests (kDefaultTimeoutInterval unless
-  // changed; a value <= 0 restores the default).
+  // Test hooks: the time-out of new requests, idle and whole exchange
+  // (kDefaultTimeoutInterval unless changed; a value <= 0 restores the
+  // default), and the reply body cap (kMaximumResponseBodyLength unless
+  // changed; 0 means no cap, a value < 0 restores the default). A change
+  // takes effect for requests started after it (a new session; requests
+  // under way finish on the old one).
   static double timeoutInterval();
   static void setTimeoutInterval(double seconds);
+  static std::int64_t maximumResponseBodyLength();
+  static void setMaximumResponseBodyLength(std::int64_t bytes);
+  // The session requests start on now.
+  static os::net::URLSessionPtr session();
 
   // NSDictionary(ZELTDealNull): a mutable copy with every null object and
   // every "(null)" text replaced by the empty text.

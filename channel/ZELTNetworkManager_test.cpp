@@ -104,6 +104,32 @@ TEST(ZELTNetworkManagerFormTest, FailureTexts) {
             Value("互联网连接似乎是离线！"));
 }
 
+TEST(ZELTNetworkManagerFormTest, RequestsRunOnTheChannelSessionWithItsLimits) {
+  auto session = ZELTNetworkManager::session();
+  ASSERT_TRUE(session);
+  EXPECT_NE(session, os::net::URLSession::sharedSession());
+  EXPECT_EQ(session->configuration().timeoutIntervalForResource, 3.0);
+  EXPECT_EQ(session->configuration().maximumResponseBodyLength, 4 * 1024 * 1024);
+  EXPECT_EQ(ZELTNetworkManager::session(), session);
+
+  // A new limit gives requests started after it a new session.
+  ZELTNetworkManager::setTimeoutInterval(0.5);
+  ZELTNetworkManager::setMaximumResponseBodyLength(0);
+  auto changed = ZELTNetworkManager::session();
+  EXPECT_NE(changed, session);
+  EXPECT_EQ(changed->configuration().timeoutIntervalForResource, 0.5);
+  EXPECT_EQ(changed->configuration().maximumResponseBodyLength, 0);
+  EXPECT_EQ(ZELTNetworkManager::requestForPOST("http://127.0.0.1:9/x", Value())->timeoutInterval(),
+            0.5);
+
+  ZELTNetworkManager::setTimeoutInterval(0);
+  ZELTNetworkManager::setMaximumResponseBodyLength(-1);
+  auto restored = ZELTNetworkManager::session();
+  EXPECT_EQ(restored->configuration().timeoutIntervalForResource, 3.0);
+  EXPECT_EQ(restored->configuration().maximumResponseBodyLength,
+            ZELTNetworkManager::kMaximumResponseBodyLength);
+}
+
 TEST(ZELTNetworkManagerFormTest, DeleteNull) {
   const Value cleaned = ZELTNetworkManager::deleteNull(
       Value::dict({{"a", Value::null()}, {"b", "(null)"}, {"c", 5}}));
@@ -142,6 +168,13 @@ struct Outcome {
   }
 };
 
+// A JSON reply of exactly `bytes` bytes.
+std::string jsonBodyOfLength(std::size_t bytes) {
+  const std::string head = "{\"code\":\"200\",\"msg\":\"";
+  const std::string tail = "\"}";
+  return head + std::string(bytes - head.size() - tail.size(), 'x') + tail;
+}
+
 class ZELTNetworkManagerServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -154,6 +187,8 @@ class ZELTNetworkManagerServerTest : public ::testing::Test {
   }
   void TearDown() override {
     ZELTNetworkManager::setTimeoutInterval(ZELTNetworkManager::kDefaultTimeoutInterval);
+    ZELTNetworkManager::setMaximumResponseBodyLength(
+        ZELTNetworkManager::kMaximumResponseBodyLength);
     ZELTProgressHUD::dismiss();
     os::testing::runUntilIdle();
     ZELTServerConfig::sharedInstance().reset();
@@ -294,6 +329,102 @@ TEST_F(ZELTNetworkManagerServerTest, TimeOutComesAfterThreeSeconds) {
   EXPECT_TRUE(hudShows("网络请求超时，请稍后重试！"));
   // The stand-in saw the request although it never answered.
   EXPECT_EQ(sdk_.requestCount("role/index"), 1u);
+}
+
+// Seconds of real time a request took to answer.
+template <typename Request>
+double secondsFor(Request request) {
+  const auto begin = std::chrono::steady_clock::now();
+  request();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+TEST_F(ZELTNetworkManagerServerTest, ATricklingServerTimesOutAtThreeSeconds) {
+  // One byte every 0.2 s: never silent for long, and the whole body would
+  // take a minute. The exchange as a whole has 3 s.
+  os::testing::HttpFault trickle;
+  trickle.dripInterval = 0.2;
+  trickle.dripChunk = 1;
+  sdk_.replyRaw("role/index", jsonBodyOfLength(300));
+  sdk_.fault("role/index", trickle);
+  std::shared_ptr<Outcome> outcome;
+  const double waited = secondsFor([&] {
+    outcome = post(ZELTServerConfig::sharedInstance().channelSDKURL("role/index"), Value());
+  });
+  ASSERT_TRUE(outcome->done);
+  EXPECT_FALSE(outcome->succeeded);
+  EXPECT_EQ(outcome->calls, 1);
+  EXPECT_EQ(outcome->message, Value("网络请求超时，请稍后重试！"));
+  EXPECT_GE(waited, 2.8);
+  EXPECT_TRUE(hudShows("网络请求超时，请稍后重试！"));
+}
+
+TEST_F(ZELTNetworkManagerServerTest, AnEndlessStreamTimesOutAtThreeSeconds) {
+  // A chunked body without end, 16 KiB every 0.05 s: about a megabyte by the
+  // deadline, so the body cap is not what ends it. (Binary content, so the
+  // server sends it as it is instead of gathering it in a compressor.)
+  os::testing::HttpFault endless;
+  endless.endlessBody = true;
+  endless.dripInterval = 0.05;
+  endless.dripChunk = 16 * 1024;
+  sdk_.replyRaw("role/index", std::string(16 * 1024, ' '), 200, "application/octet-stream");
+  sdk_.fault("role/index", endless);
+  std::shared_ptr<Outcome> posted;
+  const double waited = secondsFor([&] {
+    posted = post(ZELTServerConfig::sharedInstance().channelSDKURL("role/index"), Value());
+  });
+  ASSERT_TRUE(posted->done);
+  EXPECT_FALSE(posted->succeeded);
+  EXPECT_EQ(posted->message, Value("网络请求超时，请稍后重试！"));
+  EXPECT_GE(waited, 2.8);
+  EXPECT_TRUE(hudShows("网络请求超时，请稍后重试！"));
+
+  game_.replyRaw("menu/new", std::string(16 * 1024, ' '), 200, "application/octet-stream");
+  game_.fault("menu/new", endless);
+  auto viaGet = get(ZELTServerConfig::sharedInstance().channelGameURL("menu/new"));
+  ASSERT_TRUE(viaGet->done);
+  EXPECT_FALSE(viaGet->succeeded);
+  EXPECT_TRUE(viaGet->onMain);
+  EXPECT_EQ(viaGet->message, Value("网络请求超时，请稍后重试！"));
+}
+
+TEST_F(ZELTNetworkManagerServerTest, ABodyOverFourMebibytesFails) {
+  const std::string unknown = "网络请求发生未知错误，请稍后再试！";
+  const auto cap = static_cast<std::size_t>(ZELTNetworkManager::kMaximumResponseBodyLength);
+  const std::string url = ZELTServerConfig::sharedInstance().channelSDKURL("role/index");
+
+  // Exactly the cap is a reply.
+  sdk_.replyRaw("role/index", jsonBodyOfLength(cap), 200, "application/json");
+  auto atCap = post(url, Value());
+  ASSERT_TRUE(atCap->succeeded);
+  EXPECT_EQ(atCap->reply["msg"].str().size(),
+            cap - std::string(R"({"code":"200","msg":""})").size());
+
+  // One byte more, announced by its length, fails with the table's text for
+  // any other code (−1103 has no text of its own) and shows it.
+  sdk_.replyRaw("role/index", jsonBodyOfLength(cap + 1), 200, "application/json");
+  auto over = post(url, Value());
+  EXPECT_FALSE(over->succeeded);
+  EXPECT_EQ(over->message, Value(unknown));
+  EXPECT_TRUE(hudShows(unknown));
+  EXPECT_EQ(
+      ZELTNetworkManager::showErrorInfoWithStatusCode(os::net::kURLErrorDataLengthExceedsMaximum),
+      Value(unknown));
+
+  // A stream without a length fails as soon as it passes the cap, well
+  // before the deadline.
+  os::testing::HttpFault flood;
+  flood.endlessBody = true;
+  sdk_.replyRaw("role/index", std::string(64 * 1024, ' '), 200, "application/octet-stream");
+  sdk_.fault("role/index", flood);
+  auto flooded = post(url, Value());
+  EXPECT_FALSE(flooded->succeeded);
+  EXPECT_EQ(flooded->message, Value(unknown));
+  game_.replyRaw("menu/new", std::string(64 * 1024, ' '), 200, "application/octet-stream");
+  game_.fault("menu/new", flood);
+  auto floodedGet = get(ZELTServerConfig::sharedInstance().channelGameURL("menu/new"));
+  EXPECT_FALSE(floodedGet->succeeded);
+  EXPECT_EQ(floodedGet->message, Value(unknown));
 }
 
 TEST_F(ZELTNetworkManagerServerTest, GetTimeOutOnlyReachesTheFailureBlock) {

@@ -8,6 +8,8 @@
 #include "channel/ZELTProgressAnimatedView.h"
 #include "channel/ZELTRadialGradientLayer.h"
 #include "os/base/Describe.h"
+#include "os/base/Log.h"
+#include "os/base/NoDestructor.h"
 #include "os/base/Strings.h"
 #include "os/dispatch/OperationQueue.h"
 #include "os/dispatch/Queue.h"
@@ -44,7 +46,7 @@ std::string textOf(const os::Value& status) {
 bool isVisible(double alpha) { return alpha == 1.0; }
 
 std::shared_ptr<ZELTProgressHUD>& sharedSlot() {
-  static auto* slot = new std::shared_ptr<ZELTProgressHUD>();
+  static os::NoDestructor<std::shared_ptr<ZELTProgressHUD>> slot;
   return *slot;
 }
 
@@ -408,8 +410,7 @@ void ZELTProgressHUD::doShowProgress(float progress, std::string status,
   updateViewHierarchy();
   imageView()->setHidden(true);
   imageView()->setImage(nullptr);
-  statusLabel()->setHidden(status.empty());
-  statusLabel()->setText(status);
+  setStatusText(status);
   progress_ = progress;
 
   if (progress >= 0) {
@@ -467,8 +468,7 @@ void ZELTProgressHUD::doShowImage(os::ui::ImagePtr image, std::string status, do
   }
   imageView()->setImage(image);
   imageView()->setHidden(false);
-  statusLabel()->setHidden(status.empty());
-  statusLabel()->setText(status);
+  setStatusText(status);
 
   const double grace = settings_.graceTimeInterval;
   if (grace > 0 && backgroundView()->alpha() == 0) {
@@ -489,9 +489,15 @@ void ZELTProgressHUD::doShowImage(os::ui::ImagePtr image, std::string status, do
 }
 
 void ZELTProgressHUD::doSetStatus(std::string status) {
-  statusLabel()->setHidden(status.empty());
-  statusLabel()->setText(std::move(status));
+  setStatusText(status);
   updateHUDFrame();
+}
+
+void ZELTProgressHUD::setStatusText(const std::string& status) {
+  statusLabel()->setHidden(status.empty());
+  statusLabel()->setText(status);
+  // A screen that only shows its message would leave no trace of it.
+  if (!status.empty()) os::log("ZELTProgressHUD: %@", status);
 }
 
 void ZELTProgressHUD::fadeIn(std::optional<double> duration) {

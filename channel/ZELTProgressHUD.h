@@ -15,6 +15,8 @@
 // common modes; a display time too long for the clock ("forever") shows the
 // message until it is dismissed.
 //
+// Every text the HUD takes to show is also logged ("ZELTProgressHUD: <text>").
+//
 // Notifications (default centre; user info {"ZELTProgressHUDStatusUserInfoKey":
 // text} when there is a text): will appear (object the HUD), did appear (the
 // HUD), will disappear (no object), did disappear (the HUD), and for touches
@@ -255,6 +257,9 @@ class ZELTProgressHUD : public os::ui::View {
                    ZELTProgressHUDMaskType maskType);
   void doDismiss(double delay, std::function<void()> completion);
   void doSetStatus(std::string status);
+  // The label takes the text (hidden when it is empty); every text shown is
+  // also logged, one line each.
+  void setStatusText(const std::string& status);
   void fadeIn(std::optional<double> duration);
   void fadeOut(std::function<void()> completion);
   void scheduleFadeOut(double duration);

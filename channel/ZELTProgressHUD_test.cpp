@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -12,6 +13,7 @@
 #include "channel/ZELTIndefiniteAnimatedView.h"
 #include "channel/ZELTProgressAnimatedView.h"
 #include "channel/ZELTRadialGradientLayer.h"
+#include "os/base/Log.h"
 #include "os/dispatch/Clock.h"
 #include "os/dispatch/Testing.h"
 #include "os/foundation/NotificationCenter.h"
@@ -520,6 +522,39 @@ TEST_F(ZELTProgressHUDTest, SetStatusChangesTheTextAndTheLayout) {
   os::testing::runUntilIdle();
   EXPECT_TRUE(hud()->statusLabel()->isHidden());
   EXPECT_EQ(hud()->hudView()->bounds().size, (Size{84, 84}));
+}
+
+TEST_F(ZELTProgressHUDTest, EveryShownTextIsLoggedOnce) {
+  struct Case {
+    const char* name;
+    std::function<void()> show;
+    std::vector<std::string> logged;
+  };
+  const Case cases[] = {
+      {"error",
+       [] { ZELTProgressHUD::showErrorWithStatus("服务器异常！"); },
+       {"ZELTProgressHUD: 服务器异常！"}},
+      {"success",
+       [] { ZELTProgressHUD::showSuccessWithStatus("购买成功"); },
+       {"ZELTProgressHUD: 购买成功"}},
+      {"info", [] { ZELTProgressHUD::showInfoWithStatus("info"); }, {"ZELTProgressHUD: info"}},
+      {"spinner", [] { ZELTProgressHUD::showWithStatus("加载中"); }, {"ZELTProgressHUD: 加载中"}},
+      {"progress",
+       [] { ZELTProgressHUD::showProgress(0.5f, "下载 50%"); },
+       {"ZELTProgressHUD: 下载 50%"}},
+      {"new status", [] { ZELTProgressHUD::setStatus("正在连接"); }, {"ZELTProgressHUD: 正在连接"}},
+      // Shows without a text leave no line.
+      {"no text", [] { ZELTProgressHUD::show(); }, {}},
+      {"progress without text", [] { ZELTProgressHUD::showProgress(0.2f); }, {}},
+      {"status removed", [] { ZELTProgressHUD::setStatus(os::Value()); }, {}},
+      {"empty message", [] { ZELTProgressHUD::showErrorWithStatus(""); }, {}},
+  };
+  for (const Case& c : cases) {
+    os::testing::LogCapture capture;
+    c.show();
+    os::testing::runUntilIdle();
+    EXPECT_EQ(capture.lines(), c.logged) << c.name;
+  }
 }
 
 TEST_F(ZELTProgressHUDTest, OtherAnimationTypesUseTheSystemIndicator) {

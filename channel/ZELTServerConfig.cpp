@@ -1,6 +1,7 @@
 #include "channel/ZELTServerConfig.h"
 
 #include "os/base/Strings.h"
+#include "os/base/URL.h"
 
 namespace {
 
@@ -100,6 +101,32 @@ void ZELTServerConfig::configureWithArguments(const std::vector<std::string>& ar
       }
     }
   }
+}
+
+bool ZELTServerConfig::isPlaceholderAddress(std::string_view url) {
+  const std::string text = os::trimWhitespaceAndNewlines(url);
+  if (text.empty()) return true;
+  const os::URLPtr address = os::URL::parse(text);
+  if (!address) return true;
+  std::string host = os::lowercaseASCII(address->host());
+  if (!host.empty() && host.back() == '.') host.pop_back();  // the root label
+  if (host.empty()) return true;
+  return host == "invalid" || os::hasSuffix(host, ".invalid");
+}
+
+std::vector<ZELTServerConfig::UnconfiguredServer> ZELTServerConfig::unconfiguredServers() const {
+  const UnconfiguredServer servers[] = {
+      {"channel SDK server", kChannelSDKServerFlag, kChannelSDKServerURLKey, channelSDKServerURL()},
+      {"channel game server", kChannelGameServerFlag, kChannelGameServerURLKey,
+       channelGameServerURL()},
+      {"channel game plain-HTTP server", kChannelGamePlainServerFlag, kChannelGamePlainServerURLKey,
+       channelGamePlainServerURL()},
+  };
+  std::vector<UnconfiguredServer> out;
+  for (const auto& server : servers) {
+    if (isPlaceholderAddress(server.url)) out.push_back(server);
+  }
+  return out;
 }
 
 void ZELTServerConfig::reset() {

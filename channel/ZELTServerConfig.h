@@ -11,6 +11,11 @@
 // requests go to the game server's host over plain HTTP; their base is the
 // plain address when one is set, else the game server's address with "https://"
 // turned into "http://".
+//
+// The shipped bundle names hosts in the reserved ".invalid" domain, which never
+// resolve: an address there (or none at all) is "not configured", and the
+// application says so at launch (unconfiguredServers) instead of talking to a
+// host nobody here owns.
 #pragma once
 
 #include <mutex>
@@ -54,6 +59,23 @@ class ZELTServerConfig {
   void configureWithArguments(const std::vector<std::string>& arguments);
   // Forgets every address.
   void reset();
+
+  // True when the address names no usable server: empty, without a host, or
+  // with a host in the reserved ".invalid" domain ("game.invalid",
+  // "INVALID."), which the shipped bundle uses as its default.
+  static bool isPlaceholderAddress(std::string_view url);
+
+  // A server whose address is not configured, for the launch report.
+  struct UnconfiguredServer {
+    const char* name;  // "channel SDK server", ...
+    const char* flag;  // the command-line flag that sets it
+    const char* key;   // the configuration dictionary key that sets it
+    std::string url;   // the address in use ("" when none)
+  };
+  // The servers whose address in use is a placeholder, in the order SDK,
+  // game, plain. The plain address counts as configured when it follows a
+  // configured game server.
+  std::vector<UnconfiguredServer> unconfiguredServers() const;
 
  private:
   ZELTServerConfig() = default;

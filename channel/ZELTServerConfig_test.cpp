@@ -42,4 +42,66 @@ TEST_F(ZELTServerConfigTest, ConfigurationDictionaryAndCommandLine) {
   EXPECT_EQ(config().channelGamePlainServerURL(), "http://127.0.0.1:2000/");
 }
 
+TEST_F(ZELTServerConfigTest, PlaceholderAddresses) {
+  struct Case {
+    const char* url;
+    bool placeholder;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"  ", true},
+      {"https://game.invalid/game/index.html", true},
+      {"https://channel-sdk.invalid/api/", true},
+      {"http://CHANNEL-GAME.INVALID:8080/api/", true},
+      {"https://sdk.invalid./api/", true},  // written with the root label
+      {"https://invalid/", true},
+      {"login/index", true},  // no host: nothing to talk to
+      {"http://127.0.0.1:4000/", false},
+      {"https://invalid.example.test/api/", false},
+      {"https://sdk.invalidated.test/", false},
+      {"https://sdk.example.test/invalid/", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ZELTServerConfig::isPlaceholderAddress(c.url), c.placeholder) << c.url;
+  }
+}
+
+TEST_F(ZELTServerConfigTest, UnconfiguredServersNameTheirFlags) {
+  auto names = [] {
+    std::vector<std::string> out;
+    for (const auto& server : config().unconfiguredServers()) {
+      out.push_back(std::string(server.flag) + " " + server.url);
+    }
+    return out;
+  };
+  // Nothing set: all three are missing.
+  EXPECT_EQ(names(), (std::vector<std::string>{"--channel-sdk-server ", "--channel-game-server ",
+                                               "--channel-game-plain-server "}));
+
+  // The shipped defaults are placeholders; the plain address follows the game server's.
+  config().configureWithDictionary(os::Value::dict({
+      {ZELTServerConfig::kChannelSDKServerURLKey, "https://channel-sdk.invalid/api/"},
+      {ZELTServerConfig::kChannelGameServerURLKey, "https://channel-game.invalid/api/"},
+  }));
+  EXPECT_EQ(names(), (std::vector<std::string>{
+                         "--channel-sdk-server https://channel-sdk.invalid/api/",
+                         "--channel-game-server https://channel-game.invalid/api/",
+                         "--channel-game-plain-server http://channel-game.invalid/api/"}));
+  const auto first = config().unconfiguredServers().front();
+  EXPECT_STREQ(first.key, ZELTServerConfig::kChannelSDKServerURLKey);
+  EXPECT_STREQ(first.name, "channel SDK server");
+
+  // A configured game server carries the plain address along with it.
+  config().configureWithArguments({"--channel-game-server=http://127.0.0.1:2000"});
+  EXPECT_EQ(names(),
+            (std::vector<std::string>{"--channel-sdk-server https://channel-sdk.invalid/api/"}));
+  config().configureWithArguments({"--channel-sdk-server", "http://127.0.0.1:3000"});
+  EXPECT_TRUE(names().empty());
+  // A plain address of its own that is a placeholder is reported by itself.
+  config().setChannelGamePlainServerURL("http://channel-game.invalid/api/");
+  EXPECT_EQ(
+      names(),
+      (std::vector<std::string>{"--channel-game-plain-server http://channel-game.invalid/api/"}));
+}
+
 }  // namespace

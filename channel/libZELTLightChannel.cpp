@@ -15,7 +15,7 @@ constexpr const char* kPlatformId = "256";
 }  // namespace
 
 libZELTLightChannel& libZELTLightChannel::sharedInstance() {
-  static libZELTLightChannel* instance = new libZELTLightChannel();
+  static os::NoDestructor<libZELTLightChannel> instance;
   return *instance;
 }
 

@@ -18,6 +18,7 @@
 #include "channel/ZELTChannelOrderInfo.h"
 #include "channel/ZELTChannelRoleInfo.h"
 #include "channel/ZELTLightChannelDelegate.h"
+#include "os/base/NoDestructor.h"
 #include "os/base/Value.h"
 #include "os/ui/ApplicationDelegate.h"
 #include "platform/account/MVmsSDK.h"
@@ -85,6 +86,7 @@ class libZELTLightChannel : public os::ui::ApplicationDelegate {
                                                       os::ui::Window* window) override;
 
  private:
+  friend class os::NoDestructor<libZELTLightChannel>;
   libZELTLightChannel() = default;
   // Calls the delegate on the main queue, through a global queue.
   void relayToDelegate(std::function<void(ZELTLightChannelDelegate&)> call);

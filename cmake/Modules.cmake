@@ -4,7 +4,22 @@
 # library, every *_test.cpp goes into one test binary "<target>_test" that is
 # registered with CTest. Headers are included as "os/base/Value.h" from the
 # project root. TEST_MAIN names the target that provides main() for the tests
-# (default: GTest's own main).
+# (default: os_testing_plain_main; both test mains of os/testing give the
+# process a temporary home, container and device folder).
+#
+# Every test runs with HOME and the XDG folders pointed at GH_TEST_USER_HOME,
+# an empty folder of the build tree that os/testing checks is still empty
+# after the tests (fixture gh_user_home).
+set(GH_TEST_USER_HOME ${PROJECT_BINARY_DIR}/test-user-home)
+
+# gh_add_test(<name> <target>): registers a test binary with CTest.
+function(gh_add_test name target)
+  add_test(NAME ${name} COMMAND ${target})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600
+    FIXTURES_REQUIRED gh_user_home
+    ENVIRONMENT "GH_SOURCE_DIR=${PROJECT_SOURCE_DIR};GH_BINARY_DIR=${PROJECT_BINARY_DIR};HOME=${GH_TEST_USER_HOME};XDG_DATA_HOME=${GH_TEST_USER_HOME}/data;XDG_CACHE_HOME=${GH_TEST_USER_HOME}/cache;XDG_CONFIG_HOME=${GH_TEST_USER_HOME}/config")
+endfunction()
+
 function(gh_module target)
   cmake_parse_arguments(M "" "TEST_MAIN" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -27,11 +42,9 @@ function(gh_module target)
     if(M_TEST_MAIN)
       set(main ${M_TEST_MAIN})
     else()
-      set(main GTest::gtest_main)
+      set(main os_testing_plain_main)
     endif()
     target_link_libraries(${target}_test PRIVATE ${target} ${M_TEST_DEPS} ${main} GTest::gtest GTest::gmock)
-    add_test(NAME ${target} COMMAND ${target}_test)
-    set_tests_properties(${target} PROPERTIES TIMEOUT 600
-      ENVIRONMENT "GH_SOURCE_DIR=${PROJECT_SOURCE_DIR};GH_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    gh_add_test(${target} ${target}_test)
   endif()
 endfunction()

@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "channel/ZELTServerConfig.h"
@@ -19,12 +21,42 @@
 #include "os/ui/Screen.h"
 #include "os/ui/Window.h"
 
-std::vector<std::string> ApplicationConfigure(std::vector<std::string> arguments) {
+namespace {
+
+// A bundle is a folder with an Info.plist.
+bool isBundleFolder(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error) &&
+         std::filesystem::is_regular_file(std::filesystem::path(path) / "Info.plist", error);
+}
+
+void reportUnconfigured(const char* name, const std::string& url, const char* flag, const char* key,
+                        std::vector<std::string>& flags) {
+  os::log("gamehost: %s not configured (%s); set it with %s URL or %s in Info.plist", name,
+          url.empty() ? "missing" : url.c_str(), flag, key);
+  flags.emplace_back(flag);
+}
+
+}  // namespace
+
+ApplicationConfiguration ApplicationConfigure(std::vector<std::string> arguments) {
+  ApplicationConfiguration configuration;
   bool deviceGiven = false;
   for (const auto& argument : arguments) {
     if (argument == "--device" || argument.rfind("--device=", 0) == 0) deviceGiven = true;
   }
   os::foundation::Environment::applyArguments(arguments);
+  configuration.arguments = arguments;
+
+  const std::string bundlePath = os::foundation::Environment::bundlePath();
+  if (bundlePath.empty()) {
+    os::log("gamehost: no bundle given (--bundle DIR); running without Info.plist and ZELTPLIST");
+  } else if (!isBundleFolder(bundlePath)) {
+    os::log("gamehost: bundle not found: %s is no folder with an Info.plist (--bundle DIR)",
+            bundlePath.c_str());
+    configuration.bundleFound = false;
+    return configuration;
+  }
   if (deviceGiven) {
     std::string error;
     if (!os::device::DeviceProfile::loadFile(os::foundation::Environment::devicePath(), &error)) {
@@ -33,16 +65,29 @@ std::vector<std::string> ApplicationConfigure(std::vector<std::string> arguments
     }
   }
   const os::Value& info = os::foundation::Bundle::mainBundle()->infoDictionary();
-  ZELTServerConfig::sharedInstance().configureWithDictionary(info);
-  ZELTServerConfig::sharedInstance().configureWithArguments(arguments);
-  GameStartPageConfig::sharedInstance().configureWithDictionary(info);
-  GameStartPageConfig::sharedInstance().configureWithArguments(arguments);
-  os::log("gamehost: bundle %s, start page %s, channel SDK server %s, channel game server %s",
-          os::foundation::Environment::bundlePath().c_str(),
-          GameStartPageConfig::sharedInstance().gameStartPageURL().c_str(),
-          ZELTServerConfig::sharedInstance().channelSDKServerURL().c_str(),
-          ZELTServerConfig::sharedInstance().channelGameServerURL().c_str());
-  return arguments;
+  auto& servers = ZELTServerConfig::sharedInstance();
+  auto& startPage = GameStartPageConfig::sharedInstance();
+  servers.configureWithDictionary(info);
+  servers.configureWithArguments(arguments);
+  startPage.configureWithDictionary(info);
+  startPage.configureWithArguments(arguments);
+
+  if (!startPage.isConfigured()) {
+    reportUnconfigured("game start page", startPage.gameStartPageURL(),
+                       GameStartPageConfig::kGameStartPageFlag,
+                       GameStartPageConfig::kGameStartPageURLKey, configuration.unconfiguredFlags);
+  }
+  for (const auto& server : servers.unconfiguredServers()) {
+    reportUnconfigured(server.name, server.url, server.flag, server.key,
+                       configuration.unconfiguredFlags);
+  }
+  os::log(
+      "gamehost: bundle %s, start page %s, channel SDK server %s, channel game server %s, "
+      "channel game plain-HTTP server %s",
+      bundlePath.c_str(), startPage.gameStartPageURL().c_str(),
+      servers.channelSDKServerURL().c_str(), servers.channelGameServerURL().c_str(),
+      servers.channelGamePlainServerURL().c_str());
+  return configuration;
 }
 
 LaunchedApplication ApplicationLaunch(const os::Value& launchOptions) {
@@ -68,6 +113,13 @@ LaunchedApplication ApplicationLaunch(const os::Value& launchOptions) {
 }
 
 int ApplicationMain(int argc, char** argv) {
+  // Configuring starts no thread, so a missing bundle ends the program before
+  // anything else is set up.
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (!ApplicationConfigure(std::move(arguments)).bundleFound) {
+    return kApplicationExitBundleNotFound;
+  }
+
   // SIGINT and SIGTERM end the main loop; a thread of its own waits for them
   // (every thread started later inherits the blocked mask).
   sigset_t stopSignals;
@@ -83,8 +135,6 @@ int ApplicationMain(int argc, char** argv) {
     }
   }).detach();
 
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  ApplicationConfigure(std::move(arguments));
   LaunchedApplication launched = ApplicationLaunch();
   os::log("gamehost: running");
   os::dispatch::runMain();

@@ -8,7 +8,13 @@
 //   --channel-sdk-server URL, --channel-game-server URL,
 //   --channel-game-plain-server URL               the channel's servers
 // Addresses given on the command line win over those of the bundle's
-// Info.plist ("GameStartPageURL", "ChannelSDKServerURL", ...).
+// Info.plist ("GameStartPageURL", "ChannelSDKServerURL", ...). The shipped
+// Info.plist names hosts in the reserved ".invalid" domain: until a flag (or
+// an edited Info.plist) gives a real address, the application talks to no
+// server there, and says at launch, one line per address, which flag sets it.
+//
+// A --bundle that names no bundle (no folder, or no Info.plist in it) ends the
+// program at once with kApplicationExitBundleNotFound and one log line.
 #pragma once
 
 #include <memory>
@@ -29,9 +35,23 @@ struct LaunchedApplication {
   std::shared_ptr<ViewController> rootViewController;
 };
 
-// Reads the environment arguments and the addresses, then configures them.
-// Answers the arguments left over.
-std::vector<std::string> ApplicationConfigure(std::vector<std::string> arguments);
+// The exit status of a program whose --bundle names no bundle.
+inline constexpr int kApplicationExitBundleNotFound = 2;
+
+// What configuring found.
+struct ApplicationConfiguration {
+  std::vector<std::string> arguments;  // the arguments left over
+  // False when --bundle names a path that is no bundle; nothing else was
+  // configured then.
+  bool bundleFound = true;
+  // The flags of the addresses still missing or placeholders, in the order
+  // they were reported (start page, channel SDK, game, plain-HTTP server).
+  std::vector<std::string> unconfiguredFlags;
+};
+
+// Reads the environment arguments and the addresses, configures them, and
+// logs one line for a missing bundle or for each address not configured.
+ApplicationConfiguration ApplicationConfigure(std::vector<std::string> arguments);
 
 // Makes the delegate, installs it on the shared application, loads the main
 // interface (a full-screen window with the game host as its root), launches
@@ -40,5 +60,6 @@ std::vector<std::string> ApplicationConfigure(std::vector<std::string> arguments
 LaunchedApplication ApplicationLaunch(const os::Value& launchOptions = os::Value());
 
 // The whole program: configure, launch, run the main loop until SIGINT or
-// SIGTERM, then terminate. Answers the process's exit status.
+// SIGTERM, then terminate. Answers the process's exit status: 0, or
+// kApplicationExitBundleNotFound before anything was launched.
 int ApplicationMain(int argc, char** argv);

@@ -1,5 +1,7 @@
 #include "game/GameStartPageConfig.h"
 
+#include "channel/ZELTServerConfig.h"
+
 GameStartPageConfig& GameStartPageConfig::sharedInstance() {
   static GameStartPageConfig instance;
   return instance;
@@ -13,6 +15,10 @@ std::string GameStartPageConfig::gameStartPageURL() const {
 void GameStartPageConfig::setGameStartPageURL(std::string_view url) {
   std::lock_guard<std::mutex> lock(mutex_);
   url_ = std::string(url);
+}
+
+bool GameStartPageConfig::isConfigured() const {
+  return !ZELTServerConfig::isPlaceholderAddress(gameStartPageURL());
 }
 
 void GameStartPageConfig::configureWithDictionary(const os::Value& configuration) {

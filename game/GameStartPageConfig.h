@@ -4,7 +4,8 @@
 // after a logout. It is configuration: the application takes it from its
 // bundle's information dictionary ("GameStartPageURL") and lets the command
 // line override it ("--game-start-page URL" or "--game-start-page=URL");
-// tests point it at a local stand-in page.
+// tests point it at a local stand-in page. The shipped bundle names a host in
+// the reserved ".invalid" domain, which counts as not configured.
 #pragma once
 
 #include <mutex>
@@ -24,6 +25,9 @@ class GameStartPageConfig {
   // The start page's address ("" while not configured).
   std::string gameStartPageURL() const;
   void setGameStartPageURL(std::string_view url);
+  // False while the address is missing or a placeholder (see
+  // ZELTServerConfig::isPlaceholderAddress).
+  bool isConfigured() const;
 
   // Takes the address under kGameStartPageURLKey of a dictionary; an absent
   // key or a value that is not a text changes nothing.

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "os/base/Error.h"
+#include "os/base/NoDestructor.h"
 #include "os/base/Strings.h"
 #include "os/base/URL.h"
 
@@ -18,11 +19,11 @@ namespace os {
 namespace {
 
 std::mutex& hookMutex() {
-  static std::mutex* m = new std::mutex();
+  static NoDestructor<std::mutex> m;
   return *m;
 }
 std::shared_ptr<const CollectionDescriptionHook>& hookSlot() {
-  static auto* h = new std::shared_ptr<const CollectionDescriptionHook>();
+  static NoDestructor<std::shared_ptr<const CollectionDescriptionHook>> h;
   return *h;
 }
 std::shared_ptr<const CollectionDescriptionHook> currentHook() {
@@ -165,44 +166,82 @@ std::string quoteIfNeeded(const std::string& s) {
 
 std::string indent(int level) { return std::string(static_cast<std::size_t>(level) * 4, ' '); }
 
-std::string describeCollection(const Value& v, int level, bool platformOnly);
+// Container descriptions in progress on this thread, however they nest
+// (through an installed hook, an object's or an error's description too).
+thread_local std::size_t tlDescriptionDepth = 0;
+
+class DescriptionDepth {
+ public:
+  DescriptionDepth() { ++tlDescriptionDepth; }
+  ~DescriptionDepth() { --tlDescriptionDepth; }
+  DescriptionDepth(const DescriptionDepth&) = delete;
+  DescriptionDepth& operator=(const DescriptionDepth&) = delete;
+  bool tooDeep() const { return tlDescriptionDepth > kDescriptionMaxDepth; }
+};
+
+void appendCollection(std::string& out, const Value& v, int level, bool platformOnly);
 
 // The description of an element at a nesting level: containers describe
 // themselves (beginning with their own indentation), data is its "%@" text,
 // anything else is its "%@" text quoted when needed.
-std::string describeElement(const Value& v, int level, bool platformOnly) {
-  if (v.isArray() || v.isDict() || v.isSet()) return describeCollection(v, level, platformOnly);
-  if (v.isString()) return quoteIfNeeded(v.str());
-  if (v.isData()) return describe(v);
-  // Other elements are quoted by the same rule as strings ("-1", "2.5",
-  // "<null>", dates, URLs), as the platform's log form shows them.
-  return quoteIfNeeded(describe(v));
+void appendElement(std::string& out, const Value& v, int level, bool platformOnly) {
+  if (v.isArray() || v.isDict() || v.isSet()) {
+    appendCollection(out, v, level, platformOnly);
+  } else if (v.isString()) {
+    out += quoteIfNeeded(v.str());
+  } else if (v.isData()) {
+    out += describe(v);
+  } else {
+    // Other elements are quoted by the same rule as strings ("-1", "2.5",
+    // "<null>", dates, URLs), as the platform's log form shows them.
+    out += quoteIfNeeded(describe(v));
+  }
 }
 
-std::string describeCollection(const Value& v, int level, bool platformOnly) {
+// Appends the description to `out` (one buffer for the whole tree, so deep
+// values are not copied once per level).
+void appendCollection(std::string& out, const Value& v, int level, bool platformOnly) {
+  DescriptionDepth depth;
+  if (depth.tooDeep()) {
+    out += indent(level);
+    out += kDescriptionTooDeepMarker;
+    return;
+  }
   if (!platformOnly && (v.isArray() || v.isDict())) {
     auto hook = currentHook();
-    if (hook && *hook) return (*hook)(v, level);
+    if (hook && *hook) {
+      out += (*hook)(v, level);
+      return;
+    }
   }
-  std::string out = indent(level);
+  out += indent(level);
   if (v.isDict()) {
     out += "{\n";
     v.forEach([&](const std::string& k, const Value& e) {
-      out += indent(level + 1) + quoteIfNeeded(k) + " = " +
-             describeElement(e, level + 1, platformOnly) + ";\n";
+      out += indent(level + 1);
+      out += quoteIfNeeded(k);
+      out += " = ";
+      appendElement(out, e, level + 1, platformOnly);
+      out += ";\n";
       return true;
     });
     out += indent(level) + "}";
-    return out;
+    return;
   }
   std::vector<Value> items = v.items();
   out += v.isSet() ? "{(\n" : "(\n";
   for (std::size_t i = 0; i < items.size(); ++i) {
-    out += indent(level + 1) + describeElement(items[i], level + 1, platformOnly);
+    out += indent(level + 1);
+    appendElement(out, items[i], level + 1, platformOnly);
     if (i + 1 < items.size()) out += ",";
     out += "\n";
   }
   out += indent(level) + (v.isSet() ? ")}" : ")");
+}
+
+std::string describeCollection(const Value& v, int level, bool platformOnly) {
+  std::string out;
+  appendCollection(out, v, level, platformOnly);
   return out;
 }
 
@@ -233,7 +272,7 @@ std::string describe(const Value& v) {
     case Value::Kind::UInt:
       return std::to_string(v.asUInt());
     case Value::Kind::Double:
-      return describeDouble(v.asDouble());
+      return v.isDecimalNumber() ? v.decimalString() : describeDouble(v.asDouble());
     case Value::Kind::String:
       return v.str();
     case Value::Kind::Data:
@@ -370,7 +409,7 @@ std::string formatv(std::string_view fmt, const std::vector<Value>& args) {
   out.reserve(fmt.size() + 16 * args.size());
   std::size_t next = 0;  // next sequential argument
   auto argAt = [&](std::size_t i, bool* present) -> const Value& {
-    static const Value* nil = new Value();
+    static const NoDestructor<Value> nil;
     *present = i < args.size();
     return *present ? args[i] : *nil;
   };

@@ -1,6 +1,7 @@
 // "%@" descriptions and platform-style format strings.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,16 @@ namespace os {
 // (a string, or the description of a number, date, URL...) is bare when made of
 // ASCII letters, digits and "_" only, else quoted with \" \\ \n \t \r escaped
 // and every UTF-16 unit beyond ASCII written "\Uxxxx"; data stays bare.
+//
+// Descriptions nest at most kDescriptionMaxDepth containers deep, counted
+// across everything that describes on the thread (an installed hook, objects
+// and errors describing their contents): a container deeper than that is
+// written as the marker "..." (bare, with the indentation its opening
+// bracket would have), so a value nested any depth is described with a
+// bounded stack. A string "..." inside a container is quoted ("\"...\""),
+// so the marker is never mistaken for one.
+inline constexpr std::size_t kDescriptionMaxDepth = 512;
+inline constexpr const char* kDescriptionTooDeepMarker = "...";
 std::string describe(const Value& v);
 
 // Replaces the description of arrays and dictionaries process-wide (the

@@ -205,5 +205,61 @@ TEST(FormatTest, PointersAndTemplateArguments) {
   EXPECT_EQ(format("%99999999d", 1).size(), 4096u);
 }
 
+Value nestedArrays(std::size_t depth) {
+  Value v = Value("core");
+  for (std::size_t i = 0; i < depth; ++i) v = Value::array({v});
+  return v;
+}
+
+std::size_t markerCount(const std::string& text) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find("..."); at != std::string::npos; at = text.find("...", at + 3)) {
+    ++n;
+  }
+  return n;
+}
+
+// Descriptions stop kDescriptionMaxDepth containers down with the marker, so
+// describing a value nested any depth returns (a recursive description
+// overflows the stack long before 100,000 levels).
+TEST(DescribeTest, DeepNestingStopsAtTheLimitWithAMarker) {
+  ASSERT_EQ(kDescriptionMaxDepth, 512u);
+  ASSERT_STREQ(kDescriptionTooDeepMarker, "...");
+
+  std::string atLimit = describe(nestedArrays(kDescriptionMaxDepth));
+  EXPECT_EQ(markerCount(atLimit), 0u);
+  EXPECT_NE(atLimit.find("core"), std::string::npos);
+
+  std::string deeper = describe(nestedArrays(kDescriptionMaxDepth + 1));
+  EXPECT_EQ(markerCount(deeper), 1u);
+  EXPECT_EQ(deeper.find("core"), std::string::npos);
+  // The marker stands where the 513th container's opening bracket would.
+  std::string line = "\n" + std::string(4 * 2 * kDescriptionMaxDepth, ' ') + "...\n";
+  EXPECT_NE(deeper.find(line), std::string::npos);
+
+  Value deepest = nestedArrays(100000);
+  std::string text = describe(deepest);
+  EXPECT_EQ(markerCount(text), 1u);
+  EXPECT_EQ(text.find("core"), std::string::npos);
+  // The thread's count is back to zero: a shallow value describes in full.
+  EXPECT_EQ(describe(Value::array({Value::array({1})})), "(\n        (\n        1\n    )\n)");
+  // A string "..." is quoted, never taken for the marker.
+  EXPECT_EQ(describe(Value::array({"..."})), "(\n    \"...\"\n)");
+}
+
+TEST(DescribeTest, DeepNestingThroughAHookStopsAtTheLimitToo) {
+  // A hook that describes elements with describe() again, like the channel
+  // layer's: the limit counts every container description on the thread.
+  setCollectionDescriptionHook([](const Value& container, int) {
+    std::string out = "[";
+    for (const Value& e : container.items()) out += describe(e) + ";";
+    return out + "]";
+  });
+  std::string text = describe(nestedArrays(100000));
+  setCollectionDescriptionHook(nullptr);
+  EXPECT_EQ(markerCount(text), 1u);
+  EXPECT_EQ(text.rfind(std::string(kDescriptionMaxDepth, '[') + "...", 0), 0u);
+}
+
 }  // namespace
 }  // namespace os

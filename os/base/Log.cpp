@@ -3,7 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <mutex>
+
+#include "os/base/NoDestructor.h"
+#include "os/base/Strings.h"
 
 namespace os {
 
@@ -14,14 +18,103 @@ struct Sink {
 };
 
 std::mutex& logMutex() {
-  static std::mutex* m = new std::mutex();
+  static NoDestructor<std::mutex> m;
   return *m;
 }
 std::vector<Sink*>& captures() {
-  static auto* v = new std::vector<Sink*>();
+  static NoDestructor<std::vector<Sink*>> v;
   return *v;
 }
+
+bool isAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
+bool isAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The key's words, lower-cased: split at every character that is not an
+// ASCII letter or digit, and before an upper-case letter that follows a
+// lower-case letter or a digit ("paySign" gives "pay", "sign").
+std::vector<std::string> keyWords(std::string_view key) {
+  std::vector<std::string> words;
+  std::string word;
+  char previous = 0;
+  for (char c : key) {
+    const bool letterOrDigit = isAsciiLower(c) || isAsciiUpper(c) || isAsciiDigit(c);
+    if (!letterOrDigit || (isAsciiUpper(c) && (isAsciiLower(previous) || isAsciiDigit(previous)))) {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    }
+    if (letterOrDigit) word += isAsciiUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+    previous = c;
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
+}
+
+// The byte offset just after the first n code points of a UTF-8 text.
+std::size_t byteOffsetOfCodePoint(std::string_view text, std::size_t n) {
+  std::size_t offset = 0;
+  for (std::size_t count = 0; offset < text.size() && count < n; ++count) {
+    ++offset;  // past the lead byte, then past its continuation bytes
+    while (offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) {
+      ++offset;
+    }
+  }
+  return offset;
+}
+
+std::size_t codePointCount(std::string_view text) {
+  std::size_t count = 0;
+  for (char c : text) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
 }  // namespace
+
+bool isSecretLogKey(std::string_view key) {
+  static const std::array<std::string_view, 4> kAnywhere = {"token", "password", "passwd",
+                                                            "secret"};
+  static const std::array<std::string_view, 3> kWords = {"sign", "signature", "pwd"};
+  const std::string lowered = lowercaseASCII(key);
+  for (std::string_view part : kAnywhere) {
+    if (lowered.find(part) != std::string::npos) return true;
+  }
+  for (const std::string& word : keyWords(key)) {
+    if (std::find(kWords.begin(), kWords.end(), word) != kWords.end()) return true;
+  }
+  return false;
+}
+
+std::string maskedSecret(std::string_view text) {
+  constexpr std::size_t kShown = 4;
+  constexpr std::size_t kShortestWithPrefix = 8;
+  if (text.empty()) return std::string();
+  if (codePointCount(text) < kShortestWithPrefix) return "…";
+  return std::string(text.substr(0, byteOffsetOfCodePoint(text, kShown))) + "…";
+}
+
+Value maskedForLog(const Value& value) {
+  if (value.isDict()) {
+    std::vector<std::pair<std::string, Value>> entries;
+    entries.reserve(value.count());
+    value.forEach([&](const std::string& key, const Value& entry) {
+      if (isSecretLogKey(key) && !entry.isNilOrNull()) {
+        entries.emplace_back(key, maskedSecret(entry.isString() ? entry.str() : describe(entry)));
+      } else {
+        entries.emplace_back(key, maskedForLog(entry));
+      }
+      return true;
+    });
+    return Value::dict(std::move(entries));
+  }
+  if (value.isArray()) {
+    std::vector<Value> items = value.items();
+    for (Value& item : items) item = maskedForLog(item);
+    return Value::array(std::move(items));
+  }
+  return value;
+}
 
 void logLine(std::string_view line) {
   std::lock_guard<std::mutex> lock(logMutex());

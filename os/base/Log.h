@@ -1,4 +1,9 @@
 // os::log: one line to standard error; tests can capture lines.
+//
+// Secrets never reach a log line whole: code that logs a form, a reply or
+// any other dictionary of outside values logs maskedForLog(value) instead,
+// which keeps the first four characters of every secret ("abcd…") so lines
+// can still be matched against each other.
 #pragma once
 
 #include <functional>
@@ -7,6 +12,7 @@
 #include <vector>
 
 #include "os/base/Describe.h"
+#include "os/base/Value.h"
 
 namespace os {
 
@@ -16,6 +22,26 @@ template <typename... Args>
 void log(std::string_view fmt, const Args&... args) {
   logLine(format(fmt, args...));
 }
+
+// --- secrets in log lines ---------------------------------------------------------
+
+// True for a key that names a secret, in any letter case: a key holding
+// "token", "password", "passwd" or "secret" anywhere ("access_token",
+// "userPassword"), or with a word "sign", "signature" or "pwd" (words split
+// at "_", "-", "." and lower-to-upper case changes: "sign", "pay_sign",
+// "paySign"; not "design").
+bool isSecretLogKey(std::string_view key);
+// The masked form of a secret: its first four characters and "…" for a text
+// of eight characters or more; "…" alone for a shorter one (four characters
+// would give most of it away); "" stays "". Characters are code points, so a
+// character outside the basic plane is never cut in half.
+std::string maskedSecret(std::string_view text);
+// A copy of a dictionary or array in which every value under a secret key
+// (a container too) is replaced by maskedSecret of its "%@" text, at every
+// level of nesting. Nil and the null object under a secret key stay as they
+// are; everything else is copied unchanged, in the same key order, so the
+// log line reads like the original. Other values answer themselves.
+Value maskedForLog(const Value& value);
 
 namespace testing {
 // While alive, captures every logged line (and still writes it to stderr

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "os/base/Describe.h"
+#include "os/base/NoDestructor.h"
 
 namespace os {
 
@@ -411,13 +412,13 @@ std::string stringByTrimmingCharactersInSet(std::string_view s, const CharacterS
 }
 
 std::string trimWhitespace(std::string_view s) {
-  static const CharacterSet set = CharacterSet::whitespace();
-  return stringByTrimmingCharactersInSet(s, set);
+  static const NoDestructor<CharacterSet> set(CharacterSet::whitespace());
+  return stringByTrimmingCharactersInSet(s, *set);
 }
 
 std::string trimWhitespaceAndNewlines(std::string_view s) {
-  static const CharacterSet set = CharacterSet::whitespaceAndNewline();
-  return stringByTrimmingCharactersInSet(s, set);
+  static const NoDestructor<CharacterSet> set(CharacterSet::whitespaceAndNewline());
+  return stringByTrimmingCharactersInSet(s, *set);
 }
 
 std::string trimASCIIWhitespace(std::string_view s) {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 
+#include "os/base/NoDestructor.h"
+
 namespace os {
 
 namespace {
@@ -24,24 +26,24 @@ std::string toUTF8(const icu::UnicodeString& u) {
 }
 
 std::mutex& zoneMutex() {
-  static std::mutex* m = new std::mutex();
+  static NoDestructor<std::mutex> m;
   return *m;
 }
 TimeZonePtr& deviceZone() {
-  static auto* z = new TimeZonePtr();
+  static NoDestructor<TimeZonePtr> z;
   return *z;
 }
 
 TimeZonePtr hostZone() {
-  static const TimeZonePtr host = [] {
+  static const NoDestructor<TimeZonePtr> host([] {
     std::unique_ptr<icu::TimeZone> z(icu::TimeZone::detectHostTimeZone());
     icu::UnicodeString id;
     if (z) z->getID(id);
     std::string name = toUTF8(id);
     TimeZonePtr tz = TimeZone::timeZoneWithName(name);
     return tz ? tz : TimeZone::UTC();
-  }();
-  return host;
+  }());
+  return *host;
 }
 
 }  // namespace
@@ -70,8 +72,8 @@ TimeZonePtr TimeZone::timeZoneForSecondsFromGMT(int seconds) {
 }
 
 TimeZonePtr TimeZone::UTC() {
-  static const TimeZonePtr utc = std::make_shared<const TimeZone>("UTC", "UTC");
-  return utc;
+  static const NoDestructor<TimeZonePtr> utc(std::make_shared<const TimeZone>("UTC", "UTC"));
+  return *utc;
 }
 
 TimeZonePtr TimeZone::systemTimeZone() {

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "os/base/NoDestructor.h"
 #include "os/base/Strings.h"
 
 namespace os {
@@ -260,9 +261,9 @@ URLPtr URL::fileURL(std::string_view path, bool isDirectory) {
     full = stringByAppendingPathComponent(dir, full);
   }
   if (isDirectory && full.back() != '/') full.push_back('/');
-  static const CharacterSet allowed = CharacterSet::URLPathAllowed().removing(";");
+  static const NoDestructor<CharacterSet> allowed(CharacterSet::URLPathAllowed().removing(";"));
   return std::make_shared<const URL>(
-      "file://" + stringByAddingPercentEncodingWithAllowedCharacters(full, allowed));
+      "file://" + stringByAddingPercentEncodingWithAllowedCharacters(full, *allowed));
 }
 
 std::string URL::scheme() const { return parts_->scheme.value_or(""); }
@@ -292,8 +293,8 @@ bool URL::isFileURL() const { return parts_->scheme && lowercaseASCII(*parts_->s
 
 URLPtr URL::appendingPathComponent(std::string_view component) const {
   UrlParts p = *parts_;
-  static const CharacterSet allowed = CharacterSet::URLPathAllowed().removing(";");
-  std::string escaped = stringByAddingPercentEncodingWithAllowedCharacters(component, allowed);
+  static const NoDestructor<CharacterSet> allowed(CharacterSet::URLPathAllowed().removing(";"));
+  std::string escaped = stringByAddingPercentEncodingWithAllowedCharacters(component, *allowed);
   while (!escaped.empty() && escaped[0] == '/') escaped.erase(0, 1);
   if (p.path.empty() || p.path.back() != '/') p.path.push_back('/');
   p.path += escaped;

@@ -1,11 +1,15 @@
 #include "os/base/Value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "os/base/Error.h"
+#include "os/base/NoDestructor.h"
 #include "os/base/Number.h"
 #include "os/base/Strings.h"
 #include "os/base/URL.h"
@@ -26,6 +30,78 @@ std::string Object::description() const {
   out += '>';
   return out;
 }
+
+// A Value is its kind, a number and one shared pointer: 32 bytes on 64-bit
+// targets, copied by copying the pointer.
+static_assert(sizeof(Value) == sizeof(std::shared_ptr<const void>) + 2 * sizeof(std::uint64_t));
+
+// ---------------------------------------------------------------------------
+// Releasing nested containers
+//
+// Destroying a container destroys its elements, and an element that is the
+// last holder of a container destroys that container's elements in turn:
+// released naively, a value nested a million levels deep takes a million
+// nested destructor calls and overflows the stack. The default storages
+// instead hand every element whose container payload they alone hold to a
+// worklist of the thread's outermost release, which destroys them one after
+// the other in a loop; what their storages hand over joins the same list. The
+// stack stays flat whatever the depth, and a Value stays one kind and one
+// shared pointer (copies cost what they did).
+
+class ContainerRelease {
+ public:
+  // Called by a default storage's destructor with its elements.
+  static void releaseElements(std::vector<Value>& items) {
+    Scope scope;
+    for (Value& v : items) scope.take(v);
+  }
+  static void releaseElements(std::vector<std::pair<std::string, Value>>& entries) {
+    Scope scope;
+    for (auto& entry : entries) scope.take(entry.second);
+  }
+
+ private:
+  // A container element whose payload nobody else holds: releasing it would
+  // release its elements too. A payload held elsewhere only loses a count.
+  static bool solelyHeldContainer(const Value& v) {
+    return (v.kind_ == Value::Kind::Array || v.kind_ == Value::Kind::Dict ||
+            v.kind_ == Value::Kind::Set) &&
+           v.ptr_.use_count() == 1;
+  }
+
+  // The worklist of the outermost release running on this thread (nullptr
+  // when none runs).
+  static std::vector<Value>*& pending() {
+    thread_local std::vector<Value>* list = nullptr;
+    return list;
+  }
+
+  // One storage's release: takes the elements to defer; the outermost one
+  // empties the worklist when the storage's own elements have been taken.
+  class Scope {
+   public:
+    Scope() : outermost_(pending() == nullptr) {}
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+    void take(Value& v) {
+      if (solelyHeldContainer(v)) (outermost_ ? own_ : *pending()).push_back(std::move(v));
+    }
+    ~Scope() {
+      if (!outermost_ || own_.empty()) return;
+      pending() = &own_;
+      while (!own_.empty()) {
+        Value next = std::move(own_.back());
+        own_.pop_back();
+        // `next` is released here; its storage adds its elements to own_.
+      }
+      pending() = nullptr;
+    }
+
+   private:
+    bool outermost_;
+    std::vector<Value> own_;
+  };
+};
 
 // ---------------------------------------------------------------------------
 // Storage defaults
@@ -60,6 +136,7 @@ class VectorArrayStorage final : public ArrayStorage {
  public:
   VectorArrayStorage(std::vector<Value> items, bool isMutable)
       : items_(std::move(items)), mutable_(isMutable) {}
+  ~VectorArrayStorage() override { ContainerRelease::releaseElements(items_); }
   std::size_t count() const override { return items_.size(); }
   const Value& at(std::size_t i) const override { return items_[i]; }
   bool isMutable() const override { return mutable_; }
@@ -109,6 +186,7 @@ class OrderedDictStorage final : public DictStorage {
       put(std::move(k), std::move(v));
     }
   }
+  ~OrderedDictStorage() override { ContainerRelease::releaseElements(entries_); }
   std::size_t count() const override { return entries_.size(); }
   const Value* find(std::string_view key) const override {
     std::size_t pos = position(key, hashOf(key));
@@ -246,15 +324,26 @@ class OrderedDictStorage final : public DictStorage {
 };
 
 const std::string& emptyString() {
-  static const std::string* s = new std::string();
+  static const NoDestructor<std::string> s;
   return *s;
 }
 const Data& emptyData() {
-  static const Data* d = new Data();
+  static const NoDestructor<Data> d;
   return *d;
 }
 
-using SetItems = std::vector<Value>;
+// The elements of a set, released like a default storage's.
+struct SetItems {
+  std::vector<Value> items;
+  SetItems() = default;
+  SetItems(const SetItems&) = delete;
+  SetItems& operator=(const SetItems&) = delete;
+  ~SetItems() { ContainerRelease::releaseElements(items); }
+};
+
+const std::vector<Value>& setItemsOf(const void* payload) {
+  return static_cast<const SetItems*>(payload)->items;
+}
 
 std::size_t mix(std::size_t h, std::size_t v) {
   return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
@@ -438,6 +527,97 @@ Value Value::sharedString(std::shared_ptr<const std::string> s) {
   return v;
 }
 
+namespace {
+
+// The plain decimal text of a number written as [+-]digits[.digits][e[+-]digits]
+// (leading and trailing zeros dropped, the exponent applied); nullopt when the
+// text is not wholly such a number or its exponent lies beyond +-1000.
+std::optional<std::string> plainDecimalText(std::string_view text) {
+  std::string t = trimASCIIWhitespace(text);
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  std::string digits;
+  long point = 0;
+  while (i < t.size() && isDigit(t[i])) {
+    digits += t[i++];
+    ++point;
+  }
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && isDigit(t[i])) digits += t[i++];
+  }
+  if (digits.empty()) return std::nullopt;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    bool negativeExponent = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negativeExponent = t[i++] == '-';
+    if (i >= t.size() || !isDigit(t[i])) return std::nullopt;
+    long exponent = 0;
+    while (i < t.size() && isDigit(t[i])) {
+      exponent = std::min(exponent * 10 + (t[i++] - '0'), 100000L);
+    }
+    if (exponent > 1000) return std::nullopt;
+    point += negativeExponent ? -exponent : exponent;
+  }
+  if (i != t.size()) return std::nullopt;
+  std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return std::string("0");
+  digits.erase(0, first);
+  point -= static_cast<long>(first);
+  digits.erase(digits.find_last_not_of('0') + 1);
+  const long n = static_cast<long>(digits.size());
+  std::string out = negative ? "-" : "";
+  if (point <= 0) {
+    out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  } else if (point >= n) {
+    out += digits + std::string(static_cast<std::size_t>(point - n), '0');
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(point)) + "." +
+           digits.substr(static_cast<std::size_t>(point));
+  }
+  return out;
+}
+
+}  // namespace
+
+Value Value::decimalNumber(std::string_view text) {
+  Value v;
+  v.kind_ = Kind::Double;
+  std::optional<std::string> plain = plainDecimalText(text);
+  v.num_.d = plain ? doubleValueOf(*plain) : std::numeric_limits<double>::quiet_NaN();
+  v.ptr_ = std::make_shared<const std::string>(plain ? std::move(*plain) : std::string("NaN"));
+  return v;
+}
+
+const std::string& Value::decimalString() const {
+  if (!isDecimalNumber()) return emptyString();
+  return *static_cast<const std::string*>(ptr_.get());
+}
+
+bool Value::isIdenticalTo(const Value& other) const {
+  if (kind_ != other.kind_) return false;
+  switch (kind_) {
+    case Kind::Nil:
+    case Kind::Null:
+      return true;
+    case Kind::Bool:
+      return num_.b == other.num_.b;
+    case Kind::Int:
+      return num_.i == other.num_.i;
+    case Kind::UInt:
+      return num_.u == other.num_.u;
+    case Kind::Double:
+      return ptr_ == other.ptr_ &&
+             (num_.d == other.num_.d || (std::isnan(num_.d) && std::isnan(other.num_.d)));
+    case Kind::Date:
+      return num_.d == other.num_.d;
+    default:
+      return ptr_ == other.ptr_;
+  }
+}
+
 Value Value::null() {
   Value v;
   v.kind_ = Kind::Null;
@@ -457,7 +637,7 @@ Value Value::set(std::vector<Value> items) {
   std::unordered_set<Value, ValueHash> seen;
   for (auto& v : items) {
     if (v.isNil()) continue;
-    if (seen.insert(v).second) out->push_back(std::move(v));
+    if (seen.insert(v).second) out->items.push_back(std::move(v));
   }
   Value s;
   s.kind_ = Kind::Set;
@@ -623,7 +803,7 @@ std::size_t Value::count() const {
     case Kind::Dict:
       return dictPtr()->count();
     case Kind::Set:
-      return static_cast<const SetItems*>(ptr_.get())->size();
+      return setItemsOf(ptr_.get()).size();
     case Kind::String:
       return length16(str());
     case Kind::Data:
@@ -639,7 +819,7 @@ Value Value::operator[](std::size_t index) const {
     return arrayPtr()->at(index);
   }
   if (kind_ == Kind::Set) {
-    const auto& items = *static_cast<const SetItems*>(ptr_.get());
+    const auto& items = setItemsOf(ptr_.get());
     return index < items.size() ? items[index] : Value();
   }
   return Value();
@@ -659,7 +839,7 @@ std::vector<Value> Value::items() const {
     for (std::size_t i = 0; i < n; ++i) out.push_back(arrayPtr()->at(i));
     return out;
   }
-  if (kind_ == Kind::Set) return *static_cast<const SetItems*>(ptr_.get());
+  if (kind_ == Kind::Set) return setItemsOf(ptr_.get());
   return {};
 }
 
@@ -691,7 +871,7 @@ void Value::forEach(const std::function<bool(const std::string&, const Value&)>&
 
 bool Value::setContains(const Value& v) const {
   if (kind_ != Kind::Set) return false;
-  for (const auto& e : *static_cast<const SetItems*>(ptr_.get())) {
+  for (const auto& e : setItemsOf(ptr_.get())) {
     if (e.isEqual(v)) return true;
   }
   return false;
@@ -708,6 +888,7 @@ bool Value::isMutableContainer() const {
 }
 
 bool Value::isEqual(const Value& other) const {
+  if (isDecimalNumber() && other.isDecimalNumber()) return decimalString() == other.decimalString();
   if (isNumber() && other.isNumber()) return numbersEqual(*this, other);
   if (kind_ != other.kind_) return false;
   switch (kind_) {
@@ -753,7 +934,7 @@ bool Value::isEqual(const Value& other) const {
     case Kind::Set: {
       if (ptr_ == other.ptr_) return true;
       if (count() != other.count()) return false;
-      for (const auto& e : *static_cast<const SetItems*>(ptr_.get())) {
+      for (const auto& e : setItemsOf(ptr_.get())) {
         if (!other.setContains(e)) return false;
       }
       return true;
@@ -763,7 +944,48 @@ bool Value::isEqual(const Value& other) const {
   }
 }
 
-std::size_t Value::hash() const {
+std::size_t Value::nestingDepth(std::size_t limit) const {
+  auto isContainer = [](const Value& v) { return v.isArray() || v.isDict() || v.isSet(); };
+  if (!isContainer(*this)) return 0;
+  // Depth-first with an explicit stack. A container reached again (shared,
+  // or holding itself) is walked again only when reached deeper than before,
+  // so shared parts cost at most `limit` walks each and a cycle ends by
+  // passing the limit.
+  std::vector<std::pair<const Value*, std::size_t>> stack{{this, 1}};
+  std::unordered_map<const void*, std::size_t> deepestSeen;
+  std::size_t deepest = 0;
+  while (!stack.empty()) {
+    const Value* v = stack.back().first;
+    const std::size_t depth = stack.back().second;
+    stack.pop_back();
+    if (depth > limit) return limit + 1;
+    auto [seen, fresh] = deepestSeen.try_emplace(v->ptr_.get(), depth);
+    if (!fresh) {
+      if (seen->second >= depth) continue;
+      seen->second = depth;
+    }
+    deepest = std::max(deepest, depth);
+    auto push = [&](const Value& e) {
+      if (isContainer(e)) stack.emplace_back(&e, depth + 1);
+    };
+    if (v->kind_ == Kind::Array) {
+      const ArrayStorage& items = *v->arrayPtr();
+      for (std::size_t i = 0, n = items.count(); i < n; ++i) push(items.at(i));
+    } else if (v->kind_ == Kind::Dict) {
+      v->dictPtr()->forEach([&](const std::string&, const Value& e) {
+        push(e);
+        return true;
+      });
+    } else {
+      for (const Value& e : setItemsOf(v->ptr_.get())) push(e);
+    }
+  }
+  return deepest;
+}
+
+std::size_t Value::hash() const { return hashWithin(kHashLevels); }
+
+std::size_t Value::hashWithin(int levels) const {
   if (isNumber()) return numberHash(*this);
   std::size_t h = static_cast<std::size_t>(kind_) * 0x100000001b3ULL;
   switch (kind_) {
@@ -789,23 +1011,27 @@ std::size_t Value::hash() const {
     case Kind::Array: {
       std::size_t n = arrayPtr()->count();
       h = mix(h, n);
-      for (std::size_t i = 0; i < n; ++i) h = mix(h, arrayPtr()->at(i).hash());
+      if (levels <= 0) return h;
+      for (std::size_t i = 0; i < n; ++i) h = mix(h, arrayPtr()->at(i).hashWithin(levels - 1));
       return h;
     }
     case Kind::Dict: {
+      if (levels <= 0) return mix(h, dictPtr()->count());
       // Order-independent: equal dictionaries may hold their keys in another order.
       std::size_t sum = 0;
       dictPtr()->forEach([&](const std::string& k, const Value& v) {
-        sum += mix(std::hash<std::string>{}(k), v.hash());
+        sum += mix(std::hash<std::string>{}(k), v.hashWithin(levels - 1));
         return true;
       });
       return mix(mix(h, dictPtr()->count()), sum);
     }
     case Kind::Set: {
+      if (levels <= 0) return mix(h, count());
       std::size_t sum = 0;
-      for (const auto& e : *static_cast<const SetItems*>(ptr_.get())) sum += e.hash();
+      for (const auto& e : setItemsOf(ptr_.get())) sum += e.hashWithin(levels - 1);
       return mix(mix(h, count()), sum);
     }
+
     default:
       return h;
   }

@@ -12,6 +12,13 @@
 //
 // Reading a key of something that is not a dictionary, or an index of
 // something that is not an array, answers nil; nothing throws.
+//
+// Releasing a value nested any number of levels deep takes no more stack than
+// releasing a flat one: the default storages hand their nested containers to
+// a per-thread worklist instead of releasing them recursively. Equality,
+// copies and the JSON and property-list writers recurse once per level:
+// values from outside reach them through readers (JSON, property lists, the
+// web view's page side) that refuse more than 512 levels.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +40,7 @@ namespace os {
 class Value;
 class URL;
 class Error;
+class ContainerRelease;
 
 // Base of every object a Value can refer to (controllers, models, views...).
 class Object : public std::enable_shared_from_this<Object> {
@@ -156,6 +164,12 @@ class Value {
   // caller chooses where the object lives); a null pointer gives the empty
   // string.
   static Value sharedString(std::shared_ptr<const std::string> s);
+  // A decimal number (NSDecimalNumber) read from text that is wholly one: an
+  // optional sign, digits with an optional fraction, an optional exponent,
+  // white space around. Its digits are kept as text beside the nearest
+  // double, so to everything that reads numbers it is a Double; any other
+  // text, or an exponent beyond +-1000, gives "not a number" (NaN, "NaN").
+  static Value decimalNumber(std::string_view text);
 
   Kind kind() const { return kind_; }
   // Name of the kind for messages ("nil", "string", ...).
@@ -183,6 +197,14 @@ class Value {
   bool isSet() const { return kind_ == Kind::Set; }
   bool isError() const { return kind_ == Kind::Error; }
   bool isObject() const { return kind_ == Kind::Object; }
+  // A Double made by decimalNumber().
+  bool isDecimalNumber() const { return kind_ == Kind::Double && ptr_ != nullptr; }
+  // The digits of a decimal number in plain notation ("12.5", "-0.001",
+  // "NaN"); "" for other values.
+  const std::string& decimalString() const;
+  // The platform's "==" on objects: the same kind and the same payload (the
+  // same string, container or object); numbers, Booleans and dates by value.
+  bool isIdenticalTo(const Value& other) const;
   explicit operator bool() const { return !isNil(); }
 
   // Raw payloads; a wrong kind answers an empty/zero value.
@@ -242,10 +264,26 @@ class Value {
   // by identity.
   bool isEqual(const Value& other) const;
   friend bool operator==(const Value& a, const Value& b) { return a.isEqual(b); }
+  // Consistent with isEqual. Containers are hashed kHashLevels levels deep
+  // (deeper ones by their count alone), so hashing a value nested any depth
+  // takes a bounded stack and time.
+  static constexpr int kHashLevels = 32;
   std::size_t hash() const;
 
+  // The number of containers (arrays, dictionaries, sets) on the deepest path
+  // down from this value: 0 for anything else, 1 for a container of plain
+  // elements. Walks without recursion and stops as soon as a path goes
+  // deeper than `limit`, answering limit + 1 then; a container that holds
+  // itself counts as deeper than any limit. For checking values from outside
+  // before walks that recurse per level.
+  std::size_t nestingDepth(std::size_t limit) const;
+
  private:
+  // Releases nested containers without recursion (see Value.cpp).
+  friend class ContainerRelease;
+
   Value(std::shared_ptr<os::Object> object, int);
+  std::size_t hashWithin(int levels) const;
 
   Kind kind_ = Kind::Nil;
   union {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <thread>
 #include <unordered_set>
@@ -409,6 +410,164 @@ TEST(ValueTest, ImmutableValuesReadFromManyThreads) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(bad, 0);
+}
+
+TEST(ValueTest, DecimalNumbersKeepTheirDigits) {
+  struct Case {
+    const char* text;
+    const char* digits;
+  };
+  const Case cases[] = {
+      {"12.50", "12.5"}, {"  -0.001 ", "-0.001"},
+      {"+7", "7"},       {"0042", "42"},
+      {"1.5e3", "1500"}, {"25E-4", "0.0025"},
+      {".5", "0.5"},     {"5.", "5"},
+      {"-0", "0"},       {"12345678901234567890.123456789", "12345678901234567890.123456789"},
+      {"abc", "NaN"},    {"12abc", "NaN"},
+      {"", "NaN"},       {"-", "NaN"},
+      {"1e", "NaN"},     {"1e99999", "NaN"},
+      {"1,5", "NaN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Value d = Value::decimalNumber(c.text);
+    EXPECT_TRUE(d.isDecimalNumber());
+    EXPECT_TRUE(d.isNumber());
+    EXPECT_EQ(d.decimalString(), c.digits);
+    EXPECT_EQ(describe(d), c.digits);
+  }
+  EXPECT_DOUBLE_EQ(Value::decimalNumber("12.5").doubleValue(), 12.5);
+  EXPECT_EQ(Value::decimalNumber("1.5e3").integerValue(), 1500);
+  EXPECT_TRUE(std::isnan(Value::decimalNumber("x").doubleValue()));
+  // Equal to the plain number of the same value; two decimals compare digits.
+  EXPECT_EQ(Value::decimalNumber("12.50"), Value(12.5));
+  EXPECT_EQ(Value::decimalNumber("12.50"), Value::decimalNumber("1.25e1"));
+  EXPECT_NE(Value::decimalNumber("0.10000000000000000001"), Value::decimalNumber("0.1"));
+  EXPECT_FALSE(Value(12.5).isDecimalNumber());
+  EXPECT_EQ(Value(12.5).decimalString(), "");
+}
+
+TEST(ValueTest, IdentityIsSamePayload) {
+  Value s("text");
+  Value sameString = s;
+  Value equalString("text");
+  EXPECT_TRUE(s.isIdenticalTo(sameString));
+  EXPECT_FALSE(s.isIdenticalTo(equalString));
+  EXPECT_TRUE(s.isEqual(equalString));
+  Value a = Value::array({1, 2});
+  EXPECT_TRUE(a.isIdenticalTo(Value(a)));
+  EXPECT_FALSE(a.isIdenticalTo(Value::array({1, 2})));
+  EXPECT_TRUE(Value(3).isIdenticalTo(Value(3)));
+  EXPECT_FALSE(Value(3).isIdenticalTo(Value(3.0)));
+  EXPECT_FALSE(Value(true).isIdenticalTo(Value(1)));
+  EXPECT_TRUE(Value().isIdenticalTo(Value()));
+  EXPECT_TRUE(Value::null().isIdenticalTo(Value::null()));
+  EXPECT_FALSE(Value().isIdenticalTo(Value::null()));
+  Value d = Value::decimalNumber("1.5");
+  EXPECT_TRUE(d.isIdenticalTo(Value(d)));
+  EXPECT_FALSE(d.isIdenticalTo(Value(1.5)));
+  EXPECT_FALSE(d.isIdenticalTo(Value::decimalNumber("1.5")));
+}
+
+// Containers nested `depth` deep: arrays, dictionaries, sets, or the three
+// in turn. Built from the inside out, without recursion.
+enum class Nesting { Arrays, Dicts, Sets, Mixed };
+Value nestedValue(std::size_t depth, Nesting shape, Value innermost = Value(1)) {
+  Value v = std::move(innermost);
+  for (std::size_t level = 0; level < depth; ++level) {
+    Nesting kind = shape == Nesting::Mixed ? static_cast<Nesting>(level % 3) : shape;
+    std::vector<Value> one;
+    one.push_back(std::move(v));
+    switch (kind) {
+      case Nesting::Arrays:
+        v = Value::array(std::move(one));
+        break;
+      case Nesting::Dicts:
+        v = Value::dict({{"k", std::move(one.front())}});
+        break;
+      default:
+        v = Value::set(std::move(one));
+        break;
+    }
+  }
+  return v;
+}
+
+// Releasing a value nested a million levels deep takes no deeper stack than
+// a flat one (a recursive release overflows the default stack long before).
+TEST(ValueTest, ReleasingDeeplyNestedValuesDoesNotRecurse) {
+  constexpr std::size_t kDepth = 1000000;
+  for (Nesting shape : {Nesting::Arrays, Nesting::Dicts, Nesting::Mixed}) {
+    Value v = nestedValue(kDepth, shape);
+    EXPECT_TRUE(v.isArray() || v.isDict() || v.isSet());
+    v = Value();  // released here
+    EXPECT_TRUE(v.isNil());
+  }
+
+  // Through a mutable container's removal, and at the end of a scope.
+  MutableArray holder;
+  holder.add(nestedValue(kDepth, Nesting::Arrays));
+  holder.removeAll();
+  EXPECT_EQ(holder.count(), 0u);
+  { MutableDict dict{{"deep", nestedValue(kDepth, Nesting::Dicts)}}; }
+}
+
+TEST(ValueTest, HashingDeeplyNestedValuesIsBounded) {
+  // Equal values hash equal however deep; the walk stops kHashLevels down.
+  Value a = nestedValue(100000, Nesting::Mixed, Value("x"));
+  Value b = nestedValue(100000, Nesting::Mixed, Value("x"));
+  EXPECT_EQ(a.hash(), b.hash());
+  Value shallowA = nestedValue(3, Nesting::Mixed, Value("x"));
+  Value shallowB = nestedValue(3, Nesting::Mixed, Value("y"));
+  EXPECT_NE(shallowA.hash(), shallowB.hash());
+}
+
+TEST(ValueTest, ReleasingANestedValueKeepsPartsHeldElsewhere) {
+  Value shared = nestedValue(5, Nesting::Mixed, Value("inner"));
+  Value outer = nestedValue(1000, Nesting::Arrays, shared);
+  Value alsoHeld = outer;
+  for (int i = 0; i < 10; ++i) alsoHeld = alsoHeld[0];  // a part 10 levels down
+  outer = Value();
+  // What others hold is untouched; only what the released value alone held
+  // is gone.
+  EXPECT_EQ(alsoHeld.nestingDepth(2000), 990u + 5u);
+  EXPECT_EQ(shared.nestingDepth(10), 5u);
+  Value walk = shared;
+  while (!walk.isString()) walk = walk.isDict() ? walk["k"] : walk[0];
+  EXPECT_EQ(walk.str(), "inner");
+}
+
+TEST(ValueTest, NestingDepthCountsContainersOnTheDeepestPath) {
+  struct Case {
+    const char* what;
+    Value value;
+    std::size_t limit;
+    std::size_t depth;
+  };
+  Value wide = Value::array({1, Value::dict({{"a", Value::array({})}}), Value::set({2})});
+  const Case cases[] = {
+      {"nil", Value(), 4, 0},
+      {"a string", Value("text"), 4, 0},
+      {"an empty array", Value::array({}), 4, 1},
+      {"an empty dictionary", Value::dict({}), 4, 1},
+      {"the deepest branch counts", wide, 4, 3},
+      {"at the limit", nestedValue(512, Nesting::Mixed), 512, 512},
+      {"one past the limit", nestedValue(513, Nesting::Mixed), 512, 513},
+      {"far past the limit", nestedValue(100000, Nesting::Arrays), 512, 513},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.value.nestingDepth(c.limit), c.depth) << c.what;
+
+  // One part shared at every level (2^40 paths) is measured without walking
+  // every path.
+  Value shared = Value::array({});
+  for (int level = 0; level < 40; ++level) shared = Value::array({shared, shared});
+  EXPECT_EQ(shared.nestingDepth(512), 41u);
+
+  // A container that holds itself is deeper than any limit.
+  MutableArray cyclic;
+  cyclic.add(Value::array({cyclic.value()}));
+  EXPECT_EQ(cyclic.value().nestingDepth(512), 513u);
+  cyclic.removeAll();  // breaks the cycle
 }
 
 }  // namespace

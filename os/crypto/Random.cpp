@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "os/base/NoDestructor.h"
+
 namespace os::crypto {
 
 namespace {
@@ -74,7 +76,7 @@ class Generator {
 
 // Never destroyed, so it stays usable from other objects' destructors at exit.
 Generator& generator() {
-  static Generator* const shared = new Generator();
+  static os::NoDestructor<Generator> shared;
   return *shared;
 }
 

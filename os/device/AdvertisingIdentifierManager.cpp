@@ -1,13 +1,14 @@
 #include "os/device/AdvertisingIdentifierManager.h"
 
+#include "os/base/NoDestructor.h"
 #include "os/device/DeviceProfile.h"
 
 namespace os::device {
 
 std::shared_ptr<AdvertisingIdentifierManager> AdvertisingIdentifierManager::sharedManager() {
-  static std::shared_ptr<AdvertisingIdentifierManager> manager =
-      std::make_shared<AdvertisingIdentifierManager>();
-  return manager;
+  static os::NoDestructor<std::shared_ptr<AdvertisingIdentifierManager>> manager(
+      std::make_shared<AdvertisingIdentifierManager>());
+  return *manager;
 }
 
 std::string AdvertisingIdentifierManager::advertisingIdentifier() const {

@@ -1,10 +1,12 @@
 #include "os/device/Device.h"
 
+#include "os/base/NoDestructor.h"
+
 namespace os::device {
 
 std::shared_ptr<Device> Device::currentDevice() {
-  static std::shared_ptr<Device> device = std::make_shared<Device>();
-  return device;
+  static os::NoDestructor<std::shared_ptr<Device>> device(std::make_shared<Device>());
+  return *device;
 }
 
 std::string Device::name() const { return DeviceProfile::current().deviceName; }

@@ -6,10 +6,12 @@
 #include <mutex>
 
 #include "os/base/Log.h"
+#include "os/base/NoDestructor.h"
 #include "os/base/TimeZone.h"
 #include "os/foundation/Environment.h"
 #include "os/foundation/FileManager.h"
 #include "os/foundation/JSONSerialization.h"
+#include "os/net/NetworkReachability.h"
 
 namespace os::device {
 
@@ -238,19 +240,19 @@ struct Writer {
 };
 
 std::mutex& currentMutex() {
-  static std::mutex m;
-  return m;
+  static os::NoDestructor<std::mutex> m;
+  return *m;
 }
 
 // Profiles replaced by setCurrent are kept alive so references handed out by
 // current() stay valid for the life of the process (they are few and small).
 std::vector<std::unique_ptr<DeviceProfile>>& profiles() {
-  static std::vector<std::unique_ptr<DeviceProfile>> list = [] {
+  static os::NoDestructor<std::vector<std::unique_ptr<DeviceProfile>>> list([] {
     std::vector<std::unique_ptr<DeviceProfile>> l;
     l.push_back(std::make_unique<DeviceProfile>());
     return l;
-  }();
-  return list;
+  }());
+  return *list;
 }
 
 }  // namespace
@@ -260,10 +262,26 @@ const DeviceProfile& DeviceProfile::current() {
   return *profiles().back();
 }
 
+std::uint32_t DeviceProfile::networkReachabilityFlags() const {
+  if (reachabilityFlags >= 0) return static_cast<std::uint32_t>(reachabilityFlags);
+  if (!networkReachable) return 0;
+  std::uint32_t flags = os::net::kReachabilityReachable;
+  if (networkIsWWAN)
+    flags |= os::net::kReachabilityIsWWAN | os::net::kReachabilityTransientConnection;
+  return flags;
+}
+
 void DeviceProfile::setCurrent(DeviceProfile profile) {
-  std::lock_guard<std::mutex> lock(currentMutex());
-  auto& list = profiles();
-  list.push_back(std::make_unique<DeviceProfile>(std::move(profile)));
+  std::optional<std::uint32_t> flags = profile.networkReachabilityFlags();
+  if (profile.reachabilityFlags < 0 && *flags == os::net::kReachabilityReachable)
+    flags.reset();  // the default state: reachable over Wi-Fi
+  {
+    std::lock_guard<std::mutex> lock(currentMutex());
+    auto& list = profiles();
+    list.push_back(std::make_unique<DeviceProfile>(std::move(profile)));
+  }
+  // Outside the lock: scheduled reachability targets are called back.
+  os::net::NetworkReachability::setSimulatedFlags(flags);
 }
 
 void DeviceProfile::reset() { setCurrent(DeviceProfile{}); }

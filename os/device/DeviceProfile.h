@@ -136,6 +136,8 @@ struct DeviceProfile {
   // for every host and address; -1 derives them from the two facts above
   // (reachable: 0x2, over WWAN also 0x40000 and 0x1; unreachable: 0).
   std::int64_t reachabilityFlags = -1;
+  // The flags the facts above give (reachabilityFlags when set).
+  std::uint32_t networkReachabilityFlags() const;
   // Proxy settings: HTTP proxy host and port ("" / 0 = none).
   std::string httpProxyHost;
   int httpProxyPort = 0;
@@ -209,7 +211,12 @@ struct DeviceProfile {
   // stays valid for the life of the process (a later setCurrent does not
   // change what it shows).
   static const DeviceProfile& current();
-  // Replaces the current profile (tests, --device).
+  // Replaces the current profile (tests, --device) and hands its network
+  // facts to os/net's reachability state, the one place every part of the
+  // system reads reachability from (NetworkReachability, URL loads, which
+  // fail with −1009 while unreachable, and NetworkInfo). The default facts
+  // (reachable over Wi-Fi) clear os/net's simulated state, so loopback
+  // addresses keep answering as local ones.
   static void setCurrent(DeviceProfile profile);
   // Back to the defaults.
   static void reset();

@@ -16,13 +16,8 @@ Value NetworkInfo::copyCurrentNetworkInfo(const std::string& interfaceName) {
 }
 
 std::uint32_t NetworkInfo::reachabilityFlags() {
-  const DeviceProfile& profile = DeviceProfile::current();
-  if (profile.reachabilityFlags >= 0) return static_cast<std::uint32_t>(profile.reachabilityFlags);
-  if (!profile.networkReachable) return 0;
-  std::uint32_t flags = os::net::kReachabilityReachable;
-  if (profile.networkIsWWAN)
-    flags |= os::net::kReachabilityIsWWAN | os::net::kReachabilityTransientConnection;
-  return flags;
+  // os/net's reachability state is the one source (the profile feeds it).
+  return os::net::NetworkReachability::simulatedFlags().value_or(os::net::kReachabilityReachable);
 }
 
 }  // namespace os::device

@@ -24,8 +24,9 @@ class NetworkInfo {
   // {"SSID", "BSSID", "SSIDDATA"} of the joined network on "en0"; nil for
   // another interface or when not joined.
   static Value copyCurrentNetworkInfo(const std::string& interfaceName);
-  // The profile's reachability flags (os::net::NetworkReachabilityFlags; see
-  // DeviceProfile::reachabilityFlags).
+  // The reachability flags of a remote host (os::net::NetworkReachabilityFlags),
+  // read from os/net's reachability state, which the device profile sets
+  // (DeviceProfile::setCurrent).
   static std::uint32_t reachabilityFlags();
 };
 

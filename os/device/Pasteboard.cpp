@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "os/base/Log.h"
+#include "os/base/NoDestructor.h"
 #include "os/foundation/Environment.h"
 #include "os/foundation/FileManager.h"
 #include "os/foundation/PropertyListSerialization.h"
@@ -21,14 +22,14 @@ struct State {
 };
 
 std::mutex& registryMutex() {
-  static std::mutex m;
-  return m;
+  static os::NoDestructor<std::mutex> m;
+  return *m;
 }
 
 // Pasteboards that are not persistent, by device folder and name.
 std::map<std::string, State>& memoryPasteboards() {
-  static std::map<std::string, State> map;
-  return map;
+  static os::NoDestructor<std::map<std::string, State>> map;
+  return *map;
 }
 
 std::string memoryKey(const std::string& devicePath, const std::string& name) {

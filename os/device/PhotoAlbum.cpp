@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "os/base/NoDestructor.h"
 #include "os/dispatch/Queue.h"
 #include "os/foundation/Environment.h"
 #include "os/foundation/FileManager.h"
@@ -14,13 +15,13 @@ namespace os::device {
 namespace {
 
 std::mutex& albumMutex() {
-  static std::mutex m;
-  return m;
+  static os::NoDestructor<std::mutex> m;
+  return *m;
 }
 
 ErrorPtr& injectedError() {
-  static ErrorPtr error;
-  return error;
+  static os::NoDestructor<ErrorPtr> error;
+  return *error;
 }
 
 std::string albumFolder() { return foundation::Environment::devicePath() + "/PhotoAlbum"; }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "os/base/Log.h"
+#include "os/base/NoDestructor.h"
 #include "os/dispatch/Clock.h"
 
 namespace os::dispatch::detail {
@@ -88,13 +89,22 @@ void timerThread() {
 
 }  // namespace
 
+namespace {
+
+// The core and the main run loop are never destroyed: worker threads, timers
+// and objects with static lifetime still use them while the process exits.
+Core& makeCore() {
+  static os::NoDestructor<Core> created;
+  static os::NoDestructor<RunLoop> mainLoop(true);
+  created->mainLoop = mainLoop.get();
+  return *created;
+}
+
+}  // namespace
+
 Core& core() {
-  static Core* c = [] {
-    auto* created = new Core;
-    created->mainLoop = new RunLoop(true);
-    return created;
-  }();
-  return *c;
+  static Core& c = makeCore();
+  return c;
 }
 
 double steadySeconds() {

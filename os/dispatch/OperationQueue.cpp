@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "os/base/NoDestructor.h"
 #include "os/dispatch/Core.h"
 
 namespace os::dispatch {
@@ -116,13 +117,12 @@ void OperationQueue::resetMainQueueForTesting() {
 }
 
 OperationQueuePtr OperationQueue::mainQueue() {
-  static OperationQueuePtr* queue = [] {
-    auto* made = new OperationQueuePtr(
-        std::make_shared<OperationQueue>("NSOperationQueue Main Queue", true));
-    (*made)->impl_->weakOwner = *made;
-    (*made)->setQualityOfService(QoS::UserInteractive);
+  static os::NoDestructor<OperationQueuePtr> queue([] {
+    auto made = std::make_shared<OperationQueue>("NSOperationQueue Main Queue", true);
+    made->impl_->weakOwner = made;
+    made->setQualityOfService(QoS::UserInteractive);
     return made;
-  }();
+  }());
   return *queue;
 }
 

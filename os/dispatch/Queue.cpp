@@ -1,8 +1,10 @@
 #include "os/dispatch/Queue.h"
 
 #include <algorithm>
+#include <array>
 
 #include "os/base/Log.h"
+#include "os/base/NoDestructor.h"
 #include "os/dispatch/Core.h"
 
 namespace os::dispatch {
@@ -253,14 +255,14 @@ void Queue::resume() {
 }
 
 QueuePtr mainQueue() {
-  static QueuePtr* queue = new QueuePtr(std::make_shared<Queue>(
+  static os::NoDestructor<QueuePtr> queue(std::make_shared<Queue>(
       Queue::Kind::Main, "com.apple.main-thread", nullptr, QoS::UserInteractive, Priority::High));
   return *queue;
 }
 
 QueuePtr globalQueue(Priority p) {
-  static QueuePtr* queues = [] {
-    auto* made = new QueuePtr[4];
+  static os::NoDestructor<std::array<QueuePtr, 4>> queues([] {
+    std::array<QueuePtr, 4> made;
     const char* labels[4] = {"com.apple.root.user-initiated-qos", "com.apple.root.default-qos",
                              "com.apple.root.utility-qos", "com.apple.root.background-qos"};
     const QoS qos[4] = {QoS::UserInitiated, QoS::Default, QoS::Utility, QoS::Background};
@@ -271,8 +273,8 @@ QueuePtr globalQueue(Priority p) {
           std::make_shared<Queue>(Queue::Kind::Global, labels[i], nullptr, qos[i], priorities[i]);
     }
     return made;
-  }();
-  return queues[poolPriority(p)];
+  }());
+  return (*queues)[poolPriority(p)];
 }
 
 QueuePtr globalQueue(QoS qos) { return globalQueue(priorityOf(qos)); }

@@ -1,5 +1,6 @@
 #include "os/dispatch/RunLoop.h"
 
+#include "os/base/NoDestructor.h"
 #include "os/dispatch/Core.h"
 #include "os/dispatch/Testing.h"
 #include "os/dispatch/Timer.h"
@@ -17,7 +18,7 @@ RunLoop::RunLoop(bool isMain) : isMain_(isMain), impl_(std::make_unique<Impl>())
 RunLoop::~RunLoop() = default;
 
 RunLoopPtr RunLoop::mainRunLoop() {
-  static RunLoopPtr* loop = new RunLoopPtr(core().mainLoop, [](RunLoop*) {});
+  static os::NoDestructor<RunLoopPtr> loop(core().mainLoop, [](RunLoop*) {});
   return *loop;
 }
 

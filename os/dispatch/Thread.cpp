@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "os/base/NoDestructor.h"
 #include "os/dispatch/Core.h"
 
 namespace os::dispatch {
@@ -59,10 +60,10 @@ ThreadPtr Thread::makeRunLoopThread(std::string name, QoS qos) {
 ThreadPtr Thread::currentThread() {
   if (!tlThread) {
     if (isMainThread()) {
-      static ThreadPtr* mainThread =
-          new ThreadPtr(std::make_shared<Thread>("main", nullptr, RunLoop::mainRunLoop()));
-      mainThread->get()->state_->started = true;
-      mainThread->get()->state_->executing = true;
+      static os::NoDestructor<ThreadPtr> mainThread(
+          std::make_shared<Thread>("main", nullptr, RunLoop::mainRunLoop()));
+      (*mainThread)->state_->started = true;
+      (*mainThread)->state_->executing = true;
       tlThread = *mainThread;
     } else {
       tlThread = std::make_shared<Thread>("", nullptr, RunLoop::currentRunLoop());

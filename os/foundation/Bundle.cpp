@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "os/base/Log.h"
+#include "os/base/NoDestructor.h"
 #include "os/base/Strings.h"
 #include "os/foundation/Environment.h"
 #include "os/foundation/FileManager.h"
@@ -218,20 +219,27 @@ Bundle::Bundle(std::string path) : path_(std::move(path)) {
 }
 
 std::shared_ptr<Bundle> Bundle::mainBundle() {
-  static std::mutex mutex;
-  static std::shared_ptr<Bundle> main;
+  struct Main {
+    std::mutex mutex;
+    std::shared_ptr<Bundle> bundle;
+  };
+  static os::NoDestructor<Main> main;
   std::string path = Environment::bundlePath();
-  std::lock_guard lock(mutex);
-  if (!main || main->path_ != path) main = std::make_shared<Bundle>(path);
-  return main;
+  std::lock_guard lock(main->mutex);
+  if (!main->bundle || main->bundle->path_ != path) main->bundle = std::make_shared<Bundle>(path);
+  return main->bundle;
 }
 
 std::shared_ptr<Bundle> Bundle::bundleWithPath(const std::string& path) {
   if (path.empty() || !isFolder(path)) return nullptr;
-  static std::mutex mutex;
-  static std::map<std::string, std::weak_ptr<Bundle>> bundles;
-  std::lock_guard lock(mutex);
-  auto& slot = bundles[path];
+  struct Known {
+    std::mutex mutex;
+    std::map<std::string, std::weak_ptr<Bundle>> bundles;
+  };
+  static os::NoDestructor<Known> known;
+  std::lock_guard lock(known->mutex);
+  auto& slot = known->bundles[path];
+
   if (auto existing = slot.lock()) return existing;
   auto bundle = std::make_shared<Bundle>(path);
   slot = bundle;

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "os/base/NoDestructor.h"
+
 namespace os::foundation {
 namespace {
 
@@ -13,17 +15,22 @@ std::string dataHome() {
   return std::string(home && *home ? home : "/tmp") + "/.local/share";
 }
 
+// The container and device folders stay unset ("") until someone sets them;
+// reading an unset one answers the default under the data home as the
+// environment says at that moment, so a process (a test main) that points
+// XDG_DATA_HOME elsewhere before its first read is not tied to a value made
+// earlier.
 struct State {
   std::mutex mutex;
   std::string bundle;
-  std::string container = dataHome() + "/gamehost/Container";
-  std::string device = dataHome() + "/gamehost/Device";
+  std::string container;
+  std::string device;
   std::vector<std::string> languages{"en"};
 };
 
 State& state() {
-  static State s;
-  return s;
+  static os::NoDestructor<State> s;
+  return *s;
 }
 
 }  // namespace
@@ -40,6 +47,7 @@ void Environment::setBundlePath(std::string path) {
 
 std::string Environment::containerPath() {
   std::lock_guard lock(state().mutex);
+  if (state().container.empty()) return dataHome() + "/gamehost/Container";
   return state().container;
 }
 
@@ -50,6 +58,7 @@ void Environment::setContainerPath(std::string path) {
 
 std::string Environment::devicePath() {
   std::lock_guard lock(state().mutex);
+  if (state().device.empty()) return dataHome() + "/gamehost/Device";
   return state().device;
 }
 

@@ -20,12 +20,13 @@ class Environment {
   static void setBundlePath(std::string path);
 
   // The application container; default "<data home>/gamehost/Container",
-  // where <data home> is $XDG_DATA_HOME or ~/.local/share.
+  // where <data home> is $XDG_DATA_HOME or ~/.local/share, read when the
+  // default is asked for (setting "" restores the default).
   static std::string containerPath();
   static void setContainerPath(std::string path);
 
   // The device folder (keychain, named pasteboards, photo album); default
-  // "<data home>/gamehost/Device".
+  // "<data home>/gamehost/Device" (read like the container's).
   static std::string devicePath();
   static void setDevicePath(std::string path);
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "os/base/NoDestructor.h"
 #include "os/foundation/Environment.h"
 
 namespace fs = std::filesystem;
@@ -83,8 +84,8 @@ bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
 }  // namespace
 
 FileManager& FileManager::defaultManager() {
-  static FileManager manager;
-  return manager;
+  static os::NoDestructor<FileManager> manager;
+  return *manager;
 }
 
 std::string FileManager::homeDirectory() { return containerFolder(""); }

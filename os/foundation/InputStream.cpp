@@ -10,16 +10,37 @@ std::shared_ptr<InputStream> InputStream::inputStreamWithFileAtPath(std::string 
   std::shared_ptr<InputStream> s(new InputStream());
   s->path_ = std::move(path);
   s->fromFile_ = true;
+  s->plain_ = true;
   return s;
 }
 
 std::shared_ptr<InputStream> InputStream::inputStreamWithData(Data data) {
   std::shared_ptr<InputStream> s(new InputStream());
   s->data_ = std::move(data);
+  s->plain_ = true;
   return s;
 }
 
-InputStream::~InputStream() { close(); }
+InputStream::~InputStream() {
+  if (file_) std::fclose(file_);
+}
+
+void InputStream::scheduleInRunLoop(const os::dispatch::RunLoopPtr& runLoop,
+                                    const std::string& mode) {
+  runLoop_ = runLoop;
+  runLoopMode_ = mode;
+}
+
+void InputStream::removeFromRunLoop(const os::dispatch::RunLoopPtr& runLoop,
+                                    const std::string& mode) {
+  if (runLoop_.lock() == runLoop && runLoopMode_ == mode) runLoop_.reset();
+}
+
+std::shared_ptr<InputStream> InputStream::copyStream() const {
+  if (!plain_) return nullptr;  // a subclass that does not say how
+  if (fromFile_) return inputStreamWithFileAtPath(path_);
+  return inputStreamWithData(data_);
+}
 
 void InputStream::open() {
   if (status_ != StreamStatus::NotOpen) return;
@@ -41,7 +62,7 @@ long InputStream::read(std::uint8_t* buffer, std::size_t maxLength) {
   if (maxLength == 0) return 0;
   if (!fromFile_) {
     std::size_t n = std::min(maxLength, data_.size() - offset_);
-    std::memcpy(buffer, data_.data() + offset_, n);
+    if (n > 0) std::memcpy(buffer, data_.data() + offset_, n);
     offset_ += n;
     if (n == 0) status_ = StreamStatus::AtEnd;
     return static_cast<long>(n);

@@ -5,10 +5,13 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "os/base/Describe.h"
+#include "os/base/Number.h"
 #include "os/base/Strings.h"
 #include "os/foundation/StringEncoding.h"
 
@@ -51,20 +54,47 @@ class Builder {
     return add(Value(u));
   }
   bool Double(double d) { return add(Value(d)); }
-  bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
+  // Numbers arrive as their text (kParseNumbersAsStringsFlag), already checked
+  // against the JSON grammar, and are converted here: RapidJSON 1.1's own
+  // full-precision conversion gives a wrong value for a zero with a large
+  // exponent ("0e100" read as -2e146).
+  bool RawNumber(const char* s, rapidjson::SizeType length, bool) {
+    std::string_view text(s, length);
+    if (text.find_first_of(".eE") == std::string_view::npos) {
+      if (text[0] == '-') {
+        std::int64_t i = 0;
+        if (std::from_chars(s, s + length, i).ec == std::errc()) return add(Value(i));
+      } else {
+        std::uint64_t u = 0;
+        if (std::from_chars(s, s + length, u).ec == std::errc()) return Uint64(u);
+      }
+    }
+    double d = os::doubleValueOf(text);  // too small reads as zero
+    if (std::isinf(d)) {
+      numberTooBig_ = true;
+      return false;
+    }
+    return add(Value(d));
+  }
+  // RapidJSON checks the bytes of the text but lets a "\u" escape of a lone
+  // low surrogate ("\udc00") through as bytes that are not UTF-8.
   bool String(const char* s, rapidjson::SizeType length, bool) {
-    return add(Value(std::string(s, length)));
+    std::string text(s, length);
+    if (!os::isValidUTF8(text)) return loneSurrogate();
+    return add(Value(std::move(text)));
   }
   bool StartObject() { return open(true); }
   bool Key(const char* s, rapidjson::SizeType length, bool) {
     stack_.back().key.assign(s, length);
-    return true;
+    return os::isValidUTF8(stack_.back().key) || loneSurrogate();
   }
   bool EndObject(rapidjson::SizeType) { return close(); }
   bool StartArray() { return open(false); }
   bool EndArray(rapidjson::SizeType) { return close(); }
 
   bool tooDeep() const { return tooDeep_; }
+  bool numberTooBig() const { return numberTooBig_; }
+  bool badEscape() const { return badEscape_; }
   Value result() const { return result_; }
 
  private:
@@ -74,6 +104,11 @@ class Builder {
     std::vector<std::pair<std::string, Value>> entries;
     std::string key;
   };
+
+  bool loneSurrogate() {
+    badEscape_ = true;
+    return false;
+  }
 
   bool open(bool isObject) {
     if (stack_.size() >= kMaxDepth) {
@@ -115,6 +150,8 @@ class Builder {
 
   bool mutable_;
   bool tooDeep_ = false;
+  bool numberTooBig_ = false;
+  bool badEscape_ = false;
   std::vector<Frame> stack_;
   Value result_;
 };
@@ -143,7 +180,14 @@ class Writer {
       case Value::Kind::Double: {
         double d = v.asDouble();
         if (!std::isfinite(d)) return fail("Invalid number value (infinite or NaN) in JSON write");
-        out_ += os::describe(v);
+        std::string text = os::describe(v);
+        // From 2^53 on, the shortest text of a double can be an integer other
+        // than its value ("-93488172036885150" for -93488172036885152), which
+        // a reader takes as that other integer: write the value itself.
+        if (std::fabs(d) >= 0x1p53 && std::fabs(d) < 0x1p63 &&
+            text.find_first_of(".eE") == std::string::npos)
+          text = std::to_string(static_cast<std::int64_t>(d));
+        out_ += text;
         return true;
       }
       case Value::Kind::String:
@@ -311,6 +355,11 @@ Value JSONSerialization::JSONObjectWithData(const Data& data, std::uint32_t opti
         data.size() >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? 3 : 0;
     text.assign(data.begin() + static_cast<std::ptrdiff_t>(start), data.end());
   }
+  // RapidJSON 1.1 checks a UTF-8 sequence by taking all of its bytes before
+  // it looks at them: a text that ends inside one ("\"\xF1") would be read
+  // up to three bytes past its end. Three NULs more stop that in the text.
+  const std::size_t length = text.size();
+  text.append(3, '\0');
   Builder builder(options & kJSONReadingMutableContainers);
   rapidjson::Reader reader;
   rapidjson::StringStream stream(text.c_str());
@@ -318,16 +367,19 @@ Value JSONSerialization::JSONObjectWithData(const Data& data, std::uint32_t opti
   // length check below reports.
   constexpr unsigned kFlags = rapidjson::kParseIterativeFlag |
                               rapidjson::kParseValidateEncodingFlag |
-                              rapidjson::kParseFullPrecisionFlag;
+                              rapidjson::kParseNumbersAsStringsFlag;
   rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
   if (!result) {
-    std::string why = builder.tooDeep() ? std::string("Too many nested arrays or dictionaries")
-                                        : std::string(rapidjson::GetParseError_En(result.Code()));
+    std::string why =
+        builder.tooDeep()        ? std::string("Too many nested arrays or dictionaries")
+        : builder.numberTooBig() ? std::string("Number too big to be stored in double")
+        : builder.badEscape()    ? std::string("Unpaired low surrogate in a \\u escape")
+                                 : std::string(rapidjson::GetParseError_En(result.Code()));
     setReadError(error, why + " around character " + std::to_string(result.Offset()) + ".",
                  result.Offset());
     return Value();
   }
-  if (stream.Tell() < text.size()) {
+  if (stream.Tell() < length) {
     setReadError(error, "Garbage at end around character " + std::to_string(stream.Tell()) + ".",
                  stream.Tell());
     return Value();

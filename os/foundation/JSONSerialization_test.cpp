@@ -43,6 +43,8 @@ TEST(JSONSerialization, MalformedInputAnswersNilWithAnError) {
       "[\"unterminated]",
       "[\"bad escape \\x\"]",
       "[\"\\ud800 lone\"",
+      "[\"\\udc00 lone low\"]",
+      "{\"\\ude24\":1}",
       "[\"raw \x01 control\"]",
       "[\"\xff\xfe invalid utf-8\"]",
       "[true false]",
@@ -60,6 +62,17 @@ TEST(JSONSerialization, MalformedInputAnswersNilWithAnError) {
     EXPECT_EQ(error->domain(), kCocoaErrorDomain);
     EXPECT_EQ(error->code(), kJSONReadCorruptError);
     EXPECT_FALSE(error->userInfo()["NSDebugDescription"].str().empty());
+  }
+  // A text that ends inside a UTF-8 sequence is refused without reading past
+  // its end (long enough that the bytes sit on the heap, where AddressSanitizer
+  // sees an over-read).
+  for (const char* end : {"\xF1", "\xF1\x80", "\xF1\x80\x80", "\xE4", "\xE4\xB8", "\xC3"}) {
+    std::string text = "[\"a string long enough for the heap " + std::string(end);
+    os::Data data(text.begin(), text.end());
+    data.shrink_to_fit();
+    ErrorPtr error;
+    EXPECT_TRUE(JSONSerialization::JSONObjectWithData(data, 0, &error).isNil());
+    EXPECT_TRUE(error);
   }
   ErrorPtr error;
   EXPECT_TRUE(read(deep, 0, &error).isNil()) << "deep nesting is refused, not a stack overflow";
@@ -88,6 +101,43 @@ TEST(JSONSerialization, NumbersKeepTheirKind) {
   EXPECT_EQ(v[3].asInt(), std::numeric_limits<std::int64_t>::min());
   EXPECT_EQ(v[5].asUInt(), std::numeric_limits<std::uint64_t>::max());
   EXPECT_TRUE(v[11].asBool());
+}
+
+TEST(JSONSerialization, RealsReadAsTheNearestDouble) {
+  // A zero with a large exponent once read as a huge number of either sign.
+  struct Case {
+    const char* text;
+    double value;
+  };
+  const Case cases[] = {
+      {"0e100", 0.0},
+      {"-0e308", -0.0},
+      {"0.000e50", 0.0},
+      {"0E+22", 0.0},
+      {"1e-400", 0.0},
+      {"0.1", 0.1},
+      {"4.9e-324", std::numeric_limits<double>::denorm_min()},
+      {"2.2250738585072011e-308", 2.2250738585072011e-308},
+      {"1.7976931348623157e308", std::numeric_limits<double>::max()},
+      {"123456789012345678901234567890", 1.2345678901234568e29},
+      {"-1.5E3", -1500.0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.text);
+    Value v = read(std::string("[") + k.text + "]");
+    ASSERT_TRUE(v.isArray());
+    ASSERT_TRUE(v[0].isDouble()) << describe(v[0]);
+    EXPECT_EQ(v[0].asDouble(), k.value);
+    EXPECT_EQ(std::signbit(v[0].asDouble()), std::signbit(k.value));
+  }
+  for (const char* tooBig : {"[1.8e308]", "[-1e309]", "[1e999]"}) {
+    ErrorPtr error;
+    EXPECT_TRUE(read(tooBig, 0, &error).isNil()) << tooBig;
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->userInfo()["NSDebugDescription"].str().find("Number too big"),
+              std::string::npos)
+        << describe(error->userInfo());
+  }
 }
 
 TEST(JSONSerialization, ReadsStringsObjectsAndOptions) {
@@ -130,6 +180,31 @@ TEST(JSONSerialization, WritesCompactPrettyAndSorted) {
   // What is written reads back the same.
   Value back = read(write(v));
   EXPECT_TRUE(back.isEqual(v)) << describe(back);
+}
+
+TEST(JSONSerialization, LargeWholeDoublesReadBackAsTheSameNumber) {
+  // Their shortest text can name a neighbouring integer, which reads as that
+  // integer: what is written must be the double's own value.
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {-93488172036885152.0, "-93488172036885152"},
+      {0x1p53 + 2, "9007199254740994"},
+      {1e16, "10000000000000000"},
+      {1e17, "1e+17"},
+      {1.2345678901234568e+17, "1.2345678901234568e+17"},
+      {-0.0, "-0"},
+      {4503599627370495.5, "4503599627370495.5"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.text);
+    std::string text = write(Value(k.value), kJSONWritingFragmentsAllowed);
+    EXPECT_EQ(text, k.text);
+    Value back = read(text, kJSONReadingFragmentsAllowed);
+    EXPECT_TRUE(back.isEqual(Value(k.value))) << describe(back);
+  }
 }
 
 TEST(JSONSerialization, RefusesWhatJSONCannotHold) {

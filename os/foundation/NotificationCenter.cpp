@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "os/base/NoDestructor.h"
 #include "os/dispatch/Semaphore.h"
 
 namespace os::foundation {
@@ -126,7 +127,7 @@ bool ObservationToken::isActive() const { return observation_ && !observation_->
 // --- NotificationCenter -----------------------------------------------------------
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-  static NotificationCenter* center = new NotificationCenter();  // lives as long as the process
+  static os::NoDestructor<NotificationCenter> center;  // lives as long as the process
   return *center;
 }
 

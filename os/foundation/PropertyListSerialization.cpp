@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,34 @@ bool integerNodeIsNegative(plist_t node) {
   if (xml) plist_to_xml_free(xml);
   plist_free(copy);
   return negative;
+}
+
+// libplist hands a date out as whole seconds from the reference date in a
+// signed 32-bit integer and the microseconds without their sign: a date
+// before 1932-12-13 or after 2069-01-19 (the distant past and future, far
+// expiries) comes out as garbage, and one in the second before 2001 as its
+// mirror after. Its binary writer stores the date as it holds it (a
+// big-endian double after the marker 0x33), so the date is read from there.
+// nullopt when it is not a finite number.
+std::optional<double> dateNodeSeconds(plist_t node) {
+  PlistHolder copy;
+  copy.node = plist_copy(node);
+  char* bin = nullptr;
+  std::uint32_t length = 0;
+  plist_to_bin(copy.node, &bin, &length);
+  if (!bin) return std::nullopt;
+  // "bplist00", then the one object: the marker and eight bytes.
+  std::optional<double> seconds;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(bin);
+  if (length >= 17 && bytes[8] == 0x33) {
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits = (bits << 8) | bytes[9 + i];
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    if (std::isfinite(value)) seconds = value;
+  }
+  plist_to_bin_free(bin);
+  return seconds;
 }
 
 plist_t newUnsignedNode(std::uint64_t value) {
@@ -80,14 +109,14 @@ Value fromNode(plist_t node, PropertyListMutability mutability, int depth, bool&
       plist_get_real_val(node, &d);
       return Value(d);
     }
-    case PLIST_STRING:
+    case PLIST_STRING: {
+      std::uint64_t length = 0;
+      const char* s = plist_get_string_ptr(node, &length);
+      return Value(s ? std::string(s, static_cast<std::size_t>(length)) : std::string());
+    }
     case PLIST_KEY: {
       char* s = nullptr;
-      if (plist_get_node_type(node) == PLIST_STRING) {
-        plist_get_string_val(node, &s);
-      } else {
-        plist_get_key_val(node, &s);
-      }
+      plist_get_key_val(node, &s);
       Value v(std::string(s ? s : ""));
       std::free(s);
       return v;
@@ -104,10 +133,12 @@ Value fromNode(plist_t node, PropertyListMutability mutability, int depth, bool&
       return Value(std::move(d));
     }
     case PLIST_DATE: {
-      std::int32_t sec = 0, usec = 0;
-      plist_get_date_val(node, &sec, &usec);
-      return Value(
-          os::Date::fromReferenceDate(static_cast<double>(sec) + static_cast<double>(usec) / 1e6));
+      std::optional<double> seconds = dateNodeSeconds(node);
+      if (!seconds) {
+        ok = false;
+        return Value();
+      }
+      return Value(os::Date::fromReferenceDate(*seconds));
     }
     case PLIST_UID: {
       std::uint64_t uid = 0;
@@ -149,8 +180,9 @@ Value fromNode(plist_t node, PropertyListMutability mutability, int depth, bool&
 }
 
 // libplist parses nested containers recursively, so a deeply nested (or, in
-// the binary form, cyclic) input would overflow the stack. These checks run
-// first, without recursion, and refuse such input.
+// the binary form, cyclic) input would overflow the stack; and it cannot
+// hand out a string holding a NUL character, which only the binary form can
+// carry. These checks run first, without recursion, and refuse such input.
 bool xmlNestingWithinLimit(const char* bytes, std::size_t length) {
   int depth = 0;
   for (std::size_t i = 0; i < length; ++i) {
@@ -178,7 +210,7 @@ bool xmlNestingWithinLimit(const char* bytes, std::size_t length) {
   return true;
 }
 
-bool binaryNestingWithinLimit(const std::uint8_t* bytes, std::size_t length) {
+bool binaryStructureReadable(const std::uint8_t* bytes, std::size_t length) {
   if (length < 8 + 32) return true;  // too short to hold containers; libplist refuses it
   const std::uint8_t* trailer = bytes + length - 32;
   auto readUInt = [&](std::size_t offset, std::size_t size, std::uint64_t& out) {
@@ -203,23 +235,44 @@ bool binaryNestingWithinLimit(const std::uint8_t* bytes, std::size_t length) {
   auto objectOffset = [&](std::uint64_t index, std::uint64_t& out) {
     return readUInt(static_cast<std::size_t>(tableOffset + index * offsetSize), offsetSize, out);
   };
-  // The references held by object `index` (none for scalars); false when
-  // the object cannot be read.
-  auto children = [&](std::uint64_t index, std::vector<std::uint64_t>& refs) {
-    refs.clear();
+  // The object's marker type and count (elements, bytes or UTF-16 units)
+  // and where its contents start; false when it cannot be read.
+  auto header = [&](std::uint64_t index, std::uint8_t& type, std::uint64_t& n, std::size_t& pos) {
     std::uint64_t offset = 0;
     if (!objectOffset(index, offset) || offset >= length) return false;
     std::uint8_t marker = bytes[offset];
-    std::uint8_t type = marker >> 4;
-    if (type != 0xA && type != 0xC && type != 0xD) return true;
-    std::uint64_t n = marker & 0x0F;
-    std::size_t pos = static_cast<std::size_t>(offset) + 1;
-    if (n == 0x0F) {
+    type = marker >> 4;
+    n = marker & 0x0F;
+    pos = static_cast<std::size_t>(offset) + 1;
+    if (n == 0x0F && (type == 0x4 || type == 0x5 || type == 0x6 || type == 0x7 || type == 0xA ||
+                      type == 0xC || type == 0xD)) {
       if (pos >= length || (bytes[pos] >> 4) != 0x1) return false;
       std::size_t size = std::size_t{1} << (bytes[pos] & 0x0F);
       if (!readUInt(pos + 1, size, n)) return false;
       pos += 1 + size;
     }
+    return true;
+  };
+  // The references held by object `index` (none for scalars); false when
+  // the object cannot be read, or is a string holding a NUL character
+  // (libplist keeps strings NUL-terminated, and asked for such a string it
+  // stops the process on an assertion).
+  auto children = [&](std::uint64_t index, std::vector<std::uint64_t>& refs) {
+    refs.clear();
+    std::uint8_t type = 0;
+    std::uint64_t n = 0;
+    std::size_t pos = 0;
+    if (!header(index, type, n, pos)) return false;
+    if (type == 0x5 || type == 0x6 || type == 0x7) {
+      std::uint64_t unit = type == 0x6 ? 2 : 1;
+      if (n > length || n * unit > length - std::min(length, pos)) return false;
+      for (std::uint64_t i = 0; i < n; ++i) {
+        const std::uint8_t* c = bytes + pos + i * unit;
+        if (c[0] == 0 && (unit == 1 || c[1] == 0)) return false;
+      }
+      return true;
+    }
+    if (type != 0xA && type != 0xC && type != 0xD) return true;
     std::uint64_t refCount = type == 0xD ? n * 2 : n;
     if (n > length || refCount * refSize > length - std::min(length, pos)) return false;
     for (std::uint64_t r = 0; r < refCount; ++r) {
@@ -270,6 +323,16 @@ bool binaryNestingWithinLimit(const std::uint8_t* bytes, std::size_t length) {
   return true;
 }
 
+// libplist takes a date as whole seconds from the reference date in a signed
+// 32-bit integer, plus microseconds.
+constexpr double kMaxDateSeconds = static_cast<double>(std::numeric_limits<std::int32_t>::max());
+constexpr double kMinDateSeconds = static_cast<double>(std::numeric_limits<std::int32_t>::min());
+
+bool dateInRange(double secondsSinceReferenceDate) {
+  return secondsSinceReferenceDate >= kMinDateSeconds &&
+         secondsSinceReferenceDate <= kMaxDateSeconds;  // false for NaN
+}
+
 // libplist keeps strings NUL-terminated and converts them as UTF-8: a string
 // with a NUL character or invalid UTF-8 would be cut or garbled, so it is
 // refused instead.
@@ -303,9 +366,7 @@ plist_t toNode(const Value& v, int depth, std::string& why) {
       return plist_new_data(reinterpret_cast<const char*>(v.data().data()), v.data().size());
     case Value::Kind::Date: {
       double t = v.date().timeIntervalSinceReferenceDate();
-      constexpr double kMax = static_cast<double>(std::numeric_limits<std::int32_t>::max());
-      constexpr double kMin = static_cast<double>(std::numeric_limits<std::int32_t>::min());
-      if (!std::isfinite(t) || t > kMax || t < kMin) {
+      if (!dateInRange(t)) {
         why = "date out of the range a property list holds";
         return nullptr;
       }
@@ -366,10 +427,8 @@ bool isValid(const Value& v, int depth) {
       return true;
     case Value::Kind::String:
       return writableString(v.str());
-    case Value::Kind::Date: {
-      double t = v.date().timeIntervalSinceReferenceDate();
-      return std::isfinite(t) && std::fabs(t) < 2147483647.0;
-    }
+    case Value::Kind::Date:
+      return dateInRange(v.date().timeIntervalSinceReferenceDate());
     case Value::Kind::Array: {
       for (const Value& item : v.items()) {
         if (!isValid(item, depth + 1)) return false;
@@ -404,7 +463,7 @@ Value PropertyListSerialization::propertyListWithData(const Data& data,
   bool binary = plist_is_binary(bytes, length) != 0;
   PlistHolder root;
   if (binary) {
-    if (binaryNestingWithinLimit(data.data(), data.size()))
+    if (binaryStructureReadable(data.data(), data.size()))
       plist_from_bin(bytes, length, &root.node);
   } else {
     // Only XML beyond the binary form: skip a byte-order mark and white space
@@ -471,6 +530,13 @@ bool PropertyListSerialization::propertyList_isValidForFormat(const Value& plist
                                                               PropertyListFormat format) {
   if (format != PropertyListFormat::XML && format != PropertyListFormat::Binary) return false;
   return isValid(plist, 0);
+}
+
+os::Date PropertyListSerialization::nearestWritableDate(os::Date date) {
+  double t = date.timeIntervalSinceReferenceDate();
+  if (t > kMaxDateSeconds) return os::Date::fromReferenceDate(kMaxDateSeconds);
+  if (t < kMinDateSeconds) return os::Date::fromReferenceDate(kMinDateSeconds);
+  return date;
 }
 
 }  // namespace os::foundation

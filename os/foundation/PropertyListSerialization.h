@@ -3,16 +3,21 @@
 // Kinds: dictionaries (string keys, order kept), arrays, strings, data,
 // dates, Booleans, integers (signed and unsigned 64-bit), reals. Dates in
 // the XML form keep whole seconds (that form has no fractions); the binary
-// form keeps them to the microsecond. A keyed-archive UID reads as {"CF$UID": n}.
+// form keeps them to the microsecond. Dates of any year read; a date that is
+// not a number, and (binary form) a string holding a NUL character, make the
+// list unreadable. A keyed-archive UID reads as {"CF$UID": n}.
 // Values of any other kind (nil inside a container, the null object, URLs,
 // sets, errors, objects), strings with a NUL character or invalid UTF-8,
-// and dates beyond the form's range (1932-2069) cannot be written: the write
-// fails with an error rather than storing something else.
+// and dates beyond the range a property list holds (whole seconds from
+// 2001-01-01 in 32 bits: 1932-12-13 to 2069-01-19) cannot be written: the
+// write fails with an error rather than storing something else. A caller
+// for whom a nearby date will do moves it in range with nearestWritableDate.
 #pragma once
 
 #include <optional>
 
 #include "os/base/Data.h"
+#include "os/base/Date.h"
 #include "os/base/Error.h"
 #include "os/base/Value.h"
 
@@ -43,6 +48,11 @@ class PropertyListSerialization {
                                                   ErrorPtr* error = nullptr);
   // Whether dataWithPropertyList would succeed.
   static bool propertyList_isValidForFormat(const Value& plist, PropertyListFormat format);
+  // The date nearest to `date` that a property list holds: `date` itself when
+  // in range, else the first or last second of the range (infinities
+  // included). A NaN date has no nearest date and comes back unchanged (and
+  // stays unwritable).
+  static os::Date nearestWritableDate(os::Date date);
 };
 
 }  // namespace os::foundation

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -89,6 +92,44 @@ TEST(PropertyListSerialization, DatesKeepFractionsInBinaryAndWholeSecondsInXML) 
   ASSERT_TRUE(xml);
   std::string text(xml->begin(), xml->end());
   EXPECT_NE(text.find("<date>2026-01-01T00:00:00Z</date>"), std::string::npos) << text;
+}
+
+TEST(PropertyListSerialization, DatesBeyondTheRangeAreRefusedAndHaveANearestWritableDate) {
+  constexpr double kMax = std::numeric_limits<std::int32_t>::max();  // 2069-01-19 03:14:07
+  constexpr double kMin = std::numeric_limits<std::int32_t>::min();  // 1932-12-13 20:45:52
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double sinceReferenceDate;
+    bool writable;
+    double nearest;
+  };
+  const Case cases[] = {
+      {kMax, true, kMax},      {kMin, true, kMin},      {kMax - 0.5, true, kMax - 0.5},
+      {kMax + 1, false, kMax}, {kMin - 1, false, kMin}, {2.6e11, false, kMax},
+      {kInf, false, kMax},     {-kInf, false, kMin},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.sinceReferenceDate);
+    Value list = Value::array({Value(os::Date::fromReferenceDate(k.sinceReferenceDate))});
+    for (auto format : {PropertyListFormat::XML, PropertyListFormat::Binary}) {
+      EXPECT_EQ(PropertyListSerialization::propertyList_isValidForFormat(list, format), k.writable);
+      EXPECT_EQ(PropertyListSerialization::dataWithPropertyList(list, format).has_value(),
+                k.writable);
+    }
+    os::Date nearest = PropertyListSerialization::nearestWritableDate(
+        os::Date::fromReferenceDate(k.sinceReferenceDate));
+    EXPECT_EQ(nearest.timeIntervalSinceReferenceDate(), k.nearest);
+    auto data = PropertyListSerialization::dataWithPropertyList(Value::array({Value(nearest)}),
+                                                                PropertyListFormat::Binary);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(PropertyListSerialization::propertyListWithData(*data)[0].date(), nearest);
+  }
+  // NaN has no nearest date and stays unwritable.
+  os::Date nan = os::Date::fromReferenceDate(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_TRUE(
+      std::isnan(PropertyListSerialization::nearestWritableDate(nan).timeIntervalSince1970));
+  EXPECT_FALSE(PropertyListSerialization::dataWithPropertyList(Value::array({Value(nan)}),
+                                                               PropertyListFormat::Binary));
 }
 
 TEST(PropertyListSerialization, ReadsPlatformStyleXML) {
@@ -222,6 +263,102 @@ TEST(PropertyListSerialization, DeepOrCyclicNestingIsRefusedNotCrashedOn) {
                     .isNil());
     EXPECT_TRUE(error);
   }
+}
+
+// A binary property list of already encoded objects: object 0 on top,
+// references one byte wide.
+os::Data binaryPlist(const std::vector<os::Data>& objects) {
+  os::Data out = os::dataFromString("bplist00");
+  std::vector<std::uint8_t> offsets;
+  for (const auto& object : objects) {
+    offsets.push_back(static_cast<std::uint8_t>(out.size()));
+    out.insert(out.end(), object.begin(), object.end());
+  }
+  auto table = static_cast<std::uint8_t>(out.size());
+  out.insert(out.end(), offsets.begin(), offsets.end());
+  os::Data trailer(32, 0);
+  trailer[6] = 1;  // offset size
+  trailer[7] = 1;  // reference size
+  trailer[15] = static_cast<std::uint8_t>(objects.size());
+  trailer[31] = table;
+  out.insert(out.end(), trailer.begin(), trailer.end());
+  return out;
+}
+
+os::Data asciiObject(const std::string& text) {
+  os::Data out(text.size() + 1);
+  out[0] = static_cast<std::uint8_t>(0x50 | text.size());
+  std::copy(text.begin(), text.end(), out.begin() + 1);
+  return out;
+}
+
+os::Data dateObject(double secondsSinceReferenceDate) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &secondsSinceReferenceDate, 8);
+  os::Data out{0x33};
+  for (int shift = 56; shift >= 0; shift -= 8)
+    out.push_back(static_cast<std::uint8_t>(bits >> shift));
+  return out;
+}
+
+TEST(PropertyListSerialization, BinaryStringsWithANULCharacterAreRefusedNotCrashedOn) {
+  EXPECT_EQ(PropertyListSerialization::propertyListWithData(
+                binaryPlist({{0xD1, 1, 2}, asciiObject("k"), asciiObject("ab")}))["k"]
+                .str(),
+            "ab");
+  // libplist cannot hand such a string out whole (as a key it stopped the
+  // process): in a key, in a value, in UTF-16.
+  const os::Data cases[] = {
+      binaryPlist({{0xD1, 1, 2}, asciiObject("k"), asciiObject(std::string("ab\0", 3))}),
+      binaryPlist({{0xD1, 1, 2}, asciiObject(std::string("k\0", 2)), asciiObject("v")}),
+      binaryPlist({{0xA1, 1}, {0x62, 0x00, 0x61, 0x00, 0x00}}),
+  };
+  for (const auto& data : cases) {
+    ErrorPtr error;
+    EXPECT_TRUE(PropertyListSerialization::propertyListWithData(
+                    data, PropertyListMutability::Immutable, nullptr, &error)
+                    .isNil());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), kPropertyListReadCorruptError);
+  }
+}
+
+TEST(PropertyListSerialization, DatesOfAnyYearRead) {
+  struct Case {
+    const char* xml;
+    double since1970;
+  };
+  const Case cases[] = {
+      {"4001-01-01T00:00:00Z", 64092211200.0},   // the distant future
+      {"0001-01-01T00:00:00Z", -62135596800.0},  // the distant past
+      {"1800-01-01T00:00:00Z", -5364662400.0},
+      {"2069-01-19T03:14:08Z", 3125790848.0},   // one second past what a list can be given
+      {"1932-12-13T20:45:52Z", -1169176448.0},  // the first second it can
+      {"2026-01-01T00:00:00Z", 1767225600.0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.xml);
+    std::string xml =
+        std::string("<?xml version=\"1.0\"?><plist><date>") + k.xml + "</date></plist>";
+    Value v = PropertyListSerialization::propertyListWithData(os::dataFromString(xml));
+    ASSERT_TRUE(v.isDate()) << describe(v);
+    EXPECT_EQ(v.date().timeIntervalSince1970, k.since1970);
+
+    double sinceReference = k.since1970 - kTimeIntervalSince1970To2001;
+    v = PropertyListSerialization::propertyListWithData(binaryPlist({dateObject(sinceReference)}));
+    ASSERT_TRUE(v.isDate()) << describe(v);
+    EXPECT_EQ(v.date().timeIntervalSince1970, k.since1970);
+  }
+  // The binary form keeps fractions, on either side of 2001 (libplist gives
+  // -0.25 out as 0 seconds and 250000 microseconds), and beyond the range.
+  for (double seconds : {-0.25, 0.25, -1.5, 2147483647.75, 1e11 + 0.5}) {
+    Value v = PropertyListSerialization::propertyListWithData(binaryPlist({dateObject(seconds)}));
+    EXPECT_EQ(v.date().timeIntervalSinceReferenceDate(), seconds);
+  }
+  // A date that is not a number is refused.
+  EXPECT_TRUE(PropertyListSerialization::propertyListWithData(
+                  binaryPlist({dateObject(std::numeric_limits<double>::quiet_NaN())}))
+                  .isNil());
 }
 
 TEST(PropertyListSerialization, ValuesAPropertyListCannotHoldAreRefused) {

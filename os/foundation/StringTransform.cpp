@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 
+#include "os/base/NoDestructor.h"
+
 namespace os::foundation {
 namespace {
 
@@ -27,9 +29,13 @@ bool validUTF8(std::string_view s) {
 std::optional<std::string> applyingTransform(std::string_view text, std::string_view transformID,
                                              bool reverse) {
   if (!validUTF8(text)) return std::nullopt;
-  static std::mutex mutex;
-  static std::map<std::pair<std::string, bool>, std::unique_ptr<icu::Transliterator>> cache;
-  std::lock_guard lock(mutex);
+  struct Cache {
+    std::mutex mutex;
+    std::map<std::pair<std::string, bool>, std::unique_ptr<icu::Transliterator>> transforms;
+  };
+  static os::NoDestructor<Cache> shared;
+  std::lock_guard lock(shared->mutex);
+  auto& cache = shared->transforms;
   auto key = std::make_pair(std::string(transformID), reverse);
   auto it = cache.find(key);
   if (it == cache.end()) {

@@ -5,6 +5,7 @@
 
 #include "os/base/Describe.h"
 #include "os/base/Log.h"
+#include "os/base/NoDestructor.h"
 #include "os/foundation/Bundle.h"
 #include "os/foundation/Environment.h"
 #include "os/foundation/FileManager.h"
@@ -90,13 +91,13 @@ struct UserDefaults::Store {
 namespace {
 
 std::mutex& storesMutex() {
-  static std::mutex m;
-  return m;
+  static os::NoDestructor<std::mutex> m;
+  return *m;
 }
 
 std::map<std::string, std::weak_ptr<UserDefaults::Store>>& stores() {
-  static std::map<std::string, std::weak_ptr<UserDefaults::Store>> s;
-  return s;
+  static os::NoDestructor<std::map<std::string, std::weak_ptr<UserDefaults::Store>>> s;
+  return *s;
 }
 
 std::shared_ptr<UserDefaults::Store> storeFor(const std::string& path) {
@@ -121,8 +122,8 @@ struct Standard {
 };
 
 Standard& standard() {
-  static Standard s;
-  return s;
+  static os::NoDestructor<Standard> s;
+  return *s;
 }
 
 std::string standardDomain() {

@@ -9,17 +9,27 @@
 #include <mutex>
 
 #include "os/base/Describe.h"
+#include "os/base/NoDestructor.h"
 #include "os/graphics/ImageContext.h"
 #include "os/graphics/ImageDestination.h"
 #include "os/graphics/ImageSource.h"
 #include "os/graphics/PixelKernels.h"
+#include "os/runtime/ClassBuilder.h"
 
 namespace os::graphics {
 
 namespace {
 
-std::mutex gNamedMutex;
-std::map<std::string, ImagePtr> gNamed;
+// Images loaded by name (imageNamed), kept for reuse. Never destroyed, like
+// every process-wide registry that objects with static lifetime may use.
+struct NamedImages {
+  std::mutex mutex;
+  std::map<std::string, ImagePtr> images;
+};
+NamedImages& namedImages() {
+  static os::NoDestructor<NamedImages> named;
+  return *named;
+}
 
 double scaleFromFileName(const std::string& path) {
   std::string name =
@@ -32,13 +42,54 @@ double scaleFromFileName(const std::string& path) {
 
 }  // namespace
 
+// Registered under the platform's name, so archives can name the class.
+void registerImageClass() {
+  runtime::ClassBuilder<Image>("UIImage").factory(
+      [] { return std::static_pointer_cast<os::Object>(std::shared_ptr<Image>(new Image())); });
+}
+OS_RUNTIME_REGISTER(UIImage) { registerImageClass(); }
+
 ImagePtr Image::imageWithCGImage(BitmapPtr bitmap, double scale, ImageOrientation orientation) {
   if (!bitmap) return nullptr;
   std::shared_ptr<Image> img(new Image());
-  img->bitmap_ = std::move(bitmap);
-  img->scale_ = (scale > 0 && std::isfinite(scale)) ? scale : 1.0;
-  img->orientation_ = orientation;
+  img->initWithCGImage(std::move(bitmap), scale, orientation);
   return img;
+}
+
+void Image::initWithCGImage(BitmapPtr bitmap, double scale, ImageOrientation orientation) {
+  bitmap_ = std::move(bitmap);
+  scale_ = (scale > 0 && std::isfinite(scale)) ? scale : 1.0;
+  orientation_ = orientation;
+  std::lock_guard<std::mutex> lock(uprightMutex_);
+  upright_.reset();
+}
+
+namespace {
+constexpr const char* kCoderPNGDataKey = "UIImagePNGData";
+constexpr const char* kCoderScaleKey = "UIImageScale";
+constexpr const char* kCoderOrientationKey = "UIImageOrientation";
+}  // namespace
+
+void Image::encodeWithCoder(foundation::KeyedArchiver& coder) const {
+  if (bitmap_) {
+    auto dest = ImageDestination::createWithData(kUTTypePNG, 1);
+    dest->addImage(bitmap_);
+    if (dest->finalize()) coder.encodeObject(os::Value(dest->data()), kCoderPNGDataKey);
+  }
+  coder.encodeDouble(scale_, kCoderScaleKey);
+  coder.encodeInteger(static_cast<int>(orientation_), kCoderOrientationKey);
+}
+
+bool Image::initWithCoder(foundation::KeyedUnarchiver& coder) {
+  os::Value png = coder.decodeObjectForKey(kCoderPNGDataKey);
+  if (!png.isData()) return false;
+  auto src = ImageSource::createWithData(png.data());
+  BitmapPtr b = src ? src->createImageAtIndex(0) : nullptr;
+  if (!b) return false;
+  std::int64_t o = coder.decodeIntegerForKey(kCoderOrientationKey);
+  auto orientation = (o >= 0 && o <= 7) ? static_cast<ImageOrientation>(o) : ImageOrientation::Up;
+  initWithCGImage(std::move(b), coder.decodeDoubleForKey(kCoderScaleKey), orientation);
+  return true;
 }
 
 ImagePtr Image::imageWithData(const os::Data& data, double scale) {
@@ -88,9 +139,10 @@ ImagePtr Image::imageNamed(std::string_view name, const foundation::Bundle& bund
   if (name.empty()) return nullptr;
   std::string key = bundle.bundlePath() + "\n" + std::string(name);
   {
-    std::lock_guard<std::mutex> lock(gNamedMutex);
-    auto it = gNamed.find(key);
-    if (it != gNamed.end()) return it->second;
+    auto& named = namedImages();
+    std::lock_guard<std::mutex> lock(named.mutex);
+    auto it = named.images.find(key);
+    if (it != named.images.end()) return it->second;
   }
   auto resource = bundle.pathForImageResource(name, mainScreenScale());
   if (!resource) return nullptr;
@@ -99,15 +151,17 @@ ImagePtr Image::imageNamed(std::string_view name, const foundation::Bundle& bund
   os::Data data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ImagePtr found = imageWithData(data, resource->scale);
   if (found) {
-    std::lock_guard<std::mutex> lock(gNamedMutex);
-    gNamed[key] = found;
+    auto& named = namedImages();
+    std::lock_guard<std::mutex> lock(named.mutex);
+    named.images[key] = found;
   }
   return found;
 }
 
 void Image::clearNamedCache() {
-  std::lock_guard<std::mutex> lock(gNamedMutex);
-  gNamed.clear();
+  auto& named = namedImages();
+  std::lock_guard<std::mutex> lock(named.mutex);
+  named.images.clear();
 }
 
 Size Image::size() const {

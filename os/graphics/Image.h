@@ -1,6 +1,11 @@
 // Image: a picture for the UI (UIImage): a bitmap, or frames with a
 // duration, with a size in points, a scale, an orientation, a rendering mode
 // (original or template with a tint colour) and optional cap insets.
+//
+// Subclasses (images of the system's own kinds) start from a bitmap, a scale
+// and an orientation through the protected initialiser, and go wherever an
+// ImagePtr goes. An image archives itself with the keyed archiver (class
+// "UIImage"): its bitmap as PNG data, its scale and its orientation.
 #pragma once
 
 #include <memory>
@@ -12,6 +17,7 @@
 #include "os/base/Data.h"
 #include "os/base/Value.h"
 #include "os/foundation/Bundle.h"
+#include "os/foundation/KeyedArchiver.h"
 #include "os/graphics/Bitmap.h"
 #include "os/graphics/Color.h"
 #include "os/graphics/Context.h"
@@ -28,7 +34,7 @@ class Image;
 // travel in an os::Value (object kind) like the platform's UIImage objects.
 using ImagePtr = std::shared_ptr<Image>;
 
-class Image : public os::Object {
+class Image : public os::Object, public foundation::Coding {
  public:
   // nullptr for a null bitmap. A scale of 0 or less counts as 1.
   static ImagePtr imageWithCGImage(BitmapPtr bitmap, double scale = 1.0,
@@ -90,8 +96,22 @@ class Image : public os::Object {
   std::string className() const override { return "UIImage"; }
   std::string description() const override;
 
- private:
+  // Keyed archiving: "UIImagePNGData" (the bitmap as stored, not rotated),
+  // "UIImageScale", "UIImageOrientation". initWithCoder refuses an archive
+  // without a readable picture.
+  void encodeWithCoder(foundation::KeyedArchiver& coder) const override;
+  bool initWithCoder(foundation::KeyedUnarchiver& coder) override;
+
+ protected:
+  // An empty image, to be set up by initWithCGImage or initWithCoder.
   Image() = default;
+  // Sets the bitmap, the scale (0 or less, or not finite: 1) and the
+  // orientation of an image being made (UIImage's initWithCGImage:scale:
+  // orientation:). Only while the image is not yet shared.
+  void initWithCGImage(BitmapPtr bitmap, double scale, ImageOrientation orientation);
+
+ private:
+  friend void registerImageClass();
   BitmapPtr bitmap_;
   double scale_ = 1;
   ImageOrientation orientation_ = ImageOrientation::Up;

@@ -172,3 +172,46 @@ TEST(Image, NamedImagesComeFromTheBundleAtTheScreenScale) {
 
 }  // namespace
 }  // namespace os::graphics
+
+namespace os::graphics {
+namespace {
+
+// An image kind of the system's own, made through the protected initialiser.
+class CustomImage : public Image {
+ public:
+  static std::shared_ptr<CustomImage> make(BitmapPtr b) {
+    auto img = std::make_shared<CustomImage>();
+    img->initWithCGImage(std::move(b), 3, ImageOrientation::Left);
+    return img;
+  }
+  std::string className() const override { return "CustomImage"; }
+};
+
+TEST(Image, SubclassesGoWhereImagesGo) {
+  auto custom = CustomImage::make(Bitmap::create(6, 3, PixelFormat::premultipliedBGRA()));
+  ImagePtr asImage = custom;
+  EXPECT_EQ(asImage->size(), (Size{1, 2}));
+  EXPECT_EQ(asImage->uprightBitmap()->width(), 3u);
+  EXPECT_EQ(os::Value(asImage).objectAs<CustomImage>(), custom);
+}
+
+TEST(Image, ArchivesItsPictureScaleAndOrientation) {
+  auto b = Bitmap::create(3, 2, PixelFormat::straightRGBA());
+  b->mutableData()[0] = 200;
+  b->mutableData()[3] = 255;
+  ImagePtr img = Image::imageWithCGImage(b, 2, ImageOrientation::RightMirrored);
+  auto archive = foundation::KeyedArchiver::archivedDataWithRootObject(os::Value(img));
+  ASSERT_TRUE(archive);
+  auto back = foundation::KeyedUnarchiver::unarchiveObjectWithData(*archive).objectAs<Image>();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->scale(), 2);
+  EXPECT_EQ(back->imageOrientation(), ImageOrientation::RightMirrored);
+  ASSERT_EQ(back->CGImage()->width(), 3u);
+  std::uint8_t px[4];
+  back->CGImage()->pixelRGBA(0, 0, px);
+  EXPECT_EQ(px[0], 200);
+  EXPECT_EQ(px[3], 255);
+}
+
+}  // namespace
+}  // namespace os::graphics

@@ -1,6 +1,7 @@
 #include "os/graphics/PixelKernels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -224,6 +225,68 @@ Error remapOrientationARGB8888(const Buffer& src, const Buffer& dst, ImageOrient
           break;
       }
       std::memcpy(d + xd * 4, rowOf(src, ys) + xs * 4, 4);
+    }
+  }
+  return kNoError;
+}
+
+Error affineWarpCG_ARGB8888(const Buffer& src, const Buffer& dst, void* /*temp*/,
+                            const AffineTransform& transform, const std::uint8_t backColor[4],
+                            Flags flags) {
+  if (!src.data || !dst.data) return kNullPointerArgument;
+  if (!valid(src) || !valid(dst)) return kInvalidParameter;
+  const bool fill = (flags & kBackgroundColorFill) != 0;
+  const bool extend = (flags & kEdgeExtend) != 0;
+  if (fill == extend) return kInvalidEdgeStyle;
+  if (fill && !backColor) return kNullPointerArgument;
+  const double det = transform.a * transform.d - transform.b * transform.c;
+  if (!std::isfinite(det) || det == 0) return kInvalidParameter;
+  const AffineTransform inv = invert(transform);
+  const long sw = static_cast<long>(src.width), sh = static_cast<long>(src.height);
+  const double dh = static_cast<double>(dst.height);
+  const double shd = static_cast<double>(src.height);
+  const std::uint8_t* srcBase = static_cast<const std::uint8_t*>(src.data);
+  // One source pixel (column x, row y counted from the top), or the
+  // background / the nearest edge outside the picture.
+  auto at = [&](long x, long y) -> const std::uint8_t* {
+    if (x < 0 || y < 0 || x >= sw || y >= sh) {
+      if (fill) return backColor;
+      x = std::clamp(x, 0L, sw - 1);
+      y = std::clamp(y, 0L, sh - 1);
+    }
+    return srcBase + static_cast<std::size_t>(y) * src.rowBytes + static_cast<std::size_t>(x) * 4;
+  };
+  for (std::size_t yd = 0; yd < dst.height; ++yd) {
+    std::uint8_t* out = rowOf(dst, yd);
+    // Centre of the destination pixel in y-up coordinates.
+    const double cy = dh - (static_cast<double>(yd) + 0.5);
+    for (std::size_t xd = 0; xd < dst.width; ++xd, out += 4) {
+      const double cx = static_cast<double>(xd) + 0.5;
+      // Source point, y-up; then in pixel-centre units, rows from the top.
+      const double sx = inv.a * cx + inv.c * cy + inv.tx - 0.5;
+      const double syUp = inv.b * cx + inv.d * cy + inv.ty;
+      const double sy = (shd - syUp) - 0.5;
+      if (!std::isfinite(sx) || !std::isfinite(sy) || sx < -2.0 || sy < -2.0 ||
+          sx > static_cast<double>(sw) + 1.0 || sy > static_cast<double>(sh) + 1.0) {
+        // Far outside (or not a number): no interpolation needed.
+        const long ex = std::isfinite(sx) ? std::lround(std::clamp(sx, 0.0, sw - 1.0)) : 0;
+        const long ey = std::isfinite(sy) ? std::lround(std::clamp(sy, 0.0, sh - 1.0)) : 0;
+        std::memcpy(out, fill ? backColor : at(ex, ey), 4);
+        continue;
+      }
+      const double fx = std::floor(sx), fy = std::floor(sy);
+      const long x0 = static_cast<long>(fx), y0 = static_cast<long>(fy);
+      const double wx = sx - fx, wy = sy - fy;
+      const std::uint8_t* p00 = at(x0, y0);
+      const std::uint8_t* p10 = at(x0 + 1, y0);
+      const std::uint8_t* p01 = at(x0, y0 + 1);
+      const std::uint8_t* p11 = at(x0 + 1, y0 + 1);
+      for (int c = 0; c < 4; ++c) {
+        const double top = p00[c] + (p10[c] - p00[c]) * wx;
+        const double bottom = p01[c] + (p11[c] - p01[c]) * wx;
+        const double v = top + (bottom - top) * wy;
+        out[c] = static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+      }
     }
   }
   return kNoError;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "os/graphics/Bitmap.h"
+#include "os/graphics/Geometry.h"
 #include "os/graphics/ImageOrientation.h"
 
 namespace os::graphics::kernels {
@@ -35,6 +36,7 @@ inline constexpr Error kBufferSizeMismatch = -21774;
 
 using Flags = std::uint32_t;
 inline constexpr Flags kNoFlags = 0;
+inline constexpr Flags kBackgroundColorFill = 4;
 inline constexpr Flags kEdgeExtend = 8;
 inline constexpr Flags kGetTempBufferSize = 128;
 
@@ -67,6 +69,20 @@ Error verticalReflectARGB8888(const Buffer& src, const Buffer& dst, Flags flags)
 // of the upright picture (src's dimensions swapped for the Left/Right
 // variants). src and dst must not overlap.
 Error remapOrientationARGB8888(const Buffer& src, const Buffer& dst, ImageOrientation o);
+
+// Affine warp (vImageAffineWarpCG_ARGB8888): every destination pixel takes
+// the source picture at the inverse transform of its centre, sampled
+// bilinearly. Coordinates are in pixels with the origin at the bottom-left
+// corner of a buffer and y growing upwards (the buffer's first row is its
+// top), so a transform that maps the source onto the destination the
+// drawing way (CoreGraphics) gives the same picture. Where the sample falls
+// outside the source, kBackgroundColorFill paints backColor (four bytes in
+// memory order), kEdgeExtend repeats the nearest edge pixel; exactly one of
+// them must be given. src and dst must not overlap; temp is not needed
+// (may be null). A singular transform answers kInvalidParameter.
+Error affineWarpCG_ARGB8888(const Buffer& src, const Buffer& dst, void* temp,
+                            const AffineTransform& transform, const std::uint8_t backColor[4],
+                            Flags flags);
 
 // The bitmap's picture upright (premultiplied 32-bit layout 0x2002).
 BitmapPtr bitmapWithOrientation(const BitmapPtr& bitmap, ImageOrientation o);

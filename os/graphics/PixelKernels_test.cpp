@@ -160,3 +160,40 @@ TEST(PixelKernels, OrientationRemapsAllEight) {
 
 }  // namespace
 }  // namespace os::graphics::kernels
+
+namespace os::graphics::kernels {
+namespace {
+
+TEST(PixelKernels, AffineWarpInTheDrawingConvention) {
+  // 2 × 1 source: A B. A half-turn about the centre gives B A; a shift
+  // right by one pixel into a 3-wide destination gives background, A, B.
+  std::uint8_t src[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  Buffer s{src, 1, 2, 8};
+  std::uint8_t dst[12] = {};
+  Buffer d2{dst, 1, 2, 8};
+  const std::uint8_t bg[4] = {9, 9, 9, 9};
+  AffineTransform half = translate(makeRotation(3.141592653589793), -2, -1);
+  ASSERT_EQ(affineWarpCG_ARGB8888(s, d2, nullptr, half, bg, kBackgroundColorFill), kNoError);
+  EXPECT_EQ(std::vector<int>(dst, dst + 8), (std::vector<int>{5, 6, 7, 8, 1, 2, 3, 4}));
+  Buffer d3{dst, 1, 3, 12};
+  ASSERT_EQ(affineWarpCG_ARGB8888(s, d3, nullptr, makeTranslation(1, 0), bg, kBackgroundColorFill),
+            kNoError);
+  EXPECT_EQ(std::vector<int>(dst, dst + 12),
+            (std::vector<int>{9, 9, 9, 9, 1, 2, 3, 4, 5, 6, 7, 8}));
+  // Edge extension repeats the nearest pixel instead.
+  ASSERT_EQ(affineWarpCG_ARGB8888(s, d3, nullptr, makeTranslation(1, 0), nullptr, kEdgeExtend),
+            kNoError);
+  EXPECT_EQ(dst[0], 1);
+  // A singular transform, no edge style, or both.
+  EXPECT_EQ(affineWarpCG_ARGB8888(s, d3, nullptr, makeScale(0, 1), bg, kBackgroundColorFill),
+            kInvalidParameter);
+  EXPECT_EQ(affineWarpCG_ARGB8888(s, d3, nullptr, identity(), bg, kNoFlags), kInvalidEdgeStyle);
+  EXPECT_EQ(
+      affineWarpCG_ARGB8888(s, d3, nullptr, identity(), bg, kBackgroundColorFill | kEdgeExtend),
+      kInvalidEdgeStyle);
+  EXPECT_EQ(affineWarpCG_ARGB8888(Buffer{}, d3, nullptr, identity(), bg, kBackgroundColorFill),
+            kNullPointerArgument);
+}
+
+}  // namespace
+}  // namespace os::graphics::kernels

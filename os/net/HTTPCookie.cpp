@@ -91,7 +91,12 @@ HTTPCookiePtr parseSetCookie(std::string_view line, const os::URLPtr& url) {
     } else if (key == "expires") {
       if (auto date = parseHTTPDate(val)) expires = os::Value(*date);
     } else if (key == "max-age") {
-      maxAge = os::Value(val);
+      // Whole seconds, perhaps negative; any other text is no Max-Age at all
+      // (it must not expire the cookie, as a reading of 0 would).
+      bool seconds = !val.empty() && val != "-" &&
+                     std::all_of(val.begin() + (val[0] == '-' ? 1 : 0), val.end(),
+                                 [](unsigned char c) { return std::isdigit(c); });
+      if (seconds) maxAge = os::Value(val);
     } else if (key == "secure") {
       secure = os::Value(true);
     } else if (key == "httponly") {
@@ -218,9 +223,9 @@ bool HTTPCookie::matchesURL(const os::URL& url) const {
   if (scheme != "http" && scheme != "https") return false;
   if (secure_ && scheme != "https") return false;
   if (!domainMatches(os::lowercaseASCII(url.host()), domain_)) return false;
-  std::string path = url.percentEncodedPath();
-  if (path.empty()) path = "/";
-  if (path.compare(0, path_.size(), path_) != 0) return false;
+  const std::string encodedPath = url.percentEncodedPath();
+  std::string_view path = encodedPath.empty() ? std::string_view("/") : encodedPath;
+  if (!path.starts_with(path_)) return false;
   return path.size() == path_.size() || path_.back() == '/' || path[path_.size()] == '/';
 }
 

@@ -19,6 +19,32 @@ std::string registrablePart(const std::string& host) {
   return prev == std::string::npos ? host : host.substr(prev + 1);
 }
 
+// The text of a failure for the log: the error and the cause beneath it.
+std::string why(const os::ErrorPtr& error) {
+  if (!error) return "unknown error";
+  std::string text = error->localizedDescription();
+  if (auto cause = error->underlyingError()) text += " (" + cause->localizedDescription() + ")";
+  return text;
+}
+
+// A cookie's properties as the cookie file keeps them. A property list holds
+// dates up to 2069 only: a later expiry is stored as the last date it holds
+// (and an earlier one, already past, as the first), a change no one sees in
+// the life of a cookie, instead of a file that can no longer be written.
+os::Value fileProperties(const HTTPCookie& cookie) {
+  os::Value properties = cookie.properties();
+  const auto& expires = cookie.expiresDate();
+  if (!expires) return properties;
+  os::Date stored = os::foundation::PropertyListSerialization::nearestWritableDate(*expires);
+  if (stored == *expires) return properties;
+  std::vector<std::pair<std::string, os::Value>> entries;
+  properties.forEach([&](const std::string& key, const os::Value& value) {
+    entries.emplace_back(key, key == kHTTPCookieExpires ? os::Value(stored) : value);
+    return true;
+  });
+  return os::Value::dict(std::move(entries));
+}
+
 }  // namespace
 
 HTTPCookieStorage::HTTPCookieStorage(std::string path) : path_(std::move(path)) {}
@@ -62,17 +88,43 @@ void HTTPCookieStorage::loadLocked() {
 
 void HTTPCookieStorage::saveLocked() const {
   if (path_.empty()) return;
+  using os::foundation::PropertyListFormat;
+  using os::foundation::PropertyListSerialization;
   std::vector<os::Value> items;
   for (const auto& [cookie, created] : cookies_) {
-    if (!cookie->isSessionOnly()) items.push_back(cookie->properties());
+    if (cookie->isSessionOnly()) continue;
+    os::Value item = fileProperties(*cookie);
+    if (!PropertyListSerialization::propertyList_isValidForFormat(item,
+                                                                  PropertyListFormat::Binary)) {
+      // One cookie the file cannot hold (a name or value that is not UTF-8
+      // text) stays for this launch only; it must not keep the others out.
+      os::log("HTTPCookieStorage: cookie %@ kept for this launch only: it cannot be written to %@",
+              cookie->name(), path_);
+      continue;
+    }
+    items.push_back(std::move(item));
   }
-  auto data = os::foundation::PropertyListSerialization::dataWithPropertyList(
-      os::Value::array(std::move(items)), os::foundation::PropertyListFormat::Binary);
-  if (!data) return;
-  os::foundation::FileManager::defaultManager().createDirectoryAtPath(
-      os::stringByDeletingLastPathComponent(path_), true);
-  if (!os::foundation::FileManager::writeData(*data, path_, true, nullptr, 0600))
-    os::log("HTTPCookieStorage: could not write %@", path_);
+  // Every save writes the whole list, so a failure here is retried by the
+  // next change; nothing is left half-written (the write is atomic).
+  os::ErrorPtr error;
+  auto data = PropertyListSerialization::dataWithPropertyList(os::Value::array(std::move(items)),
+                                                              PropertyListFormat::Binary, &error);
+  if (!data) {
+    os::log("HTTPCookieStorage: could not save cookies to %@: %@", path_, why(error));
+    return;
+  }
+  auto& files = os::foundation::FileManager::defaultManager();
+  std::string dir = os::stringByDeletingLastPathComponent(path_);
+  error.reset();
+  if (!files.createDirectoryAtPath(dir, true, &error)) {
+    os::log("HTTPCookieStorage: could not save cookies to %@: cannot create %@: %@", path_, dir,
+            why(error));
+    return;
+  }
+  error.reset();
+  if (!os::foundation::FileManager::writeData(*data, path_, true, &error, 0600)) {
+    os::log("HTTPCookieStorage: could not save cookies to %@: %@", path_, why(error));
+  }
 }
 
 std::vector<HTTPCookiePtr> HTTPCookieStorage::cookies() const {

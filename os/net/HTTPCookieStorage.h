@@ -2,6 +2,12 @@
 // shared store keeps its lasting cookies in the application container
 // (Library/Cookies/Cookies.plist, written atomically on every change);
 // ephemeral sessions get a store of their own in memory.
+//
+// The file is a binary property list, whose dates end in 2069: a cookie that
+// expires later is written with the last date it holds. A cookie the file
+// cannot hold at all (a name or value that is not UTF-8 text) is kept for
+// this launch only. A save that fails is logged (os::log) and the next change
+// writes the whole list again.
 #pragma once
 
 #include <memory>

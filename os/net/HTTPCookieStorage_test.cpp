@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
+#include "os/base/Log.h"
 #include "os/dispatch/OperationQueue.h"
 #include "os/dispatch/Testing.h"
 #include "os/net/HTTPCookie.h"
@@ -36,6 +39,36 @@ TEST(HTTPCookieTest, SetCookieLinesParse) {
   EXPECT_DOUBLE_EQ(cookies[1]->expiresDate()->timeIntervalSince(os::Date::now()), 3600);
   ASSERT_TRUE(cookies[2]->expiresDate());
   EXPECT_EQ(cookies[2]->expiresDate()->timeIntervalSince1970, 1445412480);
+}
+
+TEST(HTTPCookieTest, MaxAgeCountsOnlyWhenItIsWholeSeconds) {
+  const double now = os::Date::now().timeIntervalSince1970;
+  struct Case {
+    const char* line;
+    std::optional<double> expiresIn;  // nullopt: a session cookie
+  };
+  const Case cases[] = {
+      {"a=1; Max-Age=60", 60},
+      {"a=1; Max-Age=-5", -5},
+      {"a=1; Max-Age=0", 0},
+      {"a=1; Max-Age=99999999999999999999", 1e20},
+      {"a=1; Max-Age=abc", std::nullopt},
+      {"a=1; Max-Age=", std::nullopt},
+      {"a=1; Max-Age=-", std::nullopt},
+      {"a=1; Max-Age=1.5", std::nullopt},
+      {"a=1; Max-Age=nan", std::nullopt},
+      {"a=1; Max-Age=abc; Expires=Wed, 21 Oct 2037 07:28:00 GMT", 2139722880 - now},
+      {"a=1; Max-Age=10; Expires=Wed, 21 Oct 2037 07:28:00 GMT", 10},  // Max-Age wins
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.line);
+    auto cookies = HTTPCookie::cookiesWithSetCookieLines({k.line}, url("http://h.test/"));
+    ASSERT_EQ(cookies.size(), 1u);
+    ASSERT_EQ(cookies[0]->expiresDate().has_value(), k.expiresIn.has_value());
+    if (k.expiresIn) {
+      EXPECT_DOUBLE_EQ(cookies[0]->expiresDate()->timeIntervalSince1970 - now, *k.expiresIn);
+    }
+  }
 }
 
 TEST(HTTPCookieTest, CombinedHeaderFieldSplitsBetweenCookiesNotInsideDates) {
@@ -134,6 +167,99 @@ TEST(HTTPCookieStorageTest, LastingCookiesSurviveANewStoreOnTheSameFile) {
   std::filesystem::resize_file(path, 5);  // a damaged file is ignored, not fatal
   EXPECT_TRUE(HTTPCookieStorage::makePersistent(path)->cookies().empty());
   std::filesystem::remove_all(dir);
+}
+
+// A fresh folder for one test's cookie file, removed afterwards.
+class HTTPCookieStorageFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("cookies-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::filesystem::path dir_;
+};
+
+// 2069-01-19 03:14:07 UTC: the last second a property list holds.
+constexpr double kLastFileDate = 3125790847;
+
+TEST_F(HTTPCookieStorageFileTest, LastingCookiesOfAnyExpiryAreSavedAndReadBack) {
+  std::string path = (dir_ / "Cookies.plist").string();
+  auto u = url("http://example.com/");
+  const os::Date now = os::Date::now();
+  struct Case {
+    const char* line;
+    const char* name;
+    double expiresSince1970;
+  };
+  // One after the other: each save writes every cookie stored before it.
+  const Case cases[] = {
+      {"far=1; Expires=Fri, 31 Dec 9999 23:59:59 GMT", "far", kLastFileDate},
+      {"day=2; Max-Age=86400", "day", now.timeIntervalSince1970 + 86400},
+      {"eon=3; Max-Age=99999999999999", "eon", kLastFileDate},
+      {"edge=4; Expires=Sat, 19 Jan 2069 03:14:07 GMT", "edge", kLastFileDate},
+      {"soon=5; Expires=Thu, 01 Jan 2037 00:00:00 GMT", "soon", 2114380800},
+  };
+  os::testing::LogCapture log;
+  {
+    auto store = HTTPCookieStorage::makePersistent(path);
+    for (const auto& k : cases)
+      store->setCookies(HTTPCookie::cookiesWithSetCookieLines({k.line}, u), u, nullptr);
+    // In this launch the cookies keep the expiry they were given.
+    ASSERT_EQ(store->cookies().size(), std::size(cases));
+    EXPECT_GT(store->cookies()[0]->expiresDate()->timeIntervalSince1970, 253402300000.0);
+  }
+  EXPECT_FALSE(log.contains("HTTPCookieStorage")) << ::testing::PrintToString(log.lines());
+
+  auto relaunched = HTTPCookieStorage::makePersistent(path)->cookies();
+  ASSERT_EQ(relaunched.size(), std::size(cases));
+  for (std::size_t i = 0; i < relaunched.size(); ++i) {
+    EXPECT_EQ(relaunched[i]->name(), cases[i].name);
+    ASSERT_TRUE(relaunched[i]->expiresDate()) << cases[i].name;
+    EXPECT_NEAR(relaunched[i]->expiresDate()->timeIntervalSince1970, cases[i].expiresSince1970,
+                1e-3)
+        << cases[i].name;
+  }
+}
+
+TEST_F(HTTPCookieStorageFileTest, AFailedSaveIsLoggedAndTheNextChangeSavesEverything) {
+  // The cookie folder's place is taken by a file, so the first save fails.
+  std::filesystem::create_directories(dir_);
+  std::filesystem::path blocker = dir_ / "Cookies";
+  std::ofstream(blocker) << "not a folder";
+  std::string path = (blocker / "Cookies.plist").string();
+  auto u = url("http://example.com/");
+  auto store = HTTPCookieStorage::makePersistent(path);
+  {
+    os::testing::LogCapture log;
+    store->setCookies(HTTPCookie::cookiesWithSetCookieLines({"first=1; Max-Age=3600"}, u), u,
+                      nullptr);
+    EXPECT_TRUE(log.contains("HTTPCookieStorage: could not save cookies to " + path))
+        << ::testing::PrintToString(log.lines());
+  }
+  EXPECT_EQ(store->cookies().size(), 1u);  // still there for this launch
+
+  std::filesystem::remove(blocker);
+  {
+    os::testing::LogCapture log;
+    // A value that is not UTF-8 cannot go into the file; it must not keep
+    // the others out.
+    store->setCookies(HTTPCookie::cookiesWithSetCookieLines(
+                          {"raw=\xff\xfe; Max-Age=3600", "second=2; Max-Age=3600"}, u),
+                      u, nullptr);
+    EXPECT_TRUE(log.contains("cookie raw kept for this launch only"))
+        << ::testing::PrintToString(log.lines());
+    EXPECT_FALSE(log.contains("could not save")) << ::testing::PrintToString(log.lines());
+  }
+  EXPECT_EQ(store->cookies().size(), 3u);
+
+  std::vector<std::string> names;
+  for (const auto& c : HTTPCookieStorage::makePersistent(path)->cookies())
+    names.push_back(c->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"first", "second"}));
 }
 
 TEST(HTTPCookieStorageTest, SessionsStoreAndSendCookiesUnlessTheRequestSaysNot) {

@@ -1,3 +1,49 @@
+// OVERALL DESIGN of a load
+//
+// A load runs on its transport's I/O thread as a sequence of steps. Where a
+// step waits (for libcurl or for the client) the load rests in a phase; the
+// one member phase_ says which.
+//
+//   cache        begin() asks cache_ (URLCacheLoad): a stored answer goes
+//                straight to disposition; a policy that forbids loading fails
+//                with −1008; else the load goes to the network, with a
+//                conditional request when a stale answer can be revalidated.
+//                No phase: nothing is waited for.
+//   transfer     Phase::Transfer, easy_: an EasyHandle set up call by call (a
+//                refused call ends the load with its URL error) runs on the
+//                transport. A TLS check that needs the client's trust answer
+//                stops it: Phase::Challenge (chain_), then a new transfer.
+//   head         onHeader() feeds head_ (HTTPResponseHead); headComplete()
+//                sorts the head:
+//                  a redirect: Phase::RedirectBody while its body is read,
+//                  then Phase::Redirect while the client decides (redirect_,
+//                  HTTPRedirect); followed, the load goes back to transfer
+//                  (a streamed body sent again first rests in
+//                  Phase::NewBodyStream while the client gives a new stream);
+//                  a 304 to the conditional request: Phase::NotModified
+//                  (cache_), then the stored answer goes to disposition;
+//                  a body announced over the maximum: −1103;
+//                  else the final answer: response_.
+//   disposition  Phase::Disposition: the client decides about response_;
+//                body bytes arriving meanwhile wait in body_ (URLResponseBody).
+//   body         Phase::Body: the body goes to the client as it arrives, each
+//                byte counted against the maximum (body_; −1103 over it) and
+//                collected for the URL cache (cache_).
+//   will-cache   Phase::WillCache: the client decides what cache_ stores.
+//   finish       Phase::Finished: finish() tells the client, once.
+//
+// Apart from the phase: suspended_ (a suspended load is paused in whatever
+// phase it is) and the two deadlines the transport checks on every turn
+// (deadline()): the idle time-out while a transfer runs (no progress for the
+// request's interval), and the resource deadline over the whole exchange, from
+// start to the end of the body, redirects and trust questions included.
+// Both run on the steady clock, like the sockets. The limits (resource time,
+// body size) are the smaller of the request's and the session's.
+//
+// libcurl's callbacks never end the load themselves, since a handle can't be
+// removed from inside them: they stop the transfer with stopCode_ and
+// transferDone() finishes.
+
 #include "os/net/Loader.h"
 
 #include <arpa/inet.h>
@@ -7,26 +53,32 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <cstdlib>
+#include <variant>
 
 #include "os/base/Strings.h"
 #include "os/foundation/FileManager.h"
+#include "os/net/CurlError.h"
 #include "os/net/HTTPCookie.h"
 #include "os/net/NetworkReachability.h"
 #include "os/net/URLError.h"
+#include "os/security/TrustedRoots.h"
 
 namespace os::net {
 
 namespace {
 
-constexpr int kMaxRedirects = 16;
-constexpr std::size_t kMaxRedirectBody = 1 << 20;
-
 int defaultPort(const os::URL& url) {
   if (auto p = url.port()) return *p;
   return os::lowercaseASCII(url.scheme()) == "https" ? 443 : 80;
+}
+
+// The smaller of two limits where 0 (or less) means none.
+template <typename T>
+T smallerLimit(T a, T b) {
+  if (a <= 0) return b > 0 ? b : 0;
+  if (b <= 0) return a;
+  return std::min(a, b);
 }
 
 std::string mimeTypeForExtension(std::string ext) {
@@ -56,39 +108,6 @@ std::string mimeTypeForExtension(std::string ext) {
     if (ext == e) return t;
   }
   return "application/octet-stream";
-}
-
-bool hasToken(const std::optional<std::string>& header, std::string_view token) {
-  return header && os::lowercaseASCII(*header).find(token) != std::string::npos;
-}
-
-// Freshness of a stored response under the protocol's rules.
-bool isFresh(const CachedURLResponse& cached) {
-  auto http = asHTTPResponse(cached.response());
-  if (!http) return false;
-  auto cc = http->valueForHTTPHeaderField("Cache-Control");
-  if (hasToken(cc, "no-cache") || hasToken(cc, "no-store")) return false;
-  double age = os::Date::now().timeIntervalSince(cached.storageDate());
-  if (cc) {
-    std::string c = os::lowercaseASCII(*cc);
-    std::size_t pos = c.find("max-age");
-    if (pos != std::string::npos) {
-      std::size_t eq = c.find('=', pos);
-      if (eq != std::string::npos) return age < std::atof(c.c_str() + eq + 1);
-    }
-  }
-  os::Date base = cached.storageDate();
-  if (auto date = http->valueForHTTPHeaderField("Date")) {
-    if (auto d = parseHTTPDate(*date)) base = *d;
-  }
-  if (auto expires = http->valueForHTTPHeaderField("Expires")) {
-    auto e = parseHTTPDate(*expires);
-    return e && age < e->timeIntervalSince(base);
-  }
-  if (auto modified = http->valueForHTTPHeaderField("Last-Modified")) {
-    if (auto m = parseHTTPDate(*modified)) return age < 0.1 * base.timeIntervalSince(*m);
-  }
-  return false;
 }
 
 os::Data derOf(X509* cert) {
@@ -129,46 +148,42 @@ int progressCallback(void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t uln
   return 0;
 }
 int verifyCallback(X509_STORE_CTX* ctx, void* p) { return static_cast<Loader*>(p)->onVerify(ctx); }
+// The extra trusted roots (os/security) join the connection's CA store.
+void addTrustedRoots(SSL_CTX* ctx) {
+  X509_STORE* store = SSL_CTX_get_cert_store(ctx);
+  if (!store) return;
+  for (const os::Data& der : os::security::TrustedRoots::all()) {
+    const unsigned char* p = der.data();
+    if (X509* x = d2i_X509(nullptr, &p, static_cast<long>(der.size()))) {
+      X509_STORE_add_cert(store, x);
+      X509_free(x);
+    }
+  }
+}
 CURLcode sslContextCallback(CURL*, void* sslContext, void* p) {
+  addTrustedRoots(static_cast<SSL_CTX*>(sslContext));
   SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(sslContext), verifyCallback, p);
+  return CURLE_OK;
+}
+CURLcode trustedRootsCallback(CURL*, void* sslContext, void*) {
+  addTrustedRoots(static_cast<SSL_CTX*>(sslContext));
   return CURLE_OK;
 }
 
 }  // namespace
 
-// ---- trust decisions ------------------------------------------------------
-
-std::optional<TrustDecisions::Decision> TrustDecisions::find(const std::string& key) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = decisions_.find(key);
-  if (it == decisions_.end()) return std::nullopt;
-  return it->second;
-}
-
-void TrustDecisions::record(const std::string& key, Decision decision) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  decisions_[key] = decision;
-}
-
-bool TrustDecisions::hasAcceptance(const std::string& hostPort) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::string prefix = hostPort + "\n";
-  for (auto it = decisions_.lower_bound(prefix);
-       it != decisions_.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
-    if (it->second == Decision::Accept) return true;
-  }
-  return false;
-}
-
-// ---- loader ---------------------------------------------------------------
-
 Loader::Loader(std::shared_ptr<const LoaderContext> context, URLRequest request,
                std::shared_ptr<LoaderClient> client)
-    : context_(std::move(context)), request_(std::move(request)), client_(std::move(client)) {}
+    : context_(std::move(context)),
+      original_(request),
+      request_(std::move(request)),
+      client_(std::move(client)),
+      cache_(context_->cache, context_->defaultCachePolicy, context_->memoryOnlyCache),
+      body_(smallerLimit(context_->maximumBodyLength, original_.maximumResponseBodyLength())) {}
 
-Loader::~Loader() {
-  if (headerList_) curl_slist_free_all(headerList_);
-}
+Loader::~Loader() = default;
+
+// ---- from any thread --------------------------------------------------------
 
 void Loader::start() {
   auto self = shared_from_this();
@@ -177,14 +192,15 @@ void Loader::start() {
 
 void Loader::cancel(std::int64_t code) {
   auto self = shared_from_this();
-  context_->transport->post(
-      [self, code] { self->finish(makeURLError(code, self->request_.URL())); });
+  context_->transport->post([self, code] { self->fail(code); });
 }
 
 void Loader::suspend() {
   auto self = shared_from_this();
   context_->transport->post([self] {
+    if (self->suspended_ || self->phase_ == Phase::Finished) return;
     self->suspended_ = true;
+    self->suspendedAt_ = steadyNow();
     if (self->easy_) curl_easy_pause(self->easy_, CURLPAUSE_ALL);
   });
 }
@@ -194,15 +210,22 @@ void Loader::resume() {
   context_->transport->post([self] {
     if (!self->suspended_) return;
     self->suspended_ = false;
-    self->lastActivity_ = steadyNow();
+    double now = steadyNow();
+    // The time spent suspended does not count against the whole load.
+    if (self->resourceDeadline_ > 0) self->resourceDeadline_ += now - self->suspendedAt_;
+    self->lastActivity_ = now;
     if (self->easy_) curl_easy_pause(self->easy_, CURLPAUSE_CONT);
   });
 }
 
+// ---- cache ------------------------------------------------------------------
+
 void Loader::begin() {
-  if (finished_ || started_) return;
-  started_ = true;
-  startTime_ = steadyNow();
+  if (phase_ != Phase::Idle) return;
+  double resource = smallerLimit(context_->resourceTimeout, original_.timeoutIntervalForResource());
+  if (resource > 0) resourceDeadline_ = steadyNow() + resource;
+  context_->transport->watch(shared_from_this());
+
   const os::URLPtr& url = request_.URL();
   if (!url) {
     finish(makeURLError(kURLErrorUnsupportedURL, nullptr));
@@ -214,14 +237,24 @@ void Loader::begin() {
     return;
   }
   if ((scheme != "http" && scheme != "https") || url->host().empty()) {
-    finish(makeURLError(kURLErrorUnsupportedURL, url));
+    fail(kURLErrorUnsupportedURL);
     return;
   }
   if (NetworkReachability::simulatedOffline()) {
-    finish(makeURLError(kURLErrorNotConnectedToInternet, url));
+    fail(kURLErrorNotConnectedToInternet);
     return;
   }
-  if (serveFromCache()) return;
+  URLCacheLoad::Lookup lookup = cache_.lookup(request_);
+  switch (lookup.action) {
+    case URLCacheLoad::Action::Serve:
+      deliverWhole(lookup.cached->response(), lookup.cached->data());
+      return;
+    case URLCacheLoad::Action::Unavailable:
+      fail(kURLErrorResourceUnavailable);
+      return;
+    case URLCacheLoad::Action::Load:
+      break;
+  }
   startTransfer();
 }
 
@@ -230,107 +263,71 @@ void Loader::loadFile() {
   std::string path = url->path();
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    finish(makeURLError(kURLErrorFileDoesNotExist, url));
+    fail(kURLErrorFileDoesNotExist);
     return;
   }
   if (S_ISDIR(st.st_mode)) {
-    finish(makeURLError(kURLErrorFileIsDirectory, url));
+    fail(kURLErrorFileIsDirectory);
     return;
   }
   auto data = os::foundation::FileManager::dataWithContentsOfFile(path);
   if (!data) {
-    finish(makeURLError(kURLErrorNoPermissionsToReadFile, url));
+    fail(kURLErrorNoPermissionsToReadFile);
     return;
   }
   auto response = std::make_shared<URLResponse>(url, mimeTypeForExtension(url->pathExtension()),
                                                 static_cast<std::int64_t>(data->size()), "");
-  servedFromCache_ = true;  // nothing to store
-  transferComplete_ = true;
-  pending_ = std::move(*data);
-  deliverResponse(response);
+  deliverWhole(response, std::move(*data));
 }
 
-bool Loader::serveFromCache() {
-  if (request_.HTTPMethod() != "GET") return false;
-  URLRequestCachePolicy policy = request_.cachePolicy();
-  if (policy == URLRequestCachePolicy::UseProtocolCachePolicy)
-    policy = context_->defaultCachePolicy;
-  if (policy == URLRequestCachePolicy::ReloadIgnoringLocalCacheData ||
-      policy == URLRequestCachePolicy::ReloadIgnoringLocalAndRemoteCacheData)
-    return false;
-  URLCachePtr cache = context_->cache ? context_->cache() : nullptr;
-  CachedURLResponsePtr cached = cache ? cache->cachedResponseForRequest(request_) : nullptr;
-  switch (policy) {
-    case URLRequestCachePolicy::ReturnCacheDataElseLoad:
-      if (!cached) return false;
-      serveCached(cached);
-      return true;
-    case URLRequestCachePolicy::ReturnCacheDataDontLoad:
-      if (cached) {
-        serveCached(cached);
-      } else {
-        finish(makeURLError(kURLErrorResourceUnavailable, request_.URL()));
-      }
-      return true;
-    default:
-      break;
-  }
-  if (!cached) return false;
-  if (policy == URLRequestCachePolicy::UseProtocolCachePolicy && isFresh(*cached)) {
-    serveCached(cached);
-    return true;
-  }
-  auto http = asHTTPResponse(cached->response());
-  bool ownConditional = request_.valueForHTTPHeaderField("If-None-Match") ||
-                        request_.valueForHTTPHeaderField("If-Modified-Since");
-  if (http && !ownConditional &&
-      (http->valueForHTTPHeaderField("ETag") || http->valueForHTTPHeaderField("Last-Modified")))
-    revalidating_ = cached;
-  return false;
-}
-
-void Loader::serveCached(const CachedURLResponsePtr& cached) {
-  servedFromCache_ = true;
-  transferComplete_ = true;
-  pending_ = cached->data();
-  deliverResponse(cached->response());
-}
+// ---- transfer ---------------------------------------------------------------
 
 void Loader::startTransfer() {
   dropTransfer();
-  status_ = 0;
-  version_.clear();
-  headers_ = HTTPHeaderFields();
-  setCookieLines_.clear();
-  headDone_ = redirecting_ = notModified_ = challengePending_ = false;
-  redirectBody_.clear();
+  head_ = HTTPResponseHead();
+  stopCode_ = 0;
   tlsError_ = 0;
   bytesSent_ = 0;
+  phase_ = Phase::Transfer;
 
+  EasyHandle easy;
+  setUpTransfer(easy);
+  if (!easy.ok()) {
+    fail(urlErrorCodeForCurlCode(easy.failure(), 0, 0));
+    return;
+  }
+  lastActivity_ = steadyNow();
+  if (!context_->transport->addTransfer(easy.get(), shared_from_this())) {
+    fail(kURLErrorUnknown);  // the handle is cleaned up with `easy`
+    return;
+  }
+  easy_ = easy.release();
+  if (suspended_) curl_easy_pause(easy_, CURLPAUSE_ALL);
+}
+
+void Loader::setUpTransfer(EasyHandle& easy) {
   const os::URLPtr& url = request_.URL();
   std::string target = url->absoluteString();
   if (auto hash = target.find('#'); hash != std::string::npos) target.resize(hash);
+  void* self = this;
 
-  easy_ = curl_easy_init();
-  CURL* e = easy_;
-  curl_easy_setopt(e, CURLOPT_URL, target.c_str());
-  curl_easy_setopt(e, CURLOPT_PRIVATE, this);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
-  curl_easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
-  double timeout = effectiveTimeout();
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, static_cast<long>(timeout * 1000)));
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, headerCallback);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeCallback);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, progressCallback);
-  curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
+  easy.set(CURLOPT_URL, target.c_str());
+  easy.set(CURLOPT_PRIVATE, self);
+  easy.set(CURLOPT_NOSIGNAL, 1L);
+  easy.set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  easy.set(CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+  easy.set(CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+  easy.set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  easy.set(CURLOPT_FOLLOWLOCATION, 0L);
+  easy.set(CURLOPT_TCP_KEEPALIVE, 1L);
+  easy.set(CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, static_cast<long>(idleTimeout() * 1000)));
+  easy.set(CURLOPT_HEADERFUNCTION, headerCallback);
+  easy.set(CURLOPT_HEADERDATA, self);
+  easy.set(CURLOPT_WRITEFUNCTION, writeCallback);
+  easy.set(CURLOPT_WRITEDATA, self);
+  easy.set(CURLOPT_NOPROGRESS, 0L);
+  easy.set(CURLOPT_XFERINFOFUNCTION, progressCallback);
+  easy.set(CURLOPT_XFERINFODATA, self);
 
   // Headers: the session's, then the request's, then the transport's own.
   HTTPHeaderFields h = context_->additionalHeaders;
@@ -342,40 +339,31 @@ void Loader::startTransfer() {
     auto cookie = HTTPCookie::requestHeaderFieldsWithCookies(context_->cookies->cookiesForURL(url));
     if (auto text = cookie.value("Cookie")) h.set("Cookie", *text);
   }
-  if (revalidating_) {
-    auto http = asHTTPResponse(revalidating_->response());
-    if (auto etag = http->valueForHTTPHeaderField("ETag")) h.set("If-None-Match", *etag);
-    if (auto modified = http->valueForHTTPHeaderField("Last-Modified"))
-      h.set("If-Modified-Since", *modified);
-  }
+  cache_.addConditionalHeaders(h);
   std::optional<std::string> declaredLength = h.value("Content-Length");
   h.remove("Content-Length");  // the transport writes the one true length
   h.remove("Expect");
-  if (headerList_) curl_slist_free_all(headerList_);
-  headerList_ = nullptr;
-  for (const auto& [k, v] : h.fields()) {
-    std::string line = v.empty() ? k + ";" : k + ": " + v;
-    headerList_ = curl_slist_append(headerList_, line.c_str());
-  }
-  headerList_ = curl_slist_append(headerList_, "Expect:");
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headerList_);
+  std::vector<std::string> lines;
+  for (const auto& [k, v] : h.fields()) lines.push_back(v.empty() ? k + ";" : k + ": " + v);
+  lines.emplace_back("Expect:");
+  easy.setHeaders(lines, &headerList_);
 
   // Method and body.
   const std::string& method = request_.HTTPMethod();
   bool bodyAllowed = method != "GET" && method != "HEAD";
   bool hasBody = bodyAllowed && (request_.HTTPBody() || request_.HTTPBodyStream());
   if (method == "GET") {
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    easy.set(CURLOPT_HTTPGET, 1L);
   } else if (method == "HEAD") {
-    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    easy.set(CURLOPT_NOBODY, 1L);
   } else if (hasBody || method == "POST") {
-    curl_easy_setopt(e, CURLOPT_POST, 1L);
+    easy.set(CURLOPT_POST, 1L);
     if (request_.HTTPBody()) {
-      body_ = *request_.HTTPBody();
-      bodyLength_ = static_cast<std::int64_t>(body_.size());
-      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
-      curl_easy_setopt(e, CURLOPT_POSTFIELDS,
-                       body_.empty() ? "" : reinterpret_cast<const char*>(body_.data()));
+      uploadBody_ = *request_.HTTPBody();
+      bodyLength_ = static_cast<std::int64_t>(uploadBody_.size());
+      easy.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(uploadBody_.size()));
+      easy.set(CURLOPT_POSTFIELDS,
+               uploadBody_.empty() ? "" : reinterpret_cast<const char*>(uploadBody_.data()));
     } else if (request_.HTTPBodyStream()) {
       bodyStream_ = request_.HTTPBodyStream();
       if (bodyStream_->streamStatus() == os::foundation::StreamStatus::NotOpen) bodyStream_->open();
@@ -385,39 +373,39 @@ void Loader::startTransfer() {
         long long n = std::strtoll(declaredLength->c_str(), &end, 10);
         if (end && *end == '\0' && n >= 0) bodyLength_ = n;
       }
-      curl_easy_setopt(e, CURLOPT_READFUNCTION, readCallback);
-      curl_easy_setopt(e, CURLOPT_READDATA, this);
-      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodyLength_));
+      easy.set(CURLOPT_READFUNCTION, readCallback);
+      easy.set(CURLOPT_READDATA, self);
+      easy.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodyLength_));
     } else {
       bodyLength_ = 0;
-      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
-      curl_easy_setopt(e, CURLOPT_POSTFIELDS, "");
+      easy.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+      easy.set(CURLOPT_POSTFIELDS, "");
     }
-    if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (method != "POST") easy.set(CURLOPT_CUSTOMREQUEST, method.c_str());
   } else {
-    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+    easy.set(CURLOPT_CUSTOMREQUEST, method.c_str());
   }
 
   // TLS: verified against the system's authorities and the host name; with a
   // delegate, its answer to the trust challenge decides first.
   if (os::lowercaseASCII(url->scheme()) == "https") {
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    easy.set(CURLOPT_SSL_VERIFYPEER, 1L);
+    // With extra roots the CA store is built for this connection alone (no
+    // cached store shared with other loads that the roots would join).
+    if (!os::security::TrustedRoots::all().empty()) easy.set(CURLOPT_CA_CACHE_TIMEOUT, 0L);
     if (context_->deliversChallenges && context_->trust) {
-      curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
-      curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, sslContextCallback);
-      curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, this);
+      easy.set(CURLOPT_SSL_VERIFYHOST, 0L);
+      easy.set(CURLOPT_SSL_CTX_FUNCTION, sslContextCallback);
+      easy.set(CURLOPT_SSL_CTX_DATA, self);
       if (context_->isolateAcceptedConnections &&
           context_->trust->hasAcceptance(os::lowercaseASCII(url->host()) + ":" +
                                          std::to_string(defaultPort(*url))))
-        curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+        easy.set(CURLOPT_FORBID_REUSE, 1L);
     } else {
-      curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+      easy.set(CURLOPT_SSL_VERIFYHOST, 2L);
+      easy.set(CURLOPT_SSL_CTX_FUNCTION, trustedRootsCallback);
     }
   }
-
-  lastActivity_ = steadyNow();
-  context_->transport->addTransfer(e, shared_from_this());
-  if (suspended_) curl_easy_pause(e, CURLPAUSE_ALL);
 }
 
 void Loader::dropTransfer() {
@@ -427,142 +415,174 @@ void Loader::dropTransfer() {
   context_->transport->removeTransfer(e);
 }
 
+void Loader::transferDone(CURL* easy, CURLcode code) {
+  if (easy != easy_) return;
+  auto self = shared_from_this();
+  long osErrno = 0;
+  if (code == CURLE_COULDNT_CONNECT) curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osErrno);
+  dropTransfer();
+  switch (phase_) {
+    case Phase::Finished:
+      return;
+    case Phase::Challenge:
+      askChallenge();  // the TLS check stopped the transfer to ask
+      return;
+    default:
+      break;
+  }
+  if (stopCode_ != 0) {
+    fail(stopCode_);
+    return;
+  }
+  if (code != CURLE_OK) {
+    fail(urlErrorCodeForCurlCode(code, osErrno, tlsError_));
+    return;
+  }
+  switch (phase_) {
+    case Phase::Transfer:  // the answer ended without a complete head
+      fail(kURLErrorBadServerResponse);
+      return;
+    case Phase::RedirectBody:
+      followRedirect();
+      return;
+    case Phase::NotModified: {
+      CachedURLResponsePtr cached = cache_.takeRevalidated();
+      deliverWhole(cached->response(), cached->data());
+      return;
+    }
+    case Phase::Body:
+      completeSuccess();
+      return;
+    default:  // Disposition: the body is complete; the client's answer goes on
+      return;
+  }
+}
+
+double Loader::idleTimeout() const {
+  // A request left at the default interval takes the session's.
+  double t = request_.timeoutInterval();
+  return t <= 0 || t == kDefaultTimeoutInterval ? context_->requestTimeout : t;
+}
+
+double Loader::deadline() const {
+  if (phase_ == Phase::Idle || phase_ == Phase::Finished || suspended_) return 0;
+  double nearest = 0;
+  auto consider = [&nearest](double d) {
+    if (d > 0 && (nearest == 0 || d < nearest)) nearest = d;
+  };
+  if (easy_) consider(lastActivity_ + idleTimeout());
+  // The exchange is not over while a transfer runs or the client decides
+  // about a redirect or the server's trust.
+  if (easy_ || phase_ == Phase::Redirect || phase_ == Phase::NewBodyStream ||
+      phase_ == Phase::Challenge)
+    consider(resourceDeadline_);
+  return nearest;
+}
+
+void Loader::deadlinePassed() { fail(kURLErrorTimedOut); }
+
+// ---- head -------------------------------------------------------------------
+
 std::size_t Loader::onHeader(const char* data, std::size_t size) {
   lastActivity_ = steadyNow();
-  std::string_view line(data, size);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  if (line.rfind("HTTP/", 0) == 0) {
-    std::size_t sp = line.find(' ');
-    version_ = std::string(line.substr(0, sp));
-    status_ =
-        sp == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(sp + 1)).c_str());
-    headers_ = HTTPHeaderFields();
-    setCookieLines_.clear();
-    headDone_ = false;
-    return size;
-  }
-  if (line.empty()) {
-    if (status_ >= 100 && status_ < 200) return size;  // interim answer
-    if (status_ > 0 && !headDone_) {
-      headDone_ = true;
-      headComplete();
-    }
-    return size;
-  }
-  std::size_t colon = line.find(':');
-  if (colon == std::string_view::npos) return size;
-  std::string name = os::trimASCIIWhitespace(line.substr(0, colon));
-  std::string value = os::trimASCIIWhitespace(line.substr(colon + 1));
-  if (equalsIgnoringCase(name, "Set-Cookie")) setCookieLines_.push_back(value);
-  headers_.add(name, value, ", ");
+  if (phase_ != Phase::Transfer) return size;  // trailers
+  if (head_.addLine(std::string_view(data, size)) && !headComplete()) return 0;
   return size;
 }
 
-void Loader::headComplete() {
+bool Loader::headComplete() {
   const os::URLPtr& url = request_.URL();
   if (context_->cookies && request_.HTTPShouldHandleCookies() && context_->shouldSetCookies &&
-      context_->cookieAcceptPolicy != HTTPCookieAcceptPolicy::Never && !setCookieLines_.empty()) {
-    context_->cookies->setCookies(HTTPCookie::cookiesWithSetCookieLines(setCookieLines_, url), url,
-                                  request_.mainDocumentURL());
+      context_->cookieAcceptPolicy != HTTPCookieAcceptPolicy::Never &&
+      !head_.setCookieLines().empty()) {
+    context_->cookies->setCookies(
+        HTTPCookie::cookiesWithSetCookieLines(head_.setCookieLines(), url), url,
+        request_.mainDocumentURL());
   }
-  auto http = HTTPURLResponse::make(url, status_, headers_, version_);
-  bool redirect =
-      (status_ == 301 || status_ == 302 || status_ == 303 || status_ == 307 || status_ == 308) &&
-      headers_.contains("Location");
-  if (redirect) {
-    redirecting_ = true;
-    redirectResponse_ = http;
-    return;
+  auto http = head_.makeResponse(url);
+  int status = head_.status();
+  if (HTTPRedirect::isRedirect(status, head_.fields())) {
+    redirect_.begin(http);
+    phase_ = Phase::RedirectBody;
+    return true;
   }
-  if (status_ == 304 && revalidating_) {
-    notModified_ = true;
-    return;
+  if (status == 304 && cache_.isRevalidating()) {
+    phase_ = Phase::NotModified;
+    return true;
   }
-  // Whether the answer may go to the cache.
-  URLCachePtr cache = context_->cache ? context_->cache() : nullptr;
-  cacheCandidate_ = false;
-  cacheBody_.clear();
-  if (cache && !servedFromCache_ && request_.HTTPMethod() == "GET" &&
-      (status_ == 200 || status_ == 203) &&
-      request_.cachePolicy() != URLRequestCachePolicy::ReloadIgnoringLocalAndRemoteCacheData &&
-      !hasToken(headers_.value("Cache-Control"), "no-store") &&
-      !hasToken(request_.valueForHTTPHeaderField("Cache-Control"), "no-store")) {
-    cacheLimit_ = std::max(cache->memoryCapacity(), cache->diskCapacity());
-    cacheCandidate_ = http->expectedContentLength() < 0 ||
-                      static_cast<std::size_t>(http->expectedContentLength()) <= cacheLimit_;
+  bool hasBody = request_.HTTPMethod() != "HEAD" && status != 204 && status != 304;
+  if (hasBody && body_.announcedLengthExceedsMaximum(*http)) {
+    stopCode_ = kURLErrorDataLengthExceedsMaximum;
+    return false;
   }
+  cache_.considerStoring(original_, request_, *http);
   deliverResponse(http);
+  return true;
 }
 
-void Loader::deliverResponse(URLResponsePtr response) {
-  response_ = std::move(response);
-  awaitingDisposition_ = true;
-  allowed_ = false;
+// ---- redirect ---------------------------------------------------------------
+
+void Loader::followRedirect() {
+  auto next = redirect_.propose(request_);
+  if (const auto* code = std::get_if<std::int64_t>(&next)) {
+    fail(*code);
+    return;
+  }
+  phase_ = Phase::Redirect;
   auto self = shared_from_this();
   auto transport = context_->transport;
-  client_->loaderResponse(response_, [self, transport](ResponseDisposition d) {
-    transport->post([self, d] { self->onDisposition(d); });
-  });
+  client_->loaderWillRedirect(
+      redirect_.response(), std::get<URLRequest>(std::move(next)),
+      [self, transport](std::optional<URLRequest> request) {
+        transport->post([self, request = std::move(request)] { self->onRedirectAnswer(request); });
+      });
 }
 
-void Loader::onDisposition(ResponseDisposition disposition) {
-  if (finished_ || !awaitingDisposition_) return;
-  awaitingDisposition_ = false;
-  if (disposition == ResponseDisposition::Cancel) {
-    finish(makeURLError(kURLErrorCancelled, request_.URL()));
+void Loader::onRedirectAnswer(std::optional<URLRequest> request) {
+  if (phase_ != Phase::Redirect) return;
+  if (request && request->URL()) {
+    std::string scheme = os::lowercaseASCII(request->URL()->scheme());
+    request_ = std::move(*request);
+    redirect_.takeBody();  // not needed once the redirect is followed
+    cache_.forgetRevalidation();
+    challengeCount_ = 0;  // a new host may need its own answer
+    if (scheme != "http" && scheme != "https") {
+      fail(kURLErrorUnsupportedURL);
+      return;
+    }
+    const std::string& method = request_.HTTPMethod();
+    if (bodyStream_ && request_.HTTPBodyStream() && method != "GET" && method != "HEAD") {
+      // The stream was read by the first exchange: the body needs a new one.
+      phase_ = Phase::NewBodyStream;
+      auto used = bodyStream_;
+      used->close();
+      bodyStream_.reset();
+      auto self = shared_from_this();
+      auto transport = context_->transport;
+      client_->loaderNeedNewBodyStream(
+          used, [self, transport](std::shared_ptr<os::foundation::InputStream> stream) {
+            transport->post([self, stream] { self->onNewBodyStream(stream); });
+          });
+      return;
+    }
+    startTransfer();
     return;
   }
-  allowed_ = true;
-  flushPending();
-  if (transferComplete_) completeSuccess();
+  // Not followed: the redirect answer is the final one.
+  deliverWhole(redirect_.response(), redirect_.takeBody());
 }
 
-void Loader::flushPending() {
-  if (pending_.empty() || !client_) return;
-  os::Data data;
-  data.swap(pending_);
-  client_->loaderData(std::move(data));
-}
-
-std::size_t Loader::onBody(const char* data, std::size_t size) {
-  lastActivity_ = steadyNow();
-  if (finished_) return 0;
-  if (redirecting_ || notModified_) {
-    if (redirecting_ && redirectBody_.size() < kMaxRedirectBody)
-      redirectBody_.insert(redirectBody_.end(), data, data + size);
-    return size;
+void Loader::onNewBodyStream(std::shared_ptr<os::foundation::InputStream> stream) {
+  if (phase_ != Phase::NewBodyStream) return;
+  if (!stream) {
+    fail(kURLErrorRequestBodyStreamExhausted);
+    return;
   }
-  if (cacheCandidate_) {
-    if (cacheBody_.size() + size > cacheLimit_) {
-      cacheCandidate_ = false;
-      os::Data().swap(cacheBody_);
-    } else {
-      cacheBody_.insert(cacheBody_.end(), data, data + size);
-    }
-  }
-  if (allowed_) {
-    client_->loaderData(os::Data(data, data + size));
-  } else {
-    pending_.insert(pending_.end(), data, data + size);
-  }
-  return size;
+  request_.setHTTPBodyStream(std::move(stream));
+  startTransfer();
 }
 
-std::size_t Loader::onRead(char* buffer, std::size_t size) {
-  lastActivity_ = steadyNow();
-  if (!bodyStream_) return 0;
-  long n = bodyStream_->read(reinterpret_cast<std::uint8_t*>(buffer), size);
-  if (n < 0) return CURL_READFUNC_ABORT;
-  return static_cast<std::size_t>(n);
-}
-
-void Loader::onProgress(curl_off_t ulnow) {
-  if (ulnow <= bytesSent_ || !client_) return;
-  std::int64_t delta = ulnow - bytesSent_;
-  bytesSent_ = ulnow;
-  lastActivity_ = steadyNow();
-  client_->loaderSentBodyData(delta, bytesSent_, bodyLength_);
-}
+// ---- server trust -----------------------------------------------------------
 
 int Loader::onVerify(void* storeCtx) {
   auto* ctx = static_cast<X509_STORE_CTX*>(storeCtx);
@@ -578,7 +598,7 @@ int Loader::onVerify(void* storeCtx) {
   }
   auto decision = context_->trust->find(trustKey());
   if (!decision) {
-    challengePending_ = true;  // ask the delegate, then connect again
+    phase_ = Phase::Challenge;  // ask the client, then connect again
     return 0;
   }
   if (*decision == TrustDecisions::Decision::Accept) return 1;
@@ -610,190 +630,15 @@ std::string Loader::trustKey() const {
   return key;
 }
 
-os::ErrorPtr Loader::errorFor(CURLcode code) {
-  std::int64_t urlCode = kURLErrorUnknown;
-  switch (code) {
-    case CURLE_URL_MALFORMAT:
-      urlCode = kURLErrorBadURL;
-      break;
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_RESOLVE_HOST:
-      urlCode = kURLErrorCannotFindHost;
-      break;
-    case CURLE_COULDNT_CONNECT: {
-      long osError = 0;
-      if (easy_) curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osError);
-      urlCode =
-          osError == ENETUNREACH ? kURLErrorNotConnectedToInternet : kURLErrorCannotConnectToHost;
-      break;
-    }
-    case CURLE_OPERATION_TIMEDOUT:
-      urlCode = kURLErrorTimedOut;
-      break;
-    case CURLE_UNSUPPORTED_PROTOCOL:  // the scheme was checked: an answer that isn't HTTP
-    case CURLE_WEIRD_SERVER_REPLY:
-      urlCode = kURLErrorBadServerResponse;
-      break;
-    case CURLE_GOT_NOTHING:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_PARTIAL_FILE:
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
-      urlCode = kURLErrorNetworkConnectionLost;
-      break;
-    case CURLE_BAD_CONTENT_ENCODING:
-      urlCode = kURLErrorCannotDecodeContentData;
-      break;
-    case CURLE_PEER_FAILED_VERIFICATION:
-      urlCode = tlsError_ ? tlsError_ : kURLErrorServerCertificateUntrusted;
-      break;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ENGINE_NOTFOUND:
-    case CURLE_SSL_ENGINE_SETFAILED:
-    case CURLE_SSL_ENGINE_INITFAILED:
-    case CURLE_USE_SSL_FAILED:
-    case CURLE_SSL_SHUTDOWN_FAILED:
-    case CURLE_SSL_CRL_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-      urlCode = tlsError_ ? tlsError_ : kURLErrorSecureConnectionFailed;
-      break;
-    case CURLE_TOO_MANY_REDIRECTS:
-      urlCode = kURLErrorHTTPTooManyRedirects;
-      break;
-    case CURLE_FILESIZE_EXCEEDED:
-      urlCode = kURLErrorDataLengthExceedsMaximum;
-      break;
-    case CURLE_ABORTED_BY_CALLBACK:
-      urlCode = kURLErrorCancelled;
-      break;
-    default:
-      break;
-  }
-  return makeURLError(urlCode, request_.URL());
-}
-
-void Loader::transferDone(CURL* easy, CURLcode code) {
-  if (easy != easy_) return;
-  auto self = shared_from_this();
-  os::ErrorPtr error = code == CURLE_OK ? nullptr : errorFor(code);
-  dropTransfer();
-  if (finished_) return;
-  if (challengePending_) {
-    askChallenge();
-    return;
-  }
-  if (error) {
-    finish(error);
-    return;
-  }
-  if (!headDone_) {
-    finish(makeURLError(kURLErrorBadServerResponse, request_.URL()));
-    return;
-  }
-  if (redirecting_) {
-    followRedirect();
-    return;
-  }
-  if (notModified_) {
-    CachedURLResponsePtr cached = std::move(revalidating_);
-    cached->setStorageDate(os::Date::now());
-    serveCached(cached);
-    return;
-  }
-  transferComplete_ = true;
-  if (allowed_ && !awaitingDisposition_) completeSuccess();
-}
-
-double Loader::effectiveTimeout() const {
-  // A request left at the default interval takes the session's.
-  double t = request_.timeoutInterval();
-  return t <= 0 || t == kDefaultTimeoutInterval ? context_->requestTimeout : t;
-}
-
-double Loader::deadline() const {
-  if (!easy_ || suspended_) return 0;
-  double timeout = effectiveTimeout();
-  return std::min(lastActivity_ + timeout, startTime_ + context_->resourceTimeout);
-}
-
-void Loader::deadlinePassed() {
-  auto self = shared_from_this();
-  finish(makeURLError(kURLErrorTimedOut, request_.URL()));
-}
-
-void Loader::followRedirect() {
-  redirecting_ = false;
-  if (++redirectCount_ > kMaxRedirects) {
-    finish(makeURLError(kURLErrorHTTPTooManyRedirects, request_.URL()));
-    return;
-  }
-  std::string location = *redirectResponse_->valueForHTTPHeaderField("Location");
-  os::URLPtr target = os::URL::parse(location, request_.URL());
-  if (!target) {
-    finish(makeURLError(kURLErrorRedirectToNonExistentLocation, request_.URL()));
-    return;
-  }
-  URLRequest proposed = request_;
-  proposed.setURL(target);
-  const std::string& method = request_.HTTPMethod();
-  bool toGet = (status_ == 303 && method != "HEAD") ||
-               ((status_ == 301 || status_ == 302) && method == "POST");
-  if (toGet) {
-    proposed.setHTTPMethod("GET");
-    proposed.setHTTPBody(std::nullopt);
-    proposed.setHTTPBodyStream(nullptr);
-    proposed.setValue(std::nullopt, "Content-Type");
-    proposed.setValue(std::nullopt, "Content-Length");
-  }
-  awaitingRedirect_ = true;
-  auto self = shared_from_this();
-  auto transport = context_->transport;
-  client_->loaderWillRedirect(
-      redirectResponse_, std::move(proposed), [self, transport](std::optional<URLRequest> request) {
-        transport->post([self, request = std::move(request)] { self->onRedirectAnswer(request); });
-      });
-}
-
-void Loader::onRedirectAnswer(std::optional<URLRequest> request) {
-  if (finished_ || !awaitingRedirect_) return;
-  awaitingRedirect_ = false;
-  if (request && request->URL()) {
-    std::string scheme = os::lowercaseASCII(request->URL()->scheme());
-    request_ = std::move(*request);
-    revalidating_.reset();
-    challengeCount_ = 0;  // a new host may need its own answer
-    if (scheme != "http" && scheme != "https") {
-      finish(makeURLError(kURLErrorUnsupportedURL, request_.URL()));
-      return;
-    }
-    startTransfer();
-    return;
-  }
-  // Not followed: the redirect answer is the final one.
-  transferComplete_ = true;
-  servedFromCache_ = true;  // a redirect answer is not stored
-  pending_ = std::move(redirectBody_);
-  redirectBody_.clear();
-  deliverResponse(redirectResponse_);
-}
-
 void Loader::askChallenge() {
-  challengePending_ = false;
   if (++challengeCount_ > 3) {
-    finish(makeURLError(kURLErrorSecureConnectionFailed, request_.URL()));
+    fail(kURLErrorSecureConnectionFailed);
     return;
   }
   const os::URLPtr& url = request_.URL();
   auto trust = std::make_shared<ServerTrust>(url->host(), chain_);
   URLProtectionSpace space(url->host(), defaultPort(*url), "https", "",
                            kURLAuthenticationMethodServerTrust, trust);
-  awaitingChallenge_ = true;
   auto self = shared_from_this();
   auto transport = context_->transport;
   client_->loaderChallenge(std::move(space), [self, transport](URLSessionAuthChallengeDisposition d,
@@ -804,8 +649,7 @@ void Loader::askChallenge() {
 
 void Loader::onChallengeAnswer(URLSessionAuthChallengeDisposition disposition,
                                const URLCredentialPtr& credential) {
-  if (finished_ || !awaitingChallenge_) return;
-  awaitingChallenge_ = false;
+  if (phase_ != Phase::Challenge) return;
   std::string key = trustKey();
   switch (disposition) {
     case URLSessionAuthChallengeDisposition::UseCredential:
@@ -817,48 +661,136 @@ void Loader::onChallengeAnswer(URLSessionAuthChallengeDisposition disposition,
       context_->trust->record(key, TrustDecisions::Decision::Default);
       break;
     case URLSessionAuthChallengeDisposition::CancelAuthenticationChallenge:
-      finish(makeURLError(context_->challengeCancelCode, request_.URL()));
+      fail(context_->challengeCancelCode);
       return;
     case URLSessionAuthChallengeDisposition::RejectProtectionSpace:
-      finish(makeURLError(context_->challengeRejectCode, request_.URL()));
+      fail(context_->challengeRejectCode);
       return;
   }
   startTransfer();
 }
 
-void Loader::completeSuccess() {
-  if (finished_) return;
-  URLCachePtr cache = context_->cache ? context_->cache() : nullptr;
-  if (cacheCandidate_ && !servedFromCache_ && response_ && cache) {
-    auto proposed = std::make_shared<CachedURLResponse>(
-        response_, std::move(cacheBody_), os::Value(),
-        context_->memoryOnlyCache ? URLCacheStoragePolicy::AllowedInMemoryOnly
-                                  : URLCacheStoragePolicy::Allowed);
-    cacheBody_.clear();
-    cacheCandidate_ = false;
-    awaitingCache_ = true;
-    auto self = shared_from_this();
-    auto transport = context_->transport;
-    client_->loaderWillCache(proposed, [self, transport, cache](CachedURLResponsePtr cached) {
-      transport->post([self, cache, cached] { self->onCacheAnswer(cached, cache); });
-    });
+// ---- disposition and body ---------------------------------------------------
+
+void Loader::deliverWhole(URLResponsePtr response, os::Data body) {
+  // The whole body is at hand (a stored answer, a file, a redirect taken as
+  // the answer): nothing of it goes to the cache, and the maximum holds too.
+  cache_.dropCandidate();
+  if (!body_.count(body.size())) {
+    fail(kURLErrorDataLengthExceedsMaximum);
     return;
   }
-  finish(nullptr);
+  body_.hold(std::move(body));
+  deliverResponse(std::move(response));
+}
+
+void Loader::deliverResponse(URLResponsePtr response) {
+  response_ = std::move(response);
+  phase_ = Phase::Disposition;
+  auto self = shared_from_this();
+  auto transport = context_->transport;
+  client_->loaderResponse(response_, [self, transport](ResponseDisposition d) {
+    transport->post([self, d] { self->onDisposition(d); });
+  });
+}
+
+void Loader::onDisposition(ResponseDisposition disposition) {
+  if (phase_ != Phase::Disposition) return;
+  if (disposition == ResponseDisposition::Cancel) {
+    fail(kURLErrorCancelled);
+    return;
+  }
+  phase_ = Phase::Body;
+  flushHeld();
+  if (!easy_) completeSuccess();  // the body was already complete
+}
+
+void Loader::flushHeld() {
+  if (!body_.hasHeld() || !client_) return;
+  client_->loaderData(body_.takeHeld());
+}
+
+std::size_t Loader::onBody(const char* data, std::size_t size) {
+  lastActivity_ = steadyNow();
+  switch (phase_) {
+    case Phase::RedirectBody:
+      redirect_.appendBody(data, size);
+      return size;
+    case Phase::Transfer:     // no complete head: transferDone() reports it
+    case Phase::NotModified:  // the stored body stands
+      return size;
+    case Phase::Disposition:
+    case Phase::Body:
+      break;
+    default:
+      return 0;
+  }
+  if (!body_.count(size)) {
+    stopCode_ = kURLErrorDataLengthExceedsMaximum;
+    return 0;
+  }
+  cache_.collect(data, size);
+  if (phase_ == Phase::Body) {
+    client_->loaderData(os::Data(data, data + size));
+  } else {
+    body_.hold(data, size);
+  }
+  return size;
+}
+
+std::size_t Loader::onRead(char* buffer, std::size_t size) {
+  lastActivity_ = steadyNow();
+  if (!bodyStream_) return 0;
+  long n = bodyStream_->read(reinterpret_cast<std::uint8_t*>(buffer), size);
+  if (n < 0) {
+    // A failed body read fails the upload (never a body sent as complete).
+    stopCode_ = kURLErrorRequestBodyStreamExhausted;
+    return CURL_READFUNC_ABORT;
+  }
+  return static_cast<std::size_t>(n);
+}
+
+void Loader::onProgress(curl_off_t ulnow) {
+  if (ulnow <= bytesSent_ || !client_) return;
+  std::int64_t delta = ulnow - bytesSent_;
+  bytesSent_ = ulnow;
+  lastActivity_ = steadyNow();
+  client_->loaderSentBodyData(delta, bytesSent_, bodyLength_);
+}
+
+// ---- will-cache and finish --------------------------------------------------
+
+void Loader::completeSuccess() {
+  if (phase_ == Phase::Finished) return;
+  URLCacheLoad::Proposal proposal = cache_.propose(response_);
+  if (!proposal.proposed) {
+    finish(nullptr);
+    return;
+  }
+  phase_ = Phase::WillCache;
+  auto self = shared_from_this();
+  auto transport = context_->transport;
+  auto cache = proposal.cache;
+  client_->loaderWillCache(
+      proposal.proposed, [self, transport, cache](CachedURLResponsePtr cached) {
+        transport->post([self, cache, cached] { self->onCacheAnswer(cached, cache); });
+      });
 }
 
 void Loader::onCacheAnswer(const CachedURLResponsePtr& cached, const URLCachePtr& cache) {
-  if (finished_ || !awaitingCache_) return;
-  awaitingCache_ = false;
+  if (phase_ != Phase::WillCache) return;
   if (cached) cache->storeCachedResponse(cached, request_);
   finish(nullptr);
 }
 
+void Loader::fail(std::int64_t code) { finish(makeURLError(code, request_.URL())); }
+
 void Loader::finish(const os::ErrorPtr& error) {
-  if (finished_) return;
+  if (phase_ == Phase::Finished) return;
   auto self = shared_from_this();
-  finished_ = true;
+  phase_ = Phase::Finished;
   dropTransfer();
+  context_->transport->unwatch(this);
   if (bodyStream_) bodyStream_->close();
   auto client = std::move(client_);
   client_.reset();

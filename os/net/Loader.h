@@ -1,30 +1,35 @@
 // Internal: one URL load (a session task's or a connection's), run on a
-// Transport's I/O thread: cache lookup, cookies, the HTTP exchange through
-// libcurl, redirects, server-trust challenges, response disposition,
-// will-cache and the final result. The client receives every event on the
-// I/O thread, in order, and answers the asking ones from any thread.
+// Transport's I/O thread. Loader.cpp opens with the design: the steps of a
+// load, the phases it rests in and the member that holds each. The client
+// receives every event on the I/O thread, in order, and answers the asking
+// ones from any thread.
 #pragma once
 
 #include <curl/curl.h>
 
-#include <atomic>
+#include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "os/base/Data.h"
 #include "os/base/Error.h"
+#include "os/foundation/InputStream.h"
 #include "os/net/CachedURLResponse.h"
+#include "os/net/EasyHandle.h"
 #include "os/net/HTTPCookieStorage.h"
+#include "os/net/HTTPRedirect.h"
+#include "os/net/HTTPResponseHead.h"
 #include "os/net/HTTPURLResponse.h"
 #include "os/net/Transport.h"
+#include "os/net/TrustDecisions.h"
 #include "os/net/URLAuthenticationChallenge.h"
 #include "os/net/URLCache.h"
+#include "os/net/URLCacheLoad.h"
 #include "os/net/URLRequest.h"
+#include "os/net/URLResponseBody.h"
 
 namespace os::net {
 
@@ -41,6 +46,15 @@ class LoaderClient {
   virtual void loaderResponse(const URLResponsePtr& response,
                               std::function<void(ResponseDisposition)> answer) = 0;
   virtual void loaderData(os::Data data) = 0;
+  // A streamed body must be sent again from its start (a 307 or 308 redirect
+  // keeps the method and the body): answer a new stream over the same bytes,
+  // or nullptr to fail the load with −1021. By default a copy of the used
+  // stream, when it can be copied.
+  virtual void loaderNeedNewBodyStream(
+      const std::shared_ptr<os::foundation::InputStream>& used,
+      std::function<void(std::shared_ptr<os::foundation::InputStream>)> answer) {
+    answer(used ? used->copyStream() : nullptr);
+  }
   virtual void loaderSentBodyData(std::int64_t bytesSent, std::int64_t totalBytesSent,
                                   std::int64_t totalBytesExpectedToSend) = 0;
   // Answer the response to store, or nullptr to store nothing.
@@ -48,21 +62,6 @@ class LoaderClient {
                                std::function<void(CachedURLResponsePtr)> answer) = 0;
   // The end: nullptr on success.
   virtual void loaderFinished(const os::ErrorPtr& error) = 0;
-};
-
-// The answers a delegate gave to server-trust challenges, per host, port and
-// presented server certificate (one store per session).
-class TrustDecisions {
- public:
-  enum class Decision { Accept, Default };
-  std::optional<Decision> find(const std::string& key) const;
-  void record(const std::string& key, Decision decision);
-  // Whether a chain was accepted against the default rules for "host:port".
-  bool hasAcceptance(const std::string& hostPort) const;
-
- private:
-  mutable std::mutex mutex_;
-  std::map<std::string, Decision> decisions_;
 };
 
 struct LoaderContext {
@@ -74,7 +73,12 @@ struct LoaderContext {
   HTTPCookieAcceptPolicy cookieAcceptPolicy = HTTPCookieAcceptPolicy::Always;
   bool shouldSetCookies = true;
   double requestTimeout = kDefaultTimeoutInterval;  // when the request has none
+  // Seconds from start to the end of the body (0: none); a request's own
+  // limit applies where it is smaller.
   double resourceTimeout = 7 * 24 * 3600.0;
+  // Bytes of a body after decoding (0: none); a request's own limit applies
+  // where it is smaller.
+  std::int64_t maximumBodyLength = 0;
   URLRequestCachePolicy defaultCachePolicy = URLRequestCachePolicy::UseProtocolCachePolicy;
   // Whether server-trust challenges go to the client (else default handling).
   bool deliversChallenges = false;
@@ -104,7 +108,9 @@ class Loader : public TransferOwner, public std::enable_shared_from_this<Loader>
   double deadline() const override;
   void deadlinePassed() override;
 
-  // curl callbacks (I/O thread).
+  // curl callbacks (I/O thread). They never end the load themselves: a
+  // callback that must stop the transfer sets stopCode_ and answers so that
+  // libcurl ends it; transferDone() then finishes.
   std::size_t onHeader(const char* data, std::size_t size);
   std::size_t onBody(const char* data, std::size_t size);
   std::size_t onRead(char* buffer, std::size_t size);
@@ -112,76 +118,77 @@ class Loader : public TransferOwner, public std::enable_shared_from_this<Loader>
   int onVerify(void* storeCtx);
 
  private:
+  // Where a load rests between events, and the member that holds the phase's
+  // work (see the design at the top of Loader.cpp).
+  enum class Phase {
+    Idle,          // made; start() has not run yet
+    Transfer,      // an exchange runs, its head not complete: easy_, head_
+    RedirectBody,  // the head was a redirect; its body is read: redirect_
+    NotModified,   // a 304 to the cache's conditional request; body dropped: cache_
+    Redirect,      // the client decides whether to follow: redirect_
+    NewBodyStream,  // a followed redirect resends a streamed body; the client gives it
+    Challenge,     // the client decides whether the server is trusted: chain_
+    Disposition,   // the response is with the client; body bytes wait: response_, body_
+    Body,          // the client takes the body as it arrives: body_, cache_
+    WillCache,     // the body is complete; the client decides what is stored: cache_
+    Finished,      // the client has heard the end
+  };
+
   void begin();
-  void startTransfer();
   void loadFile();
-  bool serveFromCache();
-  void serveCached(const CachedURLResponsePtr& cached);
-  void headComplete();
+  void startTransfer();
+  void setUpTransfer(EasyHandle& easy);
+  void dropTransfer();
+  bool headComplete();
+  void deliverWhole(URLResponsePtr response, os::Data body);
   void deliverResponse(URLResponsePtr response);
   void onDisposition(ResponseDisposition disposition);
-  void flushPending();
-  void completeSuccess();
+  void flushHeld();
   void followRedirect();
   void onRedirectAnswer(std::optional<URLRequest> request);
-  void onCacheAnswer(const CachedURLResponsePtr& cached, const URLCachePtr& cache);
+  void onNewBodyStream(std::shared_ptr<os::foundation::InputStream> stream);
   void askChallenge();
   void onChallengeAnswer(URLSessionAuthChallengeDisposition disposition,
                          const URLCredentialPtr& credential);
+  void completeSuccess();
+  void onCacheAnswer(const CachedURLResponsePtr& cached, const URLCachePtr& cache);
+  void fail(std::int64_t code);
   void finish(const os::ErrorPtr& error);
-  void dropTransfer();
-  os::ErrorPtr errorFor(CURLcode code);
   std::string trustKey() const;
-  double effectiveTimeout() const;
+  double idleTimeout() const;
 
   std::shared_ptr<const LoaderContext> context_;
-  URLRequest request_;
+  URLRequest original_;  // the request the load began with
+  URLRequest request_;   // the request being answered (redirects change it)
   std::shared_ptr<LoaderClient> client_;
 
-  CURL* easy_ = nullptr;
-  curl_slist* headerList_ = nullptr;
-  bool started_ = false;
-  bool finished_ = false;
+  Phase phase_ = Phase::Idle;
+  // Apart from the phase: a suspended load is paused in whichever phase it is.
   bool suspended_ = false;
-  double lastActivity_ = 0;
-  double startTime_ = 0;
 
-  // The head of the current exchange.
-  int status_ = 0;
-  std::string version_;
-  HTTPHeaderFields headers_;
-  std::vector<std::string> setCookieLines_;
-  bool headDone_ = false;
-  bool redirecting_ = false;
-  bool notModified_ = false;
-  int redirectCount_ = 0;
+  // Deadlines, in seconds on the steady clock (steadyNow()).
+  double lastActivity_ = 0;      // the idle time-out counts from here
+  double resourceDeadline_ = 0;  // the end of the whole load; 0: none
+  double suspendedAt_ = 0;
 
-  URLResponsePtr response_;
-  HTTPURLResponsePtr redirectResponse_;
-  bool awaitingRedirect_ = false;
-  bool awaitingChallenge_ = false;
-  bool awaitingCache_ = false;
-  bool awaitingDisposition_ = false;
-  bool allowed_ = false;
-  bool transferComplete_ = false;
-  os::Data pending_;
-  os::Data redirectBody_;
+  // The transfer.
+  CURL* easy_ = nullptr;  // owned by the transport while it runs
+  HeaderList headerList_;
+  std::int64_t stopCode_ = 0;  // the URL error a callback stopped the transfer with
 
-  // Caching.
-  CachedURLResponsePtr revalidating_;
-  bool servedFromCache_ = false;
-  bool cacheCandidate_ = false;
-  std::size_t cacheLimit_ = 0;
-  os::Data cacheBody_;
+  HTTPResponseHead head_;
+  URLResponsePtr response_;  // the response the client has
+  URLCacheLoad cache_;
+  HTTPRedirect redirect_;
+  URLResponseBody body_;
 
-  // Upload.
-  os::Data body_;
+  // The upload.
+  os::Data uploadBody_;
   std::shared_ptr<os::foundation::InputStream> bodyStream_;
   std::int64_t bodyLength_ = -1;
   std::int64_t bytesSent_ = 0;
 
   // Server trust.
-  bool challengePending_ = false;
   int challengeCount_ = 0;
   std::vector<os::Data> chain_;
   std::int64_t tlsError_ = 0;

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "os/base/Log.h"
+
 namespace os::net {
 
 namespace {
@@ -23,14 +25,41 @@ double steadyNow() {
 
 struct Transport::State : std::enable_shared_from_this<Transport::State> {
   std::string name;
-  CURLM* multi = nullptr;
+  CURLM* multi = nullptr;  // null when libcurl could not make one: every transfer is refused
   std::mutex mutex;
+  std::condition_variable wake;  // posts wake the loop here when there is no multi handle
   std::deque<std::function<void()>> posted;
   bool started = false;
   bool stopping = false;
   std::thread thread;
   std::thread::id threadId;
   std::unordered_map<CURL*, std::shared_ptr<TransferOwner>> transfers;
+  std::unordered_map<const TransferOwner*, std::weak_ptr<TransferOwner>> watched;
+
+  // Calls deadlinePassed() on every watched owner whose deadline has come;
+  // answers the nearest deadline still ahead (0: none) and whether any came.
+  bool runDeadlines(double* nearest) {
+    double now = steadyNow();
+    *nearest = 0;
+    std::vector<std::shared_ptr<TransferOwner>> due;
+    for (auto it = watched.begin(); it != watched.end();) {
+      auto owner = it->second.lock();
+      if (!owner) {
+        it = watched.erase(it);
+        continue;
+      }
+      ++it;
+      double d = owner->deadline();
+      if (d <= 0) continue;
+      if (d <= now) {
+        due.push_back(std::move(owner));
+      } else if (*nearest == 0 || d < *nearest) {
+        *nearest = d;
+      }
+    }
+    for (const auto& owner : due) owner->deadlinePassed();
+    return !due.empty();
+  }
 
   void run() {
     while (true) {
@@ -43,51 +72,57 @@ struct Transport::State : std::enable_shared_from_this<Transport::State> {
       for (auto& fn : work) fn();
       work.clear();
 
-      int running = 0;
-      curl_multi_perform(multi, &running);
-      int left = 0;
-      while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-        if (msg->msg != CURLMSG_DONE) continue;
-        CURL* easy = msg->easy_handle;
-        CURLcode code = msg->data.result;
-        auto it = transfers.find(easy);
-        if (it == transfers.end()) continue;
-        auto owner = it->second;
-        owner->transferDone(easy, code);
-      }
-
-      // Idle deadlines.
-      double now = steadyNow();
-      double nearest = 0;
-      std::vector<std::shared_ptr<TransferOwner>> due;
-      for (const auto& [easy, owner] : transfers) {
-        double d = owner->deadline();
-        if (d <= 0) continue;
-        if (d <= now) {
-          due.push_back(owner);
-        } else if (nearest == 0 || d < nearest) {
-          nearest = d;
+      if (multi) {
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+          if (msg->msg != CURLMSG_DONE) continue;
+          CURL* easy = msg->easy_handle;
+          CURLcode code = msg->data.result;
+          auto it = transfers.find(easy);
+          if (it == transfers.end()) continue;
+          auto owner = it->second;
+          owner->transferDone(easy, code);
         }
       }
-      for (const auto& owner : due) owner->deadlinePassed();
-      if (!due.empty()) continue;
 
-      long curlTimeout = -1;
-      curl_multi_timeout(multi, &curlTimeout);
+      double nearest = 0;
+      if (runDeadlines(&nearest)) continue;
+
       long wait = 1000;
-      if (curlTimeout >= 0) wait = std::min(wait, curlTimeout);
-      if (nearest > 0) wait = std::min(wait, static_cast<long>((nearest - now) * 1000) + 1);
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!posted.empty() || stopping) wait = 0;
+      if (multi) {
+        long curlTimeout = -1;
+        curl_multi_timeout(multi, &curlTimeout);
+        if (curlTimeout >= 0) wait = std::min(wait, curlTimeout);
       }
-      if (wait > 0) curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait), nullptr);
+      if (nearest > 0) wait = std::min(wait, static_cast<long>((nearest - steadyNow()) * 1000) + 1);
+      if (multi) {
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          if (!posted.empty() || stopping) wait = 0;
+        }
+        if (wait > 0) curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait), nullptr);
+      } else if (wait > 0) {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait_for(lock, std::chrono::milliseconds(wait),
+                      [this] { return !posted.empty() || stopping; });
+      }
     }
     for (auto& [easy, owner] : transfers) {
       curl_multi_remove_handle(multi, easy);
       curl_easy_cleanup(easy);
     }
     transfers.clear();
+    watched.clear();
+  }
+
+  void wakeUp() {
+    if (multi) {
+      curl_multi_wakeup(multi);
+    } else {
+      wake.notify_all();
+    }
   }
 
   ~State() {
@@ -97,12 +132,28 @@ struct Transport::State : std::enable_shared_from_this<Transport::State> {
 
 Transport::Transport(std::string name, long maxConnectionsPerHost)
     : state_(std::make_shared<State>()) {
-  std::call_once(gCurlInit, [] { curl_global_init(CURL_GLOBAL_ALL); });
+  std::call_once(gCurlInit, [] {
+    CURLcode code = curl_global_init(CURL_GLOBAL_ALL);
+    if (code != CURLE_OK)
+      os::log("URL loading: curl_global_init failed: %s", curl_easy_strerror(code));
+  });
   state_->name = std::move(name);
   state_->multi = curl_multi_init();
-  if (maxConnectionsPerHost > 0)
-    curl_multi_setopt(state_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, maxConnectionsPerHost);
-  curl_multi_setopt(state_->multi, CURLMOPT_PIPELINING, CURLPIPE_NOTHING);
+  if (!state_->multi) {
+    os::log("URL loading: %s: no libcurl multi handle; its loads will fail", state_->name);
+    return;
+  }
+  if (maxConnectionsPerHost > 0) {
+    CURLMcode code =
+        curl_multi_setopt(state_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, maxConnectionsPerHost);
+    if (code != CURLM_OK)
+      os::log("URL loading: %s: no per-host connection limit: %s", state_->name,
+              curl_multi_strerror(code));
+  }
+  CURLMcode code = curl_multi_setopt(state_->multi, CURLMOPT_PIPELINING, CURLPIPE_NOTHING);
+  if (code != CURLM_OK)
+    os::log("URL loading: %s: pipelining left as libcurl has it: %s", state_->name,
+            curl_multi_strerror(code));
 }
 
 Transport::~Transport() {
@@ -116,7 +167,7 @@ Transport::~Transport() {
   if (thread.get_id() == std::this_thread::get_id()) {
     thread.detach();  // the last owner went away on the I/O thread itself
   } else {
-    curl_multi_wakeup(state_->multi);
+    state_->wakeUp();
     thread.join();
   }
 }
@@ -132,15 +183,21 @@ void Transport::post(std::function<void()> work) {
     state_->thread = std::thread([state] { state->run(); });
     state_->threadId = state_->thread.get_id();
   } else {
-    curl_multi_wakeup(state_->multi);
+    state_->wakeUp();
   }
 }
 
 bool Transport::isIOThread() const { return std::this_thread::get_id() == state_->threadId; }
 
-void Transport::addTransfer(CURL* easy, std::shared_ptr<TransferOwner> owner) {
+bool Transport::addTransfer(CURL* easy, std::shared_ptr<TransferOwner> owner) {
+  if (!state_->multi || !easy) return false;
+  CURLMcode code = curl_multi_add_handle(state_->multi, easy);
+  if (code != CURLM_OK) {
+    os::log("URL loading: %s: transfer refused: %s", state_->name, curl_multi_strerror(code));
+    return false;
+  }
   state_->transfers[easy] = std::move(owner);
-  curl_multi_add_handle(state_->multi, easy);
+  return true;
 }
 
 void Transport::removeTransfer(CURL* easy) {
@@ -153,5 +210,11 @@ void Transport::removeTransfer(CURL* easy) {
 }
 
 std::size_t Transport::transferCount() const { return state_->transfers.size(); }
+
+void Transport::watch(const std::shared_ptr<TransferOwner>& owner) {
+  if (owner) state_->watched[owner.get()] = owner;
+}
+
+void Transport::unwatch(const TransferOwner* owner) { state_->watched.erase(owner); }
 
 }  // namespace os::net

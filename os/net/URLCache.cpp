@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "os/base/NoDestructor.h"
 #include "os/base/Strings.h"
 #include "os/foundation/FileManager.h"
 #include "os/foundation/PropertyListSerialization.h"
@@ -19,8 +20,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex gSharedMutex;
-URLCachePtr gShared;
+// The process's shared cache: loads on I/O threads may ask for it while the
+// process exits, so the slot and its lock are never destroyed.
+struct SharedSlot {
+  std::mutex mutex;
+  URLCachePtr cache;
+};
+
+SharedSlot& sharedSlot() {
+  static os::NoDestructor<SharedSlot> slot;
+  return *slot;
+}
 
 std::string sha256Hex(const std::string& text) {
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -49,14 +59,16 @@ URLCache::URLCache(std::size_t memoryCapacity, std::size_t diskCapacity, std::st
 }
 
 URLCachePtr URLCache::sharedURLCache() {
-  std::lock_guard<std::mutex> lock(gSharedMutex);
-  if (!gShared) gShared = make(4 * 1024 * 1024, 20 * 1024 * 1024, "URLCache");
-  return gShared;
+  SharedSlot& slot = sharedSlot();
+  std::lock_guard<std::mutex> lock(slot.mutex);
+  if (!slot.cache) slot.cache = make(4 * 1024 * 1024, 20 * 1024 * 1024, "URLCache");
+  return slot.cache;
 }
 
 void URLCache::setSharedURLCache(URLCachePtr cache) {
-  std::lock_guard<std::mutex> lock(gSharedMutex);
-  gShared = std::move(cache);
+  SharedSlot& slot = sharedSlot();
+  std::lock_guard<std::mutex> lock(slot.mutex);
+  slot.cache = std::move(cache);
 }
 
 std::string URLCache::keyForRequest(const URLRequest& request) {

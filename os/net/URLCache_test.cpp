@@ -129,6 +129,55 @@ TEST_F(URLCacheTest, OnlyCacheableAnswersAreStored) {
   EXPECT_EQ(server_.requestCount(), 6u);
 }
 
+// A login POSTs its form and is sent on to a page holding the session token.
+// The reply to a load that began as anything but a GET is meant for that
+// exchange alone: whatever redirects made of the request, nothing of it
+// reaches the memory or the disk layer. The same page fetched by a GET is
+// stored, so the reply itself is cacheable.
+TEST_F(URLCacheTest, RepliesToLoadsThatBeganAsPostAreNeverStored) {
+  server_.on("POST", "/login",
+             [](const HttpRequestRecord&) { return HttpResponse::redirect("/home", 302); });
+  server_.on("POST", "/login303",
+             [](const HttpRequestRecord&) { return HttpResponse::redirect("/home", 303); });
+  server_.on("PUT", "/profile",
+             [](const HttpRequestRecord&) { return HttpResponse::redirect("/home", 303); });
+  server_.on("GET", "/home", [](const HttpRequestRecord&) {
+    return HttpResponse::json("{\"token\":\"s3cr3t-channel-token\"}")
+        .header("Cache-Control", "max-age=600");
+  });
+  auto entriesOnDisk = [&] {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir_, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->is_regular_file()) ++n;
+    }
+    return n;
+  };
+
+  const std::pair<const char*, const char*> cases[] = {
+      {"POST", "/login"}, {"POST", "/login303"}, {"PUT", "/profile"}};
+  for (const auto& [method, path] : cases) {
+    SCOPED_TRACE(path);
+    URLRequest r = request(path);
+    r.setHTTPMethod(method);
+    r.setHTTPBody(os::dataFromString("user=a&password=b"));
+    Result result = get(r);
+    EXPECT_EQ(result.status, 200);
+    EXPECT_NE(result.body.find("s3cr3t"), std::string::npos);
+  }
+  EXPECT_EQ(server_.requestsTo("/home").size(), 3u);
+  EXPECT_EQ(server_.requestsTo("/home")[0].method, "GET");
+  EXPECT_EQ(cache_->cachedResponseForRequest(request("/home")), nullptr);
+  EXPECT_EQ(cache_->currentMemoryUsage(), 0u);
+  EXPECT_EQ(cache_->currentDiskUsage(), 0u);
+  EXPECT_EQ(entriesOnDisk(), 0u);
+
+  get(request("/home"));
+  EXPECT_NE(cache_->cachedResponseForRequest(request("/home")), nullptr);
+  EXPECT_GT(entriesOnDisk(), 0u);
+}
+
 TEST_F(URLCacheTest, DiskEntriesOutliveTheCacheObject) {
   URLRequest r(os::URL::parse("http://example.test/a?b=1#frag"));
   HTTPHeaderFields headers{{"Content-Type", "image/png"}, {"ETag", "\"x\""}};

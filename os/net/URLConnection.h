@@ -3,7 +3,10 @@
 // loop it is scheduled on — the run loop of the thread that started it,
 // unless another is given — or on a delegate queue. It holds its delegate
 // until it finishes, fails or is cancelled; after cancel() the delegate hears
-// nothing more. All connections share one I/O thread.
+// nothing more. All connections share one I/O thread. A connection has no
+// configuration: the limits of a whole load (its time from start to the end
+// of the body, its body's size) come from its request
+// (URLRequest::setTimeoutIntervalForResource, setMaximumResponseBodyLength).
 #pragma once
 
 #include <atomic>
@@ -52,9 +55,10 @@ class URLConnection : public os::Object {
   const URLRequest& originalRequest() const { return original_; }
   URLRequest currentRequest() const;
 
-  // Loads the request and waits (up to its time-out without progress): the
-  // body, or nullopt with *error set. An HTTP error status is not an error.
-  // Waiting on the main thread keeps running main-queue work.
+  // Loads the request and waits (up to its time-out without progress, or its
+  // whole-load limit): the body, or nullopt with *error set. An HTTP error
+  // status is not an error. Waiting on the main thread keeps running
+  // main-queue work.
   static std::optional<os::Data> sendSynchronousRequest(const URLRequest& request,
                                                         URLResponsePtr* response,
                                                         os::ErrorPtr* error);

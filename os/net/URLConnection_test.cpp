@@ -175,6 +175,42 @@ TEST_F(ConnectionTest, AsynchronousRequestsAnswerOnTheQueue) {
   EXPECT_EQ(body.size(), 70000u);
 }
 
+// A connection has no configuration: its request carries the limits of the
+// whole load, the body's size after decoding and the time from start to the
+// end of the body.
+TEST_F(ConnectionTest, RequestLimitsHoldForConnections) {
+  URLRequest small = request("/page");  // 70000 bytes
+  small.setMaximumResponseBodyLength(1000);
+  URLResponsePtr response;
+  os::ErrorPtr error;
+  EXPECT_FALSE(URLConnection::sendSynchronousRequest(small, &response, &error));
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->code(), kURLErrorDataLengthExceedsMaximum);
+  small.setMaximumResponseBodyLength(70000);
+  auto whole = URLConnection::sendSynchronousRequest(small, &response, &error);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->size(), 70000u);
+
+  server_.on("GET", "/stream", [](const HttpRequestRecord&) {
+    return HttpResponse(200, std::string(256, 's'), "application/octet-stream");
+  });
+  os::testing::HttpFault endless;
+  endless.endlessBody = true;
+  endless.dripInterval = 0.01;
+  endless.dripChunk = 256;
+  server_.setFault("/stream", endless);
+  URLRequest bounded = request("/stream");
+  bounded.setTimeoutIntervalForResource(0.5);
+  auto recorder = std::make_shared<ConnectionRecorder>();
+  auto connection = URLConnection::make(bounded, recorder, false);
+  connection->scheduleInRunLoop(os::dispatch::RunLoop::mainRunLoop());
+  connection->start();
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return recorder->ended.load(); }, 20));
+  EXPECT_EQ(recorder->eventList(), (std::vector<std::string>{"response", "data", "fail"}));
+  EXPECT_EQ(recorder->error->code(), kURLErrorTimedOut);
+  EXPECT_GT(recorder->body.size(), 0u);
+}
+
 TEST_F(ConnectionTest, FileURLsLoadWithATypeFromTheExtension) {
   auto path =
       std::filesystem::temp_directory_path() / ("conn-" + std::to_string(::getpid()) + ".json");

@@ -31,6 +31,7 @@ enum URLErrorCode : std::int64_t {
   kURLErrorCannotDecodeRawData = -1015,
   kURLErrorCannotDecodeContentData = -1016,
   kURLErrorCannotParseResponse = -1017,
+  kURLErrorRequestBodyStreamExhausted = -1021,
   kURLErrorFileDoesNotExist = -1100,
   kURLErrorFileIsDirectory = -1101,
   kURLErrorNoPermissionsToReadFile = -1102,

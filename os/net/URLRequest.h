@@ -2,6 +2,7 @@
 // A value type: copies are independent; the body stream is shared.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +73,20 @@ class URLRequest {
   // Seconds without progress after which the request fails with -1001.
   double timeoutInterval() const { return timeoutInterval_; }
   void setTimeoutInterval(double seconds) { timeoutInterval_ = seconds; }
+  // Limits of this request's whole load, on top of its session's (the
+  // session's configuration has the same two; a connection has no
+  // configuration, so this is how its loads get them). Where the request and
+  // its session both set one, the smaller applies. The limits of the request
+  // a load begins with hold for all of it, redirects included.
+  // Seconds from the start to the end of the body before the load fails with
+  // −1001; 0 for no limit of the request's own.
+  double timeoutIntervalForResource() const { return resourceTimeoutInterval_; }
+  void setTimeoutIntervalForResource(double seconds) { resourceTimeoutInterval_ = seconds; }
+  // The most bytes the body may have after content decoding (gzip, deflate);
+  // over it the load is cancelled and fails with −1103. 0 for no limit of the
+  // request's own.
+  std::int64_t maximumResponseBodyLength() const { return maximumResponseBodyLength_; }
+  void setMaximumResponseBodyLength(std::int64_t bytes) { maximumResponseBodyLength_ = bytes; }
   URLRequestCachePolicy cachePolicy() const { return cachePolicy_; }
   void setCachePolicy(URLRequestCachePolicy policy) { cachePolicy_ = policy; }
   // Whether stored cookies are sent and received cookies stored (default yes).
@@ -98,6 +113,8 @@ class URLRequest {
   std::shared_ptr<os::foundation::InputStream> bodyStream_;
   URLRequestCachePolicy cachePolicy_ = URLRequestCachePolicy::UseProtocolCachePolicy;
   double timeoutInterval_ = kDefaultTimeoutInterval;
+  double resourceTimeoutInterval_ = 0;
+  std::int64_t maximumResponseBodyLength_ = 0;
   bool shouldHandleCookies_ = true;
   bool shouldUsePipelining_ = false;
   bool allowsCellularAccess_ = true;

@@ -125,6 +125,19 @@ class TaskLoaderClient : public LoaderClient,
     }
   }
 
+  void loaderNeedNewBodyStream(
+      const std::shared_ptr<os::foundation::InputStream>& used,
+      std::function<void(std::shared_ptr<os::foundation::InputStream>)> answer) override {
+    auto task = target();
+    auto session = sessionOf(task);
+    auto delegate = session ? session->delegate() : nullptr;
+    if (!delegate) {
+      LoaderClient::loaderNeedNewBodyStream(used, std::move(answer));
+      return;
+    }
+    session->deliver([=] { delegate->URLSession_task_needNewBodyStream(session, task, answer); });
+  }
+
   void loaderSentBodyData(std::int64_t sent, std::int64_t total, std::int64_t expected) override {
     auto task = target();
     task->bytesSent_ = total;
@@ -333,6 +346,7 @@ URLSession::URLSession(const URLSessionConfiguration& configuration,
   ctx->shouldSetCookies = configuration.HTTPShouldSetCookies;
   ctx->requestTimeout = configuration.timeoutIntervalForRequest;
   ctx->resourceTimeout = configuration.timeoutIntervalForResource;
+  ctx->maximumBodyLength = configuration.maximumResponseBodyLength;
   ctx->defaultCachePolicy = configuration.requestCachePolicy;
   ctx->deliversChallenges = delegate_ != nullptr;
   ctx->trust = std::make_shared<TrustDecisions>();

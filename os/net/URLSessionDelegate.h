@@ -18,7 +18,9 @@
 #include "os/net/CachedURLResponse.h"
 #include "os/net/HTTPURLResponse.h"
 #include "os/net/URLAuthenticationChallenge.h"
+#include "os/foundation/InputStream.h"
 #include "os/net/URLRequest.h"
+#include "os/net/URLSessionTask.h"
 
 namespace os::net {
 
@@ -63,6 +65,16 @@ class URLSessionDelegate {
                                                    AuthChallengeCompletion completionHandler) {
     URLSession_didReceiveChallenge(session, challenge, std::move(completionHandler));
   }
+  // A streamed body must be sent again from its start (a 307 or 308 redirect
+  // keeps the method and the body). Answer a new stream over the same bytes,
+  // or nullptr to fail the task with −1021. By default a copy of the
+  // original request's body stream, when it can be copied.
+  virtual void URLSession_task_needNewBodyStream(
+      const URLSessionPtr& /*session*/, const std::shared_ptr<URLSessionTask>& task,
+      std::function<void(std::shared_ptr<os::foundation::InputStream>)> completionHandler) {
+    const auto& stream = task->originalRequest().HTTPBodyStream();
+    completionHandler(stream ? stream->copyStream() : nullptr);
+  }
   virtual void URLSession_task_didSendBodyData(const URLSessionPtr& /*session*/,
                                                const std::shared_ptr<URLSessionTask>& /*task*/,
                                                std::int64_t /*bytesSent*/,
@@ -104,6 +116,18 @@ class URLSessionDelegate {
       const std::shared_ptr<URLSessionDownloadTask>& /*downloadTask*/,
       std::int64_t /*bytesWritten*/, std::int64_t /*totalBytesWritten*/,
       std::int64_t /*totalBytesExpectedToWrite*/) {}
+  // A download went on from resume data at the offset. Sessions here make no
+  // resume data, so they never send this; it is part of the interface the
+  // system's delegates implement.
+  virtual void URLSession_downloadTask_didResumeAtOffset(
+      const URLSessionPtr& /*session*/,
+      const std::shared_ptr<URLSessionDownloadTask>& /*downloadTask*/, std::int64_t /*fileOffset*/,
+      std::int64_t /*expectedTotalBytes*/) {}
+
+  // --- background sessions ---
+  // Every event of a background session has been delivered. Sessions here
+  // run in the foreground only and never send this.
+  virtual void URLSessionDidFinishEventsForBackgroundURLSession(const URLSessionPtr& /*session*/) {}
 };
 
 }  // namespace os::net

@@ -1,9 +1,36 @@
 #include "os/net/URLSessionTask.h"
 
+#include "os/base/NoDestructor.h"
 #include "os/net/Loader.h"
 #include "os/net/URLSession.h"
 
 namespace os::net {
+
+namespace {
+
+std::mutex gHookMutex;
+URLSessionTaskControlHook& controlHook() {
+  static os::NoDestructor<URLSessionTaskControlHook> hook;  // tasks may end at exit
+  return *hook;
+}
+
+void tellHook(URLSessionTask& task, URLSessionTaskControl call, URLSessionTaskState before) {
+  URLSessionTaskControlHook hook;
+  {
+    std::lock_guard<std::mutex> lock(gHookMutex);
+    hook = controlHook();
+  }
+  if (!hook) return;
+  auto self = std::static_pointer_cast<URLSessionTask>(task.shared_from_this());
+  hook(self, call, before);
+}
+
+}  // namespace
+
+void URLSessionTask::setControlHook(URLSessionTaskControlHook hook) {
+  std::lock_guard<std::mutex> lock(gHookMutex);
+  controlHook() = std::move(hook);
+}
 
 URLSessionTask::URLSessionTask(Kind kind, unsigned long identifier, URLRequest request)
     : kind_(kind), identifier_(identifier), original_(request), current_(std::move(request)) {}
@@ -41,6 +68,12 @@ void URLSessionTask::setTaskDescription(std::string text) {
 }
 
 void URLSessionTask::resume() {
+  URLSessionTaskState before = state();
+  resumeLoad();
+  tellHook(*this, URLSessionTaskControl::Resume, before);
+}
+
+void URLSessionTask::resumeLoad() {
   bool first = false;
   std::shared_ptr<Loader> loader;
   std::int64_t failCode = 0;
@@ -65,13 +98,17 @@ void URLSessionTask::resume() {
 
 void URLSessionTask::suspend() {
   std::shared_ptr<Loader> loader;
+  URLSessionTaskState before;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (state_ != URLSessionTaskState::Running) return;
-    state_ = URLSessionTaskState::Suspended;
-    loader = loader_;
+    before = state_;
+    if (state_ == URLSessionTaskState::Running) {
+      state_ = URLSessionTaskState::Suspended;
+      loader = loader_;
+    }
   }
   if (loader) loader->suspend();
+  tellHook(*this, URLSessionTaskControl::Suspend, before);
 }
 
 void URLSessionTask::cancel() {

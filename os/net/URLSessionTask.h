@@ -32,8 +32,22 @@ using DataTaskCompletion =
 using DownloadTaskCompletion =
     std::function<void(os::URLPtr location, URLResponsePtr response, os::ErrorPtr error)>;
 
+class URLSessionTask;
+
+// Told of every resume() and suspend() call on any task of the process, after
+// the task's own work, with the state the task was in before the call (so a
+// listener can tell a real change from a repeated call). Runs on the caller's
+// thread.
+enum class URLSessionTaskControl { Resume, Suspend };
+using URLSessionTaskControlHook = std::function<void(
+    const std::shared_ptr<URLSessionTask>& task, URLSessionTaskControl call,
+    URLSessionTaskState stateBefore)>;
+
 class URLSessionTask : public os::Object {
  public:
+  // The process-wide hook; an empty one removes it. Any thread.
+  static void setControlHook(URLSessionTaskControlHook hook);
+
   enum class Kind { Data, Upload, Download };
 
   unsigned long taskIdentifier() const { return identifier_; }
@@ -70,6 +84,8 @@ class URLSessionTask : public os::Object {
  private:
   friend class URLSession;
   friend class TaskLoaderClient;
+
+  void resumeLoad();
 
   Kind kind_;
   unsigned long identifier_;

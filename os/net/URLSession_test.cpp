@@ -386,6 +386,154 @@ TEST_F(SessionTest, FiftyConcurrentRequestsComplete) {
   EXPECT_EQ(server_.requestCount(), 50u);
 }
 
+// ---- limits of a whole load -------------------------------------------------
+
+// A session with the given limits on a whole load and a long idle time-out, so
+// only the limits can end a load that keeps receiving bytes.
+URLSessionPtr limitedSession(double resourceSeconds, std::int64_t maximumBody,
+                             std::shared_ptr<URLSessionDelegate> delegate = nullptr) {
+  auto config = URLSessionConfiguration::ephemeralSessionConfiguration();
+  config.timeoutIntervalForRequest = 30;
+  config.timeoutIntervalForResource = resourceSeconds;
+  config.maximumResponseBodyLength = maximumBody;
+  return URLSession::sessionWithConfiguration(config, std::move(delegate),
+                                              os::dispatch::OperationQueue::mainQueue());
+}
+
+// Bytes that keep coming never let the idle time-out pass, but the whole
+// exchange has a limit: a trickle (a byte every 0.2 s, 40 s in all) and an
+// endless stream both end at it with −1001, after their response arrived.
+TEST_F(SessionTest, ResourceTimeoutEndsTricklingAndEndlessReplies) {
+  server_.on("GET", "/trickle", [](const HttpRequestRecord&) {
+    return HttpResponse(200, std::string(200, 't'), "application/octet-stream");
+  });
+  server_.on("GET", "/stream", [](const HttpRequestRecord&) {
+    return HttpResponse(200, std::string(512, 's'), "application/octet-stream");
+  });
+  server_.on("GET", "/quick", [](const HttpRequestRecord&) { return HttpResponse::text("quick"); });
+  os::testing::HttpFault trickle;
+  trickle.dripInterval = 0.2;
+  trickle.dripChunk = 1;
+  server_.setFault("/trickle", trickle);
+  os::testing::HttpFault endless;
+  endless.endlessBody = true;
+  endless.dripInterval = 0.01;
+  endless.dripChunk = 512;
+  server_.setFault("/stream", endless);
+
+  auto session = limitedSession(0.6, 0);
+  for (const char* path : {"/trickle", "/stream"}) {
+    SCOPED_TRACE(path);
+    Outcome out = run(requestFor(server_.url(path)), session);
+    EXPECT_EQ(out.code(), kURLErrorTimedOut);
+    ASSERT_NE(out.error, nullptr);
+    EXPECT_EQ(out.error->localizedDescription(), "The request timed out.");
+    EXPECT_EQ(out.status(), 200);
+    EXPECT_FALSE(out.data.has_value());
+  }
+  EXPECT_EQ(run(requestFor(server_.url("/quick")), session).body(), "quick");
+
+  // A request's own limit holds where it is the smaller one.
+  URLRequest own = requestFor(server_.url("/stream"));
+  own.setTimeoutIntervalForResource(0.3);
+  EXPECT_EQ(run(own, limitedSession(600, 0)).code(), kURLErrorTimedOut);
+}
+
+// Holds every redirect decision without answering.
+class RedirectHolder : public URLSessionDelegate {
+ public:
+  int redirects = 0;
+  std::function<void(std::optional<URLRequest>)> held;
+  void URLSession_task_willPerformHTTPRedirection(
+      const URLSessionPtr&, const std::shared_ptr<URLSessionTask>&, const HTTPURLResponsePtr&,
+      URLRequest, std::function<void(std::optional<URLRequest>)> completion) override {
+    ++redirects;
+    held = std::move(completion);
+  }
+};
+
+// The exchange is not over while the delegate decides about a redirect: the
+// whole-load limit runs on, with no transfer under way.
+TEST_F(SessionTest, ResourceTimeoutCountsWhileTheDelegateDecidesARedirect) {
+  server_.on("GET", "/moved",
+             [](const HttpRequestRecord&) { return HttpResponse::redirect("/x"); });
+  auto holder = std::make_shared<RedirectHolder>();
+  Outcome out = run(requestFor(server_.url("/moved")), limitedSession(0.5, 0, holder));
+  EXPECT_EQ(holder->redirects, 1);
+  EXPECT_EQ(out.code(), kURLErrorTimedOut);
+  EXPECT_EQ(server_.requestsTo("/x").size(), 0u);
+  if (holder->held) holder->held(std::nullopt);  // too late: the task is over
+}
+
+// The maximum counts body bytes after content decoding: a plain body over it,
+// a small gzip body that inflates past it and a stream without a length fail
+// with −1103; a body of exactly the maximum, decoded or not, arrives whole.
+TEST_F(SessionTest, BodiesOverTheMaximumFailWithDataLengthExceedsMaximum) {
+  constexpr std::int64_t kMaximum = 64 * 1024;
+  const std::string atMaximum(kMaximum, 'm');
+  const std::string huge(4 << 20, 'z');  // 4 MiB inflated, a few KiB on the wire
+  server_.on("GET", "/exact", [&](const HttpRequestRecord&) {
+    return HttpResponse(200, atMaximum, "application/octet-stream");
+  });
+  server_.on("GET", "/over", [&](const HttpRequestRecord&) {
+    return HttpResponse(200, atMaximum + "!", "application/octet-stream");
+  });
+  server_.on("GET", "/gz-exact", [&](const HttpRequestRecord&) {
+    return HttpResponse(200, os::testing::gzip(atMaximum), "text/plain")
+        .header("Content-Encoding", "gzip");
+  });
+  server_.on("GET", "/gz-bomb", [&](const HttpRequestRecord&) {
+    return HttpResponse(200, os::testing::gzip(huge), "text/plain")
+        .header("Content-Encoding", "gzip");
+  });
+  server_.on("GET", "/stream", [](const HttpRequestRecord&) {
+    return HttpResponse(200, std::string(4096, 's'), "application/octet-stream");
+  });
+  os::testing::HttpFault endless;
+  endless.endlessBody = true;
+  server_.setFault("/stream", endless);
+  ASSERT_LT(os::testing::gzip(huge).size(), static_cast<std::size_t>(kMaximum));
+
+  struct Case {
+    const char* path;
+    std::int64_t code;
+    std::size_t length;  // of the body on success
+  };
+  const Case cases[] = {
+      {"/exact", 0, atMaximum.size()},
+      {"/over", kURLErrorDataLengthExceedsMaximum, 0},
+      {"/gz-exact", 0, atMaximum.size()},
+      {"/gz-bomb", kURLErrorDataLengthExceedsMaximum, 0},
+      {"/stream", kURLErrorDataLengthExceedsMaximum, 0},
+  };
+  auto session = limitedSession(600, kMaximum);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Outcome out = run(requestFor(server_.url(c.path)), session);
+    EXPECT_EQ(out.code(), c.code);
+    if (c.code == 0) {
+      ASSERT_TRUE(out.data.has_value());
+      EXPECT_EQ(out.data->size(), c.length);
+    } else {
+      ASSERT_NE(out.error, nullptr);
+      EXPECT_EQ(out.error->localizedDescription(), "resource exceeds maximum size");
+      EXPECT_EQ(out.error->userInfo()[os::kURLErrorFailingURLStringErrorKey].str(),
+                server_.url(c.path));
+      EXPECT_FALSE(out.data.has_value());
+    }
+  }
+
+  // A request's own maximum holds where it is the smaller one; a session
+  // without one leaves the body unbounded.
+  URLRequest own = requestFor(server_.url("/exact"));
+  own.setMaximumResponseBodyLength(1000);
+  EXPECT_EQ(run(own, session).code(), kURLErrorDataLengthExceedsMaximum);
+  EXPECT_EQ(run(own, limitedSession(600, 500)).code(), kURLErrorDataLengthExceedsMaximum);
+  Outcome unbounded = run(requestFor(server_.url("/gz-bomb")), limitedSession(600, 0));
+  ASSERT_TRUE(unbounded.data.has_value());
+  EXPECT_EQ(unbounded.data->size(), huge.size());
+}
+
 // ---- delegate events ------------------------------------------------------
 
 // Records what a session delegate hears; runs on the main queue.

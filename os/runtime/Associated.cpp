@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "os/base/NoDestructor.h"
+
 namespace os::runtime {
 
 namespace {
@@ -21,7 +23,7 @@ struct Table {
   std::size_t sweepAt = 16;
 
   static Table& shared() {
-    static Table* table = new Table();  // lives until the process ends
+    static os::NoDestructor<Table> table;  // lives until the process ends
     return *table;
   }
 };

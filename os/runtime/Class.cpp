@@ -8,6 +8,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include "os/base/NoDestructor.h"
+#include "os/runtime/ManagedObject.h"
+
 namespace os::runtime {
 
 // The process-wide table of classes. Classes are never removed.
@@ -21,7 +24,7 @@ struct Registry {
   std::uint64_t generation = 0;  // counts registrations
 
   static Registry& shared() {
-    static Registry* registry = new Registry();  // lives until the process ends
+    static os::NoDestructor<Registry> registry;  // lives until the process ends
     return *registry;
   }
 
@@ -54,6 +57,11 @@ struct Registry {
     add("NSURL", "NSObject", nullptr, true);
     add("NSError", "NSObject", nullptr, true);
     add("NSNull", "NSObject", nullptr, true);
+    add("NSManagedObject", "NSObject", &typeid(ManagedObject), false);
+    byName["NSManagedObject"]->factory_ = [] { return std::make_shared<ManagedObject>(); };
+    byName["NSManagedObject"]->isInstance_ = [](const os::Object& o) {
+      return dynamic_cast<const ManagedObject*>(&o) != nullptr;
+    };
   }
 };
 
@@ -127,6 +135,7 @@ namespace {
 struct ValueClasses {
   const Class* null = Class::named("NSNull");
   const Class* number = Class::named("NSNumber");
+  const Class* decimalNumber = Class::named("NSDecimalNumber");
   const Class* string = Class::named("NSString");
   const Class* data = Class::named("NSData");
   const Class* date = Class::named("NSDate");
@@ -157,7 +166,7 @@ const Class* Class::of(const Value& value) {
     case Value::Kind::Int:
     case Value::Kind::UInt:
     case Value::Kind::Double:
-      return c.number;
+      return value.isDecimalNumber() ? c.decimalNumber : c.number;
     case Value::Kind::String:
       return c.string;
     case Value::Kind::Data:
@@ -315,6 +324,13 @@ bool isKindOf(const os::Object& object, const Class& cls) {
 bool isKindOf(const Value& value, const Class& cls) {
   const Class* c = Class::of(value);
   return c && c->isSubclassOf(cls);
+}
+
+bool acceptsValue(const Class& declared, const Value& value) {
+  if (isKindOf(value, declared)) return true;
+  const std::string& name = declared.name();
+  return (name == "NSMutableString" && value.isString()) ||
+         (name == "NSMutableData" && value.isData());
 }
 
 bool isKindOf(const Value& value, std::string_view className) {

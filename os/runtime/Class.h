@@ -12,7 +12,8 @@
 // the value classes whose instances are os::Values: NSValue, NSNumber,
 // NSDecimalNumber, NSString, NSMutableString, NSAttributedString, NSArray,
 // NSMutableArray, NSDictionary, NSMutableDictionary, NSSet, NSMutableSet,
-// NSData, NSMutableData, NSDate, NSURL, NSError, NSNull.
+// NSData, NSMutableData, NSDate, NSURL, NSError, NSNull; and NSManagedObject
+// (os::runtime::ManagedObject, os/runtime/ManagedObject.h).
 //
 // A Class is itself an os::Object, so a class can travel in a Value (value()).
 #pragma once
@@ -58,7 +59,8 @@ class Class final : public os::Object {
   // The class of an object: the one registered for its dynamic C++ type, else
   // the most derived registered class among its C++ bases, else NSObject.
   static const Class* of(const os::Object& object);
-  // The class of a value: NSNumber for Booleans and numbers, NSString,
+  // The class of a value: NSNumber for Booleans and numbers
+  // (NSDecimalNumber for Value::decimalNumber), NSString,
   // NSData, NSDate, NSURL, NSArray/NSMutableArray, NSDictionary/
   // NSMutableDictionary, NSSet, NSError, NSNull, the class of a referenced
   // object; nullptr for nil.
@@ -163,5 +165,9 @@ bool isKindOf(const os::Object& object, const Class& cls);
 bool isKindOf(const Value& value, const Class& cls);
 // By class name; false when no class has that name.
 bool isKindOf(const Value& value, std::string_view className);
+// Whether a property declared with the class takes the value: instances of
+// the class or a subclass, and, since values have no mutable string or data
+// kind, any string for NSMutableString and any data for NSMutableData.
+bool acceptsValue(const Class& declared, const Value& value);
 
 }  // namespace os::runtime

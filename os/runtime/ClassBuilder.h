@@ -225,7 +225,7 @@ class ClassBuilder {
         if (!t) return Property::SetResult::WrongObject;
         if (!className.empty() && !v.isNil()) {
           const Class* c = Class::named(className);
-          if (c && !isKindOf(v, *c)) return Property::SetResult::TypeMismatch;
+          if (c && !acceptsValue(*c, v)) return Property::SetResult::TypeMismatch;
         }
         V unboxed{};
         if (!PropertyTraits<V>::unbox(v, unboxed)) return Property::SetResult::TypeMismatch;

@@ -86,6 +86,8 @@ TEST(ClassRegistry, ClassOfValues) {
       {Value(-3), "NSNumber"},
       {Value(3u), "NSNumber"},
       {Value(1.5), "NSNumber"},
+      {Value::decimalNumber("1.50"), "NSDecimalNumber"},
+      {Value::decimalNumber("abc"), "NSDecimalNumber"},
       {Value("text"), "NSString"},
       {Value(os::Data{1, 2}), "NSData"},
       {Value(os::Date{5}), "NSDate"},
@@ -108,6 +110,8 @@ TEST(ClassRegistry, ClassOfValues) {
   EXPECT_TRUE(isKindOf(os::MutableDict().value(), "NSDictionary"));
   EXPECT_TRUE(isKindOf(Value(1), "NSValue"));
   EXPECT_FALSE(isKindOf(Value("1"), "NSNumber"));
+  EXPECT_TRUE(isKindOf(Value::decimalNumber("1"), "NSNumber"));
+  EXPECT_FALSE(isKindOf(Value(1), "NSDecimalNumber"));
   EXPECT_TRUE(Class::named("NSString")->isValueClass());
   EXPECT_FALSE(Class::named("RTPerson")->isValueClass());
 }

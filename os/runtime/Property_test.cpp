@@ -308,5 +308,41 @@ TEST(PropertyAccess, RefusesObjectsOfAnotherClass) {
   EXPECT_EQ(student->name, "Bo");
 }
 
+class Buffer : public os::Object {
+ public:
+  os::Value text;   // an NSMutableString
+  os::Value bytes;  // an NSMutableData
+  os::Value list;   // an NSMutableArray
+};
+
+OS_RUNTIME_REGISTER(RTBuffer) {
+  os::runtime::ClassBuilder<Buffer>("RTBuffer")
+      .property("text", &Buffer::text, "NSMutableString")
+      .property("bytes", &Buffer::bytes, "NSMutableData")
+      .property("list", &Buffer::list, "NSMutableArray");
+}
+
+TEST(PropertyAccess, MutableStringAndDataTakeStringsAndData) {
+  // Values have no mutable string or data kind: such properties take any
+  // string (data), and still refuse other kinds. Containers keep their kinds.
+  auto buffer = std::make_shared<Buffer>();
+  EXPECT_TRUE(prop("RTBuffer", "text").set(*buffer, Value("abc")));
+  EXPECT_EQ(buffer->text, Value("abc"));
+  EXPECT_TRUE(prop("RTBuffer", "bytes").set(*buffer, Value(os::Data{1, 2})));
+  EXPECT_EQ(buffer->bytes.data(), (os::Data{1, 2}));
+  EXPECT_FALSE(prop("RTBuffer", "text").set(*buffer, Value(os::Data{1})));
+  EXPECT_FALSE(prop("RTBuffer", "bytes").set(*buffer, Value("abc")));
+  EXPECT_FALSE(prop("RTBuffer", "text").set(*buffer, Value(3)));
+  EXPECT_FALSE(prop("RTBuffer", "list").set(*buffer, Value::array({1})));
+  EXPECT_TRUE(prop("RTBuffer", "list").set(*buffer, Value::array({1}).mutableCopy()));
+  EXPECT_EQ(buffer->text, Value("abc"));
+
+  const Class& mutableString = *Class::named("NSMutableString");
+  EXPECT_TRUE(os::runtime::acceptsValue(mutableString, Value("x")));
+  EXPECT_FALSE(os::runtime::isKindOf(Value("x"), mutableString));
+  EXPECT_TRUE(os::runtime::acceptsValue(*Class::named("NSString"), Value("x")));
+  EXPECT_FALSE(os::runtime::acceptsValue(*Class::named("NSData"), Value("x")));
+}
+
 }  // namespace
 }  // namespace runtime_test

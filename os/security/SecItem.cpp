@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "os/base/Date.h"
+#include "os/base/Log.h"
 #include "os/security/Keychain.h"
 
 namespace os::security {
@@ -229,14 +230,25 @@ OSStatus SecItemCopyMatching(const Value& query, Value* result) {
 
   std::vector<Value> answers;
   std::size_t found = 0;
+  std::size_t damaged = 0;
   status = Keychain::transact(false, [&](Items& items) {
     for (const auto& item : items) {
       if (found == limit) break;
       if (!itemMatches(item, query)) continue;
+      if (wantData && item.damaged) {
+        // Its data cannot be had; the others can.
+        ++damaged;
+        os::log(
+            "Keychain: the data of the item (service \"%@\", account \"%@\") fails to "
+            "authenticate; the item is damaged",
+            item.attributes[kSecAttrService], item.attributes[kSecAttrAccount]);
+        continue;
+      }
       ++found;
       answers.push_back(resultFor(item, wantData, wantAttributes));
     }
-    return found == 0 ? errSecItemNotFound : errSecSuccess;
+    if (found == 0) return damaged > 0 ? errSecDecode : errSecItemNotFound;
+    return errSecSuccess;
   });
   if (status != errSecSuccess || !result) return status;
   if (!wantData && !wantAttributes) return status;
@@ -270,6 +282,7 @@ OSStatus SecItemUpdate(const Value& query, const Value& attributesToUpdate) {
       attributesToUpdate.forEach([&](const std::string& key, const Value& v) {
         if (key == kSecValueData) {
           item.data = v.data();
+          item.damaged = false;  // new data mends a damaged item
         } else if (key == kSecAttrAccessGroup && v.isString() && v.str().empty()) {
           changes.set(key, Value(defaultGroup));
         } else if (key != kSecAttrCreationDate && key != kSecAttrModificationDate) {

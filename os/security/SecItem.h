@@ -85,6 +85,12 @@ OSStatus SecItemAdd(const Value& attributes, Value* result = nullptr);
 
 // Finds items matching every attribute of the query; kSecMatchLimit (default
 // one) bounds how many. errSecItemNotFound when none matches.
+//
+// A damaged item (its stored data fails to authenticate, see Keychain) still
+// matches by its attributes, but a query that asks for data cannot answer
+// it: it is left out of the answer and logged, and when every match was
+// damaged the call answers errSecDecode. Deleting the item, or updating it
+// with new kSecValueData, mends it.
 OSStatus SecItemCopyMatching(const Value& query, Value* result = nullptr);
 
 // Changes every item matching the query (kSecMatchLimit is ignored) to carry

@@ -7,6 +7,8 @@
 
 #include <ctime>
 
+#include "os/security/TrustedRoots.h"
+
 namespace os::security {
 
 namespace {
@@ -62,7 +64,16 @@ Verification verify(const std::vector<CertificatePtr>& certificates,
   STACK_OF(X509)* untrusted = sk_X509_new_null();
   X509* leaf = nullptr;
   if (!store || !ctx || !untrusted) goto done;
-  if (useSystemAnchors) X509_STORE_set_default_paths(store);
+  if (useSystemAnchors) {
+    X509_STORE_set_default_paths(store);
+    for (const os::Data& der : TrustedRoots::all()) {
+      const unsigned char* p = der.data();
+      if (X509* x = d2i_X509(nullptr, &p, static_cast<long>(der.size()))) {
+        X509_STORE_add_cert(store, x);
+        X509_free(x);
+      }
+    }
+  }
   for (const auto& anchor : anchors) {
     X509* x = parse(*anchor);
     if (x) {

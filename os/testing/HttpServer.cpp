@@ -29,7 +29,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace os::testing {
@@ -167,6 +169,74 @@ std::string pemOf(X509* cert) {
   BIO_free(bio);
   return out;
 }
+
+// ---- workers ---------------------------------------------------------------
+
+// The server's task queue: `threads` workers from the start, one more for a
+// connection that arrives while every worker is busy (up to `most`), so a
+// connection never waits for another one's keep-alive time to run out.
+// Connections queued at shutdown are still served, as the library's own pool
+// does.
+class WorkerPool : public httplib::TaskQueue {
+ public:
+  WorkerPool(std::size_t threads, std::size_t most)
+      : most_(std::max<std::size_t>({threads, most, 1})) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i) startWorker();
+  }
+
+  void enqueue(std::function<void()> fn) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      jobs_.push_back(std::move(fn));
+      if (jobs_.size() > idle_ && workers_.size() < most_) startWorker();
+    }
+    cv_.notify_one();
+  }
+
+  void shutdown() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      shutdown_ = true;
+    }
+    cv_.notify_all();
+    // No worker starts after shutdown, so the list is final.
+    for (auto& worker : workers_) worker.join();
+  }
+
+ private:
+  // Called with the mutex held. A thread that cannot be made leaves the
+  // connection queued for the workers there are.
+  void startWorker() {
+    try {
+      workers_.emplace_back([this] { run(); });
+    } catch (const std::system_error&) {
+    }
+  }
+
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      ++idle_;
+      cv_.wait(lock, [this] { return shutdown_ || !jobs_.empty(); });
+      --idle_;
+      if (jobs_.empty()) return;  // shut down with nothing left
+      std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+  }
+
+  const std::size_t most_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> workers_;
+  std::size_t idle_ = 0;
+  bool shutdown_ = false;
+};
 
 // ---- the connection under a request ------------------------------------
 
@@ -391,6 +461,16 @@ struct HttpServer::Impl {
     if (fault && fault->truncateAfter) limit = std::min(limit, *fault->truncateAfter);
     double interval = fault ? fault->dripInterval : 0;
     std::size_t chunk = fault ? std::max<std::size_t>(fault->dripChunk, 1) : body->size();
+    if (fault && fault->endlessBody) {
+      res.set_chunked_content_provider(
+          contentType, [this, body, interval, chunk](std::size_t offset, httplib::DataSink& sink) {
+            std::size_t at = offset % body->size();
+            std::size_t n = std::min(body->size() - at, interval > 0 ? chunk : body->size());
+            if (!sink.write(body->data() + at, n)) return false;
+            return interval <= 0 || pause(interval);
+          });
+      return;
+    }
     // A body of fixed length is written by a provider, so the library never
     // re-encodes it and the announced length is the body's own.
     res.set_content_provider(
@@ -447,8 +527,8 @@ bool HttpServer::start() {
     d.server = std::make_unique<httplib::Server>();
   }
   if (!d.server->is_valid()) return false;
-  std::size_t threads = d.options.threads;
-  d.server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  const std::size_t threads = d.options.threads, maxThreads = d.options.maxThreads;
+  d.server->new_task_queue = [threads, maxThreads] { return new WorkerPool(threads, maxThreads); };
   d.server->set_keep_alive_timeout(2);
   auto handler = [&d](const httplib::Request& req, httplib::Response& res) { d.handle(req, res); };
   d.server->Get(".*", handler);

@@ -86,7 +86,10 @@ struct HttpFault {
       truncateAfter;          // announce the full length, send only this many bytes, close
   double dripInterval = 0;    // > 0: send the body in chunks with this pause between
   std::size_t dripChunk = 1;  // bytes per drip
-  int times = -1;             // how many requests it applies to; -1 until cleared
+  // The body sent over and over without end (chunked, no length; dripped
+  // when dripInterval > 0) until the client goes away or the server stops.
+  bool endlessBody = false;
+  int times = -1;  // how many requests it applies to; -1 until cleared
 };
 
 // gzip encoding of a text (for handlers that answer with Content-Encoding: gzip).
@@ -99,7 +102,12 @@ class HttpServer {
     // With TLS: a self-signed server certificate instead of one issued by the
     // test certificate authority.
     bool selfSigned = false;
-    std::size_t threads = 64;
+    // Worker threads started with the server. Each connection holds a
+    // worker while it is served and while it stays open for reuse
+    // (keep-alive), so when every worker is busy a new connection gets a
+    // worker of its own, up to maxThreads; those stay until the server stops.
+    std::size_t threads = 4;
+    std::size_t maxThreads = 64;
   };
 
   HttpServer();

@@ -1,9 +1,11 @@
-// main() of the test binaries: every test starts on the manual clock at the
-// same wall time, and what a test left queued or scheduled is dropped when it
-// ends, so tests don't leak work into each other.
+// main() of the test binaries: the process gets a temporary home (see
+// TemporaryHome) before anything runs, every test starts on the manual clock
+// at the same wall time, and what a test left queued or scheduled is dropped
+// when it ends, so tests don't leak work into each other.
 #include <gtest/gtest.h>
 
 #include "os/dispatch/Testing.h"
+#include "os/testing/TemporaryHome.h"
 
 namespace {
 
@@ -16,6 +18,7 @@ class ManualClockListener : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+  os::testing::TemporaryHome::install();
   os::testing::useManualClock();
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new ManualClockListener);

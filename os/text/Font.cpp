@@ -6,6 +6,7 @@
 #include <mutex>
 #include <tuple>
 
+#include "os/base/NoDestructor.h"
 #include "os/text/TextSystem.h"
 
 namespace os::text {
@@ -52,8 +53,16 @@ double weightFromName(const std::string& name) {
   return kFontWeightRegular;
 }
 
-std::mutex gCacheMutex;
-std::map<std::tuple<std::string, double, double>, FontPtr> gCache;
+// Fonts by name, size and weight. Never destroyed: fonts may be asked for, or
+// released, by objects with static lifetime while the process exits.
+struct FontCache {
+  std::mutex mutex;
+  std::map<std::tuple<std::string, double, double>, FontPtr> fonts;
+};
+FontCache& fontCache() {
+  static os::NoDestructor<FontCache> cache;
+  return *cache;
+}
 
 }  // namespace
 
@@ -73,9 +82,10 @@ FontPtr Font::make(std::string name, std::string family, double size, double wei
   if (!(size > 0) || !std::isfinite(size)) size = 12.0;
   auto key = std::make_tuple(name, size, weight);
   {
-    std::lock_guard<std::mutex> lock(gCacheMutex);
-    auto it = gCache.find(key);
-    if (it != gCache.end()) return it->second;
+    auto& cache = fontCache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    auto it = cache.fonts.find(key);
+    if (it != cache.fonts.end()) return it->second;
   }
   std::shared_ptr<Font> f(new Font());
   f->fontName_ = std::move(name);
@@ -109,8 +119,9 @@ FontPtr Font::make(std::string name, std::string family, double size, double wei
     pango_font_metrics_unref(m);
     pango_font_description_free(d);
   }
-  std::lock_guard<std::mutex> lock(gCacheMutex);
-  gCache.emplace(key, f);
+  auto& cache = fontCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  cache.fonts.emplace(key, f);
   return f;
 }
 

@@ -1,10 +1,14 @@
 #include "os/text/TextSystem.h"
 
+#include "os/base/NoDestructor.h"
+
 namespace os::text::detail {
 
+// The lock and the context are never destroyed: text may be measured or
+// released by objects with static lifetime while the process exits.
 std::recursive_mutex& textMutex() {
-  static std::recursive_mutex m;
-  return m;
+  static os::NoDestructor<std::recursive_mutex> m;
+  return *m;
 }
 
 PangoContext* sharedContext() {

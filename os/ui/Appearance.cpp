@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "os/base/NoDestructor.h"
 #include "os/runtime/Class.h"
 #include "os/ui/Types.h"
 #include "os/ui/View.h"
@@ -19,8 +20,8 @@ struct Rule {
 };
 
 std::vector<Rule>& rules() {
-  static std::vector<Rule> r;
-  return r;
+  static os::NoDestructor<std::vector<Rule>> r;
+  return *r;
 }
 
 Appearance& ruleFor(std::string_view className, std::vector<std::string> containers) {

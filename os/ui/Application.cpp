@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "os/base/Log.h"
+#include "os/base/NoDestructor.h"
 #include "os/base/Strings.h"
 #include "os/dispatch/Clock.h"
 #include "os/dispatch/Queue.h"
@@ -43,8 +44,10 @@ Application::Application() {
 }
 
 std::shared_ptr<Application> Application::shared() {
-  static std::shared_ptr<Application> app = std::make_shared<Application>();
-  return app;
+  // Never destroyed (see the header): the delegate's object graph stays alive
+  // while the process exits.
+  static os::NoDestructor<std::shared_ptr<Application>> app(std::make_shared<Application>());
+  return *app;
 }
 
 Application& Application::sharedInstance() { return *shared(); }

@@ -6,6 +6,11 @@
 // The life cycle is driven by whoever runs the application (the main
 // program, or a test): launch(), enterBackground(), enterForeground(),
 // terminate(), receiveMemoryWarning().
+//
+// The shared instance lives until the process ends and is never destroyed:
+// leaving main() does not release its delegate, windows and controllers, so
+// none of their destructors runs while the process exits (after the worker
+// threads' last tasks, alongside other exit handlers).
 #pragma once
 
 #include <functional>

@@ -1,5 +1,6 @@
 #include "os/ui/Keyboard.h"
 
+#include "os/base/NoDestructor.h"
 #include "os/dispatch/Queue.h"
 #include "os/foundation/NotificationCenter.h"
 #include "os/ui/DeviceMetrics.h"
@@ -8,7 +9,7 @@
 namespace os::ui {
 
 Keyboard& Keyboard::sharedInstance() {
-  static Keyboard* keyboard = new Keyboard();
+  static os::NoDestructor<Keyboard> keyboard;
   return *keyboard;
 }
 

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "os/base/NoDestructor.h"
 #include "os/ui/Types.h"
 #include "os/ui/View.h"
 
@@ -68,6 +69,7 @@ class Keyboard {
   void reset();
 
  private:
+  friend class os::NoDestructor<Keyboard>;
   Keyboard();
   void post(bool showing, Rect begin, Rect end);
   bool visible_ = false;

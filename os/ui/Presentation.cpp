@@ -4,6 +4,7 @@
 #include <map>
 
 #include "os/base/Log.h"
+#include "os/base/NoDestructor.h"
 #include "os/dispatch/Queue.h"
 #include "os/ui/NavigationController.h"
 #include "os/ui/NavigationItem.h"
@@ -25,8 +26,8 @@ struct Entry {
 };
 
 std::map<const ViewController*, Entry>& table() {
-  static std::map<const ViewController*, Entry> t;
-  return t;
+  static os::NoDestructor<std::map<const ViewController*, Entry>> t;
+  return *t;
 }
 
 void sweep() {
@@ -48,12 +49,12 @@ void sweep() {
 // scheduled end, so work dropped between tests does not leave it running).
 struct Token {};
 std::vector<std::weak_ptr<Token>>& tokens() {
-  static std::vector<std::weak_ptr<Token>> t;
-  return t;
+  static os::NoDestructor<std::vector<std::weak_ptr<Token>>> t;
+  return *t;
 }
 std::vector<std::function<void()>>& waiting() {
-  static std::vector<std::function<void()>> w;
-  return w;
+  static os::NoDestructor<std::vector<std::function<void()>>> w;
+  return *w;
 }
 
 bool transitionRunning() {

@@ -1,11 +1,13 @@
 #include "os/ui/Responder.h"
 
+#include "os/base/NoDestructor.h"
+
 namespace os::ui {
 
 namespace {
 std::weak_ptr<Object>& firstResponderSlot() {
-  static std::weak_ptr<Object> slot;
-  return slot;
+  static os::NoDestructor<std::weak_ptr<Object>> slot;
+  return *slot;
 }
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "os/ui/Screen.h"
 
+#include "os/base/NoDestructor.h"
 #include "os/graphics/Context.h"
 #include "os/ui/Application.h"
 #include "os/ui/DeviceMetrics.h"
@@ -7,8 +8,8 @@
 namespace os::ui {
 
 std::shared_ptr<Screen> Screen::main() {
-  static std::shared_ptr<Screen> screen = std::make_shared<Screen>();
-  return screen;
+  static os::NoDestructor<std::shared_ptr<Screen>> screen(std::make_shared<Screen>());
+  return *screen;
 }
 
 Screen& Screen::mainScreen() { return *main(); }

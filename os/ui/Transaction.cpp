@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "os/base/NoDestructor.h"
 #include "os/dispatch/Queue.h"
 #include "os/ui/Animation.h"
 #include "os/ui/AnimationContext.h"
@@ -31,8 +32,8 @@ struct Frame {
 };
 
 std::vector<Frame>& frames() {
-  static std::vector<Frame> f;
-  return f;
+  static os::NoDestructor<std::vector<Frame>> f;
+  return *f;
 }
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "os/base/NoDestructor.h"
 #include "os/dispatch/Clock.h"
 #include "os/dispatch/Queue.h"
 #include "os/ui/AnimationContext.h"
@@ -68,8 +69,8 @@ struct Block {
 };
 
 std::vector<Block>& stack() {
-  static std::vector<Block> s;
-  return s;
+  static os::NoDestructor<std::vector<Block>> s;
+  return *s;
 }
 bool gEnabled = true;
 

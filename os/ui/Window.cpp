@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "os/base/NoDestructor.h"
 #include "os/foundation/NotificationCenter.h"
 #include "os/ui/Application.h"
 #include "os/ui/GestureRecognizer.h"
@@ -11,13 +12,20 @@
 namespace os::ui {
 
 namespace {
-std::vector<Window*>& registry() {
-  static std::vector<Window*> windows;
-  return windows;
+// The process-wide window list and key-window record. Windows held by objects
+// with static lifetime (an application delegate) leave the list while the
+// process exits, so it is never destroyed.
+struct WindowList {
+  std::vector<Window*> windows;
+  std::weak_ptr<Object> keyWindow;
+  std::vector<std::weak_ptr<Object>> keyHistory;  // most recent key window last
+};
+WindowList& windowList() {
+  static os::NoDestructor<WindowList> list;
+  return *list;
 }
+std::vector<Window*>& registry() { return windowList().windows; }
 unsigned long gOrderCounter = 0;
-std::weak_ptr<Object> gKeyWindow;
-std::vector<std::weak_ptr<Object>> gKeyHistory;
 
 std::shared_ptr<Window> lockWindow(const std::weak_ptr<Object>& w) {
   return std::dynamic_pointer_cast<Window>(w.lock());
@@ -100,12 +108,13 @@ void Window::setHidden(bool hidden) {
   appearRoot(false);
   View::setHidden(true);
   if (isKeyWindow()) {
-    gKeyWindow.reset();
+    windowList().keyWindow.reset();
     resignKeyWindow();
     foundation::NotificationCenter::defaultCenter().post("UIWindowDidResignKeyNotification",
                                                          Value(keep));
     // The most recent key window still shown takes over.
-    for (auto it = gKeyHistory.rbegin(); it != gKeyHistory.rend(); ++it) {
+    auto& history = windowList().keyHistory;
+    for (auto it = history.rbegin(); it != history.rend(); ++it) {
       auto w = lockWindow(*it);
       if (w && w.get() != this && !w->isHidden()) {
         w->makeKeyWindow();
@@ -124,15 +133,16 @@ void Window::makeKeyWindow() {
   if (isKeyWindow()) return;
   auto self = std::static_pointer_cast<Window>(weak_from_this().lock());
   if (!self) return;
-  auto old = lockWindow(gKeyWindow);
-  gKeyWindow = self;
-  gKeyHistory.erase(std::remove_if(gKeyHistory.begin(), gKeyHistory.end(),
-                                   [&](const auto& w) {
-                                     auto p = w.lock();
-                                     return !p || p.get() == this;
-                                   }),
-                    gKeyHistory.end());
-  gKeyHistory.push_back(self);
+  auto& list = windowList();
+  auto old = lockWindow(list.keyWindow);
+  list.keyWindow = self;
+  list.keyHistory.erase(std::remove_if(list.keyHistory.begin(), list.keyHistory.end(),
+                                       [&](const auto& w) {
+                                         auto p = w.lock();
+                                         return !p || p.get() == this;
+                                       }),
+                        list.keyHistory.end());
+  list.keyHistory.push_back(self);
   auto& center = foundation::NotificationCenter::defaultCenter();
   if (old) {
     old->resignKeyWindow();
@@ -142,7 +152,7 @@ void Window::makeKeyWindow() {
   center.post("UIWindowDidBecomeKeyNotification", Value(self));
 }
 
-bool Window::isKeyWindow() const { return gKeyWindow.lock().get() == this; }
+bool Window::isKeyWindow() const { return windowList().keyWindow.lock().get() == this; }
 
 Point Window::convertPointToScreen(Point p) const {
   Rect f = frame(), b = bounds();

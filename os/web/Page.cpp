@@ -185,6 +185,11 @@ void Page::setDocument(os::URLPtr url, std::string body, std::string title) {
 }
 
 bool Page::postMessage(std::string_view name, os::Value body) {
+  if (body.nestingDepth(kMaxMessageNesting) > kMaxMessageNesting) {
+    os::log("Page: message to \"%@\" dropped: its body is nested deeper than %zu levels",
+            std::string(name), kMaxMessageNesting);
+    return false;
+  }
   return host_.pagePostMessage(name, std::move(body));
 }
 

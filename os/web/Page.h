@@ -17,6 +17,7 @@
 // A page belongs to its web view and is used on the main queue.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -90,7 +91,11 @@ class Page {
   // --- acting as the page ------------------------------------------------------
   // Posts a message to the handler added under the name (newer view). The
   // handler hears it before this returns. False when there is no such
-  // handler (or the web view is of the older kind).
+  // handler (or the web view is of the older kind), and when the body nests
+  // more than kMaxMessageNesting arrays, dictionaries or sets: such a body
+  // is dropped with a log line, as the bridge's JSON reader refuses text
+  // nested that deep, so no handler walks it level by level.
+  static constexpr std::size_t kMaxMessageNesting = 512;
   bool postMessage(std::string_view name, os::Value body);
 
   // Navigates the page to an address (absolute, or relative to the

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "os/base/Log.h"
+#include "os/base/NoDestructor.h"
 #include "os/dispatch/Queue.h"
 #include "os/foundation/StringEncoding.h"
 #include "os/foundation/UserDefaults.h"
@@ -17,14 +18,12 @@ namespace os::web {
 namespace {
 
 // One session for every web view. Its completions hop to the main queue.
+// Never destroyed: its I/O thread may still deliver while the process exits.
 const os::net::URLSessionPtr& webSession() {
-  static os::net::URLSessionPtr session;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    session = os::net::URLSession::sessionWithConfiguration(
-        os::net::URLSessionConfiguration::defaultSessionConfiguration(), nullptr, nullptr);
-  });
-  return session;
+  static const os::NoDestructor<os::net::URLSessionPtr> session(
+      os::net::URLSession::sessionWithConfiguration(
+          os::net::URLSessionConfiguration::defaultSessionConfiguration(), nullptr, nullptr));
+  return *session;
 }
 
 std::string lowercase(std::string text) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "os/base/Log.h"
 #include "os/dispatch/Testing.h"
 #include "os/net/HTTPURLResponse.h"
 #include "os/net/URLError.h"
@@ -151,6 +152,60 @@ TEST_F(WebViewTest, PageMessagesReachTheHandlerAddedUnderTheirName) {
       webView->configuration()->userContentController()->addScriptMessageHandler(late, "late"));
   EXPECT_TRUE(page.postMessage("late", 1));
   EXPECT_EQ(late->messages.size(), 1u);
+}
+
+// Arrays, dictionaries and sets in turn, `depth` containers deep.
+os::Value nestedBody(std::size_t depth) {
+  os::Value v = os::Value("core");
+  for (std::size_t level = 0; level < depth; ++level) {
+    switch (level % 3) {
+      case 0:
+        v = os::Value::array({v});
+        break;
+      case 1:
+        v = os::Value::dict({{"next", v}});
+        break;
+      default:
+        v = os::Value::set({v});
+        break;
+    }
+  }
+  return v;
+}
+
+// The page side refuses a body nested deeper than the bridge's JSON reader
+// takes text (512 levels): it is dropped and logged, and no handler walks
+// it level by level.
+TEST_F(WebViewTest, PageMessagesNestedTooDeepAreDroppedAndLogged) {
+  ASSERT_EQ(Page::kMaxMessageNesting, 512u);
+  Page& page = webView->page();
+  struct Case {
+    const char* what;
+    os::Value body;
+    bool delivered;
+  };
+  os::MutableArray cyclic;
+  cyclic.add(os::Value::array({cyclic.value()}));
+  const Case cases[] = {
+      {"512 levels", nestedBody(512), true},
+      {"513 levels", nestedBody(513), false},
+      {"100,000 levels", nestedBody(100000), false},
+      {"a body that holds itself", cyclic.value(), false},
+      {"a flat text", os::Value("{\"action\":\"login\"}"), true},
+  };
+  for (const auto& c : cases) {
+    os::testing::LogCapture log;
+    std::size_t before = handler->messages.size();
+    EXPECT_EQ(page.postMessage("eventComplete", c.body), c.delivered) << c.what;
+    EXPECT_EQ(handler->messages.size(), before + (c.delivered ? 1 : 0)) << c.what;
+    EXPECT_EQ(log.contains("Page: message to \"eventComplete\" dropped: its body is nested "
+                           "deeper than 512 levels"),
+              !c.delivered)
+        << c.what;
+  }
+  cyclic.removeAll();  // breaks the cycle
+  ASSERT_EQ(handler->messages.size(), 2u);
+  EXPECT_EQ(handler->messages[0]->body().nestingDepth(1000), 512u);
 }
 
 TEST_F(WebViewTest, HandlersAreHeldStronglyUntilRemoved) {

@@ -19,6 +19,7 @@
 #include "game/GameStartPageConfig.h"
 #include "game/ViewController.h"
 #include "os/base/Describe.h"
+#include "os/base/Log.h"
 #include "os/base/Value.h"
 #include "os/crypto/Digest.h"
 #include "os/dispatch/Clock.h"
@@ -67,6 +68,24 @@ std::string makeBundle(const fs::path& root) {
 }
 
 std::string md5(const std::string& text) { return os::crypto::md5Hex(text); }
+
+// The channel's forms go out as "key=value&" pieces in the order the fields
+// are built, ending with "&"; the recorded form fields are sorted and would
+// hide a reordered or dropped separator, so the raw body is compared too.
+void expectRawForm(const os::testing::HttpRequestRecord& request, const std::string& body) {
+  EXPECT_EQ(request.body, body) << request.path;
+  EXPECT_EQ(request.header("Content-Type"), "application/x-www-form-urlencoded") << request.path;
+  EXPECT_EQ(request.header("Content-Length"), std::to_string(body.size())) << request.path;
+}
+
+// The five-digit "random" of a signed form.
+std::string recordedRandom(const os::testing::HttpRequestRecord& request) {
+  auto it = request.form.find("random");
+  std::string random = it == request.form.end() ? std::string() : it->second;
+  EXPECT_EQ(random.size(), 5u) << request.path;
+  EXPECT_EQ(random.find_first_not_of("0123456789"), std::string::npos) << request.path;
+  return random;
+}
 
 class GameHostE2E : public ::testing::Test {
  protected:
@@ -192,6 +211,7 @@ TEST_F(GameHostE2E, LaunchPausesSendsInitAndRemovesTheCover) {
   EXPECT_EQ(init.method, "POST");
   EXPECT_EQ(init.form, (std::map<std::string, std::string>{
                            {"platform_id", "256"}, {"game_id", kGameID}, {"os_type", "2"}}));
+  expectRawForm(init, "platform_id=256&game_id=10086&os_type=2&");
   EXPECT_EQ(recorder_->launchCount(), 1);
   EXPECT_FALSE(host_->isSpinning());  // the page has loaded
 
@@ -203,6 +223,30 @@ TEST_F(GameHostE2E, LaunchPausesSendsInitAndRemovesTheCover) {
   os::testing::advance(0.02);
   EXPECT_FALSE(cover->superview());
   EXPECT_EQ(sdk_.requestCount("init"), 1u);
+}
+
+TEST_F(GameHostE2E, TheShippedBundleNamesNoServerAndSaysWhichFlagSetsEach) {
+  os::testing::LogCapture log;
+  ApplicationConfiguration configuration =
+      ApplicationConfigure({"--bundle", bundle_, "--container", (root_ / "container").string()});
+  EXPECT_TRUE(configuration.bundleFound);
+  EXPECT_EQ(configuration.unconfiguredFlags,
+            (std::vector<std::string>{"--game-start-page", "--channel-sdk-server",
+                                      "--channel-game-server", "--channel-game-plain-server"}));
+  // Every address of the shipped Info.plist is in the reserved ".invalid"
+  // domain, so nothing is sent to a host somebody else owns.
+  const auto& servers = ZELTServerConfig::sharedInstance();
+  for (const std::string& url :
+       {GameStartPageConfig::sharedInstance().gameStartPageURL(), servers.channelSDKServerURL(),
+        servers.channelGameServerURL(), servers.channelGamePlainServerURL()}) {
+    EXPECT_FALSE(url.empty());
+    EXPECT_TRUE(ZELTServerConfig::isPlaceholderAddress(url)) << url;
+  }
+  std::size_t reported = 0;
+  for (const auto& line : log.lines()) {
+    if (line.find("not configured") != std::string::npos) ++reported;
+  }
+  EXPECT_EQ(reported, 4u);
 }
 
 TEST_F(GameHostE2E, InitNoticeIsShownOnlyForA200ReplyWithATitle) {
@@ -271,6 +315,9 @@ TEST_F(GameHostE2E, LoginTravelsThePlatformAndTheChannelLogin) {
                                                                   {"uid", "player1"},
                                                                   {"channel_code", "1747699200"},
                                                                   {"os_type", "2"}}));
+  expectRawForm(requests[0],
+                "game_id=10086&token=sign-0123456789&platform_id=256&uid=player1&"
+                "channel_code=1747699200&os_type=2&");
   auto replies = gamePage_->repliesWithAction("loginNotify");
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(replies[0]["data"]["super_user_id"], os::Value(ChannelSDKServer::kSuperUserID));
@@ -308,6 +355,15 @@ TEST_F(GameHostE2E, RoleReportIsSignedAndReachesThePlatform) {
   reportRole();
   auto requests = sdk_.requestsTo("role/index");
   ASSERT_EQ(requests.size(), 1u);
+  {
+    const std::string random = recordedRandom(requests[0]);
+    const std::string sign = md5(std::string("100001") + "10086" + "s-9" + random + kRoleKey);
+    expectRawForm(requests[0],
+                  "super_user_id=100001&game_id=10086&service_id=s-9&service_name=Server%209&"
+                  "role_id=r-1&role_name=Hero&role_level=30&power_value=12345&describe=&"
+                  "money=%E9%87%91%E5%B8%81&experience=&random=" +
+                      random + "&sign=" + sign + "&os_type=2&");
+  }
   auto form = requests[0].form;
   const std::string random = form["random"];
   ASSERT_EQ(random.size(), 5u);
@@ -350,6 +406,22 @@ TEST_F(GameHostE2E, PayOpensTheCashierAndAnswersEachOutcome) {
   ASSERT_TRUE(waitFor([&] { return recorder_->payments().size() == 1; }));
   auto requests = sdk_.requestsTo("order/index");
   ASSERT_EQ(requests.size(), 1u);
+  auto expectOrderBody = [](const os::testing::HttpRequestRecord& request,
+                            const std::string& cpOrder) {
+    const std::string random = recordedRandom(request);
+    const std::string sign =
+        md5(std::string("100001") + "256" + cpOrder + "10086" + random + kRoleKey);
+    expectRawForm(request,
+                  "good_id=g-1&good_name=GoldPack60&platform_id=256&game_id=10086&"
+                  "game_order_sn=" +
+                      cpOrder +
+                      "&package=com.zelt.gamehost&super_user_id=100001&"
+                      "power_value=12345&money=6.00&service_id=s-9&"
+                      "service_name=Server%209&role_id=r-1&role_name=Hero&"
+                      "remark=first&os_type=2&random=" +
+                      random + "&sign=" + sign + "&");
+  };
+  expectOrderBody(requests[0], "cp-1");
   auto form = requests[0].form;
   const std::string random = form["random"];
   EXPECT_EQ(form["sign"], md5(std::string(ChannelSDKServer::kSuperUserID) + "256" + "cp-1" +
@@ -391,6 +463,9 @@ TEST_F(GameHostE2E, PayOpensTheCashierAndAnswersEachOutcome) {
   ASSERT_TRUE(gamePage_->post("pay", order("cp-2")));
   ASSERT_TRUE(waitFor([&] { return recorder_->payments().size() == 2; }));
   EXPECT_EQ(recorder_->payments()[1].attach, "ZELT000002");
+  requests = sdk_.requestsTo("order/index");
+  ASSERT_EQ(requests.size(), 2u);
+  expectOrderBody(requests[1], "cp-2");
   ASSERT_TRUE(recorder_->failPayment(1));
   ASSERT_TRUE(waitForReplies("payNotify", 2));
   EXPECT_EQ(gamePage_->repliesWithAction("payNotify")[1]["data"],

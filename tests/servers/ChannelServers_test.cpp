@@ -1,7 +1,18 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "os/base/Describe.h"
 #include "os/foundation/JSONSerialization.h"
@@ -171,6 +182,72 @@ TEST_F(ChannelServersTest, GameDefaultsHaveTheServerShapes) {
   EXPECT_EQ(order.json["data"]["remark"].str(), "301,1002");
   EXPECT_EQ(send(game_.url("charge/resorder"), "", true).json["data"]["order_id"].str(),
             "GS000002");
+}
+
+// Threads of this process.
+std::size_t threadCount() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator("/proc/self/task")) {
+    ++n;
+  }
+  return n;
+}
+
+// Sends "GET path" on a connection of its own and reads the answer to the end.
+std::string rawGet(int port, const std::string& path) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return {};
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+    const std::string request =
+        "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+        static_cast<ssize_t>(request.size())) {
+      char buffer[4096];
+      for (ssize_t n; (n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0;) answer.append(buffer, n);
+    }
+  }
+  ::close(fd);
+  return answer;
+}
+
+TEST(ChannelServersWorkers, AStandInStartsFewWorkersAndStillServesManyConnectionsAtOnce) {
+  const std::size_t before = threadCount();
+  ChannelGameServer server;
+  ASSERT_TRUE(server.start());
+  // The listener and a handful of workers, not a worker per possible connection.
+  const auto started = static_cast<long>(threadCount()) - static_cast<long>(before);
+  EXPECT_LE(started, static_cast<long>(1 + os::testing::HttpServer::Options().threads));
+
+  // Every handler waits until all connections are being served at once: with
+  // a fixed set of workers the later connections would wait behind the first.
+  constexpr std::size_t kConnections = 12;
+  std::mutex mutex;
+  std::condition_variable inside;
+  std::size_t arrived = 0;
+  server.replyWith("together", [&](const os::testing::HttpRequestRecord&) {
+    std::unique_lock<std::mutex> lock(mutex);
+    ++arrived;
+    inside.notify_all();
+    const bool together =
+        inside.wait_for(lock, std::chrono::seconds(20), [&] { return arrived >= kConnections; });
+    return ScriptedJSONServer::Reply::raw(together ? "together" : "alone", 200, "text/plain");
+  });
+  std::vector<std::string> answers(kConnections);
+  std::vector<std::thread> clients;
+  for (std::size_t i = 0; i < kConnections; ++i) {
+    clients.emplace_back([&, i] { answers[i] = rawGet(server.http().port(), "/together"); });
+  }
+  for (auto& client : clients) client.join();
+  server.stop();  // before the handler's state goes
+  for (const auto& answer : answers) {
+    EXPECT_NE(answer.find("\r\n\r\ntogether"), std::string::npos) << answer;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The game host ends cleanly when it is stopped: started with a temporary
+# container and device folder and the bundle, and sent SIGTERM once it has
+# launched, it exits with status 0 and without a sanitizer report (in a
+# sanitizer build a use after free, a leak or undefined behaviour while the
+# process exits makes one).
+#
+#   gamehost_exit_test.sh PATH/gamehost BUNDLE_DIR [LSAN_SUPPRESSIONS]
+#
+# Every server address points at 127.0.0.1 port 1, where nobody listens, so
+# each request fails at once and nothing leaves the machine. HOME, TMPDIR and
+# the XDG folders point into the test's own temporary folder, which is removed
+# at the end. The only waits are for the launch line ("gamehost: running") and
+# for the exit after SIGTERM, each with a generous limit.
+set -uo pipefail
+
+if [[ $# -lt 2 ]]; then
+  echo "usage: $0 PATH/gamehost BUNDLE_DIR [LSAN_SUPPRESSIONS]" >&2
+  exit 2
+fi
+app=$1
+bundle=$2
+suppressions=${3:-}
+
+launch_limit=180  # seconds until the launch line must have appeared
+exit_limit=120    # seconds from SIGTERM until the process must have ended
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/gamehost-exit.XXXXXX") || exit 1
+pid=""
+timer=""
+cleanup() {
+  [[ -n $timer ]] && kill "$timer" 2>/dev/null
+  [[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/container" "$work/device" "$work/home" "$work/tmp"
+log=$work/gamehost.log
+
+fail() {
+  echo "FAIL: $*"
+  echo "----- gamehost output -----"
+  cat "$log"
+  exit 1
+}
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+if [[ -z ${LSAN_OPTIONS:-} && -n $suppressions ]]; then
+  export LSAN_OPTIONS=suppressions=$suppressions
+fi
+
+server=http://127.0.0.1:1
+HOME=$work/home TMPDIR=$work/tmp XDG_DATA_HOME=$work/home/data \
+  XDG_CACHE_HOME=$work/home/cache XDG_CONFIG_HOME=$work/home/config \
+  "$app" --bundle "$bundle" --container "$work/container" --device "$work/device" \
+  --game-start-page="$server/index.html" --channel-sdk-server="$server/api/" \
+  --channel-game-server="$server/api/" --channel-game-plain-server="$server/api/" \
+  >"$log" 2>&1 &
+pid=$!
+
+# True while the process runs (an ended process stays a zombie until waited for).
+running() {
+  local state=""
+  [[ -r /proc/$1/stat ]] && read -r _ _ state _ <"/proc/$1/stat"
+  [[ -n $state && $state != Z ]]
+}
+
+# Wait for the launch line (the stop signals are being waited for by then).
+deadline=$((SECONDS + launch_limit))
+until grep -q "gamehost: running" "$log"; do
+  if ! running "$pid"; then
+    wait "$pid"
+    status=$?
+    pid=""
+    fail "gamehost ended with status $status before it had launched"
+  fi
+  ((SECONDS < deadline)) || fail "no launch line within ${launch_limit} s"
+  sleep 0.1
+done
+
+kill -TERM "$pid"
+sleep "$exit_limit" &
+timer=$!
+ended=""
+wait -n -p ended "$pid" "$timer"
+status=$?
+if [[ $ended != "$pid" ]]; then
+  fail "gamehost still running ${exit_limit} s after SIGTERM"
+fi
+pid=""
+kill "$timer" 2>/dev/null
+wait "$timer" 2>/dev/null
+timer=""
+
+((status == 0)) || fail "gamehost exited with status $status after SIGTERM (expected 0)"
+grep -q "gamehost: stopped" "$log" || fail "no \"gamehost: stopped\" line"
+if grep -qE "Sanitizer|runtime error:" "$log"; then
+  fail "sanitizer report in the output"
+fi
+echo "gamehost stopped cleanly on SIGTERM"
+

@@ -1,0 +1,167 @@
+#include "game/ApplicationMain.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "channel/ZELTServerConfig.h"
+#include "game/GameStartPageConfig.h"
+#include "os/base/Log.h"
+#include "os/foundation/Environment.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Configuration at launch: the bundle check and the report of addresses
+// that are not configured. Bundles are written by the tests.
+class ApplicationConfigureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("gamehost-configure-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override {
+    os::foundation::Environment::setBundlePath("");
+    GameStartPageConfig::sharedInstance().reset();
+    ZELTServerConfig::sharedInstance().reset();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  // A bundle whose Info.plist holds the given string entries.
+  std::string makeBundle(const std::vector<std::pair<std::string, std::string>>& entries) {
+    fs::path bundle = root_ / "GameHost.app";
+    fs::create_directories(bundle);
+    std::ofstream plist(bundle / "Info.plist");
+    plist << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+          << "<key>CFBundleIdentifier</key><string>com.zelt.gamehost</string>\n";
+    for (const auto& [key, value] : entries) {
+      plist << "<key>" << key << "</key><string>" << value << "</string>\n";
+    }
+    plist << "</dict>\n</plist>\n";
+    return bundle.string();
+  }
+
+  // As shipped: placeholders, and no plain-HTTP address of its own (it
+  // follows the game server's).
+  std::string placeholderBundle() {
+    return makeBundle({{"GameStartPageURL", "https://game.invalid/game/index.html"},
+                       {"ChannelSDKServerURL", "https://channel-sdk.invalid/api/"},
+                       {"ChannelGameServerURL", "https://channel-game.invalid/api/"}});
+  }
+
+  static std::vector<std::string> linesWith(const os::testing::LogCapture& log,
+                                            const std::string& fragment) {
+    std::vector<std::string> out;
+    for (const auto& line : log.lines()) {
+      if (line.find(fragment) != std::string::npos) out.push_back(line);
+    }
+    return out;
+  }
+
+  fs::path root_;
+};
+
+const std::vector<std::string> kAllFlags = {"--game-start-page", "--channel-sdk-server",
+                                            "--channel-game-server", "--channel-game-plain-server"};
+
+TEST_F(ApplicationConfigureTest, PlaceholderAddressesAreReportedOneLineEachWithTheirFlag) {
+  const std::string bundle = placeholderBundle();
+  os::testing::LogCapture log;
+  ApplicationConfiguration configuration = ApplicationConfigure({"--bundle", bundle, "--extra"});
+  EXPECT_TRUE(configuration.bundleFound);
+  EXPECT_EQ(configuration.arguments, std::vector<std::string>{"--extra"});
+  EXPECT_EQ(configuration.unconfiguredFlags, kAllFlags);
+  const auto lines = linesWith(log, "not configured");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0],
+            "gamehost: game start page not configured (https://game.invalid/game/index.html); "
+            "set it with --game-start-page URL or GameStartPageURL in Info.plist");
+  EXPECT_EQ(lines[1],
+            "gamehost: channel SDK server not configured (https://channel-sdk.invalid/api/); "
+            "set it with --channel-sdk-server URL or ChannelSDKServerURL in Info.plist");
+  EXPECT_NE(lines[2].find("--channel-game-server URL"), std::string::npos);
+  EXPECT_EQ(lines[3],
+            "gamehost: channel game plain-HTTP server not configured "
+            "(http://channel-game.invalid/api/); set it with --channel-game-plain-server URL or "
+            "ChannelGamePlainServerURL in Info.plist");
+}
+
+TEST_F(ApplicationConfigureTest, FlagsConfigureTheAddressesAndSilenceTheReport) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> flags;
+    std::vector<std::string> unconfigured;
+  };
+  const std::vector<Case> cases = {
+      {"every flag",
+       {"--game-start-page=http://127.0.0.1:1/index.html",
+        "--channel-sdk-server=http://127.0.0.1:2", "--channel-game-server", "http://127.0.0.1:3",
+        "--channel-game-plain-server", "http://127.0.0.1:4"},
+       {}},
+      // The plain-HTTP address follows a configured game server.
+      {"game server only",
+       {"--channel-game-server=http://127.0.0.1:3"},
+       {"--game-start-page", "--channel-sdk-server"}},
+      {"plain server only",
+       {"--channel-game-plain-server=http://127.0.0.1:4"},
+       {"--game-start-page", "--channel-sdk-server", "--channel-game-server"}},
+      {"a flag naming another placeholder",
+       {"--game-start-page=https://other.invalid/"},
+       kAllFlags},
+  };
+  const std::string bundle = placeholderBundle();
+  for (const auto& c : cases) {
+    GameStartPageConfig::sharedInstance().reset();
+    ZELTServerConfig::sharedInstance().reset();
+    std::vector<std::string> arguments = {"--bundle", bundle};
+    arguments.insert(arguments.end(), c.flags.begin(), c.flags.end());
+    os::testing::LogCapture log;
+    EXPECT_EQ(ApplicationConfigure(arguments).unconfiguredFlags, c.unconfigured) << c.name;
+    EXPECT_EQ(linesWith(log, "not configured").size(), c.unconfigured.size()) << c.name;
+  }
+}
+
+TEST_F(ApplicationConfigureTest, MissingAddressesAreReportedAsMissing) {
+  const std::string bundle = makeBundle({});
+  os::testing::LogCapture log;
+  EXPECT_EQ(ApplicationConfigure({"--bundle", bundle}).unconfiguredFlags, kAllFlags);
+  const auto lines = linesWith(log, "not configured (missing)");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0],
+            "gamehost: game start page not configured (missing); set it with --game-start-page "
+            "URL or GameStartPageURL in Info.plist");
+}
+
+TEST_F(ApplicationConfigureTest, ABundlePathThatIsNoBundleEndsTheProgram) {
+  fs::create_directories(root_ / "empty");
+  const std::vector<std::string> paths = {(root_ / "nowhere").string(), (root_ / "empty").string()};
+  for (const auto& path : paths) {
+    std::vector<std::string> arguments = {"gamehost", "--bundle=" + path,
+                                          "--channel-sdk-server=http://127.0.0.1:2"};
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    os::testing::LogCapture log;
+    // Answers at once: nothing is launched and no main loop runs.
+    EXPECT_EQ(ApplicationMain(static_cast<int>(arguments.size()), argv.data()),
+              kApplicationExitBundleNotFound)
+        << path;
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u) << path;
+    EXPECT_EQ(lines[0], "gamehost: bundle not found: " + path +
+                            " is no folder with an Info.plist (--bundle DIR)");
+    // Nothing else was configured.
+    EXPECT_EQ(ZELTServerConfig::sharedInstance().channelSDKServerURL(), "");
+  }
+}
+
+}  // namespace

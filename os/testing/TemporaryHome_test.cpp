@@ -1,0 +1,79 @@
+#include "os/testing/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace os::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+bool isBelow(const std::string& path, const std::string& folder) {
+  return !folder.empty() && path.size() > folder.size() &&
+         path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+TEST(TemporaryHomeTest, TheMainPointsEveryUserFolderIntoAFreshTemporaryFolder) {
+  const std::string home = TemporaryHome::path();
+  ASSERT_FALSE(home.empty()) << "the test main did not install a temporary home";
+  EXPECT_TRUE(fs::is_directory(home));
+  std::error_code ec;
+  EXPECT_TRUE(isBelow(home, fs::temp_directory_path(ec).string()) || isBelow(home, "/tmp")) << home;
+  EXPECT_EQ(fs::path(home).filename().string().rfind(
+                "gamehost-test-" + std::to_string(::getpid()) + "-", 0),
+            0u);
+
+  for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+    std::string value = variable(name);
+    EXPECT_TRUE(isBelow(value, home)) << name << "=" << value;
+    EXPECT_TRUE(fs::is_directory(value)) << name << "=" << value;
+  }
+  EXPECT_EQ(variable("XDG_DATA_HOME"), TemporaryHome::dataHome());
+  // A child process finds the folder and reuses it.
+  EXPECT_EQ(variable("GH_TEST_HOME"), home);
+}
+
+TEST(TemporaryHomeTest, ASecondInstallKeepsTheFolder) {
+  const std::string home = TemporaryHome::path();
+  TemporaryHome::install();
+  EXPECT_EQ(TemporaryHome::path(), home);
+  EXPECT_TRUE(fs::is_directory(home));
+}
+
+TEST(TemporaryHomeTest, SweepRemovesOnlyTheFoldersOfEndedProcesses) {
+  // A process that has ended (and been waited for): its pid is free.
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+  const std::string base = TemporaryHome::path() + "/sweep";
+  const std::string ended = base + "/gamehost-test-" + std::to_string(child) + "-aaaaaa";
+  const std::string running = base + "/gamehost-test-" + std::to_string(::getpid()) + "-bbbbbb";
+  const std::vector<std::string> kept{running, base + "/gamehost-test-cccccc",
+                                      base + "/gamehost-test--1-dddddd", base + "/other-1-eeeeee"};
+  fs::create_directories(ended + "/data/gamehost");
+  std::ofstream(ended + "/data/gamehost/file") << "x";
+  for (const auto& folder : kept) fs::create_directories(folder);
+
+  TemporaryHome::sweep(base);
+  EXPECT_FALSE(fs::exists(ended));
+  for (const auto& folder : kept) EXPECT_TRUE(fs::is_directory(folder)) << folder;
+  fs::remove_all(base);
+}
+
+}  // namespace
+}  // namespace os::testing
