@@ -1,0 +1,190 @@
+// Model mapping: reply dictionaries into a reply model (twelve fields: texts,
+// numbers given as numbers and as texts, a boolean, a URL, a replaced key, a
+// nested model and an array of three nested models) through
+// NSObject_MVKeyValue, side by side with a hand-written field-by-field
+// mapping of the same os::Value dictionaries into the same classes (the
+// floor). The first conversion of a class (metadata building) is measured
+// apart. Target: the mapping within 3x of the hand-written time.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "os/base/URL.h"
+#include "os/foundation/NumberFormatter.h"
+#include "os/runtime/ClassBuilder.h"
+#include "platform/net/NSObject+MVKeyValue.h"
+#include "platform/net/NSObject+Property.h"
+
+namespace {
+
+using os::Value;
+
+class BenchOwner : public os::Object {
+ public:
+  std::string name;
+  int level = 0;
+};
+
+class BenchUnrelated : public os::Object {};
+
+class BenchReply : public os::Object {
+ public:
+  std::int64_t gid = 0;  // "id"
+  std::string title;     // text
+  std::string desc;      // text
+  int count = 0;         // number
+  int stock = 0;         // number as text
+  double price = 0;      // number as text
+  double rate = 0;       // number
+  bool isHot = false;    // boolean
+  Value icon;            // NSURL
+  std::string tag;       // text
+  std::shared_ptr<BenchOwner> owner;
+  Value items;  // NSArray of BenchOwner
+};
+
+OS_RUNTIME_REGISTER(BenchReplyClasses) {
+  os::runtime::ClassBuilder<BenchOwner>("BenchOwner")
+      .property("name", &BenchOwner::name)
+      .property("level", &BenchOwner::level);
+  os::runtime::ClassBuilder<BenchReply>("BenchReply")
+      .property("gid", &BenchReply::gid)
+      .property("title", &BenchReply::title)
+      .property("desc", &BenchReply::desc)
+      .property("count", &BenchReply::count)
+      .property("stock", &BenchReply::stock)
+      .property("price", &BenchReply::price)
+      .property("rate", &BenchReply::rate)
+      .property("isHot", &BenchReply::isHot)
+      .property("icon", &BenchReply::icon, "NSURL")
+      .property("tag", &BenchReply::tag)
+      .property("owner", &BenchReply::owner)
+      .property("items", &BenchReply::items, "NSArray")
+      .classHook("mk_replacedKeyFromPropertyName",
+                 [] {
+                   return Value::dict({{"gid", "id"}});
+                 })
+      .classHook("mk_objectClassInArray", [] {
+        return Value::dict({{"items", "BenchOwner"}});
+      });
+  os::runtime::ClassBuilder<BenchUnrelated>("BenchUnrelated");
+}
+
+Value owner(int i) { return Value::dict({{"name", "owner " + std::to_string(i)}, {"level", i}}); }
+
+Value replies(int n) {
+  std::vector<Value> out;
+  for (int i = 0; i < n; ++i) {
+    out.push_back(Value::dict({
+        {"id", i},
+        {"title", "礼包 " + std::to_string(i)},
+        {"desc", "a gift pack for the first recharge"},
+        {"count", i % 50},
+        {"stock", std::to_string(i % 7)},
+        {"price", "12.5"},
+        {"rate", 0.25},
+        {"isHot", i % 2 == 0},
+        {"icon", "http://img.example.com/icons/" + std::to_string(i) + ".png"},
+        {"tag", "hot"},
+        {"owner", owner(i)},
+        {"items", Value::array({owner(1), owner(2), owner(3)})},
+    }));
+  }
+  return Value::array(std::move(out));
+}
+
+// The floor: what a developer writes by hand for this one class.
+std::shared_ptr<BenchOwner> ownerByHand(const Value& d) {
+  if (!d.isDict()) return nullptr;
+  auto o = std::make_shared<BenchOwner>();
+  if (Value v = d["name"]; v.isString()) o->name = v.str();
+  if (Value v = d["level"]; v.isNumber()) o->level = v.intValue();
+  return o;
+}
+
+const os::foundation::NumberFormatter& posixFormatter() {
+  static os::foundation::NumberFormatter* f = [] {
+    auto* made = new os::foundation::NumberFormatter();
+    made->setLocaleIdentifier("en_US_POSIX");
+    return made;
+  }();
+  return *f;
+}
+
+Value byHand(const Value& list) {
+  os::MutableArray out;
+  for (const Value& d : list.items()) {
+    if (!d.isDict()) continue;
+    auto r = std::make_shared<BenchReply>();
+    if (Value v = d["id"]; v.isNumber()) r->gid = v.integerValue();
+    if (Value v = d["title"]; v.isString()) r->title = v.str();
+    if (Value v = d["desc"]; v.isString()) r->desc = v.str();
+    if (Value v = d["count"]; v.isNumber()) r->count = v.intValue();
+    if (Value v = posixFormatter().numberFromString(d["stock"].str()); v.isNumber()) {
+      r->stock = v.intValue();
+    }
+    if (Value v = posixFormatter().numberFromString(d["price"].str()); v.isNumber()) {
+      r->price = v.doubleValue();
+    }
+    if (Value v = d["rate"]; v.isNumber()) r->rate = v.doubleValue();
+    if (Value v = d["isHot"]; v.isNumber()) r->isHot = v.boolValue();
+    if (Value v = d["icon"]; v.isString()) {
+      if (auto url = os::URL::parse(v.str())) r->icon = Value(url);
+    }
+    if (Value v = d["tag"]; v.isString()) r->tag = v.str();
+    r->owner = ownerByHand(d["owner"]);
+    os::MutableArray items;
+    for (const Value& item : d["items"].items()) {
+      if (auto o = ownerByHand(item)) items.add(Value(o));
+    }
+    r->items = items.value();
+    out.add(Value(r));
+  }
+  return out.value();
+}
+
+void BM_HandWritten(benchmark::State& state) {
+  Value list = replies(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(byHand(list));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_ModelMapping(benchmark::State& state) {
+  Value list = replies(static_cast<int>(state.range(0)));
+  const os::runtime::Class& cls = *os::runtime::Class::named("BenchReply");
+  NSObject_MVKeyValue::mk_objectArrayWithKeyValuesArray(cls, list);  // metadata built
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(NSObject_MVKeyValue::mk_objectArrayWithKeyValuesArray(cls, list));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// One conversion right after every property list was emptied: the cost of
+// building a class's metadata (both classes here) plus one model.
+void BM_FirstConversion(benchmark::State& state) {
+  Value one = replies(1)[0];
+  const os::runtime::Class& cls = *os::runtime::Class::named("BenchReply");
+  const os::runtime::Class& unrelated = *os::runtime::Class::named("BenchUnrelated");
+  for (auto _ : state) {
+    NSObject_Property::mk_setupObjectClassInArray(unrelated, [] { return Value(); });
+    benchmark::DoNotOptimize(NSObject_MVKeyValue::mk_objectWithKeyValues(cls, one));
+  }
+}
+
+void BM_SteadyConversion(benchmark::State& state) {
+  Value one = replies(1)[0];
+  const os::runtime::Class& cls = *os::runtime::Class::named("BenchReply");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(NSObject_MVKeyValue::mk_objectWithKeyValues(cls, one));
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_HandWritten)->Arg(100)->Arg(10000);
+BENCHMARK(BM_ModelMapping)->Arg(100)->Arg(10000);
+BENCHMARK(BM_FirstConversion);
+BENCHMARK(BM_SteadyConversion);
