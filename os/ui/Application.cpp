@@ -201,13 +201,26 @@ BackgroundTaskIdentifier Application::beginBackgroundTaskWithExpirationHandler(
 
 BackgroundTaskIdentifier Application::beginBackgroundTaskWithName(std::string name,
                                                                   std::function<void()> handler) {
-  BackgroundTaskIdentifier id = nextTask_++;
-  tasks_[id] = Task{std::move(name), std::move(handler)};
-  if (state_ == ApplicationState::Background) armBackgroundExpiry();
+  BackgroundTaskIdentifier id;
+  {
+    std::lock_guard lock(tasksMutex_);
+    id = nextTask_++;
+    tasks_[id] = Task{std::move(name), std::move(handler)};
+  }
+  // The application's state belongs to the main queue.
+  if (dispatch::isMainThread()) {
+    if (state_ == ApplicationState::Background) armBackgroundExpiry();
+  } else {
+    dispatch::mainQueue()->async([] {
+      auto& app = Application::sharedInstance();
+      if (app.state_ == ApplicationState::Background) app.armBackgroundExpiry();
+    });
+  }
   return id;
 }
 
 void Application::endBackgroundTask(BackgroundTaskIdentifier identifier) {
+  std::lock_guard lock(tasksMutex_);
   tasks_.erase(identifier);
 }
 
@@ -218,7 +231,7 @@ double Application::backgroundTimeRemaining() const {
 }
 
 void Application::armBackgroundExpiry() {
-  if (tasks_.empty()) return;
+  if (backgroundTaskCount() == 0) return;
   unsigned long epoch = backgroundEpoch_;
   double wait = backgroundTimeRemaining();
   dispatch::mainQueue()->after(wait, [epoch] {
@@ -227,15 +240,27 @@ void Application::armBackgroundExpiry() {
     // Expiry handlers run for the tasks still open; a task that a handler
     // doesn't end is ended for it, as the system would end the process.
     auto ids = std::vector<BackgroundTaskIdentifier>();
-    for (auto& [id, task] : app.tasks_) ids.push_back(id);
-    for (auto id : ids) {
-      auto it = app.tasks_.find(id);
-      if (it == app.tasks_.end()) continue;
-      auto handler = it->second.expiry;
-      if (handler) handler();
+    {
+      std::lock_guard lock(app.tasksMutex_);
+      for (auto& [id, task] : app.tasks_) ids.push_back(id);
     }
     for (auto id : ids) {
-      if (app.tasks_.erase(id)) os::log("background task %@ expired without ending", Value(id));
+      std::function<void()> handler;
+      {
+        std::lock_guard lock(app.tasksMutex_);
+        auto it = app.tasks_.find(id);
+        if (it == app.tasks_.end()) continue;
+        handler = it->second.expiry;
+      }
+      if (handler) handler();  // may end its own task
+    }
+    for (auto id : ids) {
+      std::size_t erased;
+      {
+        std::lock_guard lock(app.tasksMutex_);
+        erased = app.tasks_.erase(id);
+      }
+      if (erased) os::log("background task %@ expired without ending", Value(id));
     }
   });
 }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -141,7 +142,10 @@ class Application : public Responder {
   void endBackgroundTask(BackgroundTaskIdentifier identifier);
   // Infinity while not in the background.
   double backgroundTimeRemaining() const;
-  std::size_t backgroundTaskCount() const { return tasks_.size(); }
+  std::size_t backgroundTaskCount() const {
+    std::lock_guard lock(tasksMutex_);
+    return tasks_.size();
+  }
 
   // --- remote notifications -------------------------------------------------------
   void registerForRemoteNotifications() { registeredForRemote_ = true; }
@@ -197,6 +201,9 @@ class Application : public Responder {
   bool idleTimerDisabled_ = false;
   int ignoring_ = 0;
   bool registeredForRemote_ = false;
+  // Background tasks may be begun and ended from any thread (a store closing
+  // on a worker queue); the table and the counter are guarded by tasksMutex_.
+  mutable std::mutex tasksMutex_;
   std::map<BackgroundTaskIdentifier, Task> tasks_;
   BackgroundTaskIdentifier nextTask_ = 1;
   double backgroundSince_ = 0;

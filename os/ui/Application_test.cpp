@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+#include <vector>
+
 #include "os/dispatch/Testing.h"
 #include "os/foundation/NotificationCenter.h"
 #include "os/testing/UI.h"
@@ -174,6 +178,41 @@ TEST_F(ApplicationTest, BackgroundTasksExpireOnTheClock) {
   os::testing::advance(Application::kBackgroundTimeAllowance - 1);
   EXPECT_EQ(expired, 0);
   os::testing::advance(1);
+  EXPECT_EQ(expired, 1);
+  EXPECT_EQ(app.backgroundTaskCount(), 0u);
+}
+
+TEST_F(ApplicationTest, BackgroundTasksBegunOnWorkerThreadsAreKeptApartAndExpire) {
+  // A store closing on a worker queue begins and ends its own task while
+  // others do the same; every identifier is distinct and the table is not
+  // torn. A task begun off the main queue while in the background still
+  // gets its expiry on the main queue.
+  app.launch();
+  constexpr int kThreads = 8, kEach = 200;
+  std::vector<std::thread> threads;
+  std::vector<std::vector<BackgroundTaskIdentifier>> kept(kThreads);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        auto id = app.beginBackgroundTaskWithName("worker", nullptr);
+        if (i % 2)
+          app.endBackgroundTask(id);
+        else
+          kept[t].push_back(id);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  std::set<BackgroundTaskIdentifier> distinct;
+  for (auto& ids : kept) distinct.insert(ids.begin(), ids.end());
+  EXPECT_EQ(distinct.size(), std::size_t{kThreads * kEach / 2});
+  EXPECT_EQ(app.backgroundTaskCount(), distinct.size());
+  for (auto id : distinct) app.endBackgroundTask(id);
+
+  app.enterBackground();
+  int expired = 0;
+  std::thread([&] { app.beginBackgroundTaskWithExpirationHandler([&] { ++expired; }); }).join();
+  os::testing::advance(Application::kBackgroundTimeAllowance);
   EXPECT_EQ(expired, 1);
   EXPECT_EQ(app.backgroundTaskCount(), 0u);
 }
