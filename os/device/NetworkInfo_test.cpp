@@ -24,8 +24,8 @@ TEST(NetworkInfoTest, AProfileChangeIsSeenAlikeByOsNetAndNetworkInfo) {
   };
   const Case cases[] = {
       {false, false, -1, 0, true},
-      {true, true, -1, kReachabilityReachable | kReachabilityIsWWAN | kReachabilityTransientConnection,
-       false},
+      {true, true, -1,
+       kReachabilityReachable | kReachabilityIsWWAN | kReachabilityTransientConnection, false},
       {true, false, kReachabilityReachable | kReachabilityConnectionRequired,
        kReachabilityReachable | kReachabilityConnectionRequired, false},
       {true, false, -1, kReachabilityReachable, false},  // the default: os/net's own state

@@ -25,8 +25,8 @@ Name splitName(const XML_Char* raw, bool namespaces) {
   } else {
     name.uri = text.substr(0, first);
     std::size_t second = text.find(kNamespaceSeparator, first + 1);
-    name.local = text.substr(first + 1, second == std::string::npos ? std::string::npos
-                                                                     : second - first - 1);
+    name.local = text.substr(first + 1,
+                             second == std::string::npos ? std::string::npos : second - first - 1);
     if (second != std::string::npos) {
       name.qualified = text.substr(second + 1) + ":" + name.local;
     }
@@ -78,7 +78,8 @@ struct XMLParser::Impl {
       self.cdata.insert(self.cdata.end(), text, text + length);
       return;
     }
-    if (self.delegate) self.delegate->parser_foundCharacters(*self.owner, std::string(text, length));
+    if (self.delegate)
+      self.delegate->parser_foundCharacters(*self.owner, std::string(text, length));
   }
   static void onStartCDATA(void* userData) {
     Impl& self = of(userData);
@@ -166,13 +167,12 @@ bool XMLParser::parse() {
     XML_Error code = XML_GetErrorCode(impl.parser);
     error_ = os::Error::make(
         kXMLParserErrorDomain, code,
-        os::Value::dict({{kLocalizedDescriptionKey, os::Value(XML_ErrorString(code))},
-                         {"NSXMLParserErrorLineNumber",
-                          os::Value(static_cast<std::int64_t>(
-                              XML_GetCurrentLineNumber(impl.parser)))},
-                         {"NSXMLParserErrorColumn",
-                          os::Value(static_cast<std::int64_t>(
-                              XML_GetCurrentColumnNumber(impl.parser)))}}));
+        os::Value::dict(
+            {{kLocalizedDescriptionKey, os::Value(XML_ErrorString(code))},
+             {"NSXMLParserErrorLineNumber",
+              os::Value(static_cast<std::int64_t>(XML_GetCurrentLineNumber(impl.parser)))},
+             {"NSXMLParserErrorColumn",
+              os::Value(static_cast<std::int64_t>(XML_GetCurrentColumnNumber(impl.parser)))}}));
   }
   if (impl.delegate) impl.delegate->parser_parseErrorOccurred(*this, error_);
   return false;

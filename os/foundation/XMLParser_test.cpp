@@ -21,8 +21,8 @@ class Recorder : public XMLParserDelegate {
   void parserDidEndDocument(XMLParser&) override { events.push_back("end"); }
   void parser_didStartElement(XMLParser& parser, const std::string& name, const std::string& uri,
                               const std::string& qName, const os::Value& attributes) override {
-    events.push_back("<" + name + "|" + uri + "|" + qName + " " +
-                     os::describe(attributes["id"]) + ">");
+    events.push_back("<" + name + "|" + uri + "|" + qName + " " + os::describe(attributes["id"]) +
+                     ">");
     if (abortAtSecond && name == "b") parser.abortParsing();
   }
   void parser_didEndElement(XMLParser&, const std::string& name, const std::string&,

@@ -121,17 +121,17 @@ class Loader : public TransferOwner, public std::enable_shared_from_this<Loader>
   // Where a load rests between events, and the member that holds the phase's
   // work (see the design at the top of Loader.cpp).
   enum class Phase {
-    Idle,          // made; start() has not run yet
-    Transfer,      // an exchange runs, its head not complete: easy_, head_
-    RedirectBody,  // the head was a redirect; its body is read: redirect_
-    NotModified,   // a 304 to the cache's conditional request; body dropped: cache_
-    Redirect,      // the client decides whether to follow: redirect_
+    Idle,           // made; start() has not run yet
+    Transfer,       // an exchange runs, its head not complete: easy_, head_
+    RedirectBody,   // the head was a redirect; its body is read: redirect_
+    NotModified,    // a 304 to the cache's conditional request; body dropped: cache_
+    Redirect,       // the client decides whether to follow: redirect_
     NewBodyStream,  // a followed redirect resends a streamed body; the client gives it
-    Challenge,     // the client decides whether the server is trusted: chain_
-    Disposition,   // the response is with the client; body bytes wait: response_, body_
-    Body,          // the client takes the body as it arrives: body_, cache_
-    WillCache,     // the body is complete; the client decides what is stored: cache_
-    Finished,      // the client has heard the end
+    Challenge,      // the client decides whether the server is trusted: chain_
+    Disposition,    // the response is with the client; body bytes wait: response_, body_
+    Body,           // the client takes the body as it arrives: body_, cache_
+    WillCache,      // the body is complete; the client decides what is stored: cache_
+    Finished,       // the client has heard the end
   };
 
   void begin();

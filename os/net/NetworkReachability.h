@@ -58,6 +58,8 @@ class NetworkReachability : public std::enable_shared_from_this<NetworkReachabil
   bool setDispatchQueue(os::dispatch::QueuePtr queue);
 
   const std::string& target() const { return target_; }
+  // Whether the target is a numeric address (createWithAddress).
+  bool isAddress() const { return isAddress_; }
 
   // The device's network state; nullopt restores "reachable over Wi-Fi".
   // Scheduled targets whose flags change are called back.

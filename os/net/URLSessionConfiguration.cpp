@@ -70,8 +70,8 @@ std::optional<URLSessionConfiguration> URLSessionConfiguration::fromArchiveValue
     c.HTTPCookieAcceptPolicy = static_cast<os::net::HTTPCookieAcceptPolicy>(accept);
   if (value["HTTPShouldSetCookies"].isBool())
     c.HTTPShouldSetCookies = value["HTTPShouldSetCookies"].asBool();
-  c.HTTPMaximumConnectionsPerHost = static_cast<long>(
-      std::max<std::int64_t>(1, integer("HTTPMaximumConnectionsPerHost", 6)));
+  c.HTTPMaximumConnectionsPerHost =
+      static_cast<long>(std::max<std::int64_t>(1, integer("HTTPMaximumConnectionsPerHost", 6)));
   if (value["allowsCellularAccess"].isBool())
     c.allowsCellularAccess = value["allowsCellularAccess"].asBool();
   return c;

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "os/base/Value.h"
-
 #include "os/net/HTTPCookieStorage.h"
 #include "os/net/HTTPHeaderFields.h"
 #include "os/net/URLCache.h"

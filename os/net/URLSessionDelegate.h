@@ -15,10 +15,10 @@
 #include "os/base/Data.h"
 #include "os/base/Error.h"
 #include "os/base/URL.h"
+#include "os/foundation/InputStream.h"
 #include "os/net/CachedURLResponse.h"
 #include "os/net/HTTPURLResponse.h"
 #include "os/net/URLAuthenticationChallenge.h"
-#include "os/foundation/InputStream.h"
 #include "os/net/URLRequest.h"
 #include "os/net/URLSessionTask.h"
 

@@ -33,7 +33,8 @@ struct Outcome {
 std::shared_ptr<Outcome> run(const URLSessionPtr& session, const URLRequest& request) {
   auto outcome = std::make_shared<Outcome>();
   auto task = session->dataTaskWithRequest_completionHandler(
-      request, [outcome](std::optional<os::Data> data, URLResponsePtr response, os::ErrorPtr error) {
+      request,
+      [outcome](std::optional<os::Data> data, URLResponsePtr response, os::ErrorPtr error) {
         outcome->data = std::move(data);
         outcome->response = std::move(response);
         outcome->error = std::move(error);
@@ -48,7 +49,8 @@ std::shared_ptr<Outcome> run(const URLSessionPtr& session, const URLRequest& req
 // failing with −1 after `failAfter` bytes when set.
 class PiecesStream : public os::foundation::InputStream {
  public:
-  PiecesStream(std::string text, long failAfter = -1) : text_(std::move(text)), failAfter_(failAfter) {}
+  PiecesStream(std::string text, long failAfter = -1)
+      : text_(std::move(text)), failAfter_(failAfter) {}
   void open() override { setStreamStatus(os::foundation::StreamStatus::Open); }
   void close() override { setStreamStatus(os::foundation::StreamStatus::Closed); }
   long read(std::uint8_t* buffer, std::size_t maxLength) override {
@@ -82,7 +84,8 @@ class SessionExtensionsTest : public ::testing::Test {
     session_ = URLSession::sessionWithConfiguration(
         URLSessionConfiguration::ephemeralSessionConfiguration(), nullptr,
         os::dispatch::OperationQueue::mainQueue());
-    server_.on("POST", "/echo", [](const HttpRequestRecord& r) { return HttpResponse::text(r.body); });
+    server_.on("POST", "/echo",
+               [](const HttpRequestRecord& r) { return HttpResponse::text(r.body); });
   }
   void TearDown() override { URLSessionTask::setControlHook(nullptr); }
 
@@ -116,9 +119,9 @@ TEST_F(SessionExtensionsTest, TheControlHookHearsEveryResumeAndSuspendWithTheSta
   using C = URLSessionTaskControl;
   using S = URLSessionTaskState;
   EXPECT_EQ(calls, (std::vector<std::pair<C, S>>{{C::Resume, S::Suspended},
-                                                  {C::Resume, S::Running},
-                                                  {C::Suspend, S::Running},
-                                                  {C::Suspend, S::Suspended}}));
+                                                 {C::Resume, S::Running},
+                                                 {C::Suspend, S::Running},
+                                                 {C::Suspend, S::Suspended}}));
 }
 
 TEST_F(SessionExtensionsTest, AStreamOfAnyKindIsSentAsTheBodyAndAFailedReadFailsTheUpload) {
@@ -150,13 +153,12 @@ class BodyStreamDelegate : public URLSessionDelegate {
 };
 
 TEST_F(SessionExtensionsTest, ARedirectKeepingTheBodyAsksForANewStream) {
-  server_.on("POST", "/moved", [](const HttpRequestRecord&) {
-    return HttpResponse::redirect("/echo", 307);
-  });
+  server_.on("POST", "/moved",
+             [](const HttpRequestRecord&) { return HttpResponse::redirect("/echo", 307); });
   auto delegate = std::make_shared<BodyStreamDelegate>();
-  auto session = URLSession::sessionWithConfiguration(
-      URLSessionConfiguration::ephemeralSessionConfiguration(), delegate,
-      os::dispatch::OperationQueue::mainQueue());
+  auto session =
+      URLSession::sessionWithConfiguration(URLSessionConfiguration::ephemeralSessionConfiguration(),
+                                           delegate, os::dispatch::OperationQueue::mainQueue());
   auto body = std::make_shared<PiecesStream>("sent twice");
   auto outcome = run(session, post("/moved", body));
   ASSERT_EQ(outcome->error, nullptr);
@@ -179,7 +181,8 @@ TEST(URLSessionConfigurationTest, AnArchivedConfigurationReadsBackWithItsSetting
   configuration.allowsCellularAccess = false;
   configuration.HTTPAdditionalHeaders.set("X-A", "1");
   configuration.requestCachePolicy = URLRequestCachePolicy::ReloadIgnoringLocalCacheData;
-  auto data = os::foundation::KeyedArchiver::archivedDataWithRootObject(configuration.archiveValue());
+  auto data =
+      os::foundation::KeyedArchiver::archivedDataWithRootObject(configuration.archiveValue());
   ASSERT_TRUE(data.has_value());
   auto back = URLSessionConfiguration::fromArchiveValue(
       os::foundation::KeyedUnarchiver::unarchiveObjectWithData(*data));
@@ -201,9 +204,9 @@ TEST(TrustedRootsTLSTest, AnInstalledTestAuthorityIsTrustedByDefaultHandling) {
   HttpServer server(options);
   ASSERT_TRUE(server.start());
   server.on("GET", "/s", [](const HttpRequestRecord&) { return HttpResponse::text("tls ok"); });
-  auto session = URLSession::sessionWithConfiguration(
-      URLSessionConfiguration::ephemeralSessionConfiguration(), nullptr,
-      os::dispatch::OperationQueue::mainQueue());
+  auto session =
+      URLSession::sessionWithConfiguration(URLSessionConfiguration::ephemeralSessionConfiguration(),
+                                           nullptr, os::dispatch::OperationQueue::mainQueue());
   URLRequest request(os::URL::parse(server.url("/s")));
   auto refused = run(session, request);
   ASSERT_NE(refused->error, nullptr);

@@ -39,9 +39,9 @@ class URLSessionTask;
 // listener can tell a real change from a repeated call). Runs on the caller's
 // thread.
 enum class URLSessionTaskControl { Resume, Suspend };
-using URLSessionTaskControlHook = std::function<void(
-    const std::shared_ptr<URLSessionTask>& task, URLSessionTaskControl call,
-    URLSessionTaskState stateBefore)>;
+using URLSessionTaskControlHook =
+    std::function<void(const std::shared_ptr<URLSessionTask>& task, URLSessionTaskControl call,
+                       URLSessionTaskState stateBefore)>;
 
 class URLSessionTask : public os::Object {
  public:

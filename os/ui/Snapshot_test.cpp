@@ -88,7 +88,10 @@ TEST_F(SnapshotTest, SmallScreenWithPanelLabelButtonAndImage) {
   panel->layer()->addSublayer(ring);
 
   const char* dir = std::getenv("GH_BINARY_DIR");
-  std::string path = std::string(dir ? dir : ".") + "/os_ui_snapshot.png";
+  // Kept in the build folder under CTest, so it can be looked at; elsewhere in
+  // the temporary folder, never in the folder the binary was started from.
+  std::string path = (dir ? std::string(dir) : std::filesystem::temp_directory_path().string()) +
+                     "/os_ui_snapshot.png";
   ASSERT_TRUE(snapshot(window, path, 1)) << path;
   ASSERT_TRUE(std::filesystem::exists(path));
 
