@@ -1,0 +1,368 @@
+// The image stack's caches beside their peers, in one run:
+//   MVMemoryCache  vs  a std::unordered_map + std::list LRU under one
+//                      std::mutex, with the same os::Value keys and values
+//                      (get hit, get miss, set new, set replace, set with
+//                      count eviction; single-threaded and 4 threads 90/10);
+//   MVKVStorage (mixed)  vs  raw SQLite (WAL, synchronous normal, the same
+//                      schema and statements, values as blobs, reads also
+//                      updating last_access_time)  and LMDB (no target),
+//                      saving and reading 1 KiB (inline) and 100 KiB (file).
+#include <benchmark/benchmark.h>
+#include <lmdb.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <filesystem>
+#include <list>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "os/dispatch/Clock.h"
+#include "os/foundation/UUID.h"
+#include "platform/image/MVKVStorage.h"
+#include "platform/image/MVMemoryCache.h"
+
+namespace {
+
+using os::Value;
+constexpr int kKeys = 4096;
+
+std::vector<Value> makeKeys(const char* prefix) {
+  std::vector<Value> keys;
+  for (int i = 0; i < kKeys; i++) keys.emplace_back(std::string(prefix) + std::to_string(i));
+  return keys;
+}
+const std::vector<Value>& keys() {
+  static auto k = makeKeys("key-");
+  return k;
+}
+const std::vector<Value>& missingKeys() {
+  static auto k = makeKeys("missing-");
+  return k;
+}
+
+// --- the peer LRU -------------------------------------------------------------------
+
+class PeerLRU {
+ public:
+  explicit PeerLRU(std::size_t limit = SIZE_MAX) : limit_(limit) {}
+  Value get(const Value& key) {
+    std::lock_guard<std::mutex> g(m_);
+    auto it = map_.find(key);
+    if (it == map_.end()) return Value();
+    list_.splice(list_.begin(), list_, it->second);
+    return it->second->second;
+  }
+  void set(const Value& key, const Value& value) {
+    std::lock_guard<std::mutex> g(m_);
+    auto it = map_.find(key);
+    if (it != map_.end()) {
+      it->second->second = value;
+      list_.splice(list_.begin(), list_, it->second);
+      return;
+    }
+    list_.emplace_front(key, value);
+    map_.emplace(key, list_.begin());
+    if (map_.size() > limit_) {
+      map_.erase(list_.back().first);
+      list_.pop_back();
+    }
+  }
+
+ private:
+  std::mutex m_;
+  std::size_t limit_;
+  std::list<std::pair<Value, Value>> list_;
+  std::unordered_map<Value, std::list<std::pair<Value, Value>>::iterator, os::ValueHash> map_;
+};
+
+struct MemoryCacheOps {
+  std::shared_ptr<MVMemoryCache> cache = MVMemoryCache::init();
+  explicit MemoryCacheOps(std::uint64_t limit = UINT64_MAX) {
+    cache->setCountLimit(limit);
+    cache->setReleaseAsynchronously(false);  // measure the structure, not the queue
+  }
+  Value get(const Value& k) { return cache->objectForKey(k); }
+  void set(const Value& k, const Value& v) { cache->setObject(v, k); }
+};
+struct PeerOps {
+  PeerLRU lru;
+  explicit PeerOps(std::size_t limit = SIZE_MAX) : lru(limit) {}
+  Value get(const Value& k) { return lru.get(k); }
+  void set(const Value& k, const Value& v) { lru.set(k, v); }
+};
+
+template <typename Ops>
+void BM_GetHit(benchmark::State& state) {
+  static Ops* ops = nullptr;
+  if (state.thread_index() == 0) {
+    ops = new Ops();
+    for (auto& k : keys()) ops->set(k, k);
+  }
+  std::size_t i = static_cast<std::size_t>(state.thread_index()) * 977;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ops->get(keys()[i++ % kKeys]));
+  }
+  if (state.thread_index() == 0) {
+    delete ops;
+    ops = nullptr;
+  }
+}
+
+template <typename Ops>
+void BM_GetMiss(benchmark::State& state) {
+  Ops ops;
+  for (auto& k : keys()) ops.set(k, k);
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(ops.get(missingKeys()[i++ % kKeys]));
+}
+
+template <typename Ops>
+void BM_SetNew(benchmark::State& state) {
+  std::size_t i = 0;
+  auto ops = std::make_unique<Ops>();
+  for (auto _ : state) {
+    if (i == kKeys) {
+      state.PauseTiming();
+      ops = std::make_unique<Ops>();
+      i = 0;
+      state.ResumeTiming();
+    }
+    ops->set(keys()[i], keys()[i]);
+    i++;
+  }
+}
+
+template <typename Ops>
+void BM_SetReplace(benchmark::State& state) {
+  Ops ops;
+  for (auto& k : keys()) ops.set(k, k);
+  std::size_t i = 0;
+  Value v("replacement");
+  for (auto _ : state) ops.set(keys()[i++ % kKeys], v);
+}
+
+template <typename Ops>
+void BM_SetEvict(benchmark::State& state) {
+  Ops ops(1024);  // every new key evicts the least recent one
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const Value& k = keys()[i++ % kKeys];
+    ops.set(k, k);
+  }
+}
+
+// 4 threads, 90 % gets and 10 % sets on one cache.
+template <typename Ops>
+void BM_Mixed9010(benchmark::State& state) {
+  static Ops* ops = nullptr;
+  if (state.thread_index() == 0) {
+    ops = new Ops();
+    for (auto& k : keys()) ops->set(k, k);
+  }
+  std::size_t i = static_cast<std::size_t>(state.thread_index()) * 1231;
+  for (auto _ : state) {
+    const Value& k = keys()[(i * 7) % kKeys];
+    if (i++ % 10 == 0) {
+      ops->set(k, k);
+    } else {
+      benchmark::DoNotOptimize(ops->get(k));
+    }
+  }
+  if (state.thread_index() == 0) {
+    delete ops;
+    ops = nullptr;
+  }
+}
+
+BENCHMARK(BM_GetHit<MemoryCacheOps>);
+BENCHMARK(BM_GetHit<PeerOps>);
+BENCHMARK(BM_GetMiss<MemoryCacheOps>);
+BENCHMARK(BM_GetMiss<PeerOps>);
+BENCHMARK(BM_SetNew<MemoryCacheOps>);
+BENCHMARK(BM_SetNew<PeerOps>);
+BENCHMARK(BM_SetReplace<MemoryCacheOps>);
+BENCHMARK(BM_SetReplace<PeerOps>);
+BENCHMARK(BM_SetEvict<MemoryCacheOps>);
+BENCHMARK(BM_SetEvict<PeerOps>);
+BENCHMARK(BM_Mixed9010<MemoryCacheOps>)->Threads(4)->UseRealTime();
+BENCHMARK(BM_Mixed9010<PeerOps>)->Threads(4)->UseRealTime();
+
+// --- storage --------------------------------------------------------------------------
+
+std::string freshDir() {
+  auto dir = std::filesystem::temp_directory_path() /
+             ("cache-bench-" + os::foundation::UUID().UUIDString());
+  std::filesystem::create_directories(dir);
+  return dir.string();
+}
+
+constexpr int kStoreKeys = 200;
+std::string storeKey(int i) { return "item-" + std::to_string(i); }
+os::Data payload(std::size_t n) { return os::Data(n, 0x5a); }
+
+// Raw SQLite with the manifest's schema and statements.
+class RawSQLite {
+ public:
+  explicit RawSQLite(const std::string& dir) : dir_(dir) {
+    sqlite3_open((dir + "/manifest.sqlite").c_str(), &db_);
+    sqlite3_exec(db_,
+                 "pragma journal_mode = wal; pragma synchronous = normal; create table if not "
+                 "exists manifest (key text, filename text, size integer, inline_data blob, "
+                 "modification_time integer, last_access_time integer, extended_data blob, "
+                 "primary key(key)); create index if not exists last_access_time_idx on "
+                 "manifest(last_access_time);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(db_,
+                       "insert or replace into manifest (key, filename, size, inline_data, "
+                       "modification_time, last_access_time, extended_data) values (?1, ?2, ?3, "
+                       "?4, ?5, ?6, ?7);",
+                       -1, &save_, nullptr);
+    sqlite3_prepare_v2(db_,
+                       "select key, filename, size, inline_data, modification_time, "
+                       "last_access_time, extended_data from manifest where key = ?1;",
+                       -1, &get_, nullptr);
+    sqlite3_prepare_v2(db_, "update manifest set last_access_time = ?1 where key = ?2;", -1,
+                       &touch_, nullptr);
+  }
+  ~RawSQLite() {
+    sqlite3_finalize(save_);
+    sqlite3_finalize(get_);
+    sqlite3_finalize(touch_);
+    sqlite3_close(db_);
+    std::filesystem::remove_all(dir_);
+  }
+  bool save(const std::string& key, const os::Data& value) {
+    sqlite3_reset(save_);
+    auto now = static_cast<sqlite3_int64>(std::floor(os::dispatch::now()));
+    sqlite3_bind_text(save_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite3_bind_null(save_, 2);
+    sqlite3_bind_int64(save_, 3, static_cast<sqlite3_int64>(value.size()));
+    sqlite3_bind_blob64(save_, 4, value.data(), value.size(), SQLITE_STATIC);
+    sqlite3_bind_int64(save_, 5, now);
+    sqlite3_bind_int64(save_, 6, now);
+    sqlite3_bind_null(save_, 7);
+    return sqlite3_step(save_) == SQLITE_DONE;
+  }
+  os::Data get(const std::string& key) {
+    sqlite3_reset(get_);
+    sqlite3_bind_text(get_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    os::Data value;
+    if (sqlite3_step(get_) == SQLITE_ROW) {
+      auto p = static_cast<const std::uint8_t*>(sqlite3_column_blob(get_, 3));
+      value.assign(p, p + sqlite3_column_bytes(get_, 3));
+    }
+    sqlite3_reset(touch_);
+    sqlite3_bind_int64(touch_, 1, static_cast<sqlite3_int64>(std::floor(os::dispatch::now())));
+    sqlite3_bind_text(touch_, 2, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite3_step(touch_);
+    return value;
+  }
+
+ private:
+  std::string dir_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* save_ = nullptr;
+  sqlite3_stmt* get_ = nullptr;
+  sqlite3_stmt* touch_ = nullptr;
+};
+
+class LMDBStore {
+ public:
+  explicit LMDBStore(const std::string& dir) : dir_(dir) {
+    mdb_env_create(&env_);
+    mdb_env_set_mapsize(env_, 1ull << 30);
+    mdb_env_open(env_, dir.c_str(), MDB_NOSYNC, 0644);
+    MDB_txn* txn;
+    mdb_txn_begin(env_, nullptr, 0, &txn);
+    mdb_dbi_open(txn, nullptr, 0, &dbi_);
+    mdb_txn_commit(txn);
+  }
+  ~LMDBStore() {
+    mdb_env_close(env_);
+    std::filesystem::remove_all(dir_);
+  }
+  bool save(const std::string& key, const os::Data& value) {
+    MDB_txn* txn;
+    mdb_txn_begin(env_, nullptr, 0, &txn);
+    MDB_val k{key.size(), const_cast<char*>(key.data())};
+    MDB_val v{value.size(), const_cast<std::uint8_t*>(value.data())};
+    mdb_put(txn, dbi_, &k, &v, 0);
+    return mdb_txn_commit(txn) == 0;
+  }
+  os::Data get(const std::string& key) {
+    MDB_txn* txn;
+    mdb_txn_begin(env_, nullptr, MDB_RDONLY, &txn);
+    MDB_val k{key.size(), const_cast<char*>(key.data())};
+    MDB_val v;
+    os::Data value;
+    if (mdb_get(txn, dbi_, &k, &v) == 0) {
+      auto p = static_cast<const std::uint8_t*>(v.mv_data);
+      value.assign(p, p + v.mv_size);
+    }
+    mdb_txn_abort(txn);
+    return value;
+  }
+
+ private:
+  std::string dir_;
+  MDB_env* env_ = nullptr;
+  MDB_dbi dbi_ = 0;
+};
+
+struct StorageOps {
+  std::string dir = freshDir();
+  std::unique_ptr<MVKVStorage> storage = MVKVStorage::initWithPath(dir, MVKVStorageTypeMixed);
+  ~StorageOps() {
+    storage.reset();
+    std::filesystem::remove_all(dir);
+  }
+  // As the disk cache does: values above 20480 bytes go to a file.
+  bool save(const std::string& key, const os::Data& value) {
+    return storage->saveItemWithKey(key, value, value.size() > 20480 ? key : "", {});
+  }
+  os::Data get(const std::string& key) {
+    auto item = storage->getItemForKey(key);
+    return item ? item->value : os::Data();
+  }
+};
+struct RawOps {
+  RawSQLite raw{freshDir()};
+  bool save(const std::string& k, const os::Data& v) { return raw.save(k, v); }
+  os::Data get(const std::string& k) { return raw.get(k); }
+};
+struct LMDBOps {
+  LMDBStore lmdb{freshDir()};
+  bool save(const std::string& k, const os::Data& v) { return lmdb.save(k, v); }
+  os::Data get(const std::string& k) { return lmdb.get(k); }
+};
+
+template <typename Ops>
+void BM_StoreSave(benchmark::State& state) {
+  Ops ops;
+  os::Data value = payload(static_cast<std::size_t>(state.range(0)));
+  int i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(ops.save(storeKey(i++ % kStoreKeys), value));
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+template <typename Ops>
+void BM_StoreRead(benchmark::State& state) {
+  Ops ops;
+  os::Data value = payload(static_cast<std::size_t>(state.range(0)));
+  for (int i = 0; i < kStoreKeys; i++) ops.save(storeKey(i), value);
+  int i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(ops.get(storeKey(i++ % kStoreKeys)));
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_StoreSave<StorageOps>)->Arg(1024)->Arg(100 * 1024);
+BENCHMARK(BM_StoreSave<RawOps>)->Arg(1024)->Arg(100 * 1024);
+BENCHMARK(BM_StoreSave<LMDBOps>)->Arg(1024)->Arg(100 * 1024);
+BENCHMARK(BM_StoreRead<StorageOps>)->Arg(1024)->Arg(100 * 1024);
+BENCHMARK(BM_StoreRead<RawOps>)->Arg(1024)->Arg(100 * 1024);
+BENCHMARK(BM_StoreRead<LMDBOps>)->Arg(1024)->Arg(100 * 1024);
+
+}  // namespace

@@ -1,0 +1,302 @@
+#include "platform/image/MVMemoryCache.h"
+
+#include <chrono>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "os/base/Describe.h"
+#include "os/dispatch/Clock.h"
+#include "os/foundation/NotificationCenter.h"
+#include "os/ui/Application.h"
+
+namespace {
+
+// The wait between two attempts of a trim to take a busy lock.
+constexpr auto kTrimRetryDelay = std::chrono::microseconds(10000);
+
+}  // namespace
+
+std::shared_ptr<MVMemoryCache> MVMemoryCache::init() {
+  auto cache = std::make_shared<MVMemoryCache>(Token{});
+  std::weak_ptr<MVMemoryCache> weak = cache;
+  auto& center = os::foundation::NotificationCenter::defaultCenter();
+  center.addObserver(cache, os::ui::kApplicationDidReceiveMemoryWarningNotification, nullptr,
+                     [weak](const os::foundation::Notification&) {
+                       if (auto self = weak.lock()) self->appDidReceiveMemoryWarning();
+                     });
+  center.addObserver(cache, os::ui::kApplicationDidEnterBackgroundNotification, nullptr,
+                     [weak](const os::foundation::Notification&) {
+                       if (auto self = weak.lock()) self->appDidEnterBackground();
+                     });
+  scheduleAutoTrim(weak, cache->autoTrimInterval());
+  return cache;
+}
+
+MVMemoryCache::MVMemoryCache(Token) : queue_(os::dispatch::makeSerialQueue(kQueueLabel)) {}
+
+MVMemoryCache::~MVMemoryCache() {
+  os::foundation::NotificationCenter::defaultCenter().removeObserver(this);
+  _MVLinkedMap::Dictionary old;
+  bool async, onMain;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    old = lru_.removeAll();
+    async = lru_._releaseAsynchronously;
+    onMain = lru_._releaseOnMainThread;
+  }
+  if (!old.empty()) _MVLinkedMap::dispose(async, onMain, std::move(old));
+}
+
+// --- auto-trim and notifications -------------------------------------------------
+
+void MVMemoryCache::scheduleAutoTrim(const std::weak_ptr<MVMemoryCache>& weak, double interval) {
+  os::dispatch::globalQueue(os::dispatch::Priority::Low)->after(interval, [weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->trimInBackground();
+    scheduleAutoTrim(weak, self->autoTrimInterval());
+  });
+}
+
+void MVMemoryCache::trimInBackground() {
+  std::weak_ptr<MVMemoryCache> weak = std::static_pointer_cast<MVMemoryCache>(shared_from_this());
+  queue_->async([weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->trimToCost(self->costLimit());
+    self->trimToCount(self->countLimit());
+    self->trimToAge(self->ageLimit());
+  });
+}
+
+void MVMemoryCache::appDidReceiveMemoryWarning() {
+  if (auto block = didReceiveMemoryWarningBlock()) block(*this);
+  if (shouldRemoveAllObjectsOnMemoryWarning()) removeAllObjects();
+}
+
+void MVMemoryCache::appDidEnterBackground() {
+  if (auto block = didEnterBackgroundBlock()) block(*this);
+  if (shouldRemoveAllObjectsWhenEnteringBackground()) removeAllObjects();
+}
+
+// --- access -----------------------------------------------------------------------
+
+bool MVMemoryCache::containsObjectForKey(const os::Value& key) const {
+  if (key.isNil()) return false;
+  std::lock_guard<std::mutex> guard(lock_);
+  return lru_.find(key) != nullptr;
+}
+
+os::Value MVMemoryCache::objectForKey(const os::Value& key) {
+  if (key.isNil()) return os::Value();
+  std::lock_guard<std::mutex> guard(lock_);
+  _MVLinkedMapNode* node = lru_.find(key);
+  if (!node) return os::Value();
+  node->_time = os::dispatch::mediaTime();
+  lru_.bringNodeToHead(node);
+  return node->_value;
+}
+
+void MVMemoryCache::setObject(const os::Value& object, const os::Value& key, std::uint64_t cost) {
+  if (key.isNil()) return;
+  if (object.isNil()) {
+    removeObjectForKey(key);
+    return;
+  }
+  _MVLinkedMap::NodePtr evicted;
+  bool async = false, onMain = false;
+  // The replaced value too is only dropped after the lock is released.
+  os::Value replaced;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    double now = os::dispatch::mediaTime();
+    if (_MVLinkedMapNode* node = lru_.find(key)) {
+      lru_._totalCost -= node->_cost;
+      lru_._totalCost += cost;
+      node->_cost = cost;
+      node->_time = now;
+      replaced = std::move(node->_value);
+      node->_value = object;
+      lru_.bringNodeToHead(node);
+    } else {
+      auto fresh = std::make_shared<_MVLinkedMapNode>();
+      fresh->_cost = cost;
+      fresh->_time = now;
+      fresh->_key = key;
+      fresh->_value = object;
+      lru_.insertNodeAtHead(std::move(fresh));
+    }
+    if (lru_._totalCost > costLimit()) {
+      std::weak_ptr<MVMemoryCache> weak =
+          std::static_pointer_cast<MVMemoryCache>(shared_from_this());
+      queue_->async([weak] {
+        if (auto self = weak.lock()) self->trimToCost(self->costLimit());
+      });
+    }
+    if (lru_._totalCount > countLimit()) {
+      evicted = lru_.removeTailNode();
+      async = lru_._releaseAsynchronously;
+      onMain = lru_._releaseOnMainThread;
+    }
+  }
+  if (evicted) _MVLinkedMap::dispose(async, onMain, std::move(evicted));
+}
+
+void MVMemoryCache::removeObjectForKey(const os::Value& key) {
+  if (key.isNil()) return;
+  _MVLinkedMap::NodePtr removed;
+  bool async = false, onMain = false;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    _MVLinkedMapNode* node = lru_.find(key);
+    if (!node) return;
+    removed = lru_.removeNode(node);
+    async = lru_._releaseAsynchronously;
+    onMain = lru_._releaseOnMainThread;
+  }
+  if (removed) _MVLinkedMap::dispose(async, onMain, std::move(removed));
+}
+
+void MVMemoryCache::removeAllObjects() {
+  _MVLinkedMap::Dictionary old;
+  bool async, onMain;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    old = lru_.removeAll();
+    async = lru_._releaseAsynchronously;
+    onMain = lru_._releaseOnMainThread;
+  }
+  if (!old.empty()) _MVLinkedMap::dispose(async, onMain, std::move(old));
+}
+
+// --- trims ------------------------------------------------------------------------
+
+void MVMemoryCache::trimToCount(std::uint64_t count) {
+  if (count == 0) {
+    removeAllObjects();
+    return;
+  }
+  trim(TrimKind::Count, count, 0);
+}
+
+void MVMemoryCache::trimToCost(std::uint64_t cost) { trim(TrimKind::Cost, cost, 0); }
+
+void MVMemoryCache::trimToAge(double age) { trim(TrimKind::Age, 0, age); }
+
+void MVMemoryCache::trim(TrimKind kind, std::uint64_t limit, double age) {
+  const double now = os::dispatch::mediaTime();
+  // Within the limit? Called with the lock held.
+  auto within = [&] {
+    switch (kind) {
+      case TrimKind::Count:
+        return lru_._totalCount <= limit;
+      case TrimKind::Cost:
+        return lru_._totalCost <= limit;
+      case TrimKind::Age:
+        return !lru_._tail || now - lru_._tail->_time <= age;
+    }
+    return true;
+  };
+  const bool empties = kind == TrimKind::Age ? age <= 0 : limit == 0;
+  _MVLinkedMap::Dictionary old;
+  bool async = false, onMain = false, finish = false;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (empties) {
+      old = lru_.removeAll();
+      async = lru_._releaseAsynchronously;
+      onMain = lru_._releaseOnMainThread;
+      finish = true;
+    } else {
+      finish = within();
+    }
+  }
+  if (!old.empty()) _MVLinkedMap::dispose(async, onMain, std::move(old));
+  if (finish) return;
+
+  std::vector<_MVLinkedMap::NodePtr> holder;
+  while (!finish) {
+    if (lock_.try_lock()) {
+      if (!within()) {
+        if (auto node = lru_.removeTailNode()) holder.push_back(std::move(node));
+      } else {
+        finish = true;
+      }
+      onMain = lru_._releaseOnMainThread;
+      lock_.unlock();
+    } else {
+      std::this_thread::sleep_for(kTrimRetryDelay);
+    }
+  }
+  _MVLinkedMap::disposeTrimmed(onMain, std::move(holder));
+}
+
+std::uint64_t MVMemoryCache::totalCount() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return lru_._totalCount;
+}
+
+std::uint64_t MVMemoryCache::totalCost() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return lru_._totalCost;
+}
+
+// --- properties -------------------------------------------------------------------
+
+bool MVMemoryCache::releaseOnMainThread() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return lru_._releaseOnMainThread;
+}
+
+void MVMemoryCache::setReleaseOnMainThread(bool flag) {
+  std::lock_guard<std::mutex> guard(lock_);
+  lru_._releaseOnMainThread = flag;
+}
+
+bool MVMemoryCache::releaseAsynchronously() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return lru_._releaseAsynchronously;
+}
+
+void MVMemoryCache::setReleaseAsynchronously(bool flag) {
+  std::lock_guard<std::mutex> guard(lock_);
+  lru_._releaseAsynchronously = flag;
+}
+
+std::string MVMemoryCache::name() const {
+  std::lock_guard<std::mutex> guard(propertyLock_);
+  return name_;
+}
+
+void MVMemoryCache::setName(std::string name) {
+  std::lock_guard<std::mutex> guard(propertyLock_);
+  name_ = std::move(name);
+}
+
+MVMemoryCache::CacheBlock MVMemoryCache::didReceiveMemoryWarningBlock() const {
+  std::lock_guard<std::mutex> guard(propertyLock_);
+  return memoryWarningBlock_;
+}
+
+void MVMemoryCache::setDidReceiveMemoryWarningBlock(CacheBlock block) {
+  std::lock_guard<std::mutex> guard(propertyLock_);
+  memoryWarningBlock_ = std::move(block);
+}
+
+MVMemoryCache::CacheBlock MVMemoryCache::didEnterBackgroundBlock() const {
+  std::lock_guard<std::mutex> guard(propertyLock_);
+  return enterBackgroundBlock_;
+}
+
+void MVMemoryCache::setDidEnterBackgroundBlock(CacheBlock block) {
+  std::lock_guard<std::mutex> guard(propertyLock_);
+  enterBackgroundBlock_ = std::move(block);
+}
+
+std::string MVMemoryCache::description() const {
+  std::string n = name();
+  auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this));
+  if (n.empty()) return os::format("<%@: %p>", className(), address);
+  return os::format("<%@: %p> (%@)", className(), address, n);
+}

@@ -1,0 +1,78 @@
+#include "platform/image/_MVLinkedMap.h"
+
+#include <utility>
+
+#include "os/dispatch/Queue.h"
+
+void _MVLinkedMap::insertNodeAtHead(NodePtr node) {
+  _MVLinkedMapNode* raw = node.get();
+  _dic[raw->_key] = std::move(node);
+  _totalCost += raw->_cost;
+  _totalCount++;
+  if (_head) {
+    raw->_next = _head;
+    raw->_prev = nullptr;
+    _head->_prev = raw;
+    _head = raw;
+  } else {
+    raw->_prev = raw->_next = nullptr;
+    _head = _tail = raw;
+  }
+}
+
+void _MVLinkedMap::bringNodeToHead(_MVLinkedMapNode* node) {
+  if (_head == node) return;
+  if (_tail == node) {
+    _tail = node->_prev;
+    _tail->_next = nullptr;
+  } else {
+    node->_next->_prev = node->_prev;
+    node->_prev->_next = node->_next;
+  }
+  node->_next = _head;
+  node->_prev = nullptr;
+  _head->_prev = node;
+  _head = node;
+}
+
+_MVLinkedMap::NodePtr _MVLinkedMap::removeNode(_MVLinkedMapNode* node) {
+  auto it = _dic.find(node->_key);
+  if (it == _dic.end() || it->second.get() != node) return nullptr;
+  NodePtr owned = std::move(it->second);
+  _dic.erase(it);
+  _totalCost -= node->_cost;
+  _totalCount--;
+  if (node->_next) node->_next->_prev = node->_prev;
+  if (node->_prev) node->_prev->_next = node->_next;
+  if (_head == node) _head = node->_next;
+  if (_tail == node) _tail = node->_prev;
+  node->_prev = node->_next = nullptr;
+  return owned;
+}
+
+_MVLinkedMap::NodePtr _MVLinkedMap::removeTailNode() {
+  if (!_tail) return nullptr;
+  return removeNode(_tail);
+}
+
+_MVLinkedMap::Dictionary _MVLinkedMap::removeAll() {
+  _totalCost = 0;
+  _totalCount = 0;
+  _head = nullptr;
+  _tail = nullptr;
+  Dictionary old;
+  old.swap(_dic);
+  return old;
+}
+
+_MVLinkedMapNode* _MVLinkedMap::find(const os::Value& key) const {
+  auto it = _dic.find(key);
+  return it == _dic.end() ? nullptr : it->second.get();
+}
+
+void _MVLinkedMap::disposeTrimmed(bool releaseOnMainThread, std::vector<NodePtr> nodes) {
+  if (nodes.empty()) return;
+  using namespace os::dispatch;
+  mv_linked_map_detail::releaseOn(releaseOnMainThread ? mainQueue() : globalQueue(Priority::Low),
+                                  std::move(nodes));
+}
