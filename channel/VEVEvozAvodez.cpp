@@ -724,6 +724,8 @@ namespace {
 
 const char* const kTwoTimerKey = "twoTimer";
 const char* const kUpDownKey = "upDown";
+// The banner's 5 s countdown is recorded too, so a reset can stop it.
+const char* const kBannerCountdownKey = "ZELTTimePopView";
 const char* const kGiftTimerKeys[] = {"luck", "day", "active"};
 
 // A query value: its "%@" text with the reserved characters escaped, so a
@@ -785,8 +787,9 @@ double VEVEvozAvodez::secondsOf(const Value& value) {
 void VEVEvozAvodez::resetStoreState() {
   ++storeEpoch_;
   ++bannerGeneration_;
-  for (const char* key : {kTwoTimerKey, kUpDownKey})
+  for (const char* key : {kTwoTimerKey, kUpDownKey, kBannerCountdownKey}) {
     ZELTCountdown::shareInstance().cancelTimer(key);
+  }
   for (const char* key : kGiftTimerKeys) ZELTCountdown::shareInstance().cancelTimer(key);
   os::dispatch::cancelPreviousPerformRequestsWithTarget(this);
   os::foundation::NotificationCenter::defaultCenter().removeObserver(this);
@@ -962,6 +965,8 @@ void VEVEvozAvodez::popViewanimate() {
           if (auto v = weakView.lock()) v->setFrame(end);
         });
     const unsigned long generation = ++bannerGeneration_;
+    // An earlier slide-in's countdown stops here: one countdown per banner.
+    ZELTCountdown::shareInstance().cancelTimer(kBannerCountdownKey);
     ZELTCountdown::shareInstance().countdown(
         5,
         [this, generation](double remaining) {
@@ -972,7 +977,8 @@ void VEVEvozAvodez::popViewanimate() {
         },
         [this, generation] {
           if (generation == bannerGeneration_) hidePopView();
-        });
+        },
+        kBannerCountdownKey);
   });
 }
 
@@ -1321,7 +1327,7 @@ void VEVEvozAvodez::luckyGiftCloseHandler(const std::string& timetype, const Val
         if (isAccepted(claim)) os::log("领取成功");
         if (timetype == "luck") addPlayerGiftLogicWithTime(secondsOf(day_time_), "day");
       },
-      nullptr);
+      [](const Value&) { os::log("luck/get failed; the gift chain ends"); });
 }
 
 void VEVEvozAvodez::showCustomLuckyGift() {

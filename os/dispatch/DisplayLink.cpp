@@ -18,6 +18,7 @@ struct DisplayLink::Impl {
   long long nextFrame = 0;  // frame index (media time × 60) of the next tick
   double timestamp = 0;
   long fps = 0;
+  long interval = 1;
   TimerKey key;
   uint64_t generation = 0;
 
@@ -51,7 +52,7 @@ void DisplayLink::Impl::tick(const DisplayLinkPtr& link, uint64_t generation) {
     impl.key = {};
     impl.timestamp = frameTime(impl.nextFrame);
     // A late tick skips the frames it missed.
-    impl.nextFrame = std::max(impl.nextFrame + 1, frameAfter(mediaNow()));
+    impl.nextFrame = std::max(impl.nextFrame + impl.interval, frameAfter(mediaNow()));
     scheduleLocked(link);
     handler = impl.handler;
   }
@@ -141,6 +142,16 @@ double DisplayLink::timestamp() const {
 double DisplayLink::targetTimestamp() const {
   CoreLock lk(core().m);
   return impl_->timestamp + kFrameDuration;
+}
+
+long DisplayLink::frameInterval() const {
+  CoreLock lk(core().m);
+  return impl_->interval;
+}
+
+void DisplayLink::setFrameInterval(long frameInterval) {
+  CoreLock lk(core().m);
+  impl_->interval = frameInterval < 1 ? 1 : frameInterval;
 }
 
 long DisplayLink::preferredFramesPerSecond() const {

@@ -33,6 +33,10 @@ class DisplayLink : public std::enable_shared_from_this<DisplayLink> {
   double timestamp() const;
   double targetTimestamp() const;
   double duration() const { return kFrameDuration; }
+  // The handler runs at every n-th 60 Hz frame (n at least 1; 1 by default).
+  // A change takes effect from the next tick on.
+  long frameInterval() const;
+  void setFrameInterval(long frameInterval);
   long preferredFramesPerSecond() const;
   void setPreferredFramesPerSecond(long fps);  // recorded; ticks stay at 60 Hz
 

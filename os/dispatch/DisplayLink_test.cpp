@@ -62,5 +62,51 @@ TEST(DisplayLink, TicksInterleaveWithMainQueueWorkInTimeOrder) {
   link->invalidate();
 }
 
+TEST(DisplayLink, AFrameIntervalRunsTheHandlerEveryNthFrame) {
+  struct Case {
+    long set;
+    long interval;
+    int ticksPerSecond;
+  };
+  const Case cases[] = {{1, 1, 60},  {2, 2, 30}, {3, 3, 20}, {6, 6, 10},
+                        {60, 60, 1}, {0, 1, 60}, {-4, 1, 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    int ticks = 0;
+    std::vector<double> stamps;
+    auto link = DisplayLink::displayLinkWithHandler([&](DisplayLink& l) {
+      ++ticks;
+      stamps.push_back(l.timestamp());
+    });
+    link->setFrameInterval(c.set);
+    EXPECT_EQ(link->frameInterval(), c.interval);
+    link->addToRunLoop(RunLoop::mainRunLoop());
+    os::testing::advance(1);
+    EXPECT_EQ(ticks, c.ticksPerSecond);
+    for (std::size_t i = 1; i < stamps.size(); ++i) {
+      EXPECT_NEAR(stamps[i] - stamps[i - 1], c.interval / 60.0, 1e-9);
+    }
+    // The duration stays one frame: callers multiply by the interval.
+    EXPECT_NEAR(link->duration(), 1.0 / 60, 1e-12);
+    link->invalidate();
+  }
+}
+
+TEST(DisplayLink, AChangedFrameIntervalAppliesFromTheNextTick) {
+  int ticks = 0;
+  auto link = DisplayLink::displayLinkWithHandler([&](DisplayLink&) { ++ticks; });
+  link->addToRunLoop(RunLoop::mainRunLoop());
+  os::testing::advance(0.5);
+  EXPECT_EQ(ticks, 30);
+  link->setFrameInterval(10);
+  os::testing::advance(1);
+  EXPECT_EQ(ticks, 36);
+  link->setPaused(true);
+  link->setPaused(false);
+  os::testing::advance(1);
+  EXPECT_EQ(ticks, 42);
+  link->invalidate();
+}
+
 }  // namespace
 }  // namespace os::dispatch

@@ -106,7 +106,7 @@ ImagePtr ImageView::displayedImage() const {
     if (!frames.empty()) return frames.front();
   }
   if (highlighted_ && highlightedImage_) return highlightedImage_;
-  return image_;
+  return image();
 }
 
 Size ImageView::sizeThatFits(Size) const {

@@ -18,12 +18,14 @@ class ImageView : public View {
   // Sized to the image (initWithImage:).
   explicit ImageView(ImagePtr image, ImagePtr highlightedImage = nullptr);
 
-  const ImagePtr& image() const { return image_; }
+  // Overridable: a subclass may show an image of its own (a frame of an
+  // animation it plays).
+  virtual const ImagePtr& image() const { return image_; }
   virtual void setImage(ImagePtr image);
   const ImagePtr& highlightedImage() const { return highlightedImage_; }
   void setHighlightedImage(ImagePtr image) { highlightedImage_ = std::move(image); }
   bool isHighlighted() const { return highlighted_; }
-  void setHighlighted(bool h) { highlighted_ = h; }
+  virtual void setHighlighted(bool h) { highlighted_ = h; }
 
   const std::vector<ImagePtr>& animationImages() const { return animationImages_; }
   void setAnimationImages(std::vector<ImagePtr> images);
@@ -41,9 +43,9 @@ class ImageView : public View {
   void setAnimationRepeatCount(long n) { animationRepeatCount_ = n; }
   // Plays the animation images (nothing without them); with a repeat count
   // it stops by itself when the clock reaches the end.
-  void startAnimating();
-  void stopAnimating();
-  bool isAnimating() const { return animating_; }
+  virtual void startAnimating();
+  virtual void stopAnimating();
+  virtual bool isAnimating() const { return animating_; }
 
   // The image shown now (highlighted one when highlighted, the first frame
   // while playing).

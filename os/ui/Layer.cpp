@@ -246,6 +246,11 @@ void Layer::setNeedsLayout() {
   if (owner_) owner_->setNeedsLayout();
 }
 
+void Layer::setNeedsDisplay() {
+  needsDisplay_ = true;
+  detail::scheduleLayoutPass();
+}
+
 void Layer::layoutIfNeeded() {
   if (owner_) owner_->layoutIfNeeded();
 }

@@ -140,7 +140,9 @@ class Layer : public os::Object {
   LayerPtr hitTest(Point p);
 
   // --- drawing --------------------------------------------------------------
-  void setNeedsDisplay() { needsDisplay_ = true; }
+  // Marks the layer; the display step of the next main-loop turn (and of a
+  // snapshot) calls its view's displayLayer hook.
+  void setNeedsDisplay();
   bool needsDisplay() const { return needsDisplay_; }
   void displayIfNeeded() { needsDisplay_ = false; }
   void setNeedsLayout();

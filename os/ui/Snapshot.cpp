@@ -8,6 +8,7 @@ namespace os::ui {
 
 ImagePtr snapshotImage(View& view, double scale) {
   view.layoutIfNeeded();
+  view.displayIfNeeded();
   Rect b = view.bounds();
   if (b.size.width <= 0 || b.size.height <= 0) return nullptr;
   auto ctx = graphics::Context::createImageContext(b.size, false, scale);
@@ -34,6 +35,7 @@ bool drawViewHierarchyInRect(View& view, const Rect& rect) {
   auto ctx = graphics::getCurrentContext();
   if (!ctx) return false;
   view.layoutIfNeeded();
+  view.displayIfNeeded();
   Rect b = view.bounds();
   ctx->saveGState();
   ctx->translateCTM(rect.origin.x, rect.origin.y);

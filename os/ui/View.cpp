@@ -42,6 +42,15 @@ void View::setTransform(const AffineTransform& t) { layer_->setAffineTransform(t
 
 void View::setAlpha(double a) { layer_->setOpacity(a); }
 
+void View::displayIfNeeded() {
+  if (layer_->needsDisplay()) {
+    layer_->displayIfNeeded();
+    displayLayer(*layer_);
+  }
+  const auto subviews = subviews_;
+  for (const auto& sub : subviews) sub->displayIfNeeded();
+}
+
 void View::setHidden(bool hidden) { layer_->setHidden(hidden); }
 
 void View::setBackgroundColor(std::optional<Color> color) {

@@ -55,7 +55,7 @@ class View : public Responder {
 
   // --- appearance --------------------------------------------------------------
   double alpha() const { return layer_->opacity(); }
-  void setAlpha(double a);
+  virtual void setAlpha(double a);
   bool isHidden() const { return layer_->isHidden(); }
   virtual void setHidden(bool hidden);
   bool isOpaque() const { return layer_->isOpaque(); }
@@ -94,6 +94,9 @@ class View : public Responder {
   void setAccessibilityHint(std::string s) { accessibilityHint_ = std::move(s); }
   AccessibilityTraits accessibilityTraits() const { return accessibilityTraits_; }
   void setAccessibilityTraits(AccessibilityTraits t) { accessibilityTraits_ = t; }
+  // The view keeps its colours when the system inverts them (Smart Invert).
+  bool accessibilityIgnoresInvertColors() const { return accessibilityIgnoresInvertColors_; }
+  void setAccessibilityIgnoresInvertColors(bool b) { accessibilityIgnoresInvertColors_ = b; }
   bool isAccessibilityElement() const { return isAccessibilityElement_; }
   void setIsAccessibilityElement(bool b) { isAccessibilityElement_ = b; }
 
@@ -126,6 +129,14 @@ class View : public Responder {
   virtual void drawRect(const Rect& rect);
   // True for classes that draw in drawRect (their drawing is wanted).
   virtual bool drawsContent() const { return false; }
+  // Called by the display step for the view's layer once it was marked as
+  // needing display (the mark is cleared first); a view that sets its
+  // layer's contents itself overrides it. The default does nothing.
+  virtual void displayLayer(Layer& /*layer*/) {}
+  // The display step for this tree: every layer marked as needing display
+  // is cleared and handed to its view's displayLayer. Runs once per
+  // main-loop turn for the windows and before a snapshot.
+  void displayIfNeeded();
 
   // --- sizing ------------------------------------------------------------------
   // The default answers the current size.
@@ -286,6 +297,7 @@ class View : public Responder {
   std::string accessibilityLabel_;
   std::string accessibilityIdentifier_;
   std::string accessibilityHint_;
+  bool accessibilityIgnoresInvertColors_ = false;
   AccessibilityTraits accessibilityTraits_ = kAccessibilityTraitNone;
   bool isAccessibilityElement_ = false;
   AutoresizingMask autoresizingMask_ = kAutoresizingNone;

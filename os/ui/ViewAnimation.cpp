@@ -184,6 +184,7 @@ struct PassTicket {
 
 void runLayoutPass() {
   for (auto& w : Window::allWindows()) w->layoutIfNeeded();
+  for (auto& w : Window::allWindows()) w->displayIfNeeded();
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// RPC replies: arbitrary bytes as the body of a gateway's answer, read
+// through the reply envelope (ZRRpcReply) and decoded into a model with
+// scalar, text, list, map and nested properties, and into "B", NSString and
+// NSArray; a decoded model is written back by the encoder. No crash, no
+// hang; a failure is an error value, never an exception.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "fuzz/FuzzCheck.h"
+#include "os/base/Value.h"
+#include "os/net/HTTPURLResponse.h"
+#include "os/runtime/ClassBuilder.h"
+#include "paysdk/rpc/ZRJsonEncoder.h"
+#include "paysdk/rpc/ZRRpcReply.h"
+
+namespace {
+
+using os::Value;
+
+class FuzzRpcChild : public os::Object {
+ public:
+  Value name;  // @"NSString"
+  std::int16_t small = 0;
+  std::shared_ptr<FuzzRpcChild> next;
+};
+
+class FuzzRpcModel : public os::Object {
+ public:
+  bool success = false;
+  std::int32_t count = 0;
+  std::uint64_t big = 0;
+  float ratio = 0;
+  double exact = 0;
+  Value token;     // @"NSString"
+  Value when;      // @"NSDate"
+  Value items;     // @"NSArray" of FuzzRpcChild
+  Value switches;  // @"NSDictionary" of NSString
+  Value any;       // "@"
+  std::shared_ptr<FuzzRpcChild> child;
+};
+
+OS_RUNTIME_REGISTER(FuzzRpcModels) {
+  using os::runtime::ClassBuilder;
+  ClassBuilder<FuzzRpcChild>("FuzzRpcChild")
+      .property("name", &FuzzRpcChild::name, "NSString")
+      .property("small", &FuzzRpcChild::small)
+      .property("next", &FuzzRpcChild::next);
+  ClassBuilder<FuzzRpcModel>("FuzzRpcModel")
+      .property("success", &FuzzRpcModel::success)
+      .property("count", &FuzzRpcModel::count)
+      .property("big", &FuzzRpcModel::big)
+      .property("ratio", &FuzzRpcModel::ratio)
+      .property("exact", &FuzzRpcModel::exact)
+      .property("token", &FuzzRpcModel::token, "NSString")
+      .property("when", &FuzzRpcModel::when, "NSDate")
+      .property("items", &FuzzRpcModel::items, "NSArray")
+      .property("switches", &FuzzRpcModel::switches, "NSDictionary")
+      .property("any", &FuzzRpcModel::any)
+      .property("child", &FuzzRpcModel::child)
+      .classHook("itemsElementClass",
+                 [] { return os::runtime::Class::named("FuzzRpcChild")->value(); })
+      .classHook("switchesElementClass",
+                 [] { return os::runtime::Class::named("NSString")->value(); });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  os::Data body(data, data + size);
+  auto response = os::net::HTTPURLResponse::make(os::URL::parse("http://127.0.0.1/mgw.htm"), 200,
+                                                 os::net::HTTPHeaderFields());
+  std::optional<std::string> text = std::string(body.begin(), body.end());
+  os::ErrorPtr error;
+  Value envelope = ZRRpcReply::parseEnvelope(response, text, body, &error);
+  if (envelope.isNil()) {
+    FUZZ_CHECK(error != nullptr);
+    return 0;
+  }
+  Value result = ZRRpcReply::resultOfEnvelope(envelope, &error);
+  if (error || result.isNil()) return 0;
+  struct {
+    const char* returnType;
+    const char* element;
+  } targets[] = {{"@\"FuzzRpcModel\"", nullptr},
+                 {"B", nullptr},
+                 {"@\"NSString\"", nullptr},
+                 {"NSArray", "FuzzRpcModel"},
+                 {"NSDictionary", "FuzzRpcChild"}};
+  for (const auto& t : targets) {
+    os::ErrorPtr failure;
+    Value decoded = ZRRpcReply::decodeResult(
+        result, t.returnType, t.element ? os::runtime::Class::named(t.element) : nullptr, text,
+        &failure);
+    if (failure) {
+      FUZZ_CHECK(failure->code() == 2);
+      FUZZ_CHECK(decoded.isNil());
+      continue;
+    }
+    if (decoded.isObject() || decoded.isArray()) ZRJsonEncoder().encodeObject(decoded);
+  }
+  return 0;
+}

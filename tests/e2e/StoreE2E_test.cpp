@@ -1,0 +1,368 @@
+// The stores end to end: the application launched as the program entry
+// launches it, the page stand-in asking for the halls, the channel SDK and
+// game server stand-ins answering over HTTP, the store views played by the
+// recording doubles and the platform facade by its recording double. A store
+// cell is played by the test: a real order POST to the game server, then the
+// order notice posted from the HTTP client's session queue, as the cells do.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "channel/VEVEvozAvodez.h"
+#include "channel/ZELTNetworkManager.h"
+#include "channel/ZELTProgressHUD.h"
+#include "channel/ZELTServerConfig.h"
+#include "channel/store/ZELTStoreNotifications.h"
+#include "channel/store/testing/ZELTStoreViewRecorder.h"
+#include "game/ApplicationMain.h"
+#include "game/GameStartPageConfig.h"
+#include "game/ViewController.h"
+#include "os/base/Describe.h"
+#include "os/base/Log.h"
+#include "os/base/TimeZone.h"
+#include "os/base/Value.h"
+#include "os/crypto/Digest.h"
+#include "os/dispatch/Clock.h"
+#include "os/dispatch/Testing.h"
+#include "os/foundation/Environment.h"
+#include "os/foundation/JSONSerialization.h"
+#include "os/foundation/NotificationCenter.h"
+#include "os/foundation/UserDefaults.h"
+#include "os/graphics/Color.h"
+#include "os/graphics/Image.h"
+#include "os/testing/HttpServer.h"
+#include "os/testing/UI.h"
+#include "os/ui/Window.h"
+#include "platform/account/MVmsSDK.h"
+#include "platform/account/testing/MVmsSDKRecorder.h"
+#include "tests/e2e/GamePage.h"
+#include "tests/servers/ChannelGameServer.h"
+#include "tests/servers/ChannelSDKServer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kRoleKey = "c8e14b7d20f9a6e35b1c7d4e8f02a9b6";
+constexpr const char* kGameID = "10086";               // resources/ZELTPLIST.plist
+constexpr const char* kPackage = "com.zelt.gamehost";  // resources/Info.plist
+
+std::string sourceDir() {
+  if (const char* dir = std::getenv("GH_SOURCE_DIR")) return dir;
+  return GH_SOURCE_DIR_FALLBACK;
+}
+
+// The application bundle: the property lists of resources/ and a start cover.
+std::string makeBundle(const fs::path& root) {
+  fs::path bundle = root / "GameHost.app";
+  fs::create_directories(bundle);
+  for (const char* name : {"Info.plist", "ZELTPLIST.plist"}) {
+    fs::copy_file(fs::path(sourceDir()) / "resources" / name, bundle / name,
+                  fs::copy_options::overwrite_existing);
+  }
+  auto cover = os::graphics::Image::imageWithColor(os::graphics::Color::colorWithRed(0.1, 0.1, 0.3),
+                                                   os::graphics::Size{64, 32}, 1);
+  os::Data png = os::graphics::PNGRepresentation(*cover);
+  std::ofstream(bundle / "yxjkbg.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  return bundle.string();
+}
+
+std::string md5(const std::string& text) { return os::crypto::md5Hex(text); }
+
+// The five-digit "random" of a signed form.
+std::string recordedRandom(const os::testing::HttpRequestRecord& request) {
+  auto it = request.form.find("random");
+  std::string random = it == request.form.end() ? std::string() : it->second;
+  EXPECT_EQ(random.size(), 5u) << request.path;
+  EXPECT_EQ(random.find_first_not_of("0123456789"), std::string::npos) << request.path;
+  return random;
+}
+
+class StoreE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("store-e2e-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "container");
+    bundle_ = makeBundle(root_);
+
+    page_.on("GET", "/index.html", [](const os::testing::HttpRequestRecord&) {
+      return os::testing::HttpResponse(200, "<html><head><title>game</title></head></html>",
+                                       "text/html; charset=utf-8");
+    });
+    ASSERT_TRUE(page_.start());
+    ASSERT_TRUE(sdk_.start());
+    ASSERT_TRUE(game_.start());
+    VEVEvozAvodez::sharedInstance().resetState();
+
+    recorder_ = std::make_shared<MVmsSDKRecorder>();
+    MVmsSDK::setBackend(recorder_);
+    hudToken_ = os::foundation::NotificationCenter::defaultCenter().addObserverForName(
+        ZELTProgressHUDWillAppearNotification, nullptr, nullptr,
+        [this](const os::foundation::Notification& note) {
+          hudTexts_.push_back(os::describe(note.userInfo["ZELTProgressHUDStatusUserInfoKey"]));
+        });
+  }
+
+  void TearDown() override {
+    hudToken_.reset();
+    VEVEvozAvodez::sharedInstance().resetState();
+    gamePage_.reset();
+    launched_ = LaunchedApplication();
+    os::testing::resetUI();
+    MVmsSDK::setBackend(nullptr);
+    GameStartPageConfig::sharedInstance().reset();
+    ZELTServerConfig::sharedInstance().reset();
+    sdk_.stop();
+    game_.stop();
+    page_.stop();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  // Starts the application as the program entry does; answers the seconds
+  // the launch took on the clock.
+  double launch() {
+    ApplicationConfigure({"--bundle", bundle_, "--container", (root_ / "container").string(),
+                          "--game-start-page=" + page_.url("/index.html"),
+                          "--channel-sdk-server=" + sdk_.baseURL(),
+                          "--channel-game-server=" + game_.baseURL(),
+                          "--channel-game-plain-server=" + game_.baseURL()});
+    double before = os::dispatch::now();
+    launched_ = ApplicationLaunch();
+    double took = os::dispatch::now() - before;
+    host_ = launched_.rootViewController;
+    EXPECT_TRUE(host_ && host_->wkWebView);
+    gamePage_ = std::make_unique<GamePage>(host_->wkWebView);
+    EXPECT_TRUE(os::testing::runMainUntil([&] { return host_->wkWebView->title() == "game"; }));
+    return took;
+  }
+
+  bool waitFor(const std::function<bool()>& predicate) {
+    return os::testing::runMainUntil(predicate, 20);
+  }
+  bool waitForReplies(const std::string& action, std::size_t count = 1) {
+    return waitFor([&] { return gamePage_->repliesWithAction(action).size() >= count; });
+  }
+
+  // Login through the page, the platform and the channel login.
+  void login() {
+    ASSERT_TRUE(gamePage_->post("login"));
+    ASSERT_EQ(recorder_->logins().size(), 1u);
+    ASSERT_TRUE(recorder_->finishLogin("1747699200", "player1", "sign-0123456789"));
+    ASSERT_TRUE(waitForReplies("loginNotify"));
+  }
+
+  os::Value role() const {
+    return os::Value::dict({{"role_id", "r-1"},
+                            {"role_name", "Hero"},
+                            {"role_level", 30},
+                            {"service_id", "s-9"},
+                            {"service_name", "Server 9"},
+                            {"power_value", "12345"}});
+  }
+
+  void reportRole() {
+    const std::size_t before = gamePage_->repliesWithAction("uploadGameRoleInfo").size();
+    ASSERT_TRUE(gamePage_->post("uploadGameRoleInfo", role()));
+    ASSERT_TRUE(waitForReplies("uploadGameRoleInfo", before + 1));
+  }
+
+  os::Value order(const std::string& cpOrder) const {
+    return os::Value::dict({{"good_id", "g-1"},
+                            {"good_name", "Gold  Pack 60"},
+                            {"game_order_sn", cpOrder},
+                            {"role_level", "30"},
+                            {"money", "6.00"},
+                            {"service_id", "s-9"},
+                            {"service_name", "Server 9"},
+                            {"role_id", "r-1"},
+                            {"role_name", "Hero"},
+                            {"remark", "first"}});
+  }
+
+  fs::path root_;
+  std::string bundle_;
+  os::testing::HttpServer page_;
+  ChannelSDKServer sdk_;
+  ChannelGameServer game_;
+  std::shared_ptr<MVmsSDKRecorder> recorder_;
+  os::foundation::ObservationToken hudToken_;
+  std::vector<std::string> hudTexts_;
+  LaunchedApplication launched_;
+  std::shared_ptr<ViewController> host_;
+  std::unique_ptr<GamePage> gamePage_;
+};
+
+// A store cell's purchase: the signed order POST to the game server, and on
+// "200" the order notice, posted on the HTTP client's session queue. Answers
+// the game server's order id once the notice has been posted.
+std::string playStoreCell(ChannelGameServer& game, const std::string& path,
+                          const char* notification, const std::string& goodId,
+                          const std::string& goodName, const std::string& money) {
+  std::atomic<bool> posted{false};
+  std::string orderId;
+  ZELTNetworkManager::PostWithURL(
+      game.url(path), os::Value::dict({{"good_id", goodId}, {"remark", "cell:" + goodId}}),
+      [&, notification, goodId, goodName, money](const os::Value& reply) {
+        orderId = os::describe(reply["data"]["order_id"]);
+        os::foundation::NotificationCenter::defaultCenter().post(
+            notification, os::Value::dict({{"good_name", goodName},
+                                           {"good_id", goodId},
+                                           {"order_id", orderId},
+                                           {"remark", os::describe(reply["data"]["remark"])},
+                                           {"money", money}}));
+        posted = true;
+      },
+      [&](const os::Value&) { posted = true; });
+  EXPECT_TRUE(os::testing::runMainUntil([&] { return posted.load(); }, 20));
+  return orderId;
+}
+
+TEST_F(StoreE2E, AStorePurchaseBecomesAChannelOrderAndIsPaid) {
+  launch();
+  auto views = std::make_shared<ZELTStoreViewRecorder>();
+  VEVEvozAvodez::sharedInstance().setStoreViewFactory(views);
+  login();
+  reportRole();
+  std::vector<std::string> successes;
+  auto successToken = os::foundation::NotificationCenter::defaultCenter().addObserverForName(
+      ZELTGIFTPAYSUCCESSNotification, nullptr, nullptr,
+      [&](const os::foundation::Notification& note) { successes.push_back(note.name); });
+
+  ASSERT_TRUE(gamePage_->post("openStore"));
+  os::testing::advance(1.0);
+  ASSERT_TRUE(waitFor([&] { return views->gmShops.size() == 1; }));
+
+  struct Purchase {
+    const char* path;
+    const char* notification;
+    const char* goodId;
+    const char* goodName;
+  };
+  const Purchase purchases[] = {
+      {"charge/order", ZELTGIFTPAYNotification, "301", "超值 礼包"},
+      {"charge/levelorder", ZELTLEVELPAYNotification, "801", "等级礼包"},
+      {"charge/resorder", ZELTResourcePAYNotification, "501", "无限资源礼包"},
+  };
+  std::size_t paid = 0;
+  for (const Purchase& p : purchases) {
+    SCOPED_TRACE(p.path);
+    if (std::string(p.notification) == ZELTResourcePAYNotification) {
+      ASSERT_TRUE(gamePage_->post("openResourseStore"));
+      ASSERT_TRUE(waitFor([&] { return game_.requestCount("infiniteres/goodsnew") == 1; }));
+      ASSERT_TRUE(waitFor([&] {
+        os::testing::advance(0.25);
+        return views->resourceHalls.size() == 1;
+      }));
+    }
+    const std::size_t orders = sdk_.requestCount("order/index");
+    const std::string gameOrder =
+        playStoreCell(game_, p.path, p.notification, p.goodId, p.goodName, "6");
+    ASSERT_FALSE(gameOrder.empty());
+    os::testing::advance(0.9);
+    os::testing::runUntilIdle();
+    EXPECT_EQ(sdk_.requestCount("order/index"), orders);
+    os::testing::advance(0.1);
+    ASSERT_TRUE(waitFor([&] { return recorder_->payments().size() == paid + 1; }));
+    auto requests = sdk_.requestsTo("order/index");
+    ASSERT_EQ(requests.size(), orders + 1);
+    auto form = requests.back().form;
+    EXPECT_EQ(form["game_order_sn"], gameOrder);
+    EXPECT_EQ(form["role_id"], "r-1");
+    EXPECT_EQ(form["good_id"], p.goodId);
+    EXPECT_EQ(form["good_name"], os::stringByReplacingOccurrencesOfString(p.goodName, " ", ""));
+    EXPECT_EQ(form["remark"], std::string("cell:") + p.goodId);
+    EXPECT_EQ(form["sign"], md5(std::string(ChannelSDKServer::kSuperUserID) + "256" + gameOrder +
+                                kGameID + recordedRandom(requests.back()) + kRoleKey));
+    const auto payment = recorder_->payments()[paid];
+    EXPECT_EQ(payment.attach, os::format("ZELT%06ld", static_cast<long>(paid + 1)));
+    ASSERT_TRUE(recorder_->completePayment(paid));
+    ASSERT_TRUE(waitForReplies("payNotify", paid + 1));
+    EXPECT_EQ(gamePage_->repliesWithAction("payNotify")[paid]["data"]["status"], os::Value("1"));
+    EXPECT_EQ(gamePage_->repliesWithAction("payNotify")[paid]["data"]["cp_order"],
+              os::Value(gameOrder));
+    ++paid;
+    EXPECT_TRUE(waitFor([&] { return successes.size() == paid; }));
+  }
+  os::testing::advance(3);
+  os::testing::runUntilIdle();
+  EXPECT_EQ(sdk_.requestCount("order/index"), 3u);
+}
+
+TEST_F(StoreE2E, TheReminderIsArmedOnceADayPerChannelUser) {
+  // 23:59:00 on 19 May 2025 in Shanghai.
+  os::TimeZone::setSystemTimeZone(os::TimeZone::timeZoneWithName("Asia/Shanghai"));
+  os::testing::useManualClock(1747670340);
+  game_.reply("menu/new", os::Value::dict({{"status", "200"},
+                                           {"data", os::Value::array({"3"})},
+                                           {"time", os::Value::dict({{"time_shop_refresh", 600},
+                                                                     {"luck_time", 5000},
+                                                                     {"day_time", 5000},
+                                                                     {"active_time", 5000},
+                                                                     {"shop_time", 20}})}}));
+  launch();
+  auto views = std::make_shared<ZELTStoreViewRecorder>();
+  VEVEvozAvodez::sharedInstance().setStoreViewFactory(views);
+  login();
+  os::testing::LogCapture log;
+  auto marker = [] {
+    return os::describe(
+        os::foundation::UserDefaults::standardUserDefaults()->objectForKey("nowDate"));
+  };
+  auto bannerShown = [&] {
+    return !views->timePops.empty() && !views->timePops[0]->banner->isHidden() &&
+           views->timePops[0]->banner->window();
+  };
+  reportRole();
+  ASSERT_TRUE(waitFor(
+      [&] { return marker() == std::string("2025-05-19") + ChannelSDKServer::kSuperUserID; }));
+  os::testing::advance(19.5);
+  EXPECT_FALSE(bannerShown());
+  os::testing::advance(0.5);
+  EXPECT_TRUE(bannerShown());
+  os::testing::advance(6);
+  EXPECT_FALSE(bannerShown());
+
+  // The same day: nothing armed.
+  reportRole();
+  ASSERT_TRUE(waitFor([&] { return log.contains("一天就显示一次"); }));
+  os::testing::advance(21);
+  EXPECT_FALSE(bannerShown());
+
+  // After midnight: armed again.
+  os::testing::advance(60);
+  reportRole();
+  ASSERT_TRUE(waitFor(
+      [&] { return marker() == std::string("2025-05-20") + ChannelSDKServer::kSuperUserID; }));
+  os::testing::advance(20);
+  EXPECT_TRUE(bannerShown());
+  os::testing::advance(6);
+
+  // Another channel user the same day: armed too.
+  sdk_.replyOnce("login/index",
+                 ScriptedJSONServer::Reply::JSON(ChannelSDKServer::success(
+                     os::Value::dict({{"super_user_id", "100002"}, {"token", "token-100002"}}))));
+  ASSERT_TRUE(gamePage_->post("login"));
+  ASSERT_TRUE(recorder_->finishLogin("1747699200", "player2", "sign-0123456789"));
+  ASSERT_TRUE(waitForReplies("loginNotify", 2));
+  reportRole();
+  ASSERT_TRUE(waitFor([&] { return marker() == "2025-05-20100002"; }));
+
+  // The marker is in the container's defaults file: a relaunch reads it back.
+  os::foundation::UserDefaults::resetStandardUserDefaults();
+  EXPECT_EQ(marker(), "2025-05-20100002");
+  os::TimeZone::setSystemTimeZone(nullptr);
+  os::testing::useManualClock();
+}
+
+}  // namespace
