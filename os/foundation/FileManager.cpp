@@ -14,6 +14,7 @@
 
 #include "os/base/NoDestructor.h"
 #include "os/foundation/Environment.h"
+#include "os/foundation/WriteAll.h"
 
 namespace fs = std::filesystem;
 
@@ -66,19 +67,6 @@ std::string containerFolder(const char* relative) {
   std::error_code ec;
   fs::create_directories(path, ec);
   return path;
-}
-
-bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace

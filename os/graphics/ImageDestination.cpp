@@ -1,11 +1,15 @@
 #include "os/graphics/ImageDestination.h"
 
 #include <gif_lib.h>
+extern "C" {
+#include <icns.h>
+}
 // clang-format off
 #include <cstddef>  // jpeglib.h needs size_t and FILE declared first
 #include <cstdio>
 #include <jpeglib.h>
 // clang-format on
+#include <openjpeg.h>
 #include <png.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -17,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
 
 namespace os::graphics {
 
@@ -423,6 +428,242 @@ bool encodeBMP(const Bitmap& src, os::Data* out) {
   return true;
 }
 
+// ---- JPEG 2000 ----
+
+// The growing output of the JP2 writer; openjpeg seeks back to fill in box
+// lengths, so writes land at the position, not always at the end.
+struct J2KOut {
+  os::Data* data;
+  OPJ_SIZE_T pos = 0;
+};
+OPJ_SIZE_T j2kWrite(void* buf, OPJ_SIZE_T n, void* user) {
+  auto* s = static_cast<J2KOut*>(user);
+  if (s->pos + n > s->data->size()) s->data->resize(s->pos + n);
+  std::memcpy(s->data->data() + s->pos, buf, n);
+  s->pos += n;
+  return n;
+}
+OPJ_OFF_T j2kSkip(OPJ_OFF_T n, void* user) {
+  auto* s = static_cast<J2KOut*>(user);
+  if (n < 0 && static_cast<OPJ_SIZE_T>(-n) > s->pos) return -1;
+  s->pos = static_cast<OPJ_SIZE_T>(static_cast<OPJ_OFF_T>(s->pos) + n);
+  if (s->pos > s->data->size()) s->data->resize(s->pos);
+  return n;
+}
+OPJ_BOOL j2kSeek(OPJ_OFF_T n, void* user) {
+  auto* s = static_cast<J2KOut*>(user);
+  if (n < 0) return OPJ_FALSE;
+  s->pos = static_cast<OPJ_SIZE_T>(n);
+  if (s->pos > s->data->size()) s->data->resize(s->pos);
+  return OPJ_TRUE;
+}
+void j2kQuiet(const char*, void*) {}
+
+// A JP2 file. Quality 1 is the reversible (lossless) transform; below it
+// the irreversible one at a compression ratio of 2^(8 (1 - quality)):
+// about 1.7:1 at 0.9, 4:1 at 0.75, 256:1 at 0.
+bool encodeJPEG2000(const Bitmap& src, double quality, os::Data* out) {
+  bool alpha = src.format().hasAlpha();
+  auto b = src.convertedTo(PixelFormat::straightRGBA());
+  if (!b) return false;
+  const std::size_t w = b->width(), h = b->height();
+  const unsigned numcomps = alpha ? 4 : 3;
+  opj_image_cmptparm_t comps[4];
+  for (unsigned c = 0; c < numcomps; ++c) {
+    std::memset(&comps[c], 0, sizeof(comps[c]));
+    comps[c].dx = comps[c].dy = 1;
+    comps[c].w = static_cast<OPJ_UINT32>(w);
+    comps[c].h = static_cast<OPJ_UINT32>(h);
+    comps[c].prec = 8;
+  }
+  opj_image_t* image = opj_image_create(numcomps, comps, OPJ_CLRSPC_SRGB);
+  if (!image) return false;
+  image->x0 = image->y0 = 0;
+  image->x1 = static_cast<OPJ_UINT32>(w);
+  image->y1 = static_cast<OPJ_UINT32>(h);
+  if (alpha) image->comps[3].alpha = 1;
+  for (std::size_t y = 0; y < h; ++y) {
+    const std::uint8_t* row = b->row(y);
+    for (std::size_t x = 0; x < w; ++x) {
+      for (unsigned c = 0; c < numcomps; ++c) image->comps[c].data[y * w + x] = row[x * 4 + c];
+    }
+  }
+  opj_cparameters_t params;
+  opj_set_default_encoder_parameters(&params);
+  // Every resolution level halves the picture: small pictures get fewer.
+  int levels = 1;
+  while (levels < 6 && (std::min(w, h) >> levels) >= 1) ++levels;
+  params.numresolution = levels;
+  params.tcp_numlayers = 1;
+  if (quality < 1.0) {
+    params.irreversible = 1;
+    params.tcp_rates[0] = static_cast<float>(std::pow(2.0, (1.0 - quality) * 8));
+  } else {
+    params.tcp_rates[0] = 0;  // lossless
+  }
+  params.cp_disto_alloc = 1;
+  opj_codec_t* codec = opj_create_compress(OPJ_CODEC_JP2);
+  if (!codec) {
+    opj_image_destroy(image);
+    return false;
+  }
+  opj_set_info_handler(codec, j2kQuiet, nullptr);
+  opj_set_warning_handler(codec, j2kQuiet, nullptr);
+  opj_set_error_handler(codec, j2kQuiet, nullptr);
+  J2KOut sink{out, 0};
+  opj_stream_t* stream = opj_stream_create(64 * 1024, OPJ_FALSE);
+  bool ok = stream != nullptr;
+  if (ok) {
+    opj_stream_set_user_data(stream, &sink, nullptr);
+    opj_stream_set_write_function(stream, j2kWrite);
+    opj_stream_set_skip_function(stream, j2kSkip);
+    opj_stream_set_seek_function(stream, j2kSeek);
+    ok = opj_setup_encoder(codec, &params, image) && opj_start_compress(codec, image, stream) &&
+         opj_encode(codec, stream) && opj_end_compress(codec, stream);
+  }
+  if (stream) opj_stream_destroy(stream);
+  opj_destroy_codec(codec);
+  opj_image_destroy(image);
+  return ok;
+}
+
+// ---- ICO ----
+
+// Windows icons with every entry stored as PNG (ICONDIR, one ICONDIRENTRY
+// per picture, then the PNG files). The directory stores sides of 1..256
+// (256 as 0), so a larger picture cannot be written.
+bool encodeICO(const std::vector<BitmapPtr>& images, os::Data* out) {
+  if (images.size() > 0xFFFF) return false;
+  std::vector<os::Data> pngs;
+  for (const BitmapPtr& b : images) {
+    if (b->width() == 0 || b->height() == 0 || b->width() > 256 || b->height() > 256) return false;
+    os::Data png;
+    if (!encodePNG(*b, &png)) return false;
+    pngs.push_back(std::move(png));
+  }
+  os::Data& d = *out;
+  d.clear();
+  put16(d, 0);  // reserved
+  put16(d, 1);  // icon
+  put16(d, static_cast<unsigned>(images.size()));
+  std::size_t offset = 6 + 16 * images.size();
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    if (offset + pngs[i].size() > 0xFFFFFFFFu) return false;
+    d.push_back(static_cast<std::uint8_t>(images[i]->width() & 0xFF));  // 256 is 0
+    d.push_back(static_cast<std::uint8_t>(images[i]->height() & 0xFF));
+    d.push_back(0);  // no palette
+    d.push_back(0);  // reserved
+    put16(d, 1);     // planes
+    put16(d, 32);    // bits per pixel
+    put32(d, static_cast<std::uint32_t>(pngs[i].size()));
+    put32(d, static_cast<std::uint32_t>(offset));
+    offset += pngs[i].size();
+  }
+  for (const os::Data& png : pngs) d.insert(d.end(), png.begin(), png.end());
+  return true;
+}
+
+// ---- ICNS ----
+
+// Apple icon files: one element per picture, each of a square size the
+// format holds. 16, 32 and 48 are 24-bit RLE colour with an 8-bit mask
+// (libicns); 128, 256, 512 and 1024 are PNG. Any other size, or two
+// pictures of one size, cannot be written.
+struct ICNSKind {
+  std::size_t side;
+  icns_type_t data;
+  icns_type_t mask;  // ICNS_NULL_MASK: the data is a PNG file
+};
+const ICNSKind kICNSKinds[] = {
+    {16, ICNS_16x16_32BIT_DATA, ICNS_16x16_8BIT_MASK},
+    {32, ICNS_32x32_32BIT_DATA, ICNS_32x32_8BIT_MASK},
+    {48, ICNS_48x48_32BIT_DATA, ICNS_48x48_8BIT_MASK},
+    {128, 0x69633037 /* ic07 */, ICNS_NULL_MASK},
+    {256, ICNS_256x256_32BIT_ARGB_DATA, ICNS_NULL_MASK},
+    {512, ICNS_512x512_32BIT_ARGB_DATA, ICNS_NULL_MASK},
+    {1024, ICNS_1024x1024_32BIT_ARGB_DATA, ICNS_NULL_MASK},
+};
+
+// The element (malloc'd, as libicns's own) for a picture, or nullptr.
+icns_element_t* icnsPNGElement(icns_type_t type, const Bitmap& b) {
+  os::Data png;
+  if (!encodePNG(b, &png) || png.size() > 0x7FFFFFF0u) return nullptr;
+  std::size_t size = sizeof(icns_type_t) + sizeof(icns_size_t) + png.size();
+  auto* e = static_cast<icns_element_t*>(std::malloc(std::max(size, sizeof(icns_element_t))));
+  if (!e) return nullptr;
+  e->elementType = type;
+  e->elementSize = static_cast<icns_size_t>(size);
+  std::memcpy(e->elementData, png.data(), png.size());
+  return e;
+}
+
+bool addICNSRLE(icns_family_t** family, const ICNSKind& kind, const Bitmap& src) {
+  auto b = src.convertedTo(PixelFormat::straightRGBA());
+  if (!b) return false;
+  // The colour and the mask are separate pictures: RGBA and 8-bit alpha.
+  icns_image_t image, mask;
+  std::memset(&image, 0, sizeof(image));
+  std::memset(&mask, 0, sizeof(mask));
+  const std::size_t side = kind.side;
+  bool ok = icns_init_image_for_type(kind.data, &image) == ICNS_STATUS_OK && image.imageData &&
+            image.imageWidth == side && image.imageHeight == side && image.imageChannels == 4 &&
+            image.imagePixelDepth == 8 &&
+            icns_init_image_for_type(kind.mask, &mask) == ICNS_STATUS_OK && mask.imageData &&
+            mask.imageWidth == side && mask.imageHeight == side && mask.imageChannels == 1 &&
+            mask.imagePixelDepth == 8;
+  if (ok) {
+    for (std::size_t y = 0; y < side; ++y) {
+      const std::uint8_t* row = b->row(y);
+      std::memcpy(image.imageData + y * side * 4, row, side * 4);
+      for (std::size_t x = 0; x < side; ++x) mask.imageData[y * side + x] = row[x * 4 + 3];
+    }
+  }
+  icns_element_t* data = nullptr;
+  icns_element_t* maskElement = nullptr;
+  ok = ok && icns_new_element_from_image(&image, kind.data, &data) == ICNS_STATUS_OK &&
+       icns_new_element_from_mask(&mask, kind.mask, &maskElement) == ICNS_STATUS_OK &&
+       icns_set_element_in_family(family, data) == ICNS_STATUS_OK &&
+       icns_set_element_in_family(family, maskElement) == ICNS_STATUS_OK;
+  std::free(data);
+  std::free(maskElement);
+  icns_free_image(&image);
+  icns_free_image(&mask);
+  return ok;
+}
+
+bool encodeICNS(const std::vector<BitmapPtr>& images, os::Data* out) {
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { icns_set_print_errors(0); });
+  std::vector<const ICNSKind*> kinds;
+  for (const BitmapPtr& b : images) {
+    const ICNSKind* kind = nullptr;
+    for (const ICNSKind& k : kICNSKinds) {
+      if (b->width() == k.side && b->height() == k.side) kind = &k;
+    }
+    if (!kind || std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) return false;
+    kinds.push_back(kind);
+  }
+  icns_family_t* family = nullptr;
+  if (icns_create_family(&family) != ICNS_STATUS_OK || !family) return false;
+  bool ok = true;
+  for (std::size_t i = 0; ok && i < images.size(); ++i) {
+    if (kinds[i]->mask == ICNS_NULL_MASK) {
+      icns_element_t* e = icnsPNGElement(kinds[i]->data, *images[i]);
+      ok = e && icns_set_element_in_family(&family, e) == ICNS_STATUS_OK;
+      std::free(e);
+    } else {
+      ok = addICNSRLE(&family, *kinds[i], *images[i]);
+    }
+  }
+  icns_size_t size = 0;
+  icns_byte_t* bytes = nullptr;
+  if (ok) ok = icns_export_family_data(family, &size, &bytes) == ICNS_STATUS_OK && bytes;
+  if (ok) out->assign(bytes, bytes + size);
+  std::free(bytes);
+  std::free(family);
+  return ok;
+}
+
 bool writeFileAtomically(const std::string& path, const os::Data& data) {
   std::string tmp = path + ".tmp" + std::to_string(::getpid());
   {
@@ -450,7 +691,8 @@ bool writable(const std::string& type) {
 }  // namespace
 
 std::vector<std::string> ImageDestination::typeIdentifiers() {
-  return {kUTTypePNG, kUTTypeJPEG, kUTTypeGIF, kUTTypeTIFF, kUTTypeBMP};
+  return {kUTTypePNG, kUTTypeJPEG,     kUTTypeGIF, kUTTypeTIFF,
+          kUTTypeBMP, kUTTypeJPEG2000, kUTTypeICO, kUTTypeAppleICNS};
 }
 
 std::shared_ptr<ImageDestination> ImageDestination::createWithData(const std::string& type,
@@ -513,13 +755,19 @@ bool ImageDestination::finalize() {
     int o = static_cast<int>(numberIn(props, nullptr, kImagePropertyOrientation, 1));
     return (o >= 1 && o <= 8) ? o : 1;
   };
+  // 0..1; a quality that is not a number counts as absent.
+  auto qualityOf = [this](const os::Value& props) {
+    double fallback =
+        numberIn(fileProperties_, nullptr, kImageDestinationLossyCompressionQuality, 0.75);
+    if (std::isnan(fallback)) fallback = 0.75;
+    double q = numberIn(props, nullptr, kImageDestinationLossyCompressionQuality, fallback);
+    return std::clamp(std::isnan(q) ? fallback : q, 0.0, 1.0);
+  };
   if (type_ == kUTTypePNG) {
     ok = encodePNG(*first.image, &out);
   } else if (type_ == kUTTypeJPEG) {
-    double q = numberIn(
-        first.properties, nullptr, kImageDestinationLossyCompressionQuality,
-        numberIn(fileProperties_, nullptr, kImageDestinationLossyCompressionQuality, 0.75));
-    ok = encodeJPEG(*first.image, std::clamp(q, 0.0, 1.0), orientationOf(first.properties), &out);
+    ok = encodeJPEG(*first.image, qualityOf(first.properties), orientationOf(first.properties),
+                    &out);
   } else if (type_ == kUTTypeGIF) {
     std::vector<BitmapPtr> images;
     std::vector<double> delays;
@@ -545,6 +793,12 @@ bool ImageDestination::finalize() {
     ok = encodeTIFF(images, orientations, &out);
   } else if (type_ == kUTTypeBMP) {
     ok = encodeBMP(*first.image, &out);
+  } else if (type_ == kUTTypeJPEG2000) {
+    ok = encodeJPEG2000(*first.image, qualityOf(first.properties), &out);
+  } else if (type_ == kUTTypeICO || type_ == kUTTypeAppleICNS) {
+    std::vector<BitmapPtr> images;
+    for (const Item& it : items_) images.push_back(it.image);
+    ok = type_ == kUTTypeICO ? encodeICO(images, &out) : encodeICNS(images, &out);
   }
   if (!ok || out.empty()) return false;
   if (!path_.empty() && !writeFileAtomically(path_, out)) return false;

@@ -1,7 +1,12 @@
 // ImageDestination: writes image files (CGImageDestination) of a type:
 // PNG, JPEG, GIF (animated, with loop count and delays), TIFF (one page per
-// image) and BMP. Properties use the keys of ImageProperties.h:
-// kImageDestinationLossyCompressionQuality (0..1, JPEG; default 0.75),
+// image), BMP, JPEG 2000 (JP2; quality 1 is lossless), ICO (one PNG entry
+// per image, sides up to 256) and ICNS (one entry per image, each of a
+// size the format holds: 16, 32, 48, 128, 256, 512 or 1024 square, no size
+// twice); a picture the type cannot hold makes finalize() fail. Properties
+// use the keys of ImageProperties.h:
+// kImageDestinationLossyCompressionQuality (0..1, JPEG and JPEG 2000;
+// default 0.75),
 // {GIF}/LoopCount in the file properties, {GIF}/DelayTime (or
 // UnclampedDelayTime) per image, Orientation per image (JPEG EXIF, TIFF).
 #pragma once

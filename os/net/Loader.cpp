@@ -58,6 +58,7 @@
 
 #include "os/base/Strings.h"
 #include "os/foundation/FileManager.h"
+#include "os/foundation/MIMEType.h"
 #include "os/net/CurlError.h"
 #include "os/net/HTTPCookie.h"
 #include "os/net/NetworkReachability.h"
@@ -79,35 +80,6 @@ T smallerLimit(T a, T b) {
   if (a <= 0) return b > 0 ? b : 0;
   if (b <= 0) return a;
   return std::min(a, b);
-}
-
-std::string mimeTypeForExtension(std::string ext) {
-  ext = os::lowercaseASCII(std::move(ext));
-  static const std::pair<const char*, const char*> kTypes[] = {
-      {"html", "text/html"},
-      {"htm", "text/html"},
-      {"txt", "text/plain"},
-      {"css", "text/css"},
-      {"js", "application/javascript"},
-      {"json", "application/json"},
-      {"xml", "application/xml"},
-      {"plist", "application/x-plist"},
-      {"png", "image/png"},
-      {"jpg", "image/jpeg"},
-      {"jpeg", "image/jpeg"},
-      {"gif", "image/gif"},
-      {"webp", "image/webp"},
-      {"svg", "image/svg+xml"},
-      {"ico", "image/x-icon"},
-      {"mp3", "audio/mpeg"},
-      {"mp4", "video/mp4"},
-      {"pdf", "application/pdf"},
-      {"zip", "application/zip"},
-  };
-  for (const auto& [e, t] : kTypes) {
-    if (ext == e) return t;
-  }
-  return "application/octet-stream";
 }
 
 os::Data derOf(X509* cert) {
@@ -275,8 +247,11 @@ void Loader::loadFile() {
     fail(kURLErrorNoPermissionsToReadFile);
     return;
   }
-  auto response = std::make_shared<URLResponse>(url, mimeTypeForExtension(url->pathExtension()),
-                                                static_cast<std::int64_t>(data->size()), "");
+  auto response = std::make_shared<URLResponse>(
+      url,
+      os::foundation::preferredMIMETypeForExtension(url->pathExtension())
+          .value_or("application/octet-stream"),
+      static_cast<std::int64_t>(data->size()), "");
   deliverWhole(response, std::move(*data));
 }
 

@@ -1,8 +1,11 @@
 #include "os/net/Transport.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "os/base/Log.h"
+#include "os/base/NoDestructor.h"
 
 namespace os::net {
 
@@ -18,6 +22,24 @@ namespace {
 std::once_flag gCurlInit;
 
 }  // namespace
+
+// Every transport whose I/O thread has started. At exit the threads are
+// stopped and joined before libcurl's and OpenSSL's own exit clean-up runs: a
+// load still running on an I/O thread would otherwise use a library that the
+// exit handlers are tearing down (a digest of the URL cache reaching freed
+// OpenSSL state). Handlers run in reverse order of registration, and ours is
+// registered after both libraries are initialised.
+struct LiveTransports {
+  std::mutex mutex;
+  std::vector<std::weak_ptr<Transport::State>> states;
+};
+
+static LiveTransports& liveTransports() {
+  static os::NoDestructor<LiveTransports> live;
+  return *live;
+}
+
+static void stopTransportsAtExit();
 
 double steadyNow() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -125,10 +147,39 @@ struct Transport::State : std::enable_shared_from_this<Transport::State> {
     }
   }
 
+  // Stops the loop once the work posted so far has run and waits for the
+  // thread (not from the thread itself).
+  void stopAndJoin() {
+    std::thread stopped;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+      stopped = std::move(thread);
+    }
+    if (!stopped.joinable()) return;
+    if (stopped.get_id() == std::this_thread::get_id()) {
+      stopped.detach();  // the last owner went away on the I/O thread itself
+    } else {
+      wakeUp();
+      stopped.join();
+    }
+  }
+
   ~State() {
     if (multi) curl_multi_cleanup(multi);
   }
 };
+
+static void stopTransportsAtExit() {
+  std::vector<std::shared_ptr<Transport::State>> states;
+  {
+    std::lock_guard<std::mutex> lock(liveTransports().mutex);
+    for (auto& weak : liveTransports().states)
+      if (auto state = weak.lock()) states.push_back(std::move(state));
+    liveTransports().states.clear();
+  }
+  for (auto& state : states) state->stopAndJoin();
+}
 
 Transport::Transport(std::string name, long maxConnectionsPerHost)
     : state_(std::make_shared<State>()) {
@@ -136,6 +187,8 @@ Transport::Transport(std::string name, long maxConnectionsPerHost)
     CURLcode code = curl_global_init(CURL_GLOBAL_ALL);
     if (code != CURLE_OK)
       os::log("URL loading: curl_global_init failed: %s", curl_easy_strerror(code));
+    OPENSSL_init_crypto(0, nullptr);  // its exit handler, if not yet there, goes before ours
+    std::atexit(stopTransportsAtExit);
   });
   state_->name = std::move(name);
   state_->multi = curl_multi_init();
@@ -156,21 +209,7 @@ Transport::Transport(std::string name, long maxConnectionsPerHost)
             curl_multi_strerror(code));
 }
 
-Transport::~Transport() {
-  std::thread thread;
-  {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->stopping = true;
-    thread = std::move(state_->thread);
-  }
-  if (!thread.joinable()) return;
-  if (thread.get_id() == std::this_thread::get_id()) {
-    thread.detach();  // the last owner went away on the I/O thread itself
-  } else {
-    state_->wakeUp();
-    thread.join();
-  }
-}
+Transport::~Transport() { state_->stopAndJoin(); }
 
 void Transport::post(std::function<void()> work) {
   if (!work) return;
@@ -182,6 +221,11 @@ void Transport::post(std::function<void()> work) {
     auto state = state_;
     state_->thread = std::thread([state] { state->run(); });
     state_->threadId = state_->thread.get_id();
+    std::lock_guard<std::mutex> liveLock(liveTransports().mutex);
+    auto& live = liveTransports().states;
+    live.erase(std::remove_if(live.begin(), live.end(), [](auto& w) { return w.expired(); }),
+               live.end());
+    live.push_back(state_);
   } else {
     state_->wakeUp();
   }

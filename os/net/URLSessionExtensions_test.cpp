@@ -10,6 +10,7 @@
 #include "os/dispatch/OperationQueue.h"
 #include "os/dispatch/Testing.h"
 #include "os/foundation/KeyedArchiver.h"
+#include "os/net/DataTaskOutcome_test.h"
 #include "os/net/HTTPURLResponse.h"
 #include "os/net/URLError.h"
 #include "os/net/URLSession.h"
@@ -23,26 +24,8 @@ using os::testing::HttpRequestRecord;
 using os::testing::HttpResponse;
 using os::testing::HttpServer;
 
-struct Outcome {
-  std::optional<os::Data> data;
-  URLResponsePtr response;
-  os::ErrorPtr error;
-  std::atomic<bool> done{false};
-};
-
-std::shared_ptr<Outcome> run(const URLSessionPtr& session, const URLRequest& request) {
-  auto outcome = std::make_shared<Outcome>();
-  auto task = session->dataTaskWithRequest_completionHandler(
-      request,
-      [outcome](std::optional<os::Data> data, URLResponsePtr response, os::ErrorPtr error) {
-        outcome->data = std::move(data);
-        outcome->response = std::move(response);
-        outcome->error = std::move(error);
-        outcome->done = true;
-      });
-  task->resume();
-  EXPECT_TRUE(os::testing::runMainUntil([&] { return outcome->done.load(); }, 20));
-  return outcome;
+DataTaskOutcome run(const URLSessionPtr& session, const URLRequest& request) {
+  return runDataTask(session, request);
 }
 
 // A stream of the system's own kind: the text in pieces of at most 3 bytes,
@@ -126,13 +109,13 @@ TEST_F(SessionExtensionsTest, TheControlHookHearsEveryResumeAndSuspendWithTheSta
 
 TEST_F(SessionExtensionsTest, AStreamOfAnyKindIsSentAsTheBodyAndAFailedReadFailsTheUpload) {
   auto ok = run(session_, post("/echo", std::make_shared<PiecesStream>("streamed in pieces")));
-  ASSERT_EQ(ok->error, nullptr);
-  EXPECT_EQ(os::stringFromData(*ok->data), "streamed in pieces");
+  ASSERT_EQ(ok.error, nullptr);
+  EXPECT_EQ(os::stringFromData(*ok.data), "streamed in pieces");
 
   std::size_t before = server_.requestCount();
   auto failed = run(session_, post("/echo", std::make_shared<PiecesStream>("never complete", 6)));
-  ASSERT_NE(failed->error, nullptr);
-  EXPECT_EQ(failed->error->code(), kURLErrorRequestBodyStreamExhausted);
+  ASSERT_NE(failed.error, nullptr);
+  EXPECT_EQ(failed.error->code(), kURLErrorRequestBodyStreamExhausted);
   // Nothing reached a handler as a complete body.
   for (std::size_t i = before; i < server_.requests().size(); ++i)
     EXPECT_NE(server_.requests()[i].body, "never complete");
@@ -161,15 +144,15 @@ TEST_F(SessionExtensionsTest, ARedirectKeepingTheBodyAsksForANewStream) {
                                            delegate, os::dispatch::OperationQueue::mainQueue());
   auto body = std::make_shared<PiecesStream>("sent twice");
   auto outcome = run(session, post("/moved", body));
-  ASSERT_EQ(outcome->error, nullptr);
-  EXPECT_EQ(os::stringFromData(*outcome->data), "sent twice");  // whole, not truncated
+  ASSERT_EQ(outcome.error, nullptr);
+  EXPECT_EQ(os::stringFromData(*outcome.data), "sent twice");  // whole, not truncated
   EXPECT_EQ(delegate->asked, 1);
   EXPECT_EQ(body->copies, 1);
 
   delegate->refuse = true;
   auto refused = run(session, post("/moved", std::make_shared<PiecesStream>("x")));
-  ASSERT_NE(refused->error, nullptr);
-  EXPECT_EQ(refused->error->code(), kURLErrorRequestBodyStreamExhausted);
+  ASSERT_NE(refused.error, nullptr);
+  EXPECT_EQ(refused.error->code(), kURLErrorRequestBodyStreamExhausted);
   session->invalidateAndCancel();
 }
 
@@ -209,13 +192,13 @@ TEST(TrustedRootsTLSTest, AnInstalledTestAuthorityIsTrustedByDefaultHandling) {
                                            nullptr, os::dispatch::OperationQueue::mainQueue());
   URLRequest request(os::URL::parse(server.url("/s")));
   auto refused = run(session, request);
-  ASSERT_NE(refused->error, nullptr);
+  ASSERT_NE(refused.error, nullptr);
 
   os::security::TrustedRoots::add(server.authorityCertificateDER());
   auto trusted = run(session, request);
   os::security::TrustedRoots::removeAll();
-  ASSERT_EQ(trusted->error, nullptr) << trusted->error->description();
-  EXPECT_EQ(os::stringFromData(*trusted->data), "tls ok");
+  ASSERT_EQ(trusted.error, nullptr) << trusted.error->description();
+  EXPECT_EQ(os::stringFromData(*trusted.data), "tls ok");
 }
 
 }  // namespace

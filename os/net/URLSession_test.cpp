@@ -13,6 +13,7 @@
 #include "os/dispatch/OperationQueue.h"
 #include "os/dispatch/Testing.h"
 #include "os/foundation/Environment.h"
+#include "os/net/DataTaskOutcome_test.h"
 #include "os/net/HTTPURLResponse.h"
 #include "os/net/NetworkReachability.h"
 #include "os/net/URLError.h"
@@ -25,20 +26,7 @@ using os::testing::HttpRequestRecord;
 using os::testing::HttpResponse;
 using os::testing::HttpServer;
 
-// The outcome of a task run with a completion handler.
-struct Outcome {
-  std::optional<os::Data> data;
-  URLResponsePtr response;
-  os::ErrorPtr error;
-  bool done = false;
-
-  std::string body() const { return data ? os::stringFromData(*data) : "<nil>"; }
-  int status() const {
-    auto http = asHTTPResponse(response);
-    return http ? http->statusCode() : 0;
-  }
-  std::int64_t code() const { return error ? error->code() : 0; }
-};
+using Outcome = DataTaskOutcome;
 
 URLRequest requestFor(const std::string& url) { return URLRequest(os::URL::parse(url)); }
 
@@ -80,19 +68,7 @@ class SessionTest : public ::testing::Test {
 
   // Runs a data task with a completion handler and waits for it.
   Outcome run(const URLRequest& request, const URLSessionPtr& session = nullptr) {
-    auto outcome = std::make_shared<Outcome>();
-    auto task = (session ? session : session_)
-                    ->dataTaskWithRequest_completionHandler(
-                        request, [outcome](std::optional<os::Data> data, URLResponsePtr response,
-                                           os::ErrorPtr error) {
-                          outcome->data = std::move(data);
-                          outcome->response = std::move(response);
-                          outcome->error = std::move(error);
-                          outcome->done = true;
-                        });
-    task->resume();
-    EXPECT_TRUE(os::testing::runMainUntil([&] { return outcome->done; }, 20));
-    return *outcome;
+    return runDataTask(session ? session : session_, request);
   }
 
   std::filesystem::path container_;

@@ -10,25 +10,13 @@
 #include <vector>
 
 #include "os/crypto/Random.h"
+#include "os/foundation/WriteAll.h"
 #include "os/security/RenameNoReplace.h"
 
 namespace os::security {
 namespace {
 
 std::string describeErrno(int error) { return std::strerror(error); }
-
-bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // Flushes the folder so a new name in it survives a crash.
 void syncFolderOf(const std::string& path) {
@@ -98,8 +86,8 @@ KeyFile::ReadResult KeyFile::create(const std::string& path) {
   const std::string temporary = buffer.data();
   Key key;
   os::crypto::fillRandom(key.data(), key.size());
-  bool written =
-      ::fchmod(fd, 0600) == 0 && writeAll(fd, key.data(), key.size()) && ::fsync(fd) == 0;
+  bool written = ::fchmod(fd, 0600) == 0 && os::foundation::writeAll(fd, key.data(), key.size()) &&
+                 ::fsync(fd) == 0;
   int error = written ? 0 : errno;
   key.fill(0);
   if (::close(fd) != 0 && written) {

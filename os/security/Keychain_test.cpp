@@ -13,24 +13,16 @@
 #include "os/foundation/PropertyListSerialization.h"
 #include "os/foundation/TestSupport.h"
 #include "os/security/ItemCipher.h"
+#include "os/security/KeychainTestSupport_test.h"
 #include "os/security/SecItem.h"
 
 namespace os::security {
 namespace {
 
 namespace fs = std::filesystem;
-using foundation::testsupport::ScopedEnvironment;
 
-constexpr const char* kGroup = "TEAM.com.example.game";
-
-Value password(const std::string& service, const std::string& account,
-               std::vector<std::pair<std::string, Value>> extra = {}) {
-  std::vector<std::pair<std::string, Value>> entries{{kSecClass, Value(kSecClassGenericPassword)},
-                                                     {kSecAttrService, Value(service)},
-                                                     {kSecAttrAccount, Value(account)}};
-  for (auto& e : extra) entries.push_back(std::move(e));
-  return Value::dict(std::move(entries));
-}
+using testsupport::password;
+constexpr const char* kGroup = testsupport::kTestAccessGroup;
 
 Value withData(const std::string& service, const std::string& account, const std::string& data) {
   return password(service, account, {{kSecValueData, Value(os::dataFromString(data))}});
@@ -126,13 +118,7 @@ std::vector<std::string> setAside(const std::string& path) {
   return names;
 }
 
-class KeychainTest : public ::testing::Test {
- protected:
-  void SetUp() override { Keychain::setDefaultAccessGroup(kGroup); }
-  void TearDown() override { Keychain::setDefaultAccessGroup(""); }
-
-  ScopedEnvironment env_;
-};
+class KeychainTest : public testsupport::KeychainFixture {};
 
 TEST_F(KeychainTest, ItemDataIsSealedAtRest) {
   const std::string first = "first-secret-0123456789-abcdefghij";

@@ -11,28 +11,14 @@
 #include "os/foundation/Environment.h"
 #include "os/foundation/TestSupport.h"
 #include "os/security/Keychain.h"
+#include "os/security/KeychainTestSupport_test.h"
 
 namespace os::security {
 namespace {
 
-using foundation::testsupport::ScopedEnvironment;
+using testsupport::password;
 
-Value password(const std::string& service, const std::string& account,
-               std::vector<std::pair<std::string, Value>> extra = {}) {
-  std::vector<std::pair<std::string, Value>> entries{{kSecClass, Value(kSecClassGenericPassword)},
-                                                     {kSecAttrService, Value(service)},
-                                                     {kSecAttrAccount, Value(account)}};
-  for (auto& e : extra) entries.push_back(std::move(e));
-  return Value::dict(std::move(entries));
-}
-
-class SecItemTest : public ::testing::Test {
- protected:
-  void SetUp() override { Keychain::setDefaultAccessGroup("TEAM.com.example.game"); }
-  void TearDown() override { Keychain::setDefaultAccessGroup(""); }
-
-  ScopedEnvironment env_;
-};
+class SecItemTest : public testsupport::KeychainFixture {};
 
 TEST_F(SecItemTest, AddThenCopyDataAndAttributes) {
   ASSERT_EQ(SecItemAdd(password(

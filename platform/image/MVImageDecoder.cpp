@@ -7,6 +7,7 @@
 #include <new>
 
 #include "os/base/Log.h"
+#include "os/graphics/ImageOrientation.h"
 #include "os/graphics/ImageProperties.h"
 #include "platform/image/UIImage+MVImageCoder.h"
 
@@ -35,28 +36,6 @@ std::uint32_t crc(const std::uint8_t* bytes, std::size_t n) {
     n -= part;
   }
   return static_cast<std::uint32_t>(c);
-}
-
-// EXIF orientation 2..8 to the image orientation; anything else is Up.
-ImageOrientation orientationFromEXIFValue(long exif) {
-  switch (exif) {
-    case 2:
-      return ImageOrientation::UpMirrored;
-    case 3:
-      return ImageOrientation::Down;
-    case 4:
-      return ImageOrientation::DownMirrored;
-    case 5:
-      return ImageOrientation::LeftMirrored;
-    case 6:
-      return ImageOrientation::Right;
-    case 7:
-      return ImageOrientation::RightMirrored;
-    case 8:
-      return ImageOrientation::Left;
-    default:
-      return ImageOrientation::Up;
-  }
 }
 
 std::size_t sizeValue(const os::Value& v) {
@@ -254,7 +233,9 @@ void MVImageDecoder::_updateSourceImageIO() {
       width_ = frame->width;
       height_ = frame->height;
       os::Value exif = props[kImagePropertyOrientation];
-      orientation_ = orientationFromEXIFValue(exif.isNumber() ? exif.integerValue() : 0);
+      // Values outside 1..8 (also ones too big for an int) mean Up.
+      std::int64_t value = exif.isNumber() ? exif.integerValue() : 0;
+      orientation_ = orientationFromEXIF(value >= 1 && value <= 8 ? static_cast<int>(value) : 1);
     }
     frames->push_back(std::move(frame));
   }

@@ -220,6 +220,26 @@ std::optional<os::net::URLRequest> SDPHTTPRequestSerializer::requestBySerializin
   return mutableRequest;
 }
 
+std::optional<os::net::URLRequest> SDPHTTPRequestSerializer::requestWithWrittenBody(
+    const os::net::URLRequest& request, const os::Value& parameters, const std::string& contentType,
+    const BodyWriter& writeBody, os::ErrorPtr* error) {
+  if (encodesParametersInURI(request.HTTPMethod()))
+    return SDPHTTPRequestSerializer::requestBySerializingRequest(request, parameters, error);
+  os::net::URLRequest mutableRequest = requestWithDefaultHeaders(request);
+  if (!parameters.isNil()) {
+    if (!mutableRequest.valueForHTTPHeaderField("Content-Type"))
+      mutableRequest.setValue(contentType, "Content-Type");
+    os::ErrorPtr writeError;
+    auto body = writeBody(parameters, &writeError);
+    if (body) {
+      mutableRequest.setHTTPBody(std::move(*body));
+    } else if (error) {
+      *error = writeError;
+    }
+  }
+  return mutableRequest;
+}
+
 std::optional<os::net::URLRequest> SDPHTTPRequestSerializer::multipartFormRequestWithMethod(
     const std::string& method, const std::string& URLString, const os::Value& parameters,
     const std::function<void(SDPMultipartFormData& formData)>& block, os::ErrorPtr* error) {

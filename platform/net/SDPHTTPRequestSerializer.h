@@ -125,6 +125,19 @@ class SDPHTTPRequestSerializer : public os::Object {
   // Copies the missing default headers onto a copy of the request.
   os::net::URLRequest requestWithDefaultHeaders(const os::net::URLRequest& request) const;
   bool encodesParametersInURI(const std::string& method) const;
+  // Writes the parameters as a body; nullopt with *error when it cannot.
+  using BodyWriter =
+      std::function<std::optional<os::Data>(const os::Value& parameters, os::ErrorPtr* error)>;
+  // For the subclasses that write their own body: the plain serialization
+  // for the methods that carry the parameters in the address; otherwise the
+  // request with the default headers and, for non-nil parameters, the
+  // content type (unless the request has one) and the written body. A body
+  // that cannot be written leaves the request without one and sets *error.
+  std::optional<os::net::URLRequest> requestWithWrittenBody(const os::net::URLRequest& request,
+                                                            const os::Value& parameters,
+                                                            const std::string& contentType,
+                                                            const BodyWriter& writeBody,
+                                                            os::ErrorPtr* error);
   // Reads this class's archived fields back (the subclasses add theirs).
   virtual void readArchive(const os::Value& archive);
   virtual std::shared_ptr<SDPHTTPRequestSerializer> makeEmpty() const;

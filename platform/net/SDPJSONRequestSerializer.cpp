@@ -11,22 +11,13 @@ std::shared_ptr<SDPJSONRequestSerializer> SDPJSONRequestSerializer::serializerWi
 
 std::optional<os::net::URLRequest> SDPJSONRequestSerializer::requestBySerializingRequest(
     const os::net::URLRequest& request, const os::Value& parameters, os::ErrorPtr* error) {
-  if (encodesParametersInURI(request.HTTPMethod()))
-    return SDPHTTPRequestSerializer::requestBySerializingRequest(request, parameters, error);
-  os::net::URLRequest mutableRequest = requestWithDefaultHeaders(request);
-  if (!parameters.isNil()) {
-    if (!mutableRequest.valueForHTTPHeaderField("Content-Type"))
-      mutableRequest.setValue(std::string("application/json"), "Content-Type");
-    os::ErrorPtr writeError;
-    auto body = os::foundation::JSONSerialization::dataWithJSONObject(parameters, writingOptions_,
-                                                                      &writeError);
-    if (body) {
-      mutableRequest.setHTTPBody(std::move(*body));
-    } else if (error) {
-      *error = writeError;
-    }
-  }
-  return mutableRequest;
+  return requestWithWrittenBody(
+      request, parameters, "application/json",
+      [this](const os::Value& object, os::ErrorPtr* writeError) {
+        return os::foundation::JSONSerialization::dataWithJSONObject(object, writingOptions_,
+                                                                     writeError);
+      },
+      error);
 }
 
 std::shared_ptr<SDPHTTPRequestSerializer> SDPJSONRequestSerializer::copy() const {

@@ -11,22 +11,13 @@ SDPPropertyListRequestSerializer::serializerWithFormat(os::foundation::PropertyL
 
 std::optional<os::net::URLRequest> SDPPropertyListRequestSerializer::requestBySerializingRequest(
     const os::net::URLRequest& request, const os::Value& parameters, os::ErrorPtr* error) {
-  if (encodesParametersInURI(request.HTTPMethod()))
-    return SDPHTTPRequestSerializer::requestBySerializingRequest(request, parameters, error);
-  os::net::URLRequest mutableRequest = requestWithDefaultHeaders(request);
-  if (!parameters.isNil()) {
-    if (!mutableRequest.valueForHTTPHeaderField("Content-Type"))
-      mutableRequest.setValue(std::string("application/x-plist"), "Content-Type");
-    os::ErrorPtr writeError;
-    auto body = os::foundation::PropertyListSerialization::dataWithPropertyList(parameters, format_,
-                                                                                &writeError);
-    if (body) {
-      mutableRequest.setHTTPBody(std::move(*body));
-    } else if (error) {
-      *error = writeError;
-    }
-  }
-  return mutableRequest;
+  return requestWithWrittenBody(
+      request, parameters, "application/x-plist",
+      [this](const os::Value& plist, os::ErrorPtr* writeError) {
+        return os::foundation::PropertyListSerialization::dataWithPropertyList(plist, format_,
+                                                                               writeError);
+      },
+      error);
 }
 
 std::shared_ptr<SDPHTTPRequestSerializer> SDPPropertyListRequestSerializer::copy() const {

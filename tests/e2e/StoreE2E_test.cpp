@@ -41,6 +41,7 @@
 #include "os/ui/Window.h"
 #include "platform/account/MVmsSDK.h"
 #include "platform/account/testing/MVmsSDKRecorder.h"
+#include "tests/e2e/GameHostFixture_test.h"
 #include "tests/e2e/GamePage.h"
 #include "tests/servers/ChannelGameServer.h"
 #include "tests/servers/ChannelSDKServer.h"
@@ -49,158 +50,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kRoleKey = "c8e14b7d20f9a6e35b1c7d4e8f02a9b6";
-constexpr const char* kGameID = "10086";               // resources/ZELTPLIST.plist
-constexpr const char* kPackage = "com.zelt.gamehost";  // resources/Info.plist
+using namespace e2e;
 
-std::string sourceDir() {
-  if (const char* dir = std::getenv("GH_SOURCE_DIR")) return dir;
-  return GH_SOURCE_DIR_FALLBACK;
-}
-
-// The application bundle: the property lists of resources/ and a start cover.
-std::string makeBundle(const fs::path& root) {
-  fs::path bundle = root / "GameHost.app";
-  fs::create_directories(bundle);
-  for (const char* name : {"Info.plist", "ZELTPLIST.plist"}) {
-    fs::copy_file(fs::path(sourceDir()) / "resources" / name, bundle / name,
-                  fs::copy_options::overwrite_existing);
-  }
-  auto cover = os::graphics::Image::imageWithColor(os::graphics::Color::colorWithRed(0.1, 0.1, 0.3),
-                                                   os::graphics::Size{64, 32}, 1);
-  os::Data png = os::graphics::PNGRepresentation(*cover);
-  std::ofstream(bundle / "yxjkbg.png", std::ios::binary)
-      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  return bundle.string();
-}
-
-std::string md5(const std::string& text) { return os::crypto::md5Hex(text); }
-
-// The five-digit "random" of a signed form.
-std::string recordedRandom(const os::testing::HttpRequestRecord& request) {
-  auto it = request.form.find("random");
-  std::string random = it == request.form.end() ? std::string() : it->second;
-  EXPECT_EQ(random.size(), 5u) << request.path;
-  EXPECT_EQ(random.find_first_not_of("0123456789"), std::string::npos) << request.path;
-  return random;
-}
-
-class StoreE2E : public ::testing::Test {
+class StoreE2E : public GameHostFixture {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("store-e2e-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "container");
-    bundle_ = makeBundle(root_);
-
-    page_.on("GET", "/index.html", [](const os::testing::HttpRequestRecord&) {
-      return os::testing::HttpResponse(200, "<html><head><title>game</title></head></html>",
-                                       "text/html; charset=utf-8");
-    });
-    ASSERT_TRUE(page_.start());
-    ASSERT_TRUE(sdk_.start());
-    ASSERT_TRUE(game_.start());
-    VEVEvozAvodez::sharedInstance().resetState();
-
-    recorder_ = std::make_shared<MVmsSDKRecorder>();
-    MVmsSDK::setBackend(recorder_);
-    hudToken_ = os::foundation::NotificationCenter::defaultCenter().addObserverForName(
-        ZELTProgressHUDWillAppearNotification, nullptr, nullptr,
-        [this](const os::foundation::Notification& note) {
-          hudTexts_.push_back(os::describe(note.userInfo["ZELTProgressHUDStatusUserInfoKey"]));
-        });
-  }
-
-  void TearDown() override {
-    hudToken_.reset();
-    VEVEvozAvodez::sharedInstance().resetState();
-    gamePage_.reset();
-    launched_ = LaunchedApplication();
-    os::testing::resetUI();
-    MVmsSDK::setBackend(nullptr);
-    GameStartPageConfig::sharedInstance().reset();
-    ZELTServerConfig::sharedInstance().reset();
-    sdk_.stop();
-    game_.stop();
-    page_.stop();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
-  // Starts the application as the program entry does; answers the seconds
-  // the launch took on the clock.
-  double launch() {
-    ApplicationConfigure({"--bundle", bundle_, "--container", (root_ / "container").string(),
-                          "--game-start-page=" + page_.url("/index.html"),
-                          "--channel-sdk-server=" + sdk_.baseURL(),
-                          "--channel-game-server=" + game_.baseURL(),
-                          "--channel-game-plain-server=" + game_.baseURL()});
-    double before = os::dispatch::now();
-    launched_ = ApplicationLaunch();
-    double took = os::dispatch::now() - before;
-    host_ = launched_.rootViewController;
-    EXPECT_TRUE(host_ && host_->wkWebView);
-    gamePage_ = std::make_unique<GamePage>(host_->wkWebView);
-    EXPECT_TRUE(os::testing::runMainUntil([&] { return host_->wkWebView->title() == "game"; }));
-    return took;
-  }
-
-  bool waitFor(const std::function<bool()>& predicate) {
-    return os::testing::runMainUntil(predicate, 20);
-  }
-  bool waitForReplies(const std::string& action, std::size_t count = 1) {
-    return waitFor([&] { return gamePage_->repliesWithAction(action).size() >= count; });
-  }
-
-  // Login through the page, the platform and the channel login.
-  void login() {
-    ASSERT_TRUE(gamePage_->post("login"));
-    ASSERT_EQ(recorder_->logins().size(), 1u);
-    ASSERT_TRUE(recorder_->finishLogin("1747699200", "player1", "sign-0123456789"));
-    ASSERT_TRUE(waitForReplies("loginNotify"));
-  }
-
-  os::Value role() const {
-    return os::Value::dict({{"role_id", "r-1"},
-                            {"role_name", "Hero"},
-                            {"role_level", 30},
-                            {"service_id", "s-9"},
-                            {"service_name", "Server 9"},
-                            {"power_value", "12345"}});
-  }
-
-  void reportRole() {
-    const std::size_t before = gamePage_->repliesWithAction("uploadGameRoleInfo").size();
-    ASSERT_TRUE(gamePage_->post("uploadGameRoleInfo", role()));
-    ASSERT_TRUE(waitForReplies("uploadGameRoleInfo", before + 1));
-  }
-
-  os::Value order(const std::string& cpOrder) const {
-    return os::Value::dict({{"good_id", "g-1"},
-                            {"good_name", "Gold  Pack 60"},
-                            {"game_order_sn", cpOrder},
-                            {"role_level", "30"},
-                            {"money", "6.00"},
-                            {"service_id", "s-9"},
-                            {"service_name", "Server 9"},
-                            {"role_id", "r-1"},
-                            {"role_name", "Hero"},
-                            {"remark", "first"}});
-  }
-
-  fs::path root_;
-  std::string bundle_;
-  os::testing::HttpServer page_;
-  ChannelSDKServer sdk_;
-  ChannelGameServer game_;
-  std::shared_ptr<MVmsSDKRecorder> recorder_;
-  os::foundation::ObservationToken hudToken_;
-  std::vector<std::string> hudTexts_;
-  LaunchedApplication launched_;
-  std::shared_ptr<ViewController> host_;
-  std::unique_ptr<GamePage> gamePage_;
+  StoreE2E() : GameHostFixture("store-e2e-") {}
 };
 
 // A store cell's purchase: the signed order POST to the game server, and on
