@@ -1,0 +1,377 @@
+#include "platform/image/MVWebImageOperation.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+#include "os/dispatch/Testing.h"
+#include "os/net/URLError.h"
+#include "os/ui/Application.h"
+#include "platform/image/MVImage.h"
+#include "platform/image/MVImageCoderUtilities.h"
+#include "platform/image/MVImageFixtures_test.h"
+#include "platform/image/MVStorageTestSupport_test.h"
+#include "platform/image/MVWebImageManager.h"
+#include "platform/image/UIImage+MVImageCoder.h"
+#include "tests/servers/ImageServer.h"
+
+namespace {
+
+using mvfixtures::Pixel;
+
+struct Call {
+  os::graphics::ImagePtr image;
+  std::string url;
+  MVWebImageOrigin origin;
+  MVWebImagePhase phase;
+  os::ErrorPtr error;
+};
+
+// Records every completion call (they come on the network thread).
+struct Recorder {
+  mutable std::mutex lock;
+  std::vector<Call> calls;
+  MVWebImageCompletionBlock block() {
+    return [this](const os::graphics::ImagePtr& image, const os::URLPtr& url,
+                  MVWebImageOrigin origin, MVWebImagePhase phase, const os::ErrorPtr& error) {
+      std::lock_guard<std::mutex> guard(lock);
+      calls.push_back({image, url ? url->absoluteString() : "", origin, phase, error});
+    };
+  }
+  std::size_t count() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return calls.size();
+  }
+  Call last() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return calls.back();
+  }
+  bool waitFor(std::size_t n) const {
+    return os::testing::runMainUntil([&] { return count() >= n; });
+  }
+};
+
+os::Data pngBytes(std::uint32_t w = 8, std::uint32_t h = 6) {
+  return mvfixtures::png(w, h, mvfixtures::solid(w, h, Pixel{10, 200, 30, 255}));
+}
+
+os::Data jpegBytes() {
+  return mvfixtures::encoded(
+      "public.jpeg",
+      {mvfixtures::bitmap(16, 16, mvfixtures::solid(16, 16, Pixel{200, 0, 0, 255}))});
+}
+
+os::Data stillGIFBytes() {
+  return mvfixtures::encoded(
+      "com.compuserve.gif",
+      {mvfixtures::bitmap(4, 4, mvfixtures::solid(4, 4, Pixel{0, 0, 0, 255}))});
+}
+
+class MVWebImageOperationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.start());
+    cache = MVImageCache::initWithPath(cache_test::freshFolder("web"));
+    // The queue holds each operation while it runs.
+    manager = MVWebImageManager::initWithCache(cache, os::dispatch::OperationQueue::make());
+    server.serve("/a.png", pngBytes(), "image/png");
+    server.serve("/b.jpg", jpegBytes(), "image/jpeg");
+    server.serve("/still.gif", stillGIFBytes(), "image/gif");
+    server.serve("/junk", os::Data(300, 0x5A), "image/png");
+  }
+
+  std::shared_ptr<MVWebImageOperation> request(const std::string& path, Recorder& recorder,
+                                               MVWebImageFlags options = 0) {
+    return manager->requestImageWithURL(os::URL::parse(server.url(path)), options, nullptr, nullptr,
+                                        recorder.block());
+  }
+
+  // Waits until the cache's queued stores have landed on disk.
+  bool waitOnDisk(const std::string& key) {
+    return os::testing::runMainUntil(
+        [&] { return cache->containsImageForKey(key, MVImageCacheTypeDisk); });
+  }
+
+  ImageServer server;
+  std::shared_ptr<MVImageCache> cache;
+  std::shared_ptr<MVWebImageManager> manager;
+};
+
+TEST_F(MVWebImageOperationTest, DownloadThenMemoryThenDisk) {
+  Recorder first;
+  auto operation = request("/a.png", first);
+  ASSERT_TRUE(first.waitFor(1));
+  Call call = first.last();
+  ASSERT_NE(call.image, nullptr);
+  EXPECT_EQ(call.origin, MVWebImageOriginRemote);
+  EXPECT_EQ(call.phase, MVWebImagePhaseFinished);
+  EXPECT_EQ(call.error, nullptr);
+  EXPECT_EQ(call.url, server.url("/a.png"));
+  EXPECT_EQ(mvfixtures::pixelsOf(call.image->CGImage())[0], (Pixel{10, 200, 30, 255}));
+  EXPECT_TRUE(os::testing::runMainUntil([&] { return operation->isFinished(); }));
+  // PNG bytes are kept as downloaded.
+  std::string key = server.url("/a.png");
+  ASSERT_TRUE(waitOnDisk(key));
+  EXPECT_EQ(cache->getImageDataForKey(key), pngBytes());
+
+  ASSERT_TRUE(os::testing::runMainUntil(
+      [&] { return cache->containsImageForKey(key, MVImageCacheTypeMemory); }));
+  Recorder second;
+  request("/a.png", second);
+  ASSERT_TRUE(second.waitFor(1));
+  EXPECT_EQ(second.last().origin, MVWebImageOriginMemoryCache);
+
+  cache->memoryCache()->removeAllObjects();
+  Recorder third;
+  request("/a.png", third);
+  ASSERT_TRUE(third.waitFor(1));
+  EXPECT_EQ(third.last().origin, MVWebImageOriginDiskCache);
+  ASSERT_NE(third.last().image, nullptr);
+  EXPECT_EQ(server.requestsTo("/a.png").size(), 1u);
+  // The request as sent.
+  auto sent = server.requestsTo("/a.png")[0];
+  EXPECT_EQ(sent.method, "GET");
+  EXPECT_EQ(sent.header("Accept"), "image/*;q=0.8");
+  EXPECT_FALSE(sent.hasHeader("Cookie"));
+}
+
+TEST_F(MVWebImageOperationTest, FailuresAsTabled) {
+  server.script("/missing", ImageServer::status(404));
+  server.script("/error", ImageServer::status(500));
+  server.script("/unchanged", ImageServer::status(304));
+  server.script("/cut", ImageServer::truncated(10));
+  server.serve("/cut", pngBytes(40, 40), "image/png");
+  struct Case {
+    const char* path;
+    MVWebImageOrigin origin;
+    std::string domain;
+    std::int64_t code;
+  } cases[] = {
+      {"/junk", MVWebImageOriginRemote, "com.tovalin.image", -1},
+      {"/missing", MVWebImageOriginNone, os::kURLErrorDomain, 404},
+      {"/error", MVWebImageOriginNone, os::kURLErrorDomain, 500},
+      {"/unchanged", MVWebImageOriginNone, os::kURLErrorDomain, 304},
+      {"/cut", MVWebImageOriginNone, os::kURLErrorDomain, os::net::kURLErrorNetworkConnectionLost},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Recorder recorder;
+    request(c.path, recorder);
+    ASSERT_TRUE(recorder.waitFor(1));
+    Call call = recorder.last();
+    EXPECT_EQ(call.image, nullptr);
+    EXPECT_EQ(call.origin, c.origin);
+    EXPECT_EQ(call.phase, MVWebImagePhaseFinished);
+    ASSERT_NE(call.error, nullptr);
+    EXPECT_EQ(call.error->domain(), c.domain);
+    EXPECT_EQ(call.error->code(), c.code);
+    os::testing::runUntilIdle();
+    EXPECT_FALSE(cache->containsImageForKey(server.url(c.path)));
+  }
+  Recorder junk;
+  request("/junk", junk);
+  ASSERT_TRUE(junk.waitFor(1));
+  EXPECT_EQ(junk.last().error->localizedDescription(), "Web image decode fail.");
+}
+
+TEST_F(MVWebImageOperationTest, RefusedConnection) {
+  std::string url = server.url("/a.png");
+  server.stop();
+  Recorder recorder;
+  manager->requestImageWithURL(os::URL::parse(url), MVWebImageFlagBlacklistFailures, nullptr,
+                               nullptr, recorder.block());
+  ASSERT_TRUE(recorder.waitFor(1));
+  EXPECT_EQ(recorder.last().origin, MVWebImageOriginNone);
+  ASSERT_NE(recorder.last().error, nullptr);
+  EXPECT_EQ(recorder.last().error->code(), os::net::kURLErrorCannotConnectToHost);
+  // The URL joins the set right after the completion call.
+  EXPECT_TRUE(
+      os::testing::runMainUntil([&] { return MVWebImageOperation::isURLBlacklisted(url); }));
+}
+
+TEST_F(MVWebImageOperationTest, RedirectIsStoredUnderTheOriginalKey) {
+  server.script("/moved.png", ImageServer::redirect("/a.png"));
+  Recorder recorder;
+  request("/moved.png", recorder);
+  ASSERT_TRUE(recorder.waitFor(1));
+  ASSERT_NE(recorder.last().image, nullptr);
+  EXPECT_TRUE(waitOnDisk(server.url("/moved.png")));
+  EXPECT_FALSE(cache->containsImageForKey(server.url("/a.png")));
+}
+
+TEST_F(MVWebImageOperationTest, BlacklistAndItsExemptions) {
+  server.serve("/bad", os::Data(100, 1), "image/png");
+  Recorder first, second, third;
+  request("/bad", first, MVWebImageFlagBlacklistFailures);
+  ASSERT_TRUE(first.waitFor(1));
+  EXPECT_EQ(first.last().error->code(), -1);
+  EXPECT_TRUE(MVWebImageOperation::isURLBlacklisted(server.url("/bad")));
+  request("/bad", second, MVWebImageFlagBlacklistFailures);
+  ASSERT_TRUE(second.waitFor(1));
+  EXPECT_EQ(second.last().error->code(), os::net::kURLErrorFileDoesNotExist);
+  EXPECT_EQ(second.last().error->localizedDescription(), "Failed to load URL, blacklisted.");
+  EXPECT_EQ(server.requestsTo("/bad").size(), 1u);
+  // Without the bit it downloads again.
+  request("/bad", third);
+  ASSERT_TRUE(third.waitFor(1));
+  EXPECT_EQ(server.requestsTo("/bad").size(), 2u);
+  // A lost connection (-1005) says nothing about the URL.
+  server.serve("/lost", pngBytes(40, 40), "image/png");
+  server.script("/lost", ImageServer::truncated(5));
+  Recorder lost;
+  request("/lost", lost, MVWebImageFlagBlacklistFailures);
+  ASSERT_TRUE(lost.waitFor(1));
+  EXPECT_EQ(lost.last().error->code(), os::net::kURLErrorNetworkConnectionLost);
+  EXPECT_FALSE(MVWebImageOperation::isURLBlacklisted(server.url("/lost")));
+  // A 404 does.
+  server.script("/gone", ImageServer::status(404));
+  Recorder gone;
+  request("/gone", gone, MVWebImageFlagBlacklistFailures);
+  ASSERT_TRUE(gone.waitFor(1));
+  EXPECT_TRUE(os::testing::runMainUntil(
+      [&] { return MVWebImageOperation::isURLBlacklisted(server.url("/gone")); }));
+}
+
+TEST_F(MVWebImageOperationTest, CancelBeforeStartGivesOnePhaseZeroCall) {
+  Recorder recorder;
+  os::net::URLRequest request(os::URL::parse(server.url("/a.png")));
+  auto operation = MVWebImageOperation::initWithRequest(request, 0, cache, "", nullptr, nullptr,
+                                                        recorder.block());
+  operation->cancel();
+  EXPECT_FALSE(operation->isFinished());
+  operation->start();
+  EXPECT_TRUE(operation->isFinished());
+  ASSERT_TRUE(recorder.waitFor(1));
+  os::testing::runUntilIdle();
+  EXPECT_EQ(recorder.count(), 1u);
+  EXPECT_EQ(recorder.last().phase, MVWebImagePhaseCancelled);
+  EXPECT_EQ(recorder.last().image, nullptr);
+  EXPECT_EQ(recorder.last().error, nullptr);
+  EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(MVWebImageOperationTest, CancelMidDripDeliversNoImage) {
+  server.serve("/slow.png", pngBytes(64, 64), "image/png");
+  server.script("/slow.png", ImageServer::drip(0.05, 64));
+  Recorder recorder;
+  std::atomic<int> progressCalls{0};
+  auto operation = manager->requestImageWithURL(
+      os::URL::parse(server.url("/slow.png")), 0,
+      [&](std::int64_t, std::int64_t) { ++progressCalls; }, nullptr, recorder.block());
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return progressCalls.load() >= 2; }));
+  operation->cancel();
+  ASSERT_TRUE(recorder.waitFor(1));
+  EXPECT_TRUE(operation->isFinished());
+  os::testing::runUntilIdle();
+  EXPECT_EQ(recorder.count(), 1u);
+  EXPECT_EQ(recorder.last().phase, MVWebImagePhaseCancelled);
+  EXPECT_EQ(recorder.last().image, nullptr);
+}
+
+TEST_F(MVWebImageOperationTest, ReloadAndCachePolicyBitsSkipTheLookups) {
+  std::string key = server.url("/a.png");
+  cache->setImage(MV_imageByDecoded(os::graphics::Image::imageWithCGImage(
+                      mvfixtures::bitmap(2, 2, mvfixtures::solid(2, 2, Pixel{1, 2, 3, 255})))),
+                  os::Data(), key, MVImageCacheTypeMemory);
+  for (MVWebImageFlags bit : {MVWebImageFlagReload, MVWebImageFlagURLCachePolicy}) {
+    Recorder recorder;
+    request("/a.png", recorder, bit);
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_EQ(recorder.last().origin, MVWebImageOriginRemote);
+  }
+  EXPECT_EQ(server.requestsTo("/a.png").size(), 2u);
+}
+
+TEST_F(MVWebImageOperationTest, NoDiskCacheStoresInMemoryOnly) {
+  Recorder recorder;
+  request("/b.jpg", recorder, MVWebImageFlagNoDiskCache);
+  ASSERT_TRUE(recorder.waitFor(1));
+  std::string key = server.url("/b.jpg");
+  ASSERT_TRUE(os::testing::runMainUntil(
+      [&] { return cache->containsImageForKey(key, MVImageCacheTypeMemory); }));
+  os::testing::runUntilIdle();
+  EXPECT_FALSE(cache->containsImageForKey(key, MVImageCacheTypeDisk));
+}
+
+TEST_F(MVWebImageOperationTest, BytesKeptOnDiskByFormat) {
+  Recorder jpeg, gif;
+  request("/b.jpg", jpeg);
+  request("/still.gif", gif);
+  ASSERT_TRUE(jpeg.waitFor(1));
+  ASSERT_TRUE(gif.waitFor(1));
+  ASSERT_TRUE(waitOnDisk(server.url("/b.jpg")));
+  EXPECT_EQ(cache->getImageDataForKey(server.url("/b.jpg")), jpegBytes());
+  // A still GIF is stored as a fresh encoding of the image.
+  ASSERT_TRUE(waitOnDisk(server.url("/still.gif")));
+  os::Data stored = cache->getImageDataForKey(server.url("/still.gif"));
+  EXPECT_NE(stored, stillGIFBytes());
+  EXPECT_NE(MVImageFormatFromData(stored), MVImageFormatGIF);
+}
+
+TEST_F(MVWebImageOperationTest, NoDecodeAndFirstFrameBits) {
+  Recorder plain, first;
+  request("/a.png", plain, MVWebImageFlagNoDecode);
+  ASSERT_TRUE(plain.waitFor(1));
+  // A still file is decoded by the image class itself; the bit only skips
+  // the extra display copy.
+  ASSERT_NE(plain.last().image, nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<MVImage>(plain.last().image), nullptr);
+  request("/b.jpg", first, MVWebImageFlagFirstFrameOnly);
+  ASSERT_TRUE(first.waitFor(1));
+  ASSERT_NE(first.last().image, nullptr);
+  EXPECT_EQ(std::dynamic_pointer_cast<MVImage>(first.last().image), nullptr);
+}
+
+TEST_F(MVWebImageOperationTest, ProgressWithLength) {
+  std::mutex lock;
+  std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+  Recorder recorder;
+  manager->requestImageWithURL(
+      os::URL::parse(server.url("/a.png")), 0,
+      [&](std::int64_t received, std::int64_t expected) {
+        std::lock_guard<std::mutex> guard(lock);
+        progress.emplace_back(received, expected);
+      },
+      nullptr, recorder.block());
+  ASSERT_TRUE(recorder.waitFor(1));
+  std::lock_guard<std::mutex> guard(lock);
+  auto size = static_cast<std::int64_t>(pngBytes().size());
+  ASSERT_GE(progress.size(), 2u);
+  EXPECT_EQ(progress.front(), std::make_pair(std::int64_t{0}, size));
+  EXPECT_EQ(progress.back(), std::make_pair(size, size));
+}
+
+TEST_F(MVWebImageOperationTest, NetworkIndicatorFollowsTheCount) {
+  auto& app = os::ui::Application::sharedInstance();
+  app.setNetworkActivityIndicatorVisible(false);
+  std::int64_t before = MVWebImageManager::currentNetworkActivityCount();
+  server.serve("/slow.png", pngBytes(64, 64), "image/png");
+  server.script("/slow.png", ImageServer::drip(0.05, 256));
+  Recorder recorder;
+  request("/slow.png", recorder, MVWebImageFlagNetworkIndicator);
+  ASSERT_TRUE(os::testing::runMainUntil(
+      [&] { return MVWebImageManager::currentNetworkActivityCount() == before + 1; }));
+  os::testing::advance(MVWebImageManager::kIndicatorDelay);
+  EXPECT_TRUE(app.isNetworkActivityIndicatorVisible());
+  ASSERT_TRUE(recorder.waitFor(1));
+  ASSERT_TRUE(os::testing::runMainUntil(
+      [&] { return MVWebImageManager::currentNetworkActivityCount() == before; }));
+  os::testing::advance(MVWebImageManager::kIndicatorDelay);
+  EXPECT_FALSE(app.isNetworkActivityIndicatorVisible());
+}
+
+TEST_F(MVWebImageOperationTest, DescriptionOfAnIdleOperation) {
+  os::net::URLRequest request(os::URL::parse(server.url("/a.png")));
+  auto operation =
+      MVWebImageOperation::initWithRequest(request, 0, nullptr, "", nullptr, nullptr, nullptr);
+  std::string text = operation->description();
+  EXPECT_TRUE(text.starts_with("<MVWebImageOperation: 0x"));
+  EXPECT_TRUE(text.ends_with(" executing:NO finished:NO cancelled:NO>"));
+  EXPECT_EQ(operation->cacheKey(), server.url("/a.png"));
+  EXPECT_EQ(MVWebImageOperation::initWithRequest(os::net::URLRequest(), 0, nullptr, "", nullptr,
+                                                 nullptr, nullptr),
+            nullptr);
+}
+
+}  // namespace

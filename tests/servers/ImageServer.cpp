@@ -1,0 +1,58 @@
+#include "tests/servers/ImageServer.h"
+
+#include <utility>
+
+ImageServer::ImageServer() {
+  server_.onPrefix("GET", "/", [this](const os::testing::HttpRequestRecord& request) {
+    return answer(request);
+  });
+}
+
+ImageServer::~ImageServer() { server_.stop(); }
+
+bool ImageServer::start() { return server_.start(); }
+void ImageServer::stop() { server_.stop(); }
+
+void ImageServer::serve(const std::string& path, os::Data bytes, std::string contentType) {
+  std::lock_guard<std::mutex> guard(lock_);
+  fixtures_[path] = Fixture{std::move(bytes), std::move(contentType)};
+}
+
+void ImageServer::script(const std::string& path, Script script) {
+  os::testing::HttpFault fault;
+  fault.delay = script.delay;
+  fault.dripInterval = script.dripInterval;
+  fault.dripChunk = script.dripChunk;
+  fault.truncateAfter = script.truncate;
+  fault.garbageBody = script.garbage;
+  bool needsFault =
+      script.delay > 0 || script.dripInterval > 0 || script.truncate || script.garbage;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    scripts_[path] = std::move(script);
+  }
+  if (needsFault) server_.setFault(path, fault);
+}
+
+void ImageServer::clearScript(const std::string& path) {
+  std::lock_guard<std::mutex> guard(lock_);
+  scripts_.erase(path);
+  // Faults are kept per prefix by the server; an empty fault replaces it.
+  server_.setFault(path, os::testing::HttpFault{});
+}
+
+os::testing::HttpResponse ImageServer::answer(const os::testing::HttpRequestRecord& request) {
+  std::lock_guard<std::mutex> guard(lock_);
+  auto script = scripts_.find(request.path);
+  if (script != scripts_.end()) {
+    if (script->second.redirectTo) {
+      return os::testing::HttpResponse::redirect(*script->second.redirectTo);
+    }
+    if (script->second.status) return os::testing::HttpResponse(*script->second.status, "", "");
+  }
+  auto fixture = fixtures_.find(request.path);
+  if (fixture == fixtures_.end()) return os::testing::HttpResponse(404, "", "");
+  return os::testing::HttpResponse(
+      200, std::string(fixture->second.bytes.begin(), fixture->second.bytes.end()),
+      fixture->second.contentType);
+}

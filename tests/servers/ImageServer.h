@@ -1,0 +1,101 @@
+// ImageServer: local stand-in of the image hosts the web-image loader reads.
+//
+// Wire format: GET <path> answers the fixture registered for the path with
+// status 200, its bytes as the body and its Content-Type; an unknown path
+// gets 404 with an empty body. Every request is recorded with its headers.
+//
+// Per path, a test scripts: a status instead of the fixture (404, 500, 304:
+// no body), a delay, a slow drip (chunk size and pause), a truncated body
+// (the full length announced, fewer bytes sent, then the connection
+// closed), a redirect to another path, garbage bytes instead of the
+// fixture; and stop() for a refused connection. Handlers run on the
+// server's worker threads.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "os/base/Data.h"
+#include "os/testing/HttpServer.h"
+
+class ImageServer {
+ public:
+  struct Script {
+    std::optional<int> status;              // answered instead of the fixture
+    double delay = 0;                       // seconds before answering
+    double dripInterval = 0;                // > 0: body in chunks with this pause
+    std::size_t dripChunk = 1;              // bytes per chunk
+    std::optional<std::size_t> truncate;    // bytes sent of the announced body
+    std::optional<std::string> redirectTo;  // a path on this server (302)
+    bool garbage = false;                   // bytes that are no image
+  };
+
+  // One-line scripts.
+  static Script status(int code) {
+    Script s;
+    s.status = code;
+    return s;
+  }
+  static Script delayed(double seconds) {
+    Script s;
+    s.delay = seconds;
+    return s;
+  }
+  static Script drip(double interval, std::size_t chunk) {
+    Script s;
+    s.dripInterval = interval;
+    s.dripChunk = chunk;
+    return s;
+  }
+  static Script truncated(std::size_t bytes) {
+    Script s;
+    s.truncate = bytes;
+    return s;
+  }
+  static Script redirect(std::string path) {
+    Script s;
+    s.redirectTo = std::move(path);
+    return s;
+  }
+  static Script garbageBytes() {
+    Script s;
+    s.garbage = true;
+    return s;
+  }
+
+  ImageServer();
+  ~ImageServer();
+
+  bool start();
+  void stop();
+  std::string url(const std::string& path) const { return server_.url(path); }
+
+  // Serves the bytes at the path with the content type.
+  void serve(const std::string& path, os::Data bytes, std::string contentType);
+  void script(const std::string& path, Script script);
+  void clearScript(const std::string& path);
+
+  std::vector<os::testing::HttpRequestRecord> requestsTo(const std::string& path) const {
+    return server_.requestsTo(path);
+  }
+  std::vector<os::testing::HttpRequestRecord> requests() const { return server_.requests(); }
+  std::size_t requestCount() const { return server_.requestCount(); }
+  os::testing::HttpServer& http() { return server_; }
+
+ private:
+  os::testing::HttpResponse answer(const os::testing::HttpRequestRecord& request);
+
+  struct Fixture {
+    os::Data bytes;
+    std::string contentType;
+  };
+  mutable std::mutex lock_;
+  std::map<std::string, Fixture> fixtures_;
+  std::map<std::string, Script> scripts_;
+  os::testing::HttpServer server_;
+};
