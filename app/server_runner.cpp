@@ -1,8 +1,9 @@
 // gamehost_servers: runs the game host against local stand-ins of its
-// servers. It starts the channel SDK server and channel game server
-// stand-ins and a stand-in of the game's start page on 127.0.0.1, then runs
-// the application (the gamehost executable) with flags pointing at them,
-// and stops everything when the application ends or on SIGINT/SIGTERM.
+// servers. It starts the channel SDK server, channel game server and
+// platform API server stand-ins and a stand-in of the game's start page on
+// 127.0.0.1, then runs the application (the gamehost executable) with flags
+// pointing at them, and stops everything when the application ends or on
+// SIGINT/SIGTERM.
 //
 //   gamehost_servers --app PATH/gamehost --bundle DIR [more application arguments]
 //
@@ -22,6 +23,7 @@
 #include "os/testing/HttpServer.h"
 #include "tests/servers/ChannelGameServer.h"
 #include "tests/servers/ChannelSDKServer.h"
+#include "tests/servers/PlatformAPIServer.h"
 
 extern char** environ;
 
@@ -74,21 +76,26 @@ int main(int argc, char** argv) {
 
   ChannelSDKServer sdk;
   ChannelGameServer game;
+  PlatformAPIServer platform;
   os::testing::HttpServer page;
   page.on("GET", "/index.html", [](const os::testing::HttpRequestRecord&) {
     return os::testing::HttpResponse(200, kStartPage, "text/html; charset=utf-8");
   });
-  if (!sdk.start() || !game.start() || !page.start()) {
+  if (!sdk.start() || !game.start() || !platform.start() || !page.start()) {
     std::fprintf(stderr, "gamehost_servers: cannot start the local servers\n");
     return 1;
   }
   os::log("gamehost_servers: channel SDK server %s", sdk.baseURL().c_str());
   os::log("gamehost_servers: channel game server %s", game.baseURL().c_str());
+  os::log("gamehost_servers: platform API server %s", platform.hostURL().c_str());
   os::log("gamehost_servers: game start page %s", page.url("/index.html").c_str());
 
-  std::vector<std::string> arguments = {
-      app, "--game-start-page=" + page.url("/index.html"), "--channel-sdk-server=" + sdk.baseURL(),
-      "--channel-game-server=" + game.baseURL(), "--channel-game-plain-server=" + game.baseURL()};
+  std::vector<std::string> arguments = {app,
+                                        "--game-start-page=" + page.url("/index.html"),
+                                        "--channel-sdk-server=" + sdk.baseURL(),
+                                        "--channel-game-server=" + game.baseURL(),
+                                        "--channel-game-plain-server=" + game.baseURL(),
+                                        "--platform-api-server=" + platform.hostURL()};
   arguments.insert(arguments.end(), appArguments.begin(), appArguments.end());
   std::vector<char*> argvApp;
   for (auto& argument : arguments) argvApp.push_back(argument.data());
@@ -109,7 +116,7 @@ int main(int argc, char** argv) {
   }
 
   // Report requests as they arrive while the application runs.
-  std::size_t reportedSDK = 0, reportedGame = 0;
+  std::size_t reportedSDK = 0, reportedGame = 0, reportedPlatform = 0;
   int status = 0;
   bool forwarded = false;
   for (;;) {
@@ -122,10 +129,12 @@ int main(int argc, char** argv) {
     }
     reportRequests("channel SDK server", sdk.requests(), reportedSDK);
     reportRequests("channel game server", game.requests(), reportedGame);
+    reportRequests("platform API server", platform.requests(), reportedPlatform);
     usleep(100 * 1000);
   }
   sdk.stop();
   game.stop();
+  platform.stop();
   page.stop();
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 0;

@@ -20,6 +20,7 @@
 #include "os/ui/Application.h"
 #include "os/ui/Screen.h"
 #include "os/ui/Window.h"
+#include "platform/net/MVEndpointTable.h"
 
 namespace {
 
@@ -71,6 +72,8 @@ ApplicationConfiguration ApplicationConfigure(std::vector<std::string> arguments
   servers.configureWithArguments(arguments);
   startPage.configureWithDictionary(info);
   startPage.configureWithArguments(arguments);
+  MVEndpointTable::configureWithDictionary(info);
+  MVEndpointTable::configureWithArguments(arguments);
 
   if (!startPage.isConfigured()) {
     reportUnconfigured("game start page", startPage.gameStartPageURL(),
@@ -80,6 +83,11 @@ ApplicationConfiguration ApplicationConfigure(std::vector<std::string> arguments
   for (const auto& server : servers.unconfiguredServers()) {
     reportUnconfigured(server.name, server.url, server.flag, server.key,
                        configuration.unconfiguredFlags);
+  }
+  if (!MVEndpointTable::isConfigured()) {
+    reportUnconfigured("platform API server", MVEndpointTable::platformAPIServerURL(),
+                       MVEndpointTable::kPlatformAPIServerFlag,
+                       MVEndpointTable::kPlatformAPIServerURLKey, configuration.unconfiguredFlags);
   }
   os::log(
       "gamehost: bundle %s, start page %s, channel SDK server %s, channel game server %s, "

@@ -12,6 +12,7 @@
 #include "game/GameStartPageConfig.h"
 #include "os/base/Log.h"
 #include "os/foundation/Environment.h"
+#include "platform/net/MVEndpointTable.h"
 
 namespace fs = std::filesystem;
 
@@ -32,6 +33,7 @@ class ApplicationConfigureTest : public ::testing::Test {
     os::foundation::Environment::setBundlePath("");
     GameStartPageConfig::sharedInstance().reset();
     ZELTServerConfig::sharedInstance().reset();
+    MVEndpointTable::setPlatformAPIServerURL("");
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
@@ -55,7 +57,8 @@ class ApplicationConfigureTest : public ::testing::Test {
   std::string placeholderBundle() {
     return makeBundle({{"GameStartPageURL", "https://game.invalid/game/index.html"},
                        {"ChannelSDKServerURL", "https://channel-sdk.invalid/api/"},
-                       {"ChannelGameServerURL", "https://channel-game.invalid/api/"}});
+                       {"ChannelGameServerURL", "https://channel-game.invalid/api/"},
+                       {"PlatformAPIServerURL", "http://platform-api.invalid"}});
   }
 
   static std::vector<std::string> linesWith(const os::testing::LogCapture& log,
@@ -71,7 +74,8 @@ class ApplicationConfigureTest : public ::testing::Test {
 };
 
 const std::vector<std::string> kAllFlags = {"--game-start-page", "--channel-sdk-server",
-                                            "--channel-game-server", "--channel-game-plain-server"};
+                                            "--channel-game-server", "--channel-game-plain-server",
+                                            "--platform-api-server"};
 
 TEST_F(ApplicationConfigureTest, PlaceholderAddressesAreReportedOneLineEachWithTheirFlag) {
   const std::string bundle = placeholderBundle();
@@ -81,7 +85,7 @@ TEST_F(ApplicationConfigureTest, PlaceholderAddressesAreReportedOneLineEachWithT
   EXPECT_EQ(configuration.arguments, std::vector<std::string>{"--extra"});
   EXPECT_EQ(configuration.unconfiguredFlags, kAllFlags);
   const auto lines = linesWith(log, "not configured");
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0],
             "gamehost: game start page not configured (https://game.invalid/game/index.html); "
             "set it with --game-start-page URL or GameStartPageURL in Info.plist");
@@ -93,6 +97,9 @@ TEST_F(ApplicationConfigureTest, PlaceholderAddressesAreReportedOneLineEachWithT
             "gamehost: channel game plain-HTTP server not configured "
             "(http://channel-game.invalid/api/); set it with --channel-game-plain-server URL or "
             "ChannelGamePlainServerURL in Info.plist");
+  EXPECT_EQ(lines[4],
+            "gamehost: platform API server not configured (http://platform-api.invalid); set it "
+            "with --platform-api-server URL or PlatformAPIServerURL in Info.plist");
 }
 
 TEST_F(ApplicationConfigureTest, FlagsConfigureTheAddressesAndSilenceTheReport) {
@@ -105,15 +112,17 @@ TEST_F(ApplicationConfigureTest, FlagsConfigureTheAddressesAndSilenceTheReport) 
       {"every flag",
        {"--game-start-page=http://127.0.0.1:1/index.html",
         "--channel-sdk-server=http://127.0.0.1:2", "--channel-game-server", "http://127.0.0.1:3",
-        "--channel-game-plain-server", "http://127.0.0.1:4"},
+        "--channel-game-plain-server", "http://127.0.0.1:4", "--platform-api-server",
+        "http://127.0.0.1:5"},
        {}},
       // The plain-HTTP address follows a configured game server.
       {"game server only",
        {"--channel-game-server=http://127.0.0.1:3"},
-       {"--game-start-page", "--channel-sdk-server"}},
+       {"--game-start-page", "--channel-sdk-server", "--platform-api-server"}},
       {"plain server only",
        {"--channel-game-plain-server=http://127.0.0.1:4"},
-       {"--game-start-page", "--channel-sdk-server", "--channel-game-server"}},
+       {"--game-start-page", "--channel-sdk-server", "--channel-game-server",
+        "--platform-api-server"}},
       {"a flag naming another placeholder",
        {"--game-start-page=https://other.invalid/"},
        kAllFlags},
@@ -122,6 +131,7 @@ TEST_F(ApplicationConfigureTest, FlagsConfigureTheAddressesAndSilenceTheReport) 
   for (const auto& c : cases) {
     GameStartPageConfig::sharedInstance().reset();
     ZELTServerConfig::sharedInstance().reset();
+    MVEndpointTable::setPlatformAPIServerURL("");
     std::vector<std::string> arguments = {"--bundle", bundle};
     arguments.insert(arguments.end(), c.flags.begin(), c.flags.end());
     os::testing::LogCapture log;
@@ -135,7 +145,7 @@ TEST_F(ApplicationConfigureTest, MissingAddressesAreReportedAsMissing) {
   os::testing::LogCapture log;
   EXPECT_EQ(ApplicationConfigure({"--bundle", bundle}).unconfiguredFlags, kAllFlags);
   const auto lines = linesWith(log, "not configured (missing)");
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0],
             "gamehost: game start page not configured (missing); set it with --game-start-page "
             "URL or GameStartPageURL in Info.plist");

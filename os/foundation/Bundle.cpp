@@ -174,9 +174,16 @@ class StringsParser {
 };
 
 std::string imageFileName(const std::string& base, double scale, const std::string& ext) {
+  // Appended piece by piece: gcc 12 sees a false overlap in "@" + text.
   std::string name = base;
-  if (scale != 1) name += "@" + std::to_string(static_cast<int>(scale)) + "x";
-  return name + "." + ext;
+  if (scale != 1) {
+    name += '@';
+    name += std::to_string(static_cast<int>(scale));
+    name += 'x';
+  }
+  name += '.';
+  name += ext;
+  return name;
 }
 
 }  // namespace

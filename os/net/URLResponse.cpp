@@ -20,8 +20,15 @@ std::string URLResponse::suggestedFilename() const {
 std::string URLResponse::description() const {
   char address[32];
   std::snprintf(address, sizeof(address), "%p", static_cast<const void*>(this));
-  return "<" + className() + ": " + address +
-         "> { URL: " + (url_ ? url_->absoluteString() : std::string("(null)")) + " }";
+  // Appended piece by piece: gcc 12 sees a false overlap in "<" + text.
+  std::string text(1, '<');
+  text += className();
+  text += ": ";
+  text += address;
+  text += "> { URL: ";
+  text += url_ ? url_->absoluteString() : std::string("(null)");
+  text += " }";
+  return text;
 }
 
 }  // namespace os::net

@@ -21,7 +21,7 @@ std::string describeErrno(int error) { return std::strerror(error); }
 // Flushes the folder so a new name in it survives a crash.
 void syncFolderOf(const std::string& path) {
   std::string folder = path.substr(0, path.rfind('/'));
-  if (folder.empty()) folder = "/";
+  if (folder.empty()) folder.assign(1, '/');  // not = "/": gcc 12 sees a false overlap
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);

@@ -15,6 +15,7 @@
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/Testing.h"
 #include "os/dispatch/Thread.h"
+#include "os/net/HTTPURLResponse.h"
 #include "os/net/URLError.h"
 #include "os/ui/Application.h"
 #include "paysdk/rpc/RpcTestModels_test.h"
@@ -450,6 +451,23 @@ TEST_F(ZRRpcClientTest, EightThreadsEachGetTheirOwnResult) {
   ASSERT_TRUE(os::testing::runMainUntil([&] { return done.load() == kThreads; }, 60));
   for (int i = 0; i < kThreads; ++i) EXPECT_EQ(got[i], "asdid-" + std::to_string(i));
   EXPECT_EQ(gateway_.requestsFor(Gateway::kStaticDataReport).size(), std::size_t(kThreads));
+}
+
+// A response given before the start is the reply: the operation finishes at
+// once and nothing is sent.
+TEST_F(ZRRpcClientTest, ResponseGivenBeforeTheStartIsTheReply) {
+  auto op = ZRRpcOperation::make(os::URL::parse(gateway_.gatewayURL()),
+                                 ZRRpcMethod::make(kEcho, "NSString"), Value());
+  op->setNetworkActivityIndicatorVisible(false);
+  std::string body = Gateway::jsonText(Gateway::Reply::result("given").envelope);
+  op->setResponse(os::net::HTTPURLResponse::make(os::URL::parse(gateway_.gatewayURL()), 200, {}));
+  op->setResponseData(os::Data(body.begin(), body.end()));
+  op->start();
+  EXPECT_TRUE(op->isFinished());
+  EXPECT_FALSE(op->error());
+  EXPECT_EQ(op->resultObject(), Value("given"));
+  os::testing::runUntilIdle();
+  EXPECT_EQ(gateway_.requestCount(), 0u);
 }
 
 TEST_F(ZRRpcClientTest, DecodeFailureRaisesInTheCallerAndTheThreadGoesOn) {

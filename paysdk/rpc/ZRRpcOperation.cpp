@@ -93,8 +93,13 @@ void ZRRpcOperation::setResultObject(os::Value object) {
 }
 
 void ZRRpcOperation::start() {
-  ZRRpcBaseOperation::start();
+  // An operation given its response before it starts finishes at once. The
+  // lock is held from the start through the check: the connection, begun on
+  // the request thread under the same lock, cannot deliver its own response
+  // in between and be taken for a given one, which would end the call
+  // before its body has arrived.
   std::lock_guard<std::recursive_mutex> guard(lock_);
+  ZRRpcBaseOperation::start();
   if (response() && isExecuting()) finish();
 }
 

@@ -8,6 +8,8 @@
 // replies are offered to it, the envelope is read and the result decoded
 // into resultObject; a failure becomes the operation's error
 // ("ZRRpcErrorDomain") and one console line.
+// An operation given a response before start() finishes at once from it,
+// without a connection.
 #pragma once
 
 #include <memory>

@@ -34,6 +34,7 @@
 #include "os/ui/Window.h"
 #include "platform/account/MVmsSDK.h"
 #include "platform/account/testing/MVmsSDKRecorder.h"
+#include "platform/net/MVEndpointTable.h"
 #include "tests/e2e/GameHostFixture_test.h"
 #include "tests/e2e/GamePage.h"
 #include "tests/servers/ChannelGameServer.h"
@@ -87,7 +88,8 @@ TEST_F(GameHostE2E, TheShippedBundleNamesNoServerAndSaysWhichFlagSetsEach) {
   EXPECT_TRUE(configuration.bundleFound);
   EXPECT_EQ(configuration.unconfiguredFlags,
             (std::vector<std::string>{"--game-start-page", "--channel-sdk-server",
-                                      "--channel-game-server", "--channel-game-plain-server"}));
+                                      "--channel-game-server", "--channel-game-plain-server",
+                                      "--platform-api-server"}));
   // Every address of the shipped Info.plist is in the reserved ".invalid"
   // domain, so nothing is sent to a host somebody else owns.
   const auto& servers = ZELTServerConfig::sharedInstance();
@@ -101,7 +103,8 @@ TEST_F(GameHostE2E, TheShippedBundleNamesNoServerAndSaysWhichFlagSetsEach) {
   for (const auto& line : log.lines()) {
     if (line.find("not configured") != std::string::npos) ++reported;
   }
-  EXPECT_EQ(reported, 4u);
+  EXPECT_TRUE(MVEndpointTable::isPlaceholderAddress(MVEndpointTable::platformAPIServerURL()));
+  EXPECT_EQ(reported, 5u);
 }
 
 TEST_F(GameHostE2E, InitNoticeIsShownOnlyForA200ReplyWithATitle) {

@@ -128,11 +128,16 @@ os::testing::HttpResponse ScriptedJSONServer::respond(
     }
   }
   if (!reply) reply = responder ? responder(request) : defaultReplyFor(request);
+  return render(*reply, request);
+}
 
-  if (!reply->json.isNil()) {
+os::testing::HttpResponse ScriptedJSONServer::render(const Reply& reply,
+                                                     const os::testing::HttpRequestRecord&) {
+  const Reply* r = &reply;
+  if (!r->json.isNil()) {
     return os::testing::HttpResponse(
-        reply->status, jsonText(reply->json),
-        reply->contentType.empty() ? "application/json; charset=utf-8" : reply->contentType);
+        r->status, jsonText(r->json),
+        r->contentType.empty() ? "application/json; charset=utf-8" : r->contentType);
   }
-  return os::testing::HttpResponse(reply->status, reply->body, reply->contentType);
+  return os::testing::HttpResponse(r->status, r->body, r->contentType);
 }

@@ -83,6 +83,10 @@ class ScriptedJSONServer {
   // The stand-in's own answer; nullopt for a path it does not know.
   virtual std::optional<Reply> defaultReply(const std::string& path,
                                             const os::testing::HttpRequestRecord& request) = 0;
+  // The HTTP answer of a chosen reply (JSON written as text); stand-ins whose
+  // server answers in another format override it.
+  virtual os::testing::HttpResponse render(const Reply& reply,
+                                           const os::testing::HttpRequestRecord& request);
   // A fresh number for order ids and the like (1, 2, ...).
   long nextSequence() { return ++sequence_; }
 
