@@ -21,6 +21,9 @@
 
 class AidServer : public ScriptedJSONServer {
  public:
+  // Stops the server before this object goes: a request still being
+  // handled would otherwise reach defaultReply() of a half-destroyed object.
+  ~AidServer() override { stop(); }
   // "<application name>/get_aid/".
   static std::string pathFor(const std::string& appName);
 

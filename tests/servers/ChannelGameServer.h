@@ -31,6 +31,9 @@
 
 class ChannelGameServer : public ScriptedJSONServer {
  public:
+  // Stops the server before this object goes: a request still being
+  // handled would otherwise reach defaultReply() of a half-destroyed object.
+  ~ChannelGameServer() override { stop(); }
   // {"status":"200","msg":"success","data":data} (no "data" when nil).
   static os::Value accepted(os::Value data = os::Value());
   // {"status":status,"msg":msg}.

@@ -15,6 +15,9 @@
 
 class ChannelSDKServer : public ScriptedJSONServer {
  public:
+  // Stops the server before this object goes: a request still being
+  // handled would otherwise reach defaultReply() of a half-destroyed object.
+  ~ChannelSDKServer() override { stop(); }
   static constexpr const char* kInit = "init";
   static constexpr const char* kLogin = "login/index";
   static constexpr const char* kLoginEnter = "login/enter";

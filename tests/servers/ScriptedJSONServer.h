@@ -38,6 +38,8 @@ class ScriptedJSONServer {
   using Responder = std::function<Reply(const os::testing::HttpRequestRecord& request)>;
 
   ScriptedJSONServer();
+  // A stand-in deriving from this class calls stop() in its own destructor,
+  // so no request is handled by its overrides while it is being destroyed.
   virtual ~ScriptedJSONServer();
   ScriptedJSONServer(const ScriptedJSONServer&) = delete;
   ScriptedJSONServer& operator=(const ScriptedJSONServer&) = delete;
