@@ -74,6 +74,7 @@ void visitFields(P& p, F&& f) {
   f("processorCount", p.processorCount);
   f("cpuFrequency", p.cpuFrequency);
   f("physicalMemory", p.physicalMemory);
+  f("freeMemory", p.freeMemory);
   f("diskTotalSpace", p.diskTotalSpace);
   f("diskFreeSpace", p.diskFreeSpace);
   f("bootTime", p.bootTime);

@@ -176,6 +176,8 @@ struct DeviceProfile {
   int processorCount = 0;
   // Physical memory in bytes.
   std::int64_t physicalMemory = 0;
+  // Memory free for use now, in bytes (-1: the machine's MemAvailable).
+  std::int64_t freeMemory = -1;
   // Size and free space of the file system holding the application's home,
   // in bytes.
   std::int64_t diskTotalSpace = 0;

@@ -183,6 +183,8 @@ TEST_F(DeviceProfileTest, SystemValuesComeFromTheProfileOrTheMachine) {
   // Unset: the machine's own values.
   EXPECT_GE(SystemInfo::processorCount(), 1);
   EXPECT_GT(SystemInfo::physicalMemory(), 0u);
+  EXPECT_GT(SystemInfo::freeMemory(), 0);
+  EXPECT_LE(SystemInfo::freeMemory(), static_cast<std::int64_t>(SystemInfo::physicalMemory()));
   EXPECT_GT(SystemInfo::bootTime(), 1e9);
   EXPECT_EQ(SystemInfo::bootTime(), SystemInfo::bootTime());
   EXPECT_FALSE(SystemInfo::hostName().empty());
@@ -193,6 +195,7 @@ TEST_F(DeviceProfileTest, SystemValuesComeFromTheProfileOrTheMachine) {
   DeviceProfile p;
   p.processorCount = 6;
   p.physicalMemory = 3000000000;
+  p.freeMemory = 0;
   p.bootTime = 1700000000.75;
   p.hostName = "Johns-iPhone";
   p.diskTotalSpace = 64000000000;
@@ -202,6 +205,7 @@ TEST_F(DeviceProfileTest, SystemValuesComeFromTheProfileOrTheMachine) {
   EXPECT_EQ(SystemInfo::sysctlInt("hw.ncpu"), 6);
   EXPECT_EQ(SystemInfo::sysctlInt(std::vector<int>{kCtlHw, kHwNCPU}), 6);
   EXPECT_EQ(SystemInfo::sysctlInt("hw.memsize"), 3000000000);
+  EXPECT_EQ(SystemInfo::freeMemory(), 0);
   EXPECT_EQ(SystemInfo::sysctlInt(std::vector<int>{kCtlHw, kHwCPUFrequency}), 2400000000);
   EXPECT_EQ(SystemInfo::bootTime(), 1700000000.0);
   EXPECT_EQ(SystemInfo::sysctlString("kern.hostname"), "Johns-iPhone");

@@ -117,6 +117,19 @@ std::uint64_t SystemInfo::physicalMemory() {
   return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
 }
 
+std::int64_t SystemInfo::freeMemory() {
+  std::int64_t configured = DeviceProfile::current().freeMemory;
+  if (configured >= 0) return configured;
+  std::ifstream file("/proc/meminfo");
+  std::string key;
+  long long kib = 0;
+  while (file >> key >> kib) {
+    if (key == "MemAvailable:") return kib >= 0 ? static_cast<std::int64_t>(kib) * 1024 : -1;
+    file.ignore(256, '\n');
+  }
+  return -1;
+}
+
 double SystemInfo::systemUptime() {
   struct timespec ts {};
   if (::clock_gettime(CLOCK_BOOTTIME, &ts) != 0) return 0;

@@ -46,6 +46,9 @@ class SystemInfo {
 
   static int processorCount();
   static std::uint64_t physicalMemory();
+  // Memory free for use now in bytes (the profile's, else the machine's
+  // MemAvailable); -1 when it cannot be read.
+  static std::int64_t freeMemory();
   // Seconds since boot (real).
   static double systemUptime();
   // Boot time in whole seconds since 1970.

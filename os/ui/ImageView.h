@@ -23,16 +23,16 @@ class ImageView : public View {
   virtual const ImagePtr& image() const { return image_; }
   virtual void setImage(ImagePtr image);
   const ImagePtr& highlightedImage() const { return highlightedImage_; }
-  void setHighlightedImage(ImagePtr image) { highlightedImage_ = std::move(image); }
+  virtual void setHighlightedImage(ImagePtr image) { highlightedImage_ = std::move(image); }
   bool isHighlighted() const { return highlighted_; }
   virtual void setHighlighted(bool h) { highlighted_ = h; }
 
   const std::vector<ImagePtr>& animationImages() const { return animationImages_; }
-  void setAnimationImages(std::vector<ImagePtr> images);
+  virtual void setAnimationImages(std::vector<ImagePtr> images);
   const std::vector<ImagePtr>& highlightedAnimationImages() const {
     return highlightedAnimationImages_;
   }
-  void setHighlightedAnimationImages(std::vector<ImagePtr> images) {
+  virtual void setHighlightedAnimationImages(std::vector<ImagePtr> images) {
     highlightedAnimationImages_ = std::move(images);
   }
   // 0 means one thirtieth of a second per image.

@@ -347,7 +347,10 @@ TEST_F(MVWebImageOperationTest, NetworkIndicatorFollowsTheCount) {
   app.setNetworkActivityIndicatorVisible(false);
   std::int64_t before = MVWebImageManager::currentNetworkActivityCount();
   server.serve("/slow.png", pngBytes(64, 64), "image/png");
-  server.script("/slow.png", ImageServer::drip(0.05, 256));
+  // 16 bytes every 0.1 s: the body (about a hundred bytes) takes over half a
+  // second of real time, so the download is still running when the clock is
+  // moved past the indicator delay, however loaded the machine.
+  server.script("/slow.png", ImageServer::drip(0.1, 16));
   Recorder recorder;
   request("/slow.png", recorder, MVWebImageFlagNetworkIndicator);
   ASSERT_TRUE(os::testing::runMainUntil(

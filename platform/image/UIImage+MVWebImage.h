@@ -10,6 +10,7 @@
 #include "os/graphics/Color.h"
 #include "os/graphics/Context.h"
 #include "os/graphics/Image.h"
+#include "platform/image/UIImage+MVWebImageEffects.h"
 
 // Radius in points; saturation 1 leaves colours alone; tint and mask
 // optional.
