@@ -1,7 +1,7 @@
 // gamehost_servers: runs the game host against local stand-ins of its
-// servers. It starts the channel SDK server, channel game server and
-// platform API server stand-ins and a stand-in of the game's start page on
-// 127.0.0.1, then runs the application (the gamehost executable) with flags
+// servers. It starts the channel SDK server, channel game server, platform
+// API server and security RPC gateway stand-ins and a stand-in of the game's
+// start page on 127.0.0.1, then runs the application (the gamehost executable) with flags
 // pointing at them, and stops everything when the application ends or on
 // SIGINT/SIGTERM.
 //
@@ -24,6 +24,7 @@
 #include "tests/servers/ChannelGameServer.h"
 #include "tests/servers/ChannelSDKServer.h"
 #include "tests/servers/PlatformAPIServer.h"
+#include "tests/servers/SecurityRPCGateway.h"
 
 extern char** environ;
 
@@ -77,17 +78,19 @@ int main(int argc, char** argv) {
   ChannelSDKServer sdk;
   ChannelGameServer game;
   PlatformAPIServer platform;
+  SecurityRPCGateway gateway;
   os::testing::HttpServer page;
   page.on("GET", "/index.html", [](const os::testing::HttpRequestRecord&) {
     return os::testing::HttpResponse(200, kStartPage, "text/html; charset=utf-8");
   });
-  if (!sdk.start() || !game.start() || !platform.start() || !page.start()) {
+  if (!sdk.start() || !game.start() || !platform.start() || !gateway.start() || !page.start()) {
     std::fprintf(stderr, "gamehost_servers: cannot start the local servers\n");
     return 1;
   }
   os::log("gamehost_servers: channel SDK server %s", sdk.baseURL().c_str());
   os::log("gamehost_servers: channel game server %s", game.baseURL().c_str());
   os::log("gamehost_servers: platform API server %s", platform.hostURL().c_str());
+  os::log("gamehost_servers: security RPC gateway %s", gateway.gatewayURL().c_str());
   os::log("gamehost_servers: game start page %s", page.url("/index.html").c_str());
 
   std::vector<std::string> arguments = {app,
@@ -95,7 +98,8 @@ int main(int argc, char** argv) {
                                         "--channel-sdk-server=" + sdk.baseURL(),
                                         "--channel-game-server=" + game.baseURL(),
                                         "--channel-game-plain-server=" + game.baseURL(),
-                                        "--platform-api-server=" + platform.hostURL()};
+                                        "--platform-api-server=" + platform.hostURL(),
+                                        "--security-rpc-gateway=" + gateway.gatewayURL()};
   arguments.insert(arguments.end(), appArguments.begin(), appArguments.end());
   std::vector<char*> argvApp;
   for (auto& argument : arguments) argvApp.push_back(argument.data());
@@ -116,7 +120,7 @@ int main(int argc, char** argv) {
   }
 
   // Report requests as they arrive while the application runs.
-  std::size_t reportedSDK = 0, reportedGame = 0, reportedPlatform = 0;
+  std::size_t reportedSDK = 0, reportedGame = 0, reportedPlatform = 0, reportedGateway = 0;
   int status = 0;
   bool forwarded = false;
   for (;;) {
@@ -130,11 +134,15 @@ int main(int argc, char** argv) {
     reportRequests("channel SDK server", sdk.requests(), reportedSDK);
     reportRequests("channel game server", game.requests(), reportedGame);
     reportRequests("platform API server", platform.requests(), reportedPlatform);
+    std::vector<os::testing::HttpRequestRecord> gatewayRequests;
+    for (const auto& request : gateway.requests()) gatewayRequests.push_back(request.http);
+    reportRequests("security RPC gateway", gatewayRequests, reportedGateway);
     usleep(100 * 1000);
   }
   sdk.stop();
   game.stop();
   platform.stop();
+  gateway.stop();
   page.stop();
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 0;

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "VUDorUdedovuzIRE/Sources/ASSCommon.h"
 #include "channel/ZELTServerConfig.h"
 #include "game/AppDelegate.h"
 #include "game/GameStartPageConfig.h"
@@ -74,6 +75,8 @@ ApplicationConfiguration ApplicationConfigure(std::vector<std::string> arguments
   startPage.configureWithArguments(arguments);
   MVEndpointTable::configureWithDictionary(info);
   MVEndpointTable::configureWithArguments(arguments);
+  ASSCommon::configureWithDictionary(info);
+  ASSCommon::configureWithArguments(arguments);
 
   if (!startPage.isConfigured()) {
     reportUnconfigured("game start page", startPage.gameStartPageURL(),
@@ -88,6 +91,11 @@ ApplicationConfiguration ApplicationConfigure(std::vector<std::string> arguments
     reportUnconfigured("platform API server", MVEndpointTable::platformAPIServerURL(),
                        MVEndpointTable::kPlatformAPIServerFlag,
                        MVEndpointTable::kPlatformAPIServerURLKey, configuration.unconfiguredFlags);
+  }
+  if (!ASSCommon::isConfigured()) {
+    reportUnconfigured("security RPC gateway", ASSCommon::gatewayURLs().online,
+                       ASSCommon::kSecurityRPCGatewayFlag, ASSCommon::kSecurityRPCGatewayURLKey,
+                       configuration.unconfiguredFlags);
   }
   os::log(
       "gamehost: bundle %s, start page %s, channel SDK server %s, channel game server %s, "

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "VUDorUdedovuzIRE/Sources/ASSCommon.h"
 #include "channel/ZELTServerConfig.h"
 #include "game/GameStartPageConfig.h"
 #include "os/base/Log.h"
@@ -34,6 +35,7 @@ class ApplicationConfigureTest : public ::testing::Test {
     GameStartPageConfig::sharedInstance().reset();
     ZELTServerConfig::sharedInstance().reset();
     MVEndpointTable::setPlatformAPIServerURL("");
+    ASSCommon::resetForTesting();
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
@@ -58,7 +60,8 @@ class ApplicationConfigureTest : public ::testing::Test {
     return makeBundle({{"GameStartPageURL", "https://game.invalid/game/index.html"},
                        {"ChannelSDKServerURL", "https://channel-sdk.invalid/api/"},
                        {"ChannelGameServerURL", "https://channel-game.invalid/api/"},
-                       {"PlatformAPIServerURL", "http://platform-api.invalid"}});
+                       {"PlatformAPIServerURL", "http://platform-api.invalid"},
+                       {"SecurityRPCGatewayURL", "https://security-rpc-gateway.invalid/mgw.htm"}});
   }
 
   static std::vector<std::string> linesWith(const os::testing::LogCapture& log,
@@ -73,9 +76,9 @@ class ApplicationConfigureTest : public ::testing::Test {
   fs::path root_;
 };
 
-const std::vector<std::string> kAllFlags = {"--game-start-page", "--channel-sdk-server",
+const std::vector<std::string> kAllFlags = {"--game-start-page",     "--channel-sdk-server",
                                             "--channel-game-server", "--channel-game-plain-server",
-                                            "--platform-api-server"};
+                                            "--platform-api-server", "--security-rpc-gateway"};
 
 TEST_F(ApplicationConfigureTest, PlaceholderAddressesAreReportedOneLineEachWithTheirFlag) {
   const std::string bundle = placeholderBundle();
@@ -85,7 +88,7 @@ TEST_F(ApplicationConfigureTest, PlaceholderAddressesAreReportedOneLineEachWithT
   EXPECT_EQ(configuration.arguments, std::vector<std::string>{"--extra"});
   EXPECT_EQ(configuration.unconfiguredFlags, kAllFlags);
   const auto lines = linesWith(log, "not configured");
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0],
             "gamehost: game start page not configured (https://game.invalid/game/index.html); "
             "set it with --game-start-page URL or GameStartPageURL in Info.plist");
@@ -100,6 +103,10 @@ TEST_F(ApplicationConfigureTest, PlaceholderAddressesAreReportedOneLineEachWithT
   EXPECT_EQ(lines[4],
             "gamehost: platform API server not configured (http://platform-api.invalid); set it "
             "with --platform-api-server URL or PlatformAPIServerURL in Info.plist");
+  EXPECT_EQ(lines[5],
+            "gamehost: security RPC gateway not configured "
+            "(https://security-rpc-gateway.invalid/mgw.htm); set it with --security-rpc-gateway "
+            "URL or SecurityRPCGatewayURL in Info.plist");
 }
 
 TEST_F(ApplicationConfigureTest, FlagsConfigureTheAddressesAndSilenceTheReport) {
@@ -113,16 +120,21 @@ TEST_F(ApplicationConfigureTest, FlagsConfigureTheAddressesAndSilenceTheReport) 
        {"--game-start-page=http://127.0.0.1:1/index.html",
         "--channel-sdk-server=http://127.0.0.1:2", "--channel-game-server", "http://127.0.0.1:3",
         "--channel-game-plain-server", "http://127.0.0.1:4", "--platform-api-server",
-        "http://127.0.0.1:5"},
+        "http://127.0.0.1:5", "--security-rpc-gateway", "http://127.0.0.1:6/mgw.htm"},
        {}},
+      {"gateway flag only",
+       {"--security-rpc-gateway=http://127.0.0.1:6/mgw.htm"},
+       {"--game-start-page", "--channel-sdk-server", "--channel-game-server",
+        "--channel-game-plain-server", "--platform-api-server"}},
       // The plain-HTTP address follows a configured game server.
       {"game server only",
        {"--channel-game-server=http://127.0.0.1:3"},
-       {"--game-start-page", "--channel-sdk-server", "--platform-api-server"}},
+       {"--game-start-page", "--channel-sdk-server", "--platform-api-server",
+        "--security-rpc-gateway"}},
       {"plain server only",
        {"--channel-game-plain-server=http://127.0.0.1:4"},
        {"--game-start-page", "--channel-sdk-server", "--channel-game-server",
-        "--platform-api-server"}},
+        "--platform-api-server", "--security-rpc-gateway"}},
       {"a flag naming another placeholder",
        {"--game-start-page=https://other.invalid/"},
        kAllFlags},
@@ -132,6 +144,7 @@ TEST_F(ApplicationConfigureTest, FlagsConfigureTheAddressesAndSilenceTheReport) 
     GameStartPageConfig::sharedInstance().reset();
     ZELTServerConfig::sharedInstance().reset();
     MVEndpointTable::setPlatformAPIServerURL("");
+    ASSCommon::resetForTesting();
     std::vector<std::string> arguments = {"--bundle", bundle};
     arguments.insert(arguments.end(), c.flags.begin(), c.flags.end());
     os::testing::LogCapture log;
@@ -149,6 +162,25 @@ TEST_F(ApplicationConfigureTest, MissingAddressesAreReportedAsMissing) {
   EXPECT_EQ(lines[0],
             "gamehost: game start page not configured (missing); set it with --game-start-page "
             "URL or GameStartPageURL in Info.plist");
+  // Without a bundle entry the gateway keeps its built-in placeholder.
+  const auto gateway = linesWith(log, "security RPC gateway not configured");
+  ASSERT_EQ(gateway.size(), 1u);
+  EXPECT_NE(gateway[0].find("(https://security-rpc-gateway.invalid/mgw.htm)"), std::string::npos);
+}
+
+TEST_F(ApplicationConfigureTest, TheGatewayAddressesComeFromTheBundleAndTheFlagsWin) {
+  const std::string bundle =
+      makeBundle({{"SecurityRPCGatewayURL", "https://127.0.0.1:7/mgw.htm"},
+                  {"SecurityRPCTestGateway1URL", "http://127.0.0.1:8/mgw.htm"}});
+  ApplicationConfigure({"--bundle", bundle, "--security-rpc-test-gateway-1",
+                        "http://127.0.0.1:9/mgw.htm",
+                        "--security-rpc-test-gateway-2=http://127.0.0.1:10/mgw.htm"});
+  const ASSCommon::GatewayURLs urls = ASSCommon::gatewayURLs();
+  EXPECT_EQ(urls.online, "https://127.0.0.1:7/mgw.htm");
+  EXPECT_EQ(urls.firstTest, "http://127.0.0.1:9/mgw.htm");
+  EXPECT_EQ(urls.secondTest, "http://127.0.0.1:10/mgw.htm");
+  EXPECT_TRUE(ASSCommon::isConfigured());
+  EXPECT_EQ(ASSCommon::getRPCURL(), "https://127.0.0.1:7/mgw.htm");
 }
 
 TEST_F(ApplicationConfigureTest, ABundlePathThatIsNoBundleEndsTheProgram) {

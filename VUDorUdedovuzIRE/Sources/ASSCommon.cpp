@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "os/base/NoDestructor.h"
+#include "os/base/Strings.h"
 #include "os/base/URL.h"
 #include "os/device/Device.h"
 
@@ -39,8 +40,9 @@ void ASSCommon::setupEnvironmentMode(std::int32_t mode) { gMode = mode; }
 std::int32_t ASSCommon::environmentMode() { return gMode; }
 
 ASSCommon::GatewayURLs ASSCommon::defaultGatewayURLs() {
-  return {"https://mgw.vedize.com/mgw.htm", "http://mgw-test1.vedize.com/mgw.htm",
-          "http://mgw-test2.vedize.com/mgw.htm"};
+  return {"https://security-rpc-gateway.invalid/mgw.htm",
+          "http://security-rpc-test-gateway-1.invalid/mgw.htm",
+          "http://security-rpc-test-gateway-2.invalid/mgw.htm"};
 }
 
 ASSCommon::GatewayURLs ASSCommon::gatewayURLs() {
@@ -52,6 +54,64 @@ void ASSCommon::setGatewayURLs(GatewayURLs urls) {
   std::lock_guard<std::mutex> lock(addresses().mutex);
   addresses().urls = std::move(urls);
 }
+
+namespace {
+
+// The configured address of each gateway, by key and flag.
+struct GatewaySetting {
+  const char* key;
+  const char* flag;
+  std::string ASSCommon::GatewayURLs::*url;
+};
+
+const GatewaySetting kGatewaySettings[] = {
+    {ASSCommon::kSecurityRPCGatewayURLKey, ASSCommon::kSecurityRPCGatewayFlag,
+     &ASSCommon::GatewayURLs::online},
+    {ASSCommon::kSecurityRPCTestGateway1URLKey, ASSCommon::kSecurityRPCTestGateway1Flag,
+     &ASSCommon::GatewayURLs::firstTest},
+    {ASSCommon::kSecurityRPCTestGateway2URLKey, ASSCommon::kSecurityRPCTestGateway2Flag,
+     &ASSCommon::GatewayURLs::secondTest},
+};
+
+void setGateway(std::string ASSCommon::GatewayURLs::*member, std::string_view url) {
+  std::lock_guard<std::mutex> lock(addresses().mutex);
+  addresses().urls.*member = os::trimWhitespaceAndNewlines(url);
+}
+
+}  // namespace
+
+void ASSCommon::configureWithDictionary(const os::Value& configuration) {
+  for (const auto& setting : kGatewaySettings) {
+    const os::Value url = configuration[setting.key];
+    if (url.isString()) setGateway(setting.url, url.str());
+  }
+}
+
+void ASSCommon::configureWithArguments(const std::vector<std::string>& arguments) {
+  for (const auto& setting : kGatewaySettings) {
+    const std::string flag = setting.flag;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+      if (arguments[i] == flag && i + 1 < arguments.size()) {
+        setGateway(setting.url, arguments[++i]);
+      } else if (arguments[i].rfind(flag + "=", 0) == 0) {
+        setGateway(setting.url, std::string_view(arguments[i]).substr(flag.size() + 1));
+      }
+    }
+  }
+}
+
+bool ASSCommon::isPlaceholderAddress(std::string_view url) {
+  const std::string text = os::trimWhitespaceAndNewlines(url);
+  if (text.empty()) return true;
+  const os::URLPtr address = os::URL::parse(text);
+  if (!address) return true;
+  std::string host = os::lowercaseASCII(address->host());
+  if (!host.empty() && host.back() == '.') host.pop_back();
+  if (host.empty()) return true;
+  return host == "invalid" || os::hasSuffix(host, ".invalid");
+}
+
+bool ASSCommon::isConfigured() { return !isPlaceholderAddress(gatewayURLs().online); }
 
 std::string ASSCommon::getRPCURL() {
   const GatewayURLs urls = gatewayURLs();

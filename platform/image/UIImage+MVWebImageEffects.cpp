@@ -126,7 +126,7 @@ gfx::ImagePtr MV_imageWithSmallGIFData(const os::Data& data, double scale) {
 }
 
 gfx::ImagePtr MV_imageWithColor(const std::optional<gfx::Color>& color) {
-  return MV_imageWithColor(color, gfx::Size(1, 1));
+  return MV_imageWithColor(color, gfx::Size{1, 1});
 }
 
 gfx::ImagePtr MV_imageWithColor(const std::optional<gfx::Color>& color, gfx::Size size) {
@@ -153,8 +153,8 @@ bool MV_hasAlphaChannel(const gfx::ImagePtr& image) {
 
 gfx::Rect MVRectForContentMode(const gfx::Rect& given, gfx::Size imageSize, ContentMode mode) {
   const gfx::Rect rect = gfx::standardize(given);
-  const gfx::Size s(std::fabs(imageSize.width), std::fabs(imageSize.height));
-  const gfx::Point c(gfx::midX(rect), gfx::midY(rect));
+  const gfx::Size s{std::fabs(imageSize.width), std::fabs(imageSize.height)};
+  const gfx::Point c{gfx::midX(rect), gfx::midY(rect)};
   const double x = rect.origin.x;
   const double y = rect.origin.y;
   const double w = rect.size.width;
@@ -165,7 +165,7 @@ gfx::Rect MVRectForContentMode(const gfx::Rect& given, gfx::Size imageSize, Cont
       if (w < 0.01 || h < 0.01 || s.width < 0.01 || s.height < 0.01) return gfx::Rect(c, {});
       const bool byHeight = (s.width / s.height < w / h) == (mode == ContentMode::ScaleAspectFit);
       const double factor = byHeight ? h / s.height : w / s.width;
-      const gfx::Size scaled(s.width * factor, s.height * factor);
+      const gfx::Size scaled{s.width * factor, s.height * factor};
       return gfx::Rect(c.x - scaled.width / 2, c.y - scaled.height / 2, scaled.width,
                        scaled.height);
     }
@@ -245,8 +245,8 @@ gfx::ImagePtr MV_imageByInsetEdge(const gfx::ImagePtr& image, const gfx::EdgeIns
                                   const std::optional<gfx::Color>& color) {
   if (!image) return nullptr;
   const gfx::Size imageSize = image->size();
-  const gfx::Size size(imageSize.width - (insets.left + insets.right),
-                       imageSize.height - (insets.top + insets.bottom));
+  const gfx::Size size{imageSize.width - (insets.left + insets.right),
+                       imageSize.height - (insets.top + insets.bottom)};
   if (size.width <= 0 || size.height <= 0) return nullptr;
   const gfx::Rect imageRect(-insets.left, -insets.top, imageSize.width, imageSize.height);
   return drawnImage(size, false, image->scale(), [&](gfx::Context& context) {
@@ -297,7 +297,7 @@ gfx::ImagePtr MV_imageByRoundCornerRadius(const gfx::ImagePtr& image, double rad
     // The corner radii's height is not used for the corners (the width
     // rounds both directions), so the radius is given for both.
     gfx::Path path = gfx::Path::bezierPathWithRoundedRect(
-        gfx::inset(rect, borderWidth, borderWidth), corners, gfx::Size(radius, radius));
+        gfx::inset(rect, borderWidth, borderWidth), corners, gfx::Size{radius, radius});
     path.closeSubpath();
     context.saveGState();
     context.beginPath();
@@ -311,7 +311,7 @@ gfx::ImagePtr MV_imageByRoundCornerRadius(const gfx::ImagePtr& image, double rad
       const gfx::Rect strokeRect = gfx::inset(rect, strokeInset, strokeInset);
       const double strokeRadius = radius > scale / 2 ? radius - scale / 2 : 0;
       gfx::Path stroke = gfx::Path::bezierPathWithRoundedRect(
-          strokeRect, corners, gfx::Size(strokeRadius, strokeRadius));
+          strokeRect, corners, gfx::Size{strokeRadius, strokeRadius});
       stroke.closeSubpath();
       context.beginPath();
       context.addPath(stroke);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "VUDorUdedovuzIRE/Sources/ASSCommon.h"
 #include "channel/VEVEvozAvodez.h"
 #include "channel/ZELTProgressHUD.h"
 #include "channel/ZELTServerConfig.h"
@@ -89,7 +90,7 @@ TEST_F(GameHostE2E, TheShippedBundleNamesNoServerAndSaysWhichFlagSetsEach) {
   EXPECT_EQ(configuration.unconfiguredFlags,
             (std::vector<std::string>{"--game-start-page", "--channel-sdk-server",
                                       "--channel-game-server", "--channel-game-plain-server",
-                                      "--platform-api-server"}));
+                                      "--platform-api-server", "--security-rpc-gateway"}));
   // Every address of the shipped Info.plist is in the reserved ".invalid"
   // domain, so nothing is sent to a host somebody else owns.
   const auto& servers = ZELTServerConfig::sharedInstance();
@@ -104,7 +105,13 @@ TEST_F(GameHostE2E, TheShippedBundleNamesNoServerAndSaysWhichFlagSetsEach) {
     if (line.find("not configured") != std::string::npos) ++reported;
   }
   EXPECT_TRUE(MVEndpointTable::isPlaceholderAddress(MVEndpointTable::platformAPIServerURL()));
-  EXPECT_EQ(reported, 5u);
+  // So does every security RPC gateway, whatever the mode.
+  for (const std::string& url :
+       {ASSCommon::gatewayURLs().online, ASSCommon::gatewayURLs().firstTest,
+        ASSCommon::gatewayURLs().secondTest}) {
+    EXPECT_TRUE(ASSCommon::isPlaceholderAddress(url)) << url;
+  }
+  EXPECT_EQ(reported, 6u);
 }
 
 TEST_F(GameHostE2E, InitNoticeIsShownOnlyForA200ReplyWithATitle) {

@@ -43,6 +43,16 @@ std::string ScriptedJSONServer::normalizedPath(std::string_view path) {
   return std::string(path);
 }
 
+namespace {
+// The server's own path ("/" + the normalised path), appended piece by piece:
+// gcc 12 sees a false overlap in "/" + text.
+std::string slashedPath(std::string_view path) {
+  std::string slashed(1, '/');
+  slashed += ScriptedJSONServer::normalizedPath(path);
+  return slashed;
+}
+}  // namespace
+
 std::string ScriptedJSONServer::jsonText(const os::Value& value) {
   auto data = os::foundation::JSONSerialization::dataWithJSONObject(
       value, os::foundation::kJSONWritingWithoutEscapingSlashes |
@@ -72,7 +82,7 @@ void ScriptedJSONServer::replyOnce(std::string_view path, Reply reply) {
 }
 
 void ScriptedJSONServer::fault(std::string_view path, os::testing::HttpFault fault) {
-  server_.setFault("/" + normalizedPath(path), fault);
+  server_.setFault(slashedPath(path), fault);
 }
 
 void ScriptedJSONServer::resetScripts() {
@@ -90,7 +100,7 @@ std::vector<os::testing::HttpRequestRecord> ScriptedJSONServer::requests() const
 
 std::vector<os::testing::HttpRequestRecord> ScriptedJSONServer::requestsTo(
     std::string_view path) const {
-  return server_.requestsTo("/" + normalizedPath(path));
+  return server_.requestsTo(slashedPath(path));
 }
 
 std::optional<os::testing::HttpRequestRecord> ScriptedJSONServer::lastRequestTo(

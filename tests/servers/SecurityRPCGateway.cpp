@@ -224,7 +224,12 @@ os::testing::HttpResponse SecurityRPCGateway::respond(const os::testing::HttpReq
   std::string body = reply.envelope.isNil() ? reply.body : jsonText(reply.envelope);
   os::testing::HttpResponse response(reply.httpStatus, body, reply.contentType);
   std::optional<std::string> etag = reply.etag;
-  if (!etag && etags_) etag = "\"" + os::crypto::md5Hex(body) + "\"";
+  if (!etag && etags_) {
+    std::string quoted(1, '"');  // not "\"" + text: gcc 12 sees a false overlap
+    quoted += os::crypto::md5Hex(body);
+    quoted += '"';
+    etag = quoted;
+  }
   if (etag) {
     if (etags_ && http.header("If-None-Match") == *etag) {
       os::testing::HttpResponse notModified(304, "", "");

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "VUDorUdedovuzIRE/Sources/deviceInfoSrc/VadUzuRPhoneInfoHolderMXXTIY.h"
 #include "VUDorUdedovuzIRE/Sources/deviceInfoSrc/VadUzuRReachabilityMXXTIY.h"
 #include "os/base/TimeZone.h"
 #include "os/device/AdvertisingIdentifierManager.h"
@@ -12,6 +13,7 @@
 #include "os/device/TelephonyNetworkInfo.h"
 #include "os/foundation/Bundle.h"
 #include "os/foundation/Environment.h"
+#include "os/runtime/Class.h"
 #include "os/ui/Screen.h"
 
 using os::device::SystemInfo;
@@ -62,8 +64,7 @@ std::string VadUzuRDeviceInfoMXXTIY::kernelHostName() {
 }
 
 std::optional<std::string> VadUzuRDeviceInfoMXXTIY::carrierName() {
-  const os::device::TelephonyNetworkInfo telephony;
-  auto carrier = telephony.subscriberCellularProvider();
+  auto carrier = VadUzuRPhoneInfoHolderMXXTIY::sharedInstance().subscriberCellularProvider();
   if (!carrier) return std::string("WiFi");
   if (carrier->carrierName.empty()) return std::nullopt;
   return carrier->carrierName;
@@ -104,6 +105,53 @@ os::Value VadUzuRDeviceInfoMXXTIY::totalDiskSpace() {
   const std::uint64_t size = SystemInfo::totalDiskSpace();
   if (size == 0) return os::Value();
   return os::Value(size);
+}
+
+os::Value VadUzuRDeviceInfoMXXTIY::freeDiskSpace() {
+  return os::Value(SystemInfo::freeDiskSpace());
+}
+
+namespace {
+
+// Runs read with battery monitoring on, then puts the setting found back.
+template <typename Read>
+auto withBatteryMonitoring(Read read) {
+  auto device = os::device::Device::currentDevice();
+  const bool wasOn = device->isBatteryMonitoringEnabled();
+  device->setBatteryMonitoringEnabled(true);
+  auto value = read(*device);
+  device->setBatteryMonitoringEnabled(wasOn);
+  return value;
+}
+
+}  // namespace
+
+float VadUzuRDeviceInfoMXXTIY::batteryLevel() {
+  return withBatteryMonitoring(
+      [](const os::device::Device& device) { return device.batteryLevel(); });
+}
+
+int VadUzuRDeviceInfoMXXTIY::batteryState() {
+  return withBatteryMonitoring(
+      [](const os::device::Device& device) { return device.batteryState(); });
+}
+
+std::optional<os::Value> VadUzuRDeviceInfoMXXTIY::biometricDomainState() {
+  // Looked up by name: absent when the class, an instance or one of its two
+  // operations is missing, or when the policy (1, device owner
+  // authentication with biometrics) cannot be evaluated.
+  const os::runtime::Class* contextClass = os::runtime::Class::named("LAContext");
+  if (!contextClass) return std::nullopt;
+  const os::runtime::Method* canEvaluate = contextClass->method("canEvaluatePolicy:error:");
+  const os::runtime::Method* domainState = contextClass->method("evaluatedPolicyDomainState");
+  if (!canEvaluate || !domainState) return std::nullopt;
+  std::shared_ptr<os::Object> context = contextClass->createInstance();
+  if (!context) return std::nullopt;
+  const os::Value allowed = (*canEvaluate)(*context, {os::Value(1), os::Value()});
+  if (!allowed.asBool()) return std::nullopt;
+  os::Value state = (*domainState)(*context, {});
+  if (state.isNilOrNull()) return std::nullopt;
+  return state;
 }
 
 std::string VadUzuRDeviceInfoMXXTIY::timeZoneDescription() {

@@ -29,6 +29,18 @@ class VadUzuRDeviceInfoMXXTIY {
   static std::uint64_t physicalMemory();
   // The home file system's size in bytes; nil when it cannot be read.
   static os::Value totalDiskSpace();
+  // The free size of that file system in bytes; the number 0 when unknown.
+  static os::Value freeDiskSpace();
+  // Read with battery monitoring on; the monitoring setting found is put
+  // back afterwards.
+  static float batteryLevel();
+  static int batteryState();
+  // Always 0.
+  static std::uint16_t reservedProbeA() { return 0; }
+  static std::uint16_t reservedProbeB() { return 0; }
+  // The biometric domain state of a "LAContext" object (looked up by name);
+  // absent when the class, one of its operations or the policy is missing.
+  static std::optional<os::Value> biometricDomainState();
   static std::string timeZoneDescription();
   static std::string preferredLanguage();
   // "Sensors" then "Accelerometer", "Gyro", "Magnetometer" for each present.

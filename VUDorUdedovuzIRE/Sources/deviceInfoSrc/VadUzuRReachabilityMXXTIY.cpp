@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "VUDorUdedovuzIRE/Sources/deviceInfoSrc/VadUzuRPhoneInfoHolderMXXTIY.h"
 #include "os/device/Device.h"
 #include "os/device/TelephonyNetworkInfo.h"
 
@@ -21,9 +22,9 @@ std::int64_t VadUzuRReachabilityMXXTIY::currentReachabilityStatus() const {
   std::uint32_t flags = 0;
   if (!reachabilityRef_->getFlags(flags)) return 0;
   if (localWiFiRef) return localWiFiStatusForFlags(flags);
-  static const os::device::TelephonyNetworkInfo telephony;
-  return networkStatusForFlags(flags, os::device::Device::currentDevice()->systemVersion(),
-                               telephony.currentRadioAccessTechnology().value_or(""));
+  return networkStatusForFlags(
+      flags, os::device::Device::currentDevice()->systemVersion(),
+      VadUzuRPhoneInfoHolderMXXTIY::sharedInstance().currentRadioAccessTechnology().value_or(""));
 }
 
 std::int64_t VadUzuRReachabilityMXXTIY::localWiFiStatusForFlags(std::uint32_t flags) {
