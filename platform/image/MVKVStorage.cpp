@@ -622,6 +622,14 @@ std::optional<os::Data> MVKVStorage::fileReadWithName(const std::string& filenam
   return data;
 }
 
+std::optional<os::Data> MVKVStorage::itemFileValue(const MVKVStorageItem& item) {
+  auto value = fileReadWithName(item.filename, -1);
+  if (value && static_cast<std::int64_t>(value->size()) != item.size) {
+    dbSaveWithKey(item.key, *value, item.filename, item.extendedData);
+  }
+  return value;
+}
+
 bool MVKVStorage::fileDeleteWithName(const std::string& filename) {
   if (!isValidFilename(filename)) return false;
   return os::foundation::FileManager::defaultManager().removeItemAtPath(
@@ -822,7 +830,7 @@ std::optional<MVKVStorageItem> MVKVStorage::getItemForKey(const std::string& key
   if (!item) return std::nullopt;
   dbUpdateAccessTimeWithKey(key);
   if (!item->filename.empty()) {
-    auto value = fileReadWithName(item->filename, item->size);
+    auto value = itemFileValue(*item);
     if (!value) {
       dbDeleteItemWithKey(key);
       return std::nullopt;
@@ -843,11 +851,10 @@ std::optional<os::Data> MVKVStorage::getItemValueForKey(const std::string& key) 
   if (type_ == MVKVStorageTypeSQLite) {
     value = dbGetValueWithKey(key);
   } else {
-    // The row's size comes along so that a file of another length is refused.
     auto info = dbGetItemWithKey(key, true);
     if (!info) return std::nullopt;
     if (!info->filename.empty()) {
-      value = fileReadWithName(info->filename, info->size);
+      value = itemFileValue(*info);
       if (!value) {
         dbDeleteItemWithKey(key);
         return std::nullopt;
@@ -869,7 +876,7 @@ std::optional<std::vector<MVKVStorageItem>> MVKVStorage::getItemForKeys(
     std::vector<MVKVStorageItem> kept;
     for (auto& item : *items) {
       if (!item.filename.empty()) {
-        auto value = fileReadWithName(item.filename, item.size);
+        auto value = itemFileValue(item);
         if (!value) {
           dbDeleteItemWithKey(item.key);
           continue;

@@ -150,6 +150,11 @@ class MVKVStorage {
   // (any length when negative).
   std::optional<os::Data> fileReadWithName(const std::string& filename,
                                            std::int64_t expectedSize = -1);
+  // The value of a row kept in a file. Data files are renamed into place
+  // whole, so a file whose length differs from its row is a newer value whose
+  // row update was cut short (the process died between the two): the row is
+  // brought up to date instead of losing both values.
+  std::optional<os::Data> itemFileValue(const MVKVStorageItem& item);
   bool fileDeleteWithName(const std::string& filename);
   bool fileMoveAllToTrash();
   void fileEmptyTrashInBackground();

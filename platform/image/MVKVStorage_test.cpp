@@ -136,29 +136,55 @@ TEST(MVKVStorageTest, MixedFileThenInlineDeletesTheOldFile) {
   EXPECT_EQ(storage->getItemValueForKey("k"), bytes(10, 7));
 }
 
-TEST(MVKVStorageTest, DataFileGoneOrWrongLengthGivesNoneAndDropsTheRow) {
-  // How the file is damaged; every read form sees the same.
-  const std::function<void(const std::string&)> damages[] = {
-      [](const std::string& path) { files().removeItemAtPath(path); },
-      [](const std::string& path) { os::foundation::FileManager::writeData(bytes(5), path); },
-  };
+TEST(MVKVStorageTest, DataFileGoneGivesNoneAndDropsTheRow) {
   const std::function<bool(MVKVStorage&)> reads[] = {
       [](MVKVStorage& s) { return s.getItemForKey("k").has_value(); },
       [](MVKVStorage& s) { return s.getItemValueForKey("k").has_value(); },
       [](MVKVStorage& s) { return s.getItemForKeys({"k"}).has_value(); },
   };
   for (auto type : {MVKVStorageTypeFile, MVKVStorageTypeMixed}) {
-    for (const auto& damage : damages) {
-      for (const auto& read : reads) {
-        std::string dir = freshFolder();
-        auto storage = MVKVStorage::initWithPath(dir, type);
-        ASSERT_TRUE(storage->saveItemWithKey("k", bytes(40), "kf", {}));
-        ASSERT_TRUE(storage->saveItemWithKey("other", bytes(40), "of", {}));
-        damage(dir + "/data/kf");
-        EXPECT_FALSE(read(*storage));
-        EXPECT_EQ(rowKeys(dir), std::vector<std::string>{"other"});
-        EXPECT_EQ(storage->getItemValueForKey("other"), bytes(40));
-      }
+    for (const auto& read : reads) {
+      std::string dir = freshFolder();
+      auto storage = MVKVStorage::initWithPath(dir, type);
+      ASSERT_TRUE(storage->saveItemWithKey("k", bytes(40), "kf", {}));
+      ASSERT_TRUE(storage->saveItemWithKey("other", bytes(40), "of", {}));
+      files().removeItemAtPath(dir + "/data/kf");
+      EXPECT_FALSE(read(*storage));
+      EXPECT_EQ(rowKeys(dir), std::vector<std::string>{"other"});
+      EXPECT_EQ(storage->getItemValueForKey("other"), bytes(40));
+    }
+  }
+}
+
+TEST(MVKVStorageTest, ANewerFileWhoseRowWasNotUpdatedIsKeptAndTheRowFollows) {
+  // A replacing save renames its whole file into place, then updates the row;
+  // a process killed between the two leaves the newer file under an older
+  // row. Every read form gives the newer value and brings the row's size up
+  // to date, so neither value is lost and the totals stay right.
+  const std::function<std::optional<os::Data>(MVKVStorage&)> reads[] = {
+      [](MVKVStorage& s) -> std::optional<os::Data> {
+        auto item = s.getItemForKey("k");
+        if (!item) return std::nullopt;
+        return item->value;
+      },
+      [](MVKVStorage& s) { return s.getItemValueForKey("k"); },
+      [](MVKVStorage& s) -> std::optional<os::Data> {
+        auto items = s.getItemForKeys({"k"});
+        if (!items || items->empty()) return std::nullopt;
+        return items->front().value;
+      },
+  };
+  for (auto type : {MVKVStorageTypeFile, MVKVStorageTypeMixed}) {
+    for (const auto& read : reads) {
+      std::string dir = freshFolder();
+      auto storage = MVKVStorage::initWithPath(dir, type);
+      ASSERT_TRUE(storage->saveItemWithKey("k", bytes(40), "kf", {}));
+      ASSERT_TRUE(os::foundation::FileManager::writeData(bytes(5), dir + "/data/kf"));
+      EXPECT_EQ(read(*storage), bytes(5));
+      auto info = storage->getItemInfoForKey("k");
+      ASSERT_TRUE(info);
+      EXPECT_EQ(info->size, 5);
+      EXPECT_EQ(storage->getItemsSize(), 5);
     }
   }
 }

@@ -107,7 +107,16 @@ TEST(MVWebImageManagerTest, IndicatorFollowsTheCountAfterOneThirtiethSecond) {
   os::testing::advance(MVWebImageManager::kIndicatorDelay);
   // From another thread the change is queued to the main thread.
   auto thread = os::dispatch::Thread::makeRunLoopThread("indicator-test");
-  thread->perform([] { MVWebImageManager::incrementNetworkActivityCount(); }, true);
+  // Not waiting in perform(): a main thread waiting there runs due main-queue
+  // work, which could include the queued change itself.
+  std::atomic<bool> ran{false};
+  thread->perform(
+      [&ran] {
+        MVWebImageManager::incrementNetworkActivityCount();
+        ran = true;
+      },
+      false);
+  while (!ran) std::this_thread::yield();
   EXPECT_EQ(MVWebImageManager::currentNetworkActivityCount(), base);
   os::testing::runUntilIdle();
   EXPECT_EQ(MVWebImageManager::currentNetworkActivityCount(), base + 1);
