@@ -22,6 +22,7 @@
 
 #include "os/graphics/ImageDestination.h"
 #include "os/graphics/ImageSource.h"
+#include "os/testing/GIFWriting.h"
 
 namespace {
 
@@ -124,14 +125,7 @@ void BM_PNG_LibpngDirect(benchmark::State& state) {
 os::Data makeAnimatedGIF() {
   os::Data out;
   int err = 0;
-  GifFileType* gif = EGifOpen(
-      &out,
-      [](GifFileType* g, const GifByteType* b, int n) {
-        auto* o = static_cast<os::Data*>(g->UserData);
-        o->insert(o->end(), b, b + n);
-        return n;
-      },
-      &err);
+  GifFileType* gif = os::testing::openGIFWriter(&out, &err);
   if (!gif) return out;
   EGifSetGifVersion(gif, true);
   std::vector<GifColorType> colors(256);
@@ -142,12 +136,7 @@ os::Data makeAnimatedGIF() {
   ColorMapObject* map = GifMakeMapObject(256, colors.data());
   constexpr int kW = 256, kH = 192;
   EGifPutScreenDesc(gif, kW, kH, 8, 0, map);
-  const GifByteType app[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-  GifByteType loop[] = {1, 0, 0};
-  EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE);
-  EGifPutExtensionBlock(gif, sizeof(app), app);
-  EGifPutExtensionBlock(gif, sizeof(loop), loop);
-  EGifPutExtensionTrailer(gif);
+  os::testing::putGIFLoopCount(gif, 0);
   std::mt19937 rng(5);
   std::vector<GifByteType> row(kW);
   for (int frame = 0; out.size() < 720 * 1000; ++frame) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "os/base/Data.h"
+#include "os/testing/GIFWriting.h"
 
 namespace zelt_gif_testing {
 
@@ -24,14 +25,7 @@ struct GIFFrame {
 inline os::Data makeGIF(int width, int height, const std::vector<GIFFrame>& frames, int loopCount) {
   os::Data out;
   int err = 0;
-  GifFileType* gif = EGifOpen(
-      &out,
-      [](GifFileType* g, const GifByteType* b, int n) {
-        auto* o = static_cast<os::Data*>(g->UserData);
-        o->insert(o->end(), b, b + n);
-        return n;
-      },
-      &err);
+  GifFileType* gif = os::testing::openGIFWriter(&out, &err);
   EGifSetGifVersion(gif, true);
   std::vector<GifColorType> colors(256);
   for (int i = 0; i < 256; ++i)
@@ -39,13 +33,7 @@ inline os::Data makeGIF(int width, int height, const std::vector<GIFFrame>& fram
   ColorMapObject* map = GifMakeMapObject(256, colors.data());
   EGifPutScreenDesc(gif, width, height, 8, 0, map);
   if (loopCount >= 0) {
-    const GifByteType app[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-    GifByteType sub[] = {1, static_cast<GifByteType>(loopCount & 0xFF),
-                         static_cast<GifByteType>((loopCount >> 8) & 0xFF)};
-    EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE);
-    EGifPutExtensionBlock(gif, sizeof(app), app);
-    EGifPutExtensionBlock(gif, sizeof(sub), sub);
-    EGifPutExtensionTrailer(gif);
+    os::testing::putGIFLoopCount(gif, loopCount);
   }
   std::vector<GifByteType> row(static_cast<std::size_t>(width));
   for (std::size_t i = 0; i < frames.size(); ++i) {

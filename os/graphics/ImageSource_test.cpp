@@ -23,6 +23,7 @@ extern "C" {
 #include "os/graphics/Decoders.h"
 #include "os/graphics/Image.h"
 #include "os/graphics/ImageDestination.h"
+#include "os/testing/GIFWriting.h"
 
 namespace os::graphics {
 namespace {
@@ -45,24 +46,12 @@ Pixel px(const BitmapPtr& b, std::size_t x, std::size_t y) {
 os::Data animatedGIF() {
   os::Data out;
   int err = 0;
-  GifFileType* gif = EGifOpen(
-      &out,
-      [](GifFileType* g, const GifByteType* b, int n) {
-        auto* o = static_cast<os::Data*>(g->UserData);
-        o->insert(o->end(), b, b + n);
-        return n;
-      },
-      &err);
+  GifFileType* gif = os::testing::openGIFWriter(&out, &err);
   EGifSetGifVersion(gif, true);
   GifColorType colors[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}};
   ColorMapObject* map = GifMakeMapObject(4, colors);
   EGifPutScreenDesc(gif, 4, 4, 8, 0, map);
-  const GifByteType app[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-  GifByteType sub[] = {1, 3, 0};
-  EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE);
-  EGifPutExtensionBlock(gif, sizeof(app), app);
-  EGifPutExtensionBlock(gif, sizeof(sub), sub);
-  EGifPutExtensionTrailer(gif);
+  os::testing::putGIFLoopCount(gif, 3);
   struct F {
     int left, top, size, color, disposal, delay, transparent;
   };
@@ -100,14 +89,7 @@ os::Data animatedGIF() {
 os::Data multiFrameGIF(std::vector<std::size_t>* frameEnds) {
   os::Data out;
   int err = 0;
-  GifFileType* gif = EGifOpen(
-      &out,
-      [](GifFileType* g, const GifByteType* b, int n) {
-        auto* o = static_cast<os::Data*>(g->UserData);
-        o->insert(o->end(), b, b + n);
-        return n;
-      },
-      &err);
+  GifFileType* gif = os::testing::openGIFWriter(&out, &err);
   EGifSetGifVersion(gif, true);
   std::mt19937 rng(7);
   std::vector<GifColorType> colors(64);
@@ -119,12 +101,7 @@ os::Data multiFrameGIF(std::vector<std::size_t>* frameEnds) {
   ColorMapObject* map = GifMakeMapObject(64, colors.data());
   ColorMapObject* local = GifMakeMapObject(16, colors.data() + 20);
   EGifPutScreenDesc(gif, 64, 48, 8, 0, map);
-  const GifByteType app[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-  GifByteType sub[] = {1, 2, 0};
-  EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE);
-  EGifPutExtensionBlock(gif, sizeof(app), app);
-  EGifPutExtensionBlock(gif, sizeof(sub), sub);
-  EGifPutExtensionTrailer(gif);
+  os::testing::putGIFLoopCount(gif, 2);
   struct F {
     int left, top, width, height, disposal, delay, transparent;
     bool localMap, interlace;
@@ -1092,14 +1069,7 @@ TEST(ImageSource, LargeGIFFrameShowsItsRowsWhileLoading) {
   const int w = 256, h = 256;
   os::Data file;
   int err = 0;
-  GifFileType* gif = EGifOpen(
-      &file,
-      [](GifFileType* g, const GifByteType* b, int n) {
-        auto* o = static_cast<os::Data*>(g->UserData);
-        o->insert(o->end(), b, b + n);
-        return n;
-      },
-      &err);
+  GifFileType* gif = os::testing::openGIFWriter(&file, &err);
   std::vector<GifColorType> colors(256);
   for (int i = 0; i < 256; ++i) colors[i] = {static_cast<GifByteType>(i), 0, 0};
   ColorMapObject* map = GifMakeMapObject(256, colors.data());

@@ -16,7 +16,6 @@ using namespace os::graphics;
 namespace {
 
 constexpr std::uint32_t kIHDR = MVAPNGFourCC("IHDR");
-constexpr std::uint32_t kIDAT = MVAPNGFourCC("IDAT");
 constexpr std::uint32_t kfdAT = MVAPNGFourCC("fdAT");
 constexpr std::uint8_t kPNGSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
