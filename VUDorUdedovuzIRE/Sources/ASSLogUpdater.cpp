@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "VUDorUdedovuzIRE/Sources/ASSCommon.h"
-#include "VUDorUdedovuzIRE/Sources/ZERUZURIServices.h"
+#include "VUDorUdedovuzIRE/Sources/ZERUZURIBugTrackMessageService.h"
 #include "os/base/Log.h"
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/Semaphore.h"

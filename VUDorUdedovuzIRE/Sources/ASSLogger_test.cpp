@@ -144,6 +144,29 @@ TEST_F(SecurityLoggerTest, InvalidUtf8IsSentWithReplacementCharacters) {
   EXPECT_EQ(uploads()[0].errorLog["error"].str(), "ok\xEF\xBF\xBD;");
 }
 
+// File work runs one job at a time: a line added to the day being sent,
+// while its upload waits on a slow gateway, is written after the upload has
+// sent and deleted the file, so it is neither sent nor lost.
+TEST_F(SecurityLoggerTest, AppendsWaitForTheUploadInFlight) {
+  const std::string yesterday = fileFor(1);
+  write(yesterday, "first;");
+  Gateway::Reply slow = Gateway::Reply::result("{\"success\":true}");
+  slow.delay = 0.3;  // server side, real time: the upload is still in flight
+  gateway_.replyOnce(Gateway::kErrorLogCollect, slow);
+  ASSLogger& logger = ASSLogger::sharedInstance();
+  logger.uploadLog();
+  logger.queue()->addOperationWithBlock(
+      [&logger, yesterday] { logger.addLogWithMessage("second", yesterday); });
+  logger.waitUntilIdle();
+  ASSERT_EQ(uploads().size(), 1u);
+  EXPECT_EQ(uploads()[0].errorLog["error"].str(), "first;");
+  auto left = VadUzuRLocalStorage::loadDataFromFile(yesterday, 1, ASSLogger::kFolder);
+  ASSERT_TRUE(left.has_value());
+  const std::string text = os::stringFromData(*left);
+  EXPECT_EQ(text.find("first;"), std::string::npos) << text;
+  EXPECT_NE(text.find(",second,"), std::string::npos) << text;
+}
+
 TEST_F(SecurityLoggerTest, LoggedLineIsUploadedNextDay) {
   ASSDemoHelper::presentErrorOnDemo("boom");
   ASSLogger::sharedInstance().waitUntilIdle();

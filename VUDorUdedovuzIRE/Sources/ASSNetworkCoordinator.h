@@ -8,7 +8,9 @@
 
 #include "VUDorUdedovuzIRE/Sources/ASSStaticInfoCollector.h"
 #include "VUDorUdedovuzIRE/Sources/ASSStorageModel.h"
-#include "VUDorUdedovuzIRE/Sources/ZERUZURIModels.h"
+#include "VUDorUdedovuzIRE/Sources/ZERUZURIAppListCmdRequest.h"
+#include "VUDorUdedovuzIRE/Sources/ZERUZURIDeviceDataReportRequest.h"
+#include "VUDorUdedovuzIRE/Sources/ZERUZURIDeviceDataReportResult.h"
 #include "os/base/Value.h"
 
 class ASSNetworkCoordinator {

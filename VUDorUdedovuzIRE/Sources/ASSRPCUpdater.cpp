@@ -4,7 +4,8 @@
 #include <mutex>
 
 #include "VUDorUdedovuzIRE/Sources/ASSCommon.h"
-#include "VUDorUdedovuzIRE/Sources/ZERUZURIServices.h"
+#include "VUDorUdedovuzIRE/Sources/ZERUZURIAppListCmdService.h"
+#include "VUDorUdedovuzIRE/Sources/ZERUZURIDeviceDataReportService.h"
 #include "os/base/Log.h"
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/Semaphore.h"

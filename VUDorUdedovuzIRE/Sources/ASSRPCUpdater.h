@@ -7,7 +7,9 @@
 
 #include <memory>
 
-#include "VUDorUdedovuzIRE/Sources/ZERUZURIModels.h"
+#include "VUDorUdedovuzIRE/Sources/ZERUZURIAppListCmdRequest.h"
+#include "VUDorUdedovuzIRE/Sources/ZERUZURIDeviceDataReportRequest.h"
+#include "VUDorUdedovuzIRE/Sources/ZERUZURIDeviceDataReportResult.h"
 #include "os/base/Value.h"
 
 class ASSRPCUpdater {

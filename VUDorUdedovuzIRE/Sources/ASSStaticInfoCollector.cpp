@@ -48,7 +48,7 @@ void ASSStaticInfoCollector::generateEnvironmentInfo() {
 void ASSStaticInfoCollector::generateDeviceInfo(const os::Value& args) {
   deviceInfo.set("ID1", "");
   deviceInfo.set("ID2", "");
-  deviceInfo.set("ID3", Probe::advertisingIdentifier());
+  deviceInfo.set("ID3", verifyStringNotNil(Probe::advertisingIdentifier()));
   deviceInfo.set("ID4", arg(args, "zurav"));
   deviceInfo.set("ID5", generateHashForSensors());
   deviceInfo.set("ID7", Probe::screenSize());
@@ -61,13 +61,13 @@ void ASSStaticInfoCollector::generateDeviceInfo(const os::Value& args) {
   deviceInfo.set("ID13", disk.isNil() ? std::string("(null)") : os::describe(disk));
   deviceInfo.set("ID15", "");
   deviceInfo.set("ID16", "");
-  deviceInfo.set("ID17", Probe::vendorIdentifier());
+  deviceInfo.set("ID17", verifyStringNotNil(Probe::vendorIdentifier()));
   deviceInfo.set("ID18", Probe::timeZoneDescription());
-  deviceInfo.set("ID19", Probe::preferredLanguage());
+  deviceInfo.set("ID19", verifyStringNotNil(Probe::preferredLanguage()));
 }
 
 void ASSStaticInfoCollector::generateApplicationInfo() {
-  appInfo.set("IA1", Probe::bundleIdentifier());
+  appInfo.set("IA1", Probe::applicationIdentifier());
   appInfo.set("IA2", Probe::applicationBuild());
   appInfo.set("IA3", "VUDorUdedovuzIRE");
   appInfo.set("IA4", "1.3.4.20180409");
@@ -93,8 +93,8 @@ std::string ASSStaticInfoCollector::getCurrentStaticInfoHash() const {
 
 void ASSStaticInfoCollector::updateDynamicInfo() {
   environmentInfo.set("IL3", currentBSSID());
-  environmentInfo.set("IE11", formatDouble(Probe::bootTime()));
-  environmentInfo.set("IE12", formatDouble(Probe::upTime()));
+  environmentInfo.set("IE11", Probe::bootTime());
+  environmentInfo.set("IE12", Probe::upTime());
   environmentInfo.set("IE13", formatDouble(os::dispatch::now()));
 }
 

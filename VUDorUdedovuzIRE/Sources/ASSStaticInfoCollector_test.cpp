@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string_view>
+
 #include "VUDorUdedovuzIRE/Sources/ASSCommonUtils.h"
+#include "VUDorUdedovuzIRE/Sources/deviceInfoSrc/internal_DeviceInfoMXXTIY.h"
+#include "os/base/TimeZone.h"
 #include "os/device/DeviceProfile.h"
 #include "os/dispatch/Clock.h"
 #include "os/dispatch/Testing.h"
+#include "os/foundation/Environment.h"
 
 namespace {
 
@@ -93,6 +99,96 @@ TEST_F(CollectorTest, HashCoversStaticDataOnly) {
   profile.hasGyroscope = false;
   DeviceProfile::setCurrent(profile);
   EXPECT_NE(hashFor(args), base);
+}
+
+// Each probe-backed key of the hash follows its device fact: changing the
+// fact changes the hash; the dynamic facts do not.
+TEST_F(CollectorTest, HashChangesWithEveryDeviceFact) {
+  const Value args = Value::dict({{"zurav", "Z"}, {"tid", "T"}});
+  const std::string base = hashFor(args);
+  struct Case {
+    const char* fact;
+    void (*change)(DeviceProfile&);
+  } cases[] = {
+      {"model", [](DeviceProfile& p) { p.model = "iPhone12,1"; }},
+      {"systemVersion", [](DeviceProfile& p) { p.systemVersion = "15.1"; }},
+      {"hostName", [](DeviceProfile& p) { p.hostName = "other-host"; }},
+      {"carrier", [](DeviceProfile& p) { p.carrier->carrierName = "CMCC"; }},
+      {"advertisingIdentifier", [](DeviceProfile& p) { p.advertisingTrackingEnabled = false; }},
+      {"screen", [](DeviceProfile& p) { p.screenHeight = 896; }},
+      {"processorCount", [](DeviceProfile& p) { p.processorCount = 64; }},
+      {"cpuFrequency", [](DeviceProfile& p) { p.cpuFrequency = 1800000000; }},
+      {"physicalMemory", [](DeviceProfile& p) { p.physicalMemory = 123456789; }},
+      {"diskTotalSpace", [](DeviceProfile& p) { p.diskTotalSpace = 987654321; }},
+      {"identifierForVendor", [](DeviceProfile& p) { p.identifierForVendor = "V2"; }},
+      {"magnetometer", [](DeviceProfile& p) { p.hasMagnetometer = false; }},
+  };
+  for (const auto& c : cases) {
+    DeviceProfile profile = saved_;
+    c.change(profile);
+    DeviceProfile::setCurrent(profile);
+    EXPECT_NE(hashFor(args), base) << c.fact;
+  }
+  // The time zone's description (ID18) and the language (ID19).
+  DeviceProfile::setCurrent(saved_);
+  os::TimeZone::setSystemTimeZone(os::TimeZone::timeZoneWithName("Pacific/Chatham"));
+  EXPECT_NE(hashFor(args), base) << "time zone";
+  os::TimeZone::setSystemTimeZone(nullptr);
+  const auto languages = os::foundation::Environment::preferredLanguages();
+  os::foundation::Environment::setPreferredLanguages({"fr-CA"});
+  EXPECT_NE(hashFor(args), base) << "language";
+  os::foundation::Environment::setPreferredLanguages(languages);
+  EXPECT_EQ(hashFor(args), base);
+
+  // Uptime, boot clock, access point and the interfaces that carry it do not.
+  DeviceProfile profile = saved_;
+  profile.wifi.reset();
+  profile.supportedInterfaces = {"en0", "en1"};
+  DeviceProfile::setCurrent(profile);
+  os::testing::advance(86400);
+  EXPECT_EQ(hashFor(args), base);
+}
+
+TEST_F(CollectorTest, UnnamedCarrierAndWiFiOnAnEarlierInterface) {
+  DeviceProfile profile = saved_;
+  profile.carrier->carrierName = "";
+  profile.supportedInterfaces = {"en0", "en1"};  // joined on en0, the last is en1
+  DeviceProfile::setCurrent(profile);
+  ASSStaticInfoCollector collector;
+  collector.generateStaticInfo(Value::dict({}));
+  collector.updateDynamicInfo();
+  EXPECT_EQ(collector.environmentInfo["IE8"], Value(""));
+  EXPECT_EQ(collector.environmentInfo["IL3"], Value(""));
+  profile.supportedInterfaces = {"en1", "en0"};  // joined on en1, the last one has nothing
+  DeviceProfile::setCurrent(profile);
+  collector.updateDynamicInfo();
+  EXPECT_EQ(collector.environmentInfo["IL3"], Value(""));
+  profile.supportedInterfaces = {"en0"};
+  DeviceProfile::setCurrent(profile);
+  collector.updateDynamicInfo();
+  EXPECT_EQ(collector.environmentInfo["IL3"], Value(profile.wifi->bssid));
+}
+
+// A probe that raises gives its fallback, formatted as the key's form.
+TEST_F(CollectorTest, RaisingProbesGiveTheirFallbacks) {
+  internal_DeviceInfoMXXTIY::setProbeHookForTesting(
+      [](std::string_view) { throw std::runtime_error("platform query failed"); });
+  ASSStaticInfoCollector collector;
+  collector.generateStaticInfo(Value::dict({{"zurav", "Z"}}));
+  collector.updateDynamicInfo();
+  internal_DeviceInfoMXXTIY::setProbeHookForTesting(nullptr);
+  const Value all = collector.collectAllStaticData();
+  struct Case {
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"IE4", ""},  {"IE5", ""},   {"IE6", ""},   {"IE8", ""},   {"ID3", ""},
+      {"ID7", ""},  {"ID10", "0"}, {"ID11", "0"}, {"ID12", "0"}, {"ID13", "0"},
+      {"ID17", ""}, {"ID18", ""},  {"ID19", ""},  {"IA1", ""},   {"IA2", ""},
+      {"IL3", ""},  {"IE11", ""},  {"IE12", ""},  {"ID4", "Z"},  {"IE1", "ios"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(all[c.key], Value(c.value)) << c.key;
+  EXPECT_EQ(all["ID5"], Value(ASSCommonUtils::sha1FromString("")));
 }
 
 }  // namespace

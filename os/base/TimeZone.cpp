@@ -1,5 +1,6 @@
 #include "os/base/TimeZone.h"
 
+#include <unicode/locid.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
@@ -104,6 +105,21 @@ bool TimeZone::isDaylightSavingTime(Date date) const {
   UErrorCode status = U_ZERO_ERROR;
   z->getOffset(date.timeIntervalSince1970 * 1000.0, false, raw, dst, status);
   return U_SUCCESS(status) && dst != 0;
+}
+
+std::string TimeZone::abbreviation(Date date) const {
+  auto z = icuZone(id_);
+  icu::UnicodeString shortName;
+  z->getDisplayName(isDaylightSavingTime(date), icu::TimeZone::SHORT, icu::Locale::getUS(),
+                    shortName);
+  return toUTF8(shortName);
+}
+
+std::string TimeZone::description(Date date) const {
+  std::string text =
+      name_ + " (" + abbreviation(date) + ") offset " + std::to_string(secondsFromGMT(date));
+  if (isDaylightSavingTime(date)) text += " (Daylight)";
+  return text;
 }
 
 }  // namespace os

@@ -34,6 +34,20 @@ class TimeZone {
   int secondsFromGMT(Date date) const;
   int secondsFromGMT() const { return secondsFromGMT(Date::now()); }
   bool isDaylightSavingTime(Date date) const;
+  bool isDaylightSavingTime() const { return isDaylightSavingTime(Date::now()); }
+  // The zone's short name at the date as the platform's English names give
+  // it: "PDT" or "PST" for America/Los_Angeles, "GMT+8" for Asia/Shanghai and
+  // for a fixed GMT+0800 zone, "GMT" and "UTC" for those two.
+  std::string abbreviation(Date date) const;
+  std::string abbreviation() const { return abbreviation(Date::now()); }
+  // The platform's description of a time zone at the date: the name, the
+  // abbreviation in brackets, "offset" and the seconds from GMT, and
+  // " (Daylight)" while daylight saving time is in force:
+  // "Asia/Shanghai (GMT+8) offset 28800",
+  // "America/New_York (EDT) offset -14400 (Daylight)". Without a date: now,
+  // on the clock.
+  std::string description(Date date) const;
+  std::string description() const { return description(Date::now()); }
 
   friend bool operator==(const TimeZone& a, const TimeZone& b) { return a.id_ == b.id_; }
 

@@ -33,5 +33,55 @@ TEST(TimeZoneTest, NamesOffsetsAndDevice) {
   EXPECT_EQ(*TimeZone::systemTimeZone(), *host);
 }
 
+// The platform's description text: name, abbreviation, offset at the date,
+// and the daylight mark only while daylight saving time is in force.
+TEST(TimeZoneTest, DescriptionAndAbbreviation) {
+  const Date summer{1719835200};  // 2024-07-01 12:00 UTC
+  const Date winter{1704110400};  // 2024-01-01 12:00 UTC
+  struct Case {
+    TimeZonePtr zone;
+    Date date;
+    const char* abbreviation;
+    const char* description;
+  } cases[] = {
+      {TimeZone::timeZoneWithName("Asia/Shanghai"), summer, "GMT+8",
+       "Asia/Shanghai (GMT+8) offset 28800"},
+      {TimeZone::timeZoneWithName("America/New_York"), summer, "EDT",
+       "America/New_York (EDT) offset -14400 (Daylight)"},
+      {TimeZone::timeZoneWithName("America/New_York"), winter, "EST",
+       "America/New_York (EST) offset -18000"},
+      {TimeZone::timeZoneWithName("America/Los_Angeles"), summer, "PDT",
+       "America/Los_Angeles (PDT) offset -25200 (Daylight)"},
+      {TimeZone::timeZoneWithName("Asia/Kolkata"), winter, "GMT+5:30",
+       "Asia/Kolkata (GMT+5:30) offset 19800"},
+      {TimeZone::timeZoneForSecondsFromGMT(8 * 3600), winter, "GMT+8",
+       "GMT+0800 (GMT+8) offset 28800"},
+      {TimeZone::timeZoneForSecondsFromGMT(0), summer, "GMT", "GMT (GMT) offset 0"},
+      {TimeZone::UTC(), summer, "UTC", "UTC (UTC) offset 0"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(c.zone, nullptr) << c.description;
+    EXPECT_EQ(c.zone->abbreviation(c.date), c.abbreviation);
+    EXPECT_EQ(c.zone->description(c.date), c.description);
+  }
+}
+
+// Without a date the description is the one of now on the clock.
+TEST(TimeZoneTest, DescriptionFollowsTheClock) {
+  const Date summer{1719835200}, winter{1704110400};
+  auto ny = TimeZone::timeZoneWithName("America/New_York");
+  struct Clock {
+    static double summer() { return 1719835200; }
+    static double winter() { return 1704110400; }
+  };
+  setNowProvider(&Clock::summer);
+  EXPECT_EQ(ny->description(), ny->description(summer));
+  EXPECT_TRUE(ny->isDaylightSavingTime());
+  setNowProvider(&Clock::winter);
+  EXPECT_EQ(ny->description(), ny->description(winter));
+  EXPECT_EQ(ny->abbreviation(), "EST");
+  setNowProvider(nullptr);
+}
+
 }  // namespace
 }  // namespace os

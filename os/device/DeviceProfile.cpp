@@ -49,6 +49,7 @@ void visitFields(P& p, F&& f) {
   f("carrier", p.carrier);
   f("radioAccessTechnology", p.radioAccessTechnology);
   f("wifi", p.wifi);
+  f("supportedInterfaces", p.supportedInterfaces);
   f("networkReachable", p.networkReachable);
   f("networkIsWWAN", p.networkIsWWAN);
   f("wifiIPAddress", p.wifiIPAddress);

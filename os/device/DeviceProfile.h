@@ -125,6 +125,10 @@ struct DeviceProfile {
   std::string radioAccessTechnology = "CTRadioAccessTechnologyLTE";
   // The joined Wi-Fi network; absent when not on Wi-Fi.
   std::optional<WiFi> wifi = WiFi{};
+  // The network interfaces that can have Wi-Fi information
+  // (CNCopySupportedInterfaces), in order; the joined network is on the
+  // first of them.
+  std::vector<std::string> supportedInterfaces{"en0"};
   // Network reachability: whether any network is reachable and whether it is
   // over the cellular radio (WWAN) rather than Wi-Fi.
   bool networkReachable = true;
@@ -159,6 +163,8 @@ struct DeviceProfile {
   std::string identifierForVendor = "A5D59E4C-3F1B-4F37-9A4E-2C5D8E1F0B6A";
 
   // --- Sensors ------------------------------------------------------------------
+  // Motion sensors, as MotionManager reports their availability
+  // (accelerometer, gyroscope, magnetometer).
   bool hasAccelerometer = true;
   bool hasGyroscope = true;
   bool hasMagnetometer = true;

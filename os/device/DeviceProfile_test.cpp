@@ -179,6 +179,31 @@ TEST_F(DeviceProfileTest, FacadesAnswerFromTheProfile) {
             DeviceProfile{}.advertisingIdentifier);
 }
 
+// The supported interfaces are the profile's, in order; the joined network
+// is on the first of them only.
+TEST_F(DeviceProfileTest, SupportedInterfacesAndTheJoinedNetwork) {
+  EXPECT_EQ(NetworkInfo::copySupportedInterfaces(), (std::vector<std::string>{"en0"}));
+  std::string error;
+  auto profile =
+      DeviceProfile::fromJSONData(os::dataFromString(R"({"supportedInterfaces": ["en1", "en0"],
+                             "wifi": {"bssid": "00:11:22:33:44:55"}})"),
+                                  &error);
+  ASSERT_TRUE(profile) << error;
+  DeviceProfile::setCurrent(*profile);
+  EXPECT_EQ(NetworkInfo::copySupportedInterfaces(), (std::vector<std::string>{"en1", "en0"}));
+  EXPECT_EQ(NetworkInfo::copyCurrentNetworkInfo("en1")[kCNNetworkInfoKeyBSSID],
+            Value("00:11:22:33:44:55"));
+  EXPECT_TRUE(NetworkInfo::copyCurrentNetworkInfo("en0").isNil());
+
+  DeviceProfile none;
+  none.supportedInterfaces.clear();
+  DeviceProfile::setCurrent(none);
+  EXPECT_TRUE(NetworkInfo::copySupportedInterfaces().empty());
+  EXPECT_TRUE(NetworkInfo::copyCurrentNetworkInfo("en0").isNil());
+  EXPECT_FALSE(
+      DeviceProfile::fromJSONData(os::dataFromString(R"({"supportedInterfaces": "en0"})")));
+}
+
 TEST_F(DeviceProfileTest, SystemValuesComeFromTheProfileOrTheMachine) {
   // Unset: the machine's own values.
   EXPECT_GE(SystemInfo::processorCount(), 1);

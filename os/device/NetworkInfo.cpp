@@ -5,11 +5,14 @@
 
 namespace os::device {
 
-std::vector<std::string> NetworkInfo::copySupportedInterfaces() { return {"en0"}; }
+std::vector<std::string> NetworkInfo::copySupportedInterfaces() {
+  return DeviceProfile::current().supportedInterfaces;
+}
 
 Value NetworkInfo::copyCurrentNetworkInfo(const std::string& interfaceName) {
   const DeviceProfile& profile = DeviceProfile::current();
-  if (interfaceName != "en0" || !profile.wifi) return Value();
+  const auto& interfaces = profile.supportedInterfaces;
+  if (interfaces.empty() || interfaceName != interfaces.front() || !profile.wifi) return Value();
   return Value::dict({{kCNNetworkInfoKeySSID, Value(profile.wifi->ssid)},
                       {kCNNetworkInfoKeyBSSID, Value(profile.wifi->bssid)},
                       {kCNNetworkInfoKeySSIDData, Value(os::dataFromString(profile.wifi->ssid))}});

@@ -19,10 +19,11 @@ inline constexpr const char* kCNNetworkInfoKeySSIDData = "SSIDDATA";
 
 class NetworkInfo {
  public:
-  // The interfaces that can have Wi-Fi information: {"en0"}.
+  // The interfaces that can have Wi-Fi information: the profile's
+  // supportedInterfaces ({"en0"} by default).
   static std::vector<std::string> copySupportedInterfaces();
-  // {"SSID", "BSSID", "SSIDDATA"} of the joined network on "en0"; nil for
-  // another interface or when not joined.
+  // {"SSID", "BSSID", "SSIDDATA"} of the joined network on the first
+  // supported interface; nil for another interface or when not joined.
   static Value copyCurrentNetworkInfo(const std::string& interfaceName);
   // The reachability flags of a remote host (os::net::NetworkReachabilityFlags),
   // read from os/net's reachability state, which the device profile sets

@@ -38,7 +38,9 @@ TEST_F(DeviceProbesTest, BatteryIsReadWithMonitoringOnAndTheSettingIsKept) {
 TEST_F(DeviceProbesTest, FixedAndAbsentProbes) {
   EXPECT_EQ(VadUzuRDeviceInfoMXXTIY::reservedProbeA(), 0);
   EXPECT_EQ(VadUzuRDeviceInfoMXXTIY::reservedProbeB(), 0);
-  // No biometric context class is registered on this platform.
+  // No biometric context that can evaluate the policy (the platform
+  // registers none; the stand-in of internal_DeviceInfoMXXTIY_test cannot by
+  // default).
   EXPECT_FALSE(VadUzuRDeviceInfoMXXTIY::biometricDomainState().has_value());
   const os::Value free = VadUzuRDeviceInfoMXXTIY::freeDiskSpace();
   EXPECT_TRUE(free.isNumber());

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "VUDorUdedovuzIRE/Sources/deviceInfoSrc/VadUzuRDeviceInfoMXXTIY.h"
 #include "os/device/DeviceProfile.h"
 
@@ -55,6 +57,36 @@ TEST(VadUzuRReachabilityTest, FlagsToStatus) {
   EXPECT_EQ(VadUzuRReachabilityMXXTIY::localWiFiStatusForFlags(R), 0);
 }
 
+// The status of a host under set network facts; a host that gives no target
+// (the empty name) is 0.
+TEST_F(ProfileTest, StatusForHost) {
+  EXPECT_EQ(VadUzuRReachabilityMXXTIY::reachabilityWithHostName(""), nullptr);
+  EXPECT_EQ(VadUzuRDeviceInfoMXXTIY::reachabilityStatusForHost(""), 0);
+  struct Case {
+    bool reachable, wwan;
+    const char* radio;
+    std::int64_t flags;
+    std::int64_t status;
+  } cases[] = {
+      {true, false, "CTRadioAccessTechnologyLTE", -1, 1},
+      {false, false, "CTRadioAccessTechnologyLTE", -1, 0},
+      {true, true, "CTRadioAccessTechnologyLTE", -1, 3},
+      {true, true, "CTRadioAccessTechnologyEdge", -1, 5},
+      {true, true, "", -1, 4},  // transient connection, no radio reported
+      {true, false, "", kReachabilityReachable | kReachabilityIsWWAN, 2},
+  };
+  for (const auto& c : cases) {
+    DeviceProfile profile = saved_;
+    profile.networkReachable = c.reachable;
+    profile.networkIsWWAN = c.wwan;
+    profile.radioAccessTechnology = c.radio;
+    profile.reachabilityFlags = c.flags;
+    DeviceProfile::setCurrent(profile);
+    EXPECT_EQ(VadUzuRDeviceInfoMXXTIY::reachabilityStatusForHost("gateway.example.com"), c.status)
+        << c.reachable << c.wwan << c.radio;
+  }
+}
+
 TEST_F(ProfileTest, CarrierWiFiAndSensors) {
   DeviceProfile profile = saved_;
   profile.carrier.reset();
@@ -78,7 +110,7 @@ TEST_F(ProfileTest, ScreenTextsAndBootTime) {
   EXPECT_EQ(size,
             VadUzuRDeviceInfoMXXTIY::screenWidth() + "*" + VadUzuRDeviceInfoMXXTIY::screenHeight());
   EXPECT_NE(size.find('*'), std::string::npos);
-  EXPECT_GT(VadUzuRDeviceInfoMXXTIY::bootTime(), 0);
+  EXPECT_GT(std::stod(VadUzuRDeviceInfoMXXTIY::bootTime()), 0);
 }
 
 }  // namespace
