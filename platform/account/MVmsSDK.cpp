@@ -1,62 +1,190 @@
 #include "platform/account/MVmsSDK.h"
 
 #include <mutex>
+#include <vector>
 
+#include "os/base/Describe.h"
 #include "os/base/Log.h"
+#include "os/base/NoDestructor.h"
+#include "os/foundation/Bundle.h"
+#include "os/foundation/NotificationCenter.h"
+#include "os/net/URLCache.h"
+#include "platform/account/MVLoginVCInterface.h"
+#include "platform/account/NSObject+MVLoginAPI.h"
+#include "platform/account/ROZHelperBtnInterface.h"
+#include "platform/net/ShareVale.h"
 
 namespace {
 
-std::mutex& backendMutex() {
-  static std::mutex mutex;
-  return mutex;
+struct Installed {
+  std::mutex mutex;
+  std::shared_ptr<MVmsSDKBackend> backend;
+};
+
+Installed& installed() {
+  static os::NoDestructor<Installed> state;
+  return *state;
 }
 
-std::shared_ptr<MVmsSDKBackend>& installedBackend() {
-  static std::shared_ptr<MVmsSDKBackend> backend;
-  return backend;
+// The backend when it stands in for the whole facade, else nullptr.
+std::shared_ptr<MVmsSDKBackend> facadeDouble() {
+  auto backend = MVmsSDK::backend();
+  return backend && backend->takesEveryOperation() ? backend : nullptr;
 }
 
-// The backend, or nullptr after logging that the operation was ignored.
+// The backend for the operations the facade hands on, or nullptr after
+// logging that the operation was ignored.
 std::shared_ptr<MVmsSDKBackend> backendFor(const char* operation) {
   auto backend = MVmsSDK::backend();
   if (!backend) os::log(MVmsSDK::kNoBackendLogFormat, operation);
   return backend;
 }
 
-}  // namespace
-
-void MVmsSDK::setBackend(std::shared_ptr<MVmsSDKBackend> backend) {
-  std::lock_guard<std::mutex> lock(backendMutex());
-  installedBackend() = std::move(backend);
-}
-
-std::shared_ptr<MVmsSDKBackend> MVmsSDK::backend() {
-  std::lock_guard<std::mutex> lock(backendMutex());
-  return installedBackend();
-}
-
-void MVmsSDK::didFinishLaunching() {
-  if (auto backend = backendFor("didFinishLaunching")) backend->didFinishLaunching();
-}
-
-void MVmsSDK::loadLoginViewResultSuccess(LoginSuccessBlock success, LoginFailedBlock failed) {
-  if (auto backend = backendFor("loadLoginViewResultSuccess")) {
-    backend->loadLoginViewResultSuccess(std::move(success), std::move(failed));
+// "a&&b" -> {"a", "", "b"}: every separator counts, as the platform splits.
+std::vector<std::string> components(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t stop = text.find(separator, start);
+    parts.push_back(
+        text.substr(start, stop == std::string::npos ? std::string::npos : stop - start));
+    if (stop == std::string::npos) return parts;
+    start = stop + 1;
   }
 }
 
+// The steps shared by the three URL callbacks.
+bool handleOpenURL(const os::URLPtr& url) {
+  if (!url) return false;
+  auto& store = ShareVale::sharedInstance();
+  const std::string scheme = os::format(MVmsSDK::kURLSchemeFormat, store.gameID());
+  if (url->scheme() != scheme) return false;
+  const std::string host = url->host();
+  if (host == MVmsSDK::kPaymentReturnHost) {
+    if (auto backend = backendFor("processOrderWithPaymentResult")) {
+      backend->processOrderWithPaymentResult(url);
+    }
+    return true;
+  }
+  if (host.find(MVmsSDK::kQuickLoginMarker) == std::string::npos) return false;
+  const auto items = components(host, '&');
+  // The marker alone names no account: nothing to store.
+  if (items.size() < 2) return false;
+  store.setUserName(os::Value(items[1]));
+  store.setPassWord(os::Value(items.back()));
+  os::foundation::NotificationCenter::defaultCenter().post(MVmsSDK::kQuickLoginNotification);
+  return true;
+}
+
+}  // namespace
+
+void MVmsSDK::setBackend(std::shared_ptr<MVmsSDKBackend> backend) {
+  std::lock_guard<std::mutex> lock(installed().mutex);
+  installed().backend = std::move(backend);
+}
+
+std::shared_ptr<MVmsSDKBackend> MVmsSDK::backend() {
+  std::lock_guard<std::mutex> lock(installed().mutex);
+  return installed().backend;
+}
+
+MVmsSDK::LoginSuccessRelay MVmsSDK::loginSuccessRelay(LoginSuccessBlock success) {
+  return [success = std::move(success)](const os::Value& loginTime, const os::Value& userName,
+                                        const os::Value& sign, const os::Value& rzStatus) {
+    if (success) success(loginTime, userName, sign, rzStatus);
+  };
+}
+
+MVmsSDK::LoginFailedRelay MVmsSDK::loginFailedRelay(LoginFailedBlock failed) {
+  return [failed = std::move(failed)](const os::Value& message, const os::Value& code) {
+    if (failed) failed(codeFromValue(code), message);
+  };
+}
+
+MVmsSDK::PaySuccessRelay MVmsSDK::paySuccessRelay(PaySuccessBlock success) {
+  return [success = std::move(success)](const os::Value& message, const os::Value& money) {
+    if (success) success(message, money);
+  };
+}
+
+MVmsSDK::PayFailedRelay MVmsSDK::payFailedRelay(PayFailedBlock failed) {
+  return [failed = std::move(failed)](const os::Value& message, const os::Value& code,
+                                      const os::Value& money) {
+    if (failed) failed(message, codeFromValue(code), money);
+  };
+}
+
+long MVmsSDK::codeFromValue(const os::Value& code) {
+  if (!code.isString() && !code.isNumber()) return 0;
+  return static_cast<long>(code.integerValue());
+}
+
+os::ui::InterfaceOrientationMask MVmsSDK::orientationMaskForSupportedOrientations(
+    const os::Value& supported) {
+  bool portrait = false;
+  bool landscape = false;
+  for (const os::Value& entry : supported.items()) {
+    const std::string text = os::describe(entry);
+    if (text.find("Portrait") != std::string::npos) portrait = true;
+    if (text.find("Left") != std::string::npos || text.find("Right") != std::string::npos) {
+      landscape = true;
+    }
+  }
+  if (portrait && landscape) return os::ui::kInterfaceOrientationMaskAllButUpsideDown;
+  if (portrait) return os::ui::kInterfaceOrientationMaskPortrait;
+  return os::ui::kInterfaceOrientationMaskLandscape;
+}
+
+void MVmsSDK::didFinishLaunching() {
+  if (auto backend = facadeDouble()) return backend->didFinishLaunching();
+  os::net::URLCache::setSharedURLCache(
+      os::net::URLCache::make(kURLCacheMemoryCapacity, kURLCacheDiskCapacity, kURLCacheDiskPath));
+}
+
+void MVmsSDK::loadLoginViewResultSuccess(LoginSuccessBlock success, LoginFailedBlock failed) {
+  if (auto backend = facadeDouble()) {
+    return backend->loadLoginViewResultSuccess(std::move(success), std::move(failed));
+  }
+  MVLoginVCInterface::loadAlterLoginVCResultSuccess(loginSuccessRelay(std::move(success)),
+                                                    loginFailedRelay(std::move(failed)));
+}
+
 void MVmsSDK::LoginOut() {
-  if (auto backend = backendFor("LoginOut")) backend->LoginOut();
+  if (auto backend = facadeDouble()) return backend->LoginOut();
+  auto button = ROZHelperBtnInterface::shared();
+  button->hide();
+  if (button->hasTimer()) button->cancelTimer();
+  NSObject_MVLoginAPI::LonginOutSendToService(os::Object());
+  ShareVale::sharedInstance().setLoginStyle(2);
 }
 
 void MVmsSDK::SetUserInfoDataWithRoleId(const std::string& roleId, const std::string& roleName,
                                         const std::string& roleLevel, const std::string& zoneId,
                                         const std::string& zoneName, const std::string& attach,
                                         RoleReportBlock block) {
-  if (auto backend = backendFor("SetUserInfoDataWithRoleId")) {
-    backend->SetUserInfoDataWithRoleId(roleId, roleName, roleLevel, zoneId, zoneName, attach,
-                                       std::move(block));
+  if (auto backend = facadeDouble()) {
+    return backend->SetUserInfoDataWithRoleId(roleId, roleName, roleLevel, zoneId, zoneName, attach,
+                                              std::move(block));
   }
+  if (roleId.empty() || roleName.empty() || roleLevel.empty() || zoneId.empty() ||
+      zoneName.empty()) {
+    if (block) block(2);
+    return;
+  }
+  const os::Value info = os::Value::dict({{"roleId", roleId},
+                                          {"roleName", roleName},
+                                          {"roleLevel", roleLevel},
+                                          {"zoneId", zoneId},
+                                          {"zoneName", zoneName},
+                                          {"ext", attach}});
+  NSObject_MVLoginAPI::SetRoleInfoWithInfoDic(
+      os::Object(), info,
+      [block] {
+        if (block) block(1);
+      },
+      [block](const os::Value&) {
+        if (block) block(0);
+      });
 }
 
 void MVmsSDK::loadToPayVCWithroleid(const std::string& roleid, const std::string& money,
@@ -71,27 +199,35 @@ void MVmsSDK::loadToPayVCWithroleid(const std::string& roleid, const std::string
 
 bool MVmsSDK::application_openURL_options(os::ui::Application& application, const os::URLPtr& url,
                                           const os::Value& options) {
-  auto backend = backendFor("application_openURL_options");
-  return backend && backend->application_openURL_options(application, url, options);
+  if (auto backend = facadeDouble()) {
+    return backend->application_openURL_options(application, url, options);
+  }
+  return handleOpenURL(url);
 }
 
 bool MVmsSDK::application_openURL_sourceApplication_annotation(os::ui::Application& application,
                                                                const os::URLPtr& url,
                                                                const std::string& sourceApplication,
                                                                const os::Value& annotation) {
-  auto backend = backendFor("application_openURL_sourceApplication_annotation");
-  return backend && backend->application_openURL_sourceApplication_annotation(
-                        application, url, sourceApplication, annotation);
+  if (auto backend = facadeDouble()) {
+    return backend->application_openURL_sourceApplication_annotation(application, url,
+                                                                     sourceApplication, annotation);
+  }
+  return handleOpenURL(url);
 }
 
 bool MVmsSDK::application_handleOpenURL(os::ui::Application& application, const os::URLPtr& url) {
-  auto backend = backendFor("application_handleOpenURL");
-  return backend && backend->application_handleOpenURL(application, url);
+  if (auto backend = facadeDouble()) return backend->application_handleOpenURL(application, url);
+  return handleOpenURL(url);
 }
 
 os::ui::InterfaceOrientationMask MVmsSDK::application_supportedInterfaceOrientationsForWindow(
     os::ui::Application& application, os::ui::Window* window) {
-  auto backend = backendFor("application_supportedInterfaceOrientationsForWindow");
-  if (!backend) return os::ui::kInterfaceOrientationMaskLandscape;
-  return backend->application_supportedInterfaceOrientationsForWindow(application, window);
+  if (auto backend = facadeDouble()) {
+    return backend->application_supportedInterfaceOrientationsForWindow(application, window);
+  }
+  auto bundle = os::foundation::Bundle::mainBundle();
+  const os::Value supported =
+      bundle ? bundle->objectForInfoDictionaryKey("UISupportedInterfaceOrientations") : os::Value();
+  return orientationMaskForSupportedOrientations(supported);
 }

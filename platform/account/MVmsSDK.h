@@ -1,20 +1,35 @@
-// MVmsSDK: the platform SDK facade. Class operations only: launch, the login
-// window, logout, the role report, the cashier, the URL callbacks and the
-// orientation mask.
+// MVmsSDK: the platform SDK facade. Class operations only, no state of its
+// own: launch, the login window, logout, the role report, the cashier, the
+// URL callbacks and the orientation mask.
 //
-// Every operation forwards to the installed MVmsSDKBackend, which does the
-// work (the platform's login window, cashier and API requests live behind
-// it). With no backend installed an operation writes one log line and does
-// nothing: no block is called, the URL forms answer NO and the orientation
-// mask is both landscapes. Tests install a recording backend
-// (platform/account/testing/MVmsSDKRecorder.h).
+// The facade does its own work:
+//   launch        installs the shared URL cache (4 MiB memory, 32 MiB disk,
+//                 "nsurlcache");
+//   login         wraps the caller's blocks in relays and opens the login
+//                 window through MVLoginVCInterface; the failed relay turns
+//                 (message, code text) into (code, message), the code read
+//                 from its leading digits (none: 0);
+//   logout        hides the floating button, cancels its online-time timer,
+//                 sends the logout request and sets the login state 2 at once;
+//   role report   2 at once when a required text is empty, else the role
+//                 request: 1 accepted, 0 refused or not sent;
+//   URLs          only the scheme "CkplwhSnkKklHekyvg<gameID>": host
+//                 "safepay" goes to the payment hand-off, a host containing
+//                 "MER_QUICK" ("MER_QUICK&name&...&password") stores the pair
+//                 and posts "SendQuickLogin"; anything else is ignored;
+//   orientations  from the bundle's "UISupportedInterfaceOrientations".
+// Until the cashier is built, the cashier call and the "safepay" hand-off go
+// to the installed MVmsSDKBackend (with none, they log one line each).
 //
-// The facade is called on the main queue; blocks are called by the backend
-// (on the main queue) at most once each, except the login window's failed
-// block, which the floating button keeps and may call again later (code -9
-// and "注销" when the player logs out in the user centre).
+// Tests may install a backend that takes every operation in place of the
+// facade (a facade double: platform/account/testing/MVmsSDKRecorder.h).
+//
+// The facade is called on the main queue; the blocks are called on the main
+// queue, the login failed block once per failed attempt and again on a later
+// logout from the user centre (code -9, "注销").
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,16 +62,48 @@ class MVmsSDK {
   using PayFailedBlock =
       std::function<void(const os::Value& message, long code, const os::Value& money)>;
 
-  // Log line written by an operation when no backend is installed: "MVmsSDK:
-  // no platform backend installed, <operation> ignored".
+  // The relays the facade hands to the login window and the cashier. The
+  // login failed relay takes (message, code as text or number); the pay
+  // failed relay (message, code, money).
+  using LoginSuccessRelay = LoginSuccessBlock;
+  using LoginFailedRelay = std::function<void(const os::Value& message, const os::Value& code)>;
+  using PaySuccessRelay = PaySuccessBlock;
+  using PayFailedRelay =
+      std::function<void(const os::Value& message, const os::Value& code, const os::Value& money)>;
+
+  // Log line of the cashier and the payment hand-off when no backend is
+  // installed: "MVmsSDK: no platform backend installed, <operation> ignored".
   static constexpr const char* kNoBackendLogFormat =
       "MVmsSDK: no platform backend installed, %s ignored";
+  // The application's URL scheme, formatted with the game id.
+  static constexpr const char* kURLSchemeFormat = "CkplwhSnkKklHekyvg%@";
+  static constexpr const char* kPaymentReturnHost = "safepay";
+  static constexpr const char* kQuickLoginMarker = "MER_QUICK";
+  static constexpr const char* kQuickLoginNotification = "SendQuickLogin";
+  static constexpr std::size_t kURLCacheMemoryCapacity = 4194304;
+  static constexpr std::size_t kURLCacheDiskCapacity = 33554432;
+  static constexpr const char* kURLCacheDiskPath = "nsurlcache";
 
-  // The backend every operation forwards to (nullptr: none). Safe from any thread.
+  // The relays around the caller's blocks (the caller's block may be empty).
+  static LoginSuccessRelay loginSuccessRelay(LoginSuccessBlock success);
+  static LoginFailedRelay loginFailedRelay(LoginFailedBlock failed);
+  static PaySuccessRelay paySuccessRelay(PaySuccessBlock success);
+  static PayFailedRelay payFailedRelay(PayFailedBlock failed);
+  // A relayed code as a signed integer: a number as it is, a text by the
+  // decimal value of its leading digits after optional white space and sign
+  // (no digits: 0), anything else 0.
+  static long codeFromValue(const os::Value& code);
+  // The mask for the orientations listed: 26 portrait and landscape, 2 only
+  // portrait (any entry containing "Portrait"), 24 otherwise (entries
+  // containing "Left" or "Right", or none at all).
+  static os::ui::InterfaceOrientationMask orientationMaskForSupportedOrientations(
+      const os::Value& supported);
+
+  // The backend (nullptr: none). Safe from any thread.
   static void setBackend(std::shared_ptr<MVmsSDKBackend> backend);
   static std::shared_ptr<MVmsSDKBackend> backend();
 
-  // Launch: installs the shared URL cache (4 MiB memory, 32 MiB disk, "nsurlcache").
+  // Launch: installs the shared URL cache.
   static void didFinishLaunching();
   // Shows the login window; the success block once after a login, the
   // failed block on failures and on a later logout (code -9).
@@ -73,7 +120,8 @@ class MVmsSDK {
                                     const std::string& serverid, const std::string& productName,
                                     const std::string& productDesc, const std::string& attach,
                                     PaySuccessBlock success, PayFailedBlock faild);
-  // The three forms of the URL callback (payment returns, quick-login links).
+  // The three forms of the URL callback (payment returns, quick-login
+  // links); true when the URL was the application's and was acted on.
   static bool application_openURL_options(os::ui::Application& application, const os::URLPtr& url,
                                           const os::Value& options);
   static bool application_openURL_sourceApplication_annotation(os::ui::Application& application,
@@ -88,32 +136,43 @@ class MVmsSDK {
   MVmsSDK() = delete;
 };
 
-// The platform side of the facade: one virtual operation per facade
-// operation, with the facade's arguments and meaning.
+// The other side of the facade. A backend that takes every operation
+// (takesEveryOperation, the default) stands in for the whole facade: tests
+// play the platform with one. One that does not is handed only the cashier
+// (loadToPayVCWithroleid) and the payment wallet's return
+// (processOrderWithPaymentResult) while the facade does the rest. Every
+// operation has a default that does nothing (URL forms: NO; orientation:
+// both landscapes).
 class MVmsSDKBackend {
  public:
   virtual ~MVmsSDKBackend() = default;
 
-  virtual void didFinishLaunching() = 0;
-  virtual void loadLoginViewResultSuccess(MVmsSDK::LoginSuccessBlock success,
-                                          MVmsSDK::LoginFailedBlock failed) = 0;
-  virtual void LoginOut() = 0;
-  virtual void SetUserInfoDataWithRoleId(const std::string& roleId, const std::string& roleName,
-                                         const std::string& roleLevel, const std::string& zoneId,
-                                         const std::string& zoneName, const std::string& attach,
-                                         MVmsSDK::RoleReportBlock block) = 0;
-  virtual void loadToPayVCWithroleid(const std::string& roleid, const std::string& money,
-                                     const std::string& serverid, const std::string& productName,
-                                     const std::string& productDesc, const std::string& attach,
-                                     MVmsSDK::PaySuccessBlock success,
-                                     MVmsSDK::PayFailedBlock faild) = 0;
-  virtual bool application_openURL_options(os::ui::Application& application, const os::URLPtr& url,
-                                           const os::Value& options) = 0;
-  virtual bool application_openURL_sourceApplication_annotation(
-      os::ui::Application& application, const os::URLPtr& url, const std::string& sourceApplication,
-      const os::Value& annotation) = 0;
-  virtual bool application_handleOpenURL(os::ui::Application& application,
-                                         const os::URLPtr& url) = 0;
+  virtual bool takesEveryOperation() const { return true; }
+  // The "safepay" URL of the payment wallet's return, for the payment SDK.
+  virtual void processOrderWithPaymentResult(const os::URLPtr&) {}
+
+  virtual void didFinishLaunching() {}
+  virtual void loadLoginViewResultSuccess(MVmsSDK::LoginSuccessBlock, MVmsSDK::LoginFailedBlock) {}
+  virtual void LoginOut() {}
+  virtual void SetUserInfoDataWithRoleId(const std::string&, const std::string&, const std::string&,
+                                         const std::string&, const std::string&, const std::string&,
+                                         MVmsSDK::RoleReportBlock) {}
+  virtual void loadToPayVCWithroleid(const std::string&, const std::string&, const std::string&,
+                                     const std::string&, const std::string&, const std::string&,
+                                     MVmsSDK::PaySuccessBlock, MVmsSDK::PayFailedBlock) {}
+  virtual bool application_openURL_options(os::ui::Application&, const os::URLPtr&,
+                                           const os::Value&) {
+    return false;
+  }
+  virtual bool application_openURL_sourceApplication_annotation(os::ui::Application&,
+                                                                const os::URLPtr&,
+                                                                const std::string&,
+                                                                const os::Value&) {
+    return false;
+  }
+  virtual bool application_handleOpenURL(os::ui::Application&, const os::URLPtr&) { return false; }
   virtual os::ui::InterfaceOrientationMask application_supportedInterfaceOrientationsForWindow(
-      os::ui::Application& application, os::ui::Window* window) = 0;
+      os::ui::Application&, os::ui::Window*) {
+    return os::ui::kInterfaceOrientationMaskLandscape;
+  }
 };

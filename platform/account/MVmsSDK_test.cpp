@@ -2,52 +2,333 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
 #include "os/base/Log.h"
 #include "os/base/URL.h"
+#include "os/foundation/Bundle.h"
+#include "os/foundation/NotificationCenter.h"
+#include "os/foundation/PropertyListSerialization.h"
+#include "os/net/URLCache.h"
 #include "os/ui/Application.h"
+#include "platform/account/AccountTestSupport_test.h"
 #include "platform/account/testing/MVmsSDKRecorder.h"
 
 namespace {
 
 using os::Value;
 
-class MVmsSDKTest : public ::testing::Test {
+class MVmsSDKTest : public AccountTest {
  protected:
-  void TearDown() override { MVmsSDK::setBackend(nullptr); }
   os::ui::Application& app() { return os::ui::Application::sharedInstance(); }
 };
 
-TEST_F(MVmsSDKTest, WithoutABackendEveryOperationLogsOneLineAndDoesNothing) {
-  os::testing::LogCapture capture;
-  bool called = false;
-  auto url = os::URL::parse("CkplwhSnkKklHekyvg1001://safepay/?x=1");
+// --- relays -------------------------------------------------------------------------------
 
-  MVmsSDK::didFinishLaunching();
+TEST_F(MVmsSDKTest, LoginFailedRelaySwapsTheOrderAndReadsTheCodesLeadingDigits) {
+  struct Case {
+    Value code;
+    long expected;
+  };
+  const std::vector<Case> cases = {
+      {Value("501"), 501}, {Value("-8"), -8}, {Value("abc"), 0},  {Value(" -9"), -9},
+      {Value("12ab"), 12}, {Value("+7"), 7},  {Value(""), 0},     {Value(-9), -9},
+      {Value(3.9), 3},     {Value(), 0},      {Value::null(), 0}, {Value("  42 "), 42},
+  };
+  for (const auto& c : cases) {
+    long code = 12345;
+    Value message;
+    auto relay = MVmsSDK::loginFailedRelay([&](long k, const Value& m) {
+      code = k;
+      message = m;
+    });
+    relay(Value("服务器错误"), c.code);
+    EXPECT_EQ(code, c.expected) << os::describe(c.code);
+    EXPECT_EQ(message, Value("服务器错误"));
+  }
+  // An empty caller block is not called.
+  MVmsSDK::loginFailedRelay(nullptr)(Value("m"), Value("1"));
+}
+
+TEST_F(MVmsSDKTest, SuccessAndPayRelaysKeepTheOrder) {
+  Value got;
+  MVmsSDK::loginSuccessRelay([&](const Value& t, const Value& u, const Value& s, const Value& r) {
+    got = Value::array({t, u, s, r});
+  })("1700000000", "sub01", "sign", "1");
+  EXPECT_EQ(got, Value::array({"1700000000", "sub01", "sign", "1"}));
+  MVmsSDK::paySuccessRelay([&](const Value& m, const Value& money) {
+    got = Value::array({m, money});
+  })("成功", "6");
+  EXPECT_EQ(got, Value::array({"成功", "6"}));
+  MVmsSDK::payFailedRelay([&](const Value& m, long code, const Value& money) {
+    got = Value::array({m, Value(static_cast<std::int64_t>(code)), money});
+  })("失败", "-3x", "6");
+  EXPECT_EQ(got, Value::array({"失败", Value(-3), "6"}));
+}
+
+TEST_F(MVmsSDKTest, LoginOpensTheWindowWithRelaysAroundTheCallersBlocks) {
+  Value success;
+  long code = 0;
+  Value message;
+  MVmsSDK::loadLoginViewResultSuccess(
+      [&](const Value& t, const Value& u, const Value& s, const Value& r) {
+        success = Value::array({t, u, s, r});
+      },
+      [&](long k, const Value& m) {
+        code = k;
+        message = m;
+      });
+  ASSERT_EQ(window_->openings().size(), 1u);
+  ASSERT_TRUE(window_->fail("密码错误", "0"));
+  EXPECT_EQ(code, 0);
+  ASSERT_TRUE(window_->fail("注册失败", "-8"));
+  EXPECT_EQ(code, -8);
+  EXPECT_EQ(message, Value("注册失败"));
+  // The window hands the failed relay to the floating button; the user
+  // centre's logout comes back through it.
+  button_->setFailedBlock(window_->openings()[0].failed);
+  button_->startTimer();
+  ASSERT_TRUE(button_->logoutFromUserCenter());
+  EXPECT_EQ(code, -9);
+  EXPECT_EQ(message, Value("注销"));
+  EXPECT_FALSE(button_->timerRunning());
+  ASSERT_TRUE(window_->succeed("1700000000", "sub01", "sign", "1"));
+  EXPECT_EQ(success, Value::array({"1700000000", "sub01", "sign", "1"}));
+
+  // Without an installed window: one log line, no relay.
+  MVLoginVCInterface::install(nullptr);
+  os::testing::LogCapture log;
+  bool called = false;
   MVmsSDK::loadLoginViewResultSuccess(
       [&](const Value&, const Value&, const Value&, const Value&) { called = true; },
       [&](long, const Value&) { called = true; });
-  MVmsSDK::LoginOut();
-  MVmsSDK::SetUserInfoDataWithRoleId("r", "n", "1", "z", "zn", "", [&](long) { called = true; });
-  MVmsSDK::loadToPayVCWithroleid(
-      "r", "6", "s", "p", "p", "o", [&](const Value&, const Value&) { called = true; },
-      [&](const Value&, long, const Value&) { called = true; });
-  EXPECT_FALSE(MVmsSDK::application_openURL_options(app(), url, Value()));
-  EXPECT_FALSE(MVmsSDK::application_openURL_sourceApplication_annotation(app(), url, "x", Value()));
-  EXPECT_FALSE(MVmsSDK::application_handleOpenURL(app(), url));
-  EXPECT_EQ(MVmsSDK::application_supportedInterfaceOrientationsForWindow(app(), nullptr),
-            os::ui::kInterfaceOrientationMaskLandscape);
-
   EXPECT_FALSE(called);
-  const auto lines = capture.lines();
-  ASSERT_EQ(lines.size(), 9u);
-  EXPECT_EQ(lines[0], "MVmsSDK: no platform backend installed, didFinishLaunching ignored");
-  EXPECT_EQ(lines[3], "MVmsSDK: no platform backend installed, SetUserInfoDataWithRoleId ignored");
-  EXPECT_EQ(lines[4], "MVmsSDK: no platform backend installed, loadToPayVCWithroleid ignored");
+  EXPECT_EQ(log.lines(), std::vector<std::string>{MVLoginVCInterface::kNotInstalledLog});
 }
 
-TEST_F(MVmsSDKTest, OperationsReachTheInstalledBackendWithTheirArguments) {
+// --- role report ----------------------------------------------------------------------------
+
+TEST_F(MVmsSDKTest, RoleReportAnswersTwoAtOnceForAnEmptyFieldElseTheServersVerdict) {
+  server_.addAccount(account("player01", "pw"));
+  store().setUserName("player01");
+  struct Case {
+    const char* name;
+    std::array<std::string, 6> role;  // id, name, level, zone id, zone name, attach
+    Value reply;                      // nil: the stand-in's own answer
+    long expected;
+  };
+  const std::vector<Case> cases = {
+      {"empty zone name", {"r1", "n", "1", "z1", "", "x"}, Value(), 2},
+      {"empty role id", {"", "n", "1", "z1", "zone", ""}, Value(), 2},
+      {"empty level", {"r1", "n", "", "z1", "zone", ""}, Value(), 2},
+      {"empty attach is sent", {"r1", "n", "1", "z1", "zone", ""}, Value(), 1},
+      {"refused", {"r1", "n", "1", "z1", "zone", ""}, Value::dict({{"code", 0}, {"msg", "x"}}), 0},
+      {"status under z", {"r1", "n", "1", "z1", "zone", ""}, Value::dict({{"z", 1}}), 0},
+  };
+  std::size_t sent = 0;
+  for (const auto& c : cases) {
+    server_.resetScripts();
+    if (!c.reply.isNil()) server_.reply(PlatformAPIServer::route("User/setRole"), c.reply);
+    long result = -1;
+    const auto& r = c.role;
+    MVmsSDK::SetUserInfoDataWithRoleId(r[0], r[1], r[2], r[3], r[4], r[5],
+                                       [&](long k) { result = k; });
+    if (c.expected == 2) {
+      EXPECT_EQ(result, 2) << c.name << ": at once";
+    } else {
+      ++sent;
+      ASSERT_TRUE(waitFor([&] { return result != -1; })) << c.name;
+      EXPECT_EQ(result, c.expected) << c.name;
+    }
+    EXPECT_EQ(server_.apiRequestCount("User/setRole"), sent) << c.name;
+  }
+  // No answer: 0.
+  refuseConnections("User/setRole");
+  long result = -1;
+  MVmsSDK::SetUserInfoDataWithRoleId("r1", "n", "1", "z1", "zone", "", [&](long k) { result = k; });
+  ASSERT_TRUE(waitFor([&] { return result != -1; }));
+  EXPECT_EQ(result, 0);
+}
+
+// --- logout ----------------------------------------------------------------------------------
+
+TEST_F(MVmsSDKTest, LogoutHidesTheButtonCancelsTheTimerAndSetsStateTwoAtOnce) {
+  store().setUserName("player02");
+  store().setLoginStyle(1);
+  button_->show();
+  button_->startTimer();
+  server_.hold("login/logout");
+  MVmsSDK::LoginOut();
+  EXPECT_EQ(store().loginStyle(), 2u) << "before any answer";
+  EXPECT_FALSE(button_->isVisible());
+  EXPECT_FALSE(button_->hasTimer());
+  EXPECT_EQ(button_->calls(),
+            (std::vector<std::string>{"show", "startTimer", "hide", "cancelTimer"}));
+  ASSERT_TRUE(waitFor([&] { return server_.apiRequestCount("login/logout") == 1; }));
+  EXPECT_EQ(server_.apiRequestsTo("login/logout")[0].parameters["z"], Value("player02"));
+  EXPECT_EQ(store().userName(), Value("player02")) << "cleared only by the answer";
+  server_.release("login/logout");
+  ASSERT_TRUE(waitFor([&] { return store().userName() == Value(""); }));
+
+  // A failed request leaves state 2; without a timer nothing is cancelled;
+  // a timer the stop reply cancelled is cancelled again without harm.
+  store().setUserName("player03");
+  store().setLoginStyle(1);
+  refuseConnections("login/logout");
+  MVmsSDK::LoginOut();
+  EXPECT_EQ(store().loginStyle(), 2u);
+  EXPECT_EQ(button_->calls().back(), "hide");
+  button_->startTimer();
+  button_->stopTimerKeepingIt();
+  MVmsSDK::LoginOut();
+  EXPECT_EQ(button_->calls().back(), "cancelTimer");
+  ASSERT_TRUE(waitFor([&] { return server_.apiRequestCount("login/logout") >= 3; }));
+}
+
+TEST_F(MVmsSDKTest, WithoutAButtonEveryButtonCallLogsOneLine) {
+  ROZHelperBtnInterface::install(nullptr);
+  os::testing::LogCapture log;
+  refuseConnections("login/logout");
+  MVmsSDK::LoginOut();
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                             "ROZHelperBtn: no floating button installed, hide ignored",
+                             "ROZHelperBtn: no floating button installed, timer ignored"}));
+  EXPECT_EQ(store().loginStyle(), 2u);
+}
+
+// --- incoming URLs -----------------------------------------------------------------------------
+
+class PaymentBackend : public MVmsSDKBackend {
+ public:
+  bool takesEveryOperation() const override { return false; }
+  void processOrderWithPaymentResult(const os::URLPtr& url) override {
+    handed.push_back(url->absoluteString());
+  }
+  void loadToPayVCWithroleid(const std::string&, const std::string& money, const std::string&,
+                             const std::string&, const std::string&, const std::string&,
+                             MVmsSDK::PaySuccessBlock, MVmsSDK::PayFailedBlock) override {
+    orders.push_back(money);
+  }
+  std::vector<std::string> handed;
+  std::vector<std::string> orders;
+};
+
+TEST_F(MVmsSDKTest, IncomingURLs) {
+  auto backend = std::make_shared<PaymentBackend>();
+  MVmsSDK::setBackend(backend);
+  int quickLogins = 0;
+  auto token = os::foundation::NotificationCenter::defaultCenter().addObserverForName(
+      MVmsSDK::kQuickLoginNotification, nullptr, nullptr,
+      [&](const os::foundation::Notification&) { ++quickLogins; });
+  struct Case {
+    const char* url;
+    bool handled;
+    bool handedToPayment;
+    Value userName;  // after the URL (before each case: "kept", "keptpw")
+    Value passWord;
+  };
+  const std::vector<Case> cases = {
+      {"CkplwhSnkKklHekyvg10087://safepay/?r=1", false, false, "kept", "keptpw"},
+      {"other://MER_QUICK&u&p", false, false, "kept", "keptpw"},
+      {"ckplwhsnkkklhekyvg10086://safepay/", false, false, "kept", "keptpw"},
+      {"CkplwhSnkKklHekyvg10086://safepay/?result=9000", true, true, "kept", "keptpw"},
+      {"CkplwhSnkKklHekyvg10086://MER_QUICK", false, false, "kept", "keptpw"},
+      {"CkplwhSnkKklHekyvg10086://MER_QUICK&quick01&qpw", true, false, "quick01", "qpw"},
+      {"CkplwhSnkKklHekyvg10086://MER_QUICK&quick02&x&qpw2", true, false, "quick02", "qpw2"},
+      {"CkplwhSnkKklHekyvg10086://MER_QUICK&only", true, false, "only", "only"},
+      {"CkplwhSnkKklHekyvg10086://elsewhere&a&b", false, false, "kept", "keptpw"},
+  };
+  int expectedPosts = 0;
+  std::size_t expectedHanded = 0;
+  int form = 0;
+  for (const auto& c : cases) {
+    store().setUserName("kept");
+    store().setPassWord("keptpw");
+    auto url = os::URL::parse(c.url);
+    ASSERT_TRUE(url) << c.url;
+    bool handled = false;
+    switch (form++ % 3) {
+      case 0:
+        handled = MVmsSDK::application_openURL_options(app(), url, Value());
+        break;
+      case 1:
+        handled =
+            MVmsSDK::application_openURL_sourceApplication_annotation(app(), url, "box", Value());
+        break;
+      default:
+        handled = MVmsSDK::application_handleOpenURL(app(), url);
+    }
+    EXPECT_EQ(handled, c.handled) << c.url;
+    if (c.handedToPayment) ++expectedHanded;
+    if (c.handled && !c.handedToPayment) ++expectedPosts;
+    EXPECT_EQ(backend->handed.size(), expectedHanded) << c.url;
+    EXPECT_EQ(quickLogins, expectedPosts) << c.url;
+    EXPECT_EQ(store().userName(), c.userName) << c.url;
+    EXPECT_EQ(store().passWord(), c.passWord) << c.url;
+  }
+  EXPECT_EQ(backend->handed[0], "CkplwhSnkKklHekyvg10086://safepay/?result=9000");
+
+  // The cashier goes to the same backend.
+  MVmsSDK::loadToPayVCWithroleid("r", "6", "s", "p", "d", "o", nullptr, nullptr);
+  EXPECT_EQ(backend->orders, std::vector<std::string>{"6"});
+
+  // Without a backend the payment hand-off and the cashier only log.
+  MVmsSDK::setBackend(nullptr);
+  os::testing::LogCapture log;
+  EXPECT_TRUE(MVmsSDK::application_handleOpenURL(
+      app(), os::URL::parse("CkplwhSnkKklHekyvg10086://safepay/?x")));
+  MVmsSDK::loadToPayVCWithroleid("r", "6", "s", "p", "d", "o", nullptr, nullptr);
+  EXPECT_EQ(log.lines(),
+            (std::vector<std::string>{
+                "MVmsSDK: no platform backend installed, processOrderWithPaymentResult ignored",
+                "MVmsSDK: no platform backend installed, loadToPayVCWithroleid ignored"}));
+}
+
+// --- orientations and launch ---------------------------------------------------------------------
+
+TEST_F(MVmsSDKTest, OrientationMaskFromTheBundlesList) {
+  struct Case {
+    Value supported;
+    os::ui::InterfaceOrientationMask expected;
+  };
+  const std::vector<Case> cases = {
+      {Value::array({"UIInterfaceOrientationLandscapeLeft"}), 24},
+      {Value::array({"UIInterfaceOrientationPortrait", "UIInterfaceOrientationLandscapeRight"}),
+       26},
+      {Value::array({"UIInterfaceOrientationPortraitUpsideDown"}), 2},
+      {Value::array({"UIInterfaceOrientationPortrait"}), 2},
+      {Value::array({}), 24},
+      {Value(), 24},
+      {Value::array({"Something"}), 24},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MVmsSDK::orientationMaskForSupportedOrientations(c.supported), c.expected)
+        << os::describe(c.supported);
+  }
+  // Through the facade: the main bundle's Info.plist.
+  std::vector<std::pair<std::string, Value>> info = {
+      {"CFBundleIdentifier", "com.example.game"},
+      {"UISupportedInterfaceOrientations",
+       Value::array({"UIInterfaceOrientationPortrait", "UIInterfaceOrientationLandscapeLeft"})}};
+  auto data = os::foundation::PropertyListSerialization::dataWithPropertyList(
+      Value::dict(info), os::foundation::PropertyListFormat::XML);
+  ASSERT_TRUE(data);
+  env_.write("Bundle/Info.plist", *data);
+  EXPECT_EQ(MVmsSDK::application_supportedInterfaceOrientationsForWindow(app(), nullptr), 26);
+}
+
+TEST_F(MVmsSDKTest, LaunchInstallsTheSharedURLCache) {
+  MVmsSDK::didFinishLaunching();
+  auto cache = os::net::URLCache::sharedURLCache();
+  ASSERT_TRUE(cache);
+  EXPECT_EQ(cache->memoryCapacity(), 4194304u);
+  EXPECT_EQ(cache->diskCapacity(), 33554432u);
+}
+
+// --- a facade double takes every operation -------------------------------------------------------
+
+TEST_F(MVmsSDKTest, AFacadeDoubleTakesEveryOperation) {
   auto recorder = std::make_shared<MVmsSDKRecorder>();
   MVmsSDK::setBackend(recorder);
   EXPECT_EQ(MVmsSDK::backend(), recorder);
@@ -60,33 +341,35 @@ TEST_F(MVmsSDKTest, OperationsReachTheInstalledBackendWithTheirArguments) {
         loginArgs = Value::array({time, user, sign, real});
       },
       [&](long code, const Value&) { failedCode = code; });
+  EXPECT_TRUE(window_->openings().empty());
   ASSERT_TRUE(recorder->finishLogin("1700000000", "player", "signature"));
   EXPECT_EQ(loginArgs, Value::array({"1700000000", "player", "signature", "1"}));
   ASSERT_TRUE(recorder->logoutFromUserCenter());
   EXPECT_EQ(failedCode, -9);
 
+  store().setLoginStyle(1);
   MVmsSDK::LoginOut();
+  EXPECT_EQ(store().loginStyle(), 1u);
+  EXPECT_TRUE(button_->calls().empty());
   recorder->setRoleReportAnswer(1);
   long roleCode = -1;
-  MVmsSDK::SetUserInfoDataWithRoleId("r1", "name", "30", "z1", "zone", "",
+  MVmsSDK::SetUserInfoDataWithRoleId("r1", "name", "30", "z1", "", "",
                                      [&](long code) { roleCode = code; });
   EXPECT_EQ(roleCode, 1);
   ASSERT_EQ(recorder->roleReports().size(), 1u);
-  EXPECT_EQ(recorder->roleReports()[0].zoneName, "zone");
 
   std::string paidMoney;
   MVmsSDK::loadToPayVCWithroleid(
       "r1", "6", "s1", "good", "good", "ZELT1",
       [&](const Value&, const Value& money) { paidMoney = money.str(); },
       [&](const Value&, long, const Value&) {});
-  ASSERT_EQ(recorder->payments().size(), 1u);
-  EXPECT_EQ(recorder->payments()[0].attach, "ZELT1");
   ASSERT_TRUE(recorder->completePayment(0));
   EXPECT_EQ(paidMoney, "6");
 
-  auto url = os::URL::parse("other://host");
   recorder->setURLAnswer(false);
-  EXPECT_FALSE(MVmsSDK::application_handleOpenURL(app(), url));
+  EXPECT_FALSE(MVmsSDK::application_handleOpenURL(
+      app(), os::URL::parse("CkplwhSnkKklHekyvg10086://MER_QUICK&a&b")));
+  EXPECT_TRUE(store().userName().isNil());
   recorder->setOrientationMask(os::ui::kInterfaceOrientationMaskAllButUpsideDown);
   EXPECT_EQ(MVmsSDK::application_supportedInterfaceOrientationsForWindow(app(), nullptr),
             os::ui::kInterfaceOrientationMaskAllButUpsideDown);
@@ -95,6 +378,7 @@ TEST_F(MVmsSDKTest, OperationsReachTheInstalledBackendWithTheirArguments) {
                                       "LoginOut", "SetUserInfoDataWithRoleId",
                                       "loadToPayVCWithroleid", "application_openURL:handleOpenURL",
                                       "application_supportedInterfaceOrientationsForWindow"}));
+  EXPECT_EQ(server_.apiRequests().size(), 0u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "os/base/Strings.h"
@@ -43,6 +44,10 @@ bool isScrambledRequest(const os::testing::HttpRequestRecord& request) {
 }
 
 }  // namespace
+
+PlatformAPIServer::PlatformAPIServer(Role role) {
+  if (role == Role::AccountServer) addAccountRoutes();
+}
 
 PlatformAPIServer::~PlatformAPIServer() {
   {
@@ -90,8 +95,9 @@ void PlatformAPIServer::release(std::string_view apiPath) {
 }
 
 std::vector<PlatformAPIServer::Request> PlatformAPIServer::apiRequests() const {
-  std::lock_guard<std::mutex> lock(recordsMutex_);
-  return records_;
+  std::vector<Request> decoded;
+  for (const auto& request : requests()) decoded.push_back(decode(request));
+  return decoded;
 }
 
 std::vector<PlatformAPIServer::Request> PlatformAPIServer::apiRequestsTo(
@@ -165,22 +171,15 @@ os::Value PlatformAPIServer::decodeScrambled(std::string_view body) {
   return os::foundation::JSONSerialization::JSONObjectWithData(json.value());
 }
 
-std::optional<ScriptedJSONServer::Reply> PlatformAPIServer::defaultReply(
-    const std::string&, const os::testing::HttpRequestRecord&) {
-  return std::nullopt;
-}
-
-os::testing::HttpResponse PlatformAPIServer::render(const Reply& reply,
-                                                    const os::testing::HttpRequestRecord& request) {
+PlatformAPIServer::Request PlatformAPIServer::decode(
+    const os::testing::HttpRequestRecord& request) {
   const std::string path = normalizedPath(request.path);
   const bool api = path.rfind(kBasePath, 0) == 0;
-  const std::string apiPath = api ? path.substr(std::string(kBasePath).size()) : path;
   Request record;
   record.method = request.method;
-  record.path = apiPath;
+  record.path = api ? path.substr(std::string(kBasePath).size()) : path;
   record.headers = request.headers;
-  const bool scrambled = isScrambledRequest(request);
-  if (scrambled) {
+  if (isScrambledRequest(request)) {
     record.parameters = decodeScrambled(request.body);
     record.format = record.parameters.isNil() ? Format::Undecodable : Format::Scrambled;
   } else {
@@ -189,17 +188,317 @@ os::testing::HttpResponse PlatformAPIServer::render(const Reply& reply,
     record.parameters = os::Value::dict(std::move(fields));
     record.format = Format::Form;
   }
-  {
-    std::lock_guard<std::mutex> lock(recordsMutex_);
-    records_.push_back(record);
+  return record;
+}
+
+std::optional<ScriptedJSONServer::Reply> PlatformAPIServer::defaultReply(
+    const std::string& path, const os::testing::HttpRequestRecord& request) {
+  if (path.rfind(kBasePath, 0) != 0) return std::nullopt;
+  const std::string apiPath = path.substr(std::string(kBasePath).size());
+  if (apiPath == kAgreementPath || apiPath == kAntiAddictionPath) {
+    const char* title = apiPath == kAgreementPath ? "用户协议" : "防沉迷系统详情";
+    return Reply::raw(std::string("<html><head><meta charset=\"utf-8\"><title>") + title +
+                      "</title></head><body><h1>" + title + "</h1></body></html>");
   }
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  auto route = routes_.find(apiPath);
+  if (route == routes_.end()) return std::nullopt;
+  return Reply::JSON(route->second(decode(request)));
+}
+
+os::testing::HttpResponse PlatformAPIServer::render(const Reply& reply,
+                                                    const os::testing::HttpRequestRecord& request) {
+  const Request record = decode(request);
   {
     std::unique_lock<std::mutex> lock(holdMutex_);
-    holdChanged_.wait(lock, [&] { return stopping_ || !held_.count(apiPath); });
+    holdChanged_.wait(lock, [&] { return stopping_ || !held_.count(record.path); });
   }
-  if (!reply.json.isNil() && scrambled) {
+  if (!reply.json.isNil() && record.format != Format::Form) {
     return os::testing::HttpResponse(reply.status, encodeScrambled(reply.json),
                                      reply.contentType.empty() ? "text/html" : reply.contentType);
   }
   return ScriptedJSONServer::render(reply, request);
+}
+
+// --- the account server ------------------------------------------------------------
+
+void PlatformAPIServer::addRoute(std::string apiPath, Handler handler) {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  routes_[std::move(apiPath)] = std::move(handler);
+}
+
+void PlatformAPIServer::addAccount(Account account) {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  if (Account* existing = findAccount(account.name)) {
+    *existing = std::move(account);
+  } else {
+    accounts_.push_back(std::move(account));
+  }
+}
+
+std::optional<PlatformAPIServer::Account> PlatformAPIServer::account(std::string_view name) const {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  for (const auto& account : accounts_) {
+    if (account.name == name) return account;
+  }
+  return std::nullopt;
+}
+
+std::string PlatformAPIServer::loginToken(std::string_view name) const {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  auto it = tokens_.find(std::string(name));
+  return it == tokens_.end() ? "" : it->second;
+}
+
+std::optional<std::string> PlatformAPIServer::smsCode(std::string_view phone) const {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  auto it = smsCodes_.find(std::string(phone));
+  if (it == smsCodes_.end()) return std::nullopt;
+  return it->second;
+}
+
+void PlatformAPIServer::setNotice(std::optional<Notice> notice) {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  notice_ = std::move(notice);
+}
+
+void PlatformAPIServer::proposeNames(std::vector<std::string> names) {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  proposals_ = std::move(names);
+}
+
+void PlatformAPIServer::setHeadImage(std::string url) {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  headImage_ = std::move(url);
+}
+
+PlatformAPIServer::Account* PlatformAPIServer::findAccount(std::string_view name) {
+  for (auto& account : accounts_) {
+    if (account.name == name) return &account;
+  }
+  return nullptr;
+}
+
+PlatformAPIServer::Account* PlatformAPIServer::findAccountByPhone(std::string_view phone) {
+  for (auto& account : accounts_) {
+    if (!account.phone.empty() && account.phone == phone) return &account;
+  }
+  return nullptr;
+}
+
+os::Value PlatformAPIServer::loginReply(Account& account, const char* message) {
+  const long number = nextSequence();
+  const std::string token = "tk-" + account.name + "-" + std::to_string(number);
+  tokens_[account.name] = token;
+  return os::Value::dict({{"z", 1},
+                          {"x", message},
+                          {"b", account.name},
+                          {"c", account.password},
+                          {"d", "sign-" + account.name + "-" + std::to_string(number)},
+                          {"e", std::to_string(1747699200 + number)},
+                          {"rz", account.rz},
+                          {"ic", "0"},
+                          {"sid", "sid-" + std::to_string(number)},
+                          {"isck", account.isck},
+                          {"frz", account.mustRealName ? 1 : 0},
+                          {"nrz", account.realNameStatus},
+                          {"lmit", account.limitTime},
+                          {"tk", token},
+                          {"url", baseURL() + "vexdock/welcome/box"}});
+}
+
+os::Value PlatformAPIServer::subAccountList(const Account& account) const {
+  std::vector<os::Value> list;
+  for (const auto& sub : account.subAccounts) {
+    list.push_back(os::Value::dict({{"nickname", sub.nickname},
+                                    {"username", sub.username},
+                                    {"sign", sub.sign},
+                                    {"login_time", sub.loginTime},
+                                    {"lasttime", sub.username == account.lastSubAccount}}));
+  }
+  return os::Value::array(std::move(list));
+}
+
+namespace {
+
+std::string textOf(const os::Value& parameters, const char* key) {
+  const os::Value value = parameters[key];
+  return value.isString() ? value.str() : "";
+}
+
+// 18 characters: 17 digits and a digit or "X".
+bool isIdentityNumber(const std::string& number) {
+  if (number.size() != 18) return false;
+  for (std::size_t i = 0; i < 17; ++i) {
+    if (number[i] < '0' || number[i] > '9') return false;
+  }
+  const char last = number[17];
+  return (last >= '0' && last <= '9') || last == 'X' || last == 'x';
+}
+
+}  // namespace
+
+// The route table. Body keys and reply keys as the platform API has them;
+// status "z" = 1 for most, "code" for the notice, role and add-sub-account
+// requests, "a" for the SMS code and the pick.
+void PlatformAPIServer::addAccountRoutes() {
+  // Password login: "z" name, "b" password.
+  routes_["login/dologin"] = [this](const Request& request) {
+    const auto& p = request.parameters;
+    Account* account = findAccount(textOf(p, "z"));
+    if (!account) return os::Value::dict({{"z", -1}, {"x", "账号不存在"}});
+    if (account->password != textOf(p, "b")) {
+      return os::Value::dict({{"z", 0}, {"x", "密码错误"}});
+    }
+    return loginReply(*account, "登录成功");
+  };
+  // Phone-code login: "z" phone, "i" the code sent with type "8"; a phone
+  // with no account gets a new one named after it.
+  routes_["Login/telregister"] = [this](const Request& request) {
+    const auto& p = request.parameters;
+    const std::string phone = textOf(p, "z");
+    auto code = smsCodes_.find(phone);
+    if (phone.empty() || code == smsCodes_.end() || code->second != textOf(p, "i")) {
+      return os::Value::dict({{"z", 0}, {"x", "验证码错误"}});
+    }
+    smsCodes_.erase(code);
+    Account* account = findAccountByPhone(phone);
+    if (!account) {
+      Account created;
+      created.name = phone;
+      created.phone = phone;
+      accounts_.push_back(created);
+      account = &accounts_.back();
+    }
+    return loginReply(*account, "登录成功");
+  };
+  // Token login: "z" name, "tk" the token of its last login.
+  routes_["Login/auto_login"] = [this](const Request& request) {
+    const auto& p = request.parameters;
+    Account* account = findAccount(textOf(p, "z"));
+    auto token = tokens_.find(textOf(p, "z"));
+    if (!account || token == tokens_.end() || token->second != textOf(p, "tk")) {
+      return os::Value::dict({{"z", 0}, {"x", "登录已失效，请重新登录"}});
+    }
+    return loginReply(*account, "登录成功");
+  };
+  // SMS code (form): "sj" phone, "username", "type"; type "7" sends to the
+  // phone bound to the user name.
+  routes_["Sdkhome/yzm"] = [this](const Request& request) {
+    const auto& p = request.parameters;
+    std::string phone = textOf(p, "sj");
+    if (textOf(p, "type") == "7") {
+      Account* account = findAccount(textOf(p, "username"));
+      phone = account ? account->phone : "";
+    }
+    if (phone.empty()) return os::Value::dict({{"a", 0}, {"b", "手机号码不能为空"}});
+    char code[16];
+    std::snprintf(code, sizeof code, "%06ld", (nextSequence() * 7919) % 1000000);
+    smsCodes_[phone] = code;
+    return os::Value::dict({{"a", 1}, {"b", "发送成功"}});
+  };
+  // Registration: "z" name, "b" password.
+  routes_["login/register"] = [this](const Request& request) {
+    const auto& p = request.parameters;
+    const std::string name = textOf(p, "z");
+    const std::string password = textOf(p, "b");
+    if (name.empty() || password.empty()) {
+      return os::Value::dict({{"z", 0}, {"d", "用户名或密码不能为空"}});
+    }
+    if (findAccount(name)) return os::Value::dict({{"z", 0}, {"d", "用户名已存在"}});
+    Account created;
+    created.name = name;
+    created.password = password;
+    accounts_.push_back(created);
+    return os::Value::dict({{"z", 1}, {"d", "注册成功"}, {"b", name}, {"c", password}});
+  };
+  // Real-name check: "id" number, "r" legal name, "i" user name.
+  routes_["login/idcheck"] = [this](const Request& request) {
+    const auto& p = request.parameters;
+    Account* account = findAccount(textOf(p, "i"));
+    if (!account) return os::Value::dict({{"z", 0}, {"b", "账号不存在"}});
+    if (textOf(p, "r").empty() || !isIdentityNumber(textOf(p, "id"))) {
+      return os::Value::dict({{"z", 0}, {"b", "身份证信息有误"}});
+    }
+    account->rz = "0";
+    account->isck = "1";
+    account->realNameStatus = "1";
+    account->mustRealName = false;
+    return os::Value::dict({{"z", 1}, {"b", "认证成功"}, {"frz", 0}, {"nrz", "1"}, {"lmit", ""}});
+  };
+  // Login notice: "z" name, "b" channel, "c" game.
+  routes_["Sdkmsg/getmsg"] = [this](const Request&) {
+    if (!notice_) return os::Value::dict({{"code", 0}, {"msg", "暂无公告"}});
+    std::vector<std::pair<std::string, os::Value>> data = {{"content", notice_->content}};
+    if (!notice_->status.isNil()) data.emplace_back("status", notice_->status);
+    data.emplace_back("id", notice_->id);
+    return os::Value::dict({{"code", 1}, {"msg", "获取成功"}, {"data", os::Value::dict(data)}});
+  };
+  routes_["login/logout"] = [](const Request&) {
+    return os::Value::dict({{"z", 1}, {"b", "退出成功"}});
+  };
+  // Role report: "z" name and the role fields "c" to "h".
+  routes_["User/setRole"] = [this](const Request& request) {
+    if (!findAccount(textOf(request.parameters, "z"))) {
+      return os::Value::dict({{"code", 0}, {"msg", "账号不存在"}});
+    }
+    return os::Value::dict({{"code", 1}, {"msg", "设置成功"}});
+  };
+  // Online-time heartbeat: "n" name; -2 once the day's play time is used up.
+  routes_["login/setTime"] = [this](const Request& request) {
+    Account* account = findAccount(textOf(request.parameters, "n"));
+    if (account && account->playTimeUsedUp) {
+      return os::Value::dict({{"z", -2}, {"b", "今日游戏时间已用完"}});
+    }
+    return os::Value::dict({{"z", 1}, {"b", "记录成功"}});
+  };
+  // Name proposal for the one-click registration.
+  routes_["login/oneRegister"] = [this](const Request&) {
+    std::string name;
+    if (!proposals_.empty()) {
+      name = proposals_.front();
+      proposals_.erase(proposals_.begin());
+    } else {
+      name = "mv" + std::to_string(100000 + nextSequence());
+    }
+    return os::Value::dict({{"z", 1}, {"b", name}});
+  };
+  // Sub-account list: "z" name.
+  routes_["login/xiaohao"] = [this](const Request& request) {
+    Account* account = findAccount(textOf(request.parameters, "z"));
+    if (!account || account->subAccounts.empty()) {
+      return os::Value::dict(
+          {{"code", 0}, {"msg", "暂无小号，请添加"}, {"data", os::Value::array()}});
+    }
+    return os::Value::dict(
+        {{"code", 1}, {"msg", ""}, {"headimage", headImage_}, {"data", subAccountList(*account)}});
+  };
+  // New sub-account: "z" name, "x" the sub-account's name (1 to 8 characters).
+  routes_["login/addxiaohao"] = [this](const Request& request) {
+    const auto& p = request.parameters;
+    Account* account = findAccount(textOf(p, "z"));
+    const std::string nickname = textOf(p, "x");
+    const std::size_t length = os::toUTF16(nickname).size();
+    if (!account) return os::Value::dict({{"code", 0}, {"msg", "账号不存在"}});
+    if (length == 0 || length > 8) return os::Value::dict({{"code", 0}, {"msg", "小号名称无效"}});
+    const long number = nextSequence();
+    account->subAccounts.push_back({account->name + "_" + std::to_string(number), nickname,
+                                    "sub-sign-" + std::to_string(number),
+                                    std::to_string(1747699200 + number)});
+    return os::Value::dict({{"code", 1}, {"msg", "添加成功"}, {"data", subAccountList(*account)}});
+  };
+  // Pick (form): "username" name, "xh" the sub-account's username.
+  routes_["Index/adddllog"] = [this](const Request& request) {
+    const auto& p = request.parameters;
+    Account* account = findAccount(textOf(p, "username"));
+    const std::string picked = textOf(p, "xh");
+    if (account) {
+      for (const auto& sub : account->subAccounts) {
+        if (sub.username != picked) continue;
+        account->lastSubAccount = picked;
+        return os::Value::dict({{"a", 1}, {"b", "登录成功"}});
+      }
+    }
+    return os::Value::dict({{"a", 0}, {"b", "小号不存在"}});
+  };
 }

@@ -7,14 +7,27 @@
 //              JSON parameters. Replies go back the same way, on one line.
 //   form       any other body: form fields; replies are JSON.
 // The codec here is the stand-in's own, written from the wire format; only
-// the key table comes from the build. Every request is recorded with its
-// method, path, headers, format and decoded parameters. A reply object
-// scripted with reply()/replyOnce() is answered in the request's format;
-// raw bodies, statuses and faults are scripted as on every stand-in, and a
-// path can be held until released. An unscripted path answers 404.
+// the key table comes from the build. Every request (a faulted one too) is
+// recorded with its method, path, headers, format and decoded parameters. A
+// reply object scripted with reply()/replyOnce() is answered in the
+// request's format; raw bodies, statuses and faults are scripted as on every
+// stand-in, and a path can be held until released.
+//
+// Made as the account server (Role::AccountServer), the stand-in answers
+// unscripted account paths as the platform's account server does, over its own
+// state: accounts (name, password, phone, real-name flags, sub-accounts),
+// SMS codes a test can read, registration, name proposals, a login notice,
+// role reports and the online-time heartbeat, answered in the reply keys of
+// the platform API (see the route table in the source), and the two pages
+// "Agreement/xieyi" and "Agreement/Information2". Routes are one table of
+// API path -> handler of the decoded parameters (addRoute), so further paths
+// are one line each. A path with no route answers 404; a stand-in made for
+// transport tests only (Role::Transport, the default) has no account routes.
 #pragma once
 
 #include <condition_variable>
+#include <functional>
+#include <map>
 #include <set>
 
 #include "tests/servers/ScriptedJSONServer.h"
@@ -33,6 +46,8 @@ class PlatformAPIServer : public ScriptedJSONServer {
     std::string header(std::string_view name) const;
   };
 
+  enum class Role { Transport, AccountServer };
+  explicit PlatformAPIServer(Role role = Role::Transport);
   ~PlatformAPIServer() override;
 
   // "http://127.0.0.1:<port>/" ... the host address for the configuration,
@@ -48,6 +63,55 @@ class PlatformAPIServer : public ScriptedJSONServer {
   void hold(std::string_view apiPath);
   void release(std::string_view apiPath);
 
+  // --- the account server's state (any thread) --------------------------------
+  struct SubAccount {
+    std::string username;  // identity, handed to the login caller
+    std::string nickname;  // shown in the chooser
+    std::string sign;
+    std::string loginTime;
+  };
+  struct Account {
+    std::string name;
+    std::string password;
+    std::string phone;                 // "" when none is bound
+    std::string rz = "0";              // "rz": "1" shows the real-name form after login
+    bool mustRealName = false;         // "frz": the real-name form cannot be closed
+    std::string realNameStatus = "0";  // "nrz"
+    std::string isck = "0";            // "isck"
+    std::string limitTime;             // "lmit"
+    std::vector<SubAccount> subAccounts;
+    std::string lastSubAccount;   // username of the last pick ("lasttime")
+    bool playTimeUsedUp = false;  // the heartbeat answers -2
+  };
+  struct Notice {
+    std::string id;
+    os::Value content;  // may be the JSON null
+    os::Value status;   // nil: the reply has no "status"
+  };
+  // Adds or replaces (by name) an account.
+  void addAccount(Account account);
+  std::optional<Account> account(std::string_view name) const;
+  // The login token handed out last for the account ("" when none).
+  std::string loginToken(std::string_view name) const;
+  // The last SMS code sent to the phone (nullopt when none).
+  std::optional<std::string> smsCode(std::string_view phone) const;
+  // The login notice ("Sdkmsg/getmsg"); none: the reply refuses ("code" 0).
+  void setNotice(std::optional<Notice> notice);
+  // Names proposed by "login/oneRegister", in order; then "mv" + a number.
+  void proposeNames(std::vector<std::string> names);
+  // The address of the account picture in the sub-account list.
+  void setHeadImage(std::string url);
+  // The HTML of the two agreement pages ("Agreement/xieyi", "Agreement/Information2").
+  static constexpr const char* kAgreementPath = "Agreement/xieyi";
+  static constexpr const char* kAntiAddictionPath = "Agreement/Information2";
+
+  // --- routes ------------------------------------------------------------------------
+  // A handler answers the decoded parameters (nil when undecodable) with the
+  // reply object; it runs on the server's thread with the state locked.
+  using Handler = std::function<os::Value(const Request& request)>;
+  // Adds (or replaces) the route of an API path.
+  void addRoute(std::string apiPath, Handler handler);
+
   std::vector<Request> apiRequests() const;
   std::vector<Request> apiRequestsTo(std::string_view apiPath) const;
   std::size_t apiRequestCount(std::string_view apiPath) const;
@@ -61,6 +125,8 @@ class PlatformAPIServer : public ScriptedJSONServer {
   // is not one.
   static os::Value decodeScrambled(std::string_view body);
   static std::string gunzip(std::string_view body);  // "" on failure
+  // The record of a raw request as the stand-in decodes it.
+  static Request decode(const os::testing::HttpRequestRecord& request);
 
  protected:
   std::optional<Reply> defaultReply(const std::string& path,
@@ -69,8 +135,21 @@ class PlatformAPIServer : public ScriptedJSONServer {
                                    const os::testing::HttpRequestRecord& request) override;
 
  private:
-  mutable std::mutex recordsMutex_;
-  std::vector<Request> records_;
+  void addAccountRoutes();
+  // Account state helpers; the caller holds stateMutex_.
+  Account* findAccount(std::string_view name);
+  Account* findAccountByPhone(std::string_view phone);
+  os::Value loginReply(Account& account, const char* message);
+  os::Value subAccountList(const Account& account) const;
+
+  mutable std::mutex stateMutex_;
+  std::map<std::string, Handler> routes_;
+  std::vector<Account> accounts_;
+  std::map<std::string, std::string> tokens_;
+  std::map<std::string, std::string> smsCodes_;
+  std::optional<Notice> notice_;
+  std::vector<std::string> proposals_;
+  std::string headImage_;
   std::mutex holdMutex_;
   std::condition_variable holdChanged_;
   std::set<std::string> held_;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "os/crypto/Base64.h"
+#include "os/foundation/JSONSerialization.h"
 #include "os/net/HTTPURLResponse.h"
 #include "os/net/URLConnection.h"
 
@@ -92,6 +93,157 @@ TEST(PlatformAPIServer, HeldRepliesWaitForTheRelease) {
   server.release("login/dologin");
   client.join();
   EXPECT_EQ(answer.status, 200);
+}
+
+// A scrambled request to the stand-in's API path, answered object.
+os::Value call(PlatformAPIServer& server, const std::string& apiPath, const os::Value& body) {
+  const Answer answer = post(server.apiBaseURL() + apiPath, "text/html",
+                             PlatformAPIServer::encodeScrambledRequest(body));
+  return PlatformAPIServer::decodeScrambled(answer.body);
+}
+
+os::Value callForm(PlatformAPIServer& server, const std::string& apiPath, const std::string& form) {
+  const Answer answer =
+      post(server.apiBaseURL() + apiPath, "application/x-www-form-urlencoded", form);
+  return os::foundation::JSONSerialization::JSONObjectWithData(os::dataFromString(answer.body));
+}
+
+TEST(PlatformAPIServer, AccountsRegisterLogInByPasswordTokenAndPhoneCode) {
+  PlatformAPIServer server(PlatformAPIServer::Role::AccountServer);
+  ASSERT_TRUE(server.start());
+  using os::Value;
+  EXPECT_EQ(call(server, "login/register", Value::dict({{"z", "p1"}, {"b", "pw"}})),
+            Value::dict({{"z", 1}, {"d", "注册成功"}, {"b", "p1"}, {"c", "pw"}}));
+  EXPECT_EQ(call(server, "login/register", Value::dict({{"z", "p1"}, {"b", "x"}}))["d"],
+            Value("用户名已存在"));
+
+  const Value login = call(server, "login/dologin", Value::dict({{"z", "p1"}, {"b", "pw"}}));
+  EXPECT_EQ(login["z"], Value(1));
+  EXPECT_EQ(login["b"], Value("p1"));
+  EXPECT_EQ(login["c"], Value("pw"));
+  EXPECT_EQ(login["rz"], Value("0"));
+  EXPECT_EQ(login["frz"], Value(0));
+  for (const char* key : {"x", "d", "e", "ic", "sid", "isck", "nrz", "lmit", "tk", "url"}) {
+    EXPECT_TRUE(login.contains(key)) << key;
+  }
+  EXPECT_EQ(login["tk"], Value(server.loginToken("p1")));
+  EXPECT_EQ(call(server, "login/dologin", Value::dict({{"z", "p1"}, {"b", "no"}}))["z"], Value(0));
+  EXPECT_EQ(call(server, "login/dologin", Value::dict({{"z", "p9"}, {"b", "no"}}))["z"], Value(-1));
+
+  // The token of the last login logs in once more and is replaced.
+  const Value token = login["tk"];
+  EXPECT_EQ(call(server, "Login/auto_login", Value::dict({{"z", "p1"}, {"tk", token}}))["z"],
+            Value(1));
+  EXPECT_EQ(call(server, "Login/auto_login", Value::dict({{"z", "p1"}, {"tk", token}}))["z"],
+            Value(0));
+
+  // SMS code (form) for a phone; the code logs in once and makes an account.
+  EXPECT_EQ(callForm(server, "Sdkhome/yzm", "sj=13900000001&username=&type=8"),
+            Value::dict({{"a", 1}, {"b", "发送成功"}}));
+  const auto code = server.smsCode("13900000001");
+  ASSERT_TRUE(code);
+  EXPECT_EQ(code->size(), 6u);
+  const Value phone =
+      call(server, "Login/telregister", Value::dict({{"z", "13900000001"}, {"i", *code}}));
+  EXPECT_EQ(phone["b"], Value("13900000001"));
+  EXPECT_EQ(
+      call(server, "Login/telregister", Value::dict({{"z", "13900000001"}, {"i", *code}}))["z"],
+      Value(0));
+  EXPECT_EQ(callForm(server, "Sdkhome/yzm", "sj=&username=&type=8")["a"], Value(0));
+
+  // Every request recorded decoded, in order.
+  const auto seen = server.apiRequests();
+  ASSERT_EQ(seen.size(), 11u);
+  EXPECT_EQ(seen[0].path, "login/register");
+  EXPECT_EQ(seen[0].parameters, Value::dict({{"z", "p1"}, {"b", "pw"}}));
+  EXPECT_EQ(seen[7].format, PlatformAPIServer::Format::Form);
+  EXPECT_EQ(seen[7].parameters["sj"], Value("13900000001"));
+}
+
+TEST(PlatformAPIServer, RealNameNoticeSubAccountsHeartbeatAndPages) {
+  PlatformAPIServer server(PlatformAPIServer::Role::AccountServer);
+  ASSERT_TRUE(server.start());
+  using os::Value;
+  PlatformAPIServer::Account player;
+  player.name = "p2";
+  player.password = "pw";
+  player.rz = "1";
+  player.mustRealName = true;
+  server.addAccount(player);
+  EXPECT_EQ(call(server, "login/dologin", Value::dict({{"z", "p2"}, {"b", "pw"}}))["frz"],
+            Value(1));
+  EXPECT_EQ(call(server, "login/idcheck",
+                 Value::dict({{"i", "p2"}, {"r", "李四"}, {"id", "110105194912310021"}})),
+            Value::dict({{"z", 1}, {"b", "认证成功"}, {"frz", 0}, {"nrz", "1"}, {"lmit", ""}}));
+  EXPECT_EQ(server.account("p2")->rz, "0");
+
+  EXPECT_EQ(call(server, "Sdkmsg/getmsg", Value::dict())["code"], Value(0));
+  server.setNotice(PlatformAPIServer::Notice{"n1", Value("公告"), Value()});
+  EXPECT_EQ(call(server, "Sdkmsg/getmsg", Value::dict())["data"],
+            Value::dict({{"content", "公告"}, {"id", "n1"}}));
+
+  EXPECT_EQ(call(server, "login/xiaohao", Value::dict({{"z", "p2"}}))["data"], Value::array());
+  const Value added = call(server, "login/addxiaohao", Value::dict({{"z", "p2"}, {"x", "小号"}}));
+  EXPECT_EQ(added["code"], Value(1));
+  const Value sub = added["data"][0];
+  EXPECT_EQ(sub["nickname"], Value("小号"));
+  EXPECT_EQ(sub["lasttime"], Value(false));
+  EXPECT_EQ(call(server, "login/addxiaohao",
+                 Value::dict({{"z", "p2"}, {"x", "九个字符九个字符九"}}))["code"],
+            Value(0));
+  EXPECT_EQ(callForm(server, "Index/adddllog", "username=p2&xh=" + sub["username"].str())["a"],
+            Value(1));
+  EXPECT_EQ(call(server, "login/xiaohao", Value::dict({{"z", "p2"}}))["data"][0]["lasttime"],
+            Value(true));
+
+  EXPECT_EQ(call(server, "login/setTime", Value::dict({{"n", "p2"}}))["z"], Value(1));
+  player = *server.account("p2");
+  player.playTimeUsedUp = true;
+  server.addAccount(player);
+  EXPECT_EQ(call(server, "login/setTime", Value::dict({{"n", "p2"}}))["z"], Value(-2));
+
+  server.proposeNames({"first"});
+  EXPECT_EQ(call(server, "login/oneRegister", Value::dict())["b"], Value("first"));
+  EXPECT_EQ(call(server, "login/oneRegister", Value::dict())["b"].str().rfind("mv", 0), 0u);
+
+  for (const char* page :
+       {PlatformAPIServer::kAgreementPath, PlatformAPIServer::kAntiAddictionPath}) {
+    os::net::URLRequest request(os::URL::parse(server.apiBaseURL() + page));
+    os::net::URLResponsePtr response;
+    os::ErrorPtr error;
+    auto data = os::net::URLConnection::sendSynchronousRequest(request, &response, &error);
+    auto http = std::dynamic_pointer_cast<os::net::HTTPURLResponse>(response);
+    ASSERT_TRUE(http) << page;
+    EXPECT_EQ(http->statusCode(), 200);
+    ASSERT_TRUE(data);
+    EXPECT_NE(os::stringFromData(*data).find("<html>"), std::string::npos);
+  }
+}
+
+TEST(PlatformAPIServer, FaultedRequestsAreRecordedAndRoutesExtend) {
+  PlatformAPIServer server;
+  ASSERT_TRUE(server.start());
+  os::testing::HttpFault closed;
+  closed.closeWithoutAnswer = true;
+  closed.times = 1;
+  server.fault(PlatformAPIServer::route("login/logout"), closed);
+  const Answer lost =
+      post(server.apiBaseURL() + "login/logout", "text/html",
+           PlatformAPIServer::encodeScrambledRequest(os::Value::dict({{"z", "p"}})));
+  EXPECT_EQ(lost.status, 0);
+  ASSERT_EQ(server.apiRequestCount("login/logout"), 1u);
+  EXPECT_EQ(server.apiRequestsTo("login/logout")[0].parameters, os::Value::dict({{"z", "p"}}));
+
+  // A transport stand-in knows no account path.
+  EXPECT_EQ(post(server.apiBaseURL() + "login/dologin", "text/html", "").status, 404);
+  server.addRoute("pay/extra", [](const PlatformAPIServer::Request& request) {
+    return os::Value::dict({{"echo", request.parameters["q"]}});
+  });
+  EXPECT_EQ(call(server, "pay/extra", os::Value::dict({{"q", "v"}})),
+            os::Value::dict({{"echo", "v"}}));
+  // A scripted reply still wins over the route.
+  server.reply(PlatformAPIServer::route("pay/extra"), os::Value::dict({{"scripted", 1}}));
+  EXPECT_EQ(call(server, "pay/extra", os::Value::dict()), os::Value::dict({{"scripted", 1}}));
 }
 
 }  // namespace

@@ -1,0 +1,8 @@
+#include "platform/account/LoginOut.h"
+
+std::shared_ptr<LoginOut> LoginOut::responseWithDic(const os::Value& dic) {
+  auto result = std::make_shared<LoginOut>();
+  result->code = dic["z"];
+  result->mesage = dic["b"];
+  return result;
+}
