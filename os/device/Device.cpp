@@ -55,4 +55,14 @@ bool Device::proximityState() const {
   return isProximityMonitoringEnabled() && DeviceProfile::current().proximityState;
 }
 
+void Device::playInputClick() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++inputClicks_;
+}
+
+std::size_t Device::inputClickCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return inputClicks_;
+}
+
 }  // namespace os::device

@@ -1,8 +1,10 @@
 // os::device::Device: the current device as the platform's device object
 // answers it (UIDevice), from the device profile: names, system, identifier
-// for vendor, orientation, battery (when monitoring is on) and proximity.
+// for vendor, orientation, battery (when monitoring is on), proximity and the
+// input click.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,12 +50,20 @@ class Device : public os::Object {
   void setProximityMonitoringEnabled(bool enabled);
   bool proximityState() const;
 
+  // The keyboard's click sound (playInputClick). Nothing is played
+  // headless: every call is recorded, and the count of calls so far is
+  // readable from any thread, so a test can see that a click came before
+  // whatever followed it.
+  void playInputClick();
+  std::size_t inputClickCount() const;
+
   std::string className() const override { return "UIDevice"; }
 
  private:
   mutable std::mutex mutex_;
   bool batteryMonitoring_ = false;
   bool proximityMonitoring_ = false;
+  std::size_t inputClicks_ = 0;
 };
 
 }  // namespace os::device

@@ -27,6 +27,8 @@ const char* icuName(StringEncoding e) {
       return "UTF-16LE";
     case StringEncoding::GB18030:
       return "GB18030";
+    case StringEncoding::NonLossyASCII:
+      break;  // written by hand below
   }
   return nullptr;
 }
@@ -59,6 +61,77 @@ std::optional<icu::UnicodeString> fromUTF8(std::string_view utf8) {
   return out;
 }
 
+constexpr char kUpperHex[] = "0123456789ABCDEF";
+
+int hexDigit(std::uint8_t ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  return -1;
+}
+
+std::optional<Data> encodeNonLossyASCII(std::string_view utf8) {
+  auto text = fromUTF8(utf8);
+  if (!text) return std::nullopt;
+  Data out;
+  out.reserve(utf8.size());
+  for (int32_t i = 0; i < text->length(); ++i) {
+    char16_t unit = text->charAt(i);
+    if (unit == u'\\') {
+      out.push_back('\\');
+      out.push_back('\\');
+    } else if (unit < 0x80) {
+      out.push_back(static_cast<std::uint8_t>(unit));
+    } else {
+      out.push_back('\\');
+      out.push_back('u');
+      for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kUpperHex[(unit >> shift) & 0xF]);
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> decodeNonLossyASCII(const Data& bytes) {
+  std::u16string units;
+  units.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    std::uint8_t b = bytes[i];
+    if (b >= 0x80) return std::nullopt;
+    if (b != '\\') {
+      units.push_back(static_cast<char16_t>(b));
+      continue;
+    }
+    if (i + 1 < bytes.size() && bytes[i + 1] == '\\') {
+      units.push_back(u'\\');
+      ++i;
+      continue;
+    }
+    if (i + 6 > bytes.size() || bytes[i + 1] != 'u') return std::nullopt;
+    char16_t unit = 0;
+    for (std::size_t k = 2; k < 6; ++k) {
+      int d = hexDigit(bytes[i + k]);
+      if (d < 0) return std::nullopt;
+      unit = static_cast<char16_t>((unit << 4) | d);
+    }
+    units.push_back(unit);
+    i += 5;
+  }
+  // Every surrogate must be half of a pair in the right order.
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char16_t u = units[i];
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (i + 1 >= units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF)
+        return std::nullopt;
+      ++i;
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      return std::nullopt;
+    }
+  }
+  std::string out;
+  icu::UnicodeString(false, units.data(), static_cast<int32_t>(units.size())).toUTF8String(out);
+  return out;
+}
+
 }  // namespace
 
 std::optional<Data> encodeString(std::string_view utf8, StringEncoding encoding, bool allowLossy) {
@@ -66,6 +139,7 @@ std::optional<Data> encodeString(std::string_view utf8, StringEncoding encoding,
     if (!fromUTF8(utf8)) return std::nullopt;
     return Data(utf8.begin(), utf8.end());
   }
+  if (encoding == StringEncoding::NonLossyASCII) return encodeNonLossyASCII(utf8);
   auto text = fromUTF8(utf8);
   if (!text) return std::nullopt;
   Converter c = openConverter(icuName(encoding));
@@ -90,6 +164,7 @@ std::optional<Data> encodeString(std::string_view utf8, StringEncoding encoding,
 }
 
 std::optional<std::string> decodeString(const Data& bytes, StringEncoding encoding) {
+  if (encoding == StringEncoding::NonLossyASCII) return decodeNonLossyASCII(bytes);
   Converter c = openConverter(icuName(encoding));
   if (!c) return std::nullopt;
   UErrorCode status = U_ZERO_ERROR;
@@ -158,6 +233,8 @@ std::string ianaNameForEncoding(StringEncoding encoding) {
       return "utf-16le";
     case StringEncoding::GB18030:
       return "gb18030";
+    case StringEncoding::NonLossyASCII:
+      return "";
   }
   return "";
 }

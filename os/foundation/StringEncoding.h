@@ -16,6 +16,12 @@ namespace os::foundation {
 // The platform's encoding numbers.
 enum class StringEncoding : std::uint32_t {
   ASCII = 1,
+  // 7-bit ASCII in which every other UTF-16 code unit is written "\u" and
+  // four hexadecimal digits (upper case when writing, either case when
+  // reading) and a backslash is written "\\". Reading fails on bytes above
+  // 0x7F, on a backslash followed by anything else, and on escapes that leave
+  // an unpaired surrogate (a UTF-8 text cannot hold one).
+  NonLossyASCII = 7,
   UTF8 = 4,
   ISOLatin1 = 5,
   UTF16 = 10,  // with a byte-order mark when writing (big-endian); reading honours a mark
@@ -33,7 +39,8 @@ std::optional<std::string> decodeString(const Data& bytes, StringEncoding encodi
 // "gb18030", "GBK" (read as GB 18030, its superset), "us-ascii",
 // "iso-8859-1", ...); nullopt for names not listed above.
 std::optional<StringEncoding> encodingForIANAName(std::string_view name);
-// The IANA name of an encoding ("utf-8", "utf-16be", "gb18030", ...).
+// The IANA name of an encoding ("utf-8", "utf-16be", "gb18030", ...); ""
+// for the non-lossy ASCII form, which has none.
 std::string ianaNameForEncoding(StringEncoding encoding);
 
 }  // namespace os::foundation

@@ -119,5 +119,61 @@ TEST(UUID, TextsAreUpperOrLowerCaseAndUnique) {
             "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
 }
 
+TEST(StringEncoding, NonLossyASCIIWritesUTF16UnitsAsEscapes) {
+  struct Case {
+    const char* text;
+    const char* escaped;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"plain ASCII 123 ~!", "plain ASCII 123 ~!"},
+      {"\xF0\x9F\x98\xA0", "\\uD83D\\uDE20"},  // U+1F620, a surrogate pair
+      {"a\xE4\xB8\xAD"
+       "b",
+       "a\\u4E2Db"},                     // a basic-plane character
+      {"\xC3\xA9", "\\u00E9"},           // Latin-1 takes the same form
+      {"back\\slash", "back\\\\slash"},  // a backslash is doubled
+      {"line\nfeed", "line\nfeed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto encoded = encodeString(c.text, StringEncoding::NonLossyASCII);
+    ASSERT_TRUE(encoded);
+    EXPECT_EQ(std::string(encoded->begin(), encoded->end()), c.escaped);
+    auto decoded = decodeString(os::dataFromString(c.escaped), StringEncoding::NonLossyASCII);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, c.text);
+  }
+  // Lower-case digits read the same.
+  EXPECT_EQ(decodeString(os::dataFromString("\\ud83d\\ude20"), StringEncoding::NonLossyASCII),
+            "\xF0\x9F\x98\xA0");
+  // Text that is not UTF-8 cannot be written.
+  EXPECT_FALSE(encodeString("\xFF", StringEncoding::NonLossyASCII));
+  EXPECT_EQ(ianaNameForEncoding(StringEncoding::NonLossyASCII), "");
+}
+
+TEST(StringEncoding, NonLossyASCIIRejectsMalformedEscapesAndLoneSurrogates) {
+  const char* bad[] = {
+      "\\",              // a backslash at the end
+      "\\x41",           // an escape of another kind
+      "\\u12",           // too few digits
+      "\\u12G4",         // not a hexadecimal digit
+      "\\uD83D",         // a high surrogate alone
+      "\\uD83Dx",        // ... followed by a plain character
+      "\\uDE20",         // a low surrogate alone
+      "\\uDE20\\uD83D",  // a pair in the wrong order
+      "\\uD83D\\uD83D",  // two high surrogates
+  };
+  for (const char* text : bad) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(decodeString(os::dataFromString(text), StringEncoding::NonLossyASCII));
+  }
+  // A byte above 0x7F is not part of the encoding.
+  EXPECT_FALSE(decodeString(os::Data{'a', 0xC3, 0xA9}, StringEncoding::NonLossyASCII));
+  // A NUL unit is a character like any other.
+  EXPECT_EQ(decodeString(os::dataFromString("a\\u0000b"), StringEncoding::NonLossyASCII),
+            std::string("a\0b", 3));
+}
+
 }  // namespace
 }  // namespace os::foundation

@@ -14,6 +14,7 @@
 #include "os/dispatch/Thread.h"
 #include "os/net/HTTPURLResponse.h"
 #include "os/net/URLError.h"
+#include "os/security/TrustedRoots.h"
 #include "os/testing/HttpServer.h"
 
 namespace os::net {
@@ -265,6 +266,54 @@ TEST(ConnectionTrustTest, ChallengeAnswersGoThroughTheSender) {
   EXPECT_FALSE(URLConnection::sendSynchronousRequest(request, &response, &error));
   EXPECT_EQ(error->code(), kURLErrorServerCertificateUntrusted);
   server.stop();
+}
+
+// Default handling of a connection's trust challenge verifies the chain
+// against the system's authorities and those installed on the device: the
+// test authority installed in the device folder passes, and fails again once
+// uninstalled; a self-signed server is refused either way.
+TEST(ConnectionTrustTest, DefaultHandlingTrustsAnAuthorityInstalledOnTheDevice) {
+  HttpServer::Options options;
+  options.tls = true;
+  HttpServer server(options);
+  ASSERT_TRUE(server.start());
+  // Each load on a connection of its own: a connection already verified
+  // stays open for reuse after the authority goes.
+  server.on("GET", "/s", [](const HttpRequestRecord&) {
+    return HttpResponse::text("tls ok").header("Connection", "close");
+  });
+  HttpServer::Options selfSignedOptions = options;
+  selfSignedOptions.selfSigned = true;
+  HttpServer selfSigned(selfSignedOptions);
+  ASSERT_TRUE(selfSigned.start());
+  selfSigned.on("GET", "/s", [](const HttpRequestRecord&) { return HttpResponse::text("x"); });
+
+  auto load = [](const std::string& url) {
+    auto recorder = std::make_shared<ConnectionRecorder>();
+    URLConnection::connectionWithRequest(URLRequest(os::URL::parse(url)), recorder);
+    EXPECT_TRUE(os::testing::runMainUntil([&] { return recorder->ended.load(); }, 20));
+    return recorder;
+  };
+  auto refused = load(server.url("/s"));
+  ASSERT_NE(refused->error, nullptr);
+  EXPECT_EQ(refused->error->code(), kURLErrorServerCertificateUntrusted);
+
+  ASSERT_TRUE(os::security::TrustedRoots::install(server.authorityCertificateDER()));
+  auto trusted = load(server.url("/s"));
+  EXPECT_EQ(trusted->error, nullptr) << trusted->error->description();
+  EXPECT_EQ(trusted->body, "tls ok");
+  // "localhost" is on the certificate too.
+  auto named = load("https://localhost:" + std::to_string(server.port()) + "/s");
+  EXPECT_EQ(named->body, "tls ok");
+  auto stranger = load(selfSigned.url("/s"));
+  ASSERT_NE(stranger->error, nullptr);
+  EXPECT_EQ(stranger->error->code(), kURLErrorServerCertificateUntrusted);
+
+  os::security::TrustedRoots::uninstall(server.authorityCertificateDER());
+  auto again = load(server.url("/s"));
+  ASSERT_NE(again->error, nullptr);
+  EXPECT_EQ(again->error->code(), kURLErrorServerCertificateUntrusted);
+  EXPECT_EQ(again->eventList(), (std::vector<std::string>{"challenge", "fail"}));
 }
 
 }  // namespace

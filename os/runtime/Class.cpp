@@ -308,6 +308,44 @@ const Method* Class::method(std::string_view name) const {
   return nullptr;
 }
 
+namespace {
+
+// The entry of a name in the table of the first class on the chain that has it.
+template <typename F>
+F* findEntry(const Class* start, std::string_view name,
+             std::vector<std::pair<std::string, F>>& (*table)(const Class&)) {
+  for (const Class* c = start; c; c = c->superclass()) {
+    for (auto& [entryName, fn] : table(*c)) {
+      if (entryName == name) return &fn;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool Class::exchangeMethods(std::string_view name1, std::string_view name2) const {
+  auto table = [](const Class& c) -> std::vector<std::pair<std::string, Method>>& {
+    return c.methods_;
+  };
+  Method* a = findEntry<Method>(this, name1, table);
+  Method* b = findEntry<Method>(this, name2, table);
+  if (!a || !b) return false;
+  if (a != b) std::swap(*a, *b);
+  return true;
+}
+
+bool Class::exchangeClassHooks(std::string_view name1, std::string_view name2) const {
+  auto table = [](const Class& c) -> std::vector<std::pair<std::string, ClassHook>>& {
+    return c.classHooks_;
+  };
+  ClassHook* a = findEntry<ClassHook>(this, name1, table);
+  ClassHook* b = findEntry<ClassHook>(this, name2, table);
+  if (!a || !b) return false;
+  if (a != b) std::swap(*a, *b);
+  return true;
+}
+
 Value Class::setting(std::string_view key) const {
   for (const Class* c = this; c; c = c->superclass()) {
     Value v = c->settings_.value(key);

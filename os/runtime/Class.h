@@ -106,6 +106,16 @@ class Class final : public os::Object {
   std::optional<Value> callClassHook(std::string_view name, const Arguments& args = {}) const;
   const Method* method(std::string_view name) const;
   bool instancesRespondTo(std::string_view name) const { return method(name) != nullptr; }
+  // Exchange the implementations of two instance methods (class hooks),
+  // each found from this class upwards, so that calling one runs the other's
+  // body (method_exchangeImplementations). Both must be found, else nothing
+  // changes and the answer is false; a name exchanged with itself changes
+  // nothing. An inherited method is exchanged where it is declared, for
+  // every class that inherits it. Meant for set-up, before the methods are
+  // called on other threads: a call running on another thread at the moment
+  // of the exchange is not guarded.
+  bool exchangeMethods(std::string_view name1, std::string_view name2) const;
+  bool exchangeClassHooks(std::string_view name1, std::string_view name2) const;
 
   // --- settings attached at run time ---------------------------------------
   // This class's own settings (thread-safe).
@@ -154,8 +164,9 @@ class Class final : public os::Object {
   bool valueClass_ = false;
   Factory factory_;
   std::vector<std::unique_ptr<Property>> properties_;
-  std::vector<std::pair<std::string, ClassHook>> classHooks_;
-  std::vector<std::pair<std::string, Method>> methods_;
+  // Mutable only for the exchange operations (the names never change).
+  mutable std::vector<std::pair<std::string, ClassHook>> classHooks_;
+  mutable std::vector<std::pair<std::string, Method>> methods_;
   mutable Slots settings_;
   mutable std::atomic<const Class*> superclass_{nullptr};
 };

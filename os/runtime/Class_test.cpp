@@ -273,5 +273,63 @@ TEST(ClassSettings, AttachedPerClassAndLookedUpUpwards) {
   EXPECT_EQ(derived->settingObject<std::string>("filter"), nullptr);
 }
 
+TEST(ClassMethods, ExchangeSwapsTwoMethodsOrClassHooksOfTheChain) {
+  class Greeter : public os::Object {
+   public:
+    std::string said;
+  };
+  class LoudGreeter : public Greeter {};
+  static const Class* base = ClassBuilder<Greeter>("RTExchangeGreeter")
+                                 .method("hello", [](Greeter& g) { g.said = "hello"; })
+                                 .method("bye", [](Greeter& g) { g.said = "bye"; })
+                                 .classHook("kind", [] { return "plain"; })
+                                 .classHook("other", [] { return "other"; })
+                                 .commit();
+  static const Class* derived =
+      ClassBuilder<LoudGreeter>("RTExchangeLoudGreeter", "RTExchangeGreeter")
+          .method("shout", [](LoudGreeter& g) { g.said = "SHOUT"; })
+          .commit();
+  ASSERT_TRUE(base && derived);
+  auto say = [](const Class& cls, const char* name) {
+    auto g = std::static_pointer_cast<Greeter>(cls.createInstance());
+    (*cls.method(name))(*g, {});
+    return g->said;
+  };
+
+  // Between two methods of the class: each name runs the other's body; a
+  // second exchange puts them back.
+  ASSERT_TRUE(base->exchangeMethods("hello", "bye"));
+  EXPECT_EQ(say(*base, "hello"), "bye");
+  EXPECT_EQ(say(*base, "bye"), "hello");
+  EXPECT_EQ(say(*derived, "hello"), "bye");  // inherited: exchanged where declared
+  ASSERT_TRUE(base->exchangeMethods("bye", "hello"));
+  EXPECT_EQ(say(*base, "hello"), "hello");
+
+  // A subclass's own method with an inherited one.
+  ASSERT_TRUE(derived->exchangeMethods("shout", "hello"));
+  EXPECT_EQ(say(*derived, "shout"), "hello");
+  EXPECT_EQ(say(*derived, "hello"), "SHOUT");
+  // The subclass's body does nothing on an instance of the base class.
+  EXPECT_EQ(say(*base, "hello"), "");
+  ASSERT_TRUE(derived->exchangeMethods("shout", "hello"));
+
+  // A missing name changes nothing; a name with itself is kept.
+  EXPECT_FALSE(base->exchangeMethods("hello", "absent"));
+  EXPECT_FALSE(base->exchangeMethods("absent", "bye"));
+  EXPECT_FALSE(base->exchangeMethods("shout", "bye"));  // only the subclass has it
+  EXPECT_EQ(say(*base, "hello"), "hello");
+  EXPECT_TRUE(base->exchangeMethods("bye", "bye"));
+  EXPECT_EQ(say(*base, "bye"), "bye");
+
+  // Class hooks: the receiver stays the class the call was sent to.
+  ASSERT_TRUE(derived->exchangeClassHooks("kind", "other"));
+  EXPECT_EQ(base->callClassHook("kind"), Value("other"));
+  EXPECT_EQ(base->callClassHook("other"), Value("plain"));
+  EXPECT_FALSE(base->exchangeClassHooks("kind", "absent"));
+  EXPECT_FALSE(base->exchangeClassHooks("hello", "kind"));  // a method is no class hook
+  ASSERT_TRUE(base->exchangeClassHooks("kind", "other"));
+  EXPECT_EQ(base->callClassHook("kind"), Value("plain"));
+}
+
 }  // namespace
 }  // namespace runtime_test

@@ -1,14 +1,28 @@
 #include "os/security/TrustedRoots.h"
 
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include "os/base/NoDestructor.h"
+#include "os/crypto/Digest.h"
+#include "os/foundation/Environment.h"
+#include "os/foundation/FileManager.h"
 #include "os/security/Certificate.h"
 
 namespace os::security {
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// A file of the folder larger than this is no certificate file.
+constexpr std::uintmax_t kMaximumFileSize = 1 << 20;
 
 struct Registry {
   std::mutex mutex;
@@ -18,6 +32,57 @@ struct Registry {
 Registry& registry() {
   static os::NoDestructor<Registry> instance;  // TLS checks may run at exit
   return *instance;
+}
+
+std::string fileNameFor(const os::Data& der) { return os::crypto::sha256Hex(der) + ".cer"; }
+
+os::Data derOf(X509* x509) {
+  unsigned char* der = nullptr;
+  int length = i2d_X509(x509, &der);
+  if (length <= 0) return {};
+  os::Data bytes(der, der + length);
+  OPENSSL_free(der);
+  return bytes;
+}
+
+// The certificates of one file: the whole file as one DER certificate, else
+// every PEM certificate in it.
+std::vector<os::Data> certificatesIn(const os::Data& bytes) {
+  if (Certificate::createWithData(bytes)) return {bytes};
+  std::vector<os::Data> found;
+  BIO* bio = BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size()));
+  if (!bio) return found;
+  while (X509* x509 = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+    os::Data der = derOf(x509);
+    X509_free(x509);
+    if (!der.empty()) found.push_back(std::move(der));
+  }
+  BIO_free(bio);
+  return found;
+}
+
+std::vector<os::Data> deviceRoots() {
+  std::vector<os::Data> roots;
+  std::error_code ec;
+  fs::directory_iterator it(TrustedRoots::deviceFolder(), ec);
+  if (ec) return roots;
+  std::vector<fs::path> files;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::error_code fileError;
+    if (!it->is_regular_file(fileError)) continue;
+    auto size = it->file_size(fileError);
+    if (fileError || size == 0 || size > kMaximumFileSize) continue;
+    files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& path : files) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) continue;
+    os::Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (os::Data& der : certificatesIn(bytes)) roots.push_back(std::move(der));
+  }
+  return roots;
 }
 
 }  // namespace
@@ -42,10 +107,34 @@ void TrustedRoots::removeAll() {
   r.roots.clear();
 }
 
+std::string TrustedRoots::deviceFolder() {
+  return os::foundation::Environment::devicePath() + "/TrustedRoots";
+}
+
+bool TrustedRoots::install(const os::Data& der) {
+  if (!Certificate::createWithData(der)) return false;
+  const auto& files = os::foundation::FileManager::defaultManager();
+  std::string folder = deviceFolder();
+  if (!files.createDirectoryAtPath(folder)) return false;
+  return files.createFileAtPath(folder + "/" + fileNameFor(der), der);
+}
+
+void TrustedRoots::uninstall(const os::Data& der) {
+  std::error_code ec;
+  fs::remove(fs::path(deviceFolder()) / fileNameFor(der), ec);
+}
+
 std::vector<os::Data> TrustedRoots::all() {
-  Registry& r = registry();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  return r.roots;
+  std::vector<os::Data> roots;
+  {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    roots = r.roots;
+  }
+  for (os::Data& der : deviceRoots()) {
+    if (std::find(roots.begin(), roots.end(), der) == roots.end()) roots.push_back(std::move(der));
+  }
+  return roots;
 }
 
 }  // namespace os::security

@@ -1,11 +1,21 @@
 // os::security::TrustedRoots: certificate authorities trusted beside the
-// machine's CA store, process-wide (what installing a profile with a root
-// certificate does on a phone). Trust evaluation against the system's
-// anchors and os/net's TLS checks both honour them; a trust with anchors of
-// its own only (setAnchorCertificates) does not. Tests install their test
-// authority here and remove it when done. Any thread.
+// machine's CA store (what installing a profile with a root certificate does
+// on a phone). Trust evaluation against the system's anchors and os/net's TLS
+// checks both honour them; a trust with anchors of its own only
+// (setAnchorCertificates) does not.
+//
+// Two places hold them:
+//   - the device folder, "<device>/TrustedRoots/": every file there holding
+//     one DER certificate or any number of PEM certificates (other files are
+//     skipped). It survives a reinstall, like an installed profile; install()
+//     and uninstall() write and remove files there, and a runner may drop a
+//     PEM file there before the application starts. The folder is read at
+//     every call of all(), so a change shows at the next connection.
+//   - the process: add() and remove(), for tests, gone at exit.
+// Any thread.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "os/base/Data.h"
@@ -14,12 +24,26 @@ namespace os::security {
 
 class TrustedRoots {
  public:
+  // --- the process's own (tests) ---
   // Adds a DER certificate; false (nothing added) when the bytes are not one
   // certificate. Adding one twice keeps one.
   static bool add(const os::Data& der);
   static void remove(const os::Data& der);
+  // Forgets the process's own; the device folder's stay.
   static void removeAll();
-  // The installed roots (DER), in the order added.
+
+  // --- the device folder's ---
+  // "<device>/TrustedRoots" (not made by asking).
+  static std::string deviceFolder();
+  // Writes a DER certificate into the device folder as
+  // "<sha-256 of the DER in hex>.cer" (atomically); false when the bytes are
+  // not one certificate or the file cannot be written.
+  static bool install(const os::Data& der);
+  // Removes the file install() wrote for the certificate, if any.
+  static void uninstall(const os::Data& der);
+
+  // Every trusted root (DER): the process's own in the order added, then the
+  // device folder's by file name; each certificate once.
   static std::vector<os::Data> all();
 };
 

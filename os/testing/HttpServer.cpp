@@ -26,8 +26,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -286,6 +288,43 @@ void shutdownConnections(int serverPort) {
   closedir(dir);
 }
 
+// Whether the server writes the answer itself rather than through the
+// library (which always tells the body's true length).
+bool writtenByServer(const HttpFault& fault) {
+  return fault.contentLength || fault.framing != HttpFault::Framing::Length || !fault.steps.empty();
+}
+
+const char* reasonPhrase(int status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 201:
+      return "Created";
+    case 204:
+      return "No Content";
+    case 206:
+      return "Partial Content";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 304:
+      return "Not Modified";
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
+  }
+}
+
 }  // namespace
 
 // ---- records and responses ----------------------------------------------
@@ -362,11 +401,105 @@ struct HttpServer::Impl {
   KeyPtr authorityKey, serverKey;
   CertPtr authorityCert, serverCert;
 
+  // Stepped bodies: releases not yet used and requests waiting, per prefix.
+  std::map<std::string, std::size_t, std::less<>> stepReleases;
+  std::map<std::string, std::size_t, std::less<>> heldAtStep;
+
   // Waits up to seconds; false when the server is stopping.
   bool pause(double seconds) {
     std::unique_lock<std::mutex> lock(mutex);
     return !stopCv.wait_for(lock, std::chrono::duration<double>(seconds),
                             [this] { return stopping; });
+  }
+
+  // Waits for a release of the prefix and uses it up; false when the server
+  // is stopping.
+  bool holdAtStep(const std::string& prefix) {
+    std::unique_lock<std::mutex> lock(mutex);
+    ++heldAtStep[prefix];
+    stopCv.wait(lock, [&] { return stopping || stepReleases[prefix] > 0; });
+    --heldAtStep[prefix];
+    if (stopping) return false;
+    --stepReleases[prefix];
+    return true;
+  }
+
+  // Writes the whole answer on the request's connection as the fault says,
+  // then closes the connection. The library's own answer afterwards goes
+  // nowhere.
+  void writeAnswer(const httplib::Request& req, const HttpResponse& response,
+                   const HttpFault& fault, const std::string& prefix) {
+    SSL* ssl = const_cast<SSL*>(req.ssl);
+    const int fd = connectionSocket(req, port);
+    if (!ssl && fd < 0) return;
+    auto send = [&](std::string_view bytes) {
+      while (!bytes.empty()) {
+        long n;
+        if (ssl) {
+          n = SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size()));
+        } else {
+          n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+          if (n < 0 && errno == EINTR) continue;
+        }
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+      }
+      return true;
+    };
+
+    const std::string& body = response.body;
+    const bool chunked = !fault.contentLength && fault.framing == HttpFault::Framing::Chunked;
+    std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " +
+                       reasonPhrase(response.status) + "\r\n";
+    bool hasType = false;
+    for (const auto& [k, v] : response.headers) {
+      if (equalsIgnoringCase(k, "Content-Length") || equalsIgnoringCase(k, "Transfer-Encoding") ||
+          equalsIgnoringCase(k, "Connection"))
+        continue;
+      hasType = hasType || equalsIgnoringCase(k, "Content-Type");
+      head += k + ": " + v + "\r\n";
+    }
+    if (!hasType && !body.empty()) head += "Content-Type: application/octet-stream\r\n";
+    if (fault.contentLength) {
+      head += "Content-Length: " + std::to_string(*fault.contentLength) + "\r\n";
+    } else if (fault.framing == HttpFault::Framing::Length) {
+      head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    } else if (chunked) {
+      head += "Transfer-Encoding: chunked\r\n";
+    }
+    head += "Connection: close\r\n\r\n";
+
+    bool ok = send(head);
+    if (ok && req.method != "HEAD") {
+      const std::size_t limit =
+          fault.truncateAfter ? std::min(body.size(), *fault.truncateAfter) : body.size();
+      std::size_t at = 0;
+      std::size_t step = 0;
+      while (ok) {
+        while (ok && step < fault.steps.size() && fault.steps[step] <= at) {
+          ok = holdAtStep(prefix);
+          ++step;
+        }
+        if (!ok || at >= limit) break;
+        std::size_t end = step < fault.steps.size() ? std::min(fault.steps[step], limit) : limit;
+        std::size_t n = end - at;
+        if (fault.dripInterval > 0) n = std::min(n, std::max<std::size_t>(fault.dripChunk, 1));
+        std::string_view piece(body.data() + at, n);
+        if (chunked) {
+          char size[32];
+          std::snprintf(size, sizeof(size), "%zx\r\n", n);
+          ok = send(size) && send(piece) && send("\r\n");
+        } else {
+          ok = send(piece);
+        }
+        at += n;
+        if (ok && fault.dripInterval > 0 && at < limit) ok = pause(fault.dripInterval);
+      }
+      // A truncated chunked body ends without its last chunk.
+      if (ok && chunked && at == body.size()) send("0\r\n\r\n");
+    }
+    if (ssl) SSL_shutdown(ssl);
+    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
   }
 
   HttpRequestRecord makeRecord(const httplib::Request& req) const {
@@ -401,6 +534,7 @@ struct HttpServer::Impl {
     HttpRequestRecord record = makeRecord(req);
     HttpHandler handler;
     std::optional<HttpFault> fault;
+    std::string faultPrefix;
     {
       std::lock_guard<std::mutex> lock(mutex);
       records.push_back(record);
@@ -417,6 +551,7 @@ struct HttpServer::Impl {
       for (auto it = faults.rbegin(); it != faults.rend(); ++it) {
         if (record.path.rfind(it->prefix, 0) != 0 || it->fault.times == 0) continue;
         fault = it->fault;
+        faultPrefix = it->prefix;
         if (it->fault.times > 0) --it->fault.times;
         break;
       }
@@ -440,6 +575,10 @@ struct HttpServer::Impl {
     HttpResponse response = handler ? handler(record) : HttpResponse(404, "", "");
     if (fault && fault->status) response.status = *fault->status;
     if (fault && fault->garbageBody) response.body = std::string("\x89\xfe\x00<{[garbage", 14);
+    if (fault && writtenByServer(*fault)) {
+      writeAnswer(req, response, *fault, faultPrefix);
+      return;
+    }
 
     res.status = response.status;
     std::string contentType;
@@ -601,6 +740,24 @@ void HttpServer::setFault(std::string pathPrefix, HttpFault fault) {
 void HttpServer::clearFaults() {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->faults.clear();
+}
+
+void HttpServer::releaseStep(std::string_view pathPrefix, std::size_t count) {
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    auto it = impl_->stepReleases.find(pathPrefix);
+    if (it == impl_->stepReleases.end()) {
+      it = impl_->stepReleases.emplace(std::string(pathPrefix), 0).first;
+    }
+    it->second += count;
+  }
+  impl_->stopCv.notify_all();
+}
+
+std::size_t HttpServer::requestsHeldAtStep(std::string_view pathPrefix) const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  auto it = impl_->heldAtStep.find(pathPrefix);
+  return it == impl_->heldAtStep.end() ? 0 : it->second;
 }
 
 std::vector<HttpRequestRecord> HttpServer::requests() const {

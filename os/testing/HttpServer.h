@@ -4,7 +4,9 @@
 // (exact or prefix); every request is recorded (method, path, query, headers,
 // raw body, parsed form fields) in a thread-safe list; faults can be scripted
 // per path (delay, closing the connection without an answer, a status, a
-// garbage or truncated body, a slow drip). With TLS on, the server presents a
+// garbage or truncated body, a slow drip, a Content-Length that lies, a body
+// without length, a body released step by step when the test says). With
+// TLS on, the server presents a
 // certificate issued at start by a test certificate authority made on the
 // spot (or a self-signed one), for 127.0.0.1 and "localhost".
 //
@@ -90,6 +92,27 @@ struct HttpFault {
   // when dripInterval > 0) until the client goes away or the server stops.
   bool endlessBody = false;
   int times = -1;  // how many requests it applies to; -1 until cleared
+
+  // The answers below are written by the server itself, byte for byte, with
+  // "Connection: close", and the connection is closed after the last byte
+  // (so bytes beyond an announced length never reach another request).
+  // They combine with delay, status, garbageBody, truncateAfter and the drip.
+
+  // The Content-Length announced instead of the body's own length: a larger
+  // one (up to 2^40 and beyond) is followed by the body and the closing of
+  // the connection; a smaller one by the whole body all the same.
+  std::optional<std::uint64_t> contentLength;
+  // How the end of the body is told when no lying length is given.
+  enum class Framing {
+    Length,   // Content-Length: the body's length
+    Close,    // no length: the body ends when the connection closes
+    Chunked,  // Transfer-Encoding: chunked, one chunk per piece sent
+  };
+  Framing framing = Framing::Length;
+  // A stepped body: offsets into the body (ascending) at which the server
+  // holds the rest until the test calls releaseStep for this fault's path
+  // prefix; the bytes before the first offset go out at once.
+  std::vector<std::size_t> steps;
 };
 
 // gzip encoding of a text (for handlers that answer with Content-Encoding: gzip).
@@ -137,6 +160,15 @@ class HttpServer {
   // recently set matching fault applies.
   void setFault(std::string pathPrefix, HttpFault fault);
   void clearFaults();
+
+  // Lets requests held at a step of a stepped body go on: each release lets
+  // one request send the bytes up to its next step (or the rest). Releases
+  // are counted per path prefix (as given to setFault), so a release made
+  // before the server reaches the step is not lost. Any thread.
+  void releaseStep(std::string_view pathPrefix, std::size_t count = 1);
+  // How many requests under the prefix wait at a step now (all bytes before
+  // the step written to the connection).
+  std::size_t requestsHeldAtStep(std::string_view pathPrefix) const;
 
   // The record of every request, in arrival order.
   std::vector<HttpRequestRecord> requests() const;

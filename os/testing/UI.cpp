@@ -238,6 +238,86 @@ bool dragOnScreen(const std::vector<Point>& points, double stepSeconds) {
   return g.window != nullptr;
 }
 
+// --- held touches ----------------------------------------------------------------------
+
+HeldTouch::HeldTouch(HeldTouch&& other) noexcept
+    : view_(std::move(other.view_)),
+      window_(std::move(other.window_)),
+      touch_(std::move(other.touch_)),
+      landed_(other.landed_) {
+  other.landed_ = false;
+}
+
+HeldTouch& HeldTouch::operator=(HeldTouch&& other) noexcept {
+  if (this != &other) {
+    if (isDown()) finish(true);
+    view_ = std::move(other.view_);
+    window_ = std::move(other.window_);
+    touch_ = std::move(other.touch_);
+    landed_ = other.landed_;
+    other.landed_ = false;
+  }
+  return *this;
+}
+
+HeldTouch::~HeldTouch() {
+  if (isDown()) finish(true);
+}
+
+bool HeldTouch::isDown() const {
+  return window_ && touch_ && touch_->phase() != os::ui::TouchPhase::Ended &&
+         touch_->phase() != os::ui::TouchPhase::Cancelled;
+}
+
+bool HeldTouch::moveTo(Point pointInView) {
+  if (!isDown()) return false;
+  Point screen;
+  if (!screenPoint(view_, pointInView, &screen)) return false;
+  touch_->setWindowLocation(window_->convertPointFromScreen(screen));
+  touch_->setPhase(os::ui::TouchPhase::Moved);
+  touch_->setTimestamp(os::dispatch::mediaTime());
+  window_->sendEvent(os::ui::Event({touch_}, touch_->timestamp()));
+  return true;
+}
+
+void HeldTouch::finish(bool cancelled) {
+  touch_->setPhase(cancelled ? os::ui::TouchPhase::Cancelled : os::ui::TouchPhase::Ended);
+  touch_->setTimestamp(os::dispatch::mediaTime());
+  window_->sendEvent(os::ui::Event({touch_}, touch_->timestamp()));
+}
+
+bool HeldTouch::lift() {
+  if (!isDown()) return false;
+  finish(false);
+  return true;
+}
+
+bool HeldTouch::cancel() {
+  if (!isDown()) return false;
+  finish(true);
+  return true;
+}
+
+HeldTouch touchDownAt(const ViewPtr& view, Point point) {
+  HeldTouch held;
+  if (!view) return held;
+  layoutAll();
+  Point screen;
+  if (!screenPoint(view, point, &screen)) return held;
+  Gesture g = down(screen);
+  held.view_ = view;
+  held.window_ = g.window;
+  held.touch_ = g.touch;
+  held.landed_ = landedOn(g, view);
+  return held;
+}
+
+HeldTouch touchDown(const ViewPtr& view) {
+  if (!view) return HeldTouch();
+  layoutAll();
+  return touchDownAt(view, centreOf(view));
+}
+
 // --- dump --------------------------------------------------------------------------------
 
 namespace {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "os/ui/Touch.h"
 #include "os/ui/View.h"
 #include "os/ui/Window.h"
 
@@ -70,6 +71,47 @@ bool drag(const os::ui::ViewPtr& view, const std::vector<os::ui::Point>& points,
           double stepSeconds = 1.0 / 60);
 // The same with screen points.
 bool dragOnScreen(const std::vector<os::ui::Point>& points, double stepSeconds = 1.0 / 60);
+
+// A finger put down on a view and kept there while the test does other
+// things (advances the clock, looks at the screen), until the test moves,
+// lifts or cancels it. The touch goes through hit testing like a tap's, so
+// whatever is at the point gets it. Destroying a HeldTouch whose finger is
+// still down cancels the touch, so no window is left tracking it.
+class HeldTouch {
+ public:
+  HeldTouch() = default;  // no finger
+  HeldTouch(HeldTouch&& other) noexcept;
+  HeldTouch& operator=(HeldTouch&& other) noexcept;
+  HeldTouch(const HeldTouch&) = delete;
+  HeldTouch& operator=(const HeldTouch&) = delete;
+  ~HeldTouch();
+
+  // The touch began on the view it was put on, or inside it.
+  bool landed() const { return landed_; }
+  // The finger is still down (not lifted, cancelled or missed).
+  bool isDown() const;
+  // Moves the finger to a point of the view's coordinates (as they are now).
+  // False when the finger is not down.
+  bool moveTo(os::ui::Point pointInView);
+  // Lifts the finger where it is (the touch ends). False when not down.
+  bool lift();
+  // The system takes the touch away (the touch is cancelled, as when a call
+  // comes in). False when not down.
+  bool cancel();
+
+ private:
+  friend HeldTouch touchDownAt(const os::ui::ViewPtr& view, os::ui::Point point);
+  void finish(bool cancelled);
+
+  os::ui::ViewPtr view_;
+  std::shared_ptr<os::ui::Window> window_;
+  std::shared_ptr<os::ui::Touch> touch_;
+  bool landed_ = false;
+};
+// Puts a finger down at the view's centre (pending layout runs first).
+HeldTouch touchDown(const os::ui::ViewPtr& view);
+// ... or at a point of the view's coordinates.
+HeldTouch touchDownAt(const os::ui::ViewPtr& view, os::ui::Point point);
 
 // One line per view, indented by depth: class, frame and key properties
 // (texts, tag, identifier, hidden, alpha, disabled...).

@@ -35,7 +35,9 @@ class Button : public Control {
   // Per-state values; a state without its own value shows the normal one.
   void setTitle(std::optional<std::string> title, ControlState state);
   std::optional<std::string> titleForState(ControlState state) const;
-  void setTitleColor(std::optional<Color> color, ControlState state);
+  // Virtual: a button that follows its title colour elsewhere (a border)
+  // overrides it and calls this one first.
+  virtual void setTitleColor(std::optional<Color> color, ControlState state);
   std::optional<Color> titleColorForState(ControlState state) const;
   void setAttributedTitle(std::optional<text::AttributedString> title, ControlState state);
   std::optional<text::AttributedString> attributedTitleForState(ControlState state) const;

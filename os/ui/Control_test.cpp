@@ -184,6 +184,22 @@ TEST_F(ControlTest, SelectorTargetsAreCalledByNameAndHeldWeakly) {
   EXPECT_EQ(upInside, 2);
 }
 
+// A subclass that follows its title colour elsewhere sees every setter call,
+// through a base pointer too.
+TEST_F(ControlTest, SetTitleColorReachesASubclassOverride) {
+  struct BorderButton : Button {
+    void setTitleColor(std::optional<Color> color, ControlState state) override {
+      Button::setTitleColor(color, state);
+      if (color) layer()->setBorderColor(*color);
+    }
+  };
+  auto bordered = std::make_shared<BorderButton>();
+  Button& base = *bordered;
+  base.setTitleColor(Color::greenColor(), kControlStateSelected);
+  EXPECT_EQ(*bordered->layer()->borderColor(), Color::greenColor());
+  EXPECT_EQ(bordered->titleColorForState(kControlStateSelected), Color::greenColor());
+}
+
 TEST_F(ControlTest, ButtonShowsTheValuesOfItsState) {
   button->setTitle("Pressed", kControlStateHighlighted);
   button->setTitleColor(Color::redColor(), kControlStateNormal);

@@ -59,14 +59,45 @@ void GestureRecognizer::setState(GestureRecognizerState state) {
         allowed = touched->gestureRecognizerShouldBegin(*this);
     }
     if (!allowed) {
-      state_ = GestureRecognizerState::Failed;
+      changeState(GestureRecognizerState::Failed);
       return;
     }
   }
-  state_ = state;
+  changeState(state);
   if (state == GestureRecognizerState::Began || state == GestureRecognizerState::Changed ||
       state == GestureRecognizerState::Ended || state == GestureRecognizerState::Cancelled) {
     callActions();
+  }
+}
+
+void GestureRecognizer::addObserver(const void* observer, const std::string& keyPath,
+                                    Observer block) {
+  if (!block) return;
+  observers_.push_back({observer, keyPath, std::move(block), std::make_shared<bool>(true)});
+}
+
+void GestureRecognizer::removeObserver(const void* observer, const std::string& keyPath) {
+  for (auto it = observers_.begin(); it != observers_.end();) {
+    if (it->observer == observer && (keyPath.empty() || it->keyPath == keyPath)) {
+      *it->live = false;
+      it = observers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void GestureRecognizer::changeState(GestureRecognizerState state) {
+  GestureRecognizerState old = state_;
+  state_ = state;
+  if (observers_.empty()) return;
+  auto keep = weak_from_this().lock();
+  GestureRecognizerChange change{"state", Value(static_cast<long long>(old)),
+                                 Value(static_cast<long long>(state))};
+  // A copy: observers may add or remove observations while being told.
+  auto entries = observers_;
+  for (auto& e : entries) {
+    if (e.keyPath == "state" && *e.live) e.block(*this, change);
   }
 }
 
@@ -104,12 +135,12 @@ void GestureRecognizer::touchesCancelled(const TouchSet&, const Event&) {
   if (state_ == GestureRecognizerState::Began || state_ == GestureRecognizerState::Changed) {
     setState(GestureRecognizerState::Cancelled);
   } else if (state_ == GestureRecognizerState::Possible) {
-    state_ = GestureRecognizerState::Failed;
+    changeState(GestureRecognizerState::Failed);
   }
 }
 
 void GestureRecognizer::reset() {
-  state_ = GestureRecognizerState::Possible;
+  if (state_ != GestureRecognizerState::Possible) changeState(GestureRecognizerState::Possible);
   touches_.clear();
 }
 

@@ -38,6 +38,14 @@ class GestureRecognizerDelegate {
   }
 };
 
+// One observed change of a recogniser (key-value observation with old and
+// new values).
+struct GestureRecognizerChange {
+  std::string keyPath;  // "state"
+  Value oldValue;       // the GestureRecognizerState as an integer
+  Value newValue;
+};
+
 class GestureRecognizer : public os::Object {
  public:
   using Action = std::function<void(GestureRecognizer&)>;
@@ -54,6 +62,16 @@ class GestureRecognizer : public os::Object {
   void removeTarget(const void* target);
 
   GestureRecognizerState state() const { return state_; }
+
+  // Observers registered for "state" hear every set of the state (a change
+  // to began, changed, ended, cancelled or failed, and the return to
+  // possible after a gesture) with the old and the new value, before the
+  // actions of that change run. The observer key is an identity for removal.
+  using Observer = std::function<void(GestureRecognizer&, const GestureRecognizerChange&)>;
+  void addObserver(const void* observer, const std::string& keyPath, Observer block);
+  // Removes the observer's observations of the key path ("" every one);
+  // removing observations never made does nothing.
+  void removeObserver(const void* observer, const std::string& keyPath = "");
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool enabled);
   std::shared_ptr<View> view() const { return view_.lock(); }
@@ -105,6 +123,15 @@ class GestureRecognizer : public os::Object {
 
  private:
   void callActions();
+  // Stores the state and tells the "state" observers.
+  void changeState(GestureRecognizerState state);
+  struct Observation {
+    const void* observer;
+    std::string keyPath;
+    Observer block;
+    std::shared_ptr<bool> live;
+  };
+  std::vector<Observation> observers_;
   struct Target {
     const void* target;
     Action action;

@@ -110,6 +110,41 @@ TEST_F(GestureTest, PanReportsStateTranslationVelocityAndAsksItsDelegate) {
   EXPECT_EQ(filter->asked, 2);
 }
 
+TEST_F(GestureTest, StateObserversHearEveryChangeWithOldAndNewBeforeTheActions) {
+  using S = GestureRecognizerState;
+  std::vector<std::string> log;
+  auto pan = std::make_shared<PanGestureRecognizer>(
+      [&](GestureRecognizer& g) { log.push_back("action " + std::to_string(int(g.state()))); });
+  int observer = 0, other = 0;
+  pan->addObserver(&observer, "state", [&](GestureRecognizer& g, const GestureRecognizerChange& c) {
+    EXPECT_EQ(&g, pan.get());
+    EXPECT_EQ(c.keyPath, "state");
+    EXPECT_EQ(c.newValue, Value(static_cast<long long>(g.state())));
+    log.push_back(std::to_string(c.oldValue.intValue()) + "->" +
+                  std::to_string(c.newValue.intValue()));
+  });
+  pan->addObserver(&other, "enabled", [&](GestureRecognizer&, const GestureRecognizerChange&) {
+    log.push_back("wrong key");
+  });
+  pad->addGestureRecognizer(pan);
+  os::testing::drag(pad, {{50, 50}, {70, 50}, {70, 80}}, 0.1);
+  EXPECT_EQ(log, (std::vector<std::string>{"0->1", "action 1", "1->2", "action 2", "2->3",
+                                           "action 3", "3->0"}));
+
+  // A drag too short to begin fails (possible -> failed), then resets.
+  log.clear();
+  os::testing::drag(pad, {{50, 50}, {52, 50}});
+  EXPECT_EQ(log, (std::vector<std::string>{"0->5", "5->0"}));
+
+  // Removing the observation (again: nothing happens) ends the reports.
+  pan->removeObserver(&observer, "state");
+  pan->removeObserver(&observer);
+  log.clear();
+  os::testing::drag(pad, {{50, 50}, {70, 50}, {70, 80}}, 0.1);
+  EXPECT_EQ(log, (std::vector<std::string>{"action 1", "action 2", "action 3"}));
+  EXPECT_EQ(pan->state(), S::Possible);
+}
+
 TEST_F(GestureTest, PanTranslationCanBeReset) {
   std::vector<Point> translations;
   auto pan = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& g) {

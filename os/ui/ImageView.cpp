@@ -125,7 +125,48 @@ void ImageView::drawRect(const Rect&) {
   if (!img || !ctx) return;
   Rect b = bounds();
   Rect r = contentModeRect(contentMode(), img->size(), b);
+  // A template image without a tint of its own takes the view's tint colour.
+  if (img->renderingMode() == graphics::ImageRenderingMode::AlwaysTemplate && !img->tintColor())
+    img = img->imageWithTintColor(tintColor());
   img->drawInRect(*ctx, r);
+}
+
+// --- archiving -------------------------------------------------------------------
+
+namespace {
+constexpr const char* kCoderImageKey = "UIImage";
+constexpr const char* kCoderHighlightedImageKey = "UIHighlightedImage";
+
+// The image under the key: true with nullptr when there is none, false
+// when the value is something else.
+bool decodeImage(foundation::KeyedUnarchiver& coder, const char* key, ImagePtr& image) {
+  image = nullptr;
+  if (!coder.containsValueForKey(key)) return true;
+  image = std::dynamic_pointer_cast<graphics::Image>(coder.decodeObjectForKey(key).object());
+  return image != nullptr;
+}
+}  // namespace
+
+void ImageView::encodeWithCoder(foundation::KeyedArchiver& coder) const {
+  View::encodeWithCoder(coder);
+  if (image_)
+    coder.encodeObject(Value(std::static_pointer_cast<os::Object>(image_)), kCoderImageKey);
+  if (highlightedImage_) {
+    coder.encodeObject(Value(std::static_pointer_cast<os::Object>(highlightedImage_)),
+                       kCoderHighlightedImageKey);
+  }
+}
+
+bool ImageView::initWithCoder(foundation::KeyedUnarchiver& coder) {
+  if (!View::initWithCoder(coder)) return false;
+  ImagePtr image, highlighted;
+  if (!decodeImage(coder, kCoderImageKey, image) ||
+      !decodeImage(coder, kCoderHighlightedImageKey, highlighted))
+    return false;
+  // Through the setters, so a subclass sees the images arrive.
+  if (image) setImage(std::move(image));
+  if (highlighted) setHighlightedImage(std::move(highlighted));
+  return true;
 }
 
 }  // namespace os::ui

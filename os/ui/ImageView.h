@@ -57,6 +57,12 @@ class ImageView : public View {
   bool drawsContent() const override { return true; }
   std::string className() const override { return "UIImageView"; }
 
+  // Keyed archiving: the view's values, then the image and the highlighted
+  // image ("UIImage", "UIHighlightedImage", left out when nil).
+  // initWithCoder refuses a value there that is no image.
+  void encodeWithCoder(foundation::KeyedArchiver& coder) const override;
+  bool initWithCoder(foundation::KeyedUnarchiver& coder) override;
+
  private:
   ImagePtr image_;
   ImagePtr highlightedImage_;

@@ -248,6 +248,7 @@ void Layer::setNeedsLayout() {
 
 void Layer::setNeedsDisplay() {
   needsDisplay_ = true;
+  if (owner_) owner_->needsDraw_ = true;
   detail::scheduleLayoutPass();
 }
 

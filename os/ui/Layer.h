@@ -110,6 +110,9 @@ class Layer : public os::Object {
   void setShouldRasterize(bool b) { shouldRasterize_ = b; }
   double rasterizationScale() const { return rasterizationScale_; }
   void setRasterizationScale(double s) { rasterizationScale_ = s; }
+  // Recorded; drawing composites sublayers one by one either way.
+  bool allowsGroupOpacity() const { return allowsGroupOpacity_; }
+  void setAllowsGroupOpacity(bool b) { allowsGroupOpacity_ = b; }
   bool allowsEdgeAntialiasing() const { return allowsEdgeAntialiasing_; }
   void setAllowsEdgeAntialiasing(bool b) { allowsEdgeAntialiasing_ = b; }
   bool needsDisplayOnBoundsChange() const { return needsDisplayOnBoundsChange_; }
@@ -212,6 +215,7 @@ class Layer : public os::Object {
   bool shouldRasterize_ = false;
   double rasterizationScale_ = 1;
   bool allowsEdgeAntialiasing_ = false;
+  bool allowsGroupOpacity_ = true;
   bool needsDisplayOnBoundsChange_ = false;
   bool needsDisplay_ = false;
   std::string name_;

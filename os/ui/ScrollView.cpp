@@ -86,6 +86,9 @@ void ScrollView::applyContentOffset(Point offset) {
   Point old = b.origin;
   b.origin = offset;
   View::setBounds(b);
+  // A moved offset is a moved bounds origin: the view lays out again, so
+  // subclasses that tile their content do it in layoutSubviews.
+  if (!(old == offset)) setNeedsLayout();
   notifyObservers("contentOffset", os::ui::toValue(old), os::ui::toValue(offset));
   contentOffsetDidChange();
   if (auto d = delegate()) d->scrollViewDidScroll(*this);
@@ -93,6 +96,12 @@ void ScrollView::applyContentOffset(Point offset) {
 
 void ScrollView::setContentOffset(Point offset) {
   stopMovement();
+  // Set by code while a finger drags: the drag goes on from the new offset.
+  if (dragging_) {
+    Point old = contentOffset();
+    dragStartOffset_.x += offset.x - old.x;
+    dragStartOffset_.y += offset.y - old.y;
+  }
   applyContentOffset(offset);
 }
 

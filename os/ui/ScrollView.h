@@ -16,6 +16,9 @@
 // setContentOffset(offset, true) moves on the clock the same way for 0.3 s
 // and ends with didEndScrollingAnimation.
 //
+// Every change of the content offset (by a drag, a movement step or code)
+// marks the view for layout, so layoutSubviews runs after each one.
+//
 // Observers registered for "contentOffset", "contentSize" or
 // "contentInset" hear every set with the old and the new value (os::Value
 // forms: points [x, y], sizes [w, h], insets [top, left, bottom, right]).
@@ -80,6 +83,7 @@ class ScrollView : public View {
   virtual void setContentSize(Size size);
   Point contentOffset() const { return bounds().origin; }
   // Stops a running scroll animation or deceleration and moves at once.
+  // During a drag the finger goes on moving the content from the new offset.
   void setContentOffset(Point offset);
   // Animated: moves on the clock (0.3 s), then didEndScrollingAnimation.
   void setContentOffset(Point offset, bool animated);

@@ -161,6 +161,52 @@ TEST_F(ScrollViewTest, PagingSettlesOnTheNearestPage) {
   EXPECT_EQ(sv->contentOffset(), (Point{0, 480}));
 }
 
+TEST_F(ScrollViewTest, EveryOffsetChangeLaysTheViewOutAgain) {
+  struct Counting : ScrollView {
+    using ScrollView::ScrollView;
+    int layouts = 0;
+    std::vector<double> offsets;
+    void layoutSubviews() override {
+      ScrollView::layoutSubviews();
+      ++layouts;
+      offsets.push_back(contentOffset().y);
+    }
+  };
+  auto counting = std::make_shared<Counting>(Rect(0, 0, 320, 480));
+  counting->setContentSize({320, 2000});
+  window->addSubview(counting);
+  counting->layoutIfNeeded();
+  int before = counting->layouts;
+
+  counting->setContentOffset({0, 100});
+  counting->layoutIfNeeded();
+  EXPECT_EQ(counting->layouts, before + 1);
+  EXPECT_EQ(counting->offsets.back(), 100);
+
+  // The same offset again is no change.
+  counting->setContentOffset({0, 100});
+  counting->layoutIfNeeded();
+  EXPECT_EQ(counting->layouts, before + 1);
+
+  // A drag lays out at its moves, on the main loop's layout passes.
+  os::testing::dragScrollView(counting, {0, 300}, 3);
+  os::testing::runUntilIdle();
+  EXPECT_GT(counting->layouts, before + 1);
+  EXPECT_EQ(counting->offsets.back(), 300);
+  os::testing::releaseScrollView(counting);
+  os::testing::advance(2);
+}
+
+TEST_F(ScrollViewTest, AnOffsetSetByCodeDuringADragIsWhereTheFingerGoesOnFrom) {
+  ASSERT_TRUE(os::testing::dragScrollView(sv, {0, 300}));
+  sv->setContentOffset({0, 100});  // a recycling view jumping back by a page
+  ASSERT_TRUE(os::testing::dragScrollView(sv, {0, 150}));
+  EXPECT_EQ(sv->contentOffset(), (Point{0, 150}));
+  ASSERT_TRUE(os::testing::releaseScrollView(sv));
+  os::testing::advance(2);
+  EXPECT_EQ(sv->contentOffset(), (Point{0, 150}));
+}
+
 TEST_F(ScrollViewTest, AnimatedOffsetMovesOnTheClockThenEnds) {
   sv->setContentOffset({0, 400}, true);
   EXPECT_EQ(sv->contentOffset(), (Point{0, 0}));

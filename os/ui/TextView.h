@@ -73,6 +73,10 @@ class TextView : public ScrollView, public TextInput {
   void setTextContainerInset(EdgeInsets i);
   double lineFragmentPadding() const { return lineFragmentPadding_; }
   void setLineFragmentPadding(double p);
+  // Whether the text can be dragged out with a long press
+  // (textDragInteraction.enabled); kept, there is no drag and drop headless.
+  bool isTextDragInteractionEnabled() const { return textDragInteractionEnabled_; }
+  void setTextDragInteractionEnabled(bool b) { textDragInteractionEnabled_ = b; }
 
   // --- selection and marked text ---------------------------------------------------------------
   os::Range16 selectedRange() const { return selectedRange_; }
@@ -141,6 +145,7 @@ class TextView : public ScrollView, public TextInput {
   bool selectable_ = true;
   EdgeInsets textContainerInset_{8, 0, 8, 0};
   double lineFragmentPadding_ = 5;
+  bool textDragInteractionEnabled_ = true;
   os::Range16 selectedRange_{0, 0};
   std::optional<os::Range16> markedRange_;
   bool editing_ = false;

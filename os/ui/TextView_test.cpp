@@ -129,6 +129,12 @@ TEST_F(TextViewTest, CutCopyPasteUseTheGeneralPasteboard) {
             std::optional<std::string>("kept"));
 }
 
+TEST_F(TextViewTest, TheTextDragFlagIsKept) {
+  EXPECT_TRUE(tv->isTextDragInteractionEnabled());
+  tv->setTextDragInteractionEnabled(false);
+  EXPECT_FALSE(tv->isTextDragInteractionEnabled());
+}
+
 TEST_F(TextViewTest, LayoutGrowsTheContentAndPlacesTheCaret) {
   tv->setTextContainerInset({8, 0, 8, 0});
   Rect start = tv->caretRectForPosition(0);

@@ -116,6 +116,7 @@ inline constexpr AccessibilityTraits kAccessibilityTraitSelected = 1 << 3;
 inline constexpr AccessibilityTraits kAccessibilityTraitStaticText = 1 << 6;
 inline constexpr AccessibilityTraits kAccessibilityTraitNotEnabled = 1 << 8;
 inline constexpr AccessibilityTraits kAccessibilityTraitUpdatesFrequently = 1 << 9;
+inline constexpr AccessibilityTraits kAccessibilityTraitHeader = 1 << 16;
 
 // UIViewAnimationOptions (bit set).
 using ViewAnimationOptions = unsigned;

@@ -1,6 +1,10 @@
 // The os::testing screen helpers (os/testing/UI.h) on a small tree.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "os/dispatch/Testing.h"
 #include "os/testing/UI.h"
 #include "os/ui/Button.h"
 #include "os/ui/Label.h"
@@ -67,6 +71,58 @@ TEST_F(UITestingTest, TapsGoToTheFrontWindowWhereItCovers) {
   EXPECT_TRUE(toggle->isOn());
   auto detached = std::make_shared<Button>(Rect(0, 0, 10, 10));
   EXPECT_FALSE(os::testing::tap(detached)) << "not on a window";
+}
+
+TEST_F(UITestingTest, AHeldTouchStaysDownUntilLiftedOrCancelled) {
+  std::vector<std::string> events;
+  auto record = [&](const char* name) {
+    return [&events, name](Control&, const Event*) { events.push_back(name); };
+  };
+  ok->addTarget(this, record("down"), kControlEventTouchDown);
+  ok->addTarget(this, record("upInside"), kControlEventTouchUpInside);
+  ok->addTarget(this, record("upOutside"), kControlEventTouchUpOutside);
+  ok->addTarget(this, record("cancel"), kControlEventTouchCancel);
+
+  {
+    auto held = os::testing::touchDown(ok);
+    EXPECT_TRUE(held.landed());
+    EXPECT_TRUE(held.isDown());
+    EXPECT_EQ(events, std::vector<std::string>{"down"});
+    os::testing::advance(1);
+    EXPECT_EQ(events, std::vector<std::string>{"down"}) << "held: nothing more yet";
+    EXPECT_TRUE(held.lift());
+    EXPECT_FALSE(held.isDown());
+    EXPECT_FALSE(held.lift()) << "a lifted finger cannot be lifted again";
+    EXPECT_FALSE(held.cancel());
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{"down", "upInside"}));
+
+  events.clear();
+  {
+    auto held = os::testing::touchDown(ok);
+    EXPECT_TRUE(held.cancel());
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{"down", "cancel"}));
+
+  events.clear();
+  {
+    auto held = os::testing::touchDown(ok);
+    EXPECT_TRUE(held.moveTo({300, 300}));
+    EXPECT_TRUE(held.lift());
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{"down", "upOutside"}));
+
+  // Dropped while down: the touch is cancelled, not left in the window.
+  events.clear();
+  { auto held = os::testing::touchDown(ok); }
+  EXPECT_EQ(events, (std::vector<std::string>{"down", "cancel"}));
+
+  // A covered view is not touched.
+  auto covered = os::testing::touchDown(title);
+  EXPECT_FALSE(covered.landed());
+  auto detached = os::testing::touchDown(std::make_shared<Button>(Rect(0, 0, 10, 10)));
+  EXPECT_FALSE(detached.isDown());
+  EXPECT_FALSE(detached.lift());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "os/graphics/ImageContext.h"
 #include "os/ui/AnimationContext.h"
 #include "os/ui/GestureRecognizer.h"
 #include "os/ui/MotionEffect.h"
@@ -43,15 +44,51 @@ void View::setTransform(const AffineTransform& t) { layer_->setAffineTransform(t
 void View::setAlpha(double a) { layer_->setOpacity(a); }
 
 void View::displayIfNeeded() {
+  auto keep = weak_from_this().lock();  // drawing code may drop the last reference
   if (layer_->needsDisplay()) {
     layer_->displayIfNeeded();
     displayLayer(*layer_);
+  }
+  if (needsDraw_ && isShownInWindow()) {
+    needsDraw_ = false;
+    drawInScratchContext();
   }
   const auto subviews = subviews_;
   for (const auto& sub : subviews) sub->displayIfNeeded();
 }
 
-void View::setHidden(bool hidden) { layer_->setHidden(hidden); }
+bool View::isShownInWindow() const {
+  const View* v = this;
+  for (; v; v = v->superview_.lock().get()) {
+    if (v->isHidden()) return false;
+    if (dynamic_cast<const Window*>(v)) return true;
+  }
+  return false;
+}
+
+void View::drawInScratchContext() {
+  Rect b = bounds();
+  // A context of at least one point, so drawing code always has one.
+  graphics::beginImageContextWithOptions(
+      Size{std::max(b.size.width, 1.0), std::max(b.size.height, 1.0)}, false, 1);
+  drawRect(b);
+  graphics::endImageContext();
+}
+
+void View::setHidden(bool hidden) {
+  bool shows = !hidden && isHidden();
+  layer_->setHidden(hidden);
+  if (!shows) return;
+  // Views marked for drawing inside it may be shown now.
+  std::function<bool(const View&)> waits = [&waits](const View& v) {
+    if (v.needsDraw_) return true;
+    for (const auto& sub : v.subviews_) {
+      if (waits(*sub)) return true;
+    }
+    return false;
+  };
+  if (waits(*this)) detail::scheduleLayoutPass();
+}
 
 void View::setBackgroundColor(std::optional<Color> color) {
   layer_->setBackgroundColor(std::move(color));
@@ -466,6 +503,27 @@ std::string View::description() const {
   if (tag_ != 0) s += "; tag = " + std::to_string(tag_);
   if (isHidden()) s += "; hidden = YES";
   return s + ">";
+}
+
+// --- archiving -------------------------------------------------------------------
+
+namespace {
+constexpr const char* kCoderFrameKey = "UIFrame";
+}  // namespace
+
+void View::encodeWithCoder(foundation::KeyedArchiver& coder) const {
+  coder.encodeObject(toValue(frame()), kCoderFrameKey);
+}
+
+bool View::initWithCoder(foundation::KeyedUnarchiver& coder) {
+  if (!coder.containsValueForKey(kCoderFrameKey)) return true;
+  Value frame = coder.decodeObjectForKey(kCoderFrameKey);
+  if (!frame.isArray() || frame.count() != 4) return false;
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (!frame[i].isNumber()) return false;
+  }
+  setFrame(rectFromValue(frame));
+  return true;
 }
 
 }  // namespace os::ui

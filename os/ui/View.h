@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "os/foundation/KeyedArchiver.h"
 #include "os/graphics/Context.h"
 #include "os/ui/Layer.h"
 #include "os/ui/Responder.h"
@@ -34,7 +35,7 @@ class MotionEffect;
 class View;
 using ViewPtr = std::shared_ptr<View>;
 
-class View : public Responder {
+class View : public Responder, public foundation::Coding {
  public:
   explicit View(const Rect& frame = Rect());
   ~View() override;
@@ -122,10 +123,13 @@ class View : public Responder {
   virtual void layoutSubviews() {}
 
   // --- drawing -----------------------------------------------------------------
+  // Marks the view (and its layer) for the display step that follows the
+  // next layout pass.
   void setNeedsDisplay() { layer_->setNeedsDisplay(); }
   void setNeedsDisplayInRect(const Rect&) { layer_->setNeedsDisplay(); }
   // Draws the view's own content into the current graphics context
-  // (os::graphics::getCurrentContext()); called by snapshots.
+  // (os::graphics::getCurrentContext()); called by snapshots, and by the
+  // display step for a marked view that is shown (see displayIfNeeded).
   virtual void drawRect(const Rect& rect);
   // True for classes that draw in drawRect (their drawing is wanted).
   virtual bool drawsContent() const { return false; }
@@ -134,9 +138,15 @@ class View : public Responder {
   // layer's contents itself overrides it. The default does nothing.
   virtual void displayLayer(Layer& /*layer*/) {}
   // The display step for this tree: every layer marked as needing display
-  // is cleared and handed to its view's displayLayer. Runs once per
-  // main-loop turn for the windows and before a snapshot.
+  // is cleared and handed to its view's displayLayer; then every view marked
+  // by setNeedsDisplay that is shown (in a window that is not hidden, with
+  // no hidden view from itself up to the window) gets drawRect, drawn into
+  // a scratch context that is thrown away. A marked view that is not shown
+  // keeps its mark until it is. Runs after the layout pass of every
+  // main-loop turn that had work for it, and before a snapshot.
   void displayIfNeeded();
+  // The view waits for drawRect (marked and not yet drawn while shown).
+  bool needsDrawing() const { return needsDraw_; }
 
   // --- sizing ------------------------------------------------------------------
   // The default answers the current size.
@@ -263,6 +273,12 @@ class View : public Responder {
   static void setAnimationWillStartHandler(std::function<void(const std::string&)> handler);
 
   std::string className() const override { return "UIView"; }
+
+  // Keyed archiving (NSCoding): the frame, under "UIFrame". A subclass
+  // writes and reads its own values after the base's. initWithCoder refuses
+  // a frame that is no rectangle.
+  void encodeWithCoder(foundation::KeyedArchiver& coder) const override;
+  bool initWithCoder(foundation::KeyedUnarchiver& coder) override;
   std::string description() const override;
 
  protected:
@@ -279,6 +295,8 @@ class View : public Responder {
   void notifyWillMoveToWindow(Window* newWindow);
   void notifyDidMoveToWindow();
   void tintChanged();
+  bool isShownInWindow() const;
+  void drawInScratchContext();
 
   LayerPtr layer_;
   std::weak_ptr<View> superview_;
@@ -306,6 +324,7 @@ class View : public Responder {
   EdgeInsets layoutMargins_{8, 8, 8, 8};
   bool needsLayout_ = false;
   bool inLayout_ = false;
+  bool needsDraw_ = false;  // marked by setNeedsDisplay, waits for drawRect
 };
 
 }  // namespace os::ui

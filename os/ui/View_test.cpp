@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "os/dispatch/Testing.h"
+#include "os/graphics/ImageContext.h"
 #include "os/testing/UI.h"
 #include "os/ui/ActivityIndicatorView.h"
 #include "os/ui/ImageView.h"
@@ -48,6 +49,13 @@ TEST_F(ViewTest, GeometryFollowsFrameBoundsCenterAndTransform) {
   EXPECT_EQ(v->bounds(), Rect(0, 0, 40, 40));
   v->setTransform(graphics::makeTranslation(5, 0));
   EXPECT_EQ(v->frame(), Rect(85, 80, 40, 40));
+}
+
+TEST_F(ViewTest, LayersRecordGroupOpacity) {
+  auto v = std::make_shared<View>(Rect(0, 0, 10, 10));
+  EXPECT_TRUE(v->layer()->allowsGroupOpacity());  // the platform's default
+  v->layer()->setAllowsGroupOpacity(false);
+  EXPECT_FALSE(v->layer()->allowsGroupOpacity());
 }
 
 TEST_F(ViewTest, SubviewOrderOperationsKeepLayersInStep) {
@@ -186,6 +194,62 @@ TEST_F(ViewTest, LayoutPassRunsOncePerMainLoopTurnForMarkedViewsInWindows) {
   v->setCenter({10, 10});
   os::testing::runUntilIdle();
   EXPECT_EQ(v->layouts, base + 2);
+}
+
+// Records its drawing: the order against layout and whether a context was
+// current.
+class DrawLog : public View {
+ public:
+  using View::View;
+  std::vector<std::string> log;
+  void layoutSubviews() override { log.push_back("layout"); }
+  void drawRect(const Rect& rect) override {
+    log.push_back(os::graphics::getCurrentContext() && rect == bounds() ? "draw" : "draw?");
+  }
+};
+
+TEST_F(ViewTest, DisplayPassDrawsMarkedViewsOnceTheyAreShownAfterLayout) {
+  auto window = std::make_shared<Window>(Rect(0, 0, 320, 480));
+  auto holder = std::make_shared<View>(Rect(0, 0, 200, 200));
+  auto v = std::make_shared<DrawLog>(Rect(0, 0, 100, 40));
+  holder->addSubview(v);
+
+  // Out of any window: the mark waits.
+  v->setNeedsDisplay();
+  os::testing::runUntilIdle();
+  EXPECT_TRUE(v->log.empty());
+  EXPECT_TRUE(v->needsDrawing());
+
+  // In a window that is not shown yet: still waiting.
+  window->addSubview(holder);
+  os::testing::runUntilIdle();
+  EXPECT_EQ(v->log, std::vector<std::string>{"layout"});
+
+  // Shown: laid out, then drawn into a scratch context, once.
+  v->setNeedsLayout();
+  window->makeKeyAndVisible();
+  os::testing::runUntilIdle();
+  EXPECT_EQ(v->log, (std::vector<std::string>{"layout", "layout", "draw"}));
+  EXPECT_FALSE(v->needsDrawing());
+  os::testing::runUntilIdle();
+  EXPECT_EQ(v->log.size(), 3u) << "no mark, no drawing";
+
+  // A hidden ancestor keeps the mark until it shows again.
+  v->log.clear();
+  holder->setHidden(true);
+  v->setNeedsDisplay();
+  v->setNeedsDisplay();
+  os::testing::runUntilIdle();
+  EXPECT_TRUE(v->log.empty());
+  holder->setHidden(false);
+  os::testing::runUntilIdle();
+  EXPECT_EQ(v->log, std::vector<std::string>{"draw"});
+
+  // An unmarked view in a shown window is not drawn by the pass.
+  auto plain = std::make_shared<DrawLog>(Rect(0, 0, 10, 10));
+  window->addSubview(plain);
+  os::testing::runUntilIdle();
+  EXPECT_EQ(plain->log, std::vector<std::string>{"layout"});
 }
 
 TEST_F(ViewTest, ViewsOutsideWindowsAreLaidOutOnlyWhenAsked) {

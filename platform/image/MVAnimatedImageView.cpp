@@ -10,7 +10,9 @@
 #include "os/dispatch/Operation.h"
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/RunLoop.h"
+#include "os/foundation/KeyedArchiver.h"
 #include "os/foundation/NotificationCenter.h"
+#include "os/runtime/ClassBuilder.h"
 #include "os/ui/Application.h"
 #include "os/ui/Layer.h"
 #include "os/ui/Transaction.h"
@@ -24,7 +26,17 @@ MVAnimatedImage* animatedOf(const gfx::ImagePtr& image) {
   return dynamic_cast<MVAnimatedImage*>(image.get());
 }
 
+constexpr const char* kCoderRunloopModeKey = "runloopMode";
+constexpr const char* kCoderAutoPlayKey = "autoPlayAnimatedImage";
+constexpr const char* kCoderImageKey = "MVAnimatedImage";
+constexpr const char* kCoderHighlightedImageKey = "MVHighlightedAnimatedImage";
+
 }  // namespace
+
+// Registered so that archives can name the class.
+OS_RUNTIME_REGISTER(MVAnimatedImageView) {
+  os::runtime::ClassBuilder<MVAnimatedImageView>("MVAnimatedImageView", "UIImageView");
+}
 
 struct MVAnimatedImageView::Buffer {
   std::mutex lock;
@@ -500,6 +512,35 @@ void MVAnimatedImageView::setRunloopMode(const std::string& mode) {
     if (!mode.empty()) link_->addToRunLoop(mainLoop, mode);
   }
   runloopMode_ = mode;
+}
+
+// --- Archiving -----------------------------------------------------------------
+
+void MVAnimatedImageView::encodeWithCoder(os::foundation::KeyedArchiver& coder) const {
+  ImageView::encodeWithCoder(coder);
+  coder.encodeObject(os::Value(runloopMode_), kCoderRunloopModeKey);
+  coder.encodeBool(autoPlayAnimatedImage_, kCoderAutoPlayKey);
+  if (animatedOf(ImageView::image())) {
+    coder.encodeObject(os::Value(ImageView::image()), kCoderImageKey);
+  }
+  if (animatedOf(highlightedImage())) {
+    coder.encodeObject(os::Value(highlightedImage()), kCoderHighlightedImageKey);
+  }
+}
+
+bool MVAnimatedImageView::initWithCoder(os::foundation::KeyedUnarchiver& coder) {
+  if (!ImageView::initWithCoder(coder)) return false;
+  os::Value mode = coder.decodeObjectForKey(kCoderRunloopModeKey);
+  setRunloopMode(mode.isString() && !mode.str().empty() ? mode.str()
+                                                        : os::dispatch::kRunLoopCommonModes);
+  autoPlayAnimatedImage_ = coder.containsValueForKey(kCoderAutoPlayKey)
+                               ? coder.decodeBoolForKey(kCoderAutoPlayKey)
+                               : true;
+  auto image = coder.decodeObjectForKey(kCoderImageKey).objectAs<gfx::Image>();
+  if (image) setImage(image);
+  auto highlighted = coder.decodeObjectForKey(kCoderHighlightedImageKey).objectAs<gfx::Image>();
+  if (highlighted) setImageWithType(highlighted, kImageTypeHighlightedImage);
+  return true;
 }
 
 // --- Memory --------------------------------------------------------------------

@@ -96,6 +96,15 @@ class MVAnimatedImageView : public os::ui::ImageView {
   void didMoveToSuperview() override;
   std::string className() const override { return "MVAnimatedImageView"; }
 
+  // Keyed archiving (class "MVAnimatedImageView"): the image view's values,
+  // then "runloopMode", "autoPlayAnimatedImage" and the image and the
+  // highlighted image under "MVAnimatedImage" and
+  // "MVHighlightedAnimatedImage", each only when it is an animated image.
+  // Reading back, an empty or missing mode is the common modes and a missing
+  // auto-play is on.
+  void encodeWithCoder(os::foundation::KeyedArchiver& coder) const override;
+  bool initWithCoder(os::foundation::KeyedUnarchiver& coder) override;
+
   // Buffer and fetching state shared with the fetch operations, which hold
   // it weakly so that a released view ends their work.
   struct Buffer;

@@ -8,12 +8,17 @@
 #include <vector>
 
 #include "os/device/DeviceProfile.h"
+#include "os/dispatch/RunLoop.h"
 #include "os/dispatch/Testing.h"
+#include "os/foundation/KeyedArchiver.h"
 #include "os/foundation/NotificationCenter.h"
+#include "os/foundation/PropertyListSerialization.h"
 #include "os/graphics/Bitmap.h"
 #include "os/ui/Application.h"
 #include "os/ui/Layer.h"
 #include "os/ui/Window.h"
+#include "platform/image/MVImage.h"
+#include "platform/image/MVImageFixtures_test.h"
 #include "platform/image/MVSpriteSheetImage.h"
 
 namespace {
@@ -396,6 +401,108 @@ TEST_F(AnimatedImageViewTest, StartsAtItsImageSizeAndAnimationImagesPlayAsInTheI
   EXPECT_TRUE(view_->isAnimating());
   view_->stopAnimating();
   EXPECT_FALSE(view_->isAnimating());
+}
+
+// --- archiving -------------------------------------------------------------------
+
+std::shared_ptr<MVImage> animatedGIF(std::size_t frames) {
+  std::vector<gfx::BitmapPtr> bitmaps;
+  for (std::size_t i = 0; i < frames; ++i) {
+    bitmaps.push_back(mvfixtures::bitmap(
+        2, 2,
+        mvfixtures::solid(2, 2, mvfixtures::Pixel{static_cast<std::uint8_t>(40 * i), 0, 0, 255})));
+  }
+  return MVImage::imageWithData(
+      mvfixtures::encoded("com.compuserve.gif", bitmaps, std::vector<double>(frames, 0.1), 0));
+}
+
+os::Data archive(const std::shared_ptr<MVAnimatedImageView>& view) {
+  auto data = os::foundation::KeyedArchiver::archivedDataWithRootObject(os::Value(view));
+  return data ? *data : os::Data();
+}
+
+// The values an archive holds for its root object.
+os::Value archivedValues(const os::Data& data) {
+  return os::foundation::PropertyListSerialization::propertyListWithData(
+      data)["$top"]["root"]["$values"];
+}
+
+std::shared_ptr<MVAnimatedImageView> unarchive(const os::Data& data) {
+  return os::foundation::KeyedUnarchiver::unarchiveObjectWithData(data)
+      .objectAs<MVAnimatedImageView>();
+}
+
+TEST_F(AnimatedImageViewTest, ArchivingKeepsTheAnimatedImagesAndSettings) {
+  auto image = animatedGIF(3);
+  auto highlighted = animatedGIF(2);
+  ASSERT_TRUE(image && highlighted);
+  auto view = std::make_shared<MVAnimatedImageView>(gfx::Rect(1, 2, 30, 40));
+  view->setImage(image);
+  view->setHighlightedImage(highlighted);
+  view->setRunloopMode("custom");
+  view->setAutoPlayAnimatedImage(false);
+  os::Data data = archive(view);
+  ASSERT_FALSE(data.empty());
+  os::Value values = archivedValues(data);
+  EXPECT_EQ(values["runloopMode"].str(), "custom");
+  EXPECT_EQ(values["autoPlayAnimatedImage"], os::Value(false));
+  EXPECT_TRUE(values["MVAnimatedImage"].isDict());
+  EXPECT_TRUE(values["MVHighlightedAnimatedImage"].isDict());
+
+  auto back = unarchive(data);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->className(), "MVAnimatedImageView");
+  EXPECT_EQ(back->frame(), gfx::Rect(1, 2, 30, 40));
+  EXPECT_EQ(back->runloopMode(), "custom");
+  EXPECT_FALSE(back->autoPlayAnimatedImage());
+  auto backImage = std::dynamic_pointer_cast<MVImage>(back->image());
+  ASSERT_TRUE(backImage);
+  EXPECT_EQ(backImage->animatedImageFrameCount(), 3u);
+  auto backHighlighted = std::dynamic_pointer_cast<MVImage>(back->highlightedImage());
+  ASSERT_TRUE(backHighlighted);
+  EXPECT_EQ(backHighlighted->animatedImageFrameCount(), 2u);
+  // It plays like the view it came from, on the display link.
+  ASSERT_TRUE(back->displayLink());
+  window_->addSubview(back);
+  back->startAnimating();
+  EXPECT_TRUE(back->isAnimating());
+  for (int i = 0; i < 30 && back->currentAnimatedImageIndex() == 0; ++i)
+    os::testing::advance(kTick);
+  EXPECT_EQ(back->currentAnimatedImageIndex(), 1u);
+  back->removeFromSuperview();
+}
+
+TEST_F(AnimatedImageViewTest, ArchivingLeavesStillImagesToTheImageView) {
+  auto view = std::make_shared<MVAnimatedImageView>(gfx::Rect(0, 0, 4, 4));
+  view->setImage(gfx::Image::imageWithCGImage(pixel(9)));
+  os::Data data = archive(view);
+  os::Value values = archivedValues(data);
+  EXPECT_TRUE(values["UIImage"].isDict());
+  EXPECT_TRUE(values["MVAnimatedImage"].isNil());
+  EXPECT_TRUE(values["MVHighlightedAnimatedImage"].isNil());
+  EXPECT_EQ(values["autoPlayAnimatedImage"], os::Value(true));
+  auto back = unarchive(data);
+  ASSERT_TRUE(back);
+  ASSERT_TRUE(back->image());
+  EXPECT_EQ(back->displayLink(), nullptr);
+
+  // Missing or empty values read back as the defaults.
+  auto bare = os::foundation::PropertyListSerialization::dataWithPropertyList(
+      os::Value::dict(
+          {{"$archiver", os::Value("OSKeyedArchive")},
+           {"$version", os::Value(1)},
+           {"$top",
+            os::Value::dict(
+                {{"root", os::Value::dict({{"$class", os::Value("MVAnimatedImageView")},
+                                           {"$values", os::Value::dict({{"runloopMode",
+                                                                         os::Value("")}})}})}})}}),
+      os::foundation::PropertyListFormat::Binary);
+  ASSERT_TRUE(bare);
+  auto defaults = unarchive(*bare);
+  ASSERT_TRUE(defaults);
+  EXPECT_EQ(defaults->runloopMode(), os::dispatch::kRunLoopCommonModes);
+  EXPECT_TRUE(defaults->autoPlayAnimatedImage());
+  EXPECT_EQ(defaults->image(), nullptr);
 }
 
 }  // namespace

@@ -175,6 +175,92 @@ TEST_F(MVWebImageOperationTest, FailuresAsTabled) {
   EXPECT_EQ(junk.last().error->localizedDescription(), "Web image decode fail.");
 }
 
+// Content-Length that lies, and bodies without one.
+TEST_F(MVWebImageOperationTest, LyingAndMissingLengths) {
+  const os::Data png = pngBytes(40, 40);
+  const auto size = static_cast<std::int64_t>(png.size());
+  // A shorter length: the client stops at the announced end, so an image
+  // followed by junk comes out whole and the junk is never stored.
+  os::Data padded = png;
+  padded.insert(padded.end(), 300, 0x5A);
+  server.serve("/padded.png", padded, "image/png");
+  server.script("/padded.png", ImageServer::lyingLength(png.size()));
+  // A shorter length that cuts the picture itself: not decodable.
+  server.serve("/short.png", png, "image/png");
+  server.script("/short.png", ImageServer::lyingLength(png.size() / 2));
+  // A longer length: the body ends early and the connection is lost (never
+  // blacklisted). 2^40 announced bytes are refused before any byte is kept
+  // (beyond the 64 MiB a picture may have), as too much data.
+  server.serve("/long.png", png, "image/png");
+  server.script("/long.png", ImageServer::lyingLength(png.size() + 4096));
+  server.serve("/huge.png", png, "image/png");
+  server.script("/huge.png", ImageServer::lyingLength(std::uint64_t{1} << 40));
+  // No length: the end of the connection, or chunks, end the body.
+  server.serve("/open.png", png, "image/png");
+  server.script("/open.png", ImageServer::withoutLength());
+  server.serve("/chunked.png", png, "image/png");
+  server.script("/chunked.png", ImageServer::withoutLength(true));
+
+  struct Case {
+    const char* path;
+    std::int64_t expected;  // as the progress block sees it
+    bool image;             // else the error below, with origin as tabled
+    std::int64_t code;
+    bool blacklisted;
+  } cases[] = {
+      {"/padded.png", size, true, 0, false},
+      {"/short.png", size / 2, false, -1, true},
+      {"/long.png", size + 4096, false, os::net::kURLErrorNetworkConnectionLost, false},
+      {"/huge.png", 0, false, os::net::kURLErrorDataLengthExceedsMaximum, true},
+      {"/open.png", -1, true, 0, false},
+      {"/chunked.png", -1, true, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::mutex lock;
+    std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+    Recorder recorder;
+    manager->requestImageWithURL(
+        os::URL::parse(server.url(c.path)), MVWebImageFlagBlacklistFailures,
+        [&](std::int64_t received, std::int64_t expected) {
+          std::lock_guard<std::mutex> guard(lock);
+          progress.emplace_back(received, expected);
+        },
+        nullptr, recorder.block());
+    ASSERT_TRUE(recorder.waitFor(1));
+    Call call = recorder.last();
+    EXPECT_EQ(call.phase, MVWebImagePhaseFinished);
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      // No response reaches the operation when the length is refused.
+      ASSERT_EQ(progress.empty(), c.expected == 0);
+      for (const auto& p : progress) EXPECT_EQ(p.second, c.expected);
+      if (!progress.empty()) {
+        EXPECT_EQ(progress.front().first, 0);
+      }
+    }
+    const std::string key = server.url(c.path);
+    if (c.image) {
+      ASSERT_NE(call.image, nullptr);
+      EXPECT_EQ(call.origin, MVWebImageOriginRemote);
+      EXPECT_EQ(call.error, nullptr);
+      EXPECT_EQ(mvfixtures::pixelsOf(call.image->CGImage())[0], (Pixel{10, 200, 30, 255}));
+      ASSERT_TRUE(waitOnDisk(key));
+      EXPECT_EQ(cache->getImageDataForKey(key), png);
+    } else {
+      EXPECT_EQ(call.image, nullptr);
+      ASSERT_NE(call.error, nullptr);
+      EXPECT_EQ(call.error->code(), c.code);
+      EXPECT_EQ(call.origin, c.code == -1 ? MVWebImageOriginRemote : MVWebImageOriginNone);
+      os::testing::runUntilIdle();
+      EXPECT_FALSE(cache->containsImageForKey(key));
+      // A lost connection says nothing about the URL.
+      EXPECT_TRUE(os::testing::runMainUntil(
+          [&] { return MVWebImageOperation::isURLBlacklisted(key) == c.blacklisted; }));
+    }
+  }
+}
+
 TEST_F(MVWebImageOperationTest, RefusedConnection) {
   std::string url = server.url("/a.png");
   server.stop();

@@ -25,8 +25,14 @@ void ImageServer::script(const std::string& path, Script script) {
   fault.dripChunk = script.dripChunk;
   fault.truncateAfter = script.truncate;
   fault.garbageBody = script.garbage;
-  bool needsFault =
-      script.delay > 0 || script.dripInterval > 0 || script.truncate || script.garbage;
+  fault.contentLength = script.contentLength;
+  fault.framing = script.chunked    ? os::testing::HttpFault::Framing::Chunked
+                  : script.noLength ? os::testing::HttpFault::Framing::Close
+                                    : os::testing::HttpFault::Framing::Length;
+  fault.steps = script.steps;
+  bool needsFault = script.delay > 0 || script.dripInterval > 0 || script.truncate ||
+                    script.garbage || script.contentLength || script.noLength || script.chunked ||
+                    !script.steps.empty();
   {
     std::lock_guard<std::mutex> guard(lock_);
     scripts_[path] = std::move(script);

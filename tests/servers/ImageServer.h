@@ -7,12 +7,15 @@
 // Per path, a test scripts: a status instead of the fixture (404, 500, 304:
 // no body), a delay, a slow drip (chunk size and pause), a truncated body
 // (the full length announced, fewer bytes sent, then the connection
-// closed), a redirect to another path, garbage bytes instead of the
-// fixture; and stop() for a refused connection. Handlers run on the
-// server's worker threads.
+// closed), a Content-Length that lies (larger or smaller than the body,
+// 2^40), no length (the body ends when the connection closes, or chunked),
+// a stepped body (held at byte offsets until the test releases each step), a
+// redirect to another path, garbage bytes instead of the fixture; and stop()
+// for a refused connection. Handlers run on the server's worker threads.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -26,13 +29,17 @@
 class ImageServer {
  public:
   struct Script {
-    std::optional<int> status;              // answered instead of the fixture
-    double delay = 0;                       // seconds before answering
-    double dripInterval = 0;                // > 0: body in chunks with this pause
-    std::size_t dripChunk = 1;              // bytes per chunk
-    std::optional<std::size_t> truncate;    // bytes sent of the announced body
-    std::optional<std::string> redirectTo;  // a path on this server (302)
-    bool garbage = false;                   // bytes that are no image
+    std::optional<int> status;                   // answered instead of the fixture
+    double delay = 0;                            // seconds before answering
+    double dripInterval = 0;                     // > 0: body in chunks with this pause
+    std::size_t dripChunk = 1;                   // bytes per chunk
+    std::optional<std::size_t> truncate;         // bytes sent of the announced body
+    std::optional<std::string> redirectTo;       // a path on this server (302)
+    bool garbage = false;                        // bytes that are no image
+    std::optional<std::uint64_t> contentLength;  // announced instead of the true length
+    bool noLength = false;                       // no Content-Length: ends at close
+    bool chunked = false;                        // no Content-Length: chunked
+    std::vector<std::size_t> steps;              // offsets held until releaseStep
   };
 
   // One-line scripts.
@@ -67,6 +74,23 @@ class ImageServer {
     s.garbage = true;
     return s;
   }
+  static Script lyingLength(std::uint64_t announced) {
+    Script s;
+    s.contentLength = announced;
+    return s;
+  }
+  // Close-delimited, or chunked.
+  static Script withoutLength(bool chunked = false) {
+    Script s;
+    s.noLength = !chunked;
+    s.chunked = chunked;
+    return s;
+  }
+  static Script stepped(std::vector<std::size_t> offsets) {
+    Script s;
+    s.steps = std::move(offsets);
+    return s;
+  }
 
   ImageServer();
   ~ImageServer();
@@ -79,6 +103,14 @@ class ImageServer {
   void serve(const std::string& path, os::Data bytes, std::string contentType);
   void script(const std::string& path, Script script);
   void clearScript(const std::string& path);
+  // Stepped bodies: lets a request for the path send up to its next step;
+  // how many requests for the path wait at a step now.
+  void releaseStep(const std::string& path, std::size_t count = 1) {
+    server_.releaseStep(path, count);
+  }
+  std::size_t requestsHeldAtStep(const std::string& path) const {
+    return server_.requestsHeldAtStep(path);
+  }
 
   std::vector<os::testing::HttpRequestRecord> requestsTo(const std::string& path) const {
     return server_.requestsTo(path);

@@ -48,7 +48,7 @@ MVWebImageCompletionBlock into(Result& r) {
   };
 }
 
-TEST(MVWebImageEndToEndTest, RemotePicturesThroughTheImageViewSetter) {
+TEST(WebImageE2E, RemotePicturesThroughTheImageViewSetter) {
   ImageServer server;
   ASSERT_TRUE(server.start());
   os::Data png = mvfixtures::png(96, 96, noise(96, 96));

@@ -1,0 +1,522 @@
+// Remote pictures, side by side in one run:
+//
+// 1. 1,000 distinct JPEG and PNG files of 20 to 200 KB from the loopback
+//    image server stand-in, through MVWebImageManager and an MVImageCache
+//    (fresh for every round, so every file is downloaded), next to a libcurl
+//    multi handle fetching the same URLs (at most 6 connections to the host,
+//    as the URL connections of os/net) whose finished bodies are decoded by
+//    libjpeg-turbo or libpng into the display layout (premultiplied BGRA,
+//    32 bits) on a thread pool as wide as the decode pool. Then the same
+//    1,000 again from the memory layer.
+// 2. The general blur (saturation 1, no tint, no mask) of a 2x picture at
+//    2, 20 and 60 points next to a plain separable running-sum box blur of
+//    the same box size and number of passes, with the edges extended.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+// clang-format off
+#include <cstddef>  // jpeglib.h needs size_t and FILE declared first
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+#include <png.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "os/graphics/Bitmap.h"
+#include "os/graphics/Image.h"
+#include "platform/image/MVImageCache.h"
+#include "platform/image/MVWebImageManager.h"
+#include "platform/image/UIImage+MVWebImage.h"
+#include "tests/servers/ImageServer.h"
+
+namespace {
+
+namespace gfx = os::graphics;
+
+constexpr std::size_t kImageCount = 1000;
+
+// --- fixtures ----------------------------------------------------------------------
+
+// Smooth colour with some noise, so sizes fall between 20 and 200 KB.
+std::vector<std::uint8_t> picture(std::size_t w, std::size_t h, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::uint8_t> rgb(w * h * 3);
+  for (std::size_t y = 0; y < h; ++y) {
+    for (std::size_t x = 0; x < w; ++x) {
+      std::uint8_t* p = &rgb[(y * w + x) * 3];
+      p[0] = static_cast<std::uint8_t>(x + (rng() & 63));
+      p[1] = static_cast<std::uint8_t>(y + (rng() & 63));
+      p[2] = static_cast<std::uint8_t>((x ^ y) + seed);
+    }
+  }
+  return rgb;
+}
+
+os::Data writeJPEG(std::size_t w, std::size_t h, std::uint32_t seed) {
+  auto pixels = picture(w, h, seed);
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  c.image_width = static_cast<JDIMENSION>(w);
+  c.image_height = static_cast<JDIMENSION>(h);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 90, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = pixels.data() + c.next_scanline * w * 3;
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  os::Data out(mem, mem + size);
+  std::free(mem);
+  return out;
+}
+
+os::Data writePNG(std::size_t w, std::size_t h, std::uint32_t seed) {
+  auto rgb = picture(w, h, seed);
+  os::Data out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep b, png_size_t n) {
+        auto* o = static_cast<os::Data*>(png_get_io_ptr(p));
+        o->insert(o->end(), b, b + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_bytep> rows(h);
+  for (std::size_t y = 0; y < h; ++y) rows[y] = rgb.data() + y * w * 3;
+  png_write_image(png, rows.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// The stand-in serving kImageCount files, half JPEG, half PNG.
+struct Library {
+  ImageServer server;
+  std::vector<std::string> urls;
+  std::size_t smallest = SIZE_MAX, largest = 0, total = 0;
+
+  Library() {
+    if (!server.start()) return;
+    for (std::size_t i = 0; i < kImageCount; ++i) {
+      const bool jpeg = i % 2 == 0;
+      const std::size_t step = (i / 2) % 10;
+      const auto seed = static_cast<std::uint32_t>(i);
+      // JPEG: 230 to 482 pixels square; PNG: 130 to 283.
+      os::Data file = jpeg ? writeJPEG(230 + step * 28, 230 + step * 28, seed)
+                           : writePNG(130 + step * 17, 130 + step * 17, seed);
+      smallest = std::min(smallest, file.size());
+      largest = std::max(largest, file.size());
+      total += file.size();
+      const std::string path = "/img/" + std::to_string(i) + (jpeg ? ".jpg" : ".png");
+      server.serve(path, std::move(file), jpeg ? "image/jpeg" : "image/png");
+      urls.push_back(server.url(path));
+    }
+  }
+};
+
+Library& library() {
+  static Library* lib = new Library();  // lives to the end of the process
+  return *lib;
+}
+
+void describeLibrary(benchmark::State& state) {
+  const Library& lib = library();
+  state.counters["files"] = static_cast<double>(lib.urls.size());
+  state.counters["KB_min"] = static_cast<double>(lib.smallest) / 1024;
+  state.counters["KB_max"] = static_cast<double>(lib.largest) / 1024;
+  state.counters["MB_total"] = static_cast<double>(lib.total) / 1e6;
+  state.counters["images/s"] =
+      benchmark::Counter(static_cast<double>(lib.urls.size()), benchmark::Counter::kIsRate);
+}
+
+std::size_t decodePoolWidth() {
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
+}
+
+std::string freshFolder() {
+  static std::atomic<int> n{0};
+  auto dir = std::filesystem::temp_directory_path() /
+             ("webimage_bench_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+  std::filesystem::remove_all(dir);
+  return dir.string();
+}
+
+// Waits for a count of calls from other threads.
+struct Countdown {
+  std::mutex lock;
+  std::condition_variable cv;
+  std::size_t left = 0;
+  std::size_t failures = 0;
+  void done(bool ok) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (!ok) ++failures;
+    if (--left == 0) cv.notify_all();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> guard(lock);
+    cv.wait(guard, [&] { return left == 0; });
+  }
+};
+
+// --- the manager -------------------------------------------------------------------
+
+void loadAll(MVWebImageManager& manager, benchmark::State& state, MVWebImageOrigin expected) {
+  const Library& lib = library();
+  Countdown countdown;
+  countdown.left = lib.urls.size();
+  for (const auto& url : lib.urls) {
+    manager.requestImageWithURL(os::URL::parse(url), 0, nullptr, nullptr,
+                                [&countdown, expected](const gfx::ImagePtr& image,
+                                                       const os::URLPtr&, MVWebImageOrigin origin,
+                                                       MVWebImagePhase phase, const os::ErrorPtr&) {
+                                  if (phase == MVWebImagePhaseProgress) return;
+                                  countdown.done(image && origin == expected);
+                                });
+  }
+  countdown.wait();
+  if (countdown.failures) state.SkipWithError("some images did not load as expected");
+}
+
+// Waits (outside the timing) until the cache layer holds every file.
+void waitUntilStored(MVImageCache& cache, MVImageCacheType type) {
+  for (const auto& url : library().urls) {
+    for (int i = 0; i < 5000 && !cache.containsImageForKey(url, type); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+}
+
+void BM_WebImage_ManagerAndCache(benchmark::State& state) {
+  if (library().urls.empty()) return state.SkipWithError("no image server");
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string folder = freshFolder();
+    auto cache = MVImageCache::initWithPath(folder);
+    auto manager = MVWebImageManager::initWithCache(cache, os::dispatch::OperationQueue::make());
+    state.ResumeTiming();
+    loadAll(*manager, state, MVWebImageOriginRemote);
+    state.PauseTiming();
+    // Let the stores land before the folder goes.
+    waitUntilStored(*cache, MVImageCacheTypeDisk);
+    manager.reset();
+    cache.reset();
+    std::filesystem::remove_all(folder);
+    state.ResumeTiming();
+  }
+  describeLibrary(state);
+}
+
+void BM_WebImage_FromMemory(benchmark::State& state) {
+  if (library().urls.empty()) return state.SkipWithError("no image server");
+  const std::string folder = freshFolder();
+  auto cache = MVImageCache::initWithPath(folder);
+  auto manager = MVWebImageManager::initWithCache(cache, os::dispatch::OperationQueue::make());
+  loadAll(*manager, state, MVWebImageOriginRemote);  // fills the memory layer
+  waitUntilStored(*cache, MVImageCacheTypeMemory);
+  for (auto _ : state) loadAll(*manager, state, MVWebImageOriginMemoryCache);
+  describeLibrary(state);
+  waitUntilStored(*cache, MVImageCacheTypeDisk);
+  manager.reset();
+  cache.reset();
+  std::filesystem::remove_all(folder);
+}
+
+// --- libcurl multi + libjpeg-turbo / libpng ---------------------------------------------
+
+class ThreadPool {
+ public:
+  explicit ThreadPool(std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i) threads_.emplace_back([this] { run(); });
+  }
+  ~ThreadPool() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      stopping_ = true;
+    }
+    cv_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+  void post(std::function<void()> job) {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      jobs_.push_back(std::move(job));
+    }
+    cv_.notify_one();
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> guard(lock_);
+    for (;;) {
+      cv_.wait(guard, [&] { return stopping_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;
+      auto job = std::move(jobs_.front());
+      jobs_.pop_front();
+      guard.unlock();
+      job();
+      guard.lock();
+    }
+  }
+  std::mutex lock_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> jobs_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// Premultiplied BGRA, 32 bits per pixel (opaque files: alpha 255).
+struct Decoded {
+  std::vector<std::uint8_t> pixels;
+  std::size_t width = 0, height = 0;
+};
+
+bool decodeJPEG(const std::string& file, Decoded& out) {
+  jpeg_decompress_struct d{};
+  jpeg_error_mgr err{};
+  d.err = jpeg_std_error(&err);
+  err.error_exit = [](j_common_ptr) { throw 1; };
+  try {
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(file.data()), file.size());
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&d);
+    out.width = d.output_width;
+    out.height = d.output_height;
+    out.pixels.resize(out.width * out.height * 4);
+    while (d.output_scanline < d.output_height) {
+      JSAMPROW row = out.pixels.data() + d.output_scanline * out.width * 4;
+      jpeg_read_scanlines(&d, &row, 1);
+    }
+    jpeg_finish_decompress(&d);
+  } catch (int) {
+    jpeg_destroy_decompress(&d);
+    return false;
+  }
+  jpeg_destroy_decompress(&d);
+  return true;
+}
+
+bool decodePNG(const std::string& file, Decoded& out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return false;
+  image.format = PNG_FORMAT_BGRA;
+  out.width = image.width;
+  out.height = image.height;
+  out.pixels.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) return false;
+  // Premultiply (a no-op for opaque pixels, but the work is the layout's).
+  for (std::size_t i = 0; i < out.pixels.size(); i += 4) {
+    const unsigned a = out.pixels[i + 3];
+    if (a == 255) continue;
+    for (int c = 0; c < 3; ++c)
+      out.pixels[i + c] = static_cast<std::uint8_t>(out.pixels[i + c] * a / 255);
+  }
+  return true;
+}
+
+void BM_WebImage_CurlMultiAndDirectDecode(benchmark::State& state) {
+  const Library& lib = library();
+  if (lib.urls.empty()) return state.SkipWithError("no image server");
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  for (auto _ : state) {
+    ThreadPool pool(decodePoolWidth());
+    Countdown countdown;
+    countdown.left = lib.urls.size();
+    CURLM* multi = curl_multi_init();
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+    std::vector<std::string> bodies(lib.urls.size());
+    std::vector<CURL*> easies;
+    for (std::size_t i = 0; i < lib.urls.size(); ++i) {
+      CURL* easy = curl_easy_init();
+      curl_easy_setopt(easy, CURLOPT_URL, lib.urls[i].c_str());
+      curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bodies[i]);
+      curl_easy_setopt(
+          easy, CURLOPT_WRITEFUNCTION, +[](char* p, size_t size, size_t n, void* body) {
+            static_cast<std::string*>(body)->append(p, size * n);
+            return size * n;
+          });
+      curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<void*>(i));
+      curl_multi_add_handle(multi, easy);
+      easies.push_back(easy);
+    }
+    int running = 1;
+    while (running) {
+      curl_multi_perform(multi, &running);
+      int queued = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        void* priv = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
+        const auto index = reinterpret_cast<std::size_t>(priv);
+        if (msg->data.result != CURLE_OK) {
+          countdown.done(false);
+          continue;
+        }
+        const std::string* body = &bodies[index];
+        const bool jpeg = lib.urls[index].ends_with(".jpg");
+        pool.post([body, jpeg, &countdown] {
+          Decoded decoded;
+          countdown.done(jpeg ? decodeJPEG(*body, decoded) : decodePNG(*body, decoded));
+          benchmark::DoNotOptimize(decoded.pixels.data());
+        });
+      }
+      if (running) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+    countdown.wait();
+    state.PauseTiming();
+    if (countdown.failures) state.SkipWithError("some images did not load");
+    for (CURL* easy : easies) {
+      curl_multi_remove_handle(multi, easy);
+      curl_easy_cleanup(easy);
+    }
+    curl_multi_cleanup(multi);
+    state.ResumeTiming();
+  }
+  describeLibrary(state);
+}
+
+// --- blur --------------------------------------------------------------------------
+
+constexpr std::size_t kBlurWidth = 1024, kBlurHeight = 1024;  // 512 x 512 points at 2x
+
+gfx::ImagePtr blurSource() {
+  static gfx::ImagePtr image = [] {
+    auto bitmap =
+        gfx::Bitmap::create(kBlurWidth, kBlurHeight, gfx::PixelFormat::premultipliedBGRA());
+    std::mt19937 rng(5);
+    for (std::size_t y = 0; y < kBlurHeight; ++y) {
+      std::uint8_t* row = bitmap->mutableRow(y);
+      for (std::size_t x = 0; x < kBlurWidth; ++x) {
+        row[x * 4] = static_cast<std::uint8_t>(x + (rng() & 31));
+        row[x * 4 + 1] = static_cast<std::uint8_t>(y + (rng() & 31));
+        row[x * 4 + 2] = static_cast<std::uint8_t>((x * y) >> 8);
+        row[x * 4 + 3] = 255;
+      }
+    }
+    return gfx::Image::imageWithCGImage(bitmap, 2.0);
+  }();
+  return image;
+}
+
+void perMegapixel(benchmark::State& state) {
+  state.counters["MPix/s"] = benchmark::Counter(static_cast<double>(kBlurWidth * kBlurHeight) / 1e6,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Box size and passes as the general blur chooses them.
+void boxFor(double radiusPoints, double scale, std::size_t& box, int& passes) {
+  double r = radiusPoints * scale;
+  if (r - 2.0 < FLT_EPSILON) r = 2.0;
+  box = static_cast<std::size_t>(std::floor((r * 3.0 * std::sqrt(2 * M_PI) / 4 + 0.5) / 2)) | 1;
+  const double scaled = radiusPoints * scale;
+  passes = scaled < 0.5 ? 1 : scaled < 1.5 ? 2 : 3;
+}
+
+void BM_Blur_General(benchmark::State& state) {
+  const double radius = static_cast<double>(state.range(0));
+  auto image = blurSource();
+  for (auto _ : state) {
+    auto blurred =
+        MV_imageByBlurRadius(image, radius, std::nullopt, gfx::BlendMode::Normal, 1.0, nullptr);
+    if (!blurred) state.SkipWithError("blur failed");
+    benchmark::DoNotOptimize(blurred);
+  }
+  std::size_t box;
+  int passes;
+  boxFor(radius, 2.0, box, passes);
+  state.counters["box"] = static_cast<double>(box);
+  state.counters["passes"] = passes;
+  perMegapixel(state);
+}
+
+// One direction of a running-sum box of `box` (odd) over 4-byte pixels,
+// edges extended: src rows -> dst, reading along `stride` pixels.
+void runningSum(const std::uint8_t* src, std::uint8_t* dst, std::size_t count, std::size_t lines,
+                std::size_t step, std::size_t lineStep, std::size_t box) {
+  const long half = static_cast<long>(box / 2);
+  const long n = static_cast<long>(count);
+  for (std::size_t line = 0; line < lines; ++line) {
+    const std::uint8_t* s = src + line * lineStep;
+    std::uint8_t* d = dst + line * lineStep;
+    auto at = [&](long i) { return s + static_cast<std::size_t>(std::clamp(i, 0L, n - 1)) * step; };
+    std::uint32_t sum[4] = {0, 0, 0, 0};
+    for (long i = -half; i <= half; ++i) {
+      for (int c = 0; c < 4; ++c) sum[c] += at(i)[c];
+    }
+    const std::uint32_t div = static_cast<std::uint32_t>(box);
+    for (long i = 0; i < n; ++i) {
+      std::uint8_t* o = d + static_cast<std::size_t>(i) * step;
+      for (int c = 0; c < 4; ++c) o[c] = static_cast<std::uint8_t>((sum[c] + div / 2) / div);
+      const std::uint8_t* in = at(i + half + 1);
+      const std::uint8_t* out = at(i - half);
+      for (int c = 0; c < 4; ++c) sum[c] += in[c] - out[c];
+    }
+  }
+}
+
+void BM_Blur_RunningSumBox(benchmark::State& state) {
+  const double radius = static_cast<double>(state.range(0));
+  std::size_t box;
+  int passes;
+  boxFor(radius, 2.0, box, passes);
+  auto source = blurSource()->CGImage();
+  const std::size_t w = kBlurWidth, h = kBlurHeight, rowBytes = w * 4;
+  std::vector<std::uint8_t> a(rowBytes * h), b(rowBytes * h);
+  for (auto _ : state) {
+    for (std::size_t y = 0; y < h; ++y) std::memcpy(&a[y * rowBytes], source->row(y), rowBytes);
+    for (int pass = 0; pass < passes; ++pass) {
+      runningSum(a.data(), b.data(), w, h, 4, rowBytes, box);  // along rows
+      runningSum(b.data(), a.data(), h, w, rowBytes, 4, box);  // along columns
+    }
+    auto result = gfx::Bitmap::create(w, h, gfx::PixelFormat::premultipliedBGRA());
+    for (std::size_t y = 0; y < h; ++y)
+      std::memcpy(result->mutableRow(y), &a[y * rowBytes], rowBytes);
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["box"] = static_cast<double>(box);
+  state.counters["passes"] = passes;
+  perMegapixel(state);
+}
+
+}  // namespace
+
+BENCHMARK(BM_WebImage_ManagerAndCache)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WebImage_CurlMultiAndDirectDecode)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(BM_WebImage_FromMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Blur_General)->Arg(2)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Blur_RunningSumBox)->Arg(2)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,68 @@
+// APayNetwork: the payment SDK's HTTP client. It turns an address, a header
+// dictionary and a binary body into a POST (30 s, "application/octet-stream")
+// and runs it as a JSON request operation on its own operation queue; the
+// raw reply body and the reply's headers, or the error, come back on the main
+// queue.
+//
+// The default address, used when the caller gives none, is the cashier
+// gateway's "https://<host>/mgw.htm": configuration (setDefaultURL, set at
+// launch from the application's settings), never a constant; until it is set
+// it names an address that does not resolve. setUrl changes nothing.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "os/base/Data.h"
+#include "os/base/Error.h"
+#include "os/base/Value.h"
+#include "os/dispatch/OperationQueue.h"
+#include "os/net/URLRequest.h"
+#include "os/ui/View.h"
+
+class APayLoadView;
+
+class APayNetwork {
+ public:
+  static constexpr const char* kUnconfiguredURL = "https://cashier-gateway.invalid/mgw.htm";
+  static constexpr double kTimeoutInterval = 30;
+
+  // Success: (reply body as data, nil for an empty body; reply header
+  // dictionary). Failure: the error.
+  using Success = std::function<void(const os::Value& body, const os::Value& headers)>;
+  using Failure = std::function<void(const os::ErrorPtr& error)>;
+
+  // The shared client, made once.
+  static APayNetwork& defaultClient();
+
+  // The default address (configuration).
+  static std::string defaultURL();
+  static void setDefaultURL(std::string url);
+
+  // Accepts the text and changes nothing.
+  void setUrl(const std::string& url);
+
+  // POSTs the body to the address (the default one for nullopt) with the
+  // headers; the blocks run on the main queue.
+  void postWithUrl(const std::optional<std::string>& url, const os::Value& headerDict,
+                   const std::optional<os::Data>& paramData, Success success, Failure failure);
+  // The request: POST, 30 s, "Content-Type" "application/octet-stream", the
+  // body when given, then every header of the dictionary whose value is
+  // present (replacing an earlier value; nil and null values are skipped,
+  // numbers written as their text).
+  static os::net::URLRequest requestWithUrl(const os::URLPtr& url, const os::Value& headerDict,
+                                            const std::optional<os::Data>& paramData);
+
+  const os::dispatch::OperationQueuePtr& operationQueue() const { return operationQueue_; }
+  // Kept for callers; the client itself shows nothing.
+  std::shared_ptr<APayLoadView> loadView;
+  std::shared_ptr<os::ui::View> maskView;
+
+  APayNetwork();
+
+ private:
+  os::dispatch::OperationQueuePtr operationQueue_;
+};

@@ -1,0 +1,130 @@
+// The gateway POST client against a loopback gateway: the request's shape,
+// the default address, replies and failures on the main queue.
+#include "paysdk/net/APayNetwork.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "os/dispatch/Testing.h"
+#include "os/dispatch/Thread.h"
+#include "os/testing/HttpServer.h"
+
+namespace {
+
+using os::testing::HttpRequestRecord;
+using os::testing::HttpResponse;
+using os::testing::HttpServer;
+
+struct Outcome {
+  bool done = false;
+  bool succeeded = false;
+  bool onMain = false;
+  os::Value body;
+  os::Value headers;
+  os::ErrorPtr error;
+};
+
+class APayNetworkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.start());
+    server_.on("POST", "/mgw.htm", [](const HttpRequestRecord&) {
+      return HttpResponse(200, std::string("\x01\x02reply", 7), "application/octet-stream")
+          .header("Vzp-Gzip", "2");
+    });
+    saved_ = APayNetwork::defaultURL();
+  }
+  void TearDown() override { APayNetwork::setDefaultURL(saved_); }
+
+  Outcome post(const std::optional<std::string>& url, const os::Value& headers,
+               const std::optional<os::Data>& body) {
+    auto outcome = std::make_shared<Outcome>();
+    APayNetwork::defaultClient().postWithUrl(
+        url, headers, body,
+        [outcome](const os::Value& reply, const os::Value& replyHeaders) {
+          outcome->onMain = os::dispatch::Thread::isMainThread();
+          outcome->succeeded = outcome->done = true;
+          outcome->body = reply;
+          outcome->headers = replyHeaders;
+        },
+        [outcome](const os::ErrorPtr& error) {
+          outcome->onMain = os::dispatch::Thread::isMainThread();
+          outcome->done = true;
+          outcome->error = error;
+        });
+    EXPECT_TRUE(os::testing::runMainUntil([&] { return outcome->done; }, 20));
+    return *outcome;
+  }
+
+  HttpServer server_;
+  std::string saved_;
+};
+
+TEST_F(APayNetworkTest, RequestShape) {
+  auto request = APayNetwork::requestWithUrl(
+      os::URL::parse("https://gw.example/mgw.htm"),
+      os::Value::dict({{"Content-Type", os::Value("application/x-custom")},
+                       {"Vzp-Ver", os::Value("3")},
+                       {"Absent", os::Value()},
+                       {"Null", os::Value::null()},
+                       {"Count", os::Value(std::int64_t{5})}}),
+      os::dataFromString("body"));
+  EXPECT_EQ(request.HTTPMethod(), "POST");
+  EXPECT_EQ(request.timeoutInterval(), 30);
+  EXPECT_EQ(request.valueForHTTPHeaderField("Content-Type"), "application/x-custom");  // replaced
+  EXPECT_EQ(request.valueForHTTPHeaderField("Vzp-Ver"), "3");
+  EXPECT_EQ(request.valueForHTTPHeaderField("Count"), "5");
+  EXPECT_FALSE(request.valueForHTTPHeaderField("Absent").has_value());
+  EXPECT_FALSE(request.valueForHTTPHeaderField("Null").has_value());
+  EXPECT_EQ(os::stringFromData(*request.HTTPBody()), "body");
+
+  auto bare = APayNetwork::requestWithUrl(os::URL::parse("https://gw.example/mgw.htm"), os::Value(),
+                                          std::nullopt);
+  EXPECT_EQ(bare.valueForHTTPHeaderField("Content-Type"), "application/octet-stream");
+  EXPECT_FALSE(bare.HTTPBody().has_value());
+}
+
+TEST_F(APayNetworkTest, PostsAndHandsTheRawReplyBackOnMain) {
+  auto outcome = post(server_.url("/mgw.htm"), os::Value::dict({{"Vzp-Ver", os::Value("3")}}),
+                      os::dataFromString(std::string("\x00\xff", 2)));
+  ASSERT_TRUE(outcome.succeeded) << (outcome.error ? outcome.error->description() : "");
+  EXPECT_TRUE(outcome.onMain);
+  EXPECT_EQ(outcome.body.data(), os::dataFromString(std::string("\x01\x02reply", 7)));
+  EXPECT_EQ(outcome.headers["Vzp-Gzip"].str(), "2");
+  auto record = server_.lastRequest();
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->method, "POST");
+  EXPECT_EQ(record->header("Content-Type"), "application/octet-stream");
+  EXPECT_EQ(record->header("Vzp-Ver"), "3");
+  EXPECT_EQ(record->body, std::string("\x00\xff", 2));
+}
+
+TEST_F(APayNetworkTest, AServerErrorEndsInTheFailureBlock) {
+  server_.on("POST", "/mgw.htm", [](const HttpRequestRecord&) {
+    return HttpResponse(500, "busy", "application/octet-stream");
+  });
+  auto outcome = post(server_.url("/mgw.htm"), os::Value(), os::dataFromString("x"));
+  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_TRUE(outcome.onMain);
+  ASSERT_NE(outcome.error, nullptr);
+  EXPECT_EQ(outcome.error->code(), -1011);
+
+  auto unreachable = post("http://127.0.0.1:1/mgw.htm", os::Value(), std::nullopt);
+  EXPECT_FALSE(unreachable.succeeded);
+  EXPECT_NE(unreachable.error, nullptr);
+}
+
+TEST_F(APayNetworkTest, ANilAddressGoesToTheConfiguredDefault) {
+  EXPECT_EQ(saved_, APayNetwork::kUnconfiguredURL);
+  APayNetwork::setDefaultURL(server_.url("/mgw.htm"));
+  APayNetwork::defaultClient().setUrl("http://127.0.0.1:1/elsewhere");  // changes nothing
+  EXPECT_EQ(APayNetwork::defaultURL(), server_.url("/mgw.htm"));
+  auto outcome = post(std::nullopt, os::Value(), os::dataFromString("x"));
+  EXPECT_TRUE(outcome.succeeded);
+  EXPECT_EQ(server_.requestsTo("/mgw.htm").size(), 1u);
+  EXPECT_EQ(&APayNetwork::defaultClient(), &APayNetwork::defaultClient());
+  EXPECT_EQ(APayNetwork::defaultClient().operationQueue()->maxConcurrentOperationCount(), -1);
+}
+
+}  // namespace
