@@ -21,6 +21,9 @@
 #include "os/ui/Application.h"
 #include "os/ui/Screen.h"
 #include "os/ui/Window.h"
+#include "paysdk/APayGatewayConfig.h"
+#include "paysdk/h5/APayRoute.h"
+#include "paysdk/h5/VZPWebVC.h"
 #include "platform/net/MVEndpointTable.h"
 
 namespace {
@@ -77,6 +80,10 @@ ApplicationConfiguration ApplicationConfigure(std::vector<std::string> arguments
   MVEndpointTable::configureWithArguments(arguments);
   ASSCommon::configureWithDictionary(info);
   ASSCommon::configureWithArguments(arguments);
+  APayGatewayConfig::configureWithDictionary(info);
+  APayGatewayConfig::configureWithArguments(arguments);
+  VZPWebVC::configureWithDictionary(info);
+  VZPWebVC::configureWithArguments(arguments);
 
   if (!startPage.isConfigured()) {
     reportUnconfigured("game start page", startPage.gameStartPageURL(),
@@ -97,6 +104,10 @@ ApplicationConfiguration ApplicationConfigure(std::vector<std::string> arguments
                        ASSCommon::kSecurityRPCGatewayFlag, ASSCommon::kSecurityRPCGatewayURLKey,
                        configuration.unconfiguredFlags);
   }
+  for (const auto& gateway : APayGatewayConfig::unconfiguredGateways()) {
+    reportUnconfigured(gateway.name, gateway.url, gateway.flag, gateway.key,
+                       configuration.unconfiguredFlags);
+  }
   os::log(
       "gamehost: bundle %s, start page %s, channel SDK server %s, channel game server %s, "
       "channel game plain-HTTP server %s",
@@ -111,6 +122,9 @@ LaunchedApplication ApplicationLaunch(const os::Value& launchOptions) {
   auto& application = os::ui::Application::sharedInstance();
   auto delegate = std::make_shared<AppDelegate>();
   application.setDelegate(delegate);
+
+  // The payment SDK's route, alert and loading badge behind the facade.
+  APayRoute::install();
 
   // The main interface: a full-screen window with the game host as its
   // root. The host's view loads when the window is shown, after launch.

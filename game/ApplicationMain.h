@@ -7,6 +7,9 @@
 //   --game-start-page URL                         the game's start page
 //   --channel-sdk-server URL, --channel-game-server URL,
 //   --channel-game-plain-server URL               the channel's servers
+//   --cashier-gateway URL, --pay-log-gateway URL,
+//   --wallet-app-store-host HOST                  the payment SDK's (APayGatewayConfig)
+//   --payment-mobile-web-host HOST               the H5 cashier's quit-address host (VZPWebVC)
 // Addresses given on the command line win over those of the bundle's
 // Info.plist ("GameStartPageURL", "ChannelSDKServerURL", ...). The shipped
 // Info.plist names hosts in the reserved ".invalid" domain: until a flag (or

@@ -13,6 +13,7 @@
 #include "game/GameStartPageConfig.h"
 #include "os/base/Log.h"
 #include "os/foundation/Environment.h"
+#include "paysdk/APayGatewayConfig.h"
 #include "platform/net/MVEndpointTable.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +37,7 @@ class ApplicationConfigureTest : public ::testing::Test {
     ZELTServerConfig::sharedInstance().reset();
     MVEndpointTable::setPlatformAPIServerURL("");
     ASSCommon::resetForTesting();
+    APayGatewayConfig::resetForTesting();
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
@@ -78,7 +80,8 @@ class ApplicationConfigureTest : public ::testing::Test {
 
 const std::vector<std::string> kAllFlags = {"--game-start-page",     "--channel-sdk-server",
                                             "--channel-game-server", "--channel-game-plain-server",
-                                            "--platform-api-server", "--security-rpc-gateway"};
+                                            "--platform-api-server", "--security-rpc-gateway",
+                                            "--cashier-gateway",     "--pay-log-gateway"};
 
 TEST_F(ApplicationConfigureTest, PlaceholderAddressesAreReportedOneLineEachWithTheirFlag) {
   const std::string bundle = placeholderBundle();
@@ -88,7 +91,7 @@ TEST_F(ApplicationConfigureTest, PlaceholderAddressesAreReportedOneLineEachWithT
   EXPECT_EQ(configuration.arguments, std::vector<std::string>{"--extra"});
   EXPECT_EQ(configuration.unconfiguredFlags, kAllFlags);
   const auto lines = linesWith(log, "not configured");
-  ASSERT_EQ(lines.size(), 6u);
+  ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[0],
             "gamehost: game start page not configured (https://game.invalid/game/index.html); "
             "set it with --game-start-page URL or GameStartPageURL in Info.plist");
@@ -120,21 +123,25 @@ TEST_F(ApplicationConfigureTest, FlagsConfigureTheAddressesAndSilenceTheReport) 
        {"--game-start-page=http://127.0.0.1:1/index.html",
         "--channel-sdk-server=http://127.0.0.1:2", "--channel-game-server", "http://127.0.0.1:3",
         "--channel-game-plain-server", "http://127.0.0.1:4", "--platform-api-server",
-        "http://127.0.0.1:5", "--security-rpc-gateway", "http://127.0.0.1:6/mgw.htm"},
+        "http://127.0.0.1:5", "--security-rpc-gateway", "http://127.0.0.1:6/mgw.htm",
+        "--cashier-gateway=https://127.0.0.1:7/mgw.htm", "--pay-log-gateway",
+        "https://127.0.0.1:8/sdklog.do"},
        {}},
       {"gateway flag only",
        {"--security-rpc-gateway=http://127.0.0.1:6/mgw.htm"},
        {"--game-start-page", "--channel-sdk-server", "--channel-game-server",
-        "--channel-game-plain-server", "--platform-api-server"}},
+        "--channel-game-plain-server", "--platform-api-server", "--cashier-gateway",
+        "--pay-log-gateway"}},
       // The plain-HTTP address follows a configured game server.
       {"game server only",
        {"--channel-game-server=http://127.0.0.1:3"},
        {"--game-start-page", "--channel-sdk-server", "--platform-api-server",
-        "--security-rpc-gateway"}},
+        "--security-rpc-gateway", "--cashier-gateway", "--pay-log-gateway"}},
       {"plain server only",
        {"--channel-game-plain-server=http://127.0.0.1:4"},
        {"--game-start-page", "--channel-sdk-server", "--channel-game-server",
-        "--platform-api-server", "--security-rpc-gateway"}},
+        "--platform-api-server", "--security-rpc-gateway", "--cashier-gateway",
+        "--pay-log-gateway"}},
       {"a flag naming another placeholder",
        {"--game-start-page=https://other.invalid/"},
        kAllFlags},
@@ -145,6 +152,7 @@ TEST_F(ApplicationConfigureTest, FlagsConfigureTheAddressesAndSilenceTheReport) 
     ZELTServerConfig::sharedInstance().reset();
     MVEndpointTable::setPlatformAPIServerURL("");
     ASSCommon::resetForTesting();
+    APayGatewayConfig::resetForTesting();
     std::vector<std::string> arguments = {"--bundle", bundle};
     arguments.insert(arguments.end(), c.flags.begin(), c.flags.end());
     os::testing::LogCapture log;

@@ -293,6 +293,7 @@ bool Application::canOpenURL(const URLPtr& url) const {
   std::string scheme = os::lowercaseASCII(url->scheme());
   if (scheme.empty()) return false;
   if (scheme == "http" || scheme == "https") return true;
+  std::lock_guard lock(urlMutex_);
   return handlers_.count(scheme) > 0;
 }
 
@@ -308,10 +309,13 @@ void Application::openURL(const URLPtr& url, const Value& options,
     if (completion) dispatch::mainQueue()->async([completion] { completion(false); });
     return;
   }
-  opened_.push_back(url);
   std::string scheme = os::lowercaseASCII(url->scheme());
   std::shared_ptr<URLHandler> handler;
-  if (auto it = handlers_.find(scheme); it != handlers_.end()) handler = it->second;
+  {
+    std::lock_guard lock(urlMutex_);
+    opened_.push_back(url);
+    if (auto it = handlers_.find(scheme); it != handlers_.end()) handler = it->second;
+  }
   dispatch::mainQueue()->async([handler, url, options, completion] {
     bool ok = handler ? handler->openURL(url, options) : true;
     if (completion) completion(ok);
@@ -321,6 +325,7 @@ void Application::openURL(const URLPtr& url, const Value& options,
 void Application::registerURLHandler(const std::string& scheme,
                                      std::shared_ptr<URLHandler> handler) {
   if (scheme.empty()) return;
+  std::lock_guard lock(urlMutex_);
   if (handler) {
     handlers_[os::lowercaseASCII(scheme)] = std::move(handler);
   } else {
@@ -329,6 +334,7 @@ void Application::registerURLHandler(const std::string& scheme,
 }
 
 void Application::unregisterURLHandler(const std::string& scheme) {
+  std::lock_guard lock(urlMutex_);
   handlers_.erase(os::lowercaseASCII(scheme));
 }
 
@@ -363,6 +369,7 @@ void Application::resetForTesting() {
   registeredForRemote_ = false;
   tasks_.clear();
   ++backgroundEpoch_;
+  std::lock_guard lock(urlMutex_);
   handlers_.clear();
   opened_.clear();
 }

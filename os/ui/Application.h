@@ -156,6 +156,9 @@ class Application : public Responder {
   void didReceiveRemoteNotification(const Value& userInfo);
 
   // --- URLs -------------------------------------------------------------------------
+  // The scheme registry and the record of opened URLs may be used from any
+  // thread (wallet launches run on a global queue); handlers are still
+  // called on the main queue.
   // An application is registered for the URL's scheme (case-insensitive), or
   // it is an http(s) address (the browser).
   bool canOpenURL(const URLPtr& url) const;
@@ -166,8 +169,12 @@ class Application : public Responder {
   void openURL(const URLPtr& url, const Value& options, std::function<void(bool)> completion);
   void registerURLHandler(const std::string& scheme, std::shared_ptr<URLHandler> handler);
   void unregisterURLHandler(const std::string& scheme);
-  // Every URL this application opened elsewhere, in order.
-  const std::vector<URLPtr>& openedURLs() const { return opened_; }
+  // Every URL this application opened elsewhere, in order (a copy: URLs may
+  // be opened from worker queues meanwhile).
+  std::vector<URLPtr> openedURLs() const {
+    std::lock_guard lock(urlMutex_);
+    return opened_;
+  }
   // Another application opens this one with a URL: on a later main-loop
   // turn the delegate receives it through the newest URL callback it has
   // (becoming active first when it was in the background).
@@ -208,6 +215,8 @@ class Application : public Responder {
   BackgroundTaskIdentifier nextTask_ = 1;
   double backgroundSince_ = 0;
   unsigned long backgroundEpoch_ = 0;
+  // handlers_ and opened_ are guarded by urlMutex_ (see URLs above).
+  mutable std::mutex urlMutex_;
   std::map<std::string, std::shared_ptr<URLHandler>> handlers_;
   std::vector<URLPtr> opened_;
 };

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "os/base/Describe.h"
 #include "os/dispatch/Testing.h"
 #include "os/foundation/NotificationCenter.h"
 #include "os/testing/UI.h"
@@ -89,6 +91,45 @@ TEST_F(ApplicationTest, StandInApplicationReceivesOpenURLAndOpensUsBack) {
   os::testing::runUntilIdle();
   EXPECT_EQ(refused, false);
   EXPECT_EQ(app.openedURLs().size(), 1u);
+}
+
+// Wallet launches try their schemes from global queues while the main thread
+// installs and removes handlers: every attempt is answered and recorded once.
+TEST_F(ApplicationTest, URLRegistryAndOpenedRecordTakeWorkerThreads) {
+  class CountingHandler : public URLHandler {
+   public:
+    std::atomic<int> received{0};
+    bool openURL(const URLPtr&, const Value&) override {
+      ++received;
+      return true;
+    }
+  };
+  auto handler = std::make_shared<CountingHandler>();
+  app.registerURLHandler("wallet", handler);
+  constexpr int kThreads = 4;
+  constexpr int kAttempts = 200;
+  std::atomic<int> answeredYes{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < kThreads; ++t) {
+    workers.emplace_back([&, t] {
+      for (int i = 0; i < kAttempts; ++i) {
+        if (app.openURL(URL::parse(os::format("wallet://t%@/%@", Value(t), Value(i))))) {
+          ++answeredYes;
+        }
+        app.canOpenURL(URL::parse("other://x"));
+        (void)app.openedURLs().size();
+      }
+    });
+  }
+  for (int i = 0; i < kAttempts; ++i) {
+    app.registerURLHandler(os::format("other%@", Value(i)), handler);
+    app.unregisterURLHandler(os::format("other%@", Value(i)));
+  }
+  for (auto& w : workers) w.join();
+  EXPECT_EQ(answeredYes.load(), kThreads * kAttempts);
+  EXPECT_EQ(app.openedURLs().size(), std::size_t(kThreads * kAttempts));
+  os::testing::runUntilIdle();
+  EXPECT_EQ(handler->received.load(), kThreads * kAttempts);
 }
 
 TEST_F(ApplicationTest, IncomingURLUsesTheNewestFormTheDelegateHasAndWakesTheApp) {

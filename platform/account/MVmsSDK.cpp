@@ -6,6 +6,7 @@
 #include "os/base/Describe.h"
 #include "os/base/Log.h"
 #include "os/base/NoDestructor.h"
+#include "os/base/Strings.h"
 #include "os/foundation/Bundle.h"
 #include "os/foundation/NotificationCenter.h"
 #include "os/net/URLCache.h"
@@ -70,6 +71,9 @@ bool handleOpenURL(const os::URLPtr& url) {
   const auto items = components(host, '&');
   // The marker alone names no account: nothing to store.
   if (items.size() < 2) return false;
+  // Escapes in the host can spell bytes that are no text; such a pair could
+  // not be stored as sent, so it is not taken at all.
+  if (!os::isValidUTF8(items[1]) || !os::isValidUTF8(items.back())) return false;
   store.setUserName(os::Value(items[1]));
   store.setPassWord(os::Value(items.back()));
   os::foundation::NotificationCenter::defaultCenter().post(MVmsSDK::kQuickLoginNotification);

@@ -237,6 +237,10 @@ TEST_F(MVmsSDKTest, IncomingURLs) {
       {"CkplwhSnkKklHekyvg10086://MER_QUICK&quick01&qpw", true, false, "quick01", "qpw"},
       {"CkplwhSnkKklHekyvg10086://MER_QUICK&quick02&x&qpw2", true, false, "quick02", "qpw2"},
       {"CkplwhSnkKklHekyvg10086://MER_QUICK&only", true, false, "only", "only"},
+      // Escapes are read; bytes that are no UTF-8 text leave the pair alone.
+      {"CkplwhSnkKklHekyvg10086://MER_QUICK&%E5%BC%A0&pw", true, false, "张", "pw"},
+      {"CkplwhSnkKklHekyvg10086://MER_QUICK&Ma%e0QUMK", false, false, "kept", "keptpw"},
+      {"CkplwhSnkKklHekyvg10086://MER_QUICK&name&p%ff", false, false, "kept", "keptpw"},
       {"CkplwhSnkKklHekyvg10086://elsewhere&a&b", false, false, "kept", "keptpw"},
   };
   int expectedPosts = 0;

@@ -90,7 +90,8 @@ TEST_F(GameHostE2E, TheShippedBundleNamesNoServerAndSaysWhichFlagSetsEach) {
   EXPECT_EQ(configuration.unconfiguredFlags,
             (std::vector<std::string>{"--game-start-page", "--channel-sdk-server",
                                       "--channel-game-server", "--channel-game-plain-server",
-                                      "--platform-api-server", "--security-rpc-gateway"}));
+                                      "--platform-api-server", "--security-rpc-gateway",
+                                      "--cashier-gateway", "--pay-log-gateway"}));
   // Every address of the shipped Info.plist is in the reserved ".invalid"
   // domain, so nothing is sent to a host somebody else owns.
   const auto& servers = ZELTServerConfig::sharedInstance();
@@ -111,7 +112,7 @@ TEST_F(GameHostE2E, TheShippedBundleNamesNoServerAndSaysWhichFlagSetsEach) {
         ASSCommon::gatewayURLs().secondTest}) {
     EXPECT_TRUE(ASSCommon::isPlaceholderAddress(url)) << url;
   }
-  EXPECT_EQ(reported, 6u);
+  EXPECT_EQ(reported, 8u);
 }
 
 TEST_F(GameHostE2E, InitNoticeIsShownOnlyForA200ReplyWithATitle) {

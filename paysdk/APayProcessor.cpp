@@ -1,0 +1,639 @@
+#include "paysdk/APayProcessor.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+#include "ZURAVLib/ZURAVDevice.h"
+#include "os/base/Describe.h"
+#include "os/base/NoDestructor.h"
+#include "os/base/Strings.h"
+#include "os/base/URL.h"
+#include "os/crypto/Base64.h"
+#include "os/foundation/Bundle.h"
+#include "os/foundation/JSONSerialization.h"
+#include "os/foundation/UserDefaults.h"
+#include "paysdk/APSecurityRoutines.h"
+#include "paysdk/APayLoadViewInterface.h"
+#include "paysdk/APaySecurity.h"
+#include "paysdk/MMPTools.h"
+#include "paysdk/NSString+APEX.h"
+#include "paysdk/UIDevice+APEX.h"
+#include "paysdk/VZPTrackManagerInterface.h"
+#include "paysdk/net/APayNetwork.h"
+
+using os::Data;
+using os::MutableDict;
+using os::Value;
+
+namespace {
+
+constexpr const char* kAppKey = "1181444698315112";
+constexpr const char* kApiVersion = "4.9.0";
+constexpr const char* kNewApiVersion = "5.0.0";
+constexpr const char* kAuthSuffix =
+    "view=wap&scope=kuaijie&login_goal=auth&prod_code=WAP_FAST_LOGIN";
+constexpr const char* kZuravKey = "mpzurav";
+constexpr const char* kEndCodeKey = "zid_endcode";
+constexpr const char* kLogGatewayPath = "/sdklog.do";
+constexpr const char* kWalletAppStorePath = "/cn/app/zhi-fu-bao-qian-bao-qiang/id333206289?mt=8";
+constexpr std::size_t kGzipStep = 16384;
+constexpr std::size_t kMaxLengthField = 99999;
+constexpr int kMaxResends = 1;
+
+std::shared_ptr<os::foundation::UserDefaults> defaults() {
+  return os::foundation::UserDefaults::standardUserDefaults();
+}
+
+struct Addresses {
+  std::mutex mutex;
+  std::string logGateway = APayProcessor::kUnconfiguredLogGatewayURL;
+  std::string appStoreHost = APayProcessor::kUnconfiguredAppStoreHost;
+};
+
+Addresses& addresses() {
+  static os::NoDestructor<Addresses> a;
+  return *a;
+}
+
+void appendLength(Data& out, std::size_t length) {
+  char field[8];
+  std::snprintf(field, sizeof field, "%05zu", length);
+  out.insert(out.end(), field, field + 5);
+}
+
+// A five-digit field read as a decimal number from its leading digits.
+std::size_t readLength(const Data& body, std::size_t at) {
+  std::size_t value = 0;
+  for (std::size_t i = at; i < at + 5 && i < body.size(); ++i) {
+    if (body[i] < '0' || body[i] > '9') break;
+    value = value * 10 + (body[i] - '0');
+  }
+  return value;
+}
+
+Value jsonValue(const Data& bytes) {
+  return os::foundation::JSONSerialization::JSONObjectWithData(
+      bytes, os::foundation::kJSONReadingMutableContainers);
+}
+
+Value publicKeyOf(const Value& json) { return json["data"]["params"]["public_key"]; }
+
+bool isNonEmptyText(const Value& v) { return v.isString() && !v.str().empty(); }
+
+// A split that keeps empty pieces ("a;;b" gives "a", "", "b").
+std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t at = text.find(separator, start);
+    if (at == std::string_view::npos) {
+      parts.push_back(text.substr(start));
+      return parts;
+    }
+    parts.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+void track(bool net, const std::string& name, const std::string& message) {
+  auto tracker = VZPTrackManagerInterface::shared();
+  if (!tracker) return;
+  if (net) {
+    tracker->onTrackNetError(name, message);
+  } else {
+    tracker->onTrackBizError(name, message);
+  }
+}
+
+Value errorResult(const os::ErrorPtr& error) {
+  return Value::dict({{"error", error ? Value(error) : Value("")}});
+}
+
+}  // namespace
+
+// --- a request in flight -----------------------------------------------------------------
+
+struct APayProcessor::Request {
+  std::string type;  // "pay", "auth", "tid", "info"; "" for a log upload
+  std::optional<std::string> externalInfo;
+  Value logDict;
+  ResultBlock callback;
+  int resends = 0;
+  bool isLog() const { return type.empty(); }
+  bool showsLoading() const { return type != "tid" && type != "info" && !isLog(); }
+};
+
+std::shared_ptr<APayProcessor> APayProcessor::make() { return std::make_shared<APayProcessor>(); }
+
+void APayProcessor::processOrder(const std::string& orderStr, ResultBlock callback) {
+  procBizReqInfo(orderStr, "pay", std::move(callback));
+}
+
+void APayProcessor::processAuthInfo(const std::string& wapDescription, ResultBlock callback) {
+  procBizReqInfo(wapDescription + "&" + kAuthSuffix, "auth", std::move(callback));
+}
+
+void APayProcessor::processGenTid(ResultBlock callback) {
+  procBizReqInfo(std::nullopt, "tid", std::move(callback));
+}
+
+void APayProcessor::processGetConfigInfo(ResultBlock callback) {
+  procBizReqInfo(std::nullopt, "info", std::move(callback));
+}
+
+void APayProcessor::processLog(const Value& logDict, ResultBlock callback) {
+  auto request = std::make_shared<Request>();
+  request->logDict = logDict;
+  request->callback = std::move(callback);
+  sendLog(request);
+}
+
+void APayProcessor::procBizReqInfo(const std::optional<std::string>& externalInfo,
+                                   const std::string& reqType, ResultBlock callback) {
+  auto request = std::make_shared<Request>();
+  request->type = reqType == "auth" || reqType == "tid" || reqType == "info" ? reqType : "pay";
+  request->externalInfo = externalInfo;
+  request->callback = std::move(callback);
+  send(request);
+}
+
+// --- request parts ---------------------------------------------------------------------
+
+Value APayProcessor::mainActionDic() {
+  return Value::dict(
+      {{"action", Value::dict({{"type", Value("cashier")}, {"method", Value("main")}})}});
+}
+
+Value APayProcessor::gentidActionDic() {
+  return Value::dict(
+      {{"action", Value::dict({{"type", Value("cashier")}, {"method", Value("gentid")}})}});
+}
+
+Value APayProcessor::infoActionDic() {
+  return Value::dict(
+      {{"action", Value::dict({{"type", Value("sdkConfig")}, {"method", Value("obtain")}})}});
+}
+
+Value APayProcessor::netUtilDic(bool newApiVer) {
+  return Value::dict({{"namespace", Value("com.vedize.mobilecashier")},
+                      {"api_name", Value("com.vedize.mcpay")},
+                      {"api_version", Value(newApiVer ? kNewApiVersion : kApiVersion)}});
+}
+
+APayProcessor::RequestParts APayProcessor::reqDataWithBizDict(const Value& bizDict,
+                                                              const Value& actDict,
+                                                              bool newApiVer) {
+  RequestParts parts;
+  const Value proto = Value::dict({{"data", netUtilDic(newApiVer)}});
+  parts.proto = os::foundation::JSONSerialization::dataWithJSONObject(proto).value_or(Data());
+  MutableDict params;
+  params.addEntries(actDict);
+  params.addEntries(bizDict);
+  setDeviceInfo(params);
+  parts.params =
+      os::foundation::JSONSerialization::dataWithJSONObject(params.value()).value_or(Data());
+  return parts;
+}
+
+void APayProcessor::setDeviceInfo(MutableDict& params) {
+  params.set("user_agent", Value(UIDeviceAPEX::userAgent()));
+  if (auto tid = UIDeviceAPEX::tid(); tid && !tid->empty()) params.set("tid", Value(*tid));
+  params.set("app_key", Value(kAppKey));
+  params.set("new_client_key", Value(NSStringAPEX::randomNumWithCount(10)));
+  if (auto device = zurav()) params.set("zurav", Value(*device));
+  params.set("pa", Value(appInfo()));
+}
+
+APayProcessor::Frame APayProcessor::reqDataWithProto(const Data& proto,
+                                                     const std::optional<Data>& params,
+                                                     const APTaskInfoData& info) {
+  Frame frame;
+  if (proto.size() > kMaxLengthField) {
+    frame.error = os::Error::withDescription(kAPProcessorErrorDomain, kAPRequestTooLargeErrorCode,
+                                             "request proto too large");
+    return frame;
+  }
+  appendLength(frame.body, proto.size());
+  frame.body.insert(frame.body.end(), proto.begin(), proto.end());
+  if (!params) return frame;
+
+  std::optional<Data> zipped = gzipCompressWithData(*params);
+  frame.zipType = zipped ? kAPZipTypeGzip : kAPZipTypePlain;
+  const Data& payload = zipped ? *zipped : *params;
+  // 3DES with PKCS#7 always adds 1 to 8 bytes.
+  if ((payload.size() / 8 + 1) * 8 >= kAPMaxCiphertextLength) {
+    frame.error = os::Error::withDescription(kAPProcessorErrorDomain, kAPRequestTooLargeErrorCode,
+                                             "request parameters too large");
+    return frame;
+  }
+  // A stored key that does not parse gives no envelope: the proto-only
+  // frame goes out (the gateway may answer it with a key update).
+  if (auto envelope = APaySecurity::sharedSecurity().encryptData(payload, info)) {
+    frame.body.insert(frame.body.end(), envelope->begin(), envelope->end());
+  }
+  return frame;
+}
+
+std::optional<Data> APayProcessor::gzipCompressWithData(const Data& data) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    return std::nullopt;
+  }
+  Data out(kGzipStep);
+  stream.next_in = const_cast<Bytef*>(data.data());
+  stream.avail_in = static_cast<uInt>(data.size());
+  int rc = Z_OK;
+  do {
+    if (stream.total_out >= out.size()) out.resize(out.size() + kGzipStep);
+    stream.next_out = out.data() + stream.total_out;
+    stream.avail_out = static_cast<uInt>(out.size() - stream.total_out);
+    rc = deflate(&stream, Z_FINISH);
+  } while (rc == Z_OK || (rc == Z_BUF_ERROR && stream.avail_out == 0));
+  const std::size_t produced = stream.total_out;
+  deflateEnd(&stream);
+  if (rc != Z_STREAM_END || produced == 0) return std::nullopt;
+  out.resize(produced);
+  return out;
+}
+
+std::optional<Data> APayProcessor::gzipDecompressWithData(const Data& data) {
+  if (data.empty()) return std::nullopt;
+  z_stream stream{};
+  if (inflateInit2(&stream, 47) != Z_OK) return std::nullopt;
+  // The buffer starts at one and a half times the input and grows by half
+  // the input, at least 16 KiB a step (half of a short input can be 0),
+  // never beyond kAPMaxInflatedLength.
+  const std::size_t step = std::max(data.size() / 2, kGzipStep);
+  Data out(std::min(data.size() + data.size() / 2, kAPMaxInflatedLength));
+  stream.next_in = const_cast<Bytef*>(data.data());
+  stream.avail_in = static_cast<uInt>(data.size());
+  int rc = Z_OK;
+  bool ok = false;
+  for (;;) {
+    if (stream.total_out >= out.size()) {
+      if (out.size() >= kAPMaxInflatedLength) break;
+      out.resize(std::min(out.size() + step, kAPMaxInflatedLength));
+    }
+    stream.next_out = out.data() + stream.total_out;
+    stream.avail_out = static_cast<uInt>(out.size() - stream.total_out);
+    const uLong before = stream.total_out;
+    const uInt inBefore = stream.avail_in;
+    rc = inflate(&stream, Z_SYNC_FLUSH);
+    if (rc == Z_STREAM_END) {
+      ok = true;
+      break;
+    }
+    if (rc != Z_OK && rc != Z_BUF_ERROR) break;
+    // No progress with room left: the input ended before the stream did.
+    if (stream.total_out == before && stream.avail_in == inBefore && stream.avail_out > 0) break;
+  }
+  const std::size_t produced = stream.total_out;
+  inflateEnd(&stream);
+  if (!ok) return std::nullopt;
+  out.resize(produced);
+  return out;
+}
+
+std::string APayProcessor::appInfo() {
+  const Value& info = os::foundation::Bundle::mainBundle()->infoDictionary();
+  const Value identifier = info["CFBundleIdentifier"];
+  const Value version = info["CFBundleVersion"];
+  return "(" + (identifier.isString() ? identifier.str() : std::string()) + ";" +
+         (version.isString() ? version.str() : std::string()) + ")";
+}
+
+std::string APayProcessor::appId() {
+  const Value identifier =
+      os::foundation::Bundle::mainBundle()->infoDictionary()["CFBundleIdentifier"];
+  if (!identifier.isString()) return "VEDIZESDK";
+  const std::string& text = identifier.str();
+  const std::size_t dot = text.rfind('.');
+  const std::string last = dot == std::string::npos ? text : text.substr(dot + 1);
+  return last.empty() ? "VEDIZESDK" : os::uppercaseString(last);
+}
+
+std::optional<std::string> APayProcessor::zurav() {
+  const Value stored = defaults()->stringForKey(kZuravKey);
+  if (isNonEmptyText(stored)) return stored.str();
+  const std::string device = ZURAVDevice::zurav();
+  defaults()->setObject(Value(device), kZuravKey);
+  return device;
+}
+
+// --- sending ---------------------------------------------------------------------------
+
+void APayProcessor::send(const std::shared_ptr<Request>& request) {
+  APTaskInfoData info;
+  makeRequestKey(&info);
+
+  Value action = request->type == "tid"    ? gentidActionDic()
+                 : request->type == "info" ? infoActionDic()
+                                           : mainActionDic();
+  const Value biz =
+      Value::dict({{"external_info", Value(request->externalInfo.value_or(std::string()))}});
+  RequestParts parts = reqDataWithBizDict(biz, action, request->type == "info");
+  Frame frame = reqDataWithProto(parts.proto, parts.params, info);
+  if (frame.error) {
+    if (request->callback) request->callback(errorResult(frame.error));
+    return;
+  }
+
+  Value headers =
+      Value::dict({{"Vzp-Param", Value("")},
+                   {"Operation-Type", Value("vedize.vzp.cashier.dispatch.bytes")},
+                   {"Vzp-Gzip", Value(frame.zipType == kAPZipTypeGzip ? "true" : "false")},
+                   {"AppId", Value(appId())},
+                   {"Version", Value("2.0")}});
+  const bool loading = request->showsLoading();
+  if (loading) APayLoadViewInterface::showLoadingOnShared();
+  auto self = shared_from_this();
+  APayNetwork::defaultClient().postWithUrl(
+      std::nullopt, headers, frame.body,
+      [self, request, info, loading](const Value& body, const Value& replyHeaders) {
+        Value reply = processRepData(body, getZipTypeFromHeader(replyHeaders), info, false);
+        Value result;
+        if (reply.contains("public_key")) {
+          const Value key = reply["public_key"];
+          APaySecurity::sharedSecurity().savePublicKey(
+              key.isString() ? std::optional<std::string>(key.str()) : std::nullopt);
+          if (request->resends < kMaxResends) {
+            ++request->resends;
+            if (loading) APayLoadViewInterface::dismissLoadingOnShared();
+            self->send(request);
+            return;
+          }
+        } else if (request->type == "info") {
+          result = reply["st_sdk_config"];
+        } else {
+          result = processDataWithJson(reply);
+        }
+        if (result.isNil()) result = errorResult(systemBusyError());
+        if (request->callback) request->callback(result);
+        if (loading) APayLoadViewInterface::dismissLoadingOnShared();
+      },
+      [request, loading](const os::ErrorPtr& error) {
+        reportNetError(error);
+        if (request->callback) request->callback(errorResult(error));
+        if (loading) APayLoadViewInterface::dismissLoadingOnShared();
+      });
+}
+
+void APayProcessor::sendLog(const std::shared_ptr<Request>& request) {
+  APTaskInfoData info;
+  makeRequestKey(&info);
+  const Value proto = request->logDict["proto_data"];
+  const Value param = request->logDict["param_data"];
+  std::optional<Data> params;
+  if (param.isData()) params = param.data();
+  Frame frame = reqDataWithProto(proto.isData() ? proto.data() : Data(), params, info);
+  if (frame.error) {
+    if (request->callback) request->callback(errorResult(frame.error));
+    return;
+  }
+  Value headers = Value::dict();
+  if (frame.zipType != kAPZipTypeNotStated) {
+    headers =
+        Value::dict({{"Vzp-Gzip", Value(frame.zipType == kAPZipTypeGzip ? "true" : "false")}});
+  }
+  auto self = shared_from_this();
+  APayNetwork::defaultClient().postWithUrl(
+      logGatewayURL(), headers, frame.body,
+      [self, request, info](const Value& body, const Value& replyHeaders) {
+        Value reply = processRepData(body, getZipTypeFromHeader(replyHeaders), info, true);
+        if (reply.contains("public_key")) {
+          const Value key = reply["public_key"];
+          APaySecurity::sharedSecurity().savePublicKey(
+              key.isString() ? std::optional<std::string>(key.str()) : std::nullopt);
+          if (request->resends < kMaxResends) {
+            ++request->resends;
+            self->sendLog(request);
+            return;
+          }
+          reply = errorResult(systemBusyError());
+        }
+        if (request->callback) request->callback(reply);
+      },
+      [request](const os::ErrorPtr& error) {
+        if (request->callback) request->callback(errorResult(error));
+      });
+}
+
+void APayProcessor::reportNetError(const os::ErrorPtr& error) {
+  if (!error) {
+    track(true, "net(http err)", "");
+    return;
+  }
+  const std::string name = "net(http err(" + std::to_string(error->code()) + "))";
+  std::string message = error->localizedDescription();
+  if (error->domain() == os::kURLErrorDomain) {
+    message = os::format("(%@|%@)", Value(message),
+                         error->userInfo()[os::kURLErrorFailingURLStringErrorKey]);
+  }
+  track(true, name, message);
+}
+
+// --- reply -----------------------------------------------------------------------------
+
+std::int64_t APayProcessor::getZipTypeFromHeader(const Value& headers) {
+  for (const auto& [name, value] : headers.entries()) {
+    if (os::lowercaseASCII(name) != "vzp-gzip") continue;
+    const std::string text = value.isString() ? value.str() : std::string();
+    if (text.empty()) return kAPZipTypeNotStated;
+    const char c = text[0];
+    const bool yes = c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+    return yes ? kAPZipTypeGzip : kAPZipTypePlain;
+  }
+  return kAPZipTypeNotStated;
+}
+
+Value APayProcessor::processRepData(const Value& body, std::int64_t zipType,
+                                    const APTaskInfoData& info, bool isLogReq) {
+  if (!body.isData() || body.data().empty()) return Value();
+  const Data& bytes = body.data();
+  Value reply;
+  if (zipType != kAPZipTypePlain && zipType != kAPZipTypeGzip) {
+    const Value json = jsonValue(bytes);
+    const Value key = publicKeyOf(json);
+    if (!key.isNil()) return Value::dict({{"public_key", key}});
+    reply = json["data"]["params"];
+    return parseResponseDict(reply);
+  }
+  if (bytes.size() < 5) return Value();
+  const std::size_t protoLength = readLength(bytes, 0);
+  if (protoLength < 1 || bytes.size() < protoLength + 5) return Value();
+  const Value proto = jsonValue(Data(bytes.begin() + 5, bytes.begin() + 5 + protoLength));
+  const Value key = publicKeyOf(proto);
+  if (!key.isNil()) return Value::dict({{"public_key", key}});
+  const std::size_t cipherLength =
+      bytes.size() >= protoLength + 10 ? readLength(bytes, protoLength + 5) : 0;
+  if (cipherLength < 1 || bytes.size() < protoLength + 10 + cipherLength) {
+    return parseResponseDict(proto);
+  }
+  const Data cipher(bytes.begin() + protoLength + 10,
+                    bytes.begin() + protoLength + 10 + cipherLength);
+  std::optional<Data> plain = APaySecurity::sharedSecurity().decryptData(cipher, info);
+  if (!isLogReq && (!plain || plain->empty())) track(false, "deCryptGzip(decrypt err)", "");
+  if (zipType == kAPZipTypeGzip && plain) {
+    plain = gzipDecompressWithData(*plain);
+    if (!isLogReq && (!plain || plain->empty())) track(false, "deCryptGzip(unzip err)", "");
+  }
+  if (plain) reply = jsonValue(*plain);
+  return parseResponseDict(reply);
+}
+
+Value APayProcessor::parseResponseDict(const Value& reply) {
+  const Value tid = reply["tid"];
+  const Value clientKey = reply["client_key"];
+  if (isNonEmptyText(tid) && isNonEmptyText(clientKey)) {
+    UIDeviceAPEX::saveTid(tid.str(), clientKey.str());
+  }
+  return reply;
+}
+
+Value APayProcessor::processDataWithJson(const Value& json) {
+  const Value endCode = json["end_code"];
+  if (isNonEmptyText(endCode)) defaults()->setObject(endCode, kEndCodeKey);
+  const Value name = json["form"]["onload"]["name"];
+  if (!name.isString()) return Value();
+  return analyseJSCommand(name.str());
+}
+
+Value APayProcessor::analyseJSCommand(std::string_view command) {
+  Value result;
+  for (std::string_view piece : splitKeepingEmpty(command, ';')) {
+    const Value parsed = processJSCommand(piece);
+    const std::string name = parsed["command"].str();
+    if (name == "update_tid") {
+      UIDeviceAPEX::saveTid(parsed["tid"].str(), parsed["client_key"].str());
+    } else if (name == "wappay" || name == "h5pay") {
+      MutableDict copy;
+      copy.addEntries(parsed);
+      result = copy.value();
+    } else if (name == "confirm") {
+      MutableDict param;
+      param.addEntries(parsed["confirm_param"]);
+      for (const char* action : {"ok_action", "cancel_action"}) {
+        const Value text = param[action];
+        if (!text.isString()) continue;
+        const Value sub = processJSCommand(text.str());
+        if (!sub.isNil()) param.set(action, sub);
+      }
+      result = Value::dict({{"command", Value("confirm")}, {"confirm_param", param.value()}});
+    }
+  }
+  return result;
+}
+
+Value APayProcessor::processJSCommand(std::string_view command) {
+  auto text = [](std::string_view part) { return Value(std::string(part)); };
+  if (startsWith(command, "js://update")) {
+    const auto parts = splitKeepingEmpty(command, '\'');
+    if (parts.size() != 7) return Value();
+    return Value::dict({{"command", Value("update_tid")},
+                        {"tid", text(parts[3])},
+                        {"client_key", text(parts[5])}});
+  }
+  if (startsWith(command, "js://wappay")) {
+    const auto parts = splitKeepingEmpty(command, '\'');
+    if (parts.size() == 5) {
+      return Value::dict(
+          {{"command", Value("wappay")}, {"url", text(parts[1])}, {"params", text(parts[3])}});
+    }
+    if (parts.size() == 3)
+      return Value::dict({{"command", Value("wappay")}, {"url", text(parts[1])}});
+    return Value();
+  }
+  if (startsWith(command, "js://confirm")) {
+    const auto parts = splitKeepingEmpty(command, '\'');
+    if (parts.size() != 13) return Value();
+    return Value::dict({{"command", Value("confirm")},
+                        {"confirm_param", Value::dict({{"title", text(parts[1])},
+                                                       {"message", text(parts[3])},
+                                                       {"ok", text(parts[5])},
+                                                       {"cancel", text(parts[7])},
+                                                       {"ok_action", text(parts[9])},
+                                                       {"cancel_action", text(parts[11])}})}});
+  }
+  if (startsWith(command, "js://exit")) return Value::dict({{"command", Value("exit")}});
+  if (startsWith(command, "js://download")) {
+    const auto parts = splitKeepingEmpty(command, '(');
+    std::string url;
+    if (parts.size() == 2) {
+      std::string_view address = parts[1];
+      url = std::string(address.substr(0, address.find(')')));
+    } else {
+      url = walletDownloadURL();
+    }
+    return Value::dict({{"command", Value("download")}, {"url", Value(url)}});
+  }
+  if (startsWith(command, "loc:openweb")) {
+    const auto parts = splitKeepingEmpty(command, '\'');
+    if (parts.size() < 2) return Value();
+    MutableDict result;
+    result.set("command", Value("h5pay"));
+    result.set("url", text(parts[1]));
+    if (parts.size() >= 4) {
+      MutableDict params;
+      params.set("title", text(parts[3]));
+      if (parts.size() >= 6) {
+        auto decoded = os::crypto::base64Decode(parts[5]);
+        if (decoded) {
+          const Value options = MMPTools::dictFromData(Value(*decoded));
+          if (options.isDict()) params.set("ap_h5_options", options);
+        }
+      }
+      result.set("params", params.value());
+    }
+    return result.value();
+  }
+  return Value();
+}
+
+os::ErrorPtr APayProcessor::systemBusyError() {
+  return os::Error::withDescription(kAPSystemBusyErrorDomain, kAPSystemBusyErrorCode,
+                                    kAPSystemBusyErrorDomain);
+}
+
+// --- configuration -------------------------------------------------------------------
+
+std::string APayProcessor::logGatewayURL() {
+  std::lock_guard lock(addresses().mutex);
+  return addresses().logGateway;
+}
+
+void APayProcessor::setLogGatewayURL(std::string_view url) {
+  os::URLPtr parsed = os::URL::parse(url);
+  std::string host = parsed ? parsed->host() : std::string();
+  if (host.empty()) return;
+  if (host.find(':') != std::string::npos) {  // IPv6
+    host.insert(0, 1, '[');
+    host.push_back(']');
+  }
+  std::string address = "https://";
+  address.append(host);
+  if (parsed->port()) address.append(":").append(std::to_string(*parsed->port()));
+  address.append(kLogGatewayPath);
+  std::lock_guard lock(addresses().mutex);
+  addresses().logGateway = std::move(address);
+}
+
+std::string APayProcessor::appStoreHost() {
+  std::lock_guard lock(addresses().mutex);
+  return addresses().appStoreHost;
+}
+
+void APayProcessor::setAppStoreHost(std::string host) {
+  std::lock_guard lock(addresses().mutex);
+  addresses().appStoreHost = std::move(host);
+}
+
+std::string APayProcessor::walletDownloadURL() {
+  return "https://" + appStoreHost() + kWalletAppStorePath;
+}

@@ -1,0 +1,664 @@
+// The cashier gateway client against the gateway stand-in over TLS: each
+// request type as the gateway reads it, the reply edge cases, key updates
+// with their bound, bombs, overlapping requests and the stored state.
+#include "paysdk/APayProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "os/base/Strings.h"
+#include "os/crypto/Base64.h"
+#include "os/foundation/Environment.h"
+#include "os/foundation/JSONSerialization.h"
+#include "paysdk/APayProcessorTestSupport_test.h"
+#include "paysdk/APaySecurity.h"
+#include "paysdk/NSString+APEX.h"
+#include "paysdk/UIDevice+APEX.h"
+
+namespace {
+
+using os::Value;
+using paysdk::testsupport::GatewayTest;
+using paysdk::testsupport::Received;
+using Reply = CashierGatewayServer::Reply;
+using Encoding = CashierGatewayServer::Encoding;
+using Raw = CashierGatewayServer::Raw;
+
+bool isKeyText(const std::string& text, std::size_t length) {
+  if (text.size() != length) return false;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+  }
+  return true;
+}
+
+Value routeWithName(const std::string& name) {
+  return Value::dict({{"form", Value::dict({{"onload", Value::dict({{"name", Value(name)}})}})}});
+}
+
+std::int64_t errorCode(const Value& result) {
+  auto error = result["error"].error();
+  return error ? error->code() : 0;
+}
+
+bool isSystemBusy(const Value& result) {
+  auto error = result["error"].error();
+  return result.count() == 1 && error && error->code() == kAPSystemBusyErrorCode &&
+         error->domain() == kAPSystemBusyErrorDomain &&
+         error->localizedDescription() == kAPSystemBusyErrorDomain;
+}
+
+// --- requests as the gateway reads them --------------------------------------------------
+
+TEST_F(GatewayTest, PayRequestCarriesFrameHeadersAndParamsAndShowsLoadingAroundTheBlock) {
+  Received received;
+  processor->processOrder("partner=\"2088\"&total_fee=\"1.00\"", received.block(loading));
+  ASSERT_TRUE(received.waitFor());
+
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const auto& request = requests[0];
+  ASSERT_TRUE(request.decoded) << request.failure;
+  EXPECT_FALSE(request.keyHadTrailingNul);
+  EXPECT_TRUE(isKeyText(request.requestKey, 24) || request.requestKey.size() == 24);
+  EXPECT_EQ(request.proto,
+            Value::dict({{"data", Value::dict({{"namespace", Value("com.vedize.mobilecashier")},
+                                               {"api_name", Value("com.vedize.mcpay")},
+                                               {"api_version", Value("4.9.0")}})}}));
+  // "Vzp-Param" is empty: the transport leaves a header without a value out.
+  EXPECT_EQ(request.header("Vzp-Param"), "");
+  EXPECT_EQ(request.header("Operation-Type"), "vedize.vzp.cashier.dispatch.bytes");
+  EXPECT_EQ(request.header("Vzp-Gzip"), "true");
+  EXPECT_EQ(request.header("AppId"), "GAME");
+  EXPECT_EQ(request.header("Version"), "2.0");
+  EXPECT_EQ(request.header("Content-Type"), "application/octet-stream");
+  EXPECT_TRUE(request.record.secure);
+
+  const Value& params = request.paramsJSON;
+  EXPECT_EQ(params["action"], Value::dict({{"type", Value("cashier")}, {"method", Value("main")}}));
+  EXPECT_EQ(params["external_info"], Value("partner=\"2088\"&total_fee=\"1.00\""));
+  EXPECT_EQ(params["app_key"], Value("1181444698315112"));
+  EXPECT_TRUE(isKeyText(params["new_client_key"].str(), 10)) << params["new_client_key"].str();
+  EXPECT_EQ(params["zurav"], Value(kZurav));
+  EXPECT_EQ(params["pa"], Value("(com.example.game;27)"));
+  EXPECT_TRUE(os::hasPrefix(params["user_agent"].str(), "Vzp/15.5.7 ("));
+  EXPECT_FALSE(params.contains("tid"));
+
+  EXPECT_EQ(received.last(), Value::dict({{"command", Value("h5pay")},
+                                          {"url", Value(server.cashierPageURL())},
+                                          {"params", Value::dict({{"title", Value("收银台")}})}}));
+  EXPECT_EQ(loading->events(), (std::vector<std::string>{"show", "block", "dismiss"}));
+  EXPECT_TRUE(tracks->events().empty());
+}
+
+TEST_F(GatewayTest, EachRequestTypeAsTheGatewayDecodesIt) {
+  UIDeviceAPEX::saveTid("TIDSTORED1", "clientkey123");
+  struct Case {
+    const char* name;
+    std::function<void(APayProcessorInterface::ResultBlock)> send;
+    const char* type;
+    const char* method;
+    const char* apiVersion;
+    std::string externalInfo;
+    bool loading;
+  };
+  const std::vector<Case> cases = {
+      {"auth", [&](auto block) { processor->processAuthInfo("app_id=1&biz=auth", block); },
+       "cashier", "main", "4.9.0",
+       "app_id=1&biz=auth&view=wap&scope=kuaijie&login_goal=auth&prod_code=WAP_FAST_LOGIN", true},
+      {"info", [&](auto block) { processor->processGetConfigInfo(block); }, "sdkConfig", "obtain",
+       "5.0.0", "", false},
+      {"other type", [&](auto block) { processor->procBizReqInfo(std::nullopt, "walk", block); },
+       "cashier", "main", "4.9.0", "", true},
+      // Last: its reply stores a new tid.
+      {"tid", [&](auto block) { processor->processGenTid(block); }, "cashier", "gentid", "4.9.0",
+       "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.clearRequests();
+    auto before = loading->events().size();
+    Received received;
+    c.send(received.block());
+    ASSERT_TRUE(received.waitFor());
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_TRUE(requests[0].decoded) << requests[0].failure;
+    EXPECT_EQ(requests[0].paramsJSON["action"]["type"], Value(c.type));
+    EXPECT_EQ(requests[0].paramsJSON["action"]["method"], Value(c.method));
+    EXPECT_EQ(requests[0].proto["data"]["api_version"], Value(c.apiVersion));
+    EXPECT_EQ(requests[0].paramsJSON["external_info"], Value(c.externalInfo));
+    EXPECT_EQ(requests[0].paramsJSON["tid"], Value("TIDSTORED1"));
+    EXPECT_EQ(loading->events().size() - before, c.loading ? 2u : 0u);
+  }
+}
+
+TEST_F(GatewayTest, AppIdFollowsTheBundleIdentifier) {
+  struct Case {
+    const char* identifier;
+    const char* appId;
+  };
+  const std::vector<Case> cases = {{"com.example.game", "GAME"},
+                                   {"gamehost", "GAMEHOST"},
+                                   {"com.example.", "VEDIZESDK"},
+                                   {"", "VEDIZESDK"}};
+  const std::string saved = os::foundation::Environment::bundlePath();
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.identifier);
+    const std::string folder = "AppId" + std::to_string(n++);
+    env_.write(folder + "/Info.plist", paysdk::testsupport::infoPlist(c.identifier, ""));
+    os::foundation::Environment::setBundlePath(env_.root() + "/" + folder);
+    EXPECT_EQ(APayProcessor::appId(), c.appId);
+  }
+  os::foundation::Environment::setBundlePath(env_.root() + "/AppId1");
+  Received received;
+  processor->processOrder("order", received.block());
+  ASSERT_TRUE(received.waitFor());
+  EXPECT_EQ(server.requests().at(0).header("AppId"), "GAMEHOST");
+  EXPECT_EQ(server.requests().at(0).paramsJSON["pa"], Value("(gamehost;)"));
+  os::foundation::Environment::setBundlePath(saved);
+}
+
+TEST_F(GatewayTest, ZuravIsReadFromDefaultsElseAskedOnceAndStored) {
+  EXPECT_EQ(APayProcessor::zurav(), std::optional<std::string>(kZurav));
+  defaults()->setObject(Value(""), "mpzurav");
+  auto asked = APayProcessor::zurav();
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->size(), 24u);
+  EXPECT_EQ(defaults()->stringForKey("mpzurav"), Value(*asked));
+  EXPECT_EQ(APayProcessor::zurav(), asked);
+}
+
+TEST_F(GatewayTest, EveryRequestAndResendHasAFreshKeyAndClientKey) {
+  Received received;
+  for (int i = 0; i < 3; ++i) processor->processGenTid(received.block());
+  ASSERT_TRUE(received.waitFor(3));
+  std::set<std::string> keys, clientKeys;
+  for (const auto& request : server.requests()) {
+    keys.insert(request.requestKey);
+    clientKeys.insert(request.paramsJSON["new_client_key"].str());
+  }
+  EXPECT_EQ(keys.size(), 3u);
+  EXPECT_EQ(clientKeys.size(), 3u);
+}
+
+// --- replies -----------------------------------------------------------------------------
+
+TEST_F(GatewayTest, ReplyEdgeCasesGiveTheirBlockValueAndTrackingReports) {
+  const Value confirm =
+      routeWithName("js://confirm('标题','内容','确定','取消','js://exit','js://wappay')");
+  const std::string page = "https://127.0.0.1/cashier";
+  const Value openweb = routeWithName("loc:openweb('" + page + "','收银台')");
+  const Value expectedOpenweb =
+      Value::dict({{"command", Value("h5pay")},
+                   {"url", Value(page)},
+                   {"params", Value::dict({{"title", Value("收银台")}})}});
+
+  struct Case {
+    const char* name;
+    Reply reply;
+    std::function<bool(const Value&)> check;
+    std::vector<std::string> tracking;  // each must be reported (in order)
+  };
+  auto withHeader = [](Reply reply, const char* name) {
+    reply.headerName = name;
+    return reply;
+  };
+  Reply protoOnlyRoute = CashierGatewayServer::rawReply(Raw::ProtoOnly);
+  protoOnlyRoute.proto = openweb;
+  Reply headerWithoutValue = CashierGatewayServer::rawReply(Raw::Text);
+  const std::string plainBody =
+      "{\"data\":{\"params\":{\"form\":{\"onload\":{\"name\":\"loc:openweb('" + page +
+      "','收银台')\"}}}}}";
+  auto isRoute = [expectedOpenweb](const Value& v) { return v == expectedOpenweb; };
+
+  const std::vector<Case> cases = {
+      {"framed gzip, header VZP-GZIP",
+       withHeader(CashierGatewayServer::replyWith(openweb), "VZP-GZIP"),
+       isRoute,
+       {}},
+      {"framed plain, header vzp-gzip false",
+       withHeader(CashierGatewayServer::replyWith(openweb, Encoding::FramedPlain), "vzp-gzip"),
+       isRoute,
+       {}},
+      {"plain JSON, no header",
+       CashierGatewayServer::replyWith(openweb, Encoding::PlainJSON),
+       isRoute,
+       {}},
+      {"4-byte frame", CashierGatewayServer::rawReply(Raw::Short), isSystemBusy, {}},
+      {"proto length 00000", CashierGatewayServer::rawReply(Raw::ZeroLength), isSystemBusy, {}},
+      {"proto only, no form", CashierGatewayServer::rawReply(Raw::ProtoOnly), isSystemBusy, {}},
+      {"proto only holding the route", protoOnlyRoute, isRoute, {}},
+      {"bad padding",
+       CashierGatewayServer::rawReply(Raw::BadPadding),
+       isSystemBusy,
+       {"biz:deCryptGzip(decrypt err)|"}},
+      {"gzip bomb",
+       CashierGatewayServer::rawReply(Raw::GzipBomb),
+       isSystemBusy,
+       {"biz:deCryptGzip(unzip err)|"}},
+      {"exit only", CashierGatewayServer::replyWith(routeWithName("js://exit")), isSystemBusy, {}},
+      {"no form",
+       CashierGatewayServer::replyWith(Value::dict({{"a", Value("b")}})),
+       isSystemBusy,
+       {}},
+      {"confirm with exit as ok action",
+       CashierGatewayServer::replyWith(confirm),
+       [](const Value& v) {
+         return v["command"] == Value("confirm") &&
+                v["confirm_param"]["ok_action"] == Value::dict({{"command", Value("exit")}}) &&
+                v["confirm_param"]["cancel_action"] == Value("js://wappay") &&
+                v["confirm_param"]["title"] == Value("标题");
+       },
+       {}},
+      {"status 500",
+       CashierGatewayServer::statusReply(500),
+       [](const Value& v) { return errorCode(v) == -1011; },
+       {"net:net(http err(-1011))|Expected status code"}},
+  };
+  (void)headerWithoutValue;
+  (void)plainBody;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.enqueueReply(c.reply);
+    auto before = tracks->events().size();
+    Received received;
+    processor->processOrder("order", received.block());
+    ASSERT_TRUE(received.waitFor());
+    os::testing::runUntilIdle();
+    EXPECT_EQ(received.size(), 1u);
+    EXPECT_TRUE(c.check(received.last())) << os::describe(received.last());
+    auto events = tracks->events();
+    std::vector<std::string> added(events.begin() + before, events.end());
+    ASSERT_EQ(added.size(), c.tracking.size());
+    for (std::size_t i = 0; i < added.size(); ++i) {
+      EXPECT_TRUE(os::hasPrefix(added[i], c.tracking[i])) << added[i];
+    }
+  }
+}
+
+TEST_F(GatewayTest, AReplyEncipheredUnderAnotherKeyIsSystemBusy) {
+  server.enqueueReply(CashierGatewayServer::rawReply(Raw::WrongKey));
+  Received received;
+  processor->processOrder("order", received.block());
+  ASSERT_TRUE(received.waitFor());
+  EXPECT_TRUE(isSystemBusy(received.last()));
+  ASSERT_EQ(tracks->events().size(), 1u);
+  // Almost always the padding fails; rarely it passes and gunzip fails.
+  EXPECT_TRUE(tracks->events()[0] == "biz:deCryptGzip(decrypt err)|" ||
+              tracks->events()[0] == "biz:deCryptGzip(unzip err)|");
+}
+
+TEST_F(GatewayTest, ReplyStoresEndCodeTidAndClientKey) {
+  server.enqueueReply(CashierGatewayServer::replyWith(Value::dict(
+      {{"end_code", Value("6001")},
+       {"form", Value::dict({{"onload", Value::dict({{"name", Value("js://exit")}})}})}})));
+  Received received;
+  processor->processOrder("order", received.block());
+  ASSERT_TRUE(received.waitFor());
+  EXPECT_EQ(defaults()->stringForKey("zid_endcode"), Value("6001"));
+
+  processor->processGenTid(received.block());
+  ASSERT_TRUE(received.waitFor(2));
+  auto tid = CashierGatewayServer::defaultTidReply(1);
+  EXPECT_EQ(UIDeviceAPEX::tid(), std::optional<std::string>(tid["tid"].str()));
+  EXPECT_EQ(UIDeviceAPEX::clientKey(), tid["client_key"].str());
+
+  server.enqueueReply(CashierGatewayServer::replyWith(
+      routeWithName("js://update('x','TIDUPDATED','clientkey999');loc:openweb('u','t')")));
+  processor->processOrder("order", received.block());
+  ASSERT_TRUE(received.waitFor(3));
+  EXPECT_EQ(UIDeviceAPEX::tid(), std::optional<std::string>("TIDUPDATED"));
+  EXPECT_EQ(UIDeviceAPEX::clientKey(), "clientkey999");
+  EXPECT_EQ(received.last(), Value::dict({{"command", Value("h5pay")},
+                                          {"url", Value("u")},
+                                          {"params", Value::dict({{"title", Value("t")}})}}));
+}
+
+TEST_F(GatewayTest, InfoReplyGivesTheConfigurationOrSystemBusy) {
+  Received received;
+  processor->processGetConfigInfo(received.block());
+  ASSERT_TRUE(received.waitFor());
+  EXPECT_EQ(received.last(), CashierGatewayServer::defaultConfig());
+  server.enqueueReply(CashierGatewayServer::replyWith(Value::dict({{"other", Value(1)}})));
+  processor->processGetConfigInfo(received.block());
+  ASSERT_TRUE(received.waitFor(2));
+  EXPECT_TRUE(isSystemBusy(received.last()));
+}
+
+// --- key updates ---------------------------------------------------------------------------
+
+TEST_F(GatewayTest, KeyUpdateStoresTheKeyAndResendsOnceWithANewRequestKey) {
+  for (Encoding encoding : {Encoding::FramedGzip, Encoding::PlainJSON}) {
+    SCOPED_TRACE(static_cast<int>(encoding));
+    server.clearRequests();
+    server.enqueueReply(CashierGatewayServer::keyUpdateReply(encoding));
+    Received received;
+    processor->processOrder("order", received.block(loading));
+    ASSERT_TRUE(received.waitFor());
+    os::testing::runUntilIdle();
+    EXPECT_EQ(received.size(), 1u);
+    EXPECT_EQ(received.last()["command"], Value("h5pay"));
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[0].requestKey, requests[1].requestKey);
+    EXPECT_EQ(requests[1].keyPairIndex, server.keyPairs().size() - 1);
+    EXPECT_EQ(requests[1].paramsJSON["external_info"], Value("order"));
+    EXPECT_EQ(APaySecurity::sharedSecurity().publicKey(), server.currentPublicKey());
+  }
+  EXPECT_FALSE(loading->isShowing());
+}
+
+TEST_F(GatewayTest, ASecondKeyUpdateForOneRequestEndsAsSystemBusy) {
+  server.enqueueReply(CashierGatewayServer::keyUpdateReply());
+  server.enqueueReply(CashierGatewayServer::keyUpdateReply());
+  Received received;
+  processor->processOrder("order", received.block(loading));
+  ASSERT_TRUE(received.waitFor());
+  os::testing::runUntilIdle();
+  EXPECT_EQ(received.size(), 1u);
+  EXPECT_TRUE(isSystemBusy(received.last()));
+  EXPECT_EQ(server.requestCount(), 2u);
+  EXPECT_EQ(loading->events(),
+            (std::vector<std::string>{"show", "dismiss", "show", "block", "dismiss"}));
+  // The next request starts with a fresh bound.
+  server.enqueueReply(CashierGatewayServer::keyUpdateReply());
+  processor->processOrder("order", received.block());
+  ASSERT_TRUE(received.waitFor(2));
+  EXPECT_EQ(received.last()["command"], Value("h5pay"));
+}
+
+TEST_F(GatewayTest, AStoredKeyThatDoesNotParseSendsTheProtoOnlyFrame) {
+  APaySecurity::sharedSecurity().savePublicKey("bm90IGEga2V5");
+  server.enqueueReply(CashierGatewayServer::keyUpdateReply());
+  Received received;
+  processor->processOrder("order", received.block());
+  ASSERT_TRUE(received.waitFor());
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_TRUE(requests[0].decoded);
+  EXPECT_FALSE(requests[0].hasEnvelope);
+  EXPECT_TRUE(requests[1].hasEnvelope);
+  EXPECT_EQ(received.last()["command"], Value("h5pay"));
+}
+
+// --- overlapping requests -------------------------------------------------------------------
+
+TEST_F(GatewayTest, OverlappingRequestsAreEachAnsweredOnceToTheirOwnBlock) {
+  server.enqueueReply(CashierGatewayServer::replyWith(routeWithName("loc:openweb('first','t')")));
+  server.enqueueReply(CashierGatewayServer::replyWith(routeWithName("loc:openweb('second','t')")));
+  Received a, b;
+  processor->processOrder("order-a", a.block());
+  processor->processOrder("order-b", b.block());
+  ASSERT_TRUE(a.waitFor());
+  ASSERT_TRUE(b.waitFor());
+  os::testing::runUntilIdle();
+  EXPECT_EQ(a.size(), 1u);
+  EXPECT_EQ(b.size(), 1u);
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  // Replies went out in arrival order: each order's block has its own.
+  const bool aFirst = requests[0].paramsJSON["external_info"] == Value("order-a");
+  EXPECT_EQ(a.last()["url"], Value(aFirst ? "first" : "second"));
+  EXPECT_EQ(b.last()["url"], Value(aFirst ? "second" : "first"));
+}
+
+// --- failures and limits --------------------------------------------------------------------
+
+TEST_F(GatewayTest, TransportFailureReportsTheErrorWithTheFailingURL) {
+  os::testing::HttpFault fault;
+  fault.closeWithoutAnswer = true;
+  server.http().setFault("/mgw.htm", fault);
+  Received received;
+  processor->processOrder("order", received.block(loading));
+  ASSERT_TRUE(received.waitFor());
+  auto error = received.last()["error"].error();
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->domain(), os::kURLErrorDomain);
+  ASSERT_EQ(tracks->events().size(), 1u);
+  EXPECT_EQ(tracks->events()[0], "net:net(http err(" + std::to_string(error->code()) + "))|(" +
+                                     error->localizedDescription() + "|" + server.gatewayURL() +
+                                     ")");
+  EXPECT_EQ(loading->events(), (std::vector<std::string>{"show", "block", "dismiss"}));
+}
+
+TEST_F(GatewayTest, ParametersTooLargeForTheLengthFieldAreNotSent) {
+  // Random text does not compress: its ciphertext would need six digits.
+  std::string order;
+  while (order.size() < 200000) order += NSStringAPEX::randomNumWithCount(1000);
+  Received received;
+  processor->processOrder(order, received.block());
+  ASSERT_TRUE(received.waitFor());
+  auto error = received.last()["error"].error();
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->domain(), kAPProcessorErrorDomain);
+  EXPECT_NE(error->code(), kAPSystemBusyErrorCode);
+  EXPECT_EQ(server.requestCount(), 0u);
+
+  Received log;
+  processor->processLog(Value::dict({{"proto_data", Value(os::Data(100000, '{'))},
+                                     {"param_data", Value(os::Data(4, 'x'))}}),
+                        log.block());
+  ASSERT_TRUE(log.waitFor());
+  EXPECT_EQ(log.last()["error"].error()->domain(), kAPProcessorErrorDomain);
+  EXPECT_EQ(server.requestCount(), 0u);
+}
+
+// --- log requests ---------------------------------------------------------------------------
+
+TEST_F(GatewayTest, LogRequestFramesTheRecordAndResendsOnceForAKeyUpdate) {
+  const std::string proto = "{\"data\":{\"api_name\":\"log\"}}";
+  const Value log = Value::dict({{"proto_data", Value(os::dataFromString(proto))},
+                                 {"param_data", Value(os::dataFromString("[a|b|c]"))}});
+  server.enqueueReply(CashierGatewayServer::keyUpdateReply());
+  Received received;
+  processor->processLog(log, received.block());
+  ASSERT_TRUE(received.waitFor());
+  os::testing::runUntilIdle();
+  EXPECT_EQ(received.size(), 1u);
+  EXPECT_EQ(received.last(), Value::dict({{"result", Value("ok")}}));
+  auto requests = server.logRequests();
+  ASSERT_EQ(requests.size(), 2u);
+  for (const auto& request : requests) {
+    ASSERT_TRUE(request.decoded) << request.failure;
+    EXPECT_EQ(request.record.path, "/sdklog.do");
+    EXPECT_EQ(os::stringFromData(request.params), "[a|b|c]");
+    EXPECT_EQ(request.proto, Value::dict({{"data", Value::dict({{"api_name", Value("log")}})}}));
+    EXPECT_EQ(request.header("Vzp-Gzip"), "true");
+    EXPECT_FALSE(request.record.hasHeader("AppId"));
+    EXPECT_FALSE(request.record.hasHeader("Operation-Type"));
+  }
+  EXPECT_NE(requests[0].requestKey, requests[1].requestKey);
+
+  server.enqueueReply(CashierGatewayServer::keyUpdateReply());
+  server.enqueueReply(CashierGatewayServer::keyUpdateReply());
+  processor->processLog(log, received.block());
+  ASSERT_TRUE(received.waitFor(2));
+  EXPECT_TRUE(isSystemBusy(received.last()));
+  EXPECT_TRUE(tracks->events().empty());
+}
+
+TEST_F(GatewayTest, LogRequestFailuresReachTheBlockWithoutTracking) {
+  const Value log = Value::dict({{"proto_data", Value(os::dataFromString("{}"))},
+                                 {"param_data", Value(os::dataFromString("x"))}});
+  server.enqueueReply(CashierGatewayServer::statusReply(500));
+  Received received;
+  processor->processLog(log, received.block());
+  ASSERT_TRUE(received.waitFor());
+  EXPECT_EQ(errorCode(received.last()), -1011);
+  server.enqueueReply(CashierGatewayServer::rawReply(Raw::BadPadding));
+  processor->processLog(log, received.block());
+  ASSERT_TRUE(received.waitFor(2));
+  EXPECT_TRUE(received.last().isNil());
+  EXPECT_TRUE(tracks->events().empty());
+}
+
+// --- pure parts -----------------------------------------------------------------------------
+
+TEST(APayProcessorParts, ZipTypeFromTheFirstMatchingHeader) {
+  struct Case {
+    std::vector<std::pair<std::string, Value>> headers;
+    std::int64_t zipType;
+  };
+  const std::vector<Case> cases = {
+      {{{"Vzp-Gzip", Value("true")}}, kAPZipTypeGzip},
+      {{{"VZP-GZIP", Value("True")}}, kAPZipTypeGzip},
+      {{{"vzp-gzip", Value("YES")}}, kAPZipTypeGzip},
+      {{{"vzp-gzip", Value("1")}}, kAPZipTypeGzip},
+      {{{"vzp-gzip", Value("9x")}}, kAPZipTypeGzip},
+      {{{"Vzp-Gzip", Value("false")}}, kAPZipTypePlain},
+      {{{"Vzp-Gzip", Value("0")}}, kAPZipTypePlain},
+      {{{"Vzp-Gzip", Value("no")}}, kAPZipTypePlain},
+      {{{"Vzp-Gzip", Value("")}}, kAPZipTypeNotStated},
+      {{{"Content-Type", Value("text/plain")}}, kAPZipTypeNotStated},
+      {{{"X-Vzp-Gzip", Value("true")}}, kAPZipTypeNotStated},
+      {{{"vzp-gzip", Value("false")}, {"Vzp-Gzip", Value("true")}}, kAPZipTypePlain},
+      {{}, kAPZipTypeNotStated},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(APayProcessor::getZipTypeFromHeader(Value::dict(c.headers)), c.zipType)
+        << os::describe(Value::dict(c.headers));
+  }
+}
+
+TEST(APayProcessorParts, ProcessJSCommandTable) {
+  const std::string options = os::crypto::base64Encode(os::dataFromString("{\"k\":\"v\"}"));
+  const std::string notObject = os::crypto::base64Encode(os::dataFromString("[1]"));
+  auto download = [](const std::string& url) {
+    return Value::dict({{"command", Value("download")}, {"url", Value(url)}});
+  };
+  struct Case {
+    std::string command;
+    Value expected;
+  };
+  const std::vector<Case> cases = {
+      {"js://update('a','TID','KEY')", Value::dict({{"command", Value("update_tid")},
+                                                    {"tid", Value("TID")},
+                                                    {"client_key", Value("KEY")}})},
+      {"js://update('a','TID','KEY','d')", Value()},
+      {"js://wappay('u')", Value::dict({{"command", Value("wappay")}, {"url", Value("u")}})},
+      {"js://wappay('u','p')",
+       Value::dict({{"command", Value("wappay")}, {"url", Value("u")}, {"params", Value("p")}})},
+      {"js://wappay('u','p','q')", Value()},
+      {"js://wappay", Value()},
+      {"js://wappay('','')",
+       Value::dict({{"command", Value("wappay")}, {"url", Value("")}, {"params", Value("")}})},
+      {"js://confirm('t','m','o','c','oa','ca')",
+       Value::dict({{"command", Value("confirm")},
+                    {"confirm_param", Value::dict({{"title", Value("t")},
+                                                   {"message", Value("m")},
+                                                   {"ok", Value("o")},
+                                                   {"cancel", Value("c")},
+                                                   {"ok_action", Value("oa")},
+                                                   {"cancel_action", Value("ca")}})}})},
+      {"js://confirm('t','m','o','c','oa')", Value()},
+      {"js://exit", Value::dict({{"command", Value("exit")}})},
+      {"js://exit('x')", Value::dict({{"command", Value("exit")}})},
+      {"js://download(https://d.example/x)", download("https://d.example/x")},
+      {"js://download(https://d.example/x", download("https://d.example/x")},
+      {"js://download", download(APayProcessor::walletDownloadURL())},
+      {"js://download(a)(b)", download(APayProcessor::walletDownloadURL())},
+      {"loc:openweb('u','t','" + options + "')",
+       Value::dict(
+           {{"command", Value("h5pay")},
+            {"url", Value("u")},
+            {"params", Value::dict({{"title", Value("t")},
+                                    {"ap_h5_options", Value::dict({{"k", Value("v")}})}})}})},
+      {"loc:openweb('u','t','" + notObject + "')",
+       Value::dict({{"command", Value("h5pay")},
+                    {"url", Value("u")},
+                    {"params", Value::dict({{"title", Value("t")}})}})},
+      {"loc:openweb('u','t','%%%')",
+       Value::dict({{"command", Value("h5pay")},
+                    {"url", Value("u")},
+                    {"params", Value::dict({{"title", Value("t")}})}})},
+      {"loc:openweb('u','t')", Value::dict({{"command", Value("h5pay")},
+                                            {"url", Value("u")},
+                                            {"params", Value::dict({{"title", Value("t")}})}})},
+      {"loc:openweb('u')", Value::dict({{"command", Value("h5pay")}, {"url", Value("u")}})},
+      {"loc:openweb('u", Value::dict({{"command", Value("h5pay")}, {"url", Value("u")}})},
+      {"loc:openweb", Value()},
+      {"JS://exit", Value()},
+      {"Loc:openweb('u')", Value()},
+      {" js://exit", Value()},
+      {"", Value()},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(APayProcessor::processJSCommand(c.command), c.expected) << c.command;
+  }
+}
+
+TEST(APayProcessorParts, DownloadWithoutAddressNamesTheConfiguredAppStoreHost) {
+  APayProcessor::setAppStoreHost("apps.example.test");
+  EXPECT_EQ(APayProcessor::processJSCommand("js://download")["url"],
+            Value("https://apps.example.test/cn/app/zhi-fu-bao-qian-bao-qiang/id333206289?mt=8"));
+  APayProcessor::setAppStoreHost(APayProcessor::kUnconfiguredAppStoreHost);
+}
+
+TEST(APayProcessorParts, AnalyseJSCommandKeepsTheLastResultAndEmptyPieces) {
+  struct Case {
+    std::string command;
+    Value url;  // of the result; nil: no result
+  };
+  const std::vector<Case> cases = {
+      {"js://exit", Value()},
+      {"js://wappay('a');js://wappay('b')", Value("b")},
+      {"js://wappay('a');js://exit;;js://download(x)", Value("a")},
+      {";;loc:openweb('c');", Value("c")},
+      {"loc:openweb('c');js://wappay('a','b','c')", Value("c")},
+  };
+  for (const auto& c : cases) {
+    const Value result = APayProcessor::analyseJSCommand(c.command);
+    EXPECT_EQ(result["url"], c.url) << c.command;
+    EXPECT_EQ(result.isNil(), c.url.isNil()) << c.command;
+  }
+  const Value confirm = APayProcessor::analyseJSCommand(
+      "js://wappay('a');js://confirm('t','m','o','c','js://download(d)','nope')");
+  EXPECT_EQ(confirm["command"], Value("confirm"));
+  EXPECT_EQ(confirm["confirm_param"]["ok_action"],
+            Value::dict({{"command", Value("download")}, {"url", Value("d")}}));
+  EXPECT_EQ(confirm["confirm_param"]["cancel_action"], Value("nope"));
+}
+
+TEST(APayProcessorParts, GzipRoundTripAndInflateLimits) {
+  const os::Data text = os::dataFromString(std::string(70000, 'a') + "tail");
+  auto zipped = APayProcessor::gzipCompressWithData(text);
+  ASSERT_TRUE(zipped);
+  EXPECT_EQ((*zipped)[0], 0x1f);
+  EXPECT_EQ((*zipped)[1], 0x8b);
+  EXPECT_EQ(GatewayCryptoKit::gunzip(*zipped), text);
+  EXPECT_EQ(APayProcessor::gzipDecompressWithData(*zipped), text);
+  // Incompressible data larger than one 16 KiB step.
+  os::Data noise;
+  while (noise.size() < 50000) {
+    auto piece = os::dataFromString(NSStringAPEX::randomNumWithCount(1000));
+    noise.insert(noise.end(), piece.begin(), piece.end());
+  }
+  EXPECT_EQ(APayProcessor::gzipDecompressWithData(*APayProcessor::gzipCompressWithData(noise)),
+            noise);
+  // A 1-byte stream used to grow by nothing; a truncated one never ends.
+  EXPECT_FALSE(APayProcessor::gzipDecompressWithData(os::Data{0x1f}));
+  EXPECT_FALSE(APayProcessor::gzipDecompressWithData(
+      os::Data(zipped->begin(), zipped->begin() + zipped->size() / 2)));
+  EXPECT_FALSE(APayProcessor::gzipDecompressWithData(os::Data()));
+  // Exactly the limit inflates; one byte more does not.
+  EXPECT_EQ(APayProcessor::gzipDecompressWithData(
+                GatewayCryptoKit::gzip(os::Data(kAPMaxInflatedLength, 'z')))
+                ->size(),
+            kAPMaxInflatedLength);
+  EXPECT_FALSE(APayProcessor::gzipDecompressWithData(
+      GatewayCryptoKit::gzip(os::Data(kAPMaxInflatedLength + 1, 'z'))));
+}
+
+TEST(APayProcessorParts, LogGatewayAddressKeepsHostAndPortOnly) {
+  APayProcessor::setLogGatewayURL("http://127.0.0.1:8443/anything?x=1");
+  EXPECT_EQ(APayProcessor::logGatewayURL(), "https://127.0.0.1:8443/sdklog.do");
+  APayProcessor::setLogGatewayURL("not a url");
+  EXPECT_EQ(APayProcessor::logGatewayURL(), "https://127.0.0.1:8443/sdklog.do");
+  APayProcessor::setLogGatewayURL(APayProcessor::kUnconfiguredLogGatewayURL);
+  EXPECT_EQ(APayProcessor::logGatewayURL(), APayProcessor::kUnconfiguredLogGatewayURL);
+}
+
+}  // namespace
