@@ -1,8 +1,9 @@
 // Incoming application URLs: arbitrary bytes as a URL (half of them behind
 // the application's own scheme) through the facade's URL callbacks, with a
-// payment backend that records hand-offs. A handled URL is either a
-// "safepay" hand-off or a quick-login pair that now sits in the session;
-// nothing else changes the session. No crash, no hang.
+// wallet payment under way in the payment SDK and a payment bridge that
+// records the results it is handed. A handled URL is either a "safepay"
+// hand-off (one result for the bridge) or a quick-login pair that now sits in
+// the session; nothing else changes the session. No crash, no hang.
 #include <unistd.h>
 
 #include <cstddef>
@@ -15,19 +16,17 @@
 #include "FuzzCheck.h"
 #include "os/base/URL.h"
 #include "os/foundation/Environment.h"
+#include "os/foundation/UserDefaults.h"
 #include "os/ui/Application.h"
+#include "platform/account/MVPayPlugInterface.h"
 #include "platform/account/MVmsSDK.h"
 #include "platform/net/ShareVale.h"
 
 namespace {
 
-class RecordingPayments : public MVmsSDKBackend {
+class RecordingPayments : public MVPayPlugInterface {
  public:
-  bool takesEveryOperation() const override { return false; }
-  void processOrderWithPaymentResult(const os::URLPtr& url) override {
-    FUZZ_CHECK(url && url->host() == "safepay");
-    ++handed;
-  }
+  void setVedizeResultDic(const os::Value&) override { ++handed; }
   int handed = 0;
 };
 
@@ -40,9 +39,10 @@ std::shared_ptr<RecordingPayments> setUp() {
     os::foundation::Environment::setContainerPath(root + "/Container");
     os::foundation::Environment::setDevicePath(root + "/Device");
     ShareVale::sharedInstance().setGameID("10086");
-    auto backend = std::make_shared<RecordingPayments>();
-    MVmsSDK::setBackend(backend);
-    return backend;
+    os::foundation::UserDefaults::standardUserDefaults()->setObject(os::Value("pay"), "zid_type");
+    auto bridge = std::make_shared<RecordingPayments>();
+    MVPayPlugInterface::install(bridge);
+    return bridge;
   }();
   return payments;
 }

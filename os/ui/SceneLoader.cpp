@@ -12,6 +12,7 @@
 #include "os/ui/NavigationController.h"
 #include "os/ui/NavigationItem.h"
 #include "os/ui/Presentation.h"
+#include "os/ui/SceneKeyPath.h"
 #include "os/ui/SceneValues.h"
 #include "os/ui/TabBarController.h"
 #include "os/ui/TabBarItem.h"
@@ -225,7 +226,9 @@ std::shared_ptr<os::Object> SceneLoader::build(const Value& d) {
   }
   for (auto& [key, raw] : props.entries()) {
     ErrorPtr err;
-    if (!runtime::setValueForKey(*object, key, resolveValue(raw), &err)) {
+    // A key may be a dotted path ("layer.borderUIColor"), and name a
+    // property that a category declares (os/ui/SceneKeyPath.h).
+    if (!setValueForKeyPath(*object, key, resolveValue(raw), &err)) {
       fail(kSceneBadProperty, where + ": property \"" + key + "\" cannot be set (" +
                                   (err ? err->localizedDescription() : std::string("refused")) +
                                   ")");

@@ -162,7 +162,10 @@ OS_RUNTIME_REGISTER(UIView) {
           [](View& v, double r) { v.layer()->setCornerRadius(r); })
       .property(
           "borderWidth", [](View& v) { return v.layer()->borderWidth(); },
-          [](View& v, double w) { v.layer()->setBorderWidth(w); });
+          [](View& v, double w) { v.layer()->setBorderWidth(w); })
+      // Read only; scenes reach the layer's own properties through key paths
+      // ("layer.shadowOpacity").
+      .property("layer", [](View& v) { return v.layer(); });
 }
 
 OS_RUNTIME_REGISTER(UIWindow) { runtime::ClassBuilder<Window>("UIWindow", "UIView"); }

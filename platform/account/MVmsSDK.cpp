@@ -10,7 +10,10 @@
 #include "os/foundation/Bundle.h"
 #include "os/foundation/NotificationCenter.h"
 #include "os/net/URLCache.h"
+#include "paysdk/VedizeSDK.h"
 #include "platform/account/MVLoginVCInterface.h"
+#include "platform/account/MVNewPayVCInterface.h"
+#include "platform/account/MVPayPlugInterface.h"
 #include "platform/account/NSObject+MVLoginAPI.h"
 #include "platform/account/ROZHelperBtnInterface.h"
 #include "platform/net/ShareVale.h"
@@ -27,19 +30,8 @@ Installed& installed() {
   return *state;
 }
 
-// The backend when it stands in for the whole facade, else nullptr.
-std::shared_ptr<MVmsSDKBackend> facadeDouble() {
-  auto backend = MVmsSDK::backend();
-  return backend && backend->takesEveryOperation() ? backend : nullptr;
-}
-
-// The backend for the operations the facade hands on, or nullptr after
-// logging that the operation was ignored.
-std::shared_ptr<MVmsSDKBackend> backendFor(const char* operation) {
-  auto backend = MVmsSDK::backend();
-  if (!backend) os::log(MVmsSDK::kNoBackendLogFormat, operation);
-  return backend;
-}
+// The installed facade double, else nullptr.
+std::shared_ptr<MVmsSDKBackend> facadeDouble() { return MVmsSDK::backend(); }
 
 // "a&&b" -> {"a", "", "b"}: every separator counts, as the platform splits.
 std::vector<std::string> components(const std::string& text, char separator) {
@@ -62,9 +54,10 @@ bool handleOpenURL(const os::URLPtr& url) {
   if (url->scheme() != scheme) return false;
   const std::string host = url->host();
   if (host == MVmsSDK::kPaymentReturnHost) {
-    if (auto backend = backendFor("processOrderWithPaymentResult")) {
-      backend->processOrderWithPaymentResult(url);
-    }
+    // Whether the standby block runs is the payment SDK's decision; when it
+    // does, it only hands the result to the payment bridge.
+    VedizeSDK::defaultService()->processOrderWithPaymentResult(
+        url, [](const os::Value& result) { MVPayPlugInterface::deliverVedizeResultDic(result); });
     return true;
   }
   if (host.find(MVmsSDK::kQuickLoginMarker) == std::string::npos) return false;
@@ -195,10 +188,13 @@ void MVmsSDK::loadToPayVCWithroleid(const std::string& roleid, const std::string
                                     const std::string& serverid, const std::string& productName,
                                     const std::string& productDesc, const std::string& attach,
                                     PaySuccessBlock success, PayFailedBlock faild) {
-  if (auto backend = backendFor("loadToPayVCWithroleid")) {
-    backend->loadToPayVCWithroleid(roleid, money, serverid, productName, productDesc, attach,
-                                   std::move(success), std::move(faild));
+  if (auto backend = facadeDouble()) {
+    return backend->loadToPayVCWithroleid(roleid, money, serverid, productName, productDesc, attach,
+                                          std::move(success), std::move(faild));
   }
+  MVNewPayVCInterface::loadToPayVCWithroleid(roleid, serverid, money, attach, productName,
+                                             productDesc, paySuccessRelay(std::move(success)),
+                                             payFailedRelay(std::move(faild)));
 }
 
 bool MVmsSDK::application_openURL_options(os::ui::Application& application, const os::URLPtr& url,

@@ -13,13 +13,19 @@
 //                 sends the logout request and sets the login state 2 at once;
 //   role report   2 at once when a required text is empty, else the role
 //                 request: 1 accepted, 0 refused or not sent;
+//   cashier       wraps the caller's blocks in relays and opens the cashier
+//                 through MVNewPayVCInterface in the cashier's argument
+//                 order (role id, server id, money, attach, product name,
+//                 product description);
 //   URLs          only the scheme "CkplwhSnkKklHekyvg<gameID>": host
-//                 "safepay" goes to the payment hand-off, a host containing
-//                 "MER_QUICK" ("MER_QUICK&name&...&password") stores the pair
-//                 and posts "SendQuickLogin"; anything else is ignored;
+//                 "safepay" goes to the payment SDK
+//                 (VedizeSDK::processOrderWithPaymentResult) with a standby
+//                 block that hands the payment result dictionary to the
+//                 payment bridge (MVPayPlugInterface: MVPayPlug's
+//                 vedizeResultDic); a host containing "MER_QUICK"
+//                 ("MER_QUICK&name&...&password") stores the pair and posts
+//                 "SendQuickLogin"; anything else is ignored;
 //   orientations  from the bundle's "UISupportedInterfaceOrientations".
-// Until the cashier is built, the cashier call and the "safepay" hand-off go
-// to the installed MVmsSDKBackend (with none, they log one line each).
 //
 // Tests may install a backend that takes every operation in place of the
 // facade (a facade double: platform/account/testing/MVmsSDKRecorder.h).
@@ -71,10 +77,6 @@ class MVmsSDK {
   using PayFailedRelay =
       std::function<void(const os::Value& message, const os::Value& code, const os::Value& money)>;
 
-  // Log line of the cashier and the payment hand-off when no backend is
-  // installed: "MVmsSDK: no platform backend installed, <operation> ignored".
-  static constexpr const char* kNoBackendLogFormat =
-      "MVmsSDK: no platform backend installed, %s ignored";
   // The application's URL scheme, formatted with the game id.
   static constexpr const char* kURLSchemeFormat = "CkplwhSnkKklHekyvg%@";
   static constexpr const char* kPaymentReturnHost = "safepay";
@@ -99,7 +101,8 @@ class MVmsSDK {
   static os::ui::InterfaceOrientationMask orientationMaskForSupportedOrientations(
       const os::Value& supported);
 
-  // The backend (nullptr: none). Safe from any thread.
+  // The facade double (nullptr: none, the facade does its own work). Safe
+  // from any thread.
   static void setBackend(std::shared_ptr<MVmsSDKBackend> backend);
   static std::shared_ptr<MVmsSDKBackend> backend();
 
@@ -136,20 +139,12 @@ class MVmsSDK {
   MVmsSDK() = delete;
 };
 
-// The other side of the facade. A backend that takes every operation
-// (takesEveryOperation, the default) stands in for the whole facade: tests
-// play the platform with one. One that does not is handed only the cashier
-// (loadToPayVCWithroleid) and the payment wallet's return
-// (processOrderWithPaymentResult) while the facade does the rest. Every
-// operation has a default that does nothing (URL forms: NO; orientation:
-// both landscapes).
+// A facade double: installed, it takes every operation in place of the
+// facade, so tests play the platform with one. Every operation has a default
+// that does nothing (URL forms: NO; orientation: both landscapes).
 class MVmsSDKBackend {
  public:
   virtual ~MVmsSDKBackend() = default;
-
-  virtual bool takesEveryOperation() const { return true; }
-  // The "safepay" URL of the payment wallet's return, for the payment SDK.
-  virtual void processOrderWithPaymentResult(const os::URLPtr&) {}
 
   virtual void didFinishLaunching() {}
   virtual void loadLoginViewResultSuccess(MVmsSDK::LoginSuccessBlock, MVmsSDK::LoginFailedBlock) {}

@@ -10,9 +10,14 @@
 #include "os/foundation/Bundle.h"
 #include "os/foundation/NotificationCenter.h"
 #include "os/foundation/PropertyListSerialization.h"
+#include "os/foundation/UserDefaults.h"
 #include "os/net/URLCache.h"
 #include "os/ui/Application.h"
+#include "paysdk/VedizeSDK.h"
 #include "platform/account/AccountTestSupport_test.h"
+#include "platform/account/MVNewPayVCInterface.h"
+#include "platform/account/MVPayPlugInterface.h"
+#include "platform/account/testing/MVNewPayVCRecorder.h"
 #include "platform/account/testing/MVmsSDKRecorder.h"
 
 namespace {
@@ -199,40 +204,39 @@ TEST_F(MVmsSDKTest, WithoutAButtonEveryButtonCallLogsOneLine) {
 
 // --- incoming URLs -----------------------------------------------------------------------------
 
-class PaymentBackend : public MVmsSDKBackend {
+// The payment bridge's side of the seam: every result the facade delivers.
+class RecordingBridge : public MVPayPlugInterface {
  public:
-  bool takesEveryOperation() const override { return false; }
-  void processOrderWithPaymentResult(const os::URLPtr& url) override {
-    handed.push_back(url->absoluteString());
-  }
-  void loadToPayVCWithroleid(const std::string&, const std::string& money, const std::string&,
-                             const std::string&, const std::string&, const std::string&,
-                             MVmsSDK::PaySuccessBlock, MVmsSDK::PayFailedBlock) override {
-    orders.push_back(money);
-  }
-  std::vector<std::string> handed;
-  std::vector<std::string> orders;
+  void setVedizeResultDic(const Value& result) override { results.push_back(result); }
+  std::vector<Value> results;
 };
 
 TEST_F(MVmsSDKTest, IncomingURLs) {
-  auto backend = std::make_shared<PaymentBackend>();
-  MVmsSDK::setBackend(backend);
+  auto bridge = std::make_shared<RecordingBridge>();
+  MVPayPlugInterface::install(bridge);
+  // A wallet payment is under way in the payment SDK, so it acts on the
+  // wallet's return URL and calls the standby block with the result.
+  os::foundation::UserDefaults::standardUserDefaults()->setObject(Value("pay"), "zid_type");
+  VedizeSDK::resetDefaultServiceForTesting();
   int quickLogins = 0;
   auto token = os::foundation::NotificationCenter::defaultCenter().addObserverForName(
       MVmsSDK::kQuickLoginNotification, nullptr, nullptr,
       [&](const os::foundation::Notification&) { ++quickLogins; });
+  // {"memo":{"ResultStatus":"9000","memo":"ok"}}, escaped.
+  const std::string paid =
+      "%7B%22memo%22%3A%7B%22ResultStatus%22%3A%229000%22%2C%22memo%22%3A%22ok%22%7D%7D";
   struct Case {
-    const char* url;
+    std::string url;
     bool handled;
     bool handedToPayment;
     Value userName;  // after the URL (before each case: "kept", "keptpw")
     Value passWord;
   };
   const std::vector<Case> cases = {
-      {"CkplwhSnkKklHekyvg10087://safepay/?r=1", false, false, "kept", "keptpw"},
+      {"CkplwhSnkKklHekyvg10087://safepay/?" + paid, false, false, "kept", "keptpw"},
       {"other://MER_QUICK&u&p", false, false, "kept", "keptpw"},
-      {"ckplwhsnkkklhekyvg10086://safepay/", false, false, "kept", "keptpw"},
-      {"CkplwhSnkKklHekyvg10086://safepay/?result=9000", true, true, "kept", "keptpw"},
+      {"ckplwhsnkkklhekyvg10086://safepay/?" + paid, false, false, "kept", "keptpw"},
+      {"CkplwhSnkKklHekyvg10086://safepay/?" + paid, true, true, "kept", "keptpw"},
       {"CkplwhSnkKklHekyvg10086://MER_QUICK", false, false, "kept", "keptpw"},
       {"CkplwhSnkKklHekyvg10086://MER_QUICK&quick01&qpw", true, false, "quick01", "qpw"},
       {"CkplwhSnkKklHekyvg10086://MER_QUICK&quick02&x&qpw2", true, false, "quick02", "qpw2"},
@@ -266,27 +270,68 @@ TEST_F(MVmsSDKTest, IncomingURLs) {
     EXPECT_EQ(handled, c.handled) << c.url;
     if (c.handedToPayment) ++expectedHanded;
     if (c.handled && !c.handedToPayment) ++expectedPosts;
-    EXPECT_EQ(backend->handed.size(), expectedHanded) << c.url;
+    EXPECT_EQ(bridge->results.size(), expectedHanded) << c.url;
     EXPECT_EQ(quickLogins, expectedPosts) << c.url;
     EXPECT_EQ(store().userName(), c.userName) << c.url;
     EXPECT_EQ(store().passWord(), c.passWord) << c.url;
   }
-  EXPECT_EQ(backend->handed[0], "CkplwhSnkKklHekyvg10086://safepay/?result=9000");
+  ASSERT_EQ(bridge->results.size(), 1u);
+  EXPECT_EQ(bridge->results[0]["resultStatus"], Value("9000"));
+  EXPECT_EQ(bridge->results[0]["memo"], Value("ok"));
 
-  // The cashier goes to the same backend.
-  MVmsSDK::loadToPayVCWithroleid("r", "6", "s", "p", "d", "o", nullptr, nullptr);
-  EXPECT_EQ(backend->orders, std::vector<std::string>{"6"});
-
-  // Without a backend the payment hand-off and the cashier only log.
-  MVmsSDK::setBackend(nullptr);
-  os::testing::LogCapture log;
+  // With no payment under way the payment SDK keeps the URL to itself; the
+  // facade still takes it as its own.
+  os::foundation::UserDefaults::standardUserDefaults()->setObject(Value("auth"), "zid_type");
   EXPECT_TRUE(MVmsSDK::application_handleOpenURL(
-      app(), os::URL::parse("CkplwhSnkKklHekyvg10086://safepay/?x")));
+      app(), os::URL::parse("CkplwhSnkKklHekyvg10086://safepay/?" + paid)));
+  EXPECT_EQ(bridge->results.size(), 1u);
+
+  // Without a bridge the result is only logged.
+  MVPayPlugInterface::install(nullptr);
+  os::foundation::UserDefaults::standardUserDefaults()->setObject(Value("pay"), "zid_type");
+  {
+    os::testing::LogCapture log;
+    EXPECT_TRUE(MVmsSDK::application_handleOpenURL(
+        app(), os::URL::parse("CkplwhSnkKklHekyvg10086://safepay/?" + paid)));
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{
+                  "MVPayPlug: no payment bridge installed, setVedizeResultDic ignored"});
+  }
+  VedizeSDK::resetDefaultServiceForTesting();
+}
+
+TEST_F(MVmsSDKTest, TheCashierOpensWithItsOwnArgumentOrderAndTheRelays) {
+  auto cashier = std::make_shared<MVNewPayVCRecorder>();
+  MVNewPayVCInterface::install(cashier);
+  std::vector<Value> outcomes;
+  MVmsSDK::loadToPayVCWithroleid(
+      "role1", "6", "server1", "礼包", "60元礼包", "order-7",
+      [&](const Value& message, const Value& money) {
+        outcomes.push_back(Value::array({"success", message, money}));
+      },
+      [&](const Value& message, long code, const Value& money) {
+        outcomes.push_back(Value::array({"failed", message, Value(code), money}));
+      });
+  ASSERT_EQ(cashier->openings().size(), 1u);
+  const auto& opening = cashier->openings()[0];
+  EXPECT_EQ(opening.roleid, "role1");
+  EXPECT_EQ(opening.ServiceID, "server1");
+  EXPECT_EQ(opening.vedIzeMoney, "6");
+  EXPECT_EQ(opening.cpExtend, "order-7");
+  EXPECT_EQ(opening.productName, "礼包");
+  EXPECT_EQ(opening.productDesc, "60元礼包");
+  // The failure's code text becomes a number on the way back.
+  ASSERT_TRUE(cashier->fail("无法通知服务器", "3"));
+  ASSERT_TRUE(cashier->succeed("支付成功"));
+  EXPECT_EQ(outcomes, (std::vector<Value>{Value::array({"failed", "无法通知服务器", 3, "6"}),
+                                          Value::array({"success", "支付成功", "6"})}));
+
+  // Without a cashier the facade only logs.
+  MVNewPayVCInterface::install(nullptr);
+  os::testing::LogCapture log;
   MVmsSDK::loadToPayVCWithroleid("r", "6", "s", "p", "d", "o", nullptr, nullptr);
-  EXPECT_EQ(log.lines(),
-            (std::vector<std::string>{
-                "MVmsSDK: no platform backend installed, processOrderWithPaymentResult ignored",
-                "MVmsSDK: no platform backend installed, loadToPayVCWithroleid ignored"}));
+  EXPECT_EQ(log.lines(), std::vector<std::string>{
+                             "MVNewPayVC: no cashier installed, loadToPayVCWithroleid ignored"});
 }
 
 // --- orientations and launch ---------------------------------------------------------------------

@@ -2,12 +2,14 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "os/base/Strings.h"
 #include "os/crypto/Base64.h"
+#include "os/foundation/DecimalNumber.h"
 #include "os/foundation/JSONSerialization.h"
 #include "platform/net/DecodeGzipBase64Key.h"
 
@@ -46,7 +48,10 @@ bool isScrambledRequest(const os::testing::HttpRequestRecord& request) {
 }  // namespace
 
 PlatformAPIServer::PlatformAPIServer(Role role) {
-  if (role == Role::AccountServer) addAccountRoutes();
+  if (role == Role::AccountServer) {
+    addAccountRoutes();
+    addPayRoutes();
+  }
 }
 
 PlatformAPIServer::~PlatformAPIServer() {
@@ -193,6 +198,7 @@ PlatformAPIServer::Request PlatformAPIServer::decode(
 
 std::optional<ScriptedJSONServer::Reply> PlatformAPIServer::defaultReply(
     const std::string& path, const os::testing::HttpRequestRecord& request) {
+  if (path.rfind(kPayPagePrefix, 0) == 0) return payPageReply(path);
   if (path.rfind(kBasePath, 0) != 0) return std::nullopt;
   const std::string apiPath = path.substr(std::string(kBasePath).size());
   if (apiPath == kAgreementPath || apiPath == kAntiAddictionPath) {
@@ -500,5 +506,278 @@ void PlatformAPIServer::addAccountRoutes() {
       }
     }
     return os::Value::dict({{"a", 0}, {"b", "小号不存在"}});
+  };
+}
+
+// --- the pay server ------------------------------------------------------------------
+
+namespace {
+
+using os::foundation::DecimalNumber;
+
+DecimalNumber decimalOf(const os::Value& value) {
+  return DecimalNumber::decimalNumberWithValue(value);
+}
+
+os::Value couponValue(const PlatformAPIServer::Coupon& coupon) {
+  return os::Value::dict({{"gamename", coupon.gameName},
+                          {"cid", coupon.cid},
+                          {"coupon_name", coupon.couponName},
+                          {"pay_money", coupon.payMoney},
+                          {"coupon_money", coupon.couponMoney},
+                          {"av_time", coupon.avTime},
+                          {"av", coupon.av},
+                          {"gid", coupon.gid}});
+}
+
+std::string pageHTML(const std::string& title, const std::string& body) {
+  return "<html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body>" + body +
+         "</body></html>";
+}
+
+bool isPagePath(const std::string& path) {
+  return path == "H5pay/pay" || path == "wxh5/h5pay" || path == "Wxh5other/h5pay";
+}
+
+}  // namespace
+
+void PlatformAPIServer::setLedger(std::string_view account, Ledger ledger) {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  ledgers_[std::string(account)] = std::move(ledger);
+}
+
+PlatformAPIServer::Ledger PlatformAPIServer::ledger(std::string_view account) const {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  auto it = ledgers_.find(std::string(account));
+  return it == ledgers_.end() ? Ledger() : it->second;
+}
+
+void PlatformAPIServer::setPayWays(std::vector<os::Value> ways) {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  payWays_ = std::move(ways);
+}
+
+void PlatformAPIServer::setDiscount(os::Value discount) {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  discount_ = std::move(discount);
+}
+
+std::vector<PlatformAPIServer::PayOrder> PlatformAPIServer::payOrders() const {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  return payOrders_;
+}
+
+bool PlatformAPIServer::markPaid(std::string_view orderNumber) {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  for (auto it = payOrders_.rbegin(); it != payOrders_.rend(); ++it) {
+    if (it->number != orderNumber) continue;
+    it->paid = true;
+    return true;
+  }
+  return false;
+}
+
+std::string PlatformAPIServer::payLink(std::string_view orderNumber) const {
+  return baseURL() + kPayPagePrefix + "pay/" + std::string(orderNumber);
+}
+
+std::vector<PlatformAPIServer::Request> PlatformAPIServer::payPageRequests() const {
+  std::vector<Request> pages;
+  for (auto& request : apiRequests()) {
+    if (request.path.rfind(kPayPagePrefix, 0) == 0) pages.push_back(request);
+  }
+  return pages;
+}
+
+PlatformAPIServer::PayOrder& PlatformAPIServer::addPayOrder(const Request& request,
+                                                            std::string number,
+                                                            const char* accountKey) {
+  const auto& p = request.parameters;
+  PayOrder order;
+  order.number = number.empty() ? "MV" + std::to_string(1000000 + nextSequence()) : number;
+  order.account = textOf(p, accountKey);
+  order.path = request.path;
+  order.money = textOf(p, "p");
+  order.realMoney = textOf(p, "b");
+  order.cid = textOf(p, "cid");
+  payOrders_.push_back(order);
+  return payOrders_.back();
+}
+
+os::Value PlatformAPIServer::walletOrderString(const PayOrder& order) const {
+  return os::Value(
+      "partner=\"2088101568358171\"&seller_id=\"pay@example.invalid\"&out_trade_no=\"" +
+      order.number + "\"&subject=\"" + order.number + "\"&total_fee=\"" + order.realMoney +
+      "\"&notify_url=\"" + baseURL() +
+      "notify\"&service=\"mobile.securitypay.pay\"&payment_type=\"1\"&_input_charset="
+      "\"utf-8\"&sign=\"c2lnbmVkLWJ5LXRoZS1zdGFuZC1pbg%3D%3D\"&sign_type=\"RSA\"");
+}
+
+std::optional<ScriptedJSONServer::Reply> PlatformAPIServer::payPageReply(const std::string& path) {
+  const std::string rest = path.substr(std::string(kPayPagePrefix).size());
+  const std::size_t slash = rest.find('/');
+  if (slash == std::string::npos) return std::nullopt;
+  const std::string kind = rest.substr(0, slash);
+  const std::string number = rest.substr(slash + 1);
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  PayOrder* order = nullptr;
+  for (auto& candidate : payOrders_) {
+    if (candidate.number == number) order = &candidate;
+  }
+  if (!order) return std::nullopt;
+  if (kind == "pay") {
+    if (!order->paid && order->path == "Wxh5ptb/wxpay") {
+      // A top-up page credits the platform currency it bought (x 10).
+      const DecimalNumber coins =
+          decimalOf(os::Value(order->money))
+              .decimalNumberByMultiplyingBy(DecimalNumber::decimalNumberWithString("10"));
+      if (!coins.isNaN()) ledgers_[order->account].platformCurrency += coins.longLongValue();
+    }
+    order->paid = true;
+    return Reply::raw(pageHTML("支付成功", "<h1>支付成功</h1><p>" + number + "</p>"));
+  }
+  if (kind != "h5" && kind != "wx") return std::nullopt;
+  const std::string title = kind == "wx" ? "微信支付" : "收银台";
+  return Reply::raw(pageHTML(title, "<h1>" + title + "</h1><p>订单 " + number + " 金额 " +
+                                        order->realMoney + "</p><a id=\"pay\" href=\"" +
+                                        payLink(number) + "\">立即支付</a>"));
+}
+
+// The pay paths. Body keys as the platform's pay requests send them.
+void PlatformAPIServer::addPayRoutes() {
+  payWays_ = {os::Value::dict({{"z", 1}, {"b", "平台币"}}),
+              os::Value::dict({{"z", 2}, {"b", "支付宝H5"}, {"d", "支付宝H5"}}),
+              os::Value::dict({{"z", 3}, {"b", "微信H5"}}),
+              os::Value::dict({{"z", 4}, {"b", "代金券"}}),
+              os::Value::dict({{"z", 5}, {"b", "支付宝"}}),
+              os::Value::dict({{"z", 6}, {"b", "微信"}}),
+              os::Value::dict({{"z", 10}, {"b", "星币"}})};
+  // Pay-way list: the cashier's ("zz" user name) and the query's.
+  routes_["pay/getPayWayios"] = [this](const Request& request) {
+    const Ledger& account = ledgers_[textOf(request.parameters, "zz")];
+    std::vector<std::pair<std::string, os::Value>> reply = {{"code", 1},
+                                                            {"msg", "获取成功"},
+                                                            {"data", os::Value::array(payWays_)},
+                                                            {"ttb", account.platformCurrency},
+                                                            {"djq", account.vouchers},
+                                                            {"xingbi", account.starCoins}};
+    if (!discount_.isNil()) reply.emplace_back("discount", discount_);
+    return os::Value::dict(std::move(reply));
+  };
+  // Coupons of the account ("z"): the ones whose pay_money the order money
+  // ("mm") reaches keep their "av", the others are not usable ("0").
+  routes_["pay/getcoupons"] = [this](const Request& request) {
+    const auto& p = request.parameters;
+    const DecimalNumber money = decimalOf(p["mm"]);
+    std::vector<os::Value> list;
+    for (const auto& coupon : ledgers_[textOf(p, "z")].coupons) {
+      Coupon shown = coupon;
+      if (money.compare(decimalOf(coupon.payMoney)) < 0) shown.av = "0";
+      list.push_back(couponValue(shown));
+    }
+    return os::Value::dict({{"code", 1}, {"msg", ""}, {"data", os::Value::array(list)}});
+  };
+  // Balance pays: "f" user name, "b" real money (platform currency in whole
+  // units; vouchers and star coins in yuan), "cid" the coupon used.
+  const auto balancePay = [this](const Request& request, const std::string& kind) {
+    const auto& p = request.parameters;
+    Ledger& account = ledgers_[textOf(p, "f")];
+    const std::string cid = textOf(p, "cid");
+    if (!cid.empty() && std::none_of(account.coupons.begin(), account.coupons.end(),
+                                     [&](const Coupon& coupon) { return coupon.cid == cid; })) {
+      return os::Value::dict({{"z", 0}, {"c", "优惠券不可用"}});
+    }
+    const DecimalNumber amount = decimalOf(p["b"]);
+    if (amount.isNaN() || amount.isNegative()) {
+      return os::Value::dict({{"z", 0}, {"c", "金额错误"}});
+    }
+    if (kind == "ptb") {
+      const DecimalNumber balance =
+          DecimalNumber::decimalNumberWithString(std::to_string(account.platformCurrency));
+      if (amount.compare(balance) > 0) return os::Value::dict({{"z", 0}, {"c", "平台币余额不足"}});
+      account.platformCurrency -= amount.longLongValue();
+    } else {
+      std::string& balance = kind == "djq" ? account.vouchers : account.starCoins;
+      const DecimalNumber left =
+          DecimalNumber::decimalNumberWithString(balance).decimalNumberBySubtracting(amount);
+      if (left.isNaN() || left.isNegative()) {
+        return os::Value::dict(
+            {{"z", 0}, {"c", kind == "djq" ? "代金券余额不足" : "星币余额不足"}});
+      }
+      balance = left.description();
+    }
+    std::erase_if(account.coupons, [&](const Coupon& coupon) { return coupon.cid == cid; });
+    PayOrder& order = addPayOrder(request, "", "f");
+    order.paid = true;
+    return os::Value::dict({{"z", 1}, {"c", "支付成功"}, {"b", order.number}});
+  };
+  routes_["Ttbpaynew/ttbnew"] = [balancePay](const Request& r) { return balancePay(r, "ptb"); };
+  routes_["Ttbpaynew/djqpay"] = [balancePay](const Request& r) { return balancePay(r, "djq"); };
+  routes_["Ttbpaynew/starcoinpay"] = [balancePay](const Request& r) { return balancePay(r, "xb"); };
+  // Order pays: "c" user name, "x" order number, "b" real money; the coupon
+  // sent is used up. Nothing to pay: code 11.
+  const auto takeOrder = [this](const Request& request) -> PayOrder* {
+    const std::string cid = textOf(request.parameters, "cid");
+    if (!cid.empty()) {
+      std::erase_if(ledgers_[textOf(request.parameters, "c")].coupons,
+                    [&](const Coupon& coupon) { return coupon.cid == cid; });
+    }
+    if (decimalOf(request.parameters["b"]).isZero()) return nullptr;
+    return &addPayOrder(request, textOf(request.parameters, "x"), "c");
+  };
+  routes_["H5pay/pay"] = [this, takeOrder](const Request& request) {
+    PayOrder* order = takeOrder(request);
+    if (!order) return os::Value::dict({{"z", 11}, {"b", "无需支付"}});
+    return os::Value::dict(
+        {{"z", 1}, {"b", "下单成功"}, {"c", baseURL() + kPayPagePrefix + "h5/" + order->number}});
+  };
+  const auto wxPay = [this, takeOrder](const Request& request) {
+    PayOrder* order = takeOrder(request);
+    if (!order) return os::Value::dict({{"code", 11}, {"msg", "无需支付"}});
+    return os::Value::dict({{"code", 1},
+                            {"msg", "下单成功"},
+                            {"data", baseURL() + kPayPagePrefix + "wx/" + order->number}});
+  };
+  routes_["wxh5/h5pay"] = wxPay;
+  routes_["Wxh5other/h5pay"] = wxPay;
+  const auto walletPay = [this, takeOrder](const Request& request) {
+    PayOrder* order = takeOrder(request);
+    if (!order) return os::Value::dict({{"z", 11}, {"b", "无需支付"}});
+    return os::Value::dict({{"z", 1}, {"b", "下单成功"}, {"c", walletOrderString(*order)}});
+  };
+  routes_["Vedizeapp/apppayios"] = walletPay;
+  routes_["Vedizeappother/apppayios"] = walletPay;
+  // Top-ups: "b" money, "c" user name.
+  routes_["Vedize/vedize"] = [this](const Request& request) {
+    PayOrder& order = addPayOrder(request, "", "c");
+    order.realMoney = order.money = textOf(request.parameters, "b");
+    return os::Value::dict({{"z", 1}, {"b", "下单成功"}, {"c", walletOrderString(order)}});
+  };
+  routes_["Wxh5ptb/wxpay"] = [this](const Request& request) {
+    PayOrder& order = addPayOrder(request, "", "c");
+    order.realMoney = order.money = textOf(request.parameters, "b");
+    return os::Value::dict(
+        {{"z", 1}, {"b", "下单成功"}, {"c", baseURL() + kPayPagePrefix + "wx/" + order.number}});
+  };
+  // The result poll: "z" user name; "1" once a page order of the account is
+  // paid.
+  routes_["Pay/getUserSuccess"] = [this](const Request& request) {
+    const std::string account = textOf(request.parameters, "z");
+    for (const auto& order : payOrders_) {
+      if (isPagePath(order.path) && order.account == account && order.paid) {
+        return os::Value::dict({{"z", "1"}, {"b", "支付成功"}});
+      }
+    }
+    return os::Value::dict({{"z", "0"}, {"b", "未支付"}});
+  };
+  // Balances: "z" app id, "b" user name.
+  routes_["Ttbpay/getTTB"] = [this](const Request& request) {
+    const Ledger& account = ledgers_[textOf(request.parameters, "b")];
+    return os::Value::dict(
+        {{"z", "1"}, {"b", std::to_string(account.platformCurrency)}, {"c", "获取成功"}});
+  };
+  routes_["Ttbpay/getDJQ"] = [this](const Request& request) {
+    const Ledger& account = ledgers_[textOf(request.parameters, "b")];
+    return os::Value::dict({{"z", "1"}, {"b", account.vouchers}, {"c", "获取成功"}});
   };
 }

@@ -105,6 +105,59 @@ class PlatformAPIServer : public ScriptedJSONServer {
   static constexpr const char* kAgreementPath = "Agreement/xieyi";
   static constexpr const char* kAntiAddictionPath = "Agreement/Information2";
 
+  // --- the pay server's state (any thread) -------------------------------------
+  // Made as the account server, the stand-in also answers the pay paths over
+  // a ledger per account name: platform currency ("ttb", whole units),
+  // vouchers ("djq") and star coins ("xingbi") in yuan, and coupons. The
+  // balance pays ("Ttbpaynew/...") debit the ledger and use up the coupon
+  // sent; the order pays hand out H5 and official WeChat pay pages served by
+  // the stand-in at "paypage/h5/<order>" and "paypage/wx/<order>" (their
+  // requests are recorded with their headers), whose pay link
+  // "paypage/pay/<order>" marks the order paid; after that
+  // "Pay/getUserSuccess" answers "1" for the account. The wallet pays answer
+  // a signed order string the wallet stand-in (WalletApp) accepts. An order
+  // with nothing to pay (real money 0) answers the code 11.
+  struct Coupon {
+    std::string cid;
+    std::string couponName = "满减券";
+    std::string gameName = "测试游戏";
+    os::Value payMoney = "10";    // "pay_money"
+    os::Value couponMoney = "3";  // "coupon_money"
+    std::string avTime = "2030-12-31";
+    os::Value av = "1";
+    os::Value gid = "0";
+  };
+  struct Ledger {
+    long long platformCurrency = 0;
+    std::string vouchers = "0";
+    std::string starCoins = "0";
+    std::vector<Coupon> coupons;
+  };
+  struct PayOrder {
+    std::string number;     // the order number sent ("x"), or the stand-in's own
+    std::string account;    // the user name of the body
+    std::string path;       // the API path it came by
+    std::string money;      // "p"
+    std::string realMoney;  // "b"
+    std::string cid;        // "" when none
+    bool paid = false;
+  };
+  void setLedger(std::string_view account, Ledger ledger);
+  Ledger ledger(std::string_view account) const;
+  // The entries of the pay-way list (each a dictionary with "z" and "b");
+  // default: codes 1, 2, 3, 4, 5, 6 and 10.
+  void setPayWays(std::vector<os::Value> ways);
+  // The reply's "discount" (nil: the reply has none).
+  void setDiscount(os::Value discount);
+  std::vector<PayOrder> payOrders() const;
+  // Marks the order paid, as its pay link does; false for an unknown order.
+  bool markPaid(std::string_view orderNumber);
+  // The pay link of an order page ("http://127.0.0.1:<port>/paypage/pay/<order>").
+  std::string payLink(std::string_view orderNumber) const;
+  static constexpr const char* kPayPagePrefix = "paypage/";
+  // The requests of the pay pages (paths "paypage/..."), with their headers.
+  std::vector<Request> payPageRequests() const;
+
   // --- routes ------------------------------------------------------------------------
   // A handler answers the decoded parameters (nil when undecodable) with the
   // reply object; it runs on the server's thread with the state locked.
@@ -136,6 +189,11 @@ class PlatformAPIServer : public ScriptedJSONServer {
 
  private:
   void addAccountRoutes();
+  void addPayRoutes();
+  std::optional<Reply> payPageReply(const std::string& path);
+  // Pay state helpers; the caller holds stateMutex_.
+  PayOrder& addPayOrder(const Request& request, std::string number, const char* accountKey);
+  os::Value walletOrderString(const PayOrder& order) const;
   // Account state helpers; the caller holds stateMutex_.
   Account* findAccount(std::string_view name);
   Account* findAccountByPhone(std::string_view phone);
@@ -150,6 +208,10 @@ class PlatformAPIServer : public ScriptedJSONServer {
   std::optional<Notice> notice_;
   std::vector<std::string> proposals_;
   std::string headImage_;
+  std::map<std::string, Ledger> ledgers_;
+  std::vector<os::Value> payWays_;
+  os::Value discount_;
+  std::vector<PayOrder> payOrders_;
   std::mutex holdMutex_;
   std::condition_variable holdChanged_;
   std::set<std::string> held_;

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "os/device/DeviceProfile.h"
 #include "os/device/Pasteboard.h"
 #include "os/dispatch/Testing.h"
+#include "os/foundation/TestSupport.h"
+#include "os/graphics/Bitmap.h"
 #include "os/testing/UI.h"
 #include "os/testing/UIInput.h"
 #include "os/ui/Application.h"
@@ -20,6 +25,13 @@ namespace {
 
 using os::ui::Rect;
 
+// The ZURAR.bundle assembled in the build tree (target zurar_bundle), with
+// the toggle and delete-key images.
+std::string builtZurarBundle() {
+  const char* dir = std::getenv("GH_BINARY_DIR");
+  return std::string(dir ? dir : ".") + "/platform/ui/refresh/bundle/ZURAR.bundle";
+}
+
 struct Page : MVInputViewDelegate {
   int sends = 0, changes = 0, ends = 0;
   std::vector<std::string> sent;
@@ -34,6 +46,9 @@ struct Page : MVInputViewDelegate {
 class MVInputViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A main bundle carrying the platform resource bundle.
+    std::filesystem::create_symlink(builtZurarBundle(), env.bundle() + "/ZURAR.bundle");
+    os::graphics::Image::clearNamedCache();
     os::ui::Keyboard::sharedInstance().reset();
     window = std::make_shared<os::ui::Window>(os::ui::Screen::mainScreen().bounds());
     window->makeKeyAndVisible();
@@ -53,6 +68,7 @@ class MVInputViewTest : public ::testing::Test {
     os::testing::resetUI();
     os::testing::discardPendingWork();
     os::ui::Keyboard::sharedInstance().reset();
+    os::graphics::Image::clearNamedCache();
   }
   void placeAtBottom() {
     double h = bar->heightThatFits();
@@ -66,6 +82,7 @@ class MVInputViewTest : public ::testing::Test {
   }
   void pressDelete() { bar->stickerKeyboardDidClickDeleteButton(*bar->stickerKeyboard()); }
 
+  os::foundation::testsupport::ScopedEnvironment env;
   std::shared_ptr<os::ui::Window> window;
   std::shared_ptr<os::ui::ApplicationDelegate> app;
   os::ui::ViewPtr root;
@@ -175,6 +192,12 @@ TEST_F(MVInputViewTest, MarkedTextIsNotRestyledUntilCommitted) {
 
 TEST_F(MVInputViewTest, ToggleSwitchesKeyboardsAndTheBarRidesOnThem) {
   auto& keyboard = os::ui::Keyboard::sharedInstance();
+  // The two toggle images come from ZURAR.bundle.
+  ASSERT_TRUE(UIImage_MVColor::sdkImageNamed("mv_tab_emoji0.png"));
+  ASSERT_TRUE(UIImage_MVColor::sdkImageNamed("mv_tab_emoji1.png"));
+  EXPECT_NE(UIImage_MVColor::sdkImageNamed("mv_tab_emoji0.png"),
+            UIImage_MVColor::sdkImageNamed("mv_tab_emoji1.png"));
+  EXPECT_EQ(bar->emojiBtn()->currentImage(), UIImage_MVColor::sdkImageNamed("mv_tab_emoji0.png"));
   ASSERT_TRUE(os::testing::tap(bar->emojiBtn()));
   EXPECT_TRUE(bar->isFirstResponder());
   EXPECT_EQ(bar->keyboardType(), MVInputView::kKeyboardEmoji);
@@ -262,6 +285,34 @@ TEST_F(MVInputViewTest, SnapshotOverTheEmojiKeyboard) {
   window->layoutIfNeeded();
   std::string path = ::testing::TempDir() + "mv_input_view.png";
   ASSERT_TRUE(os::ui::snapshot(window, path));
+  // The toggle shows the keyboard image and the delete key its image, both
+  // from ZURAR.bundle.
+  auto keyboardImage = UIImage_MVColor::sdkImageNamed("mv_tab_emoji1.png");
+  ASSERT_TRUE(keyboardImage);
+  EXPECT_EQ(bar->emojiBtn()->currentImage(), keyboardImage);
+  auto deleteImage = UIImage_MVColor::sdkImageNamed("mv_su_emojiDel.png");
+  ASSERT_TRUE(deleteImage);
+  auto deleteKeys = os::testing::findViews(keyboard, [&](const os::ui::View& v) {
+    auto* b = dynamic_cast<const os::ui::Button*>(&v);
+    return b && b->currentImage() == deleteImage && b->window();
+  });
+  EXPECT_FALSE(deleteKeys.empty());
+  // Drawn: the toggle's centre is not the bar's plain background.
+  auto shot = os::ui::snapshotImage(*window);
+  ASSERT_TRUE(shot);
+  auto bitmap = shot->uprightBitmap();
+  const double scale = shot->scale();
+  auto centre = bar->emojiBtn()->convertPointToView(
+      {bar->emojiBtn()->bounds().size.width / 2, bar->emojiBtn()->bounds().size.height / 2},
+      window.get());
+  auto corner = bar->convertPointToView({1, 1}, window.get());
+  std::uint8_t atToggle[4], atBar[4];
+  bitmap->pixelRGBA(static_cast<std::size_t>(centre.x * scale),
+                    static_cast<std::size_t>(centre.y * scale), atToggle);
+  bitmap->pixelRGBA(static_cast<std::size_t>(corner.x * scale),
+                    static_cast<std::size_t>(corner.y * scale), atBar);
+  EXPECT_FALSE(atToggle[0] == atBar[0] && atToggle[1] == atBar[1] && atToggle[2] == atBar[2])
+      << "the toggle image is not drawn";
   keyboard->removeFromSuperview();
 }
 

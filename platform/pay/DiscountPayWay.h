@@ -1,0 +1,18 @@
+// DiscountPayWay: the voucher and star-coin pay reply: code <- "z", mesage <- "c",
+// orderID <- "b".
+// Values are kept as the reply gives them (text or number); nil where the
+// reply has nothing, and for a reply that is no dictionary.
+#pragma once
+
+#include <memory>
+
+#include "platform/account/MVBaseResponse.h"
+
+class DiscountPayWay : public MVBaseResponse {
+ public:
+  os::Value orderID;
+
+  static std::shared_ptr<DiscountPayWay> responseWithDic(const os::Value& dic);
+
+  std::string className() const override { return "DiscountPayWay"; }
+};

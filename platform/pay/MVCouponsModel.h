@@ -1,0 +1,36 @@
+// MVCouponsModel: one coupon of the cashier's coupon list ("pay/getcoupons",
+// an element of its "data" array). cid, pay_money (the order amount from
+// which the coupon applies) and coupon_money (its value) are texts formatted
+// "%@" of what the reply gives (a missing one reads "(null)"); gamename,
+// coupon_name, av_time, av ("1" usable) and gid (non-zero: a coupon for one
+// game) are kept as given. An element that is no dictionary gives a model
+// whose formatted fields read "(null)" and the others nil.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "os/base/Value.h"
+
+class MVCouponsModel : public os::Object {
+ public:
+  os::Value gamename;
+  os::Value cid;
+  os::Value coupon_name;
+  os::Value pay_money;
+  os::Value coupon_money;
+  os::Value av_time;
+  os::Value av;
+  os::Value gid;
+
+  static std::shared_ptr<MVCouponsModel> initWithDictionary(const os::Value& dictionary);
+  // One model per element of the reply's "data" (none when it is no array).
+  static std::vector<std::shared_ptr<MVCouponsModel>> modelsWithReply(const os::Value& reply);
+
+  // The coupon can be picked: av is the text "1" or the number 1.
+  bool isAvailable() const;
+  // The coupon is for one game: gid read as an integer is not 0.
+  bool isForOneGame() const;
+
+  std::string className() const override { return "MVCouponsModel"; }
+};

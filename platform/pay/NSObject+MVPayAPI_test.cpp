@@ -1,0 +1,464 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "os/base/Describe.h"
+#include "os/dispatch/Testing.h"
+#include "platform/pay/NSObject+MVPayAPI.h"
+#include "platform/pay/PayTestSupport_test.h"
+
+namespace {
+
+using os::Value;
+using API = NSObject_MVPayAPI;
+
+// Every block call as one value: ["success", ...], ["failed", message,
+// code], ["free"].
+struct Outcomes {
+  std::vector<Value> calls;
+  bool waitForOne() {
+    return os::testing::runMainUntil([&] { return !calls.empty(); });
+  }
+  API::Failed failed() {
+    return [this](const Value& message) { calls.push_back(Value::array({"failed", message})); };
+  }
+  API::FailedWithCode failedWithCode() {
+    return [this](const Value& message, const Value& code) {
+      calls.push_back(Value::array({"failed", message, code}));
+    };
+  }
+  API::FreePayment free() {
+    return [this] { calls.push_back(Value::array({"free"})); };
+  }
+  template <typename Model>
+  API::Success<Model> success(std::function<Value(const Model&)> read) {
+    return [this, read](std::shared_ptr<Model> model) {
+      calls.push_back(Value::array({"success", read(*model)}));
+    };
+  }
+  API::ReplySuccess replied() {
+    return [this](const Value& reply) { calls.push_back(Value::array({"success", reply})); };
+  }
+};
+
+std::set<std::string> keysOf(const Value& dict) {
+  std::set<std::string> keys;
+  for (const auto& key : dict.keys()) keys.insert(key);
+  return keys;
+}
+
+class PayAPITest : public PayTest {
+ protected:
+  const os::Object self_;
+  // The order pays with the cashier's usual arguments.
+  void h5(Outcomes& out, Value cid = Value(), Value realMoney = "6.16") {
+    API::doH5PayWithMoney(self_, "10", realMoney, cid, "ord-1", "0.88", "wx", "role1", "s1", "礼包",
+                          Value(), "cp-9", out.success<NotifyServer>([](const NotifyServer& r) {
+                            return Value::array({r.url, r.messge});
+                          }),
+                          out.failed(), out.free());
+  }
+  void wallet(Outcomes& out, Value realMoney = "6.16") {
+    API::doVedizeAppPayWithMoney(
+        self_, "10", realMoney, "c7", "ord-2", "0.88", "role1", "s1", "礼包", "desc", "cp-9",
+        kMVAPIWalletAppPay, out.success<VedizeInfo>([](const VedizeInfo& r) { return r.signStr; }),
+        out.failed(), out.free());
+  }
+  void wx(Outcomes& out, Value realMoney = "6.16") {
+    API::doWxPayWithMoney(self_, "10", realMoney, Value(), "ord-3", "0.88", "role1", "s1", "礼包",
+                          "desc", "cp-9", kMVAPIWxH5Pay,
+                          out.success<NotifyServer>([](const NotifyServer& r) {
+                            return Value::array({r.url, r.messge});
+                          }),
+                          out.failed(), out.free());
+  }
+  void ptb(Outcomes& out, Value cid = Value(), Value realMoney = "62") {
+    API::doPtbPayWithMoney(
+        self_, "100", realMoney, cid, "ord-4", "0.88", "role1", "s1", "礼包", "desc", "cp-9",
+        out.success<PtbPay>([](const PtbPay& r) { return r.mesage; }), out.failedWithCode());
+  }
+  void djq(Outcomes& out, Value realMoney = "7") {
+    API::doDjqPayWithMoney(
+        self_, "10", realMoney, Value(), "role1", "s1", "礼包", "desc", "cp-9",
+        out.success<DiscountPayWay>([](const DiscountPayWay& r) { return r.mesage; }),
+        out.failedWithCode());
+  }
+};
+
+// --- bodies ---------------------------------------------------------------------------------
+
+TEST_F(PayAPITest, OrderPayBodies) {
+  store().setSubUserName("sub01");
+  Outcomes out;
+  h5(out);
+  ASSERT_TRUE(out.waitForOne());
+  const auto request = server_.apiRequestsTo("H5pay/pay").back();
+  EXPECT_EQ(request.format, PlatformAPIServer::Format::Scrambled);
+  EXPECT_EQ(request.parameters, Value::dict({{"z", "wx"},
+                                             {"p", "10"},
+                                             {"xx", "0.88"},
+                                             {"b", "6.16"},
+                                             {"c", "player01"},
+                                             {"d", "role1"},
+                                             {"e", "s1"},
+                                             {"f", "10086"},
+                                             {"x", "ord-1"},
+                                             {"y", ""},
+                                             {"j", "1001"},
+                                             {"k", "102"},
+                                             {"tr", "sub01"},
+                                             {"h", adId()},
+                                             {"l", "礼包"},
+                                             {"n", "cp-9"},
+                                             {"os", "ios"}}))
+      << "no coupon: no \"cid\"; a missing description goes as \"\"";
+
+  // With a coupon; the wallet pay as a form; the official WeChat pay as "wx".
+  Outcomes withCoupon, walletOut, wxOut;
+  h5(withCoupon, "c7");
+  wallet(walletOut);
+  wx(wxOut);
+  ASSERT_TRUE(withCoupon.waitForOne() && walletOut.waitForOne() && wxOut.waitForOne());
+  EXPECT_EQ(lastBody("H5pay/pay")["cid"], Value("c7"));
+  const auto form = server_.apiRequestsTo(kMVAPIWalletAppPay).back();
+  EXPECT_EQ(form.format, PlatformAPIServer::Format::Form);
+  EXPECT_EQ(form.parameters["z"], Value("zfb"));
+  EXPECT_EQ(form.parameters["cid"], Value("c7"));
+  EXPECT_EQ(form.parameters["x"], Value("ord-2"));
+  EXPECT_EQ(server_.apiRequestsTo(kMVAPIWxH5Pay).back().format,
+            PlatformAPIServer::Format::Scrambled);
+  EXPECT_EQ(lastBody(kMVAPIWxH5Pay)["z"], Value("wx"));
+  EXPECT_EQ(keysOf(lastBody(kMVAPIWxH5Pay)),
+            (std::set<std::string>{"z", "p", "xx", "b", "c", "d", "e", "f", "x", "y", "j", "k",
+                                   "tr", "h", "l", "n", "os"}));
+}
+
+TEST_F(PayAPITest, BalancePayBodies) {
+  server_.setLedger("player01", {1000, "50", "50", {PlatformAPIServer::Coupon{"c7"}}});
+  Outcomes ptbOut, djqOut, xbOut;
+  ptb(ptbOut, "c7");
+  djq(djqOut);
+  API::doStarsPayWithMoney(
+      self_, "10", "7", Value(), "role1", "s1", "礼包", Value(), "cp-9",
+      xbOut.success<DiscountPayWay>([](const DiscountPayWay& r) { return r.orderID; }),
+      xbOut.failedWithCode());
+  ASSERT_TRUE(ptbOut.waitForOne() && djqOut.waitForOne() && xbOut.waitForOne());
+  // Platform currency: the discount but never the order number.
+  EXPECT_EQ(lastBody(kMVAPIPtbPay), Value::dict({{"z", "ptb"},
+                                                 {"p", "100"},
+                                                 {"xx", "0.88"},
+                                                 {"b", "62"},
+                                                 {"cid", "c7"},
+                                                 {"c", adId()},
+                                                 {"d", "1001"},
+                                                 {"e", "102"},
+                                                 {"f", "player01"},
+                                                 {"x", "role1"},
+                                                 {"y", "cp-9"},
+                                                 {"j", "10086"},
+                                                 {"k", "礼包"},
+                                                 {"tr", ""},
+                                                 {"h", "s1"},
+                                                 {"l", "desc"},
+                                                 {"os", "ios"}}));
+  // Vouchers and star coins: no "xx", no "cid" without a coupon.
+  const std::set<std::string> plain = {"z", "p", "b", "c",  "d", "e", "f", "x",
+                                       "y", "j", "k", "tr", "h", "l", "os"};
+  EXPECT_EQ(keysOf(lastBody(kMVAPIVoucherPay)), plain);
+  EXPECT_EQ(keysOf(lastBody(kMVAPIStarCoinPay)), plain);
+  EXPECT_EQ(lastBody(kMVAPIVoucherPay)["z"], Value("djq"));
+  EXPECT_EQ(lastBody(kMVAPIStarCoinPay)["z"], Value("xb"));
+  EXPECT_EQ(lastBody(kMVAPIStarCoinPay)["l"], Value(""));
+  for (const auto& request : server_.apiRequests()) {
+    for (const auto& [key, value] : request.parameters.entries()) {
+      EXPECT_NE(value, Value("ord-4")) << "the order number went out under " << key;
+    }
+  }
+}
+
+// --- replies --------------------------------------------------------------------------------
+
+TEST_F(PayAPITest, OrderPayReplies) {
+  struct Case {
+    const char* name;
+    std::function<void()> script;  // the server's answer
+    Value h5, wallet, wx;          // what each request reports
+  };
+  const auto answer = [this](Value h5, Value wallet, Value wx) {
+    return [this, h5, wallet, wx] {
+      server_.reply(PlatformAPIServer::route("H5pay/pay"), h5);
+      server_.reply(PlatformAPIServer::route(kMVAPIWalletAppPay), wallet);
+      server_.reply(PlatformAPIServer::route(kMVAPIWxH5Pay), wx);
+    };
+  };
+  const auto faultAll = [this](os::testing::HttpFault f) {
+    return [this, f] {
+      for (const char* path : {"H5pay/pay", kMVAPIWalletAppPay, kMVAPIWxH5Pay}) fault(path, f);
+    };
+  };
+  os::testing::HttpFault refused;
+  refused.closeWithoutAnswer = true;
+  os::testing::HttpFault garbage500;
+  garbage500.status = 500;
+  garbage500.garbageBody = true;
+  const Value refusedText = Value::array({"failed", "服务器错误"});
+  const std::vector<Case> cases = {
+      {"success",
+       answer(Value::dict({{"z", "1"}, {"b", "ok"}, {"c", "http://pay/h5"}}),
+              Value::dict({{"z", 1}, {"c", "partner=\"1\""}}),
+              Value::dict({{"code", "1"}, {"data", "http://pay/wx"}})),
+       Value::array({"success", Value::array({"http://pay/h5", "ok"})}),
+       Value::array({"success", "partner=\"1\""}),
+       Value::array({"success", Value::array({"http://pay/wx", Value()})})},
+      {"code 11 is a free payment",
+       answer(Value::dict({{"z", 11}}), Value::dict({{"z", "11"}}), Value::dict({{"code", 11}})),
+       Value::array({"free"}), Value::array({"free"}), Value::array({"free"})},
+      {"a refusal reading \"11\" stays a refusal",
+       answer(Value::dict({{"z", 0}, {"b", "11"}}), Value::dict({{"z", 0}, {"b", "11"}}),
+              Value::dict({{"code", 0}, {"msg", "11"}})),
+       Value::array({"failed", "11"}), Value::array({"failed", "11"}),
+       Value::array({"failed", "11"})},
+      {"missing keys",
+       answer(Value::dict({{"c", "x"}}), Value::dict({{"c", "x"}}), Value::dict({{"data", "x"}})),
+       Value::array({"failed", Value()}), Value::array({"failed", Value()}),
+       Value::array({"failed", Value()})},
+      {"an array", answer(Value::array({1}), Value::array({1}), Value::array({1})),
+       Value::array({"failed", Value()}), Value::array({"failed", Value()}),
+       Value::array({"failed", Value()})},
+      {"garbage with 500", faultAll(garbage500), Value::array({"failed", Value()}), refusedText,
+       refusedText},
+      {"refused connection", faultAll(refused), refusedText, refusedText, refusedText},
+  };
+  for (const auto& c : cases) {
+    server_.resetScripts();
+    c.script();
+    Outcomes h5Out, walletOut, wxOut;
+    h5(h5Out);
+    wallet(walletOut);
+    wx(wxOut);
+    ASSERT_TRUE(h5Out.waitForOne() && walletOut.waitForOne() && wxOut.waitForOne()) << c.name;
+    os::testing::runUntilIdle();
+    EXPECT_EQ(h5Out.calls, std::vector<Value>{c.h5}) << c.name;
+    EXPECT_EQ(walletOut.calls, std::vector<Value>{c.wallet}) << c.name;
+    EXPECT_EQ(wxOut.calls, std::vector<Value>{c.wx}) << c.name;
+  }
+}
+
+TEST_F(PayAPITest, BalancePayRepliesAndTheLedger) {
+  server_.setLedger("player01", {100, "10.5", "0", {PlatformAPIServer::Coupon{"c7"}}});
+  Outcomes paid;
+  ptb(paid, "c7", "62");
+  ASSERT_TRUE(paid.waitForOne());
+  EXPECT_EQ(paid.calls[0], Value::array({"success", "支付成功"}));
+  EXPECT_EQ(server_.ledger("player01").platformCurrency, 38);
+  EXPECT_TRUE(server_.ledger("player01").coupons.empty()) << "the coupon is used up";
+
+  struct Case {
+    const char* name;
+    std::function<void(Outcomes&)> send;
+    Value expected;
+  };
+  const std::vector<Case> cases = {
+      {"balance too low", [&](Outcomes& o) { ptb(o, Value(), "62"); },
+       Value::array({"failed", "平台币余额不足", 0})},
+      {"coupon gone", [&](Outcomes& o) { ptb(o, "c7", "1"); },
+       Value::array({"failed", "优惠券不可用", 0})},
+      {"vouchers in decimals", [&](Outcomes& o) { djq(o, "10.4"); },
+       Value::array({"success", "支付成功"})},
+      {"vouchers left 0.1", [&](Outcomes& o) { djq(o, "0.2"); },
+       Value::array({"failed", "代金券余额不足", 0})},
+  };
+  for (const auto& c : cases) {
+    Outcomes out;
+    c.send(out);
+    ASSERT_TRUE(out.waitForOne()) << c.name;
+    EXPECT_EQ(out.calls[0], c.expected) << c.name;
+  }
+  EXPECT_EQ(server_.ledger("player01").vouchers, "0.1");
+
+  // The server's own fields as they come; no reply at all: "服务器错误", "501".
+  server_.reply(PlatformAPIServer::route(kMVAPIPtbPay), Value::dict({{"z", "0"}, {"c", "text"}}));
+  Outcomes refusedOut;
+  ptb(refusedOut);
+  ASSERT_TRUE(refusedOut.waitForOne());
+  EXPECT_EQ(refusedOut.calls[0], Value::array({"failed", "text", "0"}));
+  refuseConnections(kMVAPIVoucherPay);
+  Outcomes lost;
+  djq(lost);
+  ASSERT_TRUE(lost.waitForOne());
+  EXPECT_EQ(lost.calls[0], Value::array({"failed", "服务器错误", "501"}));
+}
+
+TEST_F(PayAPITest, QueriesAndNoOps) {
+  server_.setLedger("player01", {250, "3.5", "0", {}});
+  const API::Self self;
+  Outcomes balance, vouchers, detail, ways;
+  API::GetMyPtbMoneyWithsuccess(
+      self, balance.success<GetMyPtbResult>([](const GetMyPtbResult& r) { return r.ptb; }),
+      balance.failed());
+  API::GetMyDiscountMoneyWithsuccess(
+      self, vouchers.success<GetMyDiscountResult>([](const GetMyDiscountResult& r) {
+        return r.discountNum;
+      }),
+      vouchers.failed());
+  server_.reply(PlatformAPIServer::route(API::kGameDetailPath),
+                Value::dict({{"code", 1}, {"data", Value::dict({{"name", "g"}})}}));
+  API::getGameDetailInfosuccess(self, detail.replied(), detail.failed());
+  server_.setPayWays({Value::dict({{"z", 1}}), Value::dict({{"z", "2"}, {"d", "h5-intro"}})});
+  API::GetPayWayssuccess(self, ways.replied(), ways.failed());
+  ASSERT_TRUE(balance.waitForOne() && vouchers.waitForOne() && detail.waitForOne() &&
+              ways.waitForOne());
+  EXPECT_EQ(balance.calls[0], Value::array({"success", "250"}));
+  EXPECT_EQ(vouchers.calls[0], Value::array({"success", "3.5"}));
+  EXPECT_EQ(detail.calls[0], Value::array({"success", Value::dict({{"name", "g"}})}));
+  EXPECT_EQ(ways.calls[0], Value::array({"success", "h5-intro"}));
+  EXPECT_EQ(lastBody(kMVAPIVoucherBalance),
+            Value::dict({{"z", "1001"}, {"b", "player01"}, {"c", "10086"}}));
+  EXPECT_EQ(lastBody(kMVAPIPayWays),
+            Value::dict({{"z", "1001"}, {"b", "10086"}, {"h", adId()}, {"os", "ios"}}));
+
+  // A pay-way list without code 2 answers nothing at all.
+  server_.setPayWays({Value::dict({{"z", 1}}), Value::dict({{"z", 3}})});
+  Outcomes none;
+  API::GetPayWayssuccess(self, none.replied(), none.failed());
+  ASSERT_TRUE(waitFor([&] { return server_.apiRequestCount(kMVAPIPayWays) == 2; }));
+  os::testing::runMainUntil([] { return false; }, 0.2);
+  EXPECT_TRUE(none.calls.empty());
+
+  // Status fields: "1" and 1 pass, "1.0", true and "01" do not.
+  struct Case {
+    Value z;
+    bool passes;
+  };
+  for (const auto& c : std::vector<Case>{{"1", true},
+                                         {1, true},
+                                         {1.0, true},
+                                         {"1.0", false},
+                                         {true, false},
+                                         {"01", false},
+                                         {Value(), false}}) {
+    EXPECT_EQ(API::isOne(c.z), c.passes) << os::describe(c.z);
+  }
+  server_.reply(PlatformAPIServer::route(kMVAPICustomerService),
+                Value::dict({{"code", 0}, {"msg", "无客服"}}));
+  refuseConnections(kMVAPIPayRecords);
+  Outcomes service, records;
+  API::GetServiceQQAndPhonesuccess(
+      self, service.success<HelpQQAndTel>([](const HelpQQAndTel& r) { return r.QQ; }),
+      service.failed());
+  API::payRecordsWithStatus(self, "1", "2",
+                            records.success<OrderRecords>([](const OrderRecords& r) {
+                              return Value(static_cast<long long>(r.dataArray.size()));
+                            }),
+                            records.failed());
+  ASSERT_TRUE(service.waitForOne() && records.waitForOne());
+  EXPECT_EQ(service.calls[0], Value::array({"failed", "无客服"}));
+  EXPECT_EQ(records.calls[0], Value::array({"failed", "无法连接服务器"}));
+  EXPECT_EQ(lastBody(kMVAPIPayRecords),
+            Value::dict({{"z", "player01"}, {"b", "1001"}, {"c", "1"}, {"d", "2"}}));
+
+  // The two no-ops send nothing and call nothing.
+  const std::size_t before = server_.apiRequests().size();
+  Outcomes noop;
+  API::getGiffCodeForInfoid(self, "5", noop.replied(), noop.failed());
+  API::GetGamePresentHtmlsuccess(self, noop.replied(), noop.failed());
+  os::testing::runMainUntil([] { return false; }, 0.2);
+  EXPECT_TRUE(noop.calls.empty());
+  EXPECT_EQ(server_.apiRequests().size(), before);
+}
+
+TEST_F(PayAPITest, TopUps) {
+  const API::Self self;
+  Outcomes wallet, page;
+  API::doBuyPtbByVedizeWithMoney(
+      self, "30", wallet.success<VedizeInfo>([](const VedizeInfo& r) { return r.signStr; }),
+      wallet.failed());
+  API::doBuyPtbByWxWithMoney(self, "50", page.success<NotifyServer>([](const NotifyServer& r) {
+    return Value::array({r.url, r.messge});
+  }),
+                             page.failed());
+  ASSERT_TRUE(wallet.waitForOne() && page.waitForOne());
+  EXPECT_EQ(lastBody(kMVAPIVedize), Value::dict({{"z", "zfb"},
+                                                 {"b", "30"},
+                                                 {"c", "player01"},
+                                                 {"os", "ios"},
+                                                 {"h", adId()},
+                                                 {"j", "10086"},
+                                                 {"k", "102"}}));
+  EXPECT_EQ(lastBody(kMVAPIWxPay)["z"], Value("wx"));
+  ASSERT_TRUE(wallet.calls[0][1].isString());
+  EXPECT_NE(wallet.calls[0][1].str().find("total_fee=\"30\""), std::string::npos);
+  const std::string url = page.calls[0][1][0].str();
+  EXPECT_EQ(page.calls[0][1][1], Value("下单成功"));
+  // The page's pay link credits the platform currency bought.
+  const std::string order = url.substr(url.rfind('/') + 1);
+  EXPECT_EQ(visit(server_.payLink(order)).status, 200);
+  EXPECT_EQ(server_.ledger("player01").platformCurrency, 500);
+
+  refuseConnections(kMVAPIVedize);
+  Outcomes lost;
+  API::doBuyPtbByVedizeWithMoney(self, "30", nullptr, lost.failed());
+  ASSERT_TRUE(lost.waitForOne());
+  EXPECT_EQ(lost.calls[0], Value::array({"failed", "服务器错误"}));
+}
+
+TEST_F(PayAPITest, H5PagePayLinkAndThePoll) {
+  Outcomes out;
+  h5(out);
+  ASSERT_TRUE(out.waitForOne());
+  const std::string page = out.calls[0][1][0].str();
+  ASSERT_EQ(page, server_.baseURL() + "paypage/h5/ord-1");
+
+  const auto poll = [&] {
+    int answer = -1;
+    API::getUserSuccessWithAnswer(
+        API::Self(), [&](bool paid) { answer = paid ? 1 : 0; }, nullptr);
+    EXPECT_TRUE(waitFor([&] { return answer >= 0; }));
+    return answer;
+  };
+  EXPECT_EQ(poll(), 0);
+  EXPECT_EQ(lastBody(kMVAPIPayResult), Value::dict({{"z", "player01"}}));
+  auto seen = visit(page, {{"Referer", "127.0.0.1://"}});
+  EXPECT_EQ(seen.status, 200);
+  EXPECT_NE(seen.body.find(server_.payLink("ord-1")), std::string::npos);
+  ASSERT_FALSE(server_.payPageRequests().empty());
+  EXPECT_EQ(server_.payPageRequests().back().header("Referer"), "127.0.0.1://");
+  EXPECT_EQ(visit(server_.payLink("ord-1")).status, 200);
+  EXPECT_EQ(poll(), 1);
+  // A number 1 counts as "1" too.
+  server_.reply(PlatformAPIServer::route(kMVAPIPayResult), Value::dict({{"z", 1}}));
+  EXPECT_EQ(poll(), 1);
+  // Nothing to pay: the server's code 11.
+  Outcomes free;
+  h5(free, Value(), "0");
+  ASSERT_TRUE(free.waitForOne());
+  EXPECT_EQ(free.calls[0], Value::array({"free"}));
+}
+
+TEST_F(PayAPITest, CouponList) {
+  PlatformAPIServer::Coupon big{"c2"};
+  big.payMoney = "100";
+  big.couponMoney = "20";
+  big.gid = 12;
+  server_.setLedger("player01", {0, "0", "0", {PlatformAPIServer::Coupon{"c1"}, big}});
+  std::vector<std::shared_ptr<MVCouponsModel>> coupons;
+  bool answered = false;
+  API::getCouponsWithMoney(API::Self(), "10", [&](auto list) {
+    coupons = std::move(list);
+    answered = true;
+  });
+  ASSERT_TRUE(waitFor([&] { return answered; }));
+  EXPECT_EQ(
+      lastBody(kMVAPIGetCoupons),
+      Value::dict({{"z", "player01"}, {"b", "1001"}, {"e", "10086"}, {"f", "102"}, {"mm", "10"}}));
+  ASSERT_EQ(coupons.size(), 2u);
+  EXPECT_TRUE(coupons[0]->isAvailable());
+  EXPECT_FALSE(coupons[1]->isAvailable()) << "an order of 10 does not reach 100";
+  EXPECT_FALSE(coupons[0]->isForOneGame());
+  EXPECT_TRUE(coupons[1]->isForOneGame());
+  EXPECT_EQ(coupons[1]->coupon_money, Value("20"));
+}
+
+}  // namespace
