@@ -1,13 +1,20 @@
 // gamehost_servers: runs the game host against local stand-ins of its
-// servers. It starts the channel SDK server, channel game server, platform
-// API server and security RPC gateway stand-ins and a stand-in of the game's
-// start page on 127.0.0.1, then runs the application (the gamehost executable) with flags
-// pointing at them, and stops everything when the application ends or on
-// SIGINT/SIGTERM.
+// servers. It starts, on 127.0.0.1, the channel SDK server, channel game
+// server, platform API server and security RPC gateway stand-ins, a stand-in
+// of the game's start page, and the payment SDK's: the cashier gateway, the
+// log gateway and the H5 cashier pages (TLS, each with a test authority of
+// its own). It installs those authorities in the application's device folder
+// (os::security::TrustedRoots, as a profile installs one on a phone), then
+// runs the application (the gamehost executable) with flags pointing at
+// every stand-in, and stops everything (and removes the authorities) when
+// the application ends or on SIGINT/SIGTERM.
 //
 //   gamehost_servers --app PATH/gamehost --bundle DIR [more application arguments]
 //
-// The stand-ins log every request they receive.
+// The device folder is the one the application will use: its --device
+// argument, else the default. The cashier gateway answers a pay request with
+// a route that opens the H5 cashier stand-in's page. The stand-ins log every
+// request they receive (the gateways' decoded).
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,10 +26,17 @@
 #include <string>
 #include <vector>
 
+#include "os/base/Describe.h"
 #include "os/base/Log.h"
+#include "os/crypto/Base64.h"
+#include "os/foundation/Environment.h"
+#include "os/security/TrustedRoots.h"
 #include "os/testing/HttpServer.h"
+#include "tests/servers/CashierGatewayServer.h"
 #include "tests/servers/ChannelGameServer.h"
 #include "tests/servers/ChannelSDKServer.h"
+#include "tests/servers/H5CashierServer.h"
+#include "tests/servers/LogGatewayServer.h"
 #include "tests/servers/PlatformAPIServer.h"
 #include "tests/servers/SecurityRPCGateway.h"
 
@@ -57,6 +71,53 @@ void reportRequests(const char* server, const std::vector<os::testing::HttpReque
   }
 }
 
+// The payment gateways' requests as their stand-ins decoded them.
+void reportCashierRequests(const CashierGatewayServer& gateway, std::size_t& reported) {
+  const auto all = gateway.requests();
+  for (; reported < all.size(); ++reported) {
+    const auto& request = all[reported];
+    if (!request.decoded) {
+      os::log("gamehost_servers: cashier gateway got %s %s, unreadable: %s",
+              request.record.method.c_str(), request.record.path.c_str(), request.failure.c_str());
+      continue;
+    }
+    os::log("gamehost_servers: cashier gateway got %s \"%s\" %s", request.record.path.c_str(),
+            request.action.c_str(), os::describe(request.paramsJSON["external_info"]).c_str());
+  }
+}
+
+void reportLogRequests(const LogGatewayServer& log, std::size_t& reported) {
+  const auto all = log.requests();
+  for (; reported < all.size(); ++reported) {
+    const auto& request = all[reported];
+    os::log("gamehost_servers: log gateway got %s %s", request.raw.record.path.c_str(),
+            request.decoded ? request.recordText.c_str() : request.raw.failure.c_str());
+  }
+}
+
+void reportCashierVisits(const H5CashierServer& cashier, std::size_t& reported) {
+  const auto all = cashier.visits();
+  for (; reported < all.size(); ++reported) {
+    os::log("gamehost_servers: H5 cashier got %s %s (User-Agent %s)", all[reported].method.c_str(),
+            all[reported].path.c_str(), all[reported].userAgent.c_str());
+  }
+}
+
+// The cashier gateway's answer to a pay request: open the H5 cashier
+// stand-in's page (the loopback host on its white list).
+os::Value openCashierRoute(const H5CashierServer& cashier) {
+  const std::string options =
+      os::crypto::base64Encode(os::dataFromString("{\"hosts\":[\"127.0.0.1\"]}"));
+  const std::string command = "loc:openweb('" + cashier.url(H5CashierServer::kCashierPath) +
+                              "','收银台','" + options + "')";
+  return os::Value::dict(
+      {{"end_code", os::Value("0")},
+       {"form", os::Value::dict({{"onload", os::Value::dict({{"name", os::Value(command)}})}})}});
+}
+
+// The wallet's download page, on the H5 cashier stand-in (the App Store host).
+constexpr const char* kWalletDownloadPath = "/cn/app/zhi-fu-bao-qian-bao-qiang/id333206289";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,8 +144,41 @@ int main(int argc, char** argv) {
   page.on("GET", "/index.html", [](const os::testing::HttpRequestRecord&) {
     return os::testing::HttpResponse(200, kStartPage, "text/html; charset=utf-8");
   });
-  if (!sdk.start() || !game.start() || !platform.start() || !gateway.start() || !page.start()) {
+  CashierGatewayServer cashierGateway;
+  LogGatewayServer logGateway;
+  H5CashierServer cashier;
+  if (!sdk.start() || !game.start() || !platform.start() || !gateway.start() || !page.start() ||
+      !cashierGateway.start() || !logGateway.start() || !cashier.start()) {
     std::fprintf(stderr, "gamehost_servers: cannot start the local servers\n");
+    return 1;
+  }
+  cashierGateway.setReplyForAction("main",
+                                   CashierGatewayServer::replyWith(openCashierRoute(cashier)));
+  cashier.servePage(kWalletDownloadPath, "钱包");
+  const std::string cashierHost = "127.0.0.1:" + std::to_string(cashier.http().port());
+
+  // The payment stand-ins' authorities, trusted by the application as
+  // installed profiles: in the device folder it will use.
+  std::vector<std::string> environmentArguments = appArguments;
+  os::foundation::Environment::applyArguments(environmentArguments);
+  std::vector<os::Data> authorities;
+  auto uninstallAuthorities = [&] {
+    for (const auto& der : authorities) os::security::TrustedRoots::uninstall(der);
+    cashier.uninstallAuthority();
+  };
+  bool trusted = cashier.installAuthority();
+  for (auto der :
+       {cashierGateway.authorityCertificateDER(), logGateway.authorityCertificateDER()}) {
+    if (!trusted || !os::security::TrustedRoots::install(der)) {
+      trusted = false;
+      break;
+    }
+    authorities.push_back(der);
+  }
+  if (!trusted) {
+    std::fprintf(stderr, "gamehost_servers: cannot install the test authorities in %s\n",
+                 os::security::TrustedRoots::deviceFolder().c_str());
+    uninstallAuthorities();
     return 1;
   }
   os::log("gamehost_servers: channel SDK server %s", sdk.baseURL().c_str());
@@ -92,6 +186,11 @@ int main(int argc, char** argv) {
   os::log("gamehost_servers: platform API server %s", platform.hostURL().c_str());
   os::log("gamehost_servers: security RPC gateway %s", gateway.gatewayURL().c_str());
   os::log("gamehost_servers: game start page %s", page.url("/index.html").c_str());
+  os::log("gamehost_servers: cashier gateway %s", cashierGateway.gatewayURL().c_str());
+  os::log("gamehost_servers: pay log gateway %s", logGateway.logGatewayURL().c_str());
+  os::log("gamehost_servers: H5 cashier %s", cashier.url(H5CashierServer::kCashierPath).c_str());
+  os::log("gamehost_servers: test authorities installed in %s",
+          os::security::TrustedRoots::deviceFolder().c_str());
 
   std::vector<std::string> arguments = {app,
                                         "--game-start-page=" + page.url("/index.html"),
@@ -99,7 +198,11 @@ int main(int argc, char** argv) {
                                         "--channel-game-server=" + game.baseURL(),
                                         "--channel-game-plain-server=" + game.baseURL(),
                                         "--platform-api-server=" + platform.hostURL(),
-                                        "--security-rpc-gateway=" + gateway.gatewayURL()};
+                                        "--security-rpc-gateway=" + gateway.gatewayURL(),
+                                        "--cashier-gateway=" + cashierGateway.gatewayURL(),
+                                        "--pay-log-gateway=" + logGateway.logGatewayURL(),
+                                        "--payment-mobile-web-host=" + cashierHost,
+                                        "--wallet-app-store-host=" + cashierHost};
   arguments.insert(arguments.end(), appArguments.begin(), appArguments.end());
   std::vector<char*> argvApp;
   for (auto& argument : arguments) argvApp.push_back(argument.data());
@@ -116,11 +219,13 @@ int main(int argc, char** argv) {
   if (spawned != 0) {
     std::fprintf(stderr, "gamehost_servers: cannot run %s: %s\n", app.c_str(),
                  std::strerror(spawned));
+    uninstallAuthorities();
     return 1;
   }
 
   // Report requests as they arrive while the application runs.
   std::size_t reportedSDK = 0, reportedGame = 0, reportedPlatform = 0, reportedGateway = 0;
+  std::size_t reportedCashierGateway = 0, reportedLog = 0, reportedCashier = 0;
   int status = 0;
   bool forwarded = false;
   for (;;) {
@@ -137,6 +242,9 @@ int main(int argc, char** argv) {
     std::vector<os::testing::HttpRequestRecord> gatewayRequests;
     for (const auto& request : gateway.requests()) gatewayRequests.push_back(request.http);
     reportRequests("security RPC gateway", gatewayRequests, reportedGateway);
+    reportCashierRequests(cashierGateway, reportedCashierGateway);
+    reportLogRequests(logGateway, reportedLog);
+    reportCashierVisits(cashier, reportedCashier);
     usleep(100 * 1000);
   }
   sdk.stop();
@@ -144,6 +252,10 @@ int main(int argc, char** argv) {
   platform.stop();
   gateway.stop();
   page.stop();
+  cashierGateway.stop();
+  logGateway.stop();
+  uninstallAuthorities();
+  cashier.stop();
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 0;
 }

@@ -21,7 +21,11 @@
 #include "os/ui/Application.h"
 #include "os/ui/Screen.h"
 #include "os/ui/Window.h"
+#include "paysdk/APConfig.h"
 #include "paysdk/APayGatewayConfig.h"
+#include "paysdk/APayProcessor.h"
+#include "paysdk/VZPTrackManager.h"
+#include "paysdk/VedizeSDK+H5Pay.h"
 #include "paysdk/h5/APayRoute.h"
 #include "paysdk/h5/VZPWebVC.h"
 #include "platform/net/MVEndpointTable.h"
@@ -40,6 +44,18 @@ void reportUnconfigured(const char* name, const std::string& url, const char* fl
   os::log("gamehost: %s not configured (%s); set it with %s URL or %s in Info.plist", name,
           url.empty() ? "missing" : url.c_str(), flag, key);
   flags.emplace_back(flag);
+}
+
+// The real collaborators of the payment facade: one gateway client shared by
+// every facade and by the configuration store, the store itself, and the
+// route with the alert and the loading badge (APayRoute::install).
+void installPaymentSDK() {
+  auto processor = APayProcessor::make();
+  APayProcessorInterface::setFactory(
+      [processor] { return std::static_pointer_cast<APayProcessorInterface>(processor); });
+  APConfigInterface::setShared(APConfig::make(processor));
+  APayRoute::install();
+  VZPTrackManagerInterface::setShared(VZPTrackManager::shared());
 }
 
 }  // namespace
@@ -82,6 +98,8 @@ ApplicationConfiguration ApplicationConfigure(std::vector<std::string> arguments
   ASSCommon::configureWithArguments(arguments);
   APayGatewayConfig::configureWithDictionary(info);
   APayGatewayConfig::configureWithArguments(arguments);
+  VedizeSDKH5Pay::configureWithDictionary(info);
+  VedizeSDKH5Pay::configureWithArguments(arguments);
   VZPWebVC::configureWithDictionary(info);
   VZPWebVC::configureWithArguments(arguments);
 
@@ -123,8 +141,9 @@ LaunchedApplication ApplicationLaunch(const os::Value& launchOptions) {
   auto delegate = std::make_shared<AppDelegate>();
   application.setDelegate(delegate);
 
-  // The payment SDK's route, alert and loading badge behind the facade.
-  APayRoute::install();
+  // The payment SDK behind the facade: its gateway client, configuration
+  // store, route, alert and loading badge.
+  installPaymentSDK();
 
   // The main interface: a full-screen window with the game host as its
   // root. The host's view loads when the window is shown, after launch.

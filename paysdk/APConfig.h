@@ -45,16 +45,16 @@ class APConfig : public APConfigInterface, public std::enable_shared_from_this<A
   // is closed; else closes it for the stored interval, fetches, applies the
   // answer and calls the block with true when it holds no "error". Main
   // thread.
-  void fetchSdkConfigWithBlock(std::function<void(bool)> block);
+  void fetchSdkConfigWithBlock(std::function<void(bool)> block) override;
   bool stopFetchConfig() const;
 
   // queryTidFactor: 0 imei, 1 imsi, 2 tid (waiting, see above), 3 client
   // key, 4 virtual imei, 5 virtual imsi, 6 "imei|imsi", else "".
-  std::string queryTidFactor(std::int32_t kind);
+  std::string queryTidFactor(std::int32_t kind) override;
   // Makes sure a tid request runs, then wakes the waiter.
-  void queryTid();
+  void queryTid() override;
   // Wakes a waiting queryTidFactor.
-  void onAdapterFinished();
+  void onAdapterFinished() override;
   // A tid wait is in progress.
   bool isWaitingForTid() const;
 

@@ -45,9 +45,8 @@ std::unique_ptr<const CrashRecord> gRecordRetired;
 
 int gPipe[2] = {-1, -1};
 
-// Buffers of the signal path (one crash is written at a time: the handlers
-// run with their signal blocked, and a second thread's crash is written
-// after the first (gWriting)).
+// Buffers of the signal path. One crash is written at a time (gWriting): a
+// crash on another thread while one is being written records nothing.
 std::atomic_flag gWriting = ATOMIC_FLAG_INIT;
 char gSymbols[16384];
 char gDetail[32768];
@@ -114,9 +113,16 @@ void switchOffFromHandler() {
   os::foundation::setUncaughtExceptionHandler(gSavedExceptionHandler.load());
 }
 
+void writeCrashFileLocked(const CrashRecord* record, int signal);
+
 void writeCrashFile(int signal) {
   const CrashRecord* record = gRecord.load();
   if (record == nullptr || gWriting.test_and_set()) return;
+  writeCrashFileLocked(record, signal);
+  gWriting.clear();
+}
+
+void writeCrashFileLocked(const CrashRecord* record, int signal) {
   // Symbols of the first 20 frames, through the pipe.
   const int frames = ::backtrace(gFrames, kVZPCrashMaxFrames);
   const char* lines[kVZPCrashMaxLines];

@@ -52,8 +52,8 @@ void VedizeSDKAuth::processAuth_V2Result(VedizeSDK& sdk, const os::URLPtr& url,
                                          VedizeSDK::CompletionBlock callback) {
   if (storedType() != "auth") return;
   // The stored block receives the result when there is one.
-  sdk.setCompletionBlock(std::move(callback), true);
-  sdk.processResultUrl(url, nullptr);
+  if (sdk.hasCompletionBlock()) callback = nullptr;
+  sdk.processResultUrl(url, std::move(callback));
 }
 
 void VedizeSDKAuth::authWithInfo(const std::shared_ptr<VedizeSDK>& sdk, const APayAuthInfo& info,

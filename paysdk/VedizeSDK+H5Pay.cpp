@@ -184,6 +184,28 @@ void VedizeSDKH5Pay::configureWithDictionary(const Value& info) {
   setHosts(std::move(hosts));
 }
 
+void VedizeSDKH5Pay::configureWithArguments(const std::vector<std::string>& arguments) {
+  Hosts h = hosts();
+  const std::pair<const char*, std::string*> settings[] = {
+      {kH5CashierHostFlag, &h.h5Cashier},       {kWapGatewayHostFlag, &h.wapGateway},
+      {kMobileTradeHost1Flag, &h.mobileTrade1}, {kMobileTradeHost2Flag, &h.mobileTrade2},
+      {kSuccessPageHostFlag, &h.successPage},
+  };
+  for (const auto& [flag, into] : settings) {
+    const std::string prefix = std::string(flag) + "=";
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+      std::string value;
+      if (arguments[i] == flag && i + 1 < arguments.size()) {
+        value = arguments[++i];
+      } else if (os::hasPrefix(arguments[i], prefix)) {
+        value = arguments[i].substr(prefix.size());
+      }
+      if (!value.empty()) *into = value;
+    }
+  }
+  setHosts(std::move(h));
+}
+
 std::string VedizeSDKH5Pay::defaultSuccessTemplate() {
   return "https://" + hosts().successPage + kH5SuccessPagePath;
 }

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "os/base/Value.h"
 #include "paysdk/VedizeSDK.h"
@@ -52,10 +53,22 @@ struct VedizeSDKH5Pay {
   static constexpr const char* kMobileTradeHost2Key = "VedizeMobileTradeHost2";
   static constexpr const char* kSuccessPageHostKey = "VedizeSuccessPageHost";
 
+  // Command-line flags of the hosts ("FLAG=VALUE" or "FLAG VALUE"), which
+  // win over the Info.plist keys.
+  static constexpr const char* kH5CashierHostFlag = "--h5-cashier-host";
+  static constexpr const char* kWapGatewayHostFlag = "--wap-gateway-host";
+  static constexpr const char* kMobileTradeHost1Flag = "--mobile-trade-host-1";
+  static constexpr const char* kMobileTradeHost2Flag = "--mobile-trade-host-2";
+  static constexpr const char* kSuccessPageHostFlag = "--pay-success-host";
+
+  // The hosts; read from the main bundle's Info.plist on first use unless
+  // set before.
   static Hosts hosts();
   static void setHosts(Hosts hosts);
   // Reads the keys above (non-empty strings) over the defaults.
   static void configureWithDictionary(const os::Value& info);
+  // Applies the flags above over the current hosts (non-empty values only).
+  static void configureWithArguments(const std::vector<std::string>& arguments);
   // The built-in success-page template:
   // "https://<success host>/trade/paySuccess.html?bizOrderId=$OrderId$&".
   static std::string defaultSuccessTemplate();

@@ -146,6 +146,21 @@ TEST_F(VedizeSDKH5PayTest, HostsComeFromTheInfoDictionary) {
   EXPECT_EQ(VedizeSDKH5Pay::fetchOrderInfoFromH5PayUrl(url), pageOrder(url));
 }
 
+TEST_F(VedizeSDKH5PayTest, FlagsWinOverTheInfoDictionary) {
+  VedizeSDKH5Pay::configureWithDictionary(
+      Value::dict({{VedizeSDKH5Pay::kH5CashierHostKey, Value("plist.example")},
+                   {VedizeSDKH5Pay::kSuccessPageHostKey, Value("ok.plist.example")}}));
+  VedizeSDKH5Pay::configureWithArguments({"--h5-cashier-host=127.0.0.1:9443", "--other",
+                                          "--mobile-trade-host-2", "m2.flag.example",
+                                          "--wap-gateway-host=", "--pay-success-host"});
+  const auto hosts = VedizeSDKH5Pay::hosts();
+  EXPECT_EQ(hosts.h5Cashier, "127.0.0.1:9443");
+  EXPECT_EQ(hosts.mobileTrade2, "m2.flag.example");
+  EXPECT_EQ(hosts.wapGateway, VedizeSDKH5Pay::Hosts{}.wapGateway);  // an empty value: kept
+  EXPECT_EQ(hosts.successPage, "ok.plist.example");                 // no value after the flag
+  EXPECT_EQ(hosts.mobileTrade1, VedizeSDKH5Pay::Hosts{}.mobileTrade1);
+}
+
 // Records whether the transaction started off the main queue.
 class ThreadRecordingTracker : public VZPTrackManagerRecorder {
  public:

@@ -12,7 +12,9 @@
 #include "paysdk/APConfigInterface.h"
 #include "paysdk/BizContext.h"
 #include "paysdk/NSString+APEX.h"
+#include "paysdk/UIDevice+APEX.h"
 #include "paysdk/VZPTrackManagerInterface.h"
+#include "paysdk/net/APayNetwork.h"
 
 namespace {
 
@@ -294,7 +296,8 @@ void VedizeSDK::handleRouteConfig(const Value& config, const CompletionBlock& bl
     std::string memo;
     std::int64_t code = 0;
     if (auto e = error.error()) {
-      memo = e->description();
+      // The error's own text ("系统繁忙，请稍后再试" for a busy gateway).
+      memo = e->localizedDescription();
       code = e->code();
     } else {
       memo = stringOf(error);
@@ -556,6 +559,35 @@ std::optional<std::string> VedizeSDK::fetchTradeToken() const {
   if (!token.isString()) return std::nullopt;
   return token.str();
 }
+
+// --- configuration and device tokens ----------------------------------------------------
+
+void VedizeSDK::fetchSdkConfigWithBlock(std::function<void(bool)> block) {
+  if (auto config = APConfigInterface::shared()) {
+    config->fetchSdkConfigWithBlock(std::move(block));
+  } else if (block) {
+    block(false);
+  }
+}
+
+std::string VedizeSDK::queryTidFactor(std::int32_t kind) {
+  auto config = APConfigInterface::shared();
+  return config ? config->queryTidFactor(kind) : std::string();
+}
+
+void VedizeSDK::queryTid() {
+  if (auto config = APConfigInterface::shared()) config->queryTid();
+}
+
+void VedizeSDK::onAdapterFinished() {
+  if (auto config = APConfigInterface::shared()) config->onAdapterFinished();
+}
+
+bool VedizeSDK::isLogined() const { return !UIDeviceAPEX::tid().value_or("").empty(); }
+
+std::string VedizeSDK::currentVersion() const { return UIDeviceAPEX::currentVersion(); }
+
+void VedizeSDK::setUrl(const std::string& url) { APayNetwork::defaultClient().setUrl(url); }
 
 // --- properties --------------------------------------------------------------------
 

@@ -92,6 +92,26 @@ class VedizeSDK : public os::Object, public APayAlertViewDelegate {
   // The stored trade token, or nil.
   std::optional<std::string> fetchTradeToken() const;
 
+  // --- configuration and device tokens (the installed APConfigInterface) ----
+  // fetchSdkConfigWithBlock: the gated configuration fetch; the block gets
+  // true when the answer holds no "error" (false at once without a store).
+  // Main thread.
+  void fetchSdkConfigWithBlock(std::function<void(bool)> block);
+  // queryTidFactor: a device token by kind; kind 2 waits up to 15 s for the
+  // gateway's tid, except on the main thread ("" without a store).
+  std::string queryTidFactor(std::int32_t kind);
+  // queryTid: makes sure a tid request runs, then wakes the waiter.
+  void queryTid();
+  // onAdapterFinished: wakes a waiting queryTidFactor.
+  void onAdapterFinished();
+  // isLogined: a non-empty tid is stored.
+  bool isLogined() const;
+  // currentVersion: the SDK version text ("15.5.7").
+  std::string currentVersion() const;
+  // setUrl: handed to the POST client, which ignores it (the gateway
+  // address is configuration).
+  void setUrl(const std::string& url);
+
   // --- pay flow -------------------------------------------------------------
   bool checkValidityWithOrderStr(const std::string& orderStr, const CompletionBlock& callback);
   // 0 mainland, 1 Hong Kong; stores the area word under "zid_paymenttype".

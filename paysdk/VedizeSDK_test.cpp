@@ -7,6 +7,9 @@
 #include "os/base/Describe.h"
 #include "os/dispatch/Testing.h"
 #include "os/foundation/NotificationCenter.h"
+#include "paysdk/APConfig.h"
+#include "paysdk/APayProcessor.h"
+#include "paysdk/UIDevice+APEX.h"
 #include "paysdk/VedizeSDKTestSupport_test.h"
 #include "tests/servers/WalletApp.h"
 
@@ -194,26 +197,36 @@ TEST_F(PayFlowTest, OrdersReachTheGatewayWithTheirBizcontextUnlessMarked) {
   EXPECT_EQ(defaults()->objectForKey("zid_type"), Value("pay"));
 }
 
+// A local error's memo is its localised description, never the error's
+// debug form; the busy gateway's code alone gives "4000".
 TEST_F(PayFlowTest, GatewayErrorsBecomeStatusCodes) {
   struct Case {
-    std::int64_t code;
+    Value error;
     const char* status;
-  } cases[] = {{1000, "4000"}, {-1001, "6002"}, {0, "6002"}};
+    std::string memo;
+  } cases[] = {
+      {Value(APayProcessor::systemBusyError()), "4000", "系统繁忙，请稍后再试"},
+      {Value(os::Error::withDescription("NSURLErrorDomain", -1001, "The request timed out.")),
+       "6002", "The request timed out."},
+      {Value(os::Error::make("系统繁忙，请稍后再试", 0)), "6002",
+       "The operation couldn\u2019t be completed. (系统繁忙，请稍后再试 error 0.)"},
+      {Value("socket closed"), "6002", "socket closed"},
+      {Value(""), "6002", ""},
+  };
+  int n = 0;
   for (const auto& c : cases) {
     Results results;
     sdk->cleanData();
     os::testing::advance(2);
-    sdk->payOrder(std::string(kOrder) + std::to_string(c.code), "host", results.block());
-    auto error = os::Error::make("系统繁忙，请稍后再试", c.code);
+    sdk->payOrder(std::string(kOrder) + std::to_string(n++), "host", results.block());
     doubles.processor->answerOrder(doubles.processor->orders().size() - 1,
-                                   dict({{"error", Value(error)}}));
+                                   dict({{"error", c.error}}));
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results.last(),
-              dict({{"memo", error->description()}, {"result", ""}, {"resultStatus", c.status}}))
-        << c.code;
+    EXPECT_EQ(results.last(), dict({{"memo", c.memo}, {"result", ""}, {"resultStatus", c.status}}))
+        << c.memo;
     EXPECT_FALSE(sdk->executingOrderStr()) << "the final step ran";
   }
-  EXPECT_EQ(doubles.processor->configRequestCount(), 3u);
+  EXPECT_EQ(doubles.processor->configRequestCount(), std::size(cases));
 }
 
 TEST_F(PayFlowTest, RouteCommandsGoToTheRouteWithTheOrderAsHandedIn) {
@@ -329,6 +342,71 @@ TEST_F(PayFlowTest, PayFlowFromAGlobalQueue) {
   os::testing::runUntilIdle();
   EXPECT_EQ(wallet->launches().size(), 1u);
   EXPECT_TRUE(os::containsString(wallet->launches()[0].dataString, "h5tonative"));
+}
+
+// The configuration and token entries reach the installed store, each
+// with its own argument; without a store a fetch answers false at once and a
+// token is "".
+TEST_F(VedizeSDKTest, ConfigurationAndTokenEntriesGoToTheInstalledStore) {
+  std::vector<bool> answers;
+  sdk->fetchSdkConfigWithBlock([&answers](bool ok) { answers.push_back(ok); });
+  sdk->fetchSdkConfigWithBlock(nullptr);
+  EXPECT_EQ(doubles.config->fetchCount(), 2u);
+  EXPECT_TRUE(answers.empty()) << "the store answers, not the facade";
+  doubles.config->answerFetches(true);
+  EXPECT_EQ(answers, std::vector<bool>{true});
+
+  doubles.config->setToken(2, "TID-from-the-store");
+  doubles.config->setToken(6, "imei|imsi");
+  EXPECT_EQ(sdk->queryTidFactor(2), "TID-from-the-store");
+  EXPECT_EQ(sdk->queryTidFactor(6), "imei|imsi");
+  EXPECT_EQ(sdk->queryTidFactor(9), "");
+  EXPECT_EQ(doubles.config->queriedKinds(), (std::vector<std::int32_t>{2, 6, 9}));
+  sdk->queryTid();
+  sdk->onAdapterFinished();
+  sdk->onAdapterFinished();
+  EXPECT_EQ(doubles.config->tidRequestCount(), 1u);
+  EXPECT_EQ(doubles.config->wakeUpCount(), 2u);
+
+  APConfigInterface::setShared(nullptr);
+  answers.clear();
+  sdk->fetchSdkConfigWithBlock([&answers](bool ok) { answers.push_back(ok); });
+  EXPECT_EQ(answers, std::vector<bool>{false});
+  EXPECT_EQ(sdk->queryTidFactor(0), "");
+  sdk->queryTid();
+  sdk->onAdapterFinished();
+}
+
+// With the real store over the gateway double: the gate, the answer applied
+// to the defaults, the token kinds, and the small services.
+TEST_F(VedizeSDKTest, TheRealStoreBehindTheFacade) {
+  auto store = APConfig::make(doubles.processor);
+  APConfigInterface::setShared(store);
+
+  std::vector<bool> answers;
+  sdk->fetchSdkConfigWithBlock([&answers](bool ok) { answers.push_back(ok); });
+  os::testing::advance(1);
+  sdk->fetchSdkConfigWithBlock([&answers](bool ok) { answers.push_back(ok); });
+  EXPECT_EQ(doubles.processor->configRequestCount(), 1u) << "the second is inside the gate";
+  doubles.processor->answerConfigRequests(
+      Value::dict({{"configQueryInterval", Value(30)},
+                   {"launchAppSwitch", Value::array({Value::dict({{"scheme", Value("A")}})})}}));
+  EXPECT_EQ(answers, std::vector<bool>{true});
+  EXPECT_EQ(defaults()->objectForKey("zid_stop_fetch_config_time"), Value("30"));
+  EXPECT_EQ(defaults()->objectForKey("zid_launch_scheme"), Value::array({Value("A")}));
+
+  EXPECT_EQ(sdk->queryTidFactor(6), UIDeviceAPEX::imei() + "|" + UIDeviceAPEX::imsi());
+  EXPECT_EQ(sdk->queryTidFactor(-1), "");
+  // The main thread never waits for the gateway's tid.
+  EXPECT_FALSE(sdk->isLogined());
+  EXPECT_EQ(sdk->queryTidFactor(2), "");
+  EXPECT_FALSE(store->isWaitingForTid());
+  UIDeviceAPEX::saveTid("TID00000042", "ckTID00000042");
+  EXPECT_TRUE(sdk->isLogined());
+  EXPECT_EQ(sdk->queryTidFactor(2), "TID00000042");
+  EXPECT_EQ(sdk->queryTidFactor(3), "ckTID00000042");
+  EXPECT_EQ(sdk->currentVersion(), "15.5.7");
+  UIDeviceAPEX::clearTid();
 }
 
 }  // namespace

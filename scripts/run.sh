@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds what is missing and runs the game host headless against local
-# stand-ins of its servers (channel SDK server, channel game server and the
-# game's start page), all on 127.0.0.1. The application runs and logs until
-# stopped with Ctrl-C (or SIGTERM).
+# stand-ins of its servers (channel SDK server, channel game server, platform
+# API server, security RPC gateway, the game's start page, and the payment
+# SDK's cashier gateway, log gateway and H5 cashier pages), all on 127.0.0.1.
+# The payment stand-ins' test authorities are installed in the application's
+# device folder while it runs, as a profile would install them. The
+# application runs and logs until stopped with Ctrl-C (or SIGTERM).
 #
 #   scripts/run.sh [application arguments, e.g. --device DIR]
 #

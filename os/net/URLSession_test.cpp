@@ -183,6 +183,42 @@ TEST_F(SessionTest, SessionHeadersAndRequestHeadersMerge) {
   EXPECT_EQ(seen->header("X-Both"), "request");
 }
 
+// A field set to "" is sent with an empty value (a gateway reads its
+// presence), from the request and from the session alike; libcurl would
+// drop a "Name:" line, so the transport writes "Name;".
+TEST_F(SessionTest, EmptyHeaderValuesAreSentAsPresentAndEmpty) {
+  auto config = URLSessionConfiguration::ephemeralSessionConfiguration();
+  config.HTTPAdditionalHeaders.set("X-Session-Empty", "");
+  config.HTTPAdditionalHeaders.set("X-Overridden", "");
+  auto session = URLSession::sessionWithConfiguration(config, nullptr,
+                                                      os::dispatch::OperationQueue::mainQueue());
+  server_.on("POST", "/mgw.htm", [](const HttpRequestRecord&) { return HttpResponse::text("ok"); });
+  URLRequest request = requestFor(server_.url("/mgw.htm"));
+  request.setHTTPMethod("POST");
+  request.setHTTPBody(os::dataFromString("frame"));
+  request.setValue("", "Vzp-Param");
+  request.setValue("true", "Vzp-Gzip");
+  request.setValue("set", "X-Overridden");
+  ASSERT_EQ(run(request, session).error, nullptr);
+
+  auto seen = server_.lastRequest();
+  ASSERT_TRUE(seen);
+  struct Expected {
+    const char* name;
+    std::size_t count;
+    const char* value;
+  };
+  const Expected expected[] = {
+      {"Vzp-Param", 1, ""},       {"X-Session-Empty", 1, ""}, {"Vzp-Gzip", 1, "true"},
+      {"X-Overridden", 1, "set"}, {"Expect", 0, ""},
+  };
+  for (const auto& e : expected) {
+    EXPECT_EQ(seen->headerCount(e.name), e.count) << e.name;
+    EXPECT_EQ(seen->header(e.name), e.value) << e.name;
+  }
+  EXPECT_EQ(seen->body, "frame");
+}
+
 // Transport failures map to the platform's URL error codes, with the
 // failing URL in the user info.
 TEST_F(SessionTest, TransportFailuresMapToURLErrors) {
@@ -884,10 +920,13 @@ class TrustTest : public ::testing::Test {
     if (server_) server_->stop();
   }
   Outcome get(const URLSessionPtr& session) {
+    return get(session, requestFor(server_->url("/secure")));
+  }
+  Outcome get(const URLSessionPtr& session, const URLRequest& request) {
     auto outcome = std::make_shared<Outcome>();
     session
         ->dataTaskWithRequest_completionHandler(
-            requestFor(server_->url("/secure")),
+            request,
             [outcome](std::optional<os::Data> d, URLResponsePtr r, os::ErrorPtr e) {
               outcome->data = std::move(d);
               outcome->response = std::move(r);
@@ -937,6 +976,22 @@ TEST_F(TrustTest, AcceptedTrustLoadsAndIsAskedOncePerSession) {
   EXPECT_EQ(get(session_).body(), "secret");
   EXPECT_EQ(recorder_->challenges.size(), 1u);
   EXPECT_EQ(server_->requestCount(), 2u);
+}
+
+// Over TLS too, a field set to "" arrives present and empty.
+TEST_F(TrustTest, EmptyHeaderValuesArriveOverTLS) {
+  start(false);
+  answer(URLSessionAuthChallengeDisposition::UseCredential, true);
+  URLRequest request = requestFor(server_->url("/secure"));
+  request.setValue("", "Vzp-Param");
+  request.setValue("true", "Vzp-Gzip");
+  EXPECT_EQ(get(session_, request).body(), "secret");
+  auto seen = server_->lastRequest();
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(seen->secure);
+  EXPECT_EQ(seen->headerCount("Vzp-Param"), 1u);
+  EXPECT_EQ(seen->header("Vzp-Param"), "");
+  EXPECT_EQ(seen->header("Vzp-Gzip"), "true");
 }
 
 TEST_F(TrustTest, DefaultHandlingRefusesAnUnknownAuthority) {

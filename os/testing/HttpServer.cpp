@@ -36,6 +36,8 @@
 #include <system_error>
 #include <thread>
 
+#include "os/testing/HeadKeepingServer.h"
+
 namespace os::testing {
 
 namespace {
@@ -514,6 +516,8 @@ struct HttpServer::Impl {
         continue;
       r.headers.emplace_back(k, v);
     }
+    // The library drops fields with empty values: put back what was sent.
+    addHeadersDroppedByLibrary(r.headers);
     r.body = req.body;
     r.queryItems = parseForm(r.query);
     std::string contentType = req.get_header_value("Content-Type");
@@ -653,7 +657,7 @@ bool HttpServer::start() {
                                        d.authorityKey.get(), 2);
       }
     }
-    d.server = std::make_unique<httplib::SSLServer>([&d](SSL_CTX& ctx) {
+    d.server = std::make_unique<HeadKeepingSSLServer>([&d](SSL_CTX& ctx) {
       if (SSL_CTX_use_certificate(&ctx, d.serverCert.get()) != 1) return false;
       if (SSL_CTX_use_PrivateKey(&ctx, d.serverKey.get()) != 1) return false;
       if (d.authorityCert) {
@@ -663,7 +667,7 @@ bool HttpServer::start() {
       return true;
     });
   } else {
-    d.server = std::make_unique<httplib::Server>();
+    d.server = std::make_unique<HeadKeepingServer>();
   }
   if (!d.server->is_valid()) return false;
   const std::size_t threads = d.options.threads, maxThreads = d.options.maxThreads;

@@ -32,7 +32,8 @@ struct HttpRequestRecord {
   std::string path;    // percent-decoded path, without the query
   std::string query;   // raw query text after "?", "" when none
   std::string target;  // the raw request target ("/a/b?x=1")
-  // Sorted by name (case-insensitively), as the server library keeps them.
+  // Sorted by name (case-insensitively), as the server library keeps them;
+  // a field sent with an empty value is there with "".
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;  // raw bytes
   // Query items and, for "application/x-www-form-urlencoded" or

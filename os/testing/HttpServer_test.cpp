@@ -7,14 +7,17 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace os::testing {
 namespace {
@@ -31,17 +34,18 @@ bool eventually(const std::function<bool()>& predicate, double seconds = 10) {
   return true;
 }
 
-// One connection, one GET; reads what the server writes.
+// One connection, one GET (with extra header lines, each ending in CRLF);
+// reads what the server writes.
 class RawClient {
  public:
-  RawClient(int port, const std::string& path) {
+  RawClient(int port, const std::string& path, const std::string& headerLines = "") {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<std::uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) return;
-    std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headerLines + "\r\n";
     (void)!::send(fd_, request.data(), request.size(), MSG_NOSIGNAL);
   }
   ~RawClient() {
@@ -230,6 +234,41 @@ TEST_F(HttpServerFaultTest, OtherPathsAndPlainAnswersAreUntouched) {
   ASSERT_TRUE(client.readBody(20));
   EXPECT_TRUE(client.hasHeaderLine("Content-Length: 20"));
   EXPECT_EQ(client.rawBody(), kBody);
+}
+
+// The record keeps every header line as sent, a field with an empty value
+// included (a gateway may read its presence), sorted by name as the library
+// keeps the others.
+TEST(HttpServerRecordTest, HeadersWithEmptyValuesAreRecorded) {
+  HttpServer server;
+  ASSERT_TRUE(server.start());
+  server.on("GET", "/h", [](const HttpRequestRecord&) { return HttpResponse::text("ok"); });
+  RawClient client(server.port(), "/h",
+                   "Vzp-Param:\r\nA-Blank:   \r\nVzp-Gzip: true\r\nX-Twice: 1\r\nX-Twice:\r\n");
+  ASSERT_TRUE(client.readBody(2));
+  auto seen = server.lastRequest();
+  ASSERT_TRUE(seen);
+  struct Expected {
+    const char* name;
+    std::vector<std::string> values;
+  };
+  const Expected expected[] = {
+      {"Vzp-Param", {""}},    {"A-Blank", {""}}, {"Vzp-Gzip", {"true"}},
+      {"X-Twice", {"1", ""}}, {"X-Absent", {}},
+  };
+  for (const auto& e : expected) {
+    std::vector<std::string> values;
+    for (const auto& [k, v] : seen->headers) {
+      if (strcasecmp(k.c_str(), e.name) == 0) values.push_back(v);
+    }
+    EXPECT_EQ(values, e.values) << e.name;
+    EXPECT_EQ(seen->hasHeader(e.name), !e.values.empty()) << e.name;
+  }
+  std::vector<std::string> names;
+  for (const auto& [k, v] : seen->headers) names.push_back(k);
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [](const auto& a, const auto& b) {
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+  }));
 }
 
 }  // namespace

@@ -91,6 +91,11 @@ class H5CashierE2E : public ::testing::Test {
   }
 
   void TearDown() override {
+    // A final result's configuration fetch may still be travelling: let it
+    // end here, against this test's gateway, instead of failing later into
+    // another test's transaction record.
+    os::testing::runMainUntil(
+        [] { return APayNetwork::defaultClient().operationQueue()->operationCount() == 0; }, 10);
     VedizeSDK::resetDefaultServiceForTesting();
     APayProcessorInterface::setFactory(nullptr);
     APayRouteInterface::setFactory(nullptr);
