@@ -28,7 +28,9 @@
 #include "paysdk/VedizeSDK+H5Pay.h"
 #include "paysdk/h5/APayRoute.h"
 #include "paysdk/h5/VZPWebVC.h"
+#include "platform/account/MVLoginVC.h"
 #include "platform/net/MVEndpointTable.h"
+#include "platform/pay/MVNewPayVC.h"
 
 namespace {
 
@@ -159,6 +161,11 @@ LaunchedApplication ApplicationLaunch(const os::Value& launchOptions) {
   launched.window = window;
   launched.rootViewController = root;
   return launched;
+}
+
+void ApplicationInstallPlatformScreens() {
+  MVLoginVC::installAsLoginWindow();
+  MVNewPayVC::install();
 }
 
 int ApplicationMain(int argc, char** argv) {

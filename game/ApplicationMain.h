@@ -62,6 +62,13 @@ ApplicationConfiguration ApplicationConfigure(std::vector<std::string> arguments
 // view loads then).
 LaunchedApplication ApplicationLaunch(const os::Value& launchOptions = os::Value());
 
+// Installs the platform's own screens behind the platform facade (MVmsSDK):
+// the login window (MVLoginVC) and the cashier (MVNewPayVC). The program
+// entry calls it before ApplicationMain; end-to-end tests that play the real
+// screens call it before launching. Until then the facade logs and opens
+// nothing. Calling it again installs equal ones. Main queue only.
+void ApplicationInstallPlatformScreens();
+
 // The whole program: configure, launch, run the main loop until SIGINT or
 // SIGTERM, then terminate. Answers the process's exit status: 0, or
 // kApplicationExitBundleNotFound before anything was launched.

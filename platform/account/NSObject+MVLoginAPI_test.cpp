@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "os/base/Log.h"
+#include "os/foundation/NotificationCenter.h"
 #include "os/foundation/UserDefaults.h"
 #include "platform/account/AccountTestSupport_test.h"
 #include "platform/account/NSObject+MVLoginAPI.h"
+#include "platform/net/SDPURLSessionManager.h"
 
 namespace {
 
@@ -442,10 +444,16 @@ TEST_F(LoginAPITest, LogoutClearsTheUserNameOnlyWhileItHoldsTheNameSent) {
                          {"f", "1001"},
                          {"h", "16.4"},
                          {"d", adId()}}));
+  // The client's completion has run once the network layer announces the
+  // task's end (posted after the completion handler).
+  int completed = 0;
+  auto token = os::foundation::NotificationCenter::defaultCenter().addObserverForName(
+      SDPNetworkingTaskDidCompleteNotification, nullptr, nullptr,
+      [&completed](const os::foundation::Notification&) { ++completed; });
   // A new login while the logout travels keeps its session.
   store().setUserName("player09");
   server_.release("login/logout");
-  os::testing::runMainUntil([] { return false; }, 0.5);
+  ASSERT_TRUE(waitFor([&] { return completed == 1; }));
   EXPECT_EQ(store().userName(), Value("player09"));
 
   // Any reply, a refusal too, clears the name that was sent.
@@ -457,8 +465,7 @@ TEST_F(LoginAPITest, LogoutClearsTheUserNameOnlyWhileItHoldsTheNameSent) {
   store().setUserName("player10");
   refuseConnections("login/logout");
   API::LonginOutSendToService(kSender);
-  ASSERT_TRUE(waitFor([&] { return server_.apiRequestCount("login/logout") >= 3; }));
-  os::testing::runMainUntil([] { return false; }, 0.5);
+  ASSERT_TRUE(waitFor([&] { return completed == 3; }));
   EXPECT_EQ(store().userName(), Value("player10"));
 }
 

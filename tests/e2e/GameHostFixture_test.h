@@ -1,7 +1,8 @@
 // The game host end-to-end fixture shared by the e2e tests: a temporary
 // application bundle and container, the page stand-in serving a page titled
 // "game", the channel SDK and game server stand-ins, the recording double of
-// the platform facade, the progress texts shown, and the application
+// the platform facade (or, installPlatformScreens, the platform's own login
+// window and cashier), the progress texts shown, and the application
 // launched as the program entry launches it.
 #pragma once
 
@@ -33,6 +34,8 @@
 #include "os/graphics/Image.h"
 #include "os/testing/HttpServer.h"
 #include "os/testing/UI.h"
+#include "platform/account/MVLoginVCInterface.h"
+#include "platform/account/MVNewPayVCInterface.h"
 #include "platform/account/MVmsSDK.h"
 #include "platform/account/testing/MVmsSDKRecorder.h"
 #include "tests/e2e/GamePage.h"
@@ -118,6 +121,8 @@ class GameHostFixture : public ::testing::Test {
     launched_ = LaunchedApplication();
     os::testing::resetUI();
     MVmsSDK::setBackend(nullptr);
+    MVLoginVCInterface::install(nullptr);
+    MVNewPayVCInterface::install(nullptr);
     GameStartPageConfig::sharedInstance().reset();
     ZELTServerConfig::sharedInstance().reset();
     sdk_.stop();
@@ -125,6 +130,13 @@ class GameHostFixture : public ::testing::Test {
     page_.stop();
     std::error_code ignored;
     fs::remove_all(root_, ignored);
+  }
+
+  // The facade does its own work with the platform's login window and
+  // cashier, installed as the program entry installs them: no double.
+  void installPlatformScreens() {
+    MVmsSDK::setBackend(nullptr);
+    ApplicationInstallPlatformScreens();
   }
 
   // Starts the application as the program entry does; answers the seconds

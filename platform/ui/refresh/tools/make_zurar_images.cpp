@@ -5,6 +5,8 @@
 //   mv_tab_emoji0.png              the comment bar's emoji toggle (a face)
 //   mv_tab_emoji1.png              the comment bar's keyboard toggle
 //   mv_su_emojiDel.png             the emoji keyboard's delete key
+//   MV_nav_back.png                the platform screens' back arrow
+//   mv_tab_webMore.png             the web page's open-in-browser button
 //
 //   make_zurar_images BUNDLE_FOLDER
 //
@@ -125,6 +127,23 @@ void drawDelete(g::Context& c) {
   c.strokePath();
 }
 
+// A back arrow: a left-pointing chevron, 25 x 25 points.
+void drawBack(g::Context& c) {
+  c.setStrokeColor(g::Color::colorWithWhite(0.2, 1));
+  c.setLineWidth(2.5);
+  c.beginPath();
+  c.moveToPoint(16, 4);
+  c.addLineToPoint(7.5, 12.5);
+  c.addLineToPoint(16, 21);
+  c.strokePath();
+}
+
+// More: three dots in a row, 25 x 25 points.
+void drawMore(g::Context& c) {
+  c.setFillColor(g::Color::colorWithWhite(0.2, 1));
+  for (int dot = 0; dot < 3; ++dot) c.fillEllipseInRect(g::Rect{3.5 + dot * 7.0, 11, 4, 4});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,5 +156,7 @@ int main(int argc, char** argv) {
   ok = drawPNG(folder + "/mv_tab_emoji0.png", g::Size{30, 30}, 1, drawFace) && ok;
   ok = drawPNG(folder + "/mv_tab_emoji1.png", g::Size{30, 30}, 1, drawKeyboard) && ok;
   ok = drawPNG(folder + "/mv_su_emojiDel.png", g::Size{30, 24}, 1, drawDelete) && ok;
+  ok = drawPNG(folder + "/MV_nav_back.png", g::Size{25, 25}, 1, drawBack) && ok;
+  ok = drawPNG(folder + "/mv_tab_webMore.png", g::Size{25, 25}, 1, drawMore) && ok;
   return ok ? 0 : 1;
 }

@@ -1,0 +1,439 @@
+// The login window over loopback HTTP on the manual clock: each way in to
+// the success block, the failures the caller hears, and the steps between.
+#include "platform/account/MVLoginVC.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "os/ui/Application.h"
+#include "os/ui/NavigationController.h"
+#include "os/ui/Presentation.h"
+#include "platform/account/LoginWindowTestSupport_test.h"
+#include "platform/account/MVNoticeVC.h"
+#include "platform/account/MVSubViewCell.h"
+#include "platform/account/NSObject+MVLoginAPI.h"
+#include "platform/ui/MVSuWebVC.h"
+#include "platform/ui/hud/MVProgressHUD.h"
+
+namespace {
+
+using login_test::LoginWindowTest;
+
+class MVLoginVCTest : public LoginWindowTest {
+ protected:
+  // Opens the window, goes to the password tab and logs in.
+  std::shared_ptr<MVLoginVC> passwordLogin(const std::string& name, const std::string& password) {
+    auto vc = open();
+    EXPECT_TRUE(vc);
+    if (!vc) return nullptr;
+    EXPECT_TRUE(tapText(vc->loginView.lock(), "账号登录"));
+    EXPECT_TRUE(type(vc->pwdView()->nameF, name));
+    EXPECT_TRUE(type(vc->pwdView()->pwdF, password));
+    EXPECT_TRUE(tapText(vc->pwdView(), "登录"));
+    return vc;
+  }
+  // The window is gone 0.3 s after the success.
+  void expectClosesAfterSuccess(const std::shared_ptr<MVLoginVC>& vc) {
+    auto window = vc->keyWindow;
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->isHidden());
+    os::testing::advance(MVLoginVC::kCloseDuration);
+    EXPECT_TRUE(window->isHidden());
+    EXPECT_EQ(vc->keyWindow, nullptr);
+  }
+};
+
+TEST_F(MVLoginVCTest, OpensItsOwnDimmedWindowWithoutTakingKeyAndHidesTheButton) {
+  auto vc = open();
+  ASSERT_TRUE(vc);
+  ASSERT_TRUE(vc->keyWindow);
+  EXPECT_FALSE(vc->keyWindow->isHidden());
+  EXPECT_FALSE(vc->keyWindow->isKeyWindow());
+  EXPECT_TRUE(game_->isKeyWindow());
+  EXPECT_EQ(vc->keyWindow->frame(), os::ui::Screen::mainScreen().bounds());
+  EXPECT_EQ(vc->keyWindow->rootViewController()->className(), "MVNavigationController");
+  EXPECT_EQ(button_->calls(), std::vector<std::string>{"hide"});
+  // Dimmed: black at 0.5; the panel springs back into place.
+  ASSERT_TRUE(vc->keyWindow->backgroundColor());
+  EXPECT_NEAR(vc->keyWindow->backgroundColor()->alpha(), 0.5, 1e-9);
+  EXPECT_TRUE(os::graphics::isIdentity(vc->loginView.lock()->transform()));
+  // No stored login: nothing is sent.
+  EXPECT_EQ(server_.apiRequestCount("login/dologin"), 0u);
+}
+
+TEST_F(MVLoginVCTest, PasswordLoginReachesTheSuccessWithThePickedSubAccount) {
+  auto account = withSubs(this->account("player01", "secret1"));
+  account.realNameStatus = "2";
+  server_.addAccount(account);
+  auto vc = passwordLogin("player01", "secret1");
+  ASSERT_TRUE(waitFor([&] { return vc->loginData != nullptr; }));
+  EXPECT_EQ(os::describe(store().userName()), "player01");
+  EXPECT_EQ(os::describe(store().passWord()), "secret1");
+  EXPECT_EQ(store().loginStyle(), 1u);
+  // The real-name gate waits 1.0 s; then the notice (none) and the chooser.
+  os::testing::advance(0.9);
+  EXPECT_EQ(server_.apiRequestCount("Sdkmsg/getmsg"), 0u);
+  os::testing::advance(0.1);
+  ASSERT_TRUE(waitForChooser(vc, 2));
+  ASSERT_TRUE(pick(vc, "一号", "sub-player01-1"));
+  EXPECT_EQ(outcome_.success,
+            (std::vector<std::string>{"1747699300", "sub-player01-1", "sign-1", "2"}));
+  EXPECT_EQ(os::describe(store().isRz()), "2");
+  EXPECT_EQ(os::describe(store().subUserName()), "sub-player01-1");
+  EXPECT_EQ(button_->calls(), (std::vector<std::string>{"hide", "show", "setFailedBlock",
+                                                        "setLoginData", "startTimer"}));
+  EXPECT_EQ(button_->loginData(), vc->loginData);
+  ASSERT_TRUE(button_->failedBlock());
+  expectClosesAfterSuccess(vc);
+  // The failed block the button keeps is the caller's: the user centre's logout.
+  button_->logoutFromUserCenter();
+  ASSERT_EQ(outcome_.failures.size(), 1u);
+  EXPECT_EQ(outcome_.failures[0], (std::pair<long, std::string>{-9, "注销"}));
+}
+
+TEST_F(MVLoginVCTest, AButtonSwitchedOffIsNotShown) {
+  server_.addAccount(withSubs(account("player02", "secret2")));
+  store().isHideSuspend = true;
+  auto vc = passwordLogin("player02", "secret2");
+  ASSERT_TRUE(waitFor([&] { return vc->loginData != nullptr; }));
+  os::testing::advance(1.0);
+  ASSERT_TRUE(waitForChooser(vc));
+  ASSERT_TRUE(pick(vc, "二号", "sub-player02-2"));
+  EXPECT_EQ(button_->calls(),
+            (std::vector<std::string>{"hide", "setFailedBlock", "setLoginData", "startTimer"}));
+}
+
+TEST_F(MVLoginVCTest, PhoneCodeLoginAsksForTypeEightAndCountsDown) {
+  server_.addAccount(withSubs(account("13800000000", "", "13800000000")));
+  auto vc = open();
+  auto form = vc->phoneView();
+  ASSERT_TRUE(type(form->phoneF, "13800000000"));
+  auto send = std::dynamic_pointer_cast<MVCountDownButton>(in(form, "获取验证码"));
+  ASSERT_TRUE(send);
+  ASSERT_TRUE(os::testing::tap(send));
+  ASSERT_TRUE(waitFor([&] { return send->currentTitle() == "剩余30秒"; }));
+  const auto request = server_.apiRequestsTo("Sdkhome/yzm").at(0);
+  EXPECT_EQ(request.parameters["type"], os::Value("8"));
+  EXPECT_EQ(request.parameters["username"], os::Value(""));
+  EXPECT_FALSE(send->isEnabled());
+  EXPECT_TRUE(toastShown(form, NSObject_MVLoginAPI::kCodeSent));
+  // Titles at 1, 29 and 30 s.
+  os::testing::advance(1);
+  EXPECT_EQ(send->currentTitle(), "剩余29秒");
+  os::testing::advance(28);
+  EXPECT_EQ(send->currentTitle(), "剩余1秒");
+  EXPECT_FALSE(send->isEnabled());
+  os::testing::advance(1);
+  EXPECT_EQ(send->currentTitle(), "重新获取");
+  EXPECT_TRUE(send->isEnabled());
+
+  const auto code = server_.smsCode("13800000000");
+  ASSERT_TRUE(code);
+  ASSERT_TRUE(type(form->codeF, *code));
+  ASSERT_TRUE(tapText(form, "登录"));
+  ASSERT_TRUE(waitFor([&] { return vc->loginData != nullptr; }));
+  os::testing::advance(1.0);
+  ASSERT_TRUE(waitForChooser(vc));
+  ASSERT_TRUE(pick(vc, "一号", "sub-13800000000-1"));
+  EXPECT_EQ(outcome_.success[1], "sub-13800000000-1");
+  expectClosesAfterSuccess(vc);
+}
+
+TEST_F(MVLoginVCTest, RefusalsAndTransportFailuresReachTheCallerAndTheWindowStays) {
+  server_.addAccount(account("player03", "secret3"));
+  auto vc = passwordLogin("player03", "wrong!");
+  ASSERT_TRUE(waitFor([&] { return !outcome_.failures.empty(); }));
+  EXPECT_EQ(outcome_.failures[0], (std::pair<long, std::string>{0, "密码错误"}));
+  EXPECT_TRUE(toastShown(vc->loginView.lock(), "密码错误"));
+  os::testing::advance(0.5);  // the spinner has gone
+
+  // A refused connection: the fixed text and 501.
+  refuseConnections("login/dologin");
+  ASSERT_TRUE(tapText(vc->pwdView(), "登录"));
+  ASSERT_TRUE(waitFor([&] { return outcome_.failures.size() == 2; }));
+  EXPECT_EQ(outcome_.failures[1], (std::pair<long, std::string>{501, "服务器错误"}));
+  os::testing::advance(0.5);
+
+  // A 500 with garbage: a refusal with missing fields.
+  server_.resetScripts();
+  os::testing::HttpFault garbage;
+  garbage.status = 500;
+  garbage.garbageBody = true;
+  server_.fault(PlatformAPIServer::route("login/dologin"), garbage);
+  ASSERT_TRUE(tapText(vc->pwdView(), "登录"));
+  ASSERT_TRUE(waitFor([&] { return outcome_.failures.size() == 3; }));
+  EXPECT_EQ(outcome_.failures[2].first, 0);
+  os::testing::advance(0.5);
+
+  // Still usable: the right password logs in.
+  server_.resetScripts();
+  vc->pwdView()->pwdF.lock()->setText("secret3");
+  ASSERT_TRUE(tapText(vc->pwdView(), "登录"));
+  ASSERT_TRUE(waitFor([&] { return vc->loginData != nullptr; }));
+  EXPECT_FALSE(vc->keyWindow->isHidden());
+}
+
+TEST_F(MVLoginVCTest, RegistrationFailureIsMinusEightWhateverTheServerSaid) {
+  server_.addAccount(account("taken01", "secret"));
+  server_.proposeNames({"taken01"});
+  auto vc = open();
+  ASSERT_TRUE(tapText(vc->loginView.lock(), "一键注册"));
+  auto form = vc->randomView();
+  ASSERT_TRUE(waitFor([&] { return form->nameF.lock()->text() == "taken01"; }));
+  ASSERT_TRUE(type(form->pwdF, "abcdef"));
+  ASSERT_TRUE(tapText(form, "一键注册"));
+  ASSERT_TRUE(waitFor([&] { return !outcome_.failures.empty(); }));
+  EXPECT_EQ(outcome_.failures[0], (std::pair<long, std::string>{-8, "用户名已存在"}));
+}
+
+TEST_F(MVLoginVCTest, OneTapRegistrationSavesTheScreenAndLogsInASecondLater) {
+  server_.proposeNames({"mvnew001"});
+  auto vc = open();
+  ASSERT_TRUE(tapText(vc->loginView.lock(), "一键注册"));
+  auto form = vc->randomView();
+  ASSERT_TRUE(waitFor([&] { return form->nameF.lock()->text() == "mvnew001"; }));
+  ASSERT_TRUE(type(form->pwdF, "abcdef"));
+  ASSERT_TRUE(os::testing::tap(in(form, "一键注册")));
+  ASSERT_TRUE(waitFor([&] { return toastShown(vc->view(), MVLoginVC::kScreenshotSaved); }));
+  EXPECT_EQ(os::device::PhotoAlbum::savedImagePaths().size(), 1u);
+  EXPECT_EQ(server_.apiRequestCount("login/dologin"), 0u);
+  os::testing::advance(1.0);
+  ASSERT_TRUE(waitFor([&] { return vc->loginData != nullptr; }));
+  EXPECT_EQ(server_.apiRequestsTo("login/dologin").at(0).parameters["z"], os::Value("mvnew001"));
+}
+
+TEST_F(MVLoginVCTest, AnAlbumErrorLogsInAtOnce) {
+  os::device::PhotoAlbum::failSaves(
+      os::Error::withDescription(os::device::kALAssetsLibraryErrorDomain, -3311, "denied"));
+  server_.proposeNames({"mvnew002"});
+  auto vc = open();
+  ASSERT_TRUE(tapText(vc->loginView.lock(), "一键注册"));
+  auto form = vc->randomView();
+  ASSERT_TRUE(waitFor([&] { return form->nameF.lock()->text() == "mvnew002"; }));
+  ASSERT_TRUE(type(form->pwdF, "abcdef"));
+  ASSERT_TRUE(os::testing::tap(in(form, "一键注册")));
+  ASSERT_TRUE(waitFor([&] { return vc->loginData != nullptr; }));
+  EXPECT_FALSE(toastShown(vc->view(), MVLoginVC::kScreenshotSaved));
+}
+
+TEST_F(MVLoginVCTest, StoredLoginLogsInAtOnceUnlessSwitchedOffOrLoggedOut) {
+  server_.addAccount(withSubs(account("player04", "secret4")));
+  struct Case {
+    std::uint64_t state;
+    bool notAuto;
+    bool sends;
+  };
+  for (const Case& c : {Case{1, false, true}, Case{1, true, false}, Case{2, false, false}}) {
+    SCOPED_TRACE(c.state * 10 + c.notAuto);
+    store().setUserName(os::Value("player04"));
+    store().setPassWord(os::Value("secret4"));
+    store().setLoginStyle(c.state);
+    store().setIsNotAutoLogin(c.notAuto);
+    const auto before = server_.apiRequestCount("login/dologin");
+    auto vc = open();
+    // A login shows its spinner over the panel as it sends.
+    EXPECT_EQ(MVProgressHUD::HUDForView(vc->loginView.lock()) != nullptr, c.sends);
+    if (c.sends) {
+      ASSERT_TRUE(waitFor([&] { return vc->loginData != nullptr; }));
+      EXPECT_EQ(server_.apiRequestsTo("login/dologin").back().parameters["b"],
+                os::Value("secret4"));
+    } else {
+      EXPECT_EQ(server_.apiRequestCount("login/dologin"), before);
+    }
+    vc->keyWindow->setHidden(true);
+    vc->keyWindow = nullptr;
+    os::testing::discardPendingWork();
+  }
+}
+
+TEST_F(MVLoginVCTest, RealNameFormOfACompulsoryCheckLeadsOnAndUpdatesTheRecord) {
+  auto account = withSubs(this->account("player05", "secret5"));
+  account.rz = "1";
+  account.mustRealName = true;
+  server_.addAccount(account);
+  auto vc = passwordLogin("player05", "secret5");
+  ASSERT_TRUE(waitFor([&] { return vc->loginData != nullptr; }));
+  os::testing::advance(1.0);
+  auto form = vc->rzView();
+  ASSERT_TRUE(form->superview());
+  EXPECT_TRUE(form->closeBtn.lock()->isHidden());
+  EXPECT_EQ(form->rzBtnLeft.lock()->constant(), 15);
+  EXPECT_EQ(server_.apiRequestCount("Sdkmsg/getmsg"), 0u);
+  // Empty fields are refused on the device, the name first.
+  ASSERT_TRUE(tapText(form, "提交认证"));
+  EXPECT_TRUE(toastShown(form, "请输入姓名"));
+  ASSERT_TRUE(type(form->nameF, "张三"));
+  ASSERT_TRUE(type(form->codeF, "110101199001011234"));
+  ASSERT_TRUE(tapText(form, "提交认证"));
+  ASSERT_TRUE(waitForChooser(vc));
+  EXPECT_EQ(form->superview(), nullptr);
+  EXPECT_EQ(os::describe(vc->loginData->rzStatus), "1");
+  ASSERT_TRUE(pick(vc, "一号", "sub-player05-1"));
+  EXPECT_EQ(outcome_.success[3], "1");
+}
+
+TEST_F(MVLoginVCTest, ClosingTheOptionalRealNameFormGoesToTheNotice) {
+  auto account = withSubs(this->account("player06", "secret6"));
+  account.rz = "1";
+  server_.addAccount(account);
+  PlatformAPIServer::Notice notice;
+  notice.id = "n-1";
+  notice.content = os::Value("维护公告");
+  notice.status = os::Value(0);
+  server_.setNotice(notice);
+  auto vc = passwordLogin("player06", "secret6");
+  ASSERT_TRUE(waitFor([&] { return vc->loginData != nullptr; }));
+  os::testing::advance(1.0);
+  auto form = vc->rzView();
+  EXPECT_FALSE(form->closeBtn.lock()->isHidden());
+  EXPECT_EQ(form->rzBtnLeft.lock()->constant(), 157.5);
+  ASSERT_TRUE(os::testing::tap(form->closeBtn.lock()));
+  // A new notice id: shown once, its id kept.
+  ASSERT_TRUE(waitFor([&] { return in(vc->view(), "维护公告") != nullptr; }));
+  EXPECT_EQ(os::describe(store().noticeId()), "n-1");
+  EXPECT_TRUE(vc->loginView.lock()->isHidden());
+  ASSERT_TRUE(tapText(vc->view(), "我知道了"));
+  EXPECT_TRUE(vc->childViewControllers().empty());
+  ASSERT_TRUE(waitForChooser(vc));
+  EXPECT_FALSE(vc->loginView.lock()->isHidden());
+}
+
+TEST_F(MVLoginVCTest, NoticeRules) {
+  server_.addAccount(account("player07", "secret7"));
+  struct Case {
+    const char* storedId;
+    const char* id;
+    os::Value status;
+    os::Value content;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"n-1", "n-1", os::Value(0), os::Value("旧公告"), false},
+      {"n-1", "n-2", os::Value(0), os::Value("新公告"), true},
+      {"n-1", "n-1", os::Value("1"), os::Value("每次公告"), true},
+      {"", "n-3", os::Value(1), os::Value::null(), false},
+      {"n-1", "n-1", os::Value(), os::Value("无状态"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    store().setUserName(os::Value("player07"));
+    store().setNoticeId(os::Value(c.storedId));
+    PlatformAPIServer::Notice notice;
+    notice.id = c.id;
+    notice.status = c.status;
+    notice.content = c.content;
+    server_.setNotice(notice);
+    auto vc = open();
+    const auto before = server_.apiRequestCount("login/xiaohao");
+    vc->ShowOrHideNotice();
+    ASSERT_TRUE(waitFor([&] {
+      return !vc->childViewControllers().empty() ||
+             server_.apiRequestCount("login/xiaohao") > before;
+    }));
+    EXPECT_EQ(!vc->childViewControllers().empty(), c.shown);
+    if (c.shown) {
+      EXPECT_EQ(os::describe(store().noticeId()), c.id);
+    }
+    vc->keyWindow->setHidden(true);
+    vc->keyWindow = nullptr;
+  }
+}
+
+TEST_F(MVLoginVCTest, ARefusedPickTakesThePlayerBackToTheForms) {
+  server_.addAccount(withSubs(account("player08", "secret8")));
+  auto vc = passwordLogin("player08", "secret8");
+  ASSERT_TRUE(waitFor([&] { return vc->loginData != nullptr; }));
+  os::testing::advance(1.0);
+  ASSERT_TRUE(waitForChooser(vc));
+  auto chooser = vc->subNameView();
+  // Only the last-used sub-account shows the label.
+  auto table = chooser->tableView.lock();
+  table->layoutIfNeeded();
+  EXPECT_EQ(os::testing::findViewsByClassName(table, "MVSubViewCell").size(), 2u);
+  std::vector<bool> lastShown;
+  for (auto& cell : os::testing::findViewsByClassName(table, "MVSubViewCell")) {
+    lastShown.push_back(!std::static_pointer_cast<MVSubViewCell>(cell)->lastL.lock()->isHidden());
+  }
+  EXPECT_EQ(std::count(lastShown.begin(), lastShown.end(), true), 1);
+
+  server_.replyOnce(
+      PlatformAPIServer::route("Index/adddllog"),
+      ScriptedJSONServer::Reply::JSON(os::Value::dict({{"a", 0}, {"b", "小号已封禁"}})));
+  ASSERT_TRUE(os::testing::tap(in(chooser, "一号")->superview()));
+  ASSERT_TRUE(waitFor([] { return os::testing::presentedAlert() != nullptr; }));
+  EXPECT_EQ(os::testing::alertTitle(), "提示");
+  EXPECT_EQ(os::testing::alertMessage(), "小号已封禁");
+  ASSERT_TRUE(os::testing::tapAlertAction("确定"));
+  os::testing::advance(0.5);
+  EXPECT_EQ(chooser->superview(), nullptr)
+      << os::testing::alertTitle() << os::testing::alertMessage();
+  EXPECT_TRUE(chooser->dataSource.empty());
+  EXPECT_EQ(outcome_.successes, 0);
+}
+
+TEST_F(MVLoginVCTest, AddingASubAccountChecksTheNameLength) {
+  server_.addAccount(account("player09", "secret9"));
+  auto vc = passwordLogin("player09", "secret9");
+  ASSERT_TRUE(waitFor([&] { return vc->loginData != nullptr; }));
+  os::testing::advance(1.0);
+  auto chooser = vc->subNameView();
+  // No sub-accounts yet: the server's message and the placeholder.
+  ASSERT_TRUE(waitFor([&] { return toastShown(chooser, "暂无小号，请添加"); }));
+  for (const char* name : {"", "九个字的小号名称啊"}) {
+    ASSERT_TRUE(tapText(chooser, "添加小号"));
+    os::testing::advance(0.5);
+    ASSERT_TRUE(os::testing::presentedAlert()) << os::testing::dumpWindows();
+    EXPECT_EQ(os::testing::alertTitle(), "添加新小号");
+    if (*name) {
+      ASSERT_TRUE(os::testing::typeIntoAlertField(0, name));
+    }
+    ASSERT_TRUE(os::testing::tapAlertAction("确认"));
+    EXPECT_TRUE(toastShown(chooser, "请输入有效字符"));
+  }
+  EXPECT_EQ(server_.apiRequestCount("login/addxiaohao"), 0u);
+  ASSERT_TRUE(tapText(chooser, "添加小号"));
+  os::testing::advance(0.5);
+  ASSERT_TRUE(os::testing::typeIntoAlertField(0, "八个字的小号名称"));
+  ASSERT_TRUE(os::testing::tapAlertAction("确认"));
+  ASSERT_TRUE(waitFor([&] { return chooser->dataSource.size() == 1; }));
+  EXPECT_EQ(os::describe(chooser->dataSource[0]->nickname), "八个字的小号名称");
+}
+
+TEST_F(MVLoginVCTest, TabsAndPager) {
+  auto vc = open();
+  auto pager = vc->scrollView.lock();
+  auto tab10 = std::static_pointer_cast<os::ui::Button>(in(vc->btnsView.lock(), "手机登录"));
+  // The selected tab does nothing.
+  ASSERT_TRUE(os::testing::tap(tab10));
+  EXPECT_TRUE(tab10->isSelected());
+  EXPECT_EQ(pager->contentOffset().x, 0);
+  ASSERT_TRUE(tapText(vc->btnsView.lock(), "账号登录"));
+  EXPECT_EQ(pager->contentOffset().x, 300);
+  EXPECT_FALSE(tab10->isSelected());
+  EXPECT_EQ(vc->nowBtn.lock()->tag(), 11);
+  // Swiping to page 2 selects the tab tagged 12.
+  ASSERT_TRUE(os::testing::dragScrollView(pager, {600, 0}));
+  ASSERT_TRUE(os::testing::releaseScrollView(pager));
+  os::testing::advance(1.0);
+  EXPECT_EQ(vc->nowBtn.lock()->tag(), 12);
+  EXPECT_TRUE(vc->nowBtn.lock()->isSelected());
+}
+
+TEST_F(MVLoginVCTest, AgreementPageIsPushedOverTheWindow) {
+  auto vc = open();
+  ASSERT_TRUE(tapText(vc->phoneView(), "我已阅读并同意用户协议"));
+  os::testing::advance(1.0);
+  auto nav = os::ui::navigationController(*vc);
+  ASSERT_EQ(nav->viewControllers().size(), 2u);
+  auto page = std::dynamic_pointer_cast<MVSuWebVC>(nav->topViewController());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->name, "用户协议");
+  EXPECT_EQ(page->url, server_.apiBaseURL() + "Agreement/xieyi");
+  EXPECT_TRUE(page->isShowSuperVc);
+  page->goBack();
+  os::testing::advance(1.0);
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+}  // namespace

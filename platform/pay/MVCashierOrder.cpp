@@ -1,0 +1,25 @@
+#include "platform/pay/MVCashierOrder.h"
+
+#include "os/base/NoDestructor.h"
+
+MVCashierOrder& MVCashierOrder::current() {
+  static os::NoDestructor<MVCashierOrder> order;
+  return *order;
+}
+
+void MVCashierOrder::clearPrices() {
+  realMoney = os::Value();
+  couponDeductedMoney = os::Value();
+  couponId = os::Value();
+}
+
+void MVCashierOrder::reportSuccess(const os::Value& message) const {
+  // A copy: the block may open the next order and overwrite this one.
+  const os::Value paid = money;
+  if (auto block = success) block(message, paid);
+}
+
+void MVCashierOrder::reportFailure(const os::Value& message, const os::Value& code) const {
+  const os::Value ordered = money;
+  if (auto block = faild) block(message, code, ordered);
+}

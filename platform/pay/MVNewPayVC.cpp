@@ -1,0 +1,787 @@
+#include "platform/pay/MVNewPayVC.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "os/base/Describe.h"
+#include "os/base/Log.h"
+#include "os/base/URL.h"
+#include "os/dispatch/Queue.h"
+#include "os/foundation/DecimalNumber.h"
+#include "os/runtime/ClassBuilder.h"
+#include "os/text/AttributedString.h"
+#include "os/ui/Application.h"
+#include "os/ui/NavigationBar.h"
+#include "os/ui/NavigationController.h"
+#include "os/ui/Presentation.h"
+#include "os/ui/Screen.h"
+#include "os/ui/Storyboard.h"
+#include "os/ui/SystemVersion.h"
+#include "os/ui/Window.h"
+#include "platform/account/MVNewPayVCInterface.h"
+#include "platform/account/ROZHelperBtnInterface.h"
+#include "platform/net/NSString+URLEncode.h"
+#include "platform/net/ShareVale.h"
+#include "platform/pay/MVBaseNav.h"
+#include "platform/pay/MVCashierOrder.h"
+#include "platform/pay/MVCouponsVC.h"
+#include "platform/pay/MVPayMoney.h"
+#include "platform/pay/MVPayPlug.h"
+#include "platform/pay/NSObject+MVPayAPI.h"
+#include "platform/ui/ROZMessage.h"
+#include "platform/ui/ROZWindowManager.h"
+#include "platform/ui/UIImage+MVColor.h"
+#include "platform/ui/hud/MVProgressHUD.h"
+
+OS_RUNTIME_REGISTER(MVNewPayVC) {
+  os::runtime::ClassBuilder<MVNewPayVC>("MVNewPayVC", "MVBaseVC")
+      .property("productNameL", &MVNewPayVC::productNameL)
+      .property("moneyL", &MVNewPayVC::moneyL)
+      .property("realMoneyL", &MVNewPayVC::realMoneyL)
+      .property("discountL", &MVNewPayVC::discountL)
+      .property("remainPtbL", &MVNewPayVC::remainPtbL)
+      .property("remainDjqL", &MVNewPayVC::remainDjqL)
+      .property("remainXinL", &MVNewPayVC::remainXinL)
+      .property("vedizeIconBtn", &MVNewPayVC::vedizeIconBtn)
+      .property("GFVedizeIconBtn", &MVNewPayVC::GFVedizeIconBtn)
+      .property("wxIconBtn", &MVNewPayVC::wxIconBtn)
+      .property("GFWxIconBtn", &MVNewPayVC::GFWxIconBtn)
+      .property("ptbIconBtn", &MVNewPayVC::ptbIconBtn)
+      .property("djqIconBtn", &MVNewPayVC::djqIconBtn)
+      .property("xinIconBtn", &MVNewPayVC::xinIconBtn)
+      .property("scrollView", &MVNewPayVC::scrollView)
+      .property("payBtn", &MVNewPayVC::payBtn)
+      .property("couponsBtn", &MVNewPayVC::couponsBtn)
+      .property("vedizeViewH", &MVNewPayVC::vedizeViewH)
+      .property("GFVedizeViewH", &MVNewPayVC::GFVedizeViewH)
+      .property("wxViewH", &MVNewPayVC::wxViewH)
+      .property("GFWxViewH", &MVNewPayVC::GFWxViewH)
+      .property("ptbViewH", &MVNewPayVC::ptbViewH)
+      .property("djqViewH", &MVNewPayVC::djqViewH)
+      .property("xinViewH", &MVNewPayVC::xinViewH)
+      .property("infoLeft", &MVNewPayVC::infoLeft)
+      .property("typeLeft", &MVNewPayVC::typeLeft)
+      .method("doWXPay", [](MVNewPayVC& c) { c.doWXPay(); })
+      .method("doVedize", [](MVNewPayVC& c) { c.doVedize(); })
+      .method("doPtbPay", [](MVNewPayVC& c) { c.doPtbPay(); })
+      .method("doDjqPay", [](MVNewPayVC& c) { c.doDjqPay(); })
+      .method("doGFVedize", [](MVNewPayVC& c) { c.doGFVedize(); })
+      .method("doGFWxPay", [](MVNewPayVC& c) { c.doGFWxPay(); })
+      .method("doStarsPay", [](MVNewPayVC& c) { c.doStarsPay(); })
+      .method("doPay:", [](MVNewPayVC& c) { c.doPay(); })
+      .method("goToCoupons:", [](MVNewPayVC& c) { c.goToCoupons(); })
+      .method("popAction", [](MVNewPayVC& c) { c.popAction(); });
+}
+
+namespace {
+
+using os::Value;
+
+MVCashierOrder& order() { return MVCashierOrder::current(); }
+
+// The facade's way in (MVNewPayVCInterface).
+class MVNewPayVCOpener : public MVNewPayVCInterface {
+ public:
+  void openWithRoleid(const std::string& roleid, const std::string& ServiceID,
+                      const std::string& vedIzeMoney, const std::string& cpExtend,
+                      const std::string& productName, const std::string& productDesc,
+                      MVmsSDK::PaySuccessRelay success, MVmsSDK::PayFailedRelay faild) override {
+    MVNewPayVC::loadToPayVCWithroleid(Value(roleid), Value(ServiceID), Value(vedIzeMoney),
+                                      Value(cpExtend), Value(productName), Value(productDesc),
+                                      std::move(success), std::move(faild));
+  }
+};
+
+// Money the cashier takes: one or more ASCII digits. (NSString_URLEncode's
+// isNumber also lets full stops through, which would open "6.00".)
+bool isWholeYuan(const Value& money) {
+  return money.isString() && !money.str().empty() &&
+         money.str().find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string text(const Value& value) {
+  return value.isString() ? value.str() : os::describe(value);
+}
+
+// The screen is wider than high, the system is 11 or later and the key
+// window has a bottom safe area: the notched landscape phone.
+bool notchedLandscape() {
+  const os::ui::Rect screen = os::ui::Screen::mainScreen().bounds();
+  if (screen.size.width <= screen.size.height) return false;
+  if (!os::ui::systemVersionAtLeast("11.0")) return false;
+  auto key = os::ui::Application::sharedInstance().keyWindow();
+  return key && key->safeAreaInsets().bottom > 0;
+}
+
+}  // namespace
+
+MVNewPayVC::~MVNewPayVC() {
+  if (timer_) timer_->cancel();
+}
+
+std::weak_ptr<MVNewPayVC> MVNewPayVC::weakSelf() {
+  return std::static_pointer_cast<MVNewPayVC>(shared_from_this());
+}
+
+void MVNewPayVC::install() { MVNewPayVCInterface::install(std::make_shared<MVNewPayVCOpener>()); }
+
+// --- opening -----------------------------------------------------------------------------
+
+void MVNewPayVC::loadToPayVCWithroleid(const Value& roleid, const Value& ServiceID,
+                                       const Value& vedIzeMoney, const Value& cpExtend,
+                                       const Value& productName, const Value& productDesc,
+                                       MVmsSDK::PaySuccessRelay success,
+                                       MVmsSDK::PayFailedRelay faild) {
+  auto& o = order();
+  o.roleid = roleid;
+  o.serviceID = ServiceID;
+  o.money = vedIzeMoney;
+  o.realMoney = vedIzeMoney;
+  o.couponDeductedMoney = vedIzeMoney;
+  o.cpExtend = cpExtend;
+  o.productName = productName;
+  o.productDesc = productDesc;
+  o.success = std::move(success);
+  o.faild = std::move(faild);
+  if (!isWholeYuan(vedIzeMoney)) {
+    ROZMessage::showMessage(Value(kBadMoneyMessage));
+    return;
+  }
+  ROZHelperBtnInterface::shared()->hide();
+
+  os::ErrorPtr error;
+  auto storyboard = os::ui::Storyboard::storyboardWithName(
+      kStoryboardName, NSString_URLEncode::getSdkBundle(), &error);
+  auto cashier =
+      storyboard ? std::dynamic_pointer_cast<MVNewPayVC>(
+                       storyboard->instantiateViewControllerWithIdentifier("MVNewPayVC", &error))
+                 : nullptr;
+  if (!cashier) {
+    os::log("MVNewPayVC: no cashier scene: %@", error ? Value(error->description()) : Value());
+    return;
+  }
+  auto nav = std::make_shared<MVBaseNav>(cashier);
+  os::ui::extras(*nav).modalPresentationStyle = os::ui::ModalPresentationStyle::FullScreen;
+  auto key = os::ui::Application::sharedInstance().keyWindow();
+  auto root = key ? key->rootViewController() : nullptr;
+  if (!root) {
+    os::log("MVNewPayVC: no key window root controller to present from");
+    return;
+  }
+  os::ui::presentViewController(*root, nav, true);
+}
+
+void MVNewPayVC::viewDidLoad() {
+  MVBaseVC::viewDidLoad();
+  const double margin = notchedLandscape() ? 30 : 15;
+  if (auto c = infoLeft.lock()) c->setConstant(margin);
+  if (auto c = typeLeft.lock()) c->setConstant(margin);
+  SetBarTitleViewWithTitle("充值中心", UIImage_MVColor::sdkImageNamed("mer_pay_titleIcon"));
+  discount = 1.0f;
+  initUI();
+  layoutRows();
+  loadNewData();
+}
+
+void MVNewPayVC::layoutRows() {
+  for (const auto* margin : {&infoLeft, &typeLeft}) {
+    auto c = margin->lock();
+    auto item = c ? c->firstItem() : nullptr;
+    if (!item) continue;
+    os::ui::Rect frame = item->frame();
+    frame.origin.x = c->constant();
+    item->setFrame(frame);
+  }
+  std::vector<os::ui::ViewPtr> rows;
+  for (const auto* height :
+       {&vedizeViewH, &GFVedizeViewH, &wxViewH, &GFWxViewH, &ptbViewH, &djqViewH, &xinViewH}) {
+    auto c = height->lock();
+    if (auto row = c ? c->firstItem() : nullptr) rows.push_back(row);
+  }
+  if (rows.empty()) return;
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const os::ui::ViewPtr& a, const os::ui::ViewPtr& b) {
+                     return a->frame().origin.y < b->frame().origin.y;
+                   });
+  double y = rows.front()->frame().origin.y;
+  for (auto& row : rows) {
+    os::ui::Rect frame = row->frame();
+    frame.origin.y = y;
+    row->setFrame(frame);
+    y += frame.size.height;
+  }
+}
+
+// --- pay ways ------------------------------------------------------------------------------
+
+std::uint64_t MVNewPayVC::payStyleForCode(long code) {
+  switch (code) {
+    case 1:
+      return kPlatformCurrency;
+    case 3:
+      return kWxH5;
+    case kVedizeSecondRouteCode:
+      return kVedizeApp;
+    case kWxSecondRouteCode:
+      return kOfficialWx;
+    default:
+      return code < 0 ? kNone : static_cast<std::uint64_t>(code);
+  }
+}
+
+std::shared_ptr<os::ui::Button> MVNewPayVC::buttonForPayStyle(std::uint64_t style) const {
+  switch (style) {
+    case kWxH5:
+      return wxIconBtn.lock();
+    case kVedizeH5:
+      return vedizeIconBtn.lock();
+    case kPlatformCurrency:
+      return ptbIconBtn.lock();
+    case kVoucher:
+      return djqIconBtn.lock();
+    case kVedizeApp:
+      return GFVedizeIconBtn.lock();
+    case kOfficialWx:
+      return GFWxIconBtn.lock();
+    case kStarCoins:
+      return xinIconBtn.lock();
+    default:
+      return nullptr;
+  }
+}
+
+void MVNewPayVC::doWXPay() {
+  os::log("微信H5");
+  setPayStyle(kWxH5);
+}
+void MVNewPayVC::doVedize() {
+  os::log("支付宝H5");
+  setPayStyle(kVedizeH5);
+}
+void MVNewPayVC::doPtbPay() {
+  os::log("平台币");
+  setPayStyle(kPlatformCurrency);
+}
+void MVNewPayVC::doDjqPay() {
+  os::log("代金券支付");
+  setPayStyle(kVoucher);
+}
+void MVNewPayVC::doGFVedize() {
+  os::log("支付宝APP");
+  setPayStyle(kVedizeApp);
+}
+void MVNewPayVC::doGFWxPay() {
+  os::log("官方微信H5");
+  setPayStyle(kOfficialWx);
+}
+void MVNewPayVC::doStarsPay() {
+  os::log("星币支付");
+  setPayStyle(kStarCoins);
+}
+
+void MVNewPayVC::setPayStyle(std::uint64_t style) {
+  payStyle = style;
+  if ((style >= kWxH5 && style <= kOfficialWx) || style == kStarCoins) {
+    setPayViewWithPayStyle(style, buttonForPayStyle(style));
+  }
+}
+
+void MVNewPayVC::setPayViewWithPayStyle(std::uint64_t style,
+                                        const std::shared_ptr<os::ui::Button>& btn) {
+  auto previous = selectedIconBtn.lock();
+  if (btn == previous) return;
+  const auto& o = order();
+  if (style == kPlatformCurrency) {
+    setLabel(realMoneyL, platformCurrencyText(o.realMoney));
+    setLabel(discountL, MVPayMoney::discountLabel(discount));
+  } else if (style == kVoucher || style == kStarCoins) {
+    setLabel(realMoneyL, os::format("%@元", o.couponDeductedMoney));
+    setLabel(discountL, "");
+  } else {
+    setLabel(realMoneyL, os::format("%@元", o.realMoney));
+    setLabel(discountL, MVPayMoney::discountLabel(discount));
+  }
+  if (btn) btn->setSelected(true);
+  if (previous) previous->setSelected(false);
+  selectedIconBtn = btn;
+}
+
+std::string MVNewPayVC::calculateMoney(const Value& money, const Value& money1,
+                                       std::string_view way) {
+  return MVPayMoney::calculateMoney(money, money1, way);
+}
+
+void MVNewPayVC::loadNewData() {
+  MVProgressHUD::showHUDAddedTo(view(), true);
+  auto weak = weakSelf();
+  NSObject_MVPayAPI::cashierPayWaysWithSuccess(
+      *this,
+      [weak](const Value& reply) {
+        auto self = weak.lock();
+        if (!self) return;
+        MVProgressHUD::hideHUDForView(self->view(), true);
+        self->applyPayWays(reply);
+      },
+      [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        MVProgressHUD::hideHUDForView(self->view(), true);
+        self->setPayStyle(kVedizeH5);
+      });
+}
+
+void MVNewPayVC::applyPayWays(const Value& reply) {
+  if (reply["code"].intValue() != 1) {
+    toast(reply["msg"]);
+    return;
+  }
+  const Value data = reply["data"];
+  firstSelected = payStyleForCode(static_cast<long>(data[std::size_t{0}]["z"].integerValue()));
+  setLabel(remainPtbL,
+           os::format("（余额:%.f平台币）", static_cast<float>(reply["ttb"].doubleValue())));
+  setLabel(remainDjqL,
+           os::format("（余额:%.2f元）", static_cast<float>(reply["djq"].doubleValue())));
+  setLabel(remainXinL,
+           os::format("（余额:%.2f元）", static_cast<float>(reply["xingbi"].doubleValue())));
+  discount = MVPayMoney::discountFromReply(reply["discount"]);
+
+  std::set<long> offered;
+  for (const Value& way : data.isArray() ? data.items() : std::vector<Value>()) {
+    const long code = static_cast<long>(way["z"].integerValue());
+    offered.insert(code);
+    if (code == 5 || code == kVedizeSecondRouteCode) isVedizeTwo = code == kVedizeSecondRouteCode;
+    if (code == 6 || code == kWxSecondRouteCode) isWxpayTwo = code == kWxSecondRouteCode;
+  }
+  const auto hideUnless = [&](const std::weak_ptr<os::ui::LayoutConstraint>& row,
+                              std::initializer_list<long> codes) {
+    for (long code : codes) {
+      if (offered.count(code)) return;
+    }
+    if (auto c = row.lock()) c->setConstant(0);
+  };
+  hideUnless(wxViewH, {3});
+  hideUnless(vedizeViewH, {2});
+  hideUnless(ptbViewH, {1});
+  hideUnless(djqViewH, {4});
+  hideUnless(GFVedizeViewH, {5, kVedizeSecondRouteCode});
+  hideUnless(GFWxViewH, {6, kWxSecondRouteCode});
+  hideUnless(xinViewH, {10});
+  layoutRows();
+  initUI();
+  setPayStyle(firstSelected);
+}
+
+void MVNewPayVC::initUI() {
+  auto& o = order();
+  setLabel(productNameL, text(o.productName));
+  if (auto label = moneyL.lock()) {
+    label->setAttributedText(os::text::AttributedString(
+        os::format("%@元", o.money), {{os::text::kStrikethroughStyleAttributeName, 1}}));
+  }
+  o.realMoney =
+      Value(calculateMoney(o.money, Value(MVPayMoney::discountFactorText(discount)), "*"));
+  setLabel(realMoneyL, os::format("%@元", o.realMoney));
+  setLabel(discountL, MVPayMoney::discountLabel(discount));
+}
+
+// --- coupons -------------------------------------------------------------------------------
+
+void MVNewPayVC::goToCoupons() {
+  os::ErrorPtr error;
+  auto storyboard = os::ui::Storyboard::storyboardWithName(
+      kStoryboardName, NSString_URLEncode::getSdkBundle(), &error);
+  auto picker =
+      storyboard ? std::dynamic_pointer_cast<MVCouponsVC>(
+                       storyboard->instantiateViewControllerWithIdentifier("MVCouponsVC", &error))
+                 : nullptr;
+  if (!picker) {
+    os::log("MVNewPayVC: no coupon picker scene: %@",
+            error ? Value(error->description()) : Value());
+    return;
+  }
+  picker->money = text(order().money);
+  auto weak = weakSelf();
+  picker->couponsBlock = [weak](const std::shared_ptr<MVCouponsModel>& coupon) {
+    if (auto self = weak.lock()) self->chooseCoupon(coupon);
+  };
+  auto& extras = os::ui::extras(*picker);
+  extras.modalPresentationStyle = os::ui::ModalPresentationStyle::OverCurrentContext;
+  extras.modalTransitionStyle = os::ui::ModalTransitionStyle::CrossDissolve;
+  os::ui::presentViewController(*this, picker, true);
+}
+
+void MVNewPayVC::chooseCoupon(const std::shared_ptr<MVCouponsModel>& coupon) {
+  if (!coupon) return;
+  auto& o = order();
+  const auto price = MVPayMoney::priceWithCoupon(o.money, coupon->coupon_money, discount);
+  if (!price || os::foundation::DecimalNumber::decimalNumberWithValue(coupon->pay_money).isNaN()) {
+    // Amounts that are no numbers: the coupon is ignored, the price stays.
+    os::log("MVNewPayVC: coupon %@ ignored: its amounts are no numbers", coupon->cid);
+    return;
+  }
+  o.couponId = coupon->cid;
+  if (auto button = couponsBtn.lock()) {
+    button->setTitle(os::format("满%@减%@", coupon->pay_money, coupon->coupon_money),
+                     os::ui::kControlStateNormal);
+  }
+  o.couponDeductedMoney = Value(price->couponDeductedMoney);
+  o.realMoney = Value(price->realMoney);
+  if (payStyle == kPlatformCurrency) {
+    setLabel(realMoneyL, platformCurrencyText(o.realMoney));
+  } else if (payStyle == kVoucher || payStyle == kStarCoins) {
+    setLabel(realMoneyL, os::format("%@元", o.couponDeductedMoney));
+  } else {
+    setLabel(realMoneyL, os::format("%@元", o.realMoney));
+  }
+}
+
+// --- paying --------------------------------------------------------------------------------
+
+void MVNewPayVC::doPay() {
+  switch (payStyle) {
+    case kWxH5:
+      goToPayWithType("wx", "微信支付");
+      break;
+    case kVedizeH5:
+      goToPayWithType("zfb", "支付宝支付");
+      break;
+    case kPlatformCurrency:
+      goToPtbPay();
+      break;
+    case kVoucher:
+      goToDjqPay();
+      break;
+    case kVedizeApp:
+      goToVedizeAppPay();
+      break;
+    case kOfficialWx:
+      goToGFWxPay();
+      break;
+    case kStarCoins:
+      goToXinPay();
+      break;
+    default:
+      break;
+  }
+}
+
+void MVNewPayVC::goToPayWithType(const std::string& type, const std::string& title) {
+  setPayBtnEnabled(false);
+  const auto& o = order();
+  auto weak = weakSelf();
+  NSObject_MVPayAPI::doH5PayWithMoney(
+      *this, o.money, o.realMoney, o.couponId, Value(NSString_URLEncode::getOrderNumber()),
+      Value(MVPayMoney::discountText(discount)), Value(type), o.roleid, o.serviceID, o.productName,
+      o.productDesc, o.cpExtend,
+      [weak, title](std::shared_ptr<NotifyServer> result) {
+        auto self = weak.lock();
+        if (!self || !result) return;
+        auto page = std::make_shared<MVWebPayVC>();
+        page->url = text(result->url);
+        page->isGFWXH5 = false;
+        page->setTitle(title);
+        page->webViewCallBack = [weak](const std::shared_ptr<MVWebPayVC>& shown) {
+          if (auto cashier = weak.lock()) cashier->returnFromPayPage(shown);
+        };
+        if (auto nav = os::ui::navigationController(*self)) nav->pushViewController(page, true);
+      },
+      [weak](const Value& message) {
+        // payBtn stays disabled after an H5 failure.
+        if (auto self = weak.lock()) self->reportCannotNotify(message);
+      },
+      [weak] {
+        if (auto self = weak.lock()) self->payWithFree();
+      });
+}
+
+void MVNewPayVC::goToVedizeAppPay() {
+  setPayBtnEnabled(false);
+  const auto& o = order();
+  auto weak = weakSelf();
+  NSObject_MVPayAPI::doVedizeAppPayWithMoney(
+      *this, o.money, o.realMoney, o.couponId, Value(NSString_URLEncode::getOrderNumber()),
+      Value(MVPayMoney::discountText(discount)), o.roleid, o.serviceID, o.productName,
+      o.productDesc, o.cpExtend, isVedizeTwo ? "Vedizeappother/apppayios" : "Vedizeapp/apppayios",
+      [weak](std::shared_ptr<VedizeInfo> info) {
+        if (!weak.lock()) return;
+        auto& plug = MVPayPlug::sharedInstance();
+        plug.setVedizeInfo(std::move(info));
+        plug.setPayWay(MVPayPlug::kPayWayVedize);
+        plug.doPay([weak](std::uint64_t, const Value& message, const os::ErrorPtr& error) {
+          auto self = weak.lock();
+          if (!self) return;
+          self->noticeView()->setState(error, message, message);
+          self->showNoticeView();
+        });
+      },
+      [weak](const Value& message) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->setPayBtnEnabled(true);
+        self->reportCannotNotify(message);
+      },
+      [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->setPayBtnEnabled(true);
+        self->payWithFree();
+      });
+}
+
+void MVNewPayVC::goToGFWxPay() {
+  setPayBtnEnabled(false);
+  const auto& o = order();
+  auto weak = weakSelf();
+  NSObject_MVPayAPI::doWxPayWithMoney(
+      *this, o.money, o.realMoney, o.couponId, Value(NSString_URLEncode::getOrderNumber()),
+      Value(MVPayMoney::discountText(discount)), o.roleid, o.serviceID, o.productName,
+      o.productDesc, o.cpExtend, isWxpayTwo ? "Wxh5other/h5pay" : "wxh5/h5pay",
+      [weak](std::shared_ptr<NotifyServer> result) {
+        auto self = weak.lock();
+        if (!self || !result) return;
+        auto page = std::make_shared<MVWebPayVC>();
+        page->url = text(result->url);
+        page->isGFWXH5 = true;
+        page->setTitle("微信支付");
+        page->webViewCallBack = [weak](const std::shared_ptr<MVWebPayVC>& shown) {
+          if (auto cashier = weak.lock()) cashier->returnFromPayPage(shown);
+        };
+        if (auto nav = os::ui::navigationController(*self)) nav->pushViewController(page, true);
+      },
+      [weak](const Value& message) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->setPayBtnEnabled(true);
+        self->reportCannotNotify(message);
+      },
+      [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->setPayBtnEnabled(true);
+        self->payWithFree();
+      });
+}
+
+namespace {
+
+// What the balance pays do with their reply: success closes the cashier
+// after the caller heard it; a failure is toasted, payBtn comes back and the
+// caller hears the server's message and code.
+template <typename Model>
+auto balanceSuccess(std::weak_ptr<MVNewPayVC> weak) {
+  return [weak](std::shared_ptr<Model> result) {
+    auto self = weak.lock();
+    if (!self) return;
+    order().reportSuccess(result ? result->mesage : Value());
+    self->popAction();
+  };
+}
+
+}  // namespace
+
+void MVNewPayVC::goToPtbPay() {
+  setPayBtnEnabled(false);
+  const auto& o = order();
+  auto weak = weakSelf();
+  NSObject_MVPayAPI::doPtbPayWithMoney(
+      *this, Value(platformCurrencyAmount(o.money)), Value(platformCurrencyAmount(o.realMoney)),
+      o.couponId, Value(NSString_URLEncode::getOrderNumber()),
+      Value(MVPayMoney::discountText(discount)), o.roleid, o.serviceID, o.productName,
+      o.productDesc, o.cpExtend, balanceSuccess<PtbPay>(weak),
+      [weak](const Value& message, const Value& code) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->toast(message);
+        self->setPayBtnEnabled(true);
+        order().reportFailure(message, code);
+      });
+}
+
+void MVNewPayVC::goToDjqPay() {
+  setPayBtnEnabled(false);
+  const auto& o = order();
+  auto weak = weakSelf();
+  NSObject_MVPayAPI::doDjqPayWithMoney(*this, o.money, o.couponDeductedMoney, o.couponId, o.roleid,
+                                       o.serviceID, o.productName, o.productDesc, o.cpExtend,
+                                       balanceSuccess<DiscountPayWay>(weak),
+                                       [weak](const Value& message, const Value& code) {
+                                         auto self = weak.lock();
+                                         if (!self) return;
+                                         self->toast(message);
+                                         self->setPayBtnEnabled(true);
+                                         order().reportFailure(message, code);
+                                       });
+}
+
+void MVNewPayVC::goToXinPay() {
+  setPayBtnEnabled(false);
+  const auto& o = order();
+  auto weak = weakSelf();
+  NSObject_MVPayAPI::doStarsPayWithMoney(*this, o.money, o.couponDeductedMoney, o.couponId,
+                                         o.roleid, o.serviceID, o.productName, o.productDesc,
+                                         o.cpExtend, balanceSuccess<DiscountPayWay>(weak),
+                                         [weak](const Value& message, const Value& code) {
+                                           auto self = weak.lock();
+                                           if (!self) return;
+                                           self->toast(message);
+                                           self->setPayBtnEnabled(true);
+                                           order().reportFailure(message, code);
+                                         });
+}
+
+void MVNewPayVC::reportCannotNotify(const Value& message) {
+  toast(message);
+  order().reportFailure(Value(kCannotNotifyMessage), Value(kCannotNotifyCode));
+}
+
+void MVNewPayVC::returnFromPayPage(const std::shared_ptr<MVWebPayVC>&) {
+  setPayBtnEnabled(true);
+  if (auto nav = os::ui::navigationController(*this)) nav->popViewControllerAnimated(true);
+  noticeView()->setState(os::Error::make(kPendingDomain, 1), Value(kPendingStatus),
+                         Value(kPendingText));
+  showNoticeView();
+  loadTimer();
+}
+
+// --- result panel and poll -------------------------------------------------------------------
+
+const std::shared_ptr<os::ui::View>& MVNewPayVC::coverView() {
+  if (!coverView_) {
+    coverView_ = std::make_shared<os::ui::View>(view()->frame());
+    coverView_->setBackgroundColor(os::ui::Color::colorWithWhite(0, 0.2));
+  }
+  return coverView_;
+}
+
+const std::shared_ptr<MVPayNoticeView>& MVNewPayVC::noticeView() {
+  if (!noticeView_) {
+    noticeView_ = MVPayNoticeView::ViewFromXib();
+    if (!noticeView_) {
+      // Without its nib the panel is a bare box, still able to report.
+      noticeView_ = std::make_shared<MVPayNoticeView>(os::ui::Rect(0, 0, 280, 160));
+    }
+    const os::ui::Rect bounds = view()->bounds();
+    noticeView_->setCenter(os::ui::Point{bounds.size.width * 0.5, bounds.size.height * 0.5});
+    auto weak = weakSelf();
+    noticeView_->goToGameBlock = [weak](const os::ErrorPtr& error, const Value& status) {
+      auto self = weak.lock();
+      if (!self) return;
+      self->coverView()->removeFromSuperview();
+      self->popAction();
+      if (error) {
+        order().reportFailure(status, Value(kPanelFailureCode));
+      } else {
+        order().reportSuccess(status);
+      }
+    };
+    noticeView_->goToApplyBlock = [weak](const os::ErrorPtr& error, const Value& status) {
+      auto self = weak.lock();
+      if (!self) return;
+      self->coverView()->removeFromSuperview();
+      self->popAction();
+      if (error) {
+        order().reportFailure(status, Value(kPanelFailureCode));
+      } else {
+        order().reportSuccess(status);
+      }
+      const Value box = ShareVale::sharedInstance().iosWapBoxUrl;
+      if (box.isString() && !box.str().empty()) {
+        if (auto url = os::URL::parse(box.str())) {
+          os::ui::Application::sharedInstance().openURL(url);
+        }
+      }
+    };
+  }
+  return noticeView_;
+}
+
+void MVNewPayVC::showNoticeView() {
+  coverView()->addSubview(noticeView());
+  auto top = ROZWindowManager::topWindow();
+  if (!top) {
+    os::log("MVNewPayVC: no top window for the result panel");
+    return;
+  }
+  top->addSubview(coverView());
+}
+
+void MVNewPayVC::payWithFree() {
+  noticeView()->setState(nullptr, Value(kPaidMessage), Value(kPaidMessage));
+  showNoticeView();
+}
+
+void MVNewPayVC::loadTimer() {
+  pause();
+  pollCounter_ = kPollCount;
+  timer_ = os::dispatch::TimerSource::make(os::dispatch::mainQueue());
+  timer_->setTimer(0, kPollInterval, 0);
+  auto weak = weakSelf();
+  std::weak_ptr<os::dispatch::TimerSource> source = timer_;
+  timer_->setEventHandler([weak, source] {
+    auto self = weak.lock();
+    // A tick of a poll that was replaced or cancelled does nothing.
+    if (!self || self->timer_ != source.lock()) return;
+    self->pollTick();
+  });
+  timer_->resume();
+}
+
+void MVNewPayVC::pollTick() {
+  if (pollCounter_ < 0) {
+    pause();
+    return;
+  }
+  auto weak = weakSelf();
+  std::weak_ptr<os::dispatch::TimerSource> source = timer_;
+  NSObject_MVPayAPI::getUserSuccessWithAnswer(
+      *this,
+      [weak, source](bool paid) {
+        auto self = weak.lock();
+        if (!self || !paid) return;
+        self->noticeView()->setState(nullptr, Value(kPaidMessage), Value(kPaidMessage));
+        if (self->timer_ == source.lock()) self->pause();
+      },
+      [](const os::ErrorPtr& error) {
+        os::log("error = %@", error ? Value(error->description()) : Value());
+      });
+  --pollCounter_;
+}
+
+void MVNewPayVC::pause() {
+  if (!timer_) return;
+  timer_->cancel();
+  timer_ = nullptr;
+}
+
+// --- closing -------------------------------------------------------------------------------
+
+void MVNewPayVC::popAction() {
+  hiddenLeftBtn();
+  MVProgressHUD::hideHUDForView(view(), true);
+  if (!ShareVale::sharedInstance().isHideSuspend) ROZHelperBtnInterface::shared()->show();
+  order().clearPrices();
+  pause();
+  MVBaseVC::popAction();
+}
+
+// --- helpers -------------------------------------------------------------------------------
+
+void MVNewPayVC::setLabel(const std::weak_ptr<os::ui::Label>& label, const std::string& value) {
+  if (auto l = label.lock()) l->setText(value);
+}
+
+void MVNewPayVC::setPayBtnEnabled(bool enabled) {
+  if (auto button = payBtn.lock()) button->setEnabled(enabled);
+}
+
+std::string MVNewPayVC::platformCurrencyAmount(const Value& yuan) {
+  return os::format("%d", static_cast<long long>(MVPayMoney::platformCurrency(yuan).value_or(0)));
+}
+
+std::string MVNewPayVC::platformCurrencyText(const Value& yuan) {
+  return platformCurrencyAmount(yuan) + "平台币";
+}
+
+void MVNewPayVC::toast(const Value& message) { ROZMessage::showMessage(message, view()); }

@@ -1,0 +1,197 @@
+// MVNewPayVC: the platform cashier for one game order. It shows the product,
+// the full price struck through, the price after the player's discount and
+// coupon, the balances, and one row per pay way the platform offers; the
+// player picks a pay way (one is preselected) and maybe a coupon, and pays.
+// The caller hears the outcome only through the order's two blocks.
+//
+// PHASES
+//   opening    loadToPayVCWithroleid: the order (MVCashierOrder) is stored;
+//              money that is not all digits toasts "金额格式异常" in the top
+//              window and opens nothing; else the floating button hides and
+//              an MVBaseNav with the scene "MVNewPayVC" of the storyboard
+//              "MVNewPayVC" is presented from the key window's root
+//              controller.
+//   pay ways   loadNewData: "pay/getPayWayios" under the spinner; code 1
+//              gives the preselection (first entry, codes 1 and 3 swapped,
+//              31 and 32 the second routes of 5 and 6), the balances, the
+//              discount (0 or missing: none) and the rows (absent ones at
+//              height 0); another code toasts "msg"; no reply selects way 2.
+//   choosing   setPayStyle / setPayViewWithPayStyle; goToCoupons (the
+//              coupon picker) with the prices in decimal arithmetic.
+//   paying     doPay: one pay request per tap under a disabled payBtn, with
+//              a new order number each time:
+//                1, 2   H5 page      -> MVWebPayVC, then the return step
+//                3      platform currency (in units of 10 per yuan, up)
+//                4, 10  vouchers, star coins (the coupon-deducted money)
+//                5      wallet app  -> MVPayPlug -> result panel
+//                6      official WeChat page -> MVWebPayVC, return step
+//              the code 11 of the order pays is a free payment.
+//   result     return from a page: the pending panel on a cover over the
+//              top window, and the poll (noticeView, coverView, timer):
+//              "Pay/getUserSuccess" at once and every 2 s, at most 31 times.
+//              The panel's buttons close the cashier and report.
+//   closing    popAction: back button, panel, or a paid balance order; the
+//              prices and coupon id are cleared and nothing is reported.
+//
+// Registered with os/runtime as "MVNewPayVC" (superclass "MVBaseVC"), with
+// the outlets and actions the storyboard names. Main queue only; request
+// replies, panel blocks and the poll hold the cashier weakly.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "os/base/Value.h"
+#include "os/dispatch/TimerSource.h"
+#include "os/ui/Button.h"
+#include "os/ui/Label.h"
+#include "os/ui/LayoutConstraint.h"
+#include "os/ui/ScrollView.h"
+#include "platform/account/MVmsSDK.h"
+#include "platform/pay/MVCouponsModel.h"
+#include "platform/pay/MVPayNoticeView.h"
+#include "platform/pay/MVWebPayVC.h"
+#include "platform/ui/MVBaseVC.h"
+
+class MVNewPayVC : public MVBaseVC {
+ public:
+  // Pay ways as the cashier numbers them (payStyle).
+  enum PayStyle : std::uint64_t {
+    kNone = 0,
+    kWxH5 = 1,
+    kVedizeH5 = 2,
+    kPlatformCurrency = 3,
+    kVoucher = 4,
+    kVedizeApp = 5,
+    kOfficialWx = 6,
+    kStarCoins = 10,
+  };
+  // The platform's pay-way codes that are the second routes of ways 5 and 6.
+  static constexpr long kVedizeSecondRouteCode = 31;
+  static constexpr long kWxSecondRouteCode = 32;
+  static constexpr const char* kStoryboardName = "MVNewPayVC";
+  static constexpr const char* kBadMoneyMessage = "金额格式异常";
+  static constexpr const char* kCannotNotifyMessage = "无法通知服务器";
+  static constexpr const char* kCannotNotifyCode = "3";
+  static constexpr const char* kPanelFailureCode = "1";
+  static constexpr const char* kPaidMessage = "支付成功";
+  static constexpr const char* kPendingStatus = "支付失败";
+  static constexpr const char* kPendingText = "支付中...";
+  static constexpr const char* kPendingDomain = "支付失败";
+  static constexpr double kPollInterval = 2;
+  static constexpr int kPollCount = 30;
+
+  // --- outlets ---------------------------------------------------------------------
+  std::weak_ptr<os::ui::Label> productNameL, moneyL, realMoneyL, discountL, remainPtbL, remainDjqL,
+      remainXinL;
+  std::weak_ptr<os::ui::Button> vedizeIconBtn, GFVedizeIconBtn, wxIconBtn, GFWxIconBtn, ptbIconBtn,
+      djqIconBtn, xinIconBtn;
+  std::weak_ptr<os::ui::ScrollView> scrollView;
+  std::weak_ptr<os::ui::Button> payBtn;
+  std::weak_ptr<os::ui::Button> couponsBtn;
+  std::weak_ptr<os::ui::LayoutConstraint> vedizeViewH, GFVedizeViewH, wxViewH, GFWxViewH, ptbViewH,
+      djqViewH, xinViewH;
+  std::weak_ptr<os::ui::LayoutConstraint> infoLeft, typeLeft;
+
+  // --- state -----------------------------------------------------------------------
+  std::weak_ptr<os::ui::Button> selectedIconBtn;
+  std::uint64_t payStyle = kNone;
+  std::uint64_t firstSelected = kNone;
+  float discount = 1.0f;
+  bool isVedizeTwo = false;
+  bool isWxpayTwo = false;
+
+  ~MVNewPayVC() override;
+
+  // Opens the cashier for one order (see PHASES).
+  static void loadToPayVCWithroleid(const os::Value& roleid, const os::Value& ServiceID,
+                                    const os::Value& vedIzeMoney, const os::Value& cpExtend,
+                                    const os::Value& productName, const os::Value& productDesc,
+                                    MVmsSDK::PaySuccessRelay success,
+                                    MVmsSDK::PayFailedRelay faild);
+  // Makes the cashier the facade's (MVNewPayVCInterface) from now on.
+  static void install();
+
+  void viewDidLoad() override;
+  bool shouldAutorotate() const override { return false; }
+
+  // --- pay ways ----------------------------------------------------------------------
+  void doWXPay();
+  void doVedize();
+  void doPtbPay();
+  void doDjqPay();
+  void doGFVedize();
+  void doGFWxPay();
+  void doStarsPay();
+  void setPayStyle(std::uint64_t style);
+  void setPayViewWithPayStyle(std::uint64_t style, const std::shared_ptr<os::ui::Button>& btn);
+  // The button of a pay way (nullptr for numbers that name none).
+  std::shared_ptr<os::ui::Button> buttonForPayStyle(std::uint64_t style) const;
+  // The payStyle of a platform pay-way code.
+  static std::uint64_t payStyleForCode(long code);
+
+  static std::string calculateMoney(const os::Value& money, const os::Value& money1,
+                                    std::string_view way);
+  void loadNewData();
+  void initUI();
+
+  // --- coupons -----------------------------------------------------------------------
+  void goToCoupons();
+  // The player picked the coupon (the picker's block).
+  void chooseCoupon(const std::shared_ptr<MVCouponsModel>& coupon);
+
+  // --- paying ------------------------------------------------------------------------
+  void doPay();
+  void goToPayWithType(const std::string& type, const std::string& title);
+  void goToVedizeAppPay();
+  void goToGFWxPay();
+  void goToPtbPay();
+  void goToDjqPay();
+  void goToXinPay();
+  // The web page's callback: back from an H5 or official WeChat page.
+  void returnFromPayPage(const std::shared_ptr<MVWebPayVC>& page);
+
+  // --- result panel and poll ---------------------------------------------------------
+  const std::shared_ptr<os::ui::View>& coverView();
+  const std::shared_ptr<MVPayNoticeView>& noticeView();
+  // The panel on the cover, the cover on the top window (brought to the
+  // front when already there).
+  void showNoticeView();
+  void payWithFree();
+  void loadTimer();
+  void resume() { loadTimer(); }
+  void pause();
+  const os::dispatch::TimerSourcePtr& timer() const { return timer_; }
+  // Requests the running poll may still send (counter + 1; 0 when none runs).
+  int pollRequestsLeft() const { return timer_ ? pollCounter_ + 1 : 0; }
+
+  // --- closing -----------------------------------------------------------------------
+  void popAction() override;
+
+  std::string className() const override { return "MVNewPayVC"; }
+
+ private:
+  std::weak_ptr<MVNewPayVC> weakSelf();
+  void setLabel(const std::weak_ptr<os::ui::Label>& label, const std::string& text);
+  void setPayBtnEnabled(bool enabled);
+  // "%d平台币" of an amount in yuan.
+  static std::string platformCurrencyText(const os::Value& yuan);
+  static std::string platformCurrencyAmount(const os::Value& yuan);
+  void toast(const os::Value& message);
+  // The pay-way list's reply (code 1, or the refusal's toast).
+  void applyPayWays(const os::Value& reply);
+  // The request failed (the failure block, "无法通知服务器" and "3") after
+  // the server's message toasted.
+  void reportCannotNotify(const os::Value& message);
+  void pollTick();
+  // The scene has no constraint solver: the information and pay-way areas
+  // follow their leading constants, and the pay-way rows stack in scene
+  // order at their current heights (a hidden row takes no room).
+  void layoutRows();
+
+  std::shared_ptr<os::ui::View> coverView_;
+  std::shared_ptr<MVPayNoticeView> noticeView_;
+  os::dispatch::TimerSourcePtr timer_;
+  int pollCounter_ = 0;
+};

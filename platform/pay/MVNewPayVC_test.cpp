@@ -1,0 +1,562 @@
+// The cashier against the platform API stand-in: opening, the pay-way list,
+// prices with discount and coupon, each pay path with its body and payBtn,
+// the return from a pay page with the result panel, and closing.
+#include "platform/pay/MVNewPayVC.h"
+
+#include <iostream>
+
+#include "os/base/Describe.h"
+#include "os/text/AttributedString.h"
+#include "os/ui/NavigationBar.h"
+#include "platform/account/MVmsSDK.h"
+#include "platform/net/ShareVale.h"
+#include "platform/pay/MVCouponsCell.h"
+#include "platform/pay/MVCouponsModel.h"
+#include "platform/pay/MVCouponsVC.h"
+#include "platform/pay/MVPayPlug.h"
+#include "platform/pay/PayScreensTestSupport_test.h"
+#include "platform/ui/ROZWindowManager.h"
+#include "tests/servers/WalletApp.h"
+
+namespace {
+
+using os::Value;
+
+class MVNewPayVCTest : public PayScreensTest {
+ protected:
+  void setWays(std::initializer_list<int> codes) {
+    std::vector<Value> ways;
+    for (int code : codes) ways.push_back(Value::dict({{"z", code}, {"b", "way"}}));
+    server_.setPayWays(ways);
+  }
+  // A coupon picked in the picker (the first usable one listed).
+  void pickCoupon(const std::shared_ptr<MVNewPayVC>& c) {
+    c->goToCoupons();
+    os::testing::advance(1);
+    auto picker = std::dynamic_pointer_cast<MVCouponsVC>(os::ui::topPresentedViewController(root));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !picker->dataSource().empty(); }));
+    picker->tableView->layoutIfNeeded();
+    ASSERT_FALSE(picker->tableView->visibleCells().empty());
+    auto cell = std::dynamic_pointer_cast<MVCouponsCell>(picker->tableView->visibleCells()[0]);
+    ASSERT_NE(cell, nullptr);
+    cell->btnClick();
+    os::testing::advance(1);
+    ASSERT_EQ(os::ui::topPresentedViewController(root), nav()) << "the pick closed the picker";
+  }
+  void giveCoupon(const std::string& cid, const Value& payMoney, const Value& couponMoney) {
+    auto ledger = server_.ledger("player01");
+    PlatformAPIServer::Coupon coupon;
+    coupon.cid = cid;
+    coupon.payMoney = payMoney;
+    coupon.couponMoney = couponMoney;
+    ledger.coupons.push_back(coupon);
+    server_.setLedger("player01", ledger);
+  }
+  void setBalances(long long ptb, std::string vouchers, std::string stars) {
+    auto ledger = server_.ledger("player01");
+    ledger.platformCurrency = ptb;
+    ledger.vouchers = std::move(vouchers);
+    ledger.starCoins = std::move(stars);
+    server_.setLedger("player01", ledger);
+  }
+  static bool enabled(const std::weak_ptr<os::ui::Button>& b) {
+    auto shown = b.lock();
+    return shown && shown->isEnabled();
+  }
+};
+
+TEST_F(MVNewPayVCTest, MoneyThatIsNotAllDigitsToastsInTheTopWindowAndOpensNothing) {
+  for (const char* money : {"6.00", "", "10a", " 10", "-5"}) {
+    SCOPED_TRACE(money);
+    open(money);
+    EXPECT_EQ(nav(), nullptr);
+    EXPECT_TRUE(toastShown(MVNewPayVC::kBadMoneyMessage));
+    os::testing::advance(3);  // the toast fades out
+  }
+  EXPECT_TRUE(button->calls().empty()) << "the floating button was not hidden";
+  EXPECT_EQ(count("pay/getPayWayios"), 0u);
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(MVNewPayVCTest, OpensInItsNavigationControllerOverTheKeyWindowsRoot) {
+  auto c = openAndLoad("10");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(button->calls(), std::vector<std::string>{"hide"});
+  EXPECT_EQ(os::ui::extras(*nav()).modalPresentationStyle,
+            os::ui::ModalPresentationStyle::FullScreen);
+  EXPECT_FALSE(nav()->shouldAutorotate()) << "the cashier decides: no rotation";
+  auto title = nav()->navigationBar()->viewWithTag(MVBaseVC::kBarTitleViewTag);
+  ASSERT_NE(title, nullptr);
+  EXPECT_NE(os::testing::findViewByText(title, "充值中心"), nullptr);
+  EXPECT_EQ(label(c->productNameL), "钻石礼包");
+  auto money = c->moneyL.lock()->attributedText();
+  EXPECT_EQ(money.string(), "10元");
+  EXPECT_EQ(label(c->realMoneyL), "100平台币") << "the default list starts with platform currency";
+  // The pay-way request.
+  const Value body = lastBody("pay/getPayWayios");
+  EXPECT_EQ(body["zz"], Value("player01"));
+  EXPECT_EQ(body["z"], Value("1001"));
+  EXPECT_EQ(body["b"], Value("10086"));
+  EXPECT_EQ(body["bb"], Value("102"));
+  EXPECT_EQ(body["os"], Value("ios"));
+  const auto& order = MVCashierOrder::current();
+  EXPECT_EQ(order.roleid, Value("role7"));
+  EXPECT_EQ(order.serviceID, Value("s1"));
+  EXPECT_EQ(order.cpExtend, Value("cp-ext"));
+}
+
+TEST_F(MVNewPayVCTest, TheFirstPayWayIsPreselectedWithCodesOneAndThreeSwapped) {
+  struct Case {
+    int first;
+    std::uint64_t style;
+    std::weak_ptr<os::ui::Button> MVNewPayVC::*button;
+    bool vedizeTwo, wxTwo;
+  } cases[] = {
+      {1, 3, &MVNewPayVC::ptbIconBtn, false, false},
+      {3, 1, &MVNewPayVC::wxIconBtn, false, false},
+      {2, 2, &MVNewPayVC::vedizeIconBtn, false, false},
+      {4, 4, &MVNewPayVC::djqIconBtn, false, false},
+      {5, 5, &MVNewPayVC::GFVedizeIconBtn, false, false},
+      {31, 5, &MVNewPayVC::GFVedizeIconBtn, true, false},
+      {6, 6, &MVNewPayVC::GFWxIconBtn, false, false},
+      {32, 6, &MVNewPayVC::GFWxIconBtn, false, true},
+      {10, 10, &MVNewPayVC::xinIconBtn, false, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.first);
+    setWays({k.first, 2});
+    auto c = openAndLoad();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->payStyle, k.style);
+    EXPECT_EQ(c->firstSelected, k.style);
+    auto selected = (c.get()->*k.button).lock();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_TRUE(selected->isSelected());
+    EXPECT_EQ(c->selectedIconBtn.lock(), selected);
+    EXPECT_EQ(c->isVedizeTwo, k.vedizeTwo);
+    EXPECT_EQ(c->isWxpayTwo, k.wxTwo);
+    c->popAction();
+    os::testing::advance(1);
+  }
+  // A code that names no button selects none.
+  setWays({7, 2});
+  auto c = openAndLoad();
+  EXPECT_EQ(c->payStyle, 7u);
+  EXPECT_EQ(c->selectedIconBtn.lock(), nullptr);
+  press(c->payBtn);
+  EXPECT_EQ(server_.payOrders().size(), 0u) << "pay way 7 pays nothing";
+}
+
+TEST_F(MVNewPayVCTest, RowsOfWaysNotOfferedCollapse) {
+  setWays({2, 3, 31, 6});
+  auto c = openAndLoad();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(height(c->ptbViewH), 0);
+  EXPECT_EQ(height(c->djqViewH), 0);
+  EXPECT_EQ(height(c->xinViewH), 0);
+  EXPECT_GT(height(c->vedizeViewH), 0);
+  EXPECT_GT(height(c->wxViewH), 0);
+  EXPECT_GT(height(c->GFVedizeViewH), 0);
+  EXPECT_GT(height(c->GFWxViewH), 0);
+  EXPECT_TRUE(c->isVedizeTwo);
+  EXPECT_FALSE(c->isWxpayTwo);
+  // The rows stack: no gap where a row collapsed.
+  auto ptbRow = c->ptbViewH.lock()->firstItem();
+  auto djqRow = c->djqViewH.lock()->firstItem();
+  EXPECT_EQ(ptbRow->frame().size.height, 0);
+  EXPECT_EQ(ptbRow->frame().origin.y, djqRow->frame().origin.y);
+}
+
+TEST_F(MVNewPayVCTest, DiscountAndBalancesFromTheList) {
+  struct Case {
+    Value discount;
+    const char* realMoney;
+    const char* label;
+  } cases[] = {
+      {Value(), "10元", "（10.0折）"},       {Value(0), "10元", "（10.0折）"},
+      {Value("0"), "10元", "（10.0折）"},    {Value(0.8), "8元", "（8.0折）"},
+      {Value("0.88"), "8.8元", "（8.8折）"}, {Value("abc"), "10元", "（10.0折）"},
+  };
+  setWays({2});
+  setBalances(125, "3.5", "12");
+  for (const auto& k : cases) {
+    SCOPED_TRACE(os::describe(k.discount));
+    server_.setDiscount(k.discount);
+    auto c = openAndLoad();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(label(c->realMoneyL), k.realMoney);
+    EXPECT_EQ(label(c->discountL), k.label);
+    EXPECT_EQ(label(c->remainPtbL), "（余额:125平台币）");
+    EXPECT_EQ(label(c->remainDjqL), "（余额:3.50元）");
+    EXPECT_EQ(label(c->remainXinL), "（余额:12.00元）");
+    c->popAction();
+    os::testing::advance(1);
+  }
+}
+
+TEST_F(MVNewPayVCTest, WorkedExampleCouponDiscountAndPlatformCurrency) {
+  setWays({1, 2});
+  server_.setDiscount(Value("0.88"));
+  setBalances(500, "0", "0");
+  giveCoupon("c9", Value("10"), Value("3"));
+  auto c = openAndLoad("10");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(label(c->realMoneyL), "88平台币") << "8.8 yuan";
+  pickCoupon(c);
+  EXPECT_EQ(MVCashierOrder::current().couponDeductedMoney, Value("7"));
+  EXPECT_EQ(MVCashierOrder::current().realMoney, Value("6.16"));
+  EXPECT_EQ(label(c->realMoneyL), "62平台币");
+  EXPECT_EQ(label(c->discountL), "（8.8折）") << "the coupon leaves the discount label";
+  EXPECT_EQ(c->couponsBtn.lock()->titleForState(os::ui::kControlStateNormal),
+            std::optional<std::string>("满10减3"));
+  press(c->payBtn);
+  EXPECT_FALSE(enabled(c->payBtn));
+  ASSERT_TRUE(waitFor([&] { return !reports.empty(); }));
+  const Value body = lastBody("Ttbpaynew/ttbnew");
+  EXPECT_EQ(body["z"], Value("ptb"));
+  EXPECT_EQ(body["p"], Value("100"));
+  EXPECT_EQ(body["b"], Value("62"));
+  EXPECT_EQ(body["cid"], Value("c9"));
+  EXPECT_EQ(body["xx"], Value("0.88"));
+  EXPECT_EQ(body["x"], Value("role7")) << "x is the role id; no order number is sent";
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_TRUE(reports[0].success);
+  EXPECT_EQ(reports[0].message, "支付成功");
+  EXPECT_EQ(reports[0].money, "10");
+  EXPECT_EQ(server_.ledger("player01").platformCurrency, 438);
+  // The success closed the cashier: prices and coupon forgotten, button back.
+  os::testing::advance(1);
+  EXPECT_EQ(nav(), nullptr);
+  EXPECT_TRUE(MVCashierOrder::current().realMoney.isNil());
+  EXPECT_TRUE(MVCashierOrder::current().couponId.isNil());
+  EXPECT_EQ(MVCashierOrder::current().money, Value("10"));
+  EXPECT_EQ(button->calls().back(), "show");
+}
+
+TEST_F(MVNewPayVCTest, CouponsWorthMoreThanTheOrderOrWithoutNumbers) {
+  setWays({2});
+  server_.setDiscount(Value("0.9"));
+  auto c = openAndLoad("10");
+  ASSERT_NE(c, nullptr);
+  auto coupon = std::make_shared<MVCouponsModel>();
+  coupon->cid = "big";
+  coupon->pay_money = "5";
+  coupon->coupon_money = "30";
+  c->chooseCoupon(coupon);
+  EXPECT_EQ(MVCashierOrder::current().couponDeductedMoney, Value("0"));
+  EXPECT_EQ(MVCashierOrder::current().realMoney, Value("0"));
+  EXPECT_EQ(label(c->realMoneyL), "0元");
+  // Amounts that are no numbers: ignored, nothing "NaN" shown or kept.
+  for (auto [payMoney, couponMoney] : {std::pair{"10", "三元"}, std::pair{"十", "3"}}) {
+    auto odd = std::make_shared<MVCouponsModel>();
+    odd->cid = "odd";
+    odd->pay_money = payMoney;
+    odd->coupon_money = couponMoney;
+    c->chooseCoupon(odd);
+    EXPECT_EQ(MVCashierOrder::current().couponId, Value("big"));
+    EXPECT_EQ(MVCashierOrder::current().realMoney, Value("0"));
+    EXPECT_EQ(label(c->realMoneyL), "0元");
+  }
+}
+
+TEST_F(MVNewPayVCTest, VouchersAndStarCoinsShowAndSendTheCouponDeductedMoney) {
+  struct Case {
+    std::weak_ptr<os::ui::Button> MVNewPayVC::*button;
+    const char* path;
+    const char* kind;
+  } cases[] = {{&MVNewPayVC::djqIconBtn, "Ttbpaynew/djqpay", "djq"},
+               {&MVNewPayVC::xinIconBtn, "Ttbpaynew/starcoinpay", "xb"}};
+  server_.setDiscount(Value("0.8"));
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.kind);
+    setBalances(0, "50", "50");
+    giveCoupon(std::string("c-") + k.kind, Value("10"), Value("3"));
+    reports.clear();
+    auto c = openAndLoad("10");
+    ASSERT_NE(c, nullptr);
+    press(c.get()->*k.button);
+    EXPECT_EQ(label(c->realMoneyL), "10元");
+    EXPECT_EQ(label(c->discountL), "") << "no discount for vouchers and star coins";
+    pickCoupon(c);
+    EXPECT_EQ(label(c->realMoneyL), "7元");
+    press(c->payBtn);
+    ASSERT_TRUE(waitFor([&] { return !reports.empty(); }));
+    const Value body = lastBody(k.path);
+    EXPECT_EQ(body["z"], Value(k.kind));
+    EXPECT_EQ(body["p"], Value("10"));
+    EXPECT_EQ(body["b"], Value("7"));
+    EXPECT_EQ(body["cid"], Value(std::string("c-") + k.kind));
+    EXPECT_FALSE(body.contains("xx"));
+    EXPECT_FALSE(body.contains("x") && body["x"] != Value("role7")) << "x is the role id";
+    EXPECT_TRUE(reports[0].success);
+    const auto ledger = server_.ledger("player01");
+    EXPECT_EQ(std::string(k.kind) == "djq" ? ledger.vouchers : ledger.starCoins, "43");
+    os::testing::advance(1);
+  }
+}
+
+TEST_F(MVNewPayVCTest, TappingTheSelectedWayAgainChangesNothing) {
+  setWays({1, 2});
+  auto c = openAndLoad("10");
+  ASSERT_NE(c, nullptr);
+  c->realMoneyL.lock()->setText("marked");
+  press(c->ptbIconBtn);
+  EXPECT_EQ(label(c->realMoneyL), "marked");
+  EXPECT_TRUE(c->ptbIconBtn.lock()->isSelected());
+  press(c->vedizeIconBtn);
+  EXPECT_EQ(label(c->realMoneyL), "10元");
+  EXPECT_FALSE(c->ptbIconBtn.lock()->isSelected());
+  EXPECT_TRUE(c->vedizeIconBtn.lock()->isSelected());
+}
+
+TEST_F(MVNewPayVCTest, ARefusedListToastsAndSelectsNothing) {
+  server_.reply(PlatformAPIServer::route("pay/getPayWayios"),
+                Value::dict({{"code", 0}, {"msg", "充值通道维护中"}}));
+  auto c = openAndLoad("10");
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(toastShown("充值通道维护中"));
+  EXPECT_EQ(c->payStyle, 0u);
+  EXPECT_GT(height(c->ptbViewH), 0);
+  press(c->payBtn);
+  EXPECT_TRUE(c->payBtn.lock()->isEnabled());
+  EXPECT_TRUE(server_.payOrders().empty());
+}
+
+TEST_F(MVNewPayVCTest, AnUnreachableListSelectsVedizeH5AndShowsEveryRow) {
+  refuseConnections("pay/getPayWayios");
+  auto c = openAndLoad("10");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->payStyle, 2u);
+  EXPECT_TRUE(c->vedizeIconBtn.lock()->isSelected());
+  for (auto row : {&MVNewPayVC::vedizeViewH, &MVNewPayVC::GFVedizeViewH, &MVNewPayVC::wxViewH,
+                   &MVNewPayVC::GFWxViewH, &MVNewPayVC::ptbViewH, &MVNewPayVC::djqViewH,
+                   &MVNewPayVC::xinViewH}) {
+    EXPECT_GT(height(c.get()->*row), 0);
+  }
+}
+
+TEST_F(MVNewPayVCTest, BalancePayFailuresReportTheServersMessageAndCode) {
+  setWays({1});
+  setBalances(5, "0", "0");
+  auto c = openAndLoad("10");
+  ASSERT_NE(c, nullptr);
+  press(c->payBtn);
+  ASSERT_TRUE(waitFor([&] { return !reports.empty(); }));
+  EXPECT_FALSE(reports[0].success);
+  EXPECT_EQ(reports[0].message, "平台币余额不足");
+  EXPECT_EQ(reports[0].code, "0");
+  EXPECT_EQ(reports[0].money, "10");
+  EXPECT_TRUE(toastShown("平台币余额不足"));
+  EXPECT_TRUE(c->payBtn.lock()->isEnabled());
+  EXPECT_NE(nav(), nullptr) << "a failure leaves the cashier open";
+  // No reply at all: "服务器错误", "501"; the cashier stays usable.
+  refuseConnections("Ttbpaynew/ttbnew");
+  press(c->payBtn);
+  ASSERT_TRUE(waitFor([&] { return reports.size() == 2; }));
+  EXPECT_EQ(reports[1].message, "服务器错误");
+  EXPECT_EQ(reports[1].code, "501");
+  EXPECT_TRUE(c->payBtn.lock()->isEnabled());
+}
+
+TEST_F(MVNewPayVCTest, OrderPayFailuresAndANewOrderNumberPerTap) {
+  setWays({6});
+  server_.reply(PlatformAPIServer::route("wxh5/h5pay"),
+                Value::dict({{"code", 0}, {"msg", "下单失败"}}));
+  auto c = openAndLoad("10");
+  ASSERT_NE(c, nullptr);
+  press(c->payBtn);
+  ASSERT_TRUE(waitFor([&] { return reports.size() == 1; }));
+  os::testing::advance(0.001);  // a new millisecond
+  press(c->payBtn);
+  ASSERT_TRUE(waitFor([&] { return reports.size() == 2; }));
+  for (const auto& r : reports) {
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.message, "无法通知服务器");
+    EXPECT_EQ(r.code, "3");
+  }
+  EXPECT_TRUE(toastShown("下单失败"));
+  EXPECT_TRUE(c->payBtn.lock()->isEnabled()) << "enabled again after an official WeChat failure";
+  const auto sent = server_.apiRequestsTo("wxh5/h5pay");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_NE(sent[0].parameters["x"], sent[1].parameters["x"]);
+  EXPECT_FALSE(sent[0].parameters.contains("cid")) << "no coupon, no cid";
+  // An H5 failure leaves payBtn disabled.
+  server_.reply(PlatformAPIServer::route("H5pay/pay"), Value::dict({{"z", 0}, {"b", "关闭"}}));
+  press(c->vedizeIconBtn);
+  press(c->payBtn);
+  ASSERT_TRUE(waitFor([&] { return reports.size() == 3; }));
+  EXPECT_EQ(reports[2].code, "3");
+  EXPECT_FALSE(c->payBtn.lock()->isEnabled());
+}
+
+TEST_F(MVNewPayVCTest, H5PagePaidOnTheThirdTickOfThePoll) {
+  setWays({2});
+  auto c = openAndLoad("10");
+  ASSERT_NE(c, nullptr);
+  press(c->payBtn);
+  EXPECT_FALSE(c->payBtn.lock()->isEnabled());
+  ASSERT_TRUE(waitFor([&] { return nav()->viewControllers().size() == 2; }));
+  os::testing::advance(1);
+  auto page = std::dynamic_pointer_cast<MVWebPayVC>(nav()->viewControllers().back());
+  ASSERT_NE(page, nullptr);
+  EXPECT_FALSE(page->isGFWXH5);
+  ASSERT_EQ(server_.payOrders().size(), 1u);
+  const auto number = server_.payOrders()[0].number;
+  EXPECT_EQ(page->url, server_.hostURL() + "/paypage/h5/" + number);
+  EXPECT_EQ(lastBody("H5pay/pay")["z"], Value("zfb"));
+  // The player comes back (the back button): the page goes, the panel shows
+  // the pending state and the poll asks at once.
+  page->popAction();
+  os::testing::advance(1);
+  EXPECT_EQ(nav()->viewControllers().size(), 1u);
+  EXPECT_TRUE(c->payBtn.lock()->isEnabled());
+  auto panel = c->noticeView();
+  EXPECT_EQ(panel->superview(), c->coverView());
+  EXPECT_EQ(c->coverView()->superview(), ROZWindowManager::topWindow());
+  EXPECT_EQ(panel->statusL.lock()->text(), "支付中...");
+  ASSERT_TRUE(waitFor([&] { return count("Pay/getUserSuccess") == 1; }));
+  os::testing::advance(2);
+  ASSERT_TRUE(waitFor([&] { return count("Pay/getUserSuccess") == 2; }));
+  server_.markPaid(number);
+  os::testing::advance(2);
+  ASSERT_TRUE(waitFor([&] { return panel->statusL.lock()->text() == "支付成功"; }));
+  EXPECT_EQ(c->timer(), nullptr);
+  os::testing::advance(10);
+  EXPECT_EQ(count("Pay/getUserSuccess"), 3u);
+  EXPECT_EQ(lastBody("Pay/getUserSuccess")["z"], Value("player01"));
+  // The cover takes the touches: the cashier behind cannot pay.
+  EXPECT_FALSE(os::testing::tap(c->payBtn.lock()) && count("H5pay/pay") > 1);
+  EXPECT_EQ(count("H5pay/pay"), 1u);
+  // Back to the game: closes and reports.
+  ASSERT_TRUE(os::testing::tap(os::testing::findViewByText(panel, "返回游戏")));
+  os::testing::advance(1);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_TRUE(reports[0].success);
+  EXPECT_EQ(reports[0].message, "支付成功");
+  EXPECT_EQ(reports[0].money, "10");
+  EXPECT_EQ(nav(), nullptr);
+  EXPECT_EQ(c->coverView()->superview(), nullptr);
+}
+
+TEST_F(MVNewPayVCTest, APollThatNeverHearsOneSends31RequestsThenReportsTheFailure) {
+  setWays({3});
+  auto c = openAndLoad("10");
+  ASSERT_NE(c, nullptr);
+  c->returnFromPayPage(nullptr);
+  for (int tick = 1; tick <= 31; ++tick) {
+    ASSERT_TRUE(waitFor([&] { return count("Pay/getUserSuccess") == std::size_t(tick); })) << tick;
+    os::testing::advance(2);
+  }
+  os::testing::advance(20);
+  os::testing::runUntilIdle();
+  EXPECT_EQ(count("Pay/getUserSuccess"), 31u);
+  EXPECT_EQ(c->timer(), nullptr);
+  EXPECT_EQ(c->noticeView()->statusL.lock()->text(), "支付中...");
+  c->noticeView()->doCancel();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_FALSE(reports[0].success);
+  EXPECT_EQ(reports[0].message, "支付失败");
+  EXPECT_EQ(reports[0].code, "1");
+  EXPECT_EQ(reports[0].money, "10");
+}
+
+TEST_F(MVNewPayVCTest, LoadTimerRestartsAtThirty) {
+  setWays({3});
+  auto c = openAndLoad("10");
+  ASSERT_NE(c, nullptr);
+  c->loadTimer();
+  for (int tick = 1; tick <= 5; ++tick) {
+    ASSERT_TRUE(waitFor([&] { return count("Pay/getUserSuccess") == std::size_t(tick); }));
+    os::testing::advance(2);
+  }
+  ASSERT_TRUE(waitFor([&] { return count("Pay/getUserSuccess") == 6; }));
+  EXPECT_EQ(c->pollRequestsLeft(), 25);
+  c->loadTimer();
+  EXPECT_EQ(c->pollRequestsLeft(), 31);
+  for (int tick = 1; tick <= 40; ++tick) {
+    os::testing::advance(2);
+    os::testing::runMainUntil([&] { return false; }, 0.01);
+  }
+  ASSERT_TRUE(waitFor([&] { return count("Pay/getUserSuccess") == 6 + 31; }));
+  EXPECT_EQ(c->timer(), nullptr);
+}
+
+TEST_F(MVNewPayVCTest, FreeOrdersShowThePaidPanelWithoutAPoll) {
+  setWays({2});
+  giveCoupon("all", Value("1"), Value("50"));
+  auto c = openAndLoad("10");
+  ASSERT_NE(c, nullptr);
+  pickCoupon(c);
+  press(c->payBtn);
+  ASSERT_TRUE(waitFor([&] { return c->noticeView()->superview() != nullptr; }));
+  EXPECT_EQ(c->noticeView()->statusL.lock()->text(), "支付成功");
+  EXPECT_EQ(count("Pay/getUserSuccess"), 0u);
+  EXPECT_EQ(c->timer(), nullptr);
+  c->noticeView()->doCancel();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_TRUE(reports[0].success);
+  EXPECT_EQ(reports[0].message, "支付成功");
+}
+
+TEST_F(MVNewPayVCTest, AWalletResultGoesToThePanelAndTheBoxButtonOpensTheBox) {
+  ShareVale::sharedInstance().iosWapBoxUrl = Value("http://127.0.0.1:9/box");
+  setWays({5});
+  auto wallet = WalletApp::install({"vedizematrixbwf0cml3", "aliminipayauth"});
+  auto c = openAndLoad("10");
+  ASSERT_NE(c, nullptr);
+  press(c->payBtn);
+  ASSERT_TRUE(waitFor(
+      [&] { return count("Vedizeapp/apppayios") == 1 && MVPayPlug::shared()->vedizeInfo(); }));
+  os::testing::runUntilIdle();
+  EXPECT_EQ(server_.apiRequestsTo("Vedizeapp/apppayios")[0].format,
+            PlatformAPIServer::Format::Form);
+  EXPECT_FALSE(c->payBtn.lock()->isEnabled()) << "waiting for the wallet";
+  MVPayPlug::sharedInstance().setVedizeResultDic(
+      Value::dict({{"resultStatus", "6001"}, {"memo", "用户中途取消"}}));
+  EXPECT_EQ(c->noticeView()->statusL.lock()->text(), "取消充值");
+  ASSERT_NE(c->noticeView()->payError, nullptr);
+  ASSERT_TRUE(os::testing::tap(os::testing::findViewByText(c->noticeView(), "去盒子看看")));
+  os::testing::advance(1);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_FALSE(reports[0].success);
+  EXPECT_EQ(reports[0].message, "取消充值");
+  EXPECT_EQ(reports[0].code, "1");
+  EXPECT_EQ(nav(), nullptr);
+  const auto opened = os::ui::Application::sharedInstance().openedURLs();
+  ASSERT_FALSE(opened.empty());
+  EXPECT_EQ(opened.back()->absoluteString(), "http://127.0.0.1:9/box");
+  wallet->uninstall();
+}
+
+TEST_F(MVNewPayVCTest, TheBackButtonClosesWithoutReporting) {
+  ShareVale::sharedInstance().isHideSuspend = true;
+  giveCoupon("c1", Value("10"), Value("3"));
+  auto c = openAndLoad("10");
+  ASSERT_NE(c, nullptr);
+  pickCoupon(c);
+  ASSERT_FALSE(MVCashierOrder::current().couponId.isNil());
+  ASSERT_TRUE(os::testing::tap(os::testing::findViewByAccessibilityIdentifier("MV_nav_back")));
+  os::testing::advance(1);
+  EXPECT_EQ(nav(), nullptr);
+  EXPECT_TRUE(reports.empty());
+  EXPECT_TRUE(MVCashierOrder::current().couponId.isNil());
+  EXPECT_TRUE(MVCashierOrder::current().couponDeductedMoney.isNil());
+  EXPECT_EQ(button->calls(), std::vector<std::string>{"hide"}) << "switched off: not shown";
+}
+
+TEST_F(MVNewPayVCTest, TheFacadeOpensTheInstalledCashierWithItsArgumentOrder) {
+  MVNewPayVC::install();
+  MVmsSDK::loadToPayVCWithroleid("r9", "30", "s7", "礼包", "描述", "attach-1", nullptr, nullptr);
+  os::testing::advance(1);
+  ASSERT_NE(cashier(), nullptr);
+  const auto& order = MVCashierOrder::current();
+  EXPECT_EQ(order.roleid, Value("r9"));
+  EXPECT_EQ(order.money, Value("30"));
+  EXPECT_EQ(order.serviceID, Value("s7"));
+  EXPECT_EQ(order.productName, Value("礼包"));
+  EXPECT_EQ(order.productDesc, Value("描述"));
+  EXPECT_EQ(order.cpExtend, Value("attach-1"));
+}
+
+}  // namespace

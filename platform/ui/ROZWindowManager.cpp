@@ -1,0 +1,28 @@
+#include "platform/ui/ROZWindowManager.h"
+
+#include "os/base/Log.h"
+#include "os/ui/Application.h"
+#include "os/ui/Screen.h"
+
+namespace {
+
+bool coversScreen(const os::ui::Window& window) {
+  return !window.isHidden() && window.isOpaque() &&
+         window.bounds() == os::ui::Screen::mainScreen().bounds();
+}
+
+}  // namespace
+
+std::shared_ptr<os::ui::Window> ROZWindowManager::topWindow() {
+  auto& application = os::ui::Application::sharedInstance();
+  auto key = application.keyWindow();
+  if (key && coversScreen(*key)) {
+    os::log("keyWindow = %@", os::Value(key));
+    return key;
+  }
+  auto windows = application.windows();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    if (*it && coversScreen(**it)) return *it;
+  }
+  return key;
+}

@@ -1,0 +1,20 @@
+// ROZWindowManager: the window the platform puts its overlays on (the
+// floating button, the anti-addiction stop view, toasts without a view of
+// their own, the user centre's presenting controller).
+//
+// topWindow: the key window when it covers the main screen, is shown and is
+// opaque (one log line "keyWindow = %@"); else the front-most window that
+// is shown, opaque and screen-sized; else the key window (nullptr when the
+// application has none). Main queue only.
+#pragma once
+
+#include <memory>
+
+#include "os/ui/Window.h"
+
+class ROZWindowManager {
+ public:
+  static std::shared_ptr<os::ui::Window> topWindow();
+
+  ROZWindowManager() = delete;
+};
