@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "app/StartPage.h"
 #include "os/base/Describe.h"
 #include "os/base/Log.h"
 #include "os/crypto/Base64.h"
@@ -43,21 +44,6 @@
 extern char** environ;
 
 namespace {
-
-const char* kStartPage = R"(<!DOCTYPE html>
-<html>
-<head><meta charset="utf-8"><title>游戏</title></head>
-<body>
-<script>
-function CallbackFromIOS(text) { console.log(text); }
-function send(action, data) {
-  window.webkit.messageHandlers.eventComplete.postMessage(
-      JSON.stringify({action: action, data: data || {}}));
-}
-</script>
-</body>
-</html>
-)";
 
 volatile sig_atomic_t stopSignal = 0;
 void onSignal(int signal) { stopSignal = signal; }

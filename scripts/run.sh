@@ -2,27 +2,54 @@
 # Builds what is missing and runs the game host headless against local
 # stand-ins of its servers (channel SDK server, channel game server, platform
 # API server, security RPC gateway, the game's start page, and the payment
-# SDK's cashier gateway, log gateway and H5 cashier pages), all on 127.0.0.1.
-# The payment stand-ins' test authorities are installed in the application's
-# device folder while it runs, as a profile would install them. The
-# application runs and logs until stopped with Ctrl-C (or SIGTERM).
+# SDK's cashier gateway, log gateway and H5 cashier pages, and the wallet
+# application), all on 127.0.0.1.
 #
-#   scripts/run.sh [application arguments, e.g. --device DIR]
+#   scripts/run.sh
+#       Plays the whole road once (app/road_player.cpp): the application runs
+#       in-process with its own assembled bundle and configuration, on the
+#       manual clock; the page stand-in and os/testing's taps play the game
+#       page and the player: launch, login with real name and notice, role
+#       report, pays by wallet, by platform currency with a coupon, by H5 page
+#       and a cancelled wallet, logout. It writes the bridge log, each
+#       stand-in's request log (decoded), a numbered PNG of every screen
+#       passed and the application's log into a new folder in $RUN_DIR
+#       (default build/run), prints that folder last, and exits non-zero
+#       naming the step that failed.
 #
-# The application's container lives in $RUN_DIR/container (default
-# build/run/container), so each run keeps its settings.
+#   scripts/run.sh --serve [application arguments, e.g. --device DIR]
+#       Runs the real application (the gamehost executable) against the
+#       stand-ins until stopped with Ctrl-C (or SIGTERM); the stand-ins log
+#       every request. The payment stand-ins' test authorities are installed
+#       in the application's device folder while it runs, as a profile would
+#       install them. The application's container lives in
+#       $RUN_DIR/container, so each run keeps its settings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/ccache-env.sh
+
+SERVE=0
+if [[ "${1:-}" == "--serve" ]]; then
+  SERVE=1
+  shift
+elif [[ $# -gt 0 ]]; then
+  echo "usage: scripts/run.sh [--serve [application arguments]]" >&2
+  exit 2
+fi
 
 bash scripts/setup.sh
 
 BUILD_DIR=${BUILD_DIR:-build/run}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DGH_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)" --target gamehost gamehost_servers gamehost_bundle
-
 RUN_DIR=${RUN_DIR:-$BUILD_DIR}
+
+if [[ $SERVE -eq 0 ]]; then
+  cmake --build "$BUILD_DIR" -j "$(nproc)" --target gamehost_road gamehost_bundle
+  exec "$BUILD_DIR/app/gamehost_road" --bundle "$BUILD_DIR/app/GameHost.app" --out "$RUN_DIR"
+fi
+
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target gamehost gamehost_servers gamehost_bundle
 mkdir -p "$RUN_DIR/container"
 
 exec "$BUILD_DIR/app/gamehost_servers" \
