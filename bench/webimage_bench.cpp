@@ -40,6 +40,7 @@
 
 #include "os/graphics/Bitmap.h"
 #include "os/graphics/Image.h"
+#include "os/testing/ImageWriting.h"
 #include "platform/image/MVImageCache.h"
 #include "platform/image/MVWebImageManager.h"
 #include "platform/image/UIImage+MVWebImage.h"
@@ -69,54 +70,11 @@ std::vector<std::uint8_t> picture(std::size_t w, std::size_t h, std::uint32_t se
 }
 
 os::Data writeJPEG(std::size_t w, std::size_t h, std::uint32_t seed) {
-  auto pixels = picture(w, h, seed);
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = static_cast<JDIMENSION>(w);
-  c.image_height = static_cast<JDIMENSION>(h);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 90, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW row = pixels.data() + c.next_scanline * w * 3;
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  os::Data out(mem, mem + size);
-  std::free(mem);
-  return out;
+  return os::testing::writeJPEG(w, h, picture(w, h, seed), false);
 }
 
 os::Data writePNG(std::size_t w, std::size_t h, std::uint32_t seed) {
-  auto rgb = picture(w, h, seed);
-  os::Data out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep b, png_size_t n) {
-        auto* o = static_cast<os::Data*>(png_get_io_ptr(p));
-        o->insert(o->end(), b, b + n);
-      },
-      nullptr);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_bytep> rows(h);
-  for (std::size_t y = 0; y < h; ++y) rows[y] = rgb.data() + y * w * 3;
-  png_write_image(png, rows.data());
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return out;
+  return os::testing::writePNG(w, h, picture(w, h, seed), false);
 }
 
 // The stand-in serving kImageCount files, half JPEG, half PNG.

@@ -9,34 +9,19 @@
 // - a reply object passed on is what the route reader accepts (nil or any
 //   value), and the route command it gives is nil or a dictionary whose
 //   "command" is "wappay", "h5pay" or "confirm".
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "FuzzCheck.h"
+#include "FuzzHome.h"
 #include "os/crypto/Cipher.h"
 #include "paysdk/APayProcessor.h"
 
 namespace {
 
 constexpr const char* kKey = "0123456789abcdefghijklmn";
-
-void useTemporaryHome() {
-  static bool done = [] {
-    char dir[] = "/tmp/paysdk-gateway-reply-fuzz-XXXXXX";
-    FUZZ_CHECK(mkdtemp(dir) != nullptr);
-    setenv("HOME", dir, 1);
-    setenv("XDG_DATA_HOME", (std::string(dir) + "/data").c_str(), 1);
-    static std::string home = dir;
-    std::atexit([] { std::filesystem::remove_all(home); });
-    return true;
-  }();
-  (void)done;
-}
 
 void appendLength(os::Data& out, std::size_t n) {
   char field[16];
@@ -47,7 +32,7 @@ void appendLength(os::Data& out, std::size_t n) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  useTemporaryHome();
+  useTemporaryHome("paysdk-gateway-reply-fuzz");
   if (size == 0) return 0;
   APTaskInfoData info;
   for (std::size_t i = 0; i < APTaskInfoData::kKeyLength; ++i) {

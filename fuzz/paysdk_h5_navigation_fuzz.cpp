@@ -7,16 +7,14 @@
 //   dictionary of texts;
 // - exit addresses ("sdklite://") and the page's signal schemes are never
 //   let through, nor a web page off the white list.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "FuzzHome.h"
 #include "os/base/Strings.h"
 #include "os/base/URL.h"
 #include "os/crypto/Base64.h"
@@ -42,12 +40,7 @@ struct Harness {
 
 Harness& harness() {
   static Harness* h = [] {
-    char dir[] = "/tmp/paysdk-h5-navigation-fuzz-XXXXXX";
-    FUZZ_CHECK(mkdtemp(dir) != nullptr);
-    setenv("HOME", dir, 1);
-    setenv("XDG_DATA_HOME", (std::string(dir) + "/data").c_str(), 1);
-    static std::string home = dir;
-    std::atexit([] { std::filesystem::remove_all(home); });
+    useTemporaryHome("paysdk-h5-navigation-fuzz");
     os::testing::useManualClock();
     VZPWebVC::setMobileWebHost("q.x");
     auto* made = new Harness;

@@ -5,14 +5,12 @@
 //   the address itself;
 // - a token order carries a non-empty token without a double quote;
 // - a trade order has non-empty trade number, application and token fields.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "FuzzCheck.h"
+#include "FuzzHome.h"
 #include "os/base/Strings.h"
 #include "os/foundation/JSONSerialization.h"
 #include "paysdk/VedizeSDK+H5Pay.h"
@@ -21,12 +19,7 @@ namespace {
 
 void setUp() {
   static bool done = [] {
-    char dir[] = "/tmp/paysdk-h5pay-fuzz-XXXXXX";
-    FUZZ_CHECK(mkdtemp(dir) != nullptr);
-    setenv("HOME", dir, 1);
-    setenv("XDG_DATA_HOME", (std::string(dir) + "/data").c_str(), 1);
-    static std::string home = dir;
-    std::atexit([] { std::filesystem::remove_all(home); });
+    useTemporaryHome("paysdk-h5pay-fuzz");
     VedizeSDKH5Pay::Hosts hosts;
     hosts.h5Cashier = "c.x";
     hosts.wapGateway = "w.x";

@@ -5,31 +5,16 @@
 //   "update_tid", "wappay", "confirm", "exit", "download", "h5pay", and
 //   nil for a text that begins with none of the command prefixes;
 // - analyseJSCommand gives nil or a "wappay", "h5pay" or "confirm".
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "FuzzCheck.h"
+#include "FuzzHome.h"
 #include "paysdk/APayProcessor.h"
 
 namespace {
-
-void useTemporaryHome() {
-  static bool done = [] {
-    char dir[] = "/tmp/paysdk-js-command-fuzz-XXXXXX";
-    FUZZ_CHECK(mkdtemp(dir) != nullptr);
-    setenv("HOME", dir, 1);
-    setenv("XDG_DATA_HOME", (std::string(dir) + "/data").c_str(), 1);
-    static std::string home = dir;
-    std::atexit([] { std::filesystem::remove_all(home); });
-    return true;
-  }();
-  (void)done;
-}
 
 bool startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
@@ -38,7 +23,7 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  useTemporaryHome();
+  useTemporaryHome("paysdk-js-command-fuzz");
   const std::string text(reinterpret_cast<const char*>(data), size);
 
   const os::Value one = APayProcessor::processJSCommand(text);

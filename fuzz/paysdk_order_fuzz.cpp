@@ -5,39 +5,20 @@
 // - an order without "bizcontext=" gets exactly the default field at its end;
 // - a merge that answers gives a JSON object holding the default members;
 // - parseOrder never keeps an empty key, an empty value or a double quote.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "FuzzCheck.h"
+#include "FuzzHome.h"
 #include "os/base/Strings.h"
 #include "os/foundation/JSONSerialization.h"
 #include "paysdk/BizContext.h"
 #include "paysdk/NSString+APEX.h"
 #include "paysdk/VedizeSDK.h"
 
-namespace {
-
-void useTemporaryHome() {
-  static bool done = [] {
-    char dir[] = "/tmp/paysdk-order-fuzz-XXXXXX";
-    FUZZ_CHECK(mkdtemp(dir) != nullptr);
-    setenv("HOME", dir, 1);
-    setenv("XDG_DATA_HOME", (std::string(dir) + "/data").c_str(), 1);
-    static std::string home = dir;
-    std::atexit([] { std::filesystem::remove_all(home); });
-    return true;
-  }();
-  (void)done;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  useTemporaryHome();
+  useTemporaryHome("paysdk-order-fuzz");
   const std::string input(reinterpret_cast<const char*>(data), size);
 
   const std::string appended = BizContext::appendBizContextIntoOrderStr(input);

@@ -3,38 +3,19 @@
 // pair form, 12306 "return_url"), then the final step with its trade token
 // and URL-pay form. Nothing crashes; the block is called exactly once, and
 // a dictionary outcome never keeps "ResultStatus".
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "FuzzCheck.h"
+#include "FuzzHome.h"
 #include "os/base/URL.h"
 #include "os/dispatch/Testing.h"
 #include "os/foundation/UserDefaults.h"
 #include "paysdk/VedizeSDK.h"
 
-namespace {
-
-void useTemporaryHome() {
-  static bool done = [] {
-    char dir[] = "/tmp/paysdk-return-fuzz-XXXXXX";
-    FUZZ_CHECK(mkdtemp(dir) != nullptr);
-    setenv("HOME", dir, 1);
-    setenv("XDG_DATA_HOME", (std::string(dir) + "/data").c_str(), 1);
-    static std::string home = dir;
-    std::atexit([] { std::filesystem::remove_all(home); });
-    return true;
-  }();
-  (void)done;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  useTemporaryHome();
+  useTemporaryHome("paysdk-return-fuzz");
   if (size < 1) return 0;
   const std::uint8_t mode = data[0];
   const std::string query(reinterpret_cast<const char*>(data) + 1, size - 1);

@@ -3,14 +3,12 @@
 // asdid item and the private store file, and a gateway reply through
 // parseRPCResult, verifyNetworkResult and updateSettingModel. Nothing
 // crashes; a reply the reader accepts always has a non-blank asdid and token.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "FuzzCheck.h"
+#include "FuzzHome.h"
 #include "VUDorUdedovuzIRE/Sources/ASSApplistModel.h"
 #include "VUDorUdedovuzIRE/Sources/ASSCommonUtils.h"
 #include "VUDorUdedovuzIRE/Sources/ASSJsonWrapper.h"
@@ -25,25 +23,12 @@
 
 namespace {
 
-void useTemporaryHome() {
-  static bool done = [] {
-    char dir[] = "/tmp/security-store-fuzz-XXXXXX";
-    FUZZ_CHECK(mkdtemp(dir) != nullptr);
-    setenv("HOME", dir, 1);
-    setenv("XDG_DATA_HOME", (std::string(dir) + "/data").c_str(), 1);
-    static std::string home = dir;
-    std::atexit([] { std::filesystem::remove_all(home); });
-    return true;
-  }();
-  (void)done;
-}
-
 os::Value text(const os::Value& v) { return v.isString() ? v : os::Value(); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  useTemporaryHome();
+  useTemporaryHome("security-store-fuzz");
   const std::string input(reinterpret_cast<const char*>(data), size);
 
   // Stored record: plain and as stored (Base64 of AES).

@@ -16,6 +16,9 @@ struct Operation::State {
   std::atomic<bool> cancelled{false};
   std::atomic<bool> executing{false};
   std::atomic<bool> finished{false};
+  // Set under the core lock once the finish has been announced to the
+  // observers: a waiter returns only then, so it sees what they recorded.
+  bool finishAnnounced = false;
   std::vector<OperationPtr> dependencies;
   std::vector<std::weak_ptr<Operation>> dependents;
   std::map<int, Observer> observers;
@@ -109,7 +112,7 @@ void Operation::waitUntilFinished() {
   CoreLock lk(core().m);
   auto state = state_;
   blockUntil(
-      lk, [state] { return state->finished.load(); }, kForever);
+      lk, [state] { return state->finishAnnounced; }, kForever);
 }
 
 int Operation::addObserver(Observer observer) {
@@ -150,6 +153,7 @@ void Operation::setFinished(bool finished) {
   notify("isFinished");
   {
     CoreLock lk(core().m);
+    state_->finishAnnounced = true;
     signalLocked();
   }
   for (auto& op : dependents) {

@@ -1,15 +1,4 @@
 // The loopback test server's connection loop (see HeadKeepingServer.h).
-// Same library definitions as HttpServer.cpp: the classes must match the
-// compiled cpp-httplib.
-#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
-#define CPPHTTPLIB_OPENSSL_SUPPORT
-#endif
-#ifndef CPPHTTPLIB_ZLIB_SUPPORT
-#define CPPHTTPLIB_ZLIB_SUPPORT
-#endif
-#ifndef CPPHTTPLIB_BROTLI_SUPPORT
-#define CPPHTTPLIB_BROTLI_SUPPORT
-#endif
 #include "os/testing/HeadKeepingServer.h"
 
 #include <arpa/inet.h>

@@ -12,10 +12,9 @@
 //
 // Everything else stays the library's: request parsing, routing, keep-alive
 // limits and time-outs (its protected settings), answers. Internal to
-// os::testing::HttpServer; include it after the CPPHTTPLIB_* definitions.
+// os::testing::HttpServer.
 #pragma once
 
-#include <httplib.h>
 #include <openssl/ssl.h>
 
 #include <functional>
@@ -23,6 +22,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "os/testing/Httplib.h"
 
 namespace os::testing {
 

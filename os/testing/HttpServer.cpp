@@ -1,19 +1,9 @@
-// The loopback test server over cpp-httplib (built with OpenSSL, zlib and
-// brotli support on this system; the definitions must match the library).
-#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
-#define CPPHTTPLIB_OPENSSL_SUPPORT
-#endif
-#ifndef CPPHTTPLIB_ZLIB_SUPPORT
-#define CPPHTTPLIB_ZLIB_SUPPORT
-#endif
-#ifndef CPPHTTPLIB_BROTLI_SUPPORT
-#define CPPHTTPLIB_BROTLI_SUPPORT
-#endif
+// The loopback test server over cpp-httplib (os/testing/Httplib.h: the
+// library as it was built).
 #include "os/testing/HttpServer.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -37,6 +27,7 @@
 #include <thread>
 
 #include "os/testing/HeadKeepingServer.h"
+#include "os/testing/Httplib.h"
 
 namespace os::testing {
 

@@ -28,7 +28,15 @@ void TableViewCell::init() {
 
 void TableViewCell::attachContentView() const {
   if (contentView_->superview().get() == this || weak_from_this().expired()) return;
-  const_cast<TableViewCell*>(this)->addSubview(contentView_);
+  // Below what the cell already holds (a nib's subviews, the accessory view)
+  // and above the background views: the content never covers a nib's
+  // buttons, and a touch on one reaches it.
+  auto* cell = const_cast<TableViewCell*>(this);
+  std::size_t index = 0;
+  for (const auto* background : {&backgroundView_, &selectedBackgroundView_}) {
+    if (*background && (*background)->superview().get() == this) ++index;
+  }
+  cell->insertSubview(contentView_, std::min(index, subviews().size()));
 }
 
 const ViewPtr& TableViewCell::contentView() const {

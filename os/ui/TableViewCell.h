@@ -93,7 +93,8 @@ class TableViewCell : public View {
 
  private:
   void init();
-  // Puts the content view into the cell once the cell has its shared owner.
+  // Puts the content view into the cell once the cell has its shared owner,
+  // above the background views and below every other subview.
   void attachContentView() const;
   double accessoryWidth() const;
 

@@ -331,4 +331,52 @@ TEST(TableViewCellTest, DefaultStylesHaveTheirLabels) {
   EXPECT_GE(sub->sizeThatFits({320, 0}).height, 44);
 }
 
+// A cell from a nib holds the nib's views itself; the content view the cell
+// makes goes below them (above the background), so a control of the nib
+// takes its tap and the rest of the row still selects it.
+TEST(TableViewCellTest, ANibsViewsLieAboveTheContentViewAndTakeTheirTaps) {
+  auto window = std::make_shared<Window>(Rect(0, 0, 320, 480));
+  window->makeKeyAndVisible();
+  auto table = std::make_shared<TableView>(Rect(0, 0, 320, 440));
+  table->setContentInsetAdjustmentBehavior(ScrollViewContentInsetAdjustmentBehavior::Never);
+  int used = 0;
+  table->registerNib(
+      [&used] {
+        auto cell = std::make_shared<TableViewCell>(Rect(0, 0, 320, 44));
+        cell->setBackgroundView(std::make_shared<View>());
+        cell->addSubview(std::make_shared<Label>(Rect(15, 0, 200, 44)));
+        auto use = std::make_shared<Control>(Rect(260, 7, 50, 30));
+        use->addTarget(
+            nullptr, [&used](Control&, const Event*) { ++used; }, kControlEventTouchUpInside);
+        cell->addSubview(use);
+        return cell;
+      },
+      "Cell");
+  auto rows = std::make_shared<Rows>();
+  rows->rows = {"a", "b"};
+  table->setDataSource(rows);
+  table->setDelegate(rows);
+  window->addSubview(table);
+  window->layoutIfNeeded();
+
+  auto cell = table->cellForRowAtIndexPath(IndexPath(0, 0));
+  ASSERT_NE(cell, nullptr);
+  const auto& views = cell->subviews();
+  ASSERT_EQ(views.size(), 4u);
+  EXPECT_EQ(views[0], cell->backgroundView());
+  EXPECT_EQ(views[1], cell->contentView());
+  EXPECT_EQ(views[2]->className(), "UILabel");
+  auto use = std::dynamic_pointer_cast<Control>(views[3]);
+  ASSERT_NE(use, nullptr);
+
+  EXPECT_TRUE(os::testing::tap(use));
+  EXPECT_EQ(used, 1);
+  EXPECT_TRUE(rows->events.empty()) << "the control's tap selects no row";
+  EXPECT_TRUE(os::testing::tap(cell));
+  EXPECT_EQ(rows->events, std::vector<std::string>{"select 0"});
+  EXPECT_EQ(used, 1);
+  os::testing::resetUI();
+  os::testing::discardPendingWork();
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "os/security/Certificate.h"
 #include "os/security/Policy.h"
 #include "os/security/Trust.h"
+#include "paysdk/operation/URLOperationIO.h"
 
 using os::net::URLConnectionPtr;
 
@@ -124,37 +125,6 @@ void APURLConnectionOperation::resetPinnedMaterialForTesting() {
 }
 
 // --- state -----------------------------------------------------------------
-
-std::string APURLConnectionOperation::keyPathFromState(std::int32_t state) {
-  switch (state) {
-    case kReady:
-      return "isReady";
-    case kExecuting:
-      return "isExecuting";
-    case kFinished:
-      return "isFinished";
-    case kPaused:
-      return "isPaused";
-    default:
-      return "state";
-  }
-}
-
-bool APURLConnectionOperation::stateTransitionIsValid(std::int32_t from, std::int32_t to,
-                                                      bool cancelled) {
-  switch (from) {
-    case kReady:
-      return to == kExecuting || to == kPaused || (to == kFinished && cancelled);
-    case kExecuting:
-      return to == kPaused || to == kFinished;
-    case kFinished:
-      return false;
-    case kPaused:
-      return to == kReady;
-    default:
-      return true;
-  }
-}
 
 void APURLConnectionOperation::setState(State state) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
@@ -469,12 +439,7 @@ void APURLConnectionOperation::connection_didReceiveData(const URLConnectionPtr&
     auto stream = outputStream();
     // Every byte goes to the stream: a short write is continued; a stream
     // that takes nothing more fails the load.
-    std::size_t written = 0;
-    while (written < data.size() && stream->hasSpaceAvailable()) {
-      long n = stream->write(data.data() + written, data.size() - written);
-      if (n <= 0) break;
-      written += static_cast<std::size_t>(n);
-    }
+    std::size_t written = paysdk::operation::writeCompletely(*stream, data);
     outputStreamBytes_ += written;
     if (written < data.size()) {
       os::ErrorPtr error = stream->streamError();
@@ -570,12 +535,7 @@ std::optional<os::Data> APURLConnectionOperation::responseData() const {
 os::foundation::StringEncoding APURLConnectionOperation::responseStringEncoding() {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   if (!responseStringEncoding_ && response_) {
-    auto encoding = os::foundation::StringEncoding::UTF8;
-    const std::string& name = response_->textEncodingName();
-    if (!name.empty()) {
-      if (auto named = os::foundation::encodingForIANAName(name)) encoding = *named;
-    }
-    responseStringEncoding_ = encoding;
+    responseStringEncoding_ = paysdk::operation::responseStringEncoding(*response_);
   }
   return responseStringEncoding_.value_or(os::foundation::StringEncoding::UTF8);
 }

@@ -65,12 +65,19 @@
 #include "os/net/URLRequest.h"
 #include "os/net/URLResponse.h"
 #include "os/ui/Application.h"
+#include "paysdk/operation/URLOperationState.h"
 
 class APURLConnectionOperation : public os::dispatch::Operation,
                                  public os::net::URLConnectionDelegate,
                                  public os::foundation::Coding {
  public:
-  enum State : std::int16_t { kPaused = -1, kReady = 1, kExecuting = 2, kFinished = 3 };
+  // The shared table's values (paysdk/operation/URLOperationState.h).
+  enum State : std::int16_t {
+    kPaused = paysdk::operation::kPaused,
+    kReady = paysdk::operation::kReady,
+    kExecuting = paysdk::operation::kExecuting,
+    kFinished = paysdk::operation::kFinished
+  };
   enum class SSLPinningMode : std::int32_t { None = 0, PublicKey = 1, Certificate = 2 };
   enum class KeyValueChange { WillChange, DidChange };
 
@@ -131,8 +138,12 @@ class APURLConnectionOperation : public os::dispatch::Operation,
   State state() const { return static_cast<State>(state_.load()); }
   void setState(State state);
   void finish();
-  static std::string keyPathFromState(std::int32_t state);
-  static bool stateTransitionIsValid(std::int32_t from, std::int32_t to, bool cancelled);
+  static std::string keyPathFromState(std::int32_t state) {
+    return paysdk::operation::keyPathFromState(state);
+  }
+  static bool stateTransitionIsValid(std::int32_t from, std::int32_t to, bool cancelled) {
+    return paysdk::operation::stateTransitionIsValid(from, to, cancelled);
+  }
 
   // The name of the operation's recursive lock (kLockName).
   const char* lockName() const { return kLockName; }

@@ -8,6 +8,7 @@
 #include "os/foundation/StringEncoding.h"
 #include "os/net/URLError.h"
 #include "os/ui/Application.h"
+#include "paysdk/operation/URLOperationIO.h"
 #include "paysdk/rpc/APHTTPCookieStorage.h"
 #include "paysdk/rpc/ZRGZipUtil.h"
 
@@ -40,37 +41,6 @@ std::shared_ptr<ZRURLRequestOperation> ZRURLRequestOperation::self() {
 
 ZRURLRequestOperation::State ZRURLRequestOperation::state() const {
   return static_cast<State>(state_.load());
-}
-
-std::string ZRURLRequestOperation::keyPathFromState(std::int32_t state) {
-  switch (state) {
-    case kPaused:
-      return "isPaused";
-    case kReady:
-      return "isReady";
-    case kExecuting:
-      return "isExecuting";
-    case kFinished:
-      return "isFinished";
-    default:
-      return "state";
-  }
-}
-
-bool ZRURLRequestOperation::stateTransitionIsValid(std::int32_t from, std::int32_t to,
-                                                   bool cancelled) {
-  switch (from) {
-    case kReady:
-      return to == kExecuting || to == kPaused || (to == kFinished && cancelled);
-    case kExecuting:
-      return to == kFinished || to == kPaused;
-    case kFinished:
-      return false;
-    case kPaused:
-      return to == kReady;
-    default:
-      return true;
-  }
 }
 
 void ZRURLRequestOperation::setState(State state) {
@@ -176,12 +146,7 @@ void ZRURLRequestOperation::connection_didReceiveData(const os::net::URLConnecti
   totalBytesRead_ += static_cast<std::int64_t>(data.size());
   if (!outputStream_) return;
   // Every byte goes to the stream: a short write is continued, not dropped.
-  std::size_t written = 0;
-  while (written < data.size() && outputStream_->hasSpaceAvailable()) {
-    long n = outputStream_->write(data.data() + written, data.size() - written);
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
+  paysdk::operation::writeCompletely(*outputStream_, data);
 }
 
 void ZRURLRequestOperation::connectionDidFinishLoading(const os::net::URLConnectionPtr&) {
@@ -296,12 +261,8 @@ void ZRURLRequestOperation::setResponseObject(os::Value object) {
 std::optional<std::string> ZRURLRequestOperation::responseString() {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   if (!responseString_ && response_ && responseData_) {
-    auto encoding = os::foundation::StringEncoding::UTF8;
-    const std::string& name = response_->textEncodingName();
-    if (!name.empty()) {
-      if (auto named = os::foundation::encodingForIANAName(name)) encoding = *named;
-    }
-    responseString_ = os::foundation::decodeString(*responseData_, encoding);
+    responseString_ = os::foundation::decodeString(
+        *responseData_, paysdk::operation::responseStringEncoding(*response_));
   }
   return responseString_;
 }

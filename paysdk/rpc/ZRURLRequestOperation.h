@@ -47,11 +47,18 @@
 #include "os/net/URLConnectionDelegate.h"
 #include "os/net/URLRequest.h"
 #include "os/net/URLResponse.h"
+#include "paysdk/operation/URLOperationState.h"
 
 class ZRURLRequestOperation : public os::dispatch::Operation,
                               public os::net::URLConnectionDelegate {
  public:
-  enum State : std::int32_t { kPaused = -1, kNone = 0, kReady = 1, kExecuting = 2, kFinished = 3 };
+  // The shared table's values (paysdk/operation/URLOperationState.h).
+  using State = paysdk::operation::State;
+  static constexpr State kPaused = paysdk::operation::kPaused;
+  static constexpr State kNone = paysdk::operation::kNone;
+  static constexpr State kReady = paysdk::operation::kReady;
+  static constexpr State kExecuting = paysdk::operation::kExecuting;
+  static constexpr State kFinished = paysdk::operation::kFinished;
   static constexpr const char* kLockName = "com.vedize.DODU.network.operation.lock";
   // Bodies this long or longer are compressed when requestBodyGZip is on.
   static constexpr std::size_t kGZipThreshold = 160;
@@ -86,8 +93,12 @@ class ZRURLRequestOperation : public os::dispatch::Operation,
   // --- state ---------------------------------------------------------------
   State state() const;
   void setState(State state);
-  static std::string keyPathFromState(std::int32_t state);
-  static bool stateTransitionIsValid(std::int32_t from, std::int32_t to, bool cancelled);
+  static std::string keyPathFromState(std::int32_t state) {
+    return paysdk::operation::keyPathFromState(state);
+  }
+  static bool stateTransitionIsValid(std::int32_t from, std::int32_t to, bool cancelled) {
+    return paysdk::operation::stateTransitionIsValid(from, to, cancelled);
+  }
 
   // --- fields ----------------------------------------------------------------
   std::optional<os::net::URLRequest> request() const;

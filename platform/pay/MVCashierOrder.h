@@ -2,7 +2,8 @@
 // the controller, so the class method that opens the window, the controller
 // and the result panel's blocks all reach the same order. Money, ids, texts
 // and blocks stay until the next opening overwrites them; the prices and the
-// coupon id are cleared when the cashier closes.
+// coupon id are cleared when the cashier closes, and each opening starts
+// them afresh (no coupon id).
 //
 // Main queue only.
 #pragma once

@@ -140,6 +140,9 @@ void MVNewPayVC::loadToPayVCWithroleid(const Value& roleid, const Value& Service
   o.money = vedIzeMoney;
   o.realMoney = vedIzeMoney;
   o.couponDeductedMoney = vedIzeMoney;
+  // A new order has no coupon yet, also when the last cashier went away
+  // without closing (popAction) and so kept its pick.
+  o.couponId = Value();
   o.cpExtend = cpExtend;
   o.productName = productName;
   o.productDesc = productDesc;

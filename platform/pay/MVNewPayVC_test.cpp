@@ -29,7 +29,7 @@ class MVNewPayVCTest : public PayScreensTest {
     for (int code : codes) ways.push_back(Value::dict({{"z", code}, {"b", "way"}}));
     server_.setPayWays(ways);
   }
-  // A coupon picked in the picker (the first usable one listed).
+  // A coupon picked in the picker: a tap on the first one listed.
   void pickCoupon(const std::shared_ptr<MVNewPayVC>& c) {
     c->goToCoupons();
     os::testing::advance(1);
@@ -40,7 +40,7 @@ class MVNewPayVCTest : public PayScreensTest {
     ASSERT_FALSE(picker->tableView->visibleCells().empty());
     auto cell = std::dynamic_pointer_cast<MVCouponsCell>(picker->tableView->visibleCells()[0]);
     ASSERT_NE(cell, nullptr);
-    cell->btnClick();
+    ASSERT_TRUE(os::testing::tap(cell->btn.lock())) << os::testing::dumpViewTree(cell);
     os::testing::advance(1);
     ASSERT_EQ(os::ui::topPresentedViewController(root), nav()) << "the pick closed the picker";
   }
@@ -232,6 +232,30 @@ TEST_F(MVNewPayVCTest, WorkedExampleCouponDiscountAndPlatformCurrency) {
   EXPECT_TRUE(MVCashierOrder::current().couponId.isNil());
   EXPECT_EQ(MVCashierOrder::current().money, Value("10"));
   EXPECT_EQ(button->calls().back(), "show");
+}
+
+TEST_F(MVNewPayVCTest, ANewOrderHasNoCouponEvenWhenTheLastCashierWentAwayUnclosed) {
+  setWays({1});
+  setBalances(500, "0", "0");
+  giveCoupon("c1", Value("10"), Value("3"));
+  auto c = openAndLoad("10");
+  ASSERT_NE(c, nullptr);
+  pickCoupon(c);
+  ASSERT_EQ(MVCashierOrder::current().couponId, Value("c1"));
+  // Dismissed from outside: popAction never runs, the pick is not cleared.
+  os::ui::dismissViewControllerAnimated(*root, false, nullptr);
+  os::testing::advance(1);
+  ASSERT_EQ(nav(), nullptr);
+  c = openAndLoad("10");
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(MVCashierOrder::current().couponId.isNil());
+  EXPECT_EQ(label(c->realMoneyL), "100平台币");
+  press(c->payBtn);
+  ASSERT_TRUE(waitFor([&] { return !reports.empty(); }));
+  EXPECT_TRUE(reports[0].success);
+  const Value body = lastBody("Ttbpaynew/ttbnew");
+  EXPECT_FALSE(body.contains("cid")) << "the coupon of the earlier order is not spent";
+  EXPECT_EQ(body["b"], Value("100"));
 }
 
 TEST_F(MVNewPayVCTest, CouponsWorthMoreThanTheOrderOrWithoutNumbers) {

@@ -224,13 +224,23 @@ class TopUpTest : public PayPagesTest {
     if (!page) return nullptr;
     page->dataDic = std::move(dataDic);
     page->doRefreshBlock = [this](const Value& balance) { refreshed.push_back(text(balance)); };
+    pages_.push_back(page);
     show(page);
     return page;
+  }
+  // A balance reply may come in after the test, to a page something still
+  // holds: its block must not reach this fixture any more.
+  void TearDown() override {
+    for (const auto& weak : pages_) {
+      if (auto page = weak.lock()) page->doRefreshBlock = nullptr;
+    }
+    PayPagesTest::TearDown();
   }
   std::shared_ptr<os::ui::Button> amount(const std::shared_ptr<MVSuPtbVC>& page, long tag) {
     return std::dynamic_pointer_cast<os::ui::Button>(page->priceView.lock()->viewWithTag(tag));
   }
   std::vector<std::string> refreshed;
+  std::vector<std::weak_ptr<MVSuPtbVC>> pages_;
 };
 
 TEST_F(TopUpTest, WithoutDataTheBalanceReadsNullUntilTheRefreshAnswers) {

@@ -2,6 +2,10 @@
 // stand-in, logged-in session), the ZURAR.bundle of the build tree in the
 // main bundle, a shown key window with a root controller to present from,
 // the recording floating button, and the order's two blocks recorded.
+//
+// Process-wide state the cashier leaves behind is reset on both sides of a
+// test: the open order (its blocks point into the fixture), the wallet
+// bridge's kept block and order, and the payment SDK's facade.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,12 +22,14 @@
 #include "os/ui/Presentation.h"
 #include "os/ui/ViewController.h"
 #include "os/ui/Window.h"
+#include "paysdk/VedizeSDK.h"
 #include "platform/account/MVNewPayVCInterface.h"
 #include "platform/account/ROZHelperBtnInterface.h"
 #include "platform/account/testing/ROZHelperBtnRecorder.h"
 #include "platform/pay/MVBaseNav.h"
 #include "platform/pay/MVCashierOrder.h"
 #include "platform/pay/MVNewPayVC.h"
+#include "platform/pay/MVPayPlug.h"
 #include "platform/pay/PayTestSupport_test.h"
 #include "platform/ui/hud/MVProgressHUD.h"
 
@@ -44,6 +50,7 @@ class PayScreensTest : public PayTest {
     // Before the session store first reads the main bundle.
     std::filesystem::create_symlink(builtZurarBundle(), env_.bundle() + "/ZURAR.bundle");
     PayTest::SetUp();
+    forgetCashierState();
     window = std::make_shared<os::ui::Window>(os::ui::Rect(0, 0, 375, 667));
     root = std::make_shared<os::ui::ViewController>();
     window->setRootViewController(root);
@@ -57,7 +64,18 @@ class PayScreensTest : public PayTest {
     os::testing::discardPendingWork();
     ROZHelperBtnInterface::install(nullptr);
     MVNewPayVCInterface::install(nullptr);
+    forgetCashierState();
     PayTest::TearDown();
+  }
+  // The order, the wallet bridge and the payment SDK as a new process has
+  // them: no coupon id, block or wallet order from another test.
+  static void forgetCashierState() {
+    MVCashierOrder::current() = MVCashierOrder{};
+    auto& plug = MVPayPlug::sharedInstance();
+    plug.setBlock(nullptr);
+    plug.setVedizeInfo(nullptr);
+    plug.setPayWay(MVPayPlug::kPayWayVedize);
+    VedizeSDK::resetDefaultServiceForTesting();
   }
 
   static std::string text(const os::Value& v) { return v.isString() ? v.str() : os::describe(v); }

@@ -19,7 +19,6 @@
 // whole yuan toasts and opens nothing; the back button answers nothing.
 // The floating button is the recording double (no real one yet).
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +30,7 @@
 #include "os/dispatch/Testing.h"
 #include "os/foundation/Environment.h"
 #include "os/security/TrustedRoots.h"
+#include "os/testing/Httplib.h"
 #include "os/testing/UI.h"
 #include "os/testing/UIInput.h"
 #include "os/ui/Application.h"
@@ -280,10 +280,8 @@ class CashierE2E : public GameHostFixture {
     EXPECT_TRUE(b && b->isEnabled());
     return b && os::testing::tap(b);
   }
-  // The coupon button opens the picker; the player takes the first coupon
-  // listed and the picker closes. The pick sends the "使用" button's action:
-  // a tap at it lands on the cell's content view, which the table cell of
-  // os/ui attaches above the subviews the nib put on the cell itself.
+  // The coupon button opens the picker; the player taps "使用" on the first
+  // coupon listed and the picker closes.
   void pickFirstCoupon(const std::shared_ptr<MVNewPayVC>& c) {
     ASSERT_TRUE(tapButton(c->couponsBtn));
     os::testing::advance(1);
@@ -294,9 +292,7 @@ class CashierE2E : public GameHostFixture {
     ASSERT_FALSE(picker->tableView->visibleCells().empty());
     auto cell = std::dynamic_pointer_cast<MVCouponsCell>(picker->tableView->visibleCells()[0]);
     ASSERT_NE(cell, nullptr);
-    auto use = cell->btn.lock();
-    ASSERT_TRUE(use && use->isEnabled());
-    use->sendActionsForControlEvents(os::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(tapButton(cell->btn)) << os::testing::dumpViewTree(cell);
     os::testing::advance(1);
     ASSERT_EQ(os::ui::topPresentedViewController(host_), nav()) << "the pick closed the picker";
   }

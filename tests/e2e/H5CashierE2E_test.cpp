@@ -7,11 +7,8 @@
 // the order's block. Afterwards "UserAgent" is what it was.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "os/base/Describe.h"
 #include "os/base/ValuePrinter.h"
-#include "os/crypto/Base64.h"
 #include "os/dispatch/Testing.h"
 #include "os/foundation/JSONSerialization.h"
 #include "os/foundation/TestSupport.h"
@@ -19,7 +16,6 @@
 #include "os/security/TrustedRoots.h"
 #include "os/testing/UI.h"
 #include "os/ui/Application.h"
-#include "os/ui/Screen.h"
 #include "os/ui/Window.h"
 #include "os/web/WebViewBase.h"
 #include "paysdk/APayLoadViewInterface.h"
@@ -28,6 +24,7 @@
 #include "paysdk/h5/APayRoute.h"
 #include "paysdk/h5/VZPWebVC.h"
 #include "paysdk/net/APayNetwork.h"
+#include "tests/e2e/PaySDKE2ESupport_test.h"
 #include "tests/servers/CashierGatewayServer.h"
 #include "tests/servers/H5CashierPage.h"
 #include "tests/servers/H5CashierServer.h"
@@ -36,30 +33,17 @@ namespace {
 
 using os::Value;
 
-constexpr const char* kHostScheme = "CkplwhSnkKklHekyvg1001";
+using paysdk_e2e::kHostScheme;
 
-std::string order(int n) {
-  return "partner=\"2088\"&seller_id=\"s@shop.test\"&out_trade_no=\"h5-" + std::to_string(n) +
-         "\"&subject=\"钻石\"&total_fee=\"6.00\"&sign_type=\"RSA\"&sign=\"c2lnbg%3D%3D\"";
-}
+std::string order(int n) { return paysdk_e2e::payOrder("h5-" + std::to_string(n)); }
 
 class H5CashierE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    env_.write("Bundle/Info.plist",
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-               "<key>CFBundleIdentifier</key><string>com.example.game</string>"
-               "<key>CFBundleVersion</key><string>27</string></dict></plist>\n");
-    const char* dir = std::getenv("GH_BINARY_DIR");
-    std::error_code ec;
-    std::filesystem::copy(std::string(dir ? dir : ".") + "/paysdk/h5/bundle/VedizeSDK.bundle",
-                          env_.bundle() + "/VedizeSDK.bundle",
-                          std::filesystem::copy_options::recursive, ec);
-    ASSERT_FALSE(ec) << "VedizeSDK.bundle not built (GH_BINARY_DIR)";
+    paysdk_e2e::writeHostInfoPlist(env_);
+    ASSERT_NO_FATAL_FAILURE(paysdk_e2e::copyVedizeBundle(env_));
     app.launch();
-    window = std::make_shared<os::ui::Window>(os::ui::Screen::mainScreen().bounds());
-    window->setRootViewController(std::make_shared<os::ui::ViewController>());
-    window->makeKeyAndVisible();
+    window = paysdk_e2e::showKeyWindow();
 
     ASSERT_TRUE(gateway.start());
     ASSERT_TRUE(cashier.start());
@@ -71,17 +55,7 @@ class H5CashierE2E : public ::testing::Test {
     APayProcessor::setLogGatewayURL(gateway.logGatewayURL());
     VZPWebVC::setMobileWebHost("127.0.0.1:" + std::to_string(cashier.http().port()));
     // The route opens the stand-in's page, limited to the loopback host.
-    const std::string options =
-        os::crypto::base64Encode(os::dataFromString("{\"hosts\":[\"127.0.0.1\"]}"));
-    gateway.setReplyForAction(
-        "main",
-        CashierGatewayServer::replyWith(Value::dict(
-            {{"end_code", Value("0")},
-             {"form",
-              Value::dict({{"onload",
-                            Value::dict({{"name", Value("loc:openweb('" +
-                                                        cashier.url(H5CashierServer::kCashierPath) +
-                                                        "','收银台','" + options + "')")}})}})}})));
+    gateway.setReplyForAction("main", paysdk_e2e::openCashierPageReply(cashier));
 
     // The launch installation: the real processor, route, alert and badge.
     APayProcessorInterface::setFactory(

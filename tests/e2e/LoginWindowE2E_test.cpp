@@ -37,6 +37,9 @@ class LoginWindowE2E : public e2e::GameHostFixture {
   LoginWindowE2E() : GameHostFixture("login-window-e2e-") {}
 
   void SetUp() override {
+    // The container's path repeats with the test's name (--gtest_repeat):
+    // the defaults read it afresh instead of keeping the last run's account.
+    os::foundation::UserDefaults::resetStandardUserDefaults();
     GameHostFixture::SetUp();
     // The facade does its own work: no double.
     MVmsSDK::setBackend(nullptr);
@@ -69,6 +72,7 @@ class LoginWindowE2E : public e2e::GameHostFixture {
     MVEndpointTable::setPlatformAPIServerURL("");
     GameHostFixture::TearDown();
     os::foundation::Environment::setDevicePath(devicePath_);
+    os::foundation::UserDefaults::resetStandardUserDefaults();
   }
 
   // Launches as the program entry does, with the platform API stand-in and a
@@ -125,7 +129,10 @@ class LoginWindowE2E : public e2e::GameHostFixture {
   static bool tapText(const os::ui::ViewPtr& root, std::string_view text) {
     auto view = in(root, text);
     EXPECT_TRUE(view) << "no " << text << "\n" << (root ? os::testing::dumpViewTree(root) : "");
-    return view && os::testing::tap(view);
+    if (!view) return false;
+    if (os::testing::tap(view)) return true;
+    ADD_FAILURE() << "the tap on " << text << " did not land\n" << os::testing::dumpWindows();
+    return false;
   }
   static bool type(const std::weak_ptr<os::ui::TextField>& field, std::string_view text) {
     auto f = field.lock();
@@ -150,15 +157,17 @@ class LoginWindowE2E : public e2e::GameHostFixture {
   bool pick(const std::shared_ptr<MVLoginVC>& vc, std::string_view nickname) {
     auto chooser = vc->subNameView();
     if (auto table = chooser->tableView.lock()) table->layoutIfNeeded();
+    // Counted before the tap: the pick leaves on a worker thread at once and
+    // may be on the server before the tap returns.
+    const std::size_t notified = gamePage_->repliesWithAction("loginNotify").size();
+    const std::size_t picks = platform_.apiRequestCount("Index/adddllog");
     auto row = in(chooser, nickname);
     if (!row || !os::testing::tap(row->superview())) {
       ADD_FAILURE() << "no row " << nickname << "\n" << os::testing::dumpViewTree(chooser);
       return false;
     }
-    const std::size_t notified = gamePage_->repliesWithAction("loginNotify").size();
-    const std::size_t picks = platform_.apiRequestCount("Index/adddllog");
     if (!waitFor([&] { return platform_.apiRequestCount("Index/adddllog") > picks; })) {
-      ADD_FAILURE() << "the pick was not sent";
+      ADD_FAILURE() << "the pick was not sent\n" << os::testing::dumpWindows();
       return false;
     }
     // The pick's reply is on its way; the spring starts when it is in.

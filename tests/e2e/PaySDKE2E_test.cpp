@@ -13,20 +13,16 @@
 // Each final result asks the gateway for the configuration once ("obtain").
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "VUDorUdedovuzIRE/Sources/ASSCommon.h"
 #include "VUDorUdedovuzIRE/Sources/ASSSecurityManager.h"
 #include "os/base/Strings.h"
 #include "os/base/ValuePrinter.h"
-#include "os/crypto/Base64.h"
 #include "os/dispatch/Testing.h"
 #include "os/foundation/FileManager.h"
 #include "os/foundation/TestSupport.h"
 #include "os/security/TrustedRoots.h"
 #include "os/testing/UI.h"
 #include "os/ui/Application.h"
-#include "os/ui/Screen.h"
 #include "os/ui/Window.h"
 #include "paysdk/APConfig.h"
 #include "paysdk/APayLoadViewInterface.h"
@@ -40,6 +36,7 @@
 #include "paysdk/h5/APayRoute.h"
 #include "paysdk/h5/VZPWebVC.h"
 #include "paysdk/net/APayNetwork.h"
+#include "tests/e2e/PaySDKE2ESupport_test.h"
 #include "tests/servers/CashierGatewayServer.h"
 #include "tests/servers/H5CashierPage.h"
 #include "tests/servers/H5CashierServer.h"
@@ -51,26 +48,12 @@ namespace {
 
 using os::Value;
 
-constexpr const char* kHostScheme = "CkplwhSnkKklHekyvg1001";
+using paysdk_e2e::kHostScheme;
 constexpr const char* kWalletScheme = "vedizematrixbwf0cml3";
 
-std::string order(const std::string& id) {
-  return "partner=\"2088\"&seller_id=\"s@shop.test\"&out_trade_no=\"" + id +
-         "\"&subject=\"钻石\"&total_fee=\"6.00\"&sign_type=\"RSA\"&sign=\"c2lnbg%3D%3D\"";
-}
+std::string order(const std::string& id) { return paysdk_e2e::payOrder(id); }
 
-// The host's application delegate: "safepay" returns go to the facade.
-class HostDelegate : public os::ui::ApplicationDelegate {
- public:
-  std::vector<Value> returns;
-  std::optional<bool> application_openURL_options(os::ui::Application&, const os::URLPtr& url,
-                                                  const Value&) override {
-    if (url->host() != "safepay") return false;
-    VedizeSDK::defaultService()->processOrderWithPaymentResult(
-        url, [this](const Value& result) { returns.push_back(result); });
-    return true;
-  }
-};
+using HostDelegate = paysdk_e2e::SafepayHostDelegate;
 
 class PaySDKE2E : public ::testing::Test {
  protected:
@@ -80,21 +63,11 @@ class PaySDKE2E : public ::testing::Test {
     os::testing::runMainUntil(
         [] { return APayNetwork::defaultClient().operationQueue()->operationCount() == 0; }, 10);
     os::testing::runUntilIdle();
-    env_.write("Bundle/Info.plist",
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-               "<key>CFBundleIdentifier</key><string>com.example.game</string>"
-               "<key>CFBundleVersion</key><string>27</string></dict></plist>\n");
-    const char* dir = std::getenv("GH_BINARY_DIR");
-    std::error_code ec;
-    std::filesystem::copy(std::string(dir ? dir : ".") + "/paysdk/h5/bundle/VedizeSDK.bundle",
-                          env_.bundle() + "/VedizeSDK.bundle",
-                          std::filesystem::copy_options::recursive, ec);
-    ASSERT_FALSE(ec) << "VedizeSDK.bundle not built (GH_BINARY_DIR)";
+    paysdk_e2e::writeHostInfoPlist(env_);
+    ASSERT_NO_FATAL_FAILURE(paysdk_e2e::copyVedizeBundle(env_));
     app.setDelegate(delegate);
     app.launch();
-    window = std::make_shared<os::ui::Window>(os::ui::Screen::mainScreen().bounds());
-    window->setRootViewController(std::make_shared<os::ui::ViewController>());
-    window->makeKeyAndVisible();
+    window = paysdk_e2e::showKeyWindow();
 
     // The stand-ins, their authorities installed as a profile would.
     ASSERT_TRUE(security.start());
@@ -110,17 +83,7 @@ class PaySDKE2E : public ::testing::Test {
     APayNetwork::setDefaultURL(gateway.gatewayURL());
     APayProcessor::setLogGatewayURL(log.logGatewayURL());
     VZPWebVC::setMobileWebHost("127.0.0.1:" + std::to_string(cashier.http().port()));
-    const std::string options =
-        os::crypto::base64Encode(os::dataFromString("{\"hosts\":[\"127.0.0.1\"]}"));
-    gateway.setReplyForAction(
-        "main",
-        CashierGatewayServer::replyWith(Value::dict(
-            {{"end_code", Value("0")},
-             {"form",
-              Value::dict({{"onload",
-                            Value::dict({{"name", Value("loc:openweb('" +
-                                                        cashier.url(H5CashierServer::kCashierPath) +
-                                                        "','收银台','" + options + "')")}})}})}})));
+    gateway.setReplyForAction("main", paysdk_e2e::openCashierPageReply(cashier));
     VedizeSDKH5Pay::Hosts hosts;
     hosts.h5Cashier = "h5.example";
     VedizeSDKH5Pay::setHosts(hosts);
@@ -232,8 +195,8 @@ TEST_F(PaySDKE2E, H5PaymentIsTrackedAndItsRecordUploadedUntilAccepted) {
   wallet->setAnswer(WalletApp::Answer::Paid);
   os::testing::advance(31);  // past the payment gate and the configuration interval
   VedizeSDK::defaultService()->payOrder(order("wallet-2"), kHostScheme, nullptr);
-  ASSERT_TRUE(waitFor([&] { return delegate->returns.size() == 1; }));
-  EXPECT_EQ(delegate->returns[0]["resultStatus"], Value("9000"));
+  ASSERT_TRUE(waitFor([&] { return delegate->results.size() == 1; }));
+  EXPECT_EQ(delegate->results[0]["resultStatus"], Value("9000"));
   ASSERT_TRUE(waitForFinish());
   ASSERT_TRUE(waitFor([&] { return log.requestCount() == 2 && trackFiles().empty(); }));
   EXPECT_EQ(withoutClosingTime(log.requests()[1].recordText), record);
@@ -248,9 +211,9 @@ TEST_F(PaySDKE2E, WalletPaymentWithoutErrorsLeavesNoTrackFile) {
   std::vector<Value> orderResults;
   VedizeSDK::defaultService()->payOrder(order("wallet-1"), kHostScheme,
                                         [&](const Value& r) { orderResults.push_back(r); });
-  ASSERT_TRUE(waitFor([&] { return delegate->returns.size() == 1; }));
-  EXPECT_EQ(delegate->returns[0]["resultStatus"], Value("9000"));
-  EXPECT_EQ(delegate->returns[0]["result"], Value(WalletApp::paidResult()));
+  ASSERT_TRUE(waitFor([&] { return delegate->results.size() == 1; }));
+  EXPECT_EQ(delegate->results[0]["resultStatus"], Value("9000"));
+  EXPECT_EQ(delegate->results[0]["result"], Value(WalletApp::paidResult()));
   EXPECT_TRUE(orderResults.empty());
   ASSERT_TRUE(waitForFinish());
   ASSERT_TRUE(waitFor([&] { return configRequests() == 1; }));
@@ -286,7 +249,7 @@ TEST_F(PaySDKE2E, InterceptedH5PayAddressIsPaidByTheWalletInTheUrlPayForm) {
     EXPECT_EQ(results[0]["resultCode"], Value("9000"));
     EXPECT_TRUE(results[0].contains("returnUrl"));
   }
-  EXPECT_TRUE(delegate->returns.empty()) << "the stored block of a URL pay answers";
+  EXPECT_TRUE(delegate->results.empty()) << "the stored block of a URL pay answers";
   ASSERT_TRUE(waitForFinish());
   ASSERT_TRUE(waitFor([&] { return configRequests() == 1; }));
   EXPECT_TRUE(trackFiles().empty());

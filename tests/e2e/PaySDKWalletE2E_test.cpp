@@ -16,38 +16,22 @@
 #include "os/ui/Application.h"
 #include "paysdk/VedizeSDK.h"
 #include "paysdk/testing/PaySDKDoubles.h"
+#include "tests/e2e/PaySDKE2ESupport_test.h"
 #include "tests/servers/WalletApp.h"
 
 namespace {
 
 using os::Value;
 
-constexpr const char* kHostScheme = "CkplwhSnkKklHekyvg1001";
-constexpr const char* kOrder =
-    "partner=\"2088\"&seller_id=\"s@shop.test\"&out_trade_no=\"0618-1\"&subject=\"钻石\"&"
-    "total_fee=\"6.00\"&sign_type=\"RSA\"&sign=\"c2lnbg%3D%3D\"";
+using paysdk_e2e::kHostScheme;
+const std::string kOrder = paysdk_e2e::payOrder("0618-1");
 
-// The host's application delegate: every "safepay" URL goes to the facade
-// with the block the host keeps for wallet returns.
-class HostDelegate : public os::ui::ApplicationDelegate {
- public:
-  std::vector<Value> results;
-  std::optional<bool> application_openURL_options(os::ui::Application&, const os::URLPtr& url,
-                                                  const Value&) override {
-    if (url->host() != "safepay") return false;
-    VedizeSDK::defaultService()->processOrderWithPaymentResult(
-        url, [this](const Value& result) { results.push_back(result); });
-    return true;
-  }
-};
+using HostDelegate = paysdk_e2e::SafepayHostDelegate;
 
 class PaySDKWalletE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    env_.write("Bundle/Info.plist",
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-               "<key>CFBundleIdentifier</key><string>com.example.game</string>"
-               "<key>CFBundleVersion</key><string>27</string></dict></plist>\n");
+    paysdk_e2e::writeHostInfoPlist(env_);
     app.setDelegate(delegate_);
     app.launch();
   }

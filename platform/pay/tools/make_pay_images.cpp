@@ -13,15 +13,12 @@
 //   make_pay_images BUNDLE_FOLDER
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <string>
 
-#include "os/base/Data.h"
 #include "os/graphics/Color.h"
 #include "os/graphics/Context.h"
-#include "os/graphics/Image.h"
-#include "os/graphics/ImageContext.h"
+#include "os/graphics/PNGFile.h"
 
 namespace {
 
@@ -31,39 +28,10 @@ g::Color rgb(int r, int gr, int b) {
   return g::Color::colorWithRed(r / 255.0, gr / 255.0, b / 255.0);
 }
 
-// Draws with the block into a transparent picture of the size (points) at
-// scale 2 and writes it as PNG, atomically. False on failure (reported).
+// Draws with the block into a picture of the size (points) at scale 2 and
+// writes it as PNG. False on failure (reported).
 bool drawPNG(const std::string& path, g::Size size, const std::function<void(g::Context&)>& draw) {
-  g::beginImageContextWithOptions(size, false, 2);
-  auto context = g::getCurrentContext();
-  if (!context) {
-    std::fprintf(stderr, "make_pay_images: no context for %s\n", path.c_str());
-    return false;
-  }
-  draw(*context);
-  auto image = g::getImageFromCurrentImageContext();
-  g::endImageContext();
-  os::Data png = image ? g::PNGRepresentation(*image) : os::Data();
-  if (png.empty()) {
-    std::fprintf(stderr, "make_pay_images: drawing %s failed\n", path.c_str());
-    return false;
-  }
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  const std::string temporary = path + ".tmp";
-  FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) {
-    std::perror(temporary.c_str());
-    return false;
-  }
-  bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::perror(path.c_str());
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  return g::drawPNGFile(path, size, 2, draw, "make_pay_images");
 }
 
 void coin(g::Context& c, const g::Color& face, const g::Color& rim) {

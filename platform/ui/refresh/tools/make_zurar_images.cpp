@@ -14,58 +14,22 @@
 // no binary made elsewhere.
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <string>
 
-#include "os/base/Data.h"
 #include "os/graphics/Color.h"
 #include "os/graphics/Context.h"
-#include "os/graphics/Image.h"
-#include "os/graphics/ImageContext.h"
+#include "os/graphics/PNGFile.h"
 
 namespace {
 
 namespace g = os::graphics;
 
-// Draws with the block into a transparent picture of the size (points) at
-// the scale and writes it as PNG, atomically. False on failure (reported).
+// Draws with the block into a picture of the size (points) at the scale
+// and writes it as PNG. False on failure (reported).
 bool drawPNG(const std::string& path, g::Size size, double scale,
              const std::function<void(g::Context&)>& draw) {
-  g::beginImageContextWithOptions(size, false, scale);
-  auto context = g::getCurrentContext();
-  if (!context) {
-    std::fprintf(stderr, "make_zurar_images: no context for %s\n", path.c_str());
-    return false;
-  }
-  draw(*context);
-  auto image = g::getImageFromCurrentImageContext();
-  g::endImageContext();
-  if (!image) {
-    std::fprintf(stderr, "make_zurar_images: drawing %s failed\n", path.c_str());
-    return false;
-  }
-  os::Data png = g::PNGRepresentation(*image);
-  if (png.empty()) {
-    std::fprintf(stderr, "make_zurar_images: encoding %s failed\n", path.c_str());
-    return false;
-  }
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  std::string temporary = path + ".tmp";
-  FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) {
-    std::perror(temporary.c_str());
-    return false;
-  }
-  bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::perror(path.c_str());
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  return g::drawPNGFile(path, size, scale, draw, "make_zurar_images");
 }
 
 // A downward arrow: a shaft and a head, 15 x 40 points.

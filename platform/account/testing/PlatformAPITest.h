@@ -1,0 +1,56 @@
+// The base fixture of the tests against the platform API: a throw-away
+// container, the platform API stand-in (account server role, with its pay
+// paths) on loopback as the configured server, and a fresh session store
+// with app "1001", game "10086" and channel "102". Subclasses that extend
+// SetUp() call this one first and return when it failed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "os/base/Value.h"
+#include "os/device/AdvertisingIdentifierManager.h"
+#include "os/dispatch/Testing.h"
+#include "os/foundation/TestSupport.h"
+#include "os/testing/HttpServer.h"
+#include "platform/net/MVEndpointTable.h"
+#include "platform/net/ShareVale.h"
+#include "tests/servers/PlatformAPIServer.h"
+
+class PlatformAPITest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.start());
+    MVEndpointTable::setPlatformAPIServerURL(server_.hostURL());
+    ShareVale::distroyInstance();
+    auto& store = ShareVale::sharedInstance();
+    store.setAppID("1001");
+    store.setGameID("10086");
+    store.setChanelid("102");
+  }
+  void TearDown() override {
+    ShareVale::distroyInstance();
+    MVEndpointTable::setPlatformAPIServerURL("");
+  }
+
+  ShareVale& store() { return ShareVale::sharedInstance(); }
+  static os::Value adId() {
+    return os::Value(
+        os::device::AdvertisingIdentifierManager::sharedManager()->advertisingIdentifier());
+  }
+  static bool waitFor(const std::function<bool()>& done) { return os::testing::runMainUntil(done); }
+  // Faults every later request to an API path.
+  void fault(const char* apiPath, os::testing::HttpFault fault) {
+    server_.fault(PlatformAPIServer::route(apiPath), fault);
+  }
+  // Every later request to an API path answers nothing (connection closed).
+  void refuseConnections(const char* apiPath) {
+    os::testing::HttpFault closed;
+    closed.closeWithoutAnswer = true;
+    fault(apiPath, closed);
+  }
+
+  os::foundation::testsupport::ScopedEnvironment env_;
+  PlatformAPIServer server_{PlatformAPIServer::Role::AccountServer};
+};
