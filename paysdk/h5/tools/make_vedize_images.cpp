@@ -14,11 +14,9 @@
 #include <numbers>
 #include <string>
 
-#include "os/base/Data.h"
 #include "os/graphics/Color.h"
 #include "os/graphics/Context.h"
-#include "os/graphics/Image.h"
-#include "os/graphics/ImageContext.h"
+#include "os/graphics/PNGFile.h"
 
 namespace {
 
@@ -30,24 +28,9 @@ const g::Color kGrey = g::Color::colorWithRed(0.35, 0.35, 0.38, 1);
 const g::Color kPressed = g::Color::colorWithRed(0.65, 0.65, 0.68, 1);
 
 bool write(const std::string& path, double width, double height, double scale, const Draw& draw) {
-  g::beginImageContextWithOptions(g::Size{width, height}, false, scale);
-  auto context = g::getCurrentContext();
-  draw(*context, width, height);
-  auto image = g::getImageFromCurrentImageContext();
-  g::endImageContext();
-  if (!image) return false;
-  os::Data png = g::PNGRepresentation(*image);
-  if (png.empty()) return false;
-  const std::string temporary = path + ".tmp";
-  FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  return g::drawPNGFile(
+      path, g::Size{width, height}, scale, [&](g::Context& c) { draw(c, width, height); },
+      "make_vedize_images");
 }
 
 // A chevron pointing left.
