@@ -1,5 +1,6 @@
 #include "platform/account/MVmsSDK.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -64,9 +65,16 @@ bool handleOpenURL(const os::URLPtr& url) {
   const auto items = components(host, '&');
   // The marker alone names no account: nothing to store.
   if (items.size() < 2) return false;
-  // Escapes in the host can spell bytes that are no text; such a pair could
-  // not be stored as sent, so it is not taken at all.
-  if (!os::isValidUTF8(items[1]) || !os::isValidUTF8(items.back())) return false;
+  // Escapes in the host can spell bytes that are no text, or control
+  // characters no account name or password holds (a NUL cut the stored
+  // value short); such a pair could not be stored as sent, so it is not
+  // taken at all.
+  auto storable = [](const std::string& text) {
+    return os::isValidUTF8(text) && std::none_of(text.begin(), text.end(), [](char c) {
+             return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+           });
+  };
+  if (!storable(items[1]) || !storable(items.back())) return false;
   store.setUserName(os::Value(items[1]));
   store.setPassWord(os::Value(items.back()));
   os::foundation::NotificationCenter::defaultCenter().post(MVmsSDK::kQuickLoginNotification);

@@ -245,6 +245,8 @@ TEST_F(MVmsSDKTest, IncomingURLs) {
       {"CkplwhSnkKklHekyvg10086://MER_QUICK&%E5%BC%A0&pw", true, false, "张", "pw"},
       {"CkplwhSnkKklHekyvg10086://MER_QUICK&Ma%e0QUMK", false, false, "kept", "keptpw"},
       {"CkplwhSnkKklHekyvg10086://MER_QUICK&name&p%ff", false, false, "kept", "keptpw"},
+      {"CkplwhSnkKklHekyvg10086://MER_QUICK&pl%00x&pw", false, false, "kept", "keptpw"},
+      {"CkplwhSnkKklHekyvg10086://MER_QUICK&name&p%0Aw", false, false, "kept", "keptpw"},
       {"CkplwhSnkKklHekyvg10086://elsewhere&a&b", false, false, "kept", "keptpw"},
   };
   int expectedPosts = 0;
