@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the end-to-end tests and the road player with ThreadSanitizer in a
+# build folder of their own (only the targets they need) and runs them: the
+# end-to-end suites cross every thread the application uses (network I/O,
+# worker queues, decode pools, the payment SDK's operation threads) and the
+# road plays the whole application once. A data race fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/ccache-env.sh
+
+BUILD_DIR=${TSAN_BUILD_DIR:-build/tsan}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DGH_TSAN=ON >/dev/null
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target tests_e2e_test gamehost_road gamehost_bundle
+
+# halt_on_error: the first race ends the test binary with a report.
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp}
+cd "$BUILD_DIR"
+# Kernels with high mmap randomisation break ThreadSanitizer's memory layout:
+# run the tests with address-space randomisation off for these processes.
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+  exec setarch "$(uname -m)" -R ctest --output-on-failure -j "$(nproc)" -R '^(tests_e2e|gamehost_road)$'
+fi
+exec ctest --output-on-failure -j "$(nproc)" -R '^(tests_e2e|gamehost_road)$'
