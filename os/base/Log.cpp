@@ -70,12 +70,63 @@ std::size_t codePointCount(std::string_view text) {
   return count;
 }
 
+bool isAsciiLetter(char c) { return isAsciiLower(c) || isAsciiUpper(c); }
+bool isSchemeCharacter(char c) {
+  return isAsciiLetter(c) || isAsciiDigit(c) || c == '+' || c == '-' || c == '.';
+}
+// Whether a character can be part of a URL written in a log line: anything
+// printable but white space, quotes and <>\^`{|}.
+bool isURLCharacter(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u <= 0x20 || u == 0x7F) return false;
+  switch (c) {
+    case '"':
+    case '\'':
+    case '<':
+    case '>':
+    case '\\':
+    case '^':
+    case '`':
+    case '{':
+    case '|':
+    case '}':
+      return false;
+    default:
+      return true;
+  }
+}
+
+int hexValue(char c) {
+  if (isAsciiDigit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A query item's name as the server reads it: "+" is a space, "%XX" a byte.
+std::string queryNameOf(std::string_view raw) {
+  std::string name;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '+') {
+      name.push_back(' ');
+    } else if (raw[i] == '%' && i + 2 < raw.size() && hexValue(raw[i + 1]) >= 0 &&
+               hexValue(raw[i + 2]) >= 0) {
+      name.push_back(static_cast<char>(hexValue(raw[i + 1]) * 16 + hexValue(raw[i + 2])));
+      i += 2;
+    } else {
+      name.push_back(raw[i]);
+    }
+  }
+  return name;
+}
+
 }  // namespace
 
 bool isSecretLogKey(std::string_view key) {
   static const std::array<std::string_view, 4> kAnywhere = {"token", "password", "passwd",
                                                             "secret"};
-  static const std::array<std::string_view, 3> kWords = {"sign", "signature", "pwd"};
+  static const std::array<std::string_view, 7> kWords = {"sign", "signature", "pwd",   "sid",
+                                                         "key",  "appkey",    "apikey"};
   const std::string lowered = lowercaseASCII(key);
   for (std::string_view part : kAnywhere) {
     if (lowered.find(part) != std::string::npos) return true;
@@ -116,7 +167,46 @@ Value maskedForLog(const Value& value) {
   return value;
 }
 
-void logLine(std::string_view line) {
+std::string maskedURLsInText(std::string_view text) {
+  std::string out;
+  std::size_t copied = 0;  // text before this offset is in out
+  std::size_t searchFrom = 0;
+  while (true) {
+    const std::size_t mark = text.find("://", searchFrom);
+    if (mark == std::string_view::npos) break;
+    searchFrom = mark + 3;
+    std::size_t start = mark;
+    while (start > copied && isSchemeCharacter(text[start - 1])) --start;
+    if (start == mark || !isAsciiLetter(text[start])) continue;
+    std::size_t end = mark + 3;
+    while (end < text.size() && isURLCharacter(text[end])) ++end;
+    searchFrom = end;
+    std::size_t items = text.find_first_of("?#", mark + 3);
+    if (items == std::string_view::npos || items >= end) continue;
+    // Each item runs from after a separator to the next one (or the URL's end).
+    while (items < end) {
+      const std::size_t itemStart = items + 1;
+      std::size_t itemEnd = text.find_first_of("&?#", itemStart);
+      if (itemEnd == std::string_view::npos || itemEnd > end) itemEnd = end;
+      const std::string_view item = text.substr(itemStart, itemEnd - itemStart);
+      const std::size_t eq = item.find('=');
+      if (eq != std::string_view::npos && eq + 1 < item.size() &&
+          isSecretLogKey(queryNameOf(item.substr(0, eq)))) {
+        const std::size_t valueStart = itemStart + eq + 1;
+        out.append(text.substr(copied, valueStart - copied));
+        out += maskedSecret(text.substr(valueStart, itemEnd - valueStart));
+        copied = itemEnd;
+      }
+      items = itemEnd;
+    }
+  }
+  if (copied == 0) return std::string(text);
+  out.append(text.substr(copied));
+  return out;
+}
+
+void logLine(std::string_view rawLine) {
+  const std::string line = maskedURLsInText(rawLine);
   std::lock_guard<std::mutex> lock(logMutex());
   bool quiet = false;
   for (auto* c : captures()) {

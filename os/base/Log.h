@@ -3,7 +3,9 @@
 // Secrets never reach a log line whole: code that logs a form, a reply or
 // any other dictionary of outside values logs maskedForLog(value) instead,
 // which keeps the first four characters of every secret ("abcd…") so lines
-// can still be matched against each other.
+// can still be matched against each other. URLs are masked on the way out:
+// every line logged (captured lines too) has the values of secret query
+// items masked in each URL it holds (see maskedURLsInText).
 #pragma once
 
 #include <functional>
@@ -16,7 +18,8 @@
 
 namespace os {
 
-// Writes one already-formatted line (a trailing newline is added).
+// Writes one already-formatted line (a trailing newline is added), its URLs
+// masked as maskedURLsInText does.
 void logLine(std::string_view line);
 template <typename... Args>
 void log(std::string_view fmt, const Args&... args) {
@@ -27,9 +30,10 @@ void log(std::string_view fmt, const Args&... args) {
 
 // True for a key that names a secret, in any letter case: a key holding
 // "token", "password", "passwd" or "secret" anywhere ("access_token",
-// "userPassword"), or with a word "sign", "signature" or "pwd" (words split
-// at "_", "-", "." and lower-to-upper case changes: "sign", "pay_sign",
-// "paySign"; not "design").
+// "userPassword"), or with a word "sign", "signature", "pwd", "sid" (a
+// session id), "key", "appkey" or "apikey" (words split at "_", "-", "." and
+// lower-to-upper case changes: "sign", "pay_sign", "paySign", "public_key";
+// not "design", "side" or "keyword").
 bool isSecretLogKey(std::string_view key);
 // The masked form of a secret: its first four characters and "…" for a text
 // of eight characters or more; "…" alone for a shorter one (four characters
@@ -42,6 +46,13 @@ std::string maskedSecret(std::string_view text);
 // are; everything else is copied unchanged, in the same key order, so the
 // log line reads like the original. Other values answer themselves.
 Value maskedForLog(const Value& value);
+// The text with the value of every secret query item (isSecretLogKey of its
+// percent-decoded name) replaced by its maskedSecret, in every URL the text
+// holds: a URL starts at "scheme://" and ends before white space, a control
+// character, a quote or one of <>\^`{|}; its items are the "name=value"
+// pieces after the first "?" or "#", split at "&", "?" and "#" (so a query
+// inside a fragment counts too). Everything else is left as it is.
+std::string maskedURLsInText(std::string_view text);
 
 namespace testing {
 // While alive, captures every logged line (and still writes it to stderr

@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "os/base/URL.h"
+
 namespace os {
 namespace {
 
@@ -41,7 +43,9 @@ TEST(LogTest, SecretKeysInAnyCase) {
       {"signature", true}, {"password", true},  {"userPassword", true},   {"passwd", true},
       {"pwd", true},       {"login-pwd", true}, {"client_secret", true},  {"uid", false},
       {"design", false},   {"signal", false},   {"super_user_id", false}, {"random", false},
-      {"", false},
+      {"sid", true},       {"SID", true},       {"user_sid", true},       {"side", false},
+      {"key", true},       {"appkey", true},    {"public_key", true},     {"apiKey", true},
+      {"keyword", false},  {"monkey", false},   {"keys", false},          {"", false},
   };
   for (const auto& [key, secret] : table) EXPECT_EQ(isSecretLogKey(key), secret) << key;
 }
@@ -97,6 +101,39 @@ TEST(LogTest, MaskedForLogHidesSecretsAtEveryLevel) {
     EXPECT_FALSE(capture.contains(secret)) << secret;
   }
   EXPECT_TRUE(capture.contains("player01"));
+}
+
+// Secret query values are masked in every URL a line holds, wherever the URL
+// sits in the line and whatever its scheme; names are read decoded.
+TEST(LogTest, URLsInLinesHaveSecretQueryValuesMasked) {
+  const std::pair<const char*, const char*> table[] = {
+      {"url str = https://u.test/center?gid=7&sid=0123456789abcdef&sign=fedcba9876543210",
+       "url str = https://u.test/center?gid=7&sid=0123…&sign=fedc…"},
+      {"load http://h/p?token=abcdefghij#top", "load http://h/p?token=abcd…#top"},
+      {"merivo://rw?password=hunter2222&name=p1", "merivo://rw?password=hunt…&name=p1"},
+      {"http://h/?key=short&appkey=bemk@!tav", "http://h/?key=…&appkey=bemk…"},
+      // A query inside the fragment, as a single-page address carries it.
+      {"http://h/#/user?uid=1&sid=abcdefgh12", "http://h/#/user?uid=1&sid=abcd…"},
+      // Escaped and upper-case names are the same names.
+      {"http://h/?s%69d=abcdefgh12&TOKEN=abcdefgh12", "http://h/?s%69d=abcd…&TOKEN=abcd…"},
+      // The URL ends at a quote, a space or a brace; what follows is not its query.
+      {"{url = \"http://h/?sid=abcdefgh12\"; sid=keep-this-1}",
+       "{url = \"http://h/?sid=abcd…\"; sid=keep-this-1}"},
+      {"a http://h/?sid=abcdefgh12 and https://i/?token=zyxwvuts99 end",
+       "a http://h/?sid=abcd… and https://i/?token=zyxw… end"},
+      // Nothing to mask: no secret names, empty values, no query, no URL.
+      {"http://h/?uid=1&side=2&keyword=3", "http://h/?uid=1&side=2&keyword=3"},
+      {"http://h/?sid=&token", "http://h/?sid=&token"},
+      {"http://h/sid=abcdefgh12/x", "http://h/sid=abcdefgh12/x"},
+      {"sid=abcdefgh12 ://?sid=abcdefgh12", "sid=abcdefgh12 ://?sid=abcdefgh12"},
+  };
+  for (const auto& [text, masked] : table) EXPECT_EQ(maskedURLsInText(text), masked) << text;
+
+  // Every logged line goes through it, a URL value printed with %@ too.
+  testing::LogCapture capture;
+  log("url str = %@", Value(URL::parse("https://u.test/c?sid=0123456789abcdef&v=1")));
+  EXPECT_EQ(capture.lines(),
+            (std::vector<std::string>{"url str = https://u.test/c?sid=0123…&v=1"}));
 }
 
 }  // namespace

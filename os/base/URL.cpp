@@ -57,6 +57,75 @@ bool validScheme(std::string_view s) {
 
 std::optional<UrlParts> split(std::string_view text);
 
+// RFC 3986's dec-octet "." dec-octet "." dec-octet "." dec-octet: 0 to 255,
+// no leading zeros.
+bool isIPv4Address(std::string_view s) {
+  int octets = 0;
+  std::size_t i = 0;
+  while (true) {
+    std::size_t start = i;
+    int value = 0;
+    while (i < s.size() && isDigit(s[i]) && i - start < 3) value = value * 10 + (s[i++] - '0');
+    const std::size_t digits = i - start;
+    if (digits == 0 || value > 255 || (digits > 1 && s[start] == '0')) return false;
+    if (++octets == 4) return i == s.size();
+    if (i >= s.size() || s[i] != '.') return false;
+    ++i;
+  }
+}
+
+// One to four hexadecimal digits.
+bool isH16(std::string_view s) {
+  if (s.empty() || s.size() > 4) return false;
+  for (char c : s) {
+    if (!isHex(c)) return false;
+  }
+  return true;
+}
+
+// The groups of one side of an IPv6 address ("" gives none): h16 pieces split
+// at ":", the last of the whole address possibly an IPv4 address (two
+// groups). -1 when a piece is neither.
+int ipv6Groups(std::string_view s, bool mayEndInIPv4) {
+  if (s.empty()) return 0;
+  int groups = 0;
+  while (true) {
+    std::size_t colon = s.find(':');
+    std::string_view piece = s.substr(0, colon);
+    if (colon == std::string_view::npos) {
+      if (isH16(piece)) return groups + 1;
+      return mayEndInIPv4 && isIPv4Address(piece) ? groups + 2 : -1;
+    }
+    if (!isH16(piece)) return -1;
+    ++groups;
+    s.remove_prefix(colon + 1);
+  }
+}
+
+// RFC 3986's IPv6address: eight 16-bit groups, the last two possibly an IPv4
+// address, or fewer around one "::" that stands for at least one group.
+bool isIPv6Address(std::string_view s) {
+  std::size_t gap = s.find("::");
+  if (gap == std::string_view::npos) return ipv6Groups(s, true) == 8;
+  std::string_view before = s.substr(0, gap);
+  std::string_view after = s.substr(gap + 2);
+  if (after.find("::") != std::string_view::npos) return false;
+  int head = ipv6Groups(before, false);
+  int tail = ipv6Groups(after, true);
+  return head >= 0 && tail >= 0 && head + tail <= 7;
+}
+
+// Whether a "%XX" escape in the text stands for a control byte (C0 or DEL).
+bool escapesAControlByte(std::string_view s) {
+  for (std::size_t i = 0; i + 2 < s.size(); ++i) {
+    if (s[i] != '%' || !isHex(s[i + 1]) || !isHex(s[i + 2])) continue;
+    int value = std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16);
+    if (value < 0x20 || value == 0x7F) return true;
+    i += 2;
+  }
+  return false;
+}
+
 std::string decode(std::string_view s) {
   auto d = stringByRemovingPercentEncoding(s);
   if (d) return *d;
@@ -160,9 +229,7 @@ std::optional<UrlParts> split(std::string_view text) {
       std::size_t close = hostPort.find(']');
       if (close == std::string_view::npos) return std::nullopt;
       std::string_view ip = hostPort.substr(1, close - 1);
-      for (char c : ip) {
-        if (!(isHex(c) || c == ':' || c == '.')) return std::nullopt;
-      }
+      if (!isIPv6Address(ip)) return std::nullopt;
       p.host = std::string(ip);
       std::string_view after = hostPort.substr(close + 1);
       if (!after.empty()) {
@@ -173,7 +240,7 @@ std::optional<UrlParts> split(std::string_view text) {
     } else {
       std::size_t c = hostPort.rfind(':');
       std::string_view host = hostPort.substr(0, c);
-      if (!validPart(host, "")) return std::nullopt;
+      if (!validPart(host, "") || escapesAControlByte(host)) return std::nullopt;
       p.host = std::string(host);
       if (c != std::string_view::npos) {
         hasPort = true;

@@ -15,7 +15,9 @@ class URL {
  public:
   // Parses an absolute or relative URL. A text with characters outside the
   // URL set (spaces, non-ASCII, unbalanced '%' escapes...) gives nullptr, as
-  // the platform's URLWithString: does.
+  // the platform's URLWithString: does; so does a host in brackets that is
+  // not an IPv6 address of RFC 3986 ("[]", "[:]", nine groups), and a host
+  // whose escapes decode to a control byte ("ho%00st").
   static URLPtr parse(std::string_view text);
   // Resolves a relative reference against a base (RFC 3986).
   static URLPtr parse(std::string_view text, const URLPtr& base);

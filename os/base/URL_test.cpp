@@ -53,6 +53,63 @@ TEST(URLTest, Validity) {
   }
 }
 
+// A bracketed host is an IPv6address of RFC 3986 (an IPv4 address may end
+// it; one "::" stands for at least one group); nothing else passes.
+TEST(URLTest, IPv6LiteralsFollowTheGrammar) {
+  const std::pair<const char*, const char*> valid[] = {
+      {"http://[::]/", "::"},
+      {"http://[::1]:8080/", "::1"},
+      {"http://[1:2:3:4:5:6:7:8]/", "1:2:3:4:5:6:7:8"},
+      {"http://[2001:DB8::abcd]/", "2001:DB8::abcd"},
+      {"http://[1:2:3:4:5:6:7::]/", "1:2:3:4:5:6:7::"},
+      {"http://[::2:3:4:5:6:7:8]/", "::2:3:4:5:6:7:8"},
+      {"http://[::ffff:192.0.2.255]/", "::ffff:192.0.2.255"},
+      {"http://[1:2:3:4:5:6:0.0.0.0]/", "1:2:3:4:5:6:0.0.0.0"},
+      {"http://[1::6:7:8]/", "1::6:7:8"},
+  };
+  for (const auto& [text, host] : valid) {
+    auto url = URL::parse(text);
+    ASSERT_NE(url, nullptr) << text;
+    EXPECT_EQ(url->host(), host) << text;
+  }
+  const char* invalid[] = {
+      "http://[]/",
+      "http://[:]/",
+      "http://[:::]/",
+      "http://[1:2:3:4:5:6:7:8:9]/",  // nine groups
+      "http://[1:2:3:4:5:6:7]/",      // seven groups and no "::"
+      "http://[1:2:3:4:5:6:7:8::]/",  // "::" with eight groups beside it
+      "http://[::1:2:3:4:5:6:7:8]/",
+      "http://[1:2:3:4:5:6:7:1.2.3.4]/",
+      "http://[1::2::3]/",
+      "http://[12345::]/",
+      "http://[::g]/",
+      "http://[:1::]/",
+      "http://[1:]/",
+      "http://[1.2.3.4]/",
+      "http://[1.2.3.4::]/",  // an IPv4 address only at the end
+      "http://[::1.2.3.256]/",
+      "http://[::01.2.3.4]/",  // no leading zeros in an octet
+      "http://[::1.2.3]/",
+      "http://[::1.2.3.4.5]/",
+      "http://[v1.fe]/",       // IPvFuture is not taken
+      "http://[::1%25eth0]/",  // nor zone ids
+  };
+  for (const char* text : invalid) EXPECT_EQ(URL::parse(text), nullptr) << text;
+}
+
+// A host whose escapes stand for a control byte is refused; other escapes,
+// and control escapes outside the host, are kept as before.
+TEST(URLTest, HostsThatDecodeToControlBytesAreRefused) {
+  for (const char* text : {"http://ho%00st/", "http://ho%0Ast/", "http://ho%0d%0a/", "http://h%1F/",
+                           "http://h%7f/", "http://u:p@ho%09st:80/"}) {
+    EXPECT_EQ(URL::parse(text), nullptr) << text;
+  }
+  EXPECT_EQ(URL::parse("http://ex%41mple.com/")->host(), "exAmple.com");
+  EXPECT_NE(URL::parse("http://h/a%00b?q=%0A#%7F"), nullptr);
+  EXPECT_NE(URL::parse("http://u%00@h/"), nullptr);
+}
+
 TEST(URLTest, Components) {
   auto u = URL::parse("HTTP://us%40er:p%3Aw@Host.Example:8080/dir/na%20me.tar.gz/?q=1&r=2#top");
   ASSERT_NE(u, nullptr);

@@ -1,5 +1,7 @@
 #include "os/net/HTTPCookie.h"
 
+#include <libpsl.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -19,6 +21,20 @@ std::string defaultPath(const os::URLPtr& url) {
   std::size_t slash = path.rfind('/');
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+// Whether a domain (lower-case) is a public suffix ("org", "co.uk",
+// "github.io"), after the public suffix list Debian keeps current (the
+// newest of libpsl's built-in list and the installed one), with the
+// list's implicit rule that an unlisted top-level label is one too. The list
+// is loaded once and kept for the life of the process.
+bool isPublicSuffix(const std::string& domain) {
+  static const psl_ctx_t* const list = [] {
+    const psl_ctx_t* latest = psl_latest(nullptr);
+    return latest ? latest : psl_builtin();
+  }();
+  if (!list) return false;
+  return psl_is_public_suffix2(list, domain.c_str(), PSL_TYPE_ANY) != 0;
 }
 
 bool domainMatches(const std::string& host, const std::string& domain) {
@@ -73,7 +89,9 @@ HTTPCookiePtr parseSetCookie(std::string_view line, const os::URLPtr& url) {
                      os::Value(os::trimASCIIWhitespace(std::string_view(parts[0]).substr(0, eq))));
   props.emplace_back(kHTTPCookieValue,
                      os::Value(os::trimASCIIWhitespace(std::string_view(parts[0]).substr(eq + 1))));
-  std::string domain = host, path = defaultPath(url);
+  // The last Domain and Path attributes count (RFC 6265 5.3, steps 4 and 7).
+  std::optional<std::string> domainAttribute;
+  std::string path = defaultPath(url);
   os::Value expires, maxAge, secure, httpOnly;
   for (std::size_t i = 1; i < parts.size(); ++i) {
     std::string_view attr = parts[i];
@@ -81,13 +99,13 @@ HTTPCookiePtr parseSetCookie(std::string_view line, const os::URLPtr& url) {
     std::string key = os::lowercaseASCII(os::trimASCIIWhitespace(attr.substr(0, aeq)));
     std::string val = aeq == std::string_view::npos ? std::string()
                                                     : os::trimASCIIWhitespace(attr.substr(aeq + 1));
-    if (key == "domain" && !val.empty()) {
-      std::string d = os::lowercaseASCII(val);
-      if (d[0] != '.') d = "." + d;
-      if (!domainMatches(host, d)) return nullptr;  // a domain that doesn't cover the host
-      domain = d;
-    } else if (key == "path" && !val.empty() && val[0] == '/') {
-      path = val;
+    if (key == "domain") {
+      // 5.2.3: an empty value is ignored; a leading "." is dropped.
+      if (val.empty()) continue;
+      domainAttribute = os::lowercaseASCII(val[0] == '.' ? val.substr(1) : val);
+    } else if (key == "path") {
+      // 5.2.4: an empty value, or one not starting with "/", is the default path.
+      path = !val.empty() && val[0] == '/' ? val : defaultPath(url);
     } else if (key == "expires") {
       if (auto date = parseHTTPDate(val)) expires = os::Value(*date);
     } else if (key == "max-age") {
@@ -101,6 +119,18 @@ HTTPCookiePtr parseSetCookie(std::string_view line, const os::URLPtr& url) {
       secure = os::Value(true);
     } else if (key == "httponly") {
       httpOnly = os::Value(true);
+    }
+  }
+  // 5.3, steps 5 and 6: a public suffix is refused unless it is the host
+  // itself (the cookie is then the host's alone); a domain must cover the host.
+  std::string domain = host;
+  if (domainAttribute && !domainAttribute->empty()) {
+    if (isPublicSuffix(*domainAttribute)) {
+      if (*domainAttribute != host) return nullptr;
+    } else {
+      std::string dotted = "." + *domainAttribute;
+      if (!domainMatches(host, dotted)) return nullptr;
+      domain = std::move(dotted);
     }
   }
   props.emplace_back(kHTTPCookieDomain, os::Value(domain));

@@ -38,8 +38,14 @@ class HTTPCookie : public os::Object {
   // is a date (or a text in the cookie date form), Max-Age seconds from now.
   // nullptr when a required property is missing.
   static HTTPCookiePtr cookieWithProperties(const os::Value& properties);
-  // The cookies of the Set-Cookie fields of a response to the URL. Cookies
-  // whose Domain attribute does not cover the URL's host are dropped.
+  // The cookies of the Set-Cookie fields of a response to the URL, read as
+  // RFC 6265 (5.2, 5.3) says: of several Domain or Path attributes the last
+  // one counts; an empty Domain attribute is ignored; a Path that is empty or
+  // does not start with "/" means the default path (the request path up to
+  // its last "/"). A cookie whose Domain does not cover the URL's host is
+  // dropped, and so is one whose Domain is a public suffix ("org", "co.uk",
+  // after the public suffix list), unless it is the host itself, which makes
+  // the cookie the host's alone.
   static std::vector<HTTPCookiePtr> cookiesWithResponseHeaderFields(const HTTPHeaderFields& headers,
                                                                     const os::URLPtr& url);
   // One cookie per Set-Cookie header line.

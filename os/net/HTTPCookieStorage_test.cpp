@@ -41,6 +41,56 @@ TEST(HTTPCookieTest, SetCookieLinesParse) {
   EXPECT_EQ(cookies[2]->expiresDate()->timeIntervalSince1970, 1445412480);
 }
 
+// Domain and Path as RFC 6265 reads them: the last attribute of each counts,
+// an empty Domain is ignored, an empty or relative Path is the default path;
+// a public suffix is refused as a Domain unless it is the host itself.
+TEST(HTTPCookieTest, DomainAndPathAttributesFollowTheRFC) {
+  struct Case {
+    const char* line;
+    const char* url;
+    const char* domain;  // nullptr: the cookie is refused
+    const char* path;
+  };
+  const Case cases[] = {
+      // The last Domain counts, whatever came before it.
+      {"a=1; Domain=other.org; Domain=example.com", "http://www.example.com/d/p", ".example.com",
+       "/d"},
+      {"a=1; Domain=example.com; Domain=other.org", "http://www.example.com/d/p", nullptr, ""},
+      {"a=1; Domain=example.com; Domain=www.example.com", "http://www.example.com/",
+       ".www.example.com", "/"},
+      // An empty Domain is no attribute at all.
+      {"a=1; Domain=example.com; Domain=", "http://www.example.com/", ".example.com", "/"},
+      {"a=1; Domain=", "http://www.example.com/", "www.example.com", "/"},
+      // Public suffixes: refused, unless the host is the suffix itself.
+      {"a=1; Domain=.org", "http://shop.example.org/", nullptr, ""},
+      {"a=1; Domain=org", "http://shop.example.org/", nullptr, ""},
+      {"a=1; Domain=co.uk", "http://shop.example.co.uk/", nullptr, ""},
+      {"a=1; Domain=github.io", "http://game.github.io/", nullptr, ""},
+      {"a=1; Domain=TEST", "http://h.test/", nullptr, ""},  // an unlisted top-level label
+      {"a=1; Domain=example.co.uk", "http://shop.example.co.uk/", ".example.co.uk", "/"},
+      {"a=1; Domain=github.io", "http://github.io/", "github.io", "/"},
+      {"a=1; Domain=example.org; Domain=org", "http://shop.example.org/", nullptr, ""},
+      {"a=1; Domain=org; Domain=example.org", "http://shop.example.org/", ".example.org", "/"},
+      // The last Path counts; an empty or relative one means the default path.
+      {"a=1; Path=/a; Path=/b", "http://h.test/x/y", "h.test", "/b"},
+      {"a=1; Path=/a; path=", "http://h.test/x/y", "h.test", "/x"},
+      {"a=1; Path=/a; Path=rel", "http://h.test/x/y", "h.test", "/x"},
+      {"a=1; path=; Path=/a", "http://h.test/x/y", "h.test", "/a"},
+      {"a=1; Path=", "http://h.test/page", "h.test", "/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto cookies = HTTPCookie::cookiesWithSetCookieLines({c.line}, url(c.url));
+    if (!c.domain) {
+      EXPECT_TRUE(cookies.empty());
+      continue;
+    }
+    ASSERT_EQ(cookies.size(), 1u);
+    EXPECT_EQ(cookies[0]->domain(), c.domain);
+    EXPECT_EQ(cookies[0]->path(), c.path);
+  }
+}
+
 TEST(HTTPCookieTest, MaxAgeCountsOnlyWhenItIsWholeSeconds) {
   const double now = os::Date::now().timeIntervalSince1970;
   struct Case {

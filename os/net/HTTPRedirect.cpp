@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "os/base/Strings.h"
 #include "os/net/URLError.h"
 
 namespace os::net {
@@ -34,6 +35,8 @@ std::variant<URLRequest, std::int64_t> HTTPRedirect::propose(const URLRequest& c
   auto location = response_ ? response_->valueForHTTPHeaderField("Location") : std::nullopt;
   os::URLPtr target = location ? os::URL::parse(*location, current.URL()) : nullptr;
   if (!target) return std::int64_t{kURLErrorRedirectToNonExistentLocation};
+  if (leavesSecureTransport(current.URL(), target))
+    return std::int64_t{kURLErrorAppTransportSecurityRequiresSecureConnection};
   URLRequest proposed = current;
   proposed.setURL(target);
   int status = response_->statusCode();
@@ -48,6 +51,11 @@ std::variant<URLRequest, std::int64_t> HTTPRedirect::propose(const URLRequest& c
     proposed.setValue(std::nullopt, "Content-Length");
   }
   return proposed;
+}
+
+bool HTTPRedirect::leavesSecureTransport(const os::URLPtr& from, const os::URLPtr& to) {
+  if (!from || os::lowercaseASCII(from->scheme()) != "https") return false;
+  return !to || os::lowercaseASCII(to->scheme()) != "https";
 }
 
 os::Data HTTPRedirect::takeBody() {

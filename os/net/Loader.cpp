@@ -17,7 +17,10 @@
 //                sorts the head:
 //                  a redirect: Phase::RedirectBody while its body is read,
 //                  then Phase::Redirect while the client decides (redirect_,
-//                  HTTPRedirect); followed, the load goes back to transfer
+//                  HTTPRedirect; one that leaves https ends the load with
+//                  −1022 before the client hears of it, and so does a
+//                  client's answer that does); followed, the load goes back
+//                  to transfer
 //                  (a streamed body sent again first rests in
 //                  Phase::NewBodyStream while the client gives a new stream);
 //                  a 304 to the conditional request: Phase::NotModified
@@ -516,6 +519,12 @@ void Loader::followRedirect() {
 void Loader::onRedirectAnswer(std::optional<URLRequest> request) {
   if (phase_ != Phase::Redirect) return;
   if (request && request->URL()) {
+    // The client's answer may name another address than the one proposed:
+    // it does not leave https either.
+    if (HTTPRedirect::leavesSecureTransport(request_.URL(), request->URL())) {
+      fail(kURLErrorAppTransportSecurityRequiresSecureConnection);
+      return;
+    }
     std::string scheme = os::lowercaseASCII(request->URL()->scheme());
     request_ = std::move(*request);
     redirect_.takeBody();  // not needed once the redirect is followed

@@ -2,6 +2,7 @@
 #include "os/net/URLConnection.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <filesystem>
@@ -210,6 +211,71 @@ TEST_F(ConnectionTest, RequestLimitsHoldForConnections) {
   EXPECT_EQ(recorder->eventList(), (std::vector<std::string>{"response", "data", "fail"}));
   EXPECT_EQ(recorder->error->code(), kURLErrorTimedOut);
   EXPECT_GT(recorder->body.size(), 0u);
+}
+
+// zlib's own format, as "Content-Encoding: deflate" means it.
+std::string deflated(const std::string& text) {
+  uLongf size = compressBound(static_cast<uLong>(text.size()));
+  std::string out(size, '\0');
+  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                      reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()),
+                      Z_BEST_COMPRESSION),
+            Z_OK);
+  out.resize(size);
+  return out;
+}
+
+// The maximum counts the body after content decoding: a few KiB on the wire
+// that inflate to 64 MiB stop at the maximum, and the delegate never gets
+// more than the maximum of them; a coded body that inflates to exactly the
+// maximum arrives whole.
+TEST_F(ConnectionTest, CompressedBodiesStopAtTheMaximumAfterDecoding) {
+  constexpr std::int64_t kMaximum = 256 * 1024;
+  const std::string exact(kMaximum, 'e');
+  std::string gzipBomb, deflateBomb;
+  {
+    const std::string zeros(64 << 20, '\0');
+    gzipBomb = os::testing::gzip(zeros);
+    deflateBomb = deflated(zeros);
+  }
+  ASSERT_LT(gzipBomb.size(), 128u * 1024);
+  server_.on("GET", "/gzip-bomb", [&](const HttpRequestRecord&) {
+    return HttpResponse(200, gzipBomb, "application/json").header("Content-Encoding", "gzip");
+  });
+  server_.on("GET", "/deflate-bomb", [&](const HttpRequestRecord&) {
+    return HttpResponse(200, deflateBomb, "application/json").header("Content-Encoding", "deflate");
+  });
+  server_.on("GET", "/gzip-exact", [&](const HttpRequestRecord&) {
+    return HttpResponse(200, os::testing::gzip(exact), "application/json")
+        .header("Content-Encoding", "gzip");
+  });
+  struct Case {
+    const char* path;
+    std::int64_t code;
+  };
+  const Case cases[] = {
+      {"/gzip-bomb", kURLErrorDataLengthExceedsMaximum},
+      {"/deflate-bomb", kURLErrorDataLengthExceedsMaximum},
+      {"/gzip-exact", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    URLRequest bounded = request(c.path);
+    bounded.setMaximumResponseBodyLength(kMaximum);
+    auto recorder = std::make_shared<ConnectionRecorder>();
+    auto connection = URLConnection::make(bounded, recorder, false);
+    connection->scheduleInRunLoop(os::dispatch::RunLoop::mainRunLoop());
+    connection->start();
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return recorder->ended.load(); }, 20));
+    if (c.code == 0) {
+      EXPECT_EQ(recorder->error, nullptr);
+      EXPECT_EQ(recorder->body, exact);
+    } else {
+      ASSERT_NE(recorder->error, nullptr);
+      EXPECT_EQ(recorder->error->code(), c.code);
+      EXPECT_LE(recorder->body.size(), static_cast<std::size_t>(kMaximum));
+    }
+  }
 }
 
 TEST_F(ConnectionTest, FileURLsLoadWithATypeFromTheExtension) {

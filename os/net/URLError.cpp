@@ -33,6 +33,9 @@ std::string localizedDescriptionForURLError(std::int64_t code, const os::URLPtr&
       return "cannot decode raw data";
     case kURLErrorCannotParseResponse:
       return "cannot parse response";
+    case kURLErrorAppTransportSecurityRequiresSecureConnection:
+      return "The resource could not be loaded because the App Transport Security policy "
+             "requires the use of a secure connection.";
     case kURLErrorFileDoesNotExist:
       return "The requested URL was not found on this server.";
     case kURLErrorFileIsDirectory:

@@ -32,6 +32,8 @@ enum URLErrorCode : std::int64_t {
   kURLErrorCannotDecodeContentData = -1016,
   kURLErrorCannotParseResponse = -1017,
   kURLErrorRequestBodyStreamExhausted = -1021,
+  // A load that began secure was sent on to an address that is not https.
+  kURLErrorAppTransportSecurityRequiresSecureConnection = -1022,
   kURLErrorFileDoesNotExist = -1100,
   kURLErrorFileIsDirectory = -1101,
   kURLErrorNoPermissionsToReadFile = -1102,

@@ -1,6 +1,7 @@
 #include "os/security/Trust.h"
 
 #include <arpa/inet.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
@@ -32,6 +33,21 @@ CertificatePtr certificateOf(X509* x509) {
   os::Data bytes(der, der + length);
   OPENSSL_free(der);
   return Certificate::createWithData(bytes);
+}
+
+// The security level a TLS connection of this process verifies its server's
+// chain at (OpenSSL's default as the system configures it; level 2 on Debian:
+// keys of at least 112 bits of security, so RSA of 2048 bits or more, and no
+// SHA-1 signatures). A trust evaluation holds chains to the same floor.
+int connectionSecurityLevel() {
+  static const int level = [] {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    if (!ctx) return 2;
+    int value = SSL_CTX_get_security_level(ctx);
+    SSL_CTX_free(ctx);
+    return value;
+  }();
+  return level;
 }
 
 OSStatus statusForVerifyError(int error) {
@@ -90,6 +106,7 @@ Verification verify(const std::vector<CertificatePtr>& certificates,
   if (X509_STORE_CTX_init(ctx, store, leaf, untrusted) != 1) goto done;
   {
     X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(ctx);
+    X509_VERIFY_PARAM_set_auth_level(param, connectionSecurityLevel());
     // A custom anchor is trusted as it is, root or not.
     if (!anchors.empty()) X509_VERIFY_PARAM_set_flags(param, X509_V_FLAG_PARTIAL_CHAIN);
     if (verifyDate) {

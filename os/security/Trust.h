@@ -10,7 +10,11 @@
 // trusted.
 //
 // Certificate dates are checked against the real wall clock (the same time
-// TLS connections are verified at), or the date given to setVerifyDate.
+// TLS connections are verified at), or the date given to setVerifyDate. Keys
+// and signatures are held to the security level TLS connections use (on
+// Debian level 2: an RSA key under 2048 bits or a SHA-1 signature in the chain
+// makes it untrusted, errSecNotTrusted), so a chain a connection would refuse
+// is never trusted here.
 //
 // Results: a valid chain gives kSecTrustResultUnspecified; a chain that does
 // not reach an anchor, a certificate out of its dates or a host name that does

@@ -9,10 +9,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "os/security/TrustedRoots.h"
+
 namespace os::security {
 namespace {
 
-// A generated key and certificate for the tests (EC P-256, SHA-256).
+// A generated key and certificate for the tests (EC P-256 and SHA-256 unless
+// an RSA key size or another digest is given).
 struct Issued {
   std::shared_ptr<EVP_PKEY> key;
   std::shared_ptr<X509> cert;
@@ -34,10 +37,13 @@ void addExtension(X509* cert, X509* issuer, int nid, const char* value) {
 
 Issued issue(const std::string& commonName, const Issued* issuer, bool isCA,
              const std::string& subjectAltNames = "", long notBefore = kYear2020,
-             long notAfter = kYear2040) {
+             long notAfter = kYear2040, std::size_t rsaBits = 0,
+             const EVP_MD* digest = EVP_sha256()) {
   static long serial = 1;
   Issued out;
-  out.key.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"), EVP_PKEY_free);
+  out.key.reset(rsaBits ? EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", rsaBits)
+                        : EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"),
+                EVP_PKEY_free);
   out.cert.reset(X509_new(), X509_free);
   X509* x = out.cert.get();
   X509_set_version(x, 2);
@@ -62,7 +68,7 @@ Issued issue(const std::string& commonName, const Issued* issuer, bool isCA,
   if (!subjectAltNames.empty()) {
     addExtension(x, issuerCert, NID_subject_alt_name, subjectAltNames.c_str());
   }
-  X509_sign(x, issuer ? issuer->key.get() : out.key.get(), EVP_sha256());
+  X509_sign(x, issuer ? issuer->key.get() : out.key.get(), digest);
   unsigned char* der = nullptr;
   int length = i2d_X509(x, &der);
   out.der.assign(der, der + length);
@@ -159,6 +165,57 @@ TEST_F(TrustTest, UntrustedChains) {
   TrustResultType result = kSecTrustResultInvalid;
   EXPECT_EQ(trust->evaluate(&result), errSecSuccess);
   EXPECT_EQ(result, kSecTrustResultRecoverableTrustFailure);
+}
+
+// Chains are held to the floor TLS connections keep (OpenSSL's security
+// level 2 on this system): a weak key or a SHA-1 signature anywhere below the
+// anchor makes an otherwise good chain untrusted.
+TEST_F(TrustTest, WeakKeysAndDigestsAreNotTrusted) {
+  const std::string names = "DNS:game.example.com";
+  const Issued rsa512 =
+      issue("game.example.com", &intermediate_, false, names, kYear2020, kYear2040, 512);
+  const Issued rsa1024 =
+      issue("game.example.com", &intermediate_, false, names, kYear2020, kYear2040, 1024);
+  const Issued rsa512Sha1 = issue("game.example.com", &intermediate_, false, names, kYear2020,
+                                  kYear2040, 512, EVP_sha1());
+  const Issued sha1 =
+      issue("game.example.com", &intermediate_, false, names, kYear2020, kYear2040, 0, EVP_sha1());
+  const Issued rsa2048 =
+      issue("game.example.com", &intermediate_, false, names, kYear2020, kYear2040, 2048);
+  const Issued sha1Intermediate =
+      issue("SHA-1 Intermediate CA", &root_, true, "", kYear2020, kYear2040, 0, EVP_sha1());
+  const Issued underSha1Intermediate = issue("game.example.com", &sha1Intermediate, false, names);
+  struct Case {
+    const char* name;
+    std::vector<const Issued*> chain;
+    bool trusted;
+  };
+  const Case cases[] = {
+      {"RSA-512 key", {&rsa512, &intermediate_}, false},
+      {"RSA-1024 key", {&rsa1024, &intermediate_}, false},
+      {"RSA-512 key signed with SHA-1", {&rsa512Sha1, &intermediate_}, false},
+      {"leaf signed with SHA-1", {&sha1, &intermediate_}, false},
+      {"intermediate signed with SHA-1", {&underSha1Intermediate, &sha1Intermediate}, false},
+      {"RSA-2048 key, SHA-256", {&rsa2048, &intermediate_}, true},
+      {"EC P-256 key, SHA-256", {&leaf_, &intermediate_}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto trust = serverTrust("game.example.com", c.chain);
+    ASSERT_NE(trust, nullptr);
+    trust->setAnchorCertificates({certificate(root_)});
+    ErrorPtr error;
+    EXPECT_EQ(trust->evaluateWithError(&error), c.trusted);
+    if (!c.trusted) {
+      ASSERT_NE(error, nullptr);
+      EXPECT_EQ(error->code(), errSecNotTrusted);
+    }
+    // The same with the authority installed on the device instead of pinned.
+    TrustedRoots::add(root_.der);
+    auto system = serverTrust("game.example.com", c.chain);
+    EXPECT_EQ(system->evaluateWithError(), c.trusted);
+    TrustedRoots::removeAll();
+  }
 }
 
 TEST_F(TrustTest, SelfSignedLeafPinnedAsAnchor) {
