@@ -1,6 +1,9 @@
 #include "platform/net/NetWorkManager.h"
 
 #include "os/base/NoDestructor.h"
+#include "os/dispatch/SequenceChecker.h"
+#include "os/net/HTTPURLResponse.h"
+#include "os/net/URLError.h"
 #include "platform/net/DecodeGzipBase64.h"
 #include "platform/net/MVEndpointTable.h"
 #include "platform/net/SDPHTTPRequestSerializer.h"
@@ -42,23 +45,44 @@ void NetWorkManager::POST(const std::string& URLString, const os::Value& paramet
       serializer->requestWithMethod("POST", URLString, os::Value(), nullptr);
   if (!request) request = os::net::URLRequest(os::URL::parse(URLString));
   request->setTimeoutInterval(kTimeoutInterval);
+  request->setTimeoutIntervalForResource(kTimeoutInterval);
+  request->setMaximumResponseBodyLength(kMaximumResponseBodyLength);
   request->setValue(std::string("text/html"), "Content-Type");
   request->setHTTPBody(body);
-  auto task = dataTaskWithRequest(*request, nullptr, nullptr,
-                                  [success = std::move(success), failure = std::move(failure)](
-                                      const os::net::URLResponsePtr&,
-                                      const os::Value& responseObject, const os::ErrorPtr& error) {
-                                    // Any reply counts, even with an unacceptable status or content
-                                    // type; only a request that got none fails.
-                                    if (!responseObject.isNil() || !error) {
-                                      if (success) {
-                                        std::optional<os::Data> data;
-                                        if (responseObject.isData()) data = responseObject.data();
-                                        success(DecodeGzipBase64::decodingJSON(data));
-                                      }
-                                    } else if (failure) {
-                                      failure(error);
-                                    }
-                                  });
+  auto task = dataTaskWithRequest(
+      *request, nullptr, nullptr,
+      [success = std::move(success), failure = std::move(failure)](
+          const os::net::URLResponsePtr& response, const os::Value& responseObject,
+          const os::ErrorPtr& error) {
+        OS_DCHECK_ON_MAIN();
+        // No reply at all: the transport's error.
+        if (responseObject.isNil() && error) {
+          if (failure) failure(error);
+          return;
+        }
+        // A status outside 200-299: the serializer's validation error.
+        const auto http = os::net::asHTTPResponse(response);
+        if (http && (http->statusCode() < 200 || http->statusCode() > 299)) {
+          if (failure) {
+            failure(error ? error
+                          : os::net::makeURLError(os::net::kURLErrorBadServerResponse,
+                                                  response->URL()));
+          }
+          return;
+        }
+        // A content type the serializer would refuse does not matter; a body
+        // that is no scrambled reply does.
+        std::optional<os::Data> data;
+        if (responseObject.isData()) data = responseObject.data();
+        os::Value reply = DecodeGzipBase64::decodingJSON(data);
+        if (reply.isNil()) {
+          if (failure) {
+            failure(os::net::makeURLError(os::net::kURLErrorCannotParseResponse,
+                                          response ? response->URL() : nullptr));
+          }
+          return;
+        }
+        if (success) success(reply);
+      });
   if (task) task->resume();
 }

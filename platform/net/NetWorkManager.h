@@ -1,11 +1,23 @@
 // NetWorkManager: the platform's scrambled request manager. Parameters go
-// out as a scrambled body (DecodeGzipBase64) with Content-Type "text/html"
-// and a 10 s time-out; any reply, whatever its status or content type, comes
-// back to the success block decoded (nil when it is not a scrambled body),
-// and only a request that got no reply at all reaches the failure block.
-// Both blocks run on the main queue; the caller gets no task back.
+// out as a scrambled body (DecodeGzipBase64) with Content-Type "text/html";
+// a reply with a status in 200-299 whose body decodes comes back to the
+// success block as the decoded dictionary or array, whatever its content
+// type. Everything else reaches the failure block: the transport's error
+// when there was no reply, the serializer's validation error
+// (kURLErrorBadServerResponse) for another status, and
+// kURLErrorCannotParseResponse for a body that is no scrambled reply
+// (garbage, an HTML page, empty, cut short, no valid text). Both blocks run
+// on the main queue (checked in debug builds); the caller gets no task back.
+//
+// Bounds of every request: kTimeoutInterval seconds without progress, the
+// same for the whole exchange from resume to the end of the body (−1001),
+// and kMaximumResponseBodyLength bytes of body after content decoding
+// (−1103). The platform's replies are a few KiB; 4 MiB of wire body leaves
+// room for any list and stops an endless or compressed bomb early (the
+// scrambled body's own gzip has its ceiling in rozLFCGzipUtillity).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +31,7 @@ class NetWorkManager : public SDPURLSessionManager {
   using Failure = std::function<void(const os::ErrorPtr& error)>;
 
   static constexpr double kTimeoutInterval = 10;
+  static constexpr std::int64_t kMaximumResponseBodyLength = 4 << 20;
 
   static NetWorkManager& sharedInstance();
   // A manager over a session with the configuration (the default one when

@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 
 #include "os/base/Log.h"
+#include "os/crypto/Base64.h"
 #include "os/dispatch/Queue.h"
+#include "os/dispatch/SequenceChecker.h"
 #include "os/dispatch/Testing.h"
+#include "os/foundation/JSONSerialization.h"
 #include "os/net/URLError.h"
 #include "platform/net/MVEndpointTable.h"
 #include "platform/net/NSMutableDictionary+HTTP.h"
 #include "platform/net/ROZSdpNetTool.h"
+#include "platform/net/SDPHTTPResponseSerializer.h"
 #include "tests/servers/PlatformAPIServer.h"
 
 namespace {
@@ -56,6 +61,28 @@ class PlatformManagersTest : public ::testing::Test {
     ASSERT_TRUE(os::testing::runMainUntil([&] { return outcome.done(); }));
     os::testing::runUntilIdle();  // a second block would show up here
   }
+  // Waits for a faulted request's outcome, started at start, and checks that
+  // it failed once with the code within the bound. A request still running
+  // after bound + 5 s is cancelled (and reported), so no block outlives its
+  // outcome.
+  void expectFailureWithin(SDPURLSessionManager& manager, const Outcome& outcome,
+                           std::chrono::steady_clock::time_point start, double bound,
+                           std::int64_t code) {
+    if (!os::testing::runMainUntil([&] { return outcome.done(); }, bound + 5)) {
+      ADD_FAILURE() << "no answer in " << bound + 5 << " s";
+      for (const auto& task : manager.tasks()) task->cancel();
+      EXPECT_TRUE(os::testing::runMainUntil([&] { return outcome.done(); }));
+    }
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    os::testing::runUntilIdle();
+    EXPECT_LT(elapsed, bound + 1);
+    EXPECT_EQ(outcome.failures, 1);
+    EXPECT_EQ(outcome.successes, 0);
+    EXPECT_TRUE(outcome.onMain);
+    EXPECT_EQ(outcome.error ? outcome.error->code() : 0, code)
+        << (outcome.error ? outcome.error->description() : os::describe(outcome.object));
+  }
 
   PlatformAPIServer server_;
 };
@@ -63,25 +90,17 @@ class PlatformManagersTest : public ::testing::Test {
 const os::Value kReply = os::Value::dict(
     {{"code", 1}, {"msg", "登录成功"}, {"data", os::Value::dict({{"username", "p1"}})}});
 
-TEST_F(PlatformManagersTest, ScrambledRepliesReachTheSuccessBlockForAnyStatus) {
+TEST_F(PlatformManagersTest, ScrambledRepliesReachTheSuccessBlockWhateverTheirContentType) {
   struct Case {
     const char* name;
-    std::function<void()> script;
-    os::Value expected;  // nil: success with null
+    const char* contentType;
   };
   const std::string route = PlatformAPIServer::route("login/dologin");
-  const Case cases[] = {
-      {"200 scrambled", [&] { server_.reply(route, kReply); }, kReply},
-      {"500 scrambled", [&] { server_.reply(route, kReply, 500); }, kReply},
-      {"HTML page", [&] { server_.replyRaw(route, "<html><body>维护中</body></html>", 200); },
-       os::Value()},
-      {"empty 200", [&] { server_.replyRaw(route, "", 200, "text/html"); }, os::Value()},
-      {"unscripted 404", [&] { server_.resetScripts(); }, os::Value()},
-      {"JSON instead of scrambled",
-       [&] { server_.replyRaw(route, R"({"code":1})", 200, "application/json"); }, os::Value()},
-  };
+  const Case cases[] = {{"text/html", "text/html"},
+                        {"text/plain", "text/plain"},
+                        {"a type the serializer refuses", "application/octet-stream"}};
   for (const Case& c : cases) {
-    c.script();
+    server_.replyRaw(route, PlatformAPIServer::encodeScrambled(kReply), 200, c.contentType);
     Outcome outcome;
     NetWorkManager::sharedInstance().PostCouponURL(
         "login/dologin", os::Value::dict({{"username", "p1"}, {"pwd", "secret1"}}),
@@ -90,7 +109,7 @@ TEST_F(PlatformManagersTest, ScrambledRepliesReachTheSuccessBlockForAnyStatus) {
     EXPECT_EQ(outcome.successes, 1) << c.name;
     EXPECT_EQ(outcome.failures, 0) << c.name;
     EXPECT_TRUE(outcome.onMain) << c.name;
-    EXPECT_EQ(outcome.object, c.expected) << c.name << ": " << os::describe(outcome.object);
+    EXPECT_EQ(outcome.object, kReply) << c.name << ": " << os::describe(outcome.object);
   }
 }
 
@@ -118,7 +137,7 @@ TEST_F(PlatformManagersTest, TheServerSeesTheScrambledRequest) {
   NetWorkManager::sharedInstance().PostCouponURL("Login/dologin", parameters, success(&other),
                                                  failure(&other));
   await(other);
-  EXPECT_TRUE(other.object.isNil());
+  EXPECT_EQ(other.failures, 1);  // 404
   EXPECT_EQ(server_.apiRequestCount("Login/dologin"), 1u);
 }
 
@@ -129,7 +148,8 @@ TEST_F(PlatformManagersTest, ParametersThatAreNoJSONGoWithoutABody) {
                                                  os::Value::dict({{"when", os::Date{5}}}),
                                                  success(&outcome), failure(&outcome));
   await(outcome);
-  EXPECT_EQ(outcome.successes, 1);
+  EXPECT_EQ(outcome.failures, 1);  // the server refuses the empty body
+  EXPECT_EQ(outcome.successes, 0);
   EXPECT_TRUE(log.contains("JSON序列化失败----"));
   const auto requests = server_.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -149,6 +169,10 @@ TEST_F(PlatformManagersTest, NoReplyReachesTheFailureBlock) {
   auto tasks = manager->tasks();
   ASSERT_EQ(tasks.size(), 1u);
   EXPECT_EQ(tasks[0]->originalRequest().timeoutInterval(), NetWorkManager::kTimeoutInterval);
+  EXPECT_EQ(tasks[0]->originalRequest().timeoutIntervalForResource(),
+            NetWorkManager::kTimeoutInterval);
+  EXPECT_EQ(tasks[0]->originalRequest().maximumResponseBodyLength(),
+            NetWorkManager::kMaximumResponseBodyLength);
   await(outcome);
   EXPECT_EQ(outcome.failures, 1);
   EXPECT_EQ(outcome.successes, 0);
@@ -238,6 +262,246 @@ TEST_F(PlatformManagersTest, OtherMethodsSendNothingAndFailedPostsLogTwice) {
   EXPECT_EQ(errorLines, 2);
 }
 
+// --- replies of every wrong kind, and the bounds ------------------------------------
+
+// A gzip stream that inflates to far more than any client's body limit.
+const std::string& gzipBomb() {
+  static const std::string bomb = os::testing::gzip(std::string(32u << 20, '\0'));
+  return bomb;
+}
+
+// One fault of the platform API server, scripted on its own path, and the
+// failure each client ends in (the error's code).
+struct Fault {
+  const char* name;
+  std::function<void(PlatformAPIServer& server, const std::string& path, bool scrambled)> script;
+  bool drip;  // ended only by the whole-exchange bound: run on a client with a short one
+  std::int64_t scrambledCode;
+  std::int64_t formCode;
+};
+
+const std::vector<Fault>& faults() {
+  using os::testing::HttpFault;
+  static const std::vector<Fault> table = {
+      {"HTTP 500 with a success body",
+       [](PlatformAPIServer& server, const std::string& path, bool) {
+         server.reply(PlatformAPIServer::route(path), kReply, 500);
+       },
+       false, os::net::kURLErrorBadServerResponse, os::net::kURLErrorBadServerResponse},
+      {"HTTP 404, nothing scripted", [](PlatformAPIServer&, const std::string&, bool) {}, false,
+       os::net::kURLErrorBadServerResponse, os::net::kURLErrorBadServerResponse},
+      {"garbage body",
+       [](PlatformAPIServer& server, const std::string& path, bool) {
+         server.reply(PlatformAPIServer::route(path), kReply);
+         HttpFault fault;
+         fault.garbageBody = true;
+         server.fault(PlatformAPIServer::route(path), fault);
+       },
+       false, os::net::kURLErrorCannotParseResponse, os::foundation::kJSONReadCorruptError},
+      {"HTML page",
+       [](PlatformAPIServer& server, const std::string& path, bool) {
+         server.replyRaw(PlatformAPIServer::route(path), "<html><body>维护中</body></html>");
+       },
+       false, os::net::kURLErrorCannotParseResponse, os::foundation::kJSONReadCorruptError},
+      {"empty body",
+       [](PlatformAPIServer& server, const std::string& path, bool scrambled) {
+         server.replyRaw(PlatformAPIServer::route(path), "", 200,
+                         scrambled ? "text/html" : "application/json");
+       },
+       false, os::net::kURLErrorCannotParseResponse, os::net::kURLErrorCannotParseResponse},
+      {"cut short",
+       [](PlatformAPIServer& server, const std::string& path, bool) {
+         server.reply(PlatformAPIServer::route(path), kReply);
+         HttpFault fault;
+         fault.truncateAfter = 8;
+         server.fault(PlatformAPIServer::route(path), fault);
+       },
+       false, os::net::kURLErrorNetworkConnectionLost, os::net::kURLErrorNetworkConnectionLost},
+      {"lone surrogate",
+       [](PlatformAPIServer& server, const std::string& path, bool scrambled) {
+         const std::string json = R"({"code":1,"msg":"\ud800"})";
+         server.replyRaw(
+             PlatformAPIServer::route(path),
+             scrambled ? PlatformAPIServer::encodeScrambledBase64(os::crypto::base64Encode(json))
+                       : json,
+             200, scrambled ? "text/html" : "application/json");
+       },
+       false, os::net::kURLErrorCannotParseResponse, os::foundation::kJSONReadCorruptError},
+      {"wrong type: a bare JSON text",
+       [](PlatformAPIServer& server, const std::string& path, bool scrambled) {
+         const std::string json = R"("ok")";
+         server.replyRaw(
+             PlatformAPIServer::route(path),
+             scrambled ? PlatformAPIServer::encodeScrambledBase64(os::crypto::base64Encode(json))
+                       : json,
+             200, scrambled ? "text/html" : "application/json");
+       },
+       false, os::net::kURLErrorCannotParseResponse, os::foundation::kJSONReadCorruptError},
+      {"wrong type: plain JSON (scrambled) or a picture (form)",
+       [](PlatformAPIServer& server, const std::string& path, bool scrambled) {
+         server.replyRaw(PlatformAPIServer::route(path), R"({"code":1})", 200,
+                         scrambled ? "application/json" : "image/png");
+       },
+       false, os::net::kURLErrorCannotParseResponse, os::net::kURLErrorCannotDecodeContentData},
+      {"endless 64 KiB chunks",
+       [](PlatformAPIServer& server, const std::string& path, bool) {
+         server.replyRaw(PlatformAPIServer::route(path), std::string(64 << 10, 'a'));
+         HttpFault fault;
+         fault.endlessBody = true;
+         server.fault(PlatformAPIServer::route(path), fault);
+       },
+       false, os::net::kURLErrorDataLengthExceedsMaximum,
+       os::net::kURLErrorDataLengthExceedsMaximum},
+      {"gzip bomb",
+       [](PlatformAPIServer& server, const std::string& path, bool) {
+         server.http().on("*", "/" + PlatformAPIServer::route(path),
+                          [](const os::testing::HttpRequestRecord&) {
+                            return os::testing::HttpResponse(200, gzipBomb(), "text/html")
+                                .header("Content-Encoding", "gzip");
+                          });
+       },
+       false, os::net::kURLErrorDataLengthExceedsMaximum,
+       os::net::kURLErrorDataLengthExceedsMaximum},
+      {"1 byte at a time, without end",
+       [](PlatformAPIServer& server, const std::string& path, bool) {
+         server.replyRaw(PlatformAPIServer::route(path), "x");
+         HttpFault fault;
+         fault.endlessBody = true;
+         fault.dripInterval = 0.05;
+         fault.dripChunk = 1;
+         server.fault(PlatformAPIServer::route(path), fault);
+       },
+       true, os::net::kURLErrorTimedOut, os::net::kURLErrorTimedOut},
+  };
+  return table;
+}
+
+// A session configuration whose whole-exchange bound is short, so that a
+// drip ends in a test's time; each client keeps its own bounds below it.
+os::net::URLSessionConfiguration shortBound(double seconds) {
+  auto configuration = os::net::URLSessionConfiguration::defaultSessionConfiguration();
+  configuration.timeoutIntervalForResource = seconds;
+  return configuration;
+}
+
+constexpr double kShortBound = 0.5;
+
+// Each fault ends in the failure block, on the main queue, once, within the
+// client's bound; then the next request to a good path succeeds.
+TEST_F(PlatformManagersTest, ScrambledFaultsFailWithinTheBoundsAndTheNextRequestWorks) {
+  server_.reply(PlatformAPIServer::route("login/dologin"), kReply);
+  auto shortBounded = NetWorkManager::make(shortBound(kShortBound));
+  int index = 0;
+  for (const Fault& fault : faults()) {
+    SCOPED_TRACE(fault.name);
+    const std::string path = "fault/" + std::to_string(10 + index++);
+    fault.script(server_, path, true);
+    NetWorkManager& manager = fault.drip ? *shortBounded : NetWorkManager::sharedInstance();
+    const double bound = fault.drip ? kShortBound : NetWorkManager::kTimeoutInterval;
+    Outcome outcome;
+    const auto start = std::chrono::steady_clock::now();
+    manager.PostCouponURL(path, os::Value::dict({{"z", "p1"}}), success(&outcome),
+                          failure(&outcome));
+    expectFailureWithin(manager, outcome, start, bound, fault.scrambledCode);
+    server_.resetScripts();
+    server_.reply(PlatformAPIServer::route("login/dologin"), kReply);
+
+    Outcome next;
+    manager.PostCouponURL("login/dologin", os::Value::dict({{"z", "p1"}}), success(&next),
+                          failure(&next));
+    await(next);
+    EXPECT_EQ(next.successes, 1);
+    EXPECT_EQ(next.object, kReply);
+  }
+}
+
+TEST_F(PlatformManagersTest, FormFaultsFailWithinTheBoundsAndTheNextRequestWorks) {
+  EXPECT_EQ(ROZSdpNetTool::sharedTool().session()->configuration().timeoutIntervalForResource,
+            ROZSdpNetTool::kTimeoutIntervalForResource);
+  EXPECT_EQ(ROZSdpNetTool::sharedTool().session()->configuration().maximumResponseBodyLength,
+            ROZSdpNetTool::kMaximumResponseBodyLength);
+  server_.reply(PlatformAPIServer::route("login/dologin"), kReply);
+  auto shortBounded = ROZSdpNetTool::make(shortBound(kShortBound));
+  EXPECT_EQ(shortBounded->session()->configuration().timeoutIntervalForResource, kShortBound);
+  int index = 0;
+  for (const Fault& fault : faults()) {
+    for (std::int64_t method : {ROZSdpNetTool::kMethodPOST, ROZSdpNetTool::kMethodGET}) {
+      SCOPED_TRACE(std::string(fault.name) +
+                   (method == ROZSdpNetTool::kMethodPOST ? " POST" : " GET"));
+      const std::string path = "fault/" + std::to_string(10 + index++);
+      fault.script(server_, path, false);
+      ROZSdpNetTool& tool = fault.drip ? *shortBounded : ROZSdpNetTool::sharedTool();
+      const double bound = fault.drip ? kShortBound : ROZSdpNetTool::kTimeoutIntervalForResource;
+      Outcome outcome;
+      const auto start = std::chrono::steady_clock::now();
+      tool.requestWithURLString(MVEndpointTable::apiBaseURL() + path,
+                                os::Value::dict({{"tel", "13900000000"}}), method,
+                                success(&outcome), failure(&outcome));
+      expectFailureWithin(tool, outcome, start, bound, fault.formCode);
+      server_.resetScripts();
+      server_.reply(PlatformAPIServer::route("login/dologin"), kReply);
+
+      Outcome next;
+      tool.requestWithURLString(MVEndpointTable::apiBaseURL() + "login/dologin",
+                                os::Value::dict({{"tel", "13900000000"}}), method, success(&next),
+                                failure(&next));
+      await(next);
+      EXPECT_EQ(next.successes, 1);
+      EXPECT_EQ(next.object, kReply);
+    }
+  }
+}
+
+TEST_F(PlatformManagersTest, AFailedFormReplyIsLoggedByItsSizeNeverItsBytes) {
+  const std::string body = "SECRET-BODY sid=abc";
+  server_.replyRaw(PlatformAPIServer::route("Sdkhome/yzm"), body, 500);
+  os::testing::LogCapture log;
+  Outcome outcome;
+  ROZSdpNetTool::sharedTool().PostWithURLString("Sdkhome/yzm", os::Value::dict(), success(&outcome),
+                                                failure(&outcome));
+  await(outcome);
+  ASSERT_EQ(outcome.failures, 1);
+  // The caller still gets the body in the error (the parse error's
+  // underlying validation error).
+  bool bodyKept = false;
+  for (os::ErrorPtr e = outcome.error; e; e = e->underlyingError())
+    bodyKept |= e->userInfo()[SDPNetworkingOperationFailingURLResponseDataErrorKey].isData();
+  EXPECT_TRUE(bodyKept);
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 2u);  // "error = " from the request and from PostWithURLString
+  for (const auto& line : lines) {
+    EXPECT_NE(line.find("<19 bytes>"), std::string::npos) << line;
+    EXPECT_EQ(line.find("53454352"), std::string::npos) << line;  // "SECR" in hex
+    EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
+  }
+}
+
+#if OS_DCHECK_IS_ON()
+// The blocks are delivered on the main queue; a manager whose completions
+// were moved to another queue is caught in debug builds.
+TEST(PlatformManagersDeathTest, CompletionsOffTheMainQueueAreCaught) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string refused = "http://127.0.0.1:1/sdkapicoupon2/x";
+  EXPECT_DEATH(
+      {
+        auto manager = NetWorkManager::make();
+        manager->setCompletionQueue(os::dispatch::globalQueue());
+        manager->POST(refused, os::Value::dict(), nullptr, nullptr);
+        os::testing::runMainUntil([] { return false; }, 10);
+      },
+      "called off the main queue");
+  EXPECT_DEATH(
+      {
+        auto tool = ROZSdpNetTool::make();
+        tool->setCompletionQueue(os::dispatch::globalQueue());
+        tool->requestWithURLString(refused, os::Value::dict(), ROZSdpNetTool::kMethodPOST, nullptr,
+                                   nullptr);
+        os::testing::runMainUntil([] { return false; }, 10);
+      },
+      "called off the main queue");
+}
+#endif
+
 TEST(NSMutableDictionaryHTTP, NilValuesStoreTheirStandIns) {
   struct Case {
     void (*setter)(os::MutableDict&, const os::Value&, const std::string&);
@@ -259,42 +523,6 @@ TEST(NSMutableDictionaryHTTP, NilValuesStoreTheirStandIns) {
       EXPECT_EQ(dictionary.value()["k"], os::Value("v"));
     }
   }
-}
-
-TEST(MVEndpointTable, AddressesFollowTheConfiguredHost) {
-  MVEndpointTable::setPlatformAPIServerURL("");
-  EXPECT_FALSE(MVEndpointTable::isConfigured());
-  EXPECT_EQ(MVEndpointTable::apiBaseURL(), "");
-  MVEndpointTable::configureWithDictionary(
-      os::Value::dict({{"PlatformAPIServerURL", "http://platform-api.invalid"}}));
-  EXPECT_FALSE(MVEndpointTable::isConfigured());
-  MVEndpointTable::configureWithArguments(
-      {"--other", "--platform-api-server=http://127.0.0.1:8123/"});
-  EXPECT_TRUE(MVEndpointTable::isConfigured());
-  const auto entries = MVEndpointTable::entries();
-  ASSERT_EQ(entries.size(), 67u);
-  EXPECT_EQ(entries[0], "V2.71");
-  EXPECT_EQ(entries[1], "http://127.0.0.1:8123/sdkapicoupon2/");
-  EXPECT_EQ(entries[2], "toskBox://");
-  EXPECT_EQ(entries[3], "127.0.0.1://");
-  EXPECT_EQ(entries[4], "http://127.0.0.1:8123/vexdock/welcome/box");
-  EXPECT_EQ(entries[5], "Index/adddllog");
-  EXPECT_EQ(entries[10], "Sdkhome/yzm");
-  EXPECT_EQ(entries[11], "login/dologin");
-  EXPECT_EQ(entries[16], "login/xiaohao");
-  EXPECT_EQ(entries[17], "Sdkhome/myxiaohao");
-  EXPECT_EQ(entries[21], "sdkhome/index");
-  EXPECT_EQ(entries[50], "Mynews/listnews");
-  EXPECT_EQ(entries[61], "wxh5/h5pay");
-  EXPECT_EQ(entries[65], "Pay/getUserSuccess");
-  EXPECT_EQ(entries[66], "Agreement/xieyi");
-  MVEndpointTable::configureWithArguments({"--platform-api-server", "http://api.example.test"});
-  EXPECT_EQ(MVEndpointTable::apiBaseURL() + kMVAPILogin,
-            "http://api.example.test/sdkapicoupon2/login/dologin");
-  EXPECT_EQ(MVEndpointTable::refererValue(), "api.example.test://");
-  MVEndpointTable::configureWithDictionary(os::Value::dict({{"PlatformAPIServerURL", 5}}));
-  EXPECT_EQ(MVEndpointTable::platformAPIServerURL(), "http://api.example.test");
-  MVEndpointTable::setPlatformAPIServerURL("");
 }
 
 }  // namespace

@@ -113,13 +113,7 @@ bool SDPSecurityPolicy::evaluateServerTrust(const TrustPtr& serverTrust,
 
   switch (SSLPinningMode) {
     case SDPSSLPinningModeCertificate: {
-      std::vector<os::security::CertificatePtr> anchors;
-      if (pinned_) {
-        for (const auto& der : *pinned_) {
-          if (auto c = os::security::Certificate::createWithData(der)) anchors.push_back(c);
-        }
-      }
-      serverTrust->setAnchorCertificates(anchors);
+      serverTrust->setAnchorCertificates(pinnedCertificateObjects());
       if (!serverTrustIsValid(serverTrust)) return false;
       std::vector<os::security::CertificatePtr> chain = serverTrust->copyCertificateChain();
       for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
@@ -128,7 +122,15 @@ bool SDPSecurityPolicy::evaluateServerTrust(const TrustPtr& serverTrust,
       return false;
     }
     case SDPSSLPinningModePublicKey: {
-      if (!pinnedKeys_) return false;
+      if (!pinnedKeys_ || pinnedKeys_->empty()) return false;
+      // Only a chain that verifies (for the host, under the policy set
+      // above) up to a pinned certificate or a trusted authority counts, and
+      // only the keys of that verified chain are compared: a copy of a
+      // pinned certificate presented beside a leaf it never issued is not
+      // part of it.
+      serverTrust->setAnchorCertificates(pinnedCertificateObjects());
+      serverTrust->setAnchorCertificatesOnly(false);
+      if (!serverTrustIsValid(serverTrust)) return false;
       std::size_t trusted = 0;
       for (const auto& certificate : serverTrust->copyCertificateChain()) {
         if (auto key = publicKeyForCertificate(certificate); key && pinnedKeys_->count(*key))
@@ -139,6 +141,16 @@ bool SDPSecurityPolicy::evaluateServerTrust(const TrustPtr& serverTrust,
     default:
       return false;
   }
+}
+
+std::vector<os::security::CertificatePtr> SDPSecurityPolicy::pinnedCertificateObjects() const {
+  std::vector<os::security::CertificatePtr> certificates;
+  if (!pinned_) return certificates;
+  for (const auto& der : *pinned_) {
+    if (auto certificate = os::security::Certificate::createWithData(der))
+      certificates.push_back(std::move(certificate));
+  }
+  return certificates;
 }
 
 std::shared_ptr<SDPSecurityPolicy> SDPSecurityPolicy::copy() const {

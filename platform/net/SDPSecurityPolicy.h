@@ -1,7 +1,9 @@
 // SDPSecurityPolicy: whether a server's TLS trust is accepted for a host:
 // the platform's trust evaluation with an SSL policy for the host (mode 0,
 // the default), or pinned certificates (mode 2) or their public keys
-// (mode 1).
+// (mode 1). Both pinning modes judge only a chain that verifies: mode 2 up
+// to a pinned certificate alone; mode 1 up to a pinned certificate or a
+// trusted authority, then a key of that verified chain must be pinned.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "os/base/Data.h"
 #include "os/base/Value.h"
@@ -70,6 +73,9 @@ class SDPSecurityPolicy : public os::Object {
   std::string className() const override { return "SDPSecurityPolicy"; }
 
  private:
+  // The pinned certificates that parse, as trust anchors.
+  std::vector<os::security::CertificatePtr> pinnedCertificateObjects() const;
+
   std::optional<SDPDataSet> pinned_;
   std::optional<SDPDataSet> pinnedKeys_;
 };

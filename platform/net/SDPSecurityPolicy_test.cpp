@@ -119,4 +119,77 @@ TEST(SDPSecurityPolicyTest, InCertificateModeAPinnedRootIsTrustedOnItsOwn) {
   EXPECT_TRUE(fetch(server->url("/t"), policy));
 }
 
+// Pinning judges the chain that verifies, never certificates presented
+// beside it: both modes agree on every presented chain below. The device
+// trusts ca2; ca1 and the self-signed certificates it does not.
+TEST(SDPSecurityPolicyTest, PinningAcceptsOnlyAVerifiedChainForTheHost) {
+  // leaf1 issued by ca1, leaf2 by ca2; self1 and self2 are self-signed.
+  auto issued1 = tlsServer(false), issued2 = tlsServer(false);
+  auto signed1 = tlsServer(true), signed2 = tlsServer(true);
+  const os::Data leaf1 = issued1->serverCertificateDER(), ca1 = issued1->authorityCertificateDER();
+  const os::Data leaf2 = issued2->serverCertificateDER(), ca2 = issued2->authorityCertificateDER();
+  const os::Data self1 = signed1->serverCertificateDER(), self2 = signed2->serverCertificateDER();
+  os::security::TrustedRoots::add(ca2);
+  struct Case {
+    const char* name;
+    std::vector<os::Data> presented;
+    SDPDataSet pins;
+    bool allowInvalid;
+    const char* host;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"pinned self-signed leaf", {self1}, {self1}, true, "127.0.0.1", true},
+      {"own self-signed leaf beside a copy of the pinned one",
+       {self2, self1},
+       {self1},
+       true,
+       "127.0.0.1",
+       false},
+      {"leaf under the pinned authority", {leaf1, ca1}, {ca1}, true, "127.0.0.1", true},
+      {"pinned leaf of an untrusted authority", {leaf1, ca1}, {leaf1}, true, "127.0.0.1", true},
+      {"pinned authority's chain for another host",
+       {leaf1, ca1},
+       {ca1},
+       true,
+       "api.example.com",
+       false},
+      {"other authority's leaf beside a copy of the pinned authority",
+       {leaf2, ca2, ca1},
+       {ca1},
+       true,
+       "127.0.0.1",
+       false},
+      {"self-signed leaf beside a copy of the pinned authority",
+       {self2, ca1},
+       {ca1},
+       true,
+       "127.0.0.1",
+       false},
+      {"trusted chain, its authority pinned", {leaf2, ca2}, {ca2}, false, "127.0.0.1", true},
+      {"trusted chain with a copy of a pinned certificate appended",
+       {leaf2, ca2, self1},
+       {self1},
+       false,
+       "127.0.0.1",
+       false},
+      {"untrusted chain, invalid certificates refused",
+       {leaf1, ca1},
+       {ca1},
+       false,
+       "127.0.0.1",
+       false},
+  };
+  for (std::uint64_t mode : {SDPSSLPinningModePublicKey, SDPSSLPinningModeCertificate}) {
+    for (const Case& c : cases) {
+      auto policy = SDPSecurityPolicy::policyWithPinningMode(mode, c.pins);
+      policy->allowInvalidCertificates = c.allowInvalid;
+      auto trust = std::make_shared<os::net::ServerTrust>(c.host, c.presented);
+      EXPECT_EQ(policy->evaluateServerTrust(trust, std::string(c.host)), c.accepted)
+          << "mode " << mode << ": " << c.name;
+    }
+  }
+  os::security::TrustedRoots::removeAll();
+}
+
 }  // namespace

@@ -40,6 +40,34 @@ std::string scramble(const std::string& base64) {
   return text + "y";
 }
 
+// The JSON object of the Base64 text of a scrambled body, laid out as the
+// direction's codec writes it: requests in lines of exactly 64 characters
+// joined by CR LF (the last line 1 to 64, nothing after it), replies on one
+// line; nil for any other layout or a character outside the alphabet.
+os::Value decodeBase64Lines(std::string_view base64, PlatformAPIServer::Base64Layout layout) {
+  constexpr std::size_t kLine = 64;
+  std::string joined;
+  if (layout == PlatformAPIServer::Base64Layout::RequestLines) {
+    std::size_t at = 0;
+    for (;;) {
+      const std::size_t rest = base64.size() - at;
+      if (rest == 0) return os::Value();  // empty, or a line break at the end
+      if (rest <= kLine) {
+        joined.append(base64.substr(at));
+        break;
+      }
+      if (base64.substr(at + kLine, 2) != "\r\n") return os::Value();
+      joined.append(base64.substr(at, kLine));
+      at += kLine + 2;
+    }
+  } else {
+    joined = std::string(base64);
+  }
+  auto json = os::crypto::base64Decode(joined);  // nothing skipped: CR or LF left over fails
+  if (!json) return os::Value();
+  return os::foundation::JSONSerialization::JSONObjectWithData(json.value());
+}
+
 bool isScrambledRequest(const os::testing::HttpRequestRecord& request) {
   std::string type = request.header("Content-Type");
   return type.rfind("text/html", 0) == 0;
@@ -138,16 +166,20 @@ std::string PlatformAPIServer::gunzip(std::string_view body) {
 }
 
 std::string PlatformAPIServer::encodeScrambled(const os::Value& object) {
-  return os::testing::gzip(scramble(os::crypto::base64Encode(jsonText(object))));
+  return encodeScrambledBase64(os::crypto::base64Encode(jsonText(object)));
+}
+
+std::string PlatformAPIServer::encodeScrambledBase64(std::string_view base64Text) {
+  return os::testing::gzip(scramble(std::string(base64Text)));
 }
 
 std::string PlatformAPIServer::encodeScrambledRequest(const os::Value& object) {
   os::crypto::Base64EncodeOptions options;
   options.lineLength = 64;
-  return os::testing::gzip(scramble(os::crypto::base64Encode(jsonText(object), options)));
+  return encodeScrambledBase64(os::crypto::base64Encode(jsonText(object), options));
 }
 
-os::Value PlatformAPIServer::decodeScrambled(std::string_view body) {
+os::Value PlatformAPIServer::decodeScrambled(std::string_view body, Base64Layout layout) {
   const std::string text = gunzip(body);
   if (text.size() < 2 || text.front() != 'x' || text.back() != 'y') return os::Value();
   const auto& key = keyTable();
@@ -169,11 +201,7 @@ os::Value PlatformAPIServer::decodeScrambled(std::string_view body) {
     ++index;
     start = stop + 1;
   }
-  os::crypto::Base64DecodeOptions options;
-  options.skip = os::crypto::Base64Skip::WhiteSpace;
-  auto json = os::crypto::base64Decode(base64, options);
-  if (!json) return os::Value();
-  return os::foundation::JSONSerialization::JSONObjectWithData(json.value());
+  return decodeBase64Lines(base64, layout);
 }
 
 PlatformAPIServer::Request PlatformAPIServer::decode(
@@ -201,6 +229,8 @@ std::optional<ScriptedJSONServer::Reply> PlatformAPIServer::defaultReply(
   if (path.rfind(kPayPagePrefix, 0) == 0) return payPageReply(path);
   if (path.rfind(kBasePath, 0) != 0) return std::nullopt;
   const std::string apiPath = path.substr(std::string(kBasePath).size());
+  const Request record = decode(request);
+  if (record.format == Format::Undecodable) return Reply::raw("", 400, "");
   if (apiPath == kAgreementPath || apiPath == kAntiAddictionPath) {
     const char* title = apiPath == kAgreementPath ? "用户协议" : "防沉迷系统详情";
     return Reply::raw(std::string("<html><head><meta charset=\"utf-8\"><title>") + title +
@@ -209,7 +239,7 @@ std::optional<ScriptedJSONServer::Reply> PlatformAPIServer::defaultReply(
   std::lock_guard<std::mutex> lock(stateMutex_);
   auto route = routes_.find(apiPath);
   if (route == routes_.end()) return std::nullopt;
-  return Reply::JSON(route->second(decode(request)));
+  return Reply::JSON(route->second(record));
 }
 
 os::testing::HttpResponse PlatformAPIServer::render(const Reply& reply,
@@ -219,6 +249,7 @@ os::testing::HttpResponse PlatformAPIServer::render(const Reply& reply,
     std::unique_lock<std::mutex> lock(holdMutex_);
     holdChanged_.wait(lock, [&] { return stopping_ || !held_.count(record.path); });
   }
+  if (record.format == Format::Undecodable) return os::testing::HttpResponse(400, "", "");
   if (!reply.json.isNil() && record.format != Format::Form) {
     return os::testing::HttpResponse(reply.status, encodeScrambled(reply.json),
                                      reply.contentType.empty() ? "text/html" : reply.contentType);

@@ -5,6 +5,7 @@
 //              "y"; number i is Base64 character i plus key entry (i mod 64);
 //              the Base64 text (CR LF between 64-character lines) holds the
 //              JSON parameters. Replies go back the same way, on one line.
+//              A body that is not exactly so is answered 400.
 //   form       any other body: form fields; replies are JSON.
 // The codec here is the stand-in's own, written from the wire format; only
 // the key table comes from the build. Every request (a faulted one too) is
@@ -172,11 +173,21 @@ class PlatformAPIServer : public ScriptedJSONServer {
   // --- the stand-in's own codec ------------------------------------------------
   // The scrambled body of a JSON object (Base64 on one line, gzip).
   static std::string encodeScrambled(const os::Value& object);
+  // The scrambled body of a Base64 text exactly as given (any layout, any
+  // characters), for bodies the codecs would never write.
+  static std::string encodeScrambledBase64(std::string_view base64Text);
   // The same with the request's Base64 line breaks (CR LF every 64).
   static std::string encodeScrambledRequest(const os::Value& object);
-  // The object of a scrambled body (gzip or zlib, CR LF taken); nil when it
-  // is not one.
-  static os::Value decodeScrambled(std::string_view body);
+  // How the Base64 text inside a scrambled body is laid out: a request's in
+  // lines of exactly 64 characters joined by CR LF (the last line 1 to 64
+  // characters, no line break after it), a reply's on one line.
+  enum class Base64Layout { RequestLines, ReplyLine };
+  // The object of a scrambled body (gzip or zlib) whose Base64 text has the
+  // layout exactly; nil when it is not one. A scrambled request that does
+  // not decode so is answered 400 with an empty body, whatever is scripted
+  // for its path (faults aside), and recorded as Format::Undecodable.
+  static os::Value decodeScrambled(std::string_view body,
+                                   Base64Layout layout = Base64Layout::RequestLines);
   static std::string gunzip(std::string_view body);  // "" on failure
   // The record of a raw request as the stand-in decodes it.
   static Request decode(const os::testing::HttpRequestRecord& request);

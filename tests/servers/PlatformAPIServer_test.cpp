@@ -37,10 +37,19 @@ Answer post(const std::string& url, const std::string& contentType, const std::s
 }
 
 TEST(PlatformAPIServer, OwnCodecTakesRequestLinesAndRefusesMalformedBodies) {
+  using Layout = PlatformAPIServer::Base64Layout;
   const os::Value object = os::Value::dict({{"k", std::string(100, 'v')}, {"n", "中文"}});
   EXPECT_EQ(PlatformAPIServer::decodeScrambled(PlatformAPIServer::encodeScrambledRequest(object)),
             object);
-  EXPECT_EQ(PlatformAPIServer::decodeScrambled(PlatformAPIServer::encodeScrambled(object)), object);
+  EXPECT_EQ(PlatformAPIServer::decodeScrambled(PlatformAPIServer::encodeScrambled(object),
+                                               Layout::ReplyLine),
+            object);
+  // Each direction's reader takes its own layout only.
+  EXPECT_TRUE(
+      PlatformAPIServer::decodeScrambled(PlatformAPIServer::encodeScrambled(object)).isNil());
+  EXPECT_TRUE(PlatformAPIServer::decodeScrambled(PlatformAPIServer::encodeScrambledRequest(object),
+                                                 Layout::ReplyLine)
+                  .isNil());
   // The reply is one Base64 line: no CR or LF number in it.
   const std::string text = PlatformAPIServer::gunzip(PlatformAPIServer::encodeScrambled(object));
   EXPECT_EQ(text.front(), 'x');
@@ -48,6 +57,65 @@ TEST(PlatformAPIServer, OwnCodecTakesRequestLinesAndRefusesMalformedBodies) {
   for (const std::string& bad : {std::string(), std::string("garbage"), os::testing::gzip("xy"),
                                  os::testing::gzip("x12_ay"), os::testing::gzip("abc")}) {
     EXPECT_TRUE(PlatformAPIServer::decodeScrambled(bad).isNil()) << bad;
+  }
+}
+
+// A request's Base64 text is read only as the request codec lays it out:
+// lines of exactly 64 characters joined by CR LF, the last one 1 to 64
+// characters with nothing after it. Any other layout is undecodable, and the
+// server answers it 400 even on a scripted path.
+TEST(PlatformAPIServer, RequestBase64IsReadOnlyInTheCodecsLines) {
+  PlatformAPIServer server;
+  ASSERT_TRUE(server.start());
+  server.reply(PlatformAPIServer::route("Sdkhome/yzm"), os::Value::dict({{"code", 1}}));
+  const std::string url = server.apiBaseURL() + "Sdkhome/yzm";
+
+  const os::Value three = os::Value::dict({{"k", std::string(99, 'v')}});  // 107 bytes of JSON
+  const std::string flat = os::crypto::base64Encode(ScriptedJSONServer::jsonText(three));
+  ASSERT_EQ(flat.size(), 144u);  // lines of 64, 64 and 16
+  const std::string l1 = flat.substr(0, 64), l2 = flat.substr(64, 64), l3 = flat.substr(128);
+  const std::string lines = l1 + "\r\n" + l2 + "\r\n" + l3;
+  const os::Value one = os::Value::dict({{"k", std::string(39, 'v')}});  // 47 bytes: 64 characters
+  const std::string full = os::crypto::base64Encode(ScriptedJSONServer::jsonText(one));
+  ASSERT_EQ(full.size(), 64u);
+
+  struct Case {
+    const char* name;
+    std::string base64;
+    os::Value decoded;  // nil: refused
+  };
+  const Case cases[] = {
+      {"the codec's lines", lines, three},
+      {"one full line", full, one},
+      {"one full line and a line break", full + "\r\n", os::Value()},
+      {"all on one line", flat, os::Value()},
+      {"LF alone", l1 + "\n" + l2 + "\n" + l3, os::Value()},
+      {"CR alone", l1 + "\r" + l2 + "\r" + l3, os::Value()},
+      {"a line of 63",
+       flat.substr(0, 63) + "\r\n" + flat.substr(63, 64) + "\r\n" + flat.substr(127), os::Value()},
+      {"a line of 65",
+       flat.substr(0, 65) + "\r\n" + flat.substr(65, 64) + "\r\n" + flat.substr(129), os::Value()},
+      {"a line break at the end", lines + "\r\n", os::Value()},
+      {"a line break at the start", "\r\n" + lines, os::Value()},
+      {"an empty line", l1 + "\r\n\r\n" + l2 + "\r\n" + l3, os::Value()},
+      {"a space in the last line", l1 + "\r\n" + l2 + "\r\n" + l3.substr(0, 8) + " " + l3.substr(8),
+       os::Value()},
+  };
+  for (const Case& c : cases) {
+    const std::string body = PlatformAPIServer::encodeScrambledBase64(c.base64);
+    EXPECT_EQ(PlatformAPIServer::decodeScrambled(body), c.decoded) << c.name;
+    const Answer answer = post(url, "text/html", body);
+    EXPECT_EQ(answer.status, c.decoded.isNil() ? 400 : 200) << c.name;
+    if (c.decoded.isNil()) {
+      EXPECT_EQ(answer.body, "") << c.name;
+    }
+  }
+  const auto seen = server.apiRequestsTo("Sdkhome/yzm");
+  ASSERT_EQ(seen.size(), std::size(cases));
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].format, cases[i].decoded.isNil() ? PlatformAPIServer::Format::Undecodable
+                                                       : PlatformAPIServer::Format::Scrambled)
+        << cases[i].name;
   }
 }
 
@@ -63,16 +131,22 @@ TEST(PlatformAPIServer, RoutesByExactPathAndAnswersInTheRequestsFormat) {
            PlatformAPIServer::encodeScrambledRequest(os::Value::dict({{"tel", "139"}})));
   EXPECT_EQ(scrambled.status, 200);
   EXPECT_EQ(scrambled.contentType.rfind("text/html", 0), 0u);
-  EXPECT_EQ(PlatformAPIServer::decodeScrambled(scrambled.body), reply);
+  EXPECT_EQ(PlatformAPIServer::decodeScrambled(scrambled.body,
+                                               PlatformAPIServer::Base64Layout::ReplyLine),
+            reply);
 
   const Answer form = post(url, "application/x-www-form-urlencoded", "tel=139&code=%E4%B8%AD");
   EXPECT_EQ(form.status, 200);
   EXPECT_EQ(form.body, R"({"code":1})");
 
-  EXPECT_EQ(post(server.apiBaseURL() + "sdkhome/yzm", "text/html", "").status, 404);
+  EXPECT_EQ(post(server.apiBaseURL() + "sdkhome/yzm", "text/html", "").status, 400);
+  EXPECT_EQ(post(server.apiBaseURL() + "sdkhome/yzm", "text/html",
+                 PlatformAPIServer::encodeScrambledRequest(os::Value::dict({{"tel", "139"}})))
+                .status,
+            404);
 
   const auto seen = server.apiRequests();
-  ASSERT_EQ(seen.size(), 3u);
+  ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[0].format, PlatformAPIServer::Format::Scrambled);
   EXPECT_EQ(seen[0].parameters, os::Value::dict({{"tel", "139"}}));
   EXPECT_EQ(seen[1].format, PlatformAPIServer::Format::Form);
@@ -99,7 +173,8 @@ TEST(PlatformAPIServer, HeldRepliesWaitForTheRelease) {
 os::Value call(PlatformAPIServer& server, const std::string& apiPath, const os::Value& body) {
   const Answer answer = post(server.apiBaseURL() + apiPath, "text/html",
                              PlatformAPIServer::encodeScrambledRequest(body));
-  return PlatformAPIServer::decodeScrambled(answer.body);
+  return PlatformAPIServer::decodeScrambled(answer.body,
+                                            PlatformAPIServer::Base64Layout::ReplyLine);
 }
 
 os::Value callForm(PlatformAPIServer& server, const std::string& apiPath, const std::string& form) {
@@ -235,7 +310,10 @@ TEST(PlatformAPIServer, FaultedRequestsAreRecordedAndRoutesExtend) {
   EXPECT_EQ(server.apiRequestsTo("login/logout")[0].parameters, os::Value::dict({{"z", "p"}}));
 
   // A transport stand-in knows no account path.
-  EXPECT_EQ(post(server.apiBaseURL() + "login/dologin", "text/html", "").status, 404);
+  EXPECT_EQ(post(server.apiBaseURL() + "login/dologin", "text/html",
+                 PlatformAPIServer::encodeScrambledRequest(os::Value::dict({{"z", "p"}})))
+                .status,
+            404);
   server.addRoute("pay/extra", [](const PlatformAPIServer::Request& request) {
     return os::Value::dict({{"echo", request.parameters["q"]}});
   });
