@@ -1,9 +1,11 @@
 #include "platform/pay/GetMyPtbResult.h"
 
+#include "platform/pay/PayReplyField.h"
+
 std::shared_ptr<GetMyPtbResult> GetMyPtbResult::responseWithDic(const os::Value& dic) {
   auto result = std::make_shared<GetMyPtbResult>();
-  result->code = dic["z"];
-  result->ptb = dic["b"];
-  result->mesage = dic["c"];
+  result->code = PayReplyField::text(dic, "z");
+  result->ptb = PayReplyField::text(dic, "b");
+  result->mesage = PayReplyField::text(dic, "c");
   return result;
 }

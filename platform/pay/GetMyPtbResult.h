@@ -1,7 +1,8 @@
 // GetMyPtbResult: the platform-currency balance reply: code <- "z", ptb <- "b" (the
 // balance), mesage <- "c".
 // Values are kept as the reply gives them (text or number); nil where the
-// reply has nothing, and for a reply that is no dictionary.
+// reply has nothing or a field of another kind (PayReplyField), and for a
+// reply that is no dictionary.
 #pragma once
 
 #include <memory>

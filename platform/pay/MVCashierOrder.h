@@ -5,7 +5,10 @@
 // coupon id are cleared when the cashier closes, and each opening starts
 // them afresh (no coupon id).
 //
-// Main queue only.
+// A copy of the order taken when a pay request leaves reports that order's
+// outcome, even after a new opening has replaced the current one.
+//
+// Main queue only (checked in Debug and sanitizer builds).
 #pragma once
 
 #include "os/base/Value.h"

@@ -2,17 +2,18 @@
 
 #include "os/base/Describe.h"
 #include "platform/pay/NSObject+MVPayAPI.h"
+#include "platform/pay/PayReplyField.h"
 
 std::shared_ptr<MVCouponsModel> MVCouponsModel::initWithDictionary(const os::Value& dictionary) {
   auto model = std::make_shared<MVCouponsModel>();
-  model->gamename = dictionary["gamename"];
-  model->cid = os::Value(os::describe(dictionary["cid"]));
-  model->coupon_name = dictionary["coupon_name"];
-  model->pay_money = os::Value(os::describe(dictionary["pay_money"]));
-  model->coupon_money = os::Value(os::describe(dictionary["coupon_money"]));
-  model->av_time = dictionary["av_time"];
-  model->av = dictionary["av"];
-  model->gid = dictionary["gid"];
+  model->gamename = PayReplyField::text(dictionary, "gamename");
+  model->cid = os::Value(os::describe(PayReplyField::text(dictionary, "cid")));
+  model->coupon_name = PayReplyField::text(dictionary, "coupon_name");
+  model->pay_money = os::Value(os::describe(PayReplyField::text(dictionary, "pay_money")));
+  model->coupon_money = os::Value(os::describe(PayReplyField::text(dictionary, "coupon_money")));
+  model->av_time = PayReplyField::text(dictionary, "av_time");
+  model->av = PayReplyField::text(dictionary, "av");
+  model->gid = PayReplyField::text(dictionary, "gid");
   return model;
 }
 

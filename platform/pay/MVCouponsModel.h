@@ -3,7 +3,8 @@
 // which the coupon applies) and coupon_money (its value) are texts formatted
 // "%@" of what the reply gives (a missing one reads "(null)"); gamename,
 // coupon_name, av_time, av ("1" usable) and gid (non-zero: a coupon for one
-// game) are kept as given. An element that is no dictionary gives a model
+// game) are kept as given; a field that is neither text nor a number reads as
+// missing (PayReplyField). An element that is no dictionary gives a model
 // whose formatted fields read "(null)" and the others nil.
 #pragma once
 

@@ -1,5 +1,7 @@
 #include "platform/pay/MVCouponsVC.h"
 
+#include "os/base/Log.h"
+#include "os/base/Strings.h"
 #include "os/base/URL.h"
 #include "os/runtime/ClassBuilder.h"
 #include "os/ui/Application.h"
@@ -12,6 +14,7 @@
 #include "platform/net/ShareVale.h"
 #include "platform/pay/MVCouponsCell.h"
 #include "platform/pay/NSObject+MVPayAPI.h"
+#include "platform/ui/ROZMessage.h"
 
 OS_RUNTIME_REGISTER(MVCouponsVC) {
   os::runtime::ClassBuilder<MVCouponsVC>("MVCouponsVC", "UIViewController")
@@ -55,22 +58,37 @@ void MVCouponsVC::viewWillAppear(bool animated) {
 void MVCouponsVC::loadData() {
   std::weak_ptr<MVCouponsVC> weak = std::static_pointer_cast<MVCouponsVC>(shared_from_this());
   NSObject_MVPayAPI::getCouponsWithMoney(
-      *this, os::Value(money), [weak](std::vector<std::shared_ptr<MVCouponsModel>> models) {
+      *this, os::Value(money),
+      [weak](std::vector<std::shared_ptr<MVCouponsModel>> models) {
         auto self = weak.lock();
         if (!self) return;
         for (auto& model : models) self->dataSource_.push_back(std::move(model));
         if (self->tableView) self->tableView->reloadData();
+      },
+      [weak](const os::Value& message) {
+        // The list stays empty; the player reads why.
+        if (auto self = weak.lock()) ROZMessage::showMessage(message, self->view());
       });
 }
 
 void MVCouponsVC::doCancel() { os::ui::dismissViewControllerAnimated(*this, true); }
 
 void MVCouponsVC::goToGameBox() {
-  const os::Value box = ShareVale::sharedInstance().iosWapBoxUrl;
-  if (box.isString()) {
-    if (auto url = os::URL::parse(box.str())) os::ui::Application::sharedInstance().openURL(url);
-  }
+  openGameBox();
   os::ui::dismissViewControllerAnimated(*this, true);
+}
+
+void MVCouponsVC::openGameBox() {
+  const os::Value box = ShareVale::sharedInstance().iosWapBoxUrl;
+  if (!box.isString() || box.str().empty()) return;
+  auto url = os::URL::parse(box.str());
+  const std::string scheme = url ? os::lowercaseASCII(url->scheme()) : "";
+  if (!url || (scheme != "http" && scheme != "https") || url->host().empty()) {
+    os::log("MVCouponsVC: the game-box address is not a web address and is not opened: %@",
+            os::Value(url ? scheme + ":" : std::string("unparsable")));
+    return;
+  }
+  os::ui::Application::sharedInstance().openURL(url);
 }
 
 long MVCouponsVC::tableView_numberOfRowsInSection(os::ui::TableView&, long) {

@@ -3,7 +3,8 @@
 // money ("mm"), one MVCouponsCell each; picking one calls couponsBlock with
 // it and then dismisses the picker (without couponsBlock a pick does
 // nothing). Cancel dismisses; the game-box button opens the session's
-// game-box address and dismisses. A refused or failed list stays empty.
+// game-box address and dismisses. A refused or failed list stays empty and
+// its message is toasted over the picker.
 //
 // The scene "MVCouponsVC" of the storyboard "MVNewPayVC". Registered with
 // os/runtime as "MVCouponsVC". Main queue only; the reply holds the picker
@@ -41,6 +42,11 @@ class MVCouponsVC : public os::ui::ViewController,
   void loadData();
   void doCancel();
   void goToGameBox();
+  // Opens the session's game-box address (iosWapBoxUrl) outside the
+  // application, when it is an http or https address with a host; any other
+  // (another application's scheme, this application's own, a file) is
+  // logged and ignored. The cashier's result panel uses it too.
+  static void openGameBox();
   bool shouldAutorotate() const override { return false; }
 
   long tableView_numberOfRowsInSection(os::ui::TableView&, long section) override;

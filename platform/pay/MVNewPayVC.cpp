@@ -470,173 +470,215 @@ void MVNewPayVC::doPay() {
   }
 }
 
+namespace {
+
+// A pay page or wallet order that arrives after the cashier closed is not
+// opened: the player left before paying, so the order ends as a cancelled
+// payment with the panel's failure code, and the game hears it.
+void reportAbandoned(const MVCashierOrder& placed, const char* what) {
+  os::log("MVNewPayVC: %@ arrived after the cashier closed: reported as cancelled", Value(what));
+  placed.reportFailure(Value(MVPayPlug::kCancelledMessage), Value(MVNewPayVC::kPanelFailureCode));
+}
+
+}  // namespace
+
+std::shared_ptr<MVNewPayVC> MVNewPayVC::liveCashier(const std::weak_ptr<MVNewPayVC>& weak) {
+  auto self = weak.lock();
+  return self && !self->closed_ ? self : nullptr;
+}
+
 void MVNewPayVC::goToPayWithType(const std::string& type, const std::string& title) {
   setPayBtnEnabled(false);
   const auto& o = order();
+  const MVCashierOrder placed = o;
   auto weak = weakSelf();
   NSObject_MVPayAPI::doH5PayWithMoney(
       *this, o.money, o.realMoney, o.couponId, Value(NSString_URLEncode::getOrderNumber()),
       Value(MVPayMoney::discountText(discount)), Value(type), o.roleid, o.serviceID, o.productName,
       o.productDesc, o.cpExtend,
-      [weak, title](std::shared_ptr<NotifyServer> result) {
-        auto self = weak.lock();
-        if (!self || !result) return;
-        auto page = std::make_shared<MVWebPayVC>();
-        page->url = text(result->url);
-        page->isGFWXH5 = false;
-        page->setTitle(title);
-        page->webViewCallBack = [weak](const std::shared_ptr<MVWebPayVC>& shown) {
-          if (auto cashier = weak.lock()) cashier->returnFromPayPage(shown);
-        };
-        if (auto nav = os::ui::navigationController(*self)) nav->pushViewController(page, true);
+      [weak, placed, title](std::shared_ptr<NotifyServer> result) {
+        if (auto self = liveCashier(weak)) {
+          self->pushPayPage(result, title, false);
+        } else {
+          reportAbandoned(placed, "an H5 pay page");
+        }
       },
-      [weak](const Value& message) {
-        // payBtn stays disabled after an H5 failure.
-        if (auto self = weak.lock()) self->reportCannotNotify(message);
-      },
-      [weak] {
-        if (auto self = weak.lock()) self->payWithFree();
-      });
+      // payBtn stays disabled after an H5 failure.
+      [weak, placed](const Value& message) { orderPayFailed(weak, placed, message, false); },
+      [weak, placed] { freePayment(weak, placed, false); });
 }
 
 void MVNewPayVC::goToVedizeAppPay() {
   setPayBtnEnabled(false);
   const auto& o = order();
+  const MVCashierOrder placed = o;
   auto weak = weakSelf();
   NSObject_MVPayAPI::doVedizeAppPayWithMoney(
       *this, o.money, o.realMoney, o.couponId, Value(NSString_URLEncode::getOrderNumber()),
       Value(MVPayMoney::discountText(discount)), o.roleid, o.serviceID, o.productName,
       o.productDesc, o.cpExtend, isVedizeTwo ? "Vedizeappother/apppayios" : "Vedizeapp/apppayios",
-      [weak](std::shared_ptr<VedizeInfo> info) {
-        if (!weak.lock()) return;
+      [weak, placed](std::shared_ptr<VedizeInfo> info) {
+        if (!liveCashier(weak)) {
+          // The wallet is not launched for a player who has left.
+          reportAbandoned(placed, "a wallet order");
+          return;
+        }
         auto& plug = MVPayPlug::sharedInstance();
         plug.setVedizeInfo(std::move(info));
         plug.setPayWay(MVPayPlug::kPayWayVedize);
-        plug.doPay([weak](std::uint64_t, const Value& message, const os::ErrorPtr& error) {
-          auto self = weak.lock();
-          if (!self) return;
-          self->noticeView()->setState(error, message, message);
-          self->showNoticeView();
-        });
+        plug.doPay(walletResult(weak, placed));
       },
-      [weak](const Value& message) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->setPayBtnEnabled(true);
-        self->reportCannotNotify(message);
-      },
-      [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->setPayBtnEnabled(true);
-        self->payWithFree();
-      });
+      [weak, placed](const Value& message) { orderPayFailed(weak, placed, message, true); },
+      [weak, placed] { freePayment(weak, placed, true); });
 }
 
 void MVNewPayVC::goToGFWxPay() {
   setPayBtnEnabled(false);
   const auto& o = order();
+  const MVCashierOrder placed = o;
   auto weak = weakSelf();
   NSObject_MVPayAPI::doWxPayWithMoney(
       *this, o.money, o.realMoney, o.couponId, Value(NSString_URLEncode::getOrderNumber()),
       Value(MVPayMoney::discountText(discount)), o.roleid, o.serviceID, o.productName,
       o.productDesc, o.cpExtend, isWxpayTwo ? "Wxh5other/h5pay" : "wxh5/h5pay",
-      [weak](std::shared_ptr<NotifyServer> result) {
-        auto self = weak.lock();
-        if (!self || !result) return;
-        auto page = std::make_shared<MVWebPayVC>();
-        page->url = text(result->url);
-        page->isGFWXH5 = true;
-        page->setTitle("微信支付");
-        page->webViewCallBack = [weak](const std::shared_ptr<MVWebPayVC>& shown) {
-          if (auto cashier = weak.lock()) cashier->returnFromPayPage(shown);
-        };
-        if (auto nav = os::ui::navigationController(*self)) nav->pushViewController(page, true);
+      [weak, placed](std::shared_ptr<NotifyServer> result) {
+        if (auto self = liveCashier(weak)) {
+          self->pushPayPage(result, "微信支付", true);
+        } else {
+          reportAbandoned(placed, "an official WeChat pay page");
+        }
       },
-      [weak](const Value& message) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->setPayBtnEnabled(true);
-        self->reportCannotNotify(message);
-      },
-      [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->setPayBtnEnabled(true);
-        self->payWithFree();
-      });
+      [weak, placed](const Value& message) { orderPayFailed(weak, placed, message, true); },
+      [weak, placed] { freePayment(weak, placed, true); });
 }
 
-namespace {
+void MVNewPayVC::pushPayPage(const std::shared_ptr<NotifyServer>& result, const std::string& title,
+                             bool official) {
+  auto page = std::make_shared<MVWebPayVC>();
+  page->url = result ? text(result->url) : std::string();
+  page->isGFWXH5 = official;
+  page->setTitle(title);
+  auto weak = weakSelf();
+  page->webViewCallBack = [weak](const std::shared_ptr<MVWebPayVC>& shown) {
+    if (auto cashier = liveCashier(weak)) cashier->returnFromPayPage(shown);
+  };
+  if (auto nav = os::ui::navigationController(*this)) nav->pushViewController(page, true);
+}
 
-// What the balance pays do with their reply: success closes the cashier
-// after the caller heard it; a failure is toasted, payBtn comes back and the
-// caller hears the server's message and code.
-template <typename Model>
-auto balanceSuccess(std::weak_ptr<MVNewPayVC> weak) {
-  return [weak](std::shared_ptr<Model> result) {
-    auto self = weak.lock();
-    if (!self) return;
-    order().reportSuccess(result ? result->mesage : Value());
-    self->popAction();
+MVPayPlug::Block MVNewPayVC::walletResult(const std::weak_ptr<MVNewPayVC>& weak,
+                                          const MVCashierOrder& placed) {
+  // The bridge keeps the block and hands it every later result too: the
+  // order is reported at most once from here.
+  auto settled = std::make_shared<bool>(false);
+  return [weak, placed, settled](std::uint64_t, const Value& message, const os::ErrorPtr& error) {
+    if (auto self = liveCashier(weak)) {
+      // The panel shows it; its buttons report it.
+      *settled = true;
+      self->noticeView()->setState(error, message, message);
+      self->showNoticeView();
+      return;
+    }
+    if (*settled) {
+      os::log("MVNewPayVC: a wallet result after the order was settled is ignored: %@", message);
+      return;
+    }
+    *settled = true;
+    if (error) {
+      placed.reportFailure(message, Value(kPanelFailureCode));
+    } else {
+      placed.reportSuccess(message);
+    }
   };
 }
 
-}  // namespace
+void MVNewPayVC::orderPayFailed(const std::weak_ptr<MVNewPayVC>& weak, const MVCashierOrder& placed,
+                                const Value& message, bool enablePayBtn) {
+  if (auto self = liveCashier(weak)) {
+    if (enablePayBtn) self->setPayBtnEnabled(true);
+    self->toast(message);
+  }
+  placed.reportFailure(Value(kCannotNotifyMessage), Value(kCannotNotifyCode));
+}
+
+void MVNewPayVC::freePayment(const std::weak_ptr<MVNewPayVC>& weak, const MVCashierOrder& placed,
+                             bool enablePayBtn) {
+  if (auto self = liveCashier(weak)) {
+    if (enablePayBtn) self->setPayBtnEnabled(true);
+    self->payWithFree();
+    return;
+  }
+  // Nothing to pay: the order counts as paid, as the panel would have said.
+  placed.reportSuccess(Value(kPaidMessage));
+}
+
+// What the balance pays do with their reply: success reports and then
+// closes the cashier; a failure is toasted, payBtn comes back and the caller
+// hears the server's message and code. The report is made whether or not
+// the cashier is still open; its views only while it is.
+void MVNewPayVC::balancePaid(const std::weak_ptr<MVNewPayVC>& weak, const MVCashierOrder& placed,
+                             const Value& message) {
+  placed.reportSuccess(message);
+  if (auto self = liveCashier(weak)) self->popAction();
+}
+
+void MVNewPayVC::balancePayFailed(const std::weak_ptr<MVNewPayVC>& weak,
+                                  const MVCashierOrder& placed, const Value& message,
+                                  const Value& code) {
+  if (auto self = liveCashier(weak)) {
+    self->toast(message);
+    self->setPayBtnEnabled(true);
+  }
+  placed.reportFailure(message, code);
+}
 
 void MVNewPayVC::goToPtbPay() {
   setPayBtnEnabled(false);
   const auto& o = order();
+  const MVCashierOrder placed = o;
   auto weak = weakSelf();
   NSObject_MVPayAPI::doPtbPayWithMoney(
       *this, Value(platformCurrencyAmount(o.money)), Value(platformCurrencyAmount(o.realMoney)),
       o.couponId, Value(NSString_URLEncode::getOrderNumber()),
       Value(MVPayMoney::discountText(discount)), o.roleid, o.serviceID, o.productName,
-      o.productDesc, o.cpExtend, balanceSuccess<PtbPay>(weak),
-      [weak](const Value& message, const Value& code) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->toast(message);
-        self->setPayBtnEnabled(true);
-        order().reportFailure(message, code);
+      o.productDesc, o.cpExtend,
+      [weak, placed](std::shared_ptr<PtbPay> result) {
+        balancePaid(weak, placed, result ? result->mesage : Value());
+      },
+      [weak, placed](const Value& message, const Value& code) {
+        balancePayFailed(weak, placed, message, code);
       });
 }
 
 void MVNewPayVC::goToDjqPay() {
   setPayBtnEnabled(false);
   const auto& o = order();
+  const MVCashierOrder placed = o;
   auto weak = weakSelf();
-  NSObject_MVPayAPI::doDjqPayWithMoney(*this, o.money, o.couponDeductedMoney, o.couponId, o.roleid,
-                                       o.serviceID, o.productName, o.productDesc, o.cpExtend,
-                                       balanceSuccess<DiscountPayWay>(weak),
-                                       [weak](const Value& message, const Value& code) {
-                                         auto self = weak.lock();
-                                         if (!self) return;
-                                         self->toast(message);
-                                         self->setPayBtnEnabled(true);
-                                         order().reportFailure(message, code);
-                                       });
+  NSObject_MVPayAPI::doDjqPayWithMoney(
+      *this, o.money, o.couponDeductedMoney, o.couponId, o.roleid, o.serviceID, o.productName,
+      o.productDesc, o.cpExtend,
+      [weak, placed](std::shared_ptr<DiscountPayWay> result) {
+        balancePaid(weak, placed, result ? result->mesage : Value());
+      },
+      [weak, placed](const Value& message, const Value& code) {
+        balancePayFailed(weak, placed, message, code);
+      });
 }
 
 void MVNewPayVC::goToXinPay() {
   setPayBtnEnabled(false);
   const auto& o = order();
+  const MVCashierOrder placed = o;
   auto weak = weakSelf();
-  NSObject_MVPayAPI::doStarsPayWithMoney(*this, o.money, o.couponDeductedMoney, o.couponId,
-                                         o.roleid, o.serviceID, o.productName, o.productDesc,
-                                         o.cpExtend, balanceSuccess<DiscountPayWay>(weak),
-                                         [weak](const Value& message, const Value& code) {
-                                           auto self = weak.lock();
-                                           if (!self) return;
-                                           self->toast(message);
-                                           self->setPayBtnEnabled(true);
-                                           order().reportFailure(message, code);
-                                         });
-}
-
-void MVNewPayVC::reportCannotNotify(const Value& message) {
-  toast(message);
-  order().reportFailure(Value(kCannotNotifyMessage), Value(kCannotNotifyCode));
+  NSObject_MVPayAPI::doStarsPayWithMoney(
+      *this, o.money, o.couponDeductedMoney, o.couponId, o.roleid, o.serviceID, o.productName,
+      o.productDesc, o.cpExtend,
+      [weak, placed](std::shared_ptr<DiscountPayWay> result) {
+        balancePaid(weak, placed, result ? result->mesage : Value());
+      },
+      [weak, placed](const Value& message, const Value& code) {
+        balancePayFailed(weak, placed, message, code);
+      });
 }
 
 void MVNewPayVC::returnFromPayPage(const std::shared_ptr<MVWebPayVC>&) {
@@ -689,12 +731,7 @@ const std::shared_ptr<MVPayNoticeView>& MVNewPayVC::noticeView() {
       } else {
         order().reportSuccess(status);
       }
-      const Value box = ShareVale::sharedInstance().iosWapBoxUrl;
-      if (box.isString() && !box.str().empty()) {
-        if (auto url = os::URL::parse(box.str())) {
-          os::ui::Application::sharedInstance().openURL(url);
-        }
-      }
+      MVCouponsVC::openGameBox();
     };
   }
   return noticeView_;
@@ -761,6 +798,7 @@ void MVNewPayVC::pause() {
 // --- closing -------------------------------------------------------------------------------
 
 void MVNewPayVC::popAction() {
+  closed_ = true;
   hiddenLeftBtn();
   MVProgressHUD::hideHUDForView(view(), true);
   if (!ShareVale::sharedInstance().isHideSuspend) ROZHelperBtnInterface::shared()->show();

@@ -32,6 +32,14 @@
 //              The panel's buttons close the cashier and report.
 //   closing    popAction: back button, panel, or a paid balance order; the
 //              prices and coupon id are cleared and nothing is reported.
+//   late       a pay reply after the cashier closed (or was released) still
+//              reports to the order it was sent for (a copy of the open
+//              order taken at the tap), so money taken is never lost: a
+//              balance pay's success or failure, an order pay's failure and
+//              a free payment as they would have been; a wallet result once.
+//              A pay page or wallet order that arrives then is not opened
+//              (the wallet is not launched) and ends the order as cancelled:
+//              "取消充值" with the panel's code "1".
 //
 // Registered with os/runtime as "MVNewPayVC" (superclass "MVBaseVC"), with
 // the outlets and actions the storyboard names. Main queue only; request
@@ -49,9 +57,12 @@
 #include "os/ui/LayoutConstraint.h"
 #include "os/ui/ScrollView.h"
 #include "platform/account/MVmsSDK.h"
+#include "platform/pay/MVCashierOrder.h"
 #include "platform/pay/MVCouponsModel.h"
 #include "platform/pay/MVPayNoticeView.h"
+#include "platform/pay/MVPayPlug.h"
 #include "platform/pay/MVWebPayVC.h"
+#include "platform/pay/NotifyServer.h"
 #include "platform/ui/MVBaseVC.h"
 
 class MVNewPayVC : public MVBaseVC {
@@ -181,9 +192,29 @@ class MVNewPayVC : public MVBaseVC {
   void toast(const os::Value& message);
   // The pay-way list's reply (code 1, or the refusal's toast).
   void applyPayWays(const os::Value& reply);
-  // The request failed (the failure block, "无法通知服务器" and "3") after
-  // the server's message toasted.
-  void reportCannotNotify(const os::Value& message);
+  // The cashier when it still exists and has not closed: the only one whose
+  // views a reply may touch.
+  static std::shared_ptr<MVNewPayVC> liveCashier(const std::weak_ptr<MVNewPayVC>& weak);
+  // An H5 or official WeChat pay page pushed onto the cashier's stack.
+  void pushPayPage(const std::shared_ptr<NotifyServer>& result, const std::string& title,
+                   bool official);
+  // The pay replies. Each reports to the order the request was placed for,
+  // whether or not the cashier is still open; views only while it is.
+  //   order pay failed   toast, then "无法通知服务器" and "3"
+  //   free payment       the paid panel; with the cashier gone: success
+  //   wallet result      the panel; with the cashier gone: reported once
+  //   balance pays       success then close; failure toast and the server's
+  //                      message and code
+  static MVPayPlug::Block walletResult(const std::weak_ptr<MVNewPayVC>& weak,
+                                       const MVCashierOrder& placed);
+  static void orderPayFailed(const std::weak_ptr<MVNewPayVC>& weak, const MVCashierOrder& placed,
+                             const os::Value& message, bool enablePayBtn);
+  static void freePayment(const std::weak_ptr<MVNewPayVC>& weak, const MVCashierOrder& placed,
+                          bool enablePayBtn);
+  static void balancePaid(const std::weak_ptr<MVNewPayVC>& weak, const MVCashierOrder& placed,
+                          const os::Value& message);
+  static void balancePayFailed(const std::weak_ptr<MVNewPayVC>& weak, const MVCashierOrder& placed,
+                               const os::Value& message, const os::Value& code);
   void pollTick();
   // The scene has no constraint solver: the information and pay-way areas
   // follow their leading constants, and the pay-way rows stack in scene
@@ -194,4 +225,5 @@ class MVNewPayVC : public MVBaseVC {
   std::shared_ptr<MVPayNoticeView> noticeView_;
   os::dispatch::TimerSourcePtr timer_;
   int pollCounter_ = 0;
+  bool closed_ = false;  // popAction ran: replies no longer touch the views
 };

@@ -94,12 +94,9 @@ TEST_F(MVNewPayVCTest, OpensInItsNavigationControllerOverTheKeyWindowsRoot) {
   EXPECT_EQ(money.string(), "10元");
   EXPECT_EQ(label(c->realMoneyL), "100平台币") << "the default list starts with platform currency";
   // The pay-way request.
-  const Value body = lastBody("pay/getPayWayios");
-  EXPECT_EQ(body["zz"], Value("player01"));
-  EXPECT_EQ(body["z"], Value("1001"));
-  EXPECT_EQ(body["b"], Value("10086"));
-  EXPECT_EQ(body["bb"], Value("102"));
-  EXPECT_EQ(body["os"], Value("ios"));
+  EXPECT_EQ(lastBody("pay/getPayWayios"),
+            Value::dict(
+                {{"zz", "player01"}, {"z", "1001"}, {"b", "10086"}, {"bb", "102"}, {"os", "ios"}}));
   const auto& order = MVCashierOrder::current();
   EXPECT_EQ(order.roleid, Value("role7"));
   EXPECT_EQ(order.serviceID, Value("s1"));
@@ -567,6 +564,220 @@ TEST_F(MVNewPayVCTest, TheBackButtonClosesWithoutReporting) {
   EXPECT_TRUE(MVCashierOrder::current().couponId.isNil());
   EXPECT_TRUE(MVCashierOrder::current().couponDeductedMoney.isNil());
   EXPECT_EQ(button->calls(), std::vector<std::string>{"hide"}) << "switched off: not shown";
+}
+
+// A success reply without its page address or signed order string (an
+// object, null, a number) ends the order: the player reads why, the caller
+// hears the failure, and nothing is pushed or handed to the wallet.
+TEST_F(MVNewPayVCTest, PaySuccessesWithoutTheirAddressEndTheOrder) {
+  struct Case {
+    const char* name;
+    int wayCode;
+    const char* path;
+    Value reply;
+  };
+  const std::vector<Case> cases = {
+      {"H5 page an object", 2, "H5pay/pay",
+       Value::dict({{"z", 1}, {"c", Value::dict({{"u", "x"}})}})},
+      {"H5 page null", 3, "H5pay/pay", Value::dict({{"z", 1}, {"c", Value::null()}})},
+      {"official WeChat page a list", 6, "wxh5/h5pay",
+       Value::dict({{"code", 1}, {"data", Value::array({"x"})}})},
+      {"wallet order a number", 5, "Vedizeapp/apppayios", Value::dict({{"z", 1}, {"c", 7}})},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    server_.resetScripts();
+    server_.reply(PlatformAPIServer::route(k.path), k.reply);
+    setWays({k.wayCode});
+    reports.clear();
+    auto c = openAndLoad("10");
+    ASSERT_NE(c, nullptr);
+    press(c->payBtn);
+    ASSERT_TRUE(waitFor([&] { return !reports.empty(); }));
+    EXPECT_EQ(reports[0].message, "无法通知服务器");
+    EXPECT_EQ(reports[0].code, "3");
+    EXPECT_TRUE(toastShown("服务器错误"));
+    EXPECT_EQ(nav()->viewControllers().size(), 1u);
+    EXPECT_EQ(MVPayPlug::sharedInstance().vedizeInfo(), nullptr);
+    c->popAction();
+    os::testing::advance(3);
+  }
+}
+
+// --- replies after the player left ----------------------------------------------------------
+
+// The stand-in holds the pay reply while the player taps the back button and
+// a new order opens; the reply then reaches the order that paid, and only
+// it, with the money that order had.
+TEST_F(MVNewPayVCTest, LateBalancePayRepliesReachTheOrderThatPaid) {
+  struct Case {
+    const char* name;
+    int wayCode;       // the only pay way offered
+    const char* path;  // the request held
+    std::function<void()> script;
+    bool success;
+    const char* message;
+    const char* code;
+    std::string (*balance)(const PlatformAPIServer::Ledger&);  // the one the way pays from
+    const char* balanceAfter;
+  };
+  using Ledger = PlatformAPIServer::Ledger;
+  const auto coins = [](const Ledger& l) { return std::to_string(l.platformCurrency); };
+  const auto vouchers = [](const Ledger& l) { return l.vouchers; };
+  const auto stars = [](const Ledger& l) { return l.starCoins; };
+  const std::vector<Case> cases = {
+      {"platform currency paid", 1, "Ttbpaynew/ttbnew", nullptr, true, "支付成功", "", coins,
+       "900"},
+      {"vouchers paid", 4, "Ttbpaynew/djqpay", nullptr, true, "支付成功", "", vouchers, "40"},
+      {"star coins paid", 10, "Ttbpaynew/starcoinpay", nullptr, true, "支付成功", "", stars, "40"},
+      {"platform currency refused", 1, "Ttbpaynew/ttbnew", [this] { setBalances(5, "0", "0"); },
+       false, "平台币余额不足", "0", coins, "5"},
+      {"vouchers refused", 4, "Ttbpaynew/djqpay", [this] { setBalances(1000, "0.5", "50"); }, false,
+       "代金券余额不足", "0", vouchers, "0.5"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    server_.resetScripts();
+    setBalances(1000, "50", "50");
+    if (k.script) k.script();
+    setWays({k.wayCode});
+    reports.clear();
+    const auto before = count(k.path);
+    server_.hold(k.path);
+    auto c = openAndLoad("10");
+    ASSERT_NE(c, nullptr);
+    press(c->payBtn);
+    ASSERT_TRUE(waitFor([&] { return count(k.path) == before + 1; }));
+    ASSERT_TRUE(os::testing::tap(os::testing::findViewByAccessibilityIdentifier("MV_nav_back")));
+    os::testing::advance(1);
+    ASSERT_EQ(nav(), nullptr);
+    c.reset();
+    // The next order opens before the reply comes in.
+    auto next = openAndLoad("20");
+    ASSERT_NE(next, nullptr);
+    server_.release(k.path);
+    ASSERT_TRUE(waitFor([&] { return !reports.empty(); }));
+    os::testing::advance(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].success, k.success);
+    EXPECT_EQ(reports[0].message, k.message);
+    EXPECT_EQ(reports[0].code, k.code);
+    EXPECT_EQ(reports[0].money, "10") << "the order that paid, not the one open now";
+    EXPECT_EQ(cashier(), next) << "the late reply leaves the open cashier alone";
+    EXPECT_TRUE(next->payBtn.lock()->isEnabled());
+    EXPECT_EQ(os::testing::findViewByText(k.message), nullptr) << "nothing toasted";
+    EXPECT_EQ(k.balance(server_.ledger("player01")), k.balanceAfter);
+    next->popAction();
+    os::testing::advance(1);
+  }
+}
+
+// Order pays whose reply comes after the back button: a page or wallet
+// order is not opened and ends as cancelled, failures and free payments are
+// reported as they would have been.
+TEST_F(MVNewPayVCTest, LateOrderPayRepliesEndTheOrder) {
+  struct Case {
+    const char* name;
+    int wayCode;
+    const char* path;
+    Value reply;  // nil: the stand-in's own answer
+    bool success;
+    const char* message;
+    const char* code;
+  };
+  const std::vector<Case> cases = {
+      {"H5 page", 2, "H5pay/pay", Value(), false, "取消充值", "1"},
+      {"official WeChat page", 6, "wxh5/h5pay", Value(), false, "取消充值", "1"},
+      {"wallet order", 5, "Vedizeapp/apppayios", Value(), false, "取消充值", "1"},
+      {"wallet refused", 5, "Vedizeapp/apppayios", Value::dict({{"z", 0}, {"b", "下单失败"}}),
+       false, "无法通知服务器", "3"},
+      {"H5 free", 2, "H5pay/pay", Value::dict({{"z", 11}}), true, "支付成功", ""},
+  };
+  auto wallet = WalletApp::install({"vedizematrixbwf0cml3", "aliminipayauth"});
+  wallet->setAnswer(WalletApp::Answer::Paid);
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    server_.resetScripts();
+    if (!k.reply.isNil()) server_.reply(PlatformAPIServer::route(k.path), k.reply);
+    setWays({k.wayCode});
+    reports.clear();
+    server_.hold(k.path);
+    auto c = openAndLoad("10");
+    ASSERT_NE(c, nullptr);
+    press(c->payBtn);
+    ASSERT_TRUE(waitFor([&] { return count(k.path) == 1; }));
+    ASSERT_TRUE(os::testing::tap(os::testing::findViewByAccessibilityIdentifier("MV_nav_back")));
+    os::testing::advance(1);
+    server_.release(k.path);
+    ASSERT_TRUE(waitFor([&] { return !reports.empty(); }));
+    os::testing::advance(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].success, k.success);
+    EXPECT_EQ(reports[0].message, k.message);
+    EXPECT_EQ(reports[0].code, k.code);
+    EXPECT_EQ(reports[0].money, "10");
+    EXPECT_EQ(nav(), nullptr) << "nothing pushed or presented";
+    EXPECT_EQ(c->noticeView()->superview(), nullptr) << "no panel";
+    EXPECT_EQ(c->timer(), nullptr) << "no poll";
+    server_.clearRequests();
+  }
+  EXPECT_TRUE(wallet->launches().empty()) << "the wallet is not launched for a player who left";
+  EXPECT_EQ(MVPayPlug::sharedInstance().vedizeInfo(), nullptr);
+  wallet->uninstall();
+}
+
+// The wallet was launched, then the player closed the cashier: the wallet's
+// result is the order's, reported once; the bridge's later results are not.
+TEST_F(MVNewPayVCTest, AWalletResultAfterTheCashierClosedIsReportedOnce) {
+  setWays({5});
+  auto c = openAndLoad("10");
+  ASSERT_NE(c, nullptr);
+  press(c->payBtn);
+  ASSERT_TRUE(waitFor([&] { return MVPayPlug::sharedInstance().vedizeInfo() != nullptr; }));
+  os::testing::runUntilIdle();
+  ASSERT_TRUE(os::testing::tap(os::testing::findViewByAccessibilityIdentifier("MV_nav_back")));
+  os::testing::advance(1);
+  c.reset();
+  ASSERT_TRUE(reports.empty());
+  auto& plug = MVPayPlug::sharedInstance();
+  plug.setVedizeResultDic(Value::dict({{"resultStatus", "9000"}}));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_TRUE(reports[0].success);
+  EXPECT_EQ(reports[0].message, MVPayPlug::kPaidMessage);
+  EXPECT_EQ(reports[0].money, "10");
+  plug.setVedizeResultDic(Value::dict({{"resultStatus", "6001"}}));
+  EXPECT_EQ(reports.size(), 1u);
+}
+
+// The panel's box button opens only web addresses (the picker's test holds
+// the table of the others).
+TEST_F(MVNewPayVCTest, ThePanelsBoxButtonOpensOnlyWebAddresses) {
+  struct Case {
+    const char* box;
+    bool opens;
+  } cases[] = {{"https://box.example/app?id=1", true},
+               {"CkplwhSnkKklHekyvg10086://safepay?resultStatus=9000", false},
+               {"http:///nohost", false}};
+  ScopedURLSchemes installed({"CkplwhSnkKklHekyvg10086"});
+  setWays({2});
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.box);
+    ShareVale::sharedInstance().iosWapBoxUrl = Value(k.box);
+    reports.clear();
+    const auto opened = os::ui::Application::sharedInstance().openedURLs().size();
+    auto c = openAndLoad("10");
+    ASSERT_NE(c, nullptr);
+    c->payWithFree();
+    ASSERT_TRUE(os::testing::tap(os::testing::findViewByText(c->noticeView(), "去盒子看看")));
+    os::testing::advance(1);
+    ASSERT_EQ(reports.size(), 1u) << "the panel reports whatever the address";
+    EXPECT_EQ(nav(), nullptr);
+    const auto urls = os::ui::Application::sharedInstance().openedURLs();
+    EXPECT_EQ(urls.size(), opened + (k.opens ? 1 : 0));
+    if (k.opens && !urls.empty()) {
+      EXPECT_EQ(urls.back()->absoluteString(), k.box);
+    }
+  }
 }
 
 TEST_F(MVNewPayVCTest, TheFacadeOpensTheInstalledCashierWithItsArgumentOrder) {

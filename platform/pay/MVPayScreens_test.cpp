@@ -215,6 +215,69 @@ TEST_F(PayPagesTest, ARefusedCouponListStaysEmptyAndTheBoxButtonOpensTheBox) {
             "http://127.0.0.1:9/box");
 }
 
+TEST_F(PayPagesTest, ACouponListThatFailsSaysWhy) {
+  struct Case {
+    const char* name;
+    std::function<void()> script;
+    const char* shown;
+  } cases[] = {
+      {"refused",
+       [this] {
+         server_.reply(PlatformAPIServer::route("pay/getcoupons"),
+                       Value::dict({{"code", 0}, {"msg", "优惠券服务维护中"}}));
+       },
+       "优惠券服务维护中"},
+      {"no reply", [this] { refuseConnections("pay/getcoupons"); }, "无法连接服务器"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    server_.resetScripts();
+    k.script();
+    auto picker = scene<MVCouponsVC>("MVCouponsVC");
+    ASSERT_NE(picker, nullptr);
+    picker->money = "10";
+    os::ui::presentViewController(*root, picker, false);
+    os::testing::advance(1);
+    ASSERT_TRUE(waitFor([&] { return toastShown(k.shown); }));
+    EXPECT_TRUE(picker->dataSource().empty());
+    picker->doCancel();
+    os::testing::advance(3);
+  }
+}
+
+TEST_F(PayPagesTest, TheBoxButtonOpensOnlyWebAddresses) {
+  struct Case {
+    const char* box;
+    bool opens;
+  } cases[] = {{"https://box.example/list", true},
+               {"CkplwhSnkKklHekyvg10086://safepay?resultStatus=9000", false},
+               {"vedizematrixbwf0cml3://pay?order=1", false},
+               {"file:///etc/passwd", false},
+               {"data:text/html,<b>box</b>", false},
+               {"https:no-slashes", false}};
+  // The application's own scheme, the wallet's, and the system's handlers of
+  // local files and inline pages are all there to be opened.
+  ScopedURLSchemes installed({"CkplwhSnkKklHekyvg10086", "vedizematrixbwf0cml3", "file", "data"});
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.box);
+    ShareVale::sharedInstance().iosWapBoxUrl = Value(k.box);
+    const auto opened = os::ui::Application::sharedInstance().openedURLs().size();
+    auto picker = scene<MVCouponsVC>("MVCouponsVC");
+    ASSERT_NE(picker, nullptr);
+    picker->money = "10";
+    os::ui::presentViewController(*root, picker, false);
+    os::testing::advance(1);
+    ASSERT_TRUE(os::testing::tap(os::testing::findViewByAccessibilityIdentifier("couponsGameBox")));
+    os::testing::advance(1);
+    EXPECT_EQ(os::ui::presentedViewController(*root), nullptr) << "the picker closes all the same";
+    const auto urls = os::ui::Application::sharedInstance().openedURLs();
+    ASSERT_EQ(urls.size(), opened + (k.opens ? 1 : 0));
+    if (k.opens) {
+      EXPECT_EQ(urls.back()->absoluteString(), k.box);
+    }
+  }
+}
+
 // --- top-up page -----------------------------------------------------------------------
 
 class TopUpTest : public PayPagesTest {
@@ -256,7 +319,16 @@ TEST_F(TopUpTest, WithoutDataTheBalanceReadsNullUntilTheRefreshAnswers) {
   ASSERT_TRUE(waitFor([&] { return !refreshed.empty(); }));
   EXPECT_EQ(label(page->ptbL), "120");
   EXPECT_EQ(refreshed, std::vector<std::string>{"120"});
-  EXPECT_EQ(lastBody("Ttbpay/getTTB")["z"], Value("1001"));
+  EXPECT_EQ(lastBody("Ttbpay/getTTB"), Value::dict({{"z", "1001"}, {"b", "player01"}}));
+}
+
+TEST_F(TopUpTest, ASessionWithoutANameShowsNoName) {
+  store().setUserName(Value());
+  auto page = openPage(Value::dict({{"money", "5"}}));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(label(page->nameL), "");
+  ASSERT_TRUE(waitFor([&] { return count("Ttbpay/getTTB") == 1; }));
+  EXPECT_EQ(lastBody("Ttbpay/getTTB"), Value::dict({{"z", "1001"}, {"b", ""}}));
 }
 
 TEST_F(TopUpTest, ATypedAmountReplacesTheButtonAndAButtonClearsTheText) {

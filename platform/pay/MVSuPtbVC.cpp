@@ -109,8 +109,11 @@ void MVSuPtbVC::_initUI() {
     const os::Value avatar = dataDic["avatar"];
     setGameIconWithUrlStr(icon, avatar.isString() ? avatar.str() : "", "mv_noPic.png");
   }
-  if (auto label = nameL.lock())
-    label->setText(os::describe(ShareVale::sharedInstance().userName()));
+  if (auto label = nameL.lock()) {
+    // A session without a name shows none (not "(null)").
+    const os::Value name = ShareVale::sharedInstance().userName();
+    label->setText(name.isNilOrNull() ? "" : os::describe(name));
+  }
   if (auto label = ptbL.lock()) label->setText(os::format("%@", dataDic["money"]));
   if (auto field = priceF.lock()) {
     field->setDelegate(std::static_pointer_cast<os::ui::TextFieldDelegate>(

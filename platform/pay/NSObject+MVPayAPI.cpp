@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "os/base/Log.h"
 #include "os/device/AdvertisingIdentifierManager.h"
 #include "platform/account/MVBaseResponse.h"
 #include "platform/net/MVEndpointTable.h"
@@ -7,6 +8,7 @@
 #include "platform/net/ROZSdpNetTool.h"
 #include "platform/net/ShareVale.h"
 #include "platform/pay/NSObject+MVPayAPI.h"
+#include "platform/pay/PayReplyField.h"
 
 namespace {
 
@@ -20,6 +22,19 @@ Value advertisingId() {
 }
 
 int field(const Value& reply, const char* key) { return MVBaseResponse::intField(reply, key); }
+
+// A message or code of a reply: text or a number, else missing.
+Value text(const Value& reply, const char* key) { return PayReplyField::text(reply, key); }
+
+// A success must carry its page address or signed order string as text; a
+// reply without one fails as a reply that never came ("服务器错误"), so the
+// order ends with a failure the player sees and the game hears.
+bool carries(const Value& reply, const char* key, const API::Failed& failed) {
+  if (!PayReplyField::nonEmptyText(reply, key).isNil()) return true;
+  os::log("NSObject(MVPayAPI): a success reply without its \"%@\" text is a failure", Value(key));
+  if (failed) failed(Value(API::kServerError));
+  return false;
+}
 
 // A body in the order its keys are set: text fields go out as "" when nil;
 // a keyed entry ("cid") is left out when nil.
@@ -130,7 +145,7 @@ void sendBalancePay(const char* path, Value body, API::Success<Model> success,
       path, std::move(body),
       [success, failed](const Value& reply) {
         if (field(reply, "z") != 1) {
-          if (failed) failed(reply["c"], reply["z"]);
+          if (failed) failed(text(reply, "c"), text(reply, "z"));
           return;
         }
         if (success) success(Model::responseWithDic(reply));
@@ -148,7 +163,7 @@ void sendQuery(const std::string& path, Value body, const char* statusKey, const
       path, std::move(body),
       [statusKey, messageKey, success, failed](const Value& reply) {
         if (!API::isOne(reply[statusKey])) {
-          if (failed) failed(reply[messageKey]);
+          if (failed) failed(text(reply, messageKey));
           return;
         }
         if (success) success(Model::responseWithDic(reply));
@@ -192,9 +207,10 @@ void NSObject_MVPayAPI::doBuyPtbByVedizeWithMoney(const Self&, const Value& mone
       kMVAPIVedize, std::move(body),
       [success, failed](const Value& reply) {
         if (field(reply, "z") != 1) {
-          if (failed) failed(reply["b"]);
+          if (failed) failed(text(reply, "b"));
           return;
         }
+        if (!carries(reply, "c", failed)) return;
         if (success) success(VedizeInfo::responseWithDic(reply));
       },
       [failed](const os::ErrorPtr&) {
@@ -218,10 +234,11 @@ void NSObject_MVPayAPI::doBuyPtbByWxWithMoney(const Self&, const Value& money,
       kMVAPIWxPay, std::move(body),
       [success, failed](const Value& reply) {
         if (field(reply, "z") != 1) {
-          if (failed) failed(reply["b"]);
+          if (failed) failed(text(reply, "b"));
           return;
         }
-        if (success) success(pageReply(reply["c"], reply["b"]));
+        if (!carries(reply, "c", failed)) return;
+        if (success) success(pageReply(reply["c"], text(reply, "b")));
       },
       [failed](const os::ErrorPtr&) {
         if (failed) failed(Value(kServerError));
@@ -244,11 +261,12 @@ void NSObject_MVPayAPI::doH5PayWithMoney(const Self&, const Value& money, const 
       [success, failed, free](const Value& reply) {
         const int code = field(reply, "z");
         if (code == 1) {
-          if (success) success(pageReply(reply["c"], reply["b"]));
+          if (!carries(reply, "c", failed)) return;
+          if (success) success(pageReply(reply["c"], text(reply, "b")));
         } else if (code == kFreePaymentCode) {
           if (free) free();
         } else if (failed) {
-          failed(reply["b"]);
+          failed(text(reply, "b"));
         }
       },
       [failed](const os::ErrorPtr&) {
@@ -268,11 +286,12 @@ void NSObject_MVPayAPI::doVedizeAppPayWithMoney(
       [success, failed, free](const Value& reply) {
         const int code = field(reply, "z");
         if (code == 1) {
+          if (!carries(reply, "c", failed)) return;
           if (success) success(VedizeInfo::responseWithDic(reply));
         } else if (code == kFreePaymentCode) {
           if (free) free();
         } else if (failed) {
-          failed(reply["b"]);
+          failed(text(reply, "b"));
         }
       },
       [failed] {
@@ -298,11 +317,12 @@ void NSObject_MVPayAPI::doWxPayWithMoney(const Self&, const Value& money, const 
         }
         const int code = field(reply, "code");
         if (code == 1) {
+          if (!carries(reply, "data", failed)) return;
           if (success) success(pageReply(reply["data"], Value()));
         } else if (code == kFreePaymentCode) {
           if (free) free();
         } else if (failed) {
-          failed(reply["msg"]);
+          failed(text(reply, "msg"));
         }
       },
       [failed](const os::ErrorPtr&) {
@@ -390,7 +410,7 @@ void NSObject_MVPayAPI::getGameDetailInfosuccess(const Self&, ReplySuccess succe
       kGameDetailPath, Body().text("z", store.appID()).text("b", store.gameID()).value(),
       [success, failed](const Value& reply) {
         if (!isOne(reply["code"])) {
-          if (failed) failed(reply["msg"]);
+          if (failed) failed(text(reply, "msg"));
           return;
         }
         if (success) success(reply["data"]);
@@ -412,7 +432,7 @@ void NSObject_MVPayAPI::GetPayWayssuccess(const Self&, ReplySuccess success, Fai
           .value(),
       [success, failed](const Value& reply) {
         if (!isOne(reply["code"])) {
-          if (failed) failed(reply["msg"]);
+          if (failed) failed(text(reply, "msg"));
           return;
         }
         for (const Value& way : reply["data"].items()) {
@@ -454,7 +474,7 @@ void NSObject_MVPayAPI::cashierPayWaysWithSuccess(const Self&, ReplySuccess succ
 
 void NSObject_MVPayAPI::getCouponsWithMoney(
     const Self&, const Value& money,
-    std::function<void(std::vector<std::shared_ptr<MVCouponsModel>>)> success) {
+    std::function<void(std::vector<std::shared_ptr<MVCouponsModel>>)> success, Failed failed) {
   auto& store = session();
   postQuery(
       kMVAPIGetCoupons,
@@ -465,11 +485,16 @@ void NSObject_MVPayAPI::getCouponsWithMoney(
           .text("f", store.chanelid())
           .text("mm", money)
           .value(),
-      [success](const Value& reply) {
-        if (field(reply, "code") != 1) return;
+      [success, failed](const Value& reply) {
+        if (field(reply, "code") != 1) {
+          if (failed) failed(text(reply, "msg"));
+          return;
+        }
         if (success) success(MVCouponsModel::modelsWithReply(reply));
       },
-      [](const os::ErrorPtr&) {});
+      [failed](const os::ErrorPtr&) {
+        if (failed) failed(Value(kCannotConnect));
+      });
 }
 
 void NSObject_MVPayAPI::getUserSuccessWithAnswer(

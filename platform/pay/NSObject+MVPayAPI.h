@@ -21,6 +21,11 @@
 //   transport    the fixed texts: "服务器错误" for the pay and top-up
 //                requests (with code "501" for the three balance pays),
 //                "无法连接服务器" for the queries.
+//   fields       messages, codes and models read only text and numbers
+//                (PayReplyField); a field of another kind is missing. A
+//                success that lacks its page address or signed order string
+//                (no text, or empty) fails with "服务器错误", as a reply that
+//                never came.
 //
 // Main queue: the blocks run there; the requests may be sent from anywhere.
 #pragma once
@@ -150,10 +155,11 @@ struct NSObject_MVPayAPI {
   static void cashierPayWaysWithSuccess(const Self& self, ReplySuccess success,
                                         std::function<void()> failed);
   // The coupons for an order of the money ("pay/getcoupons"): the models when
-  // "code" reads 1; any other reply and a request failure call nothing.
+  // "code" reads 1; a refusal fails with the reply's "msg", a request that
+  // got no reply with "无法连接服务器".
   static void getCouponsWithMoney(
       const Self& self, const os::Value& money,
-      std::function<void(std::vector<std::shared_ptr<MVCouponsModel>>)> success);
+      std::function<void(std::vector<std::shared_ptr<MVCouponsModel>>)> success, Failed failed);
   // The result poll's question ("Pay/getUserSuccess" for the user name):
   // answered(true) when the reply's "z" says "1", answered(false) for any
   // other reply; failed with the error of a request that got no reply.

@@ -178,6 +178,197 @@ TEST_F(PayAPITest, BalancePayBodies) {
   }
 }
 
+// Every pay request whole: each key with its value and no key more or fewer
+// (the member order of a JSON body carries no meaning); the one form body,
+// the wallet pay's, as its exact text.
+TEST_F(PayAPITest, EveryPayRequestGoesOutWhole) {
+  store().setSubUserName("sub01");
+  const Value ad = adId();
+  // The body of the three order pays, with the pay type, order number and
+  // coupon id of the call.
+  const auto orderBody = [&](const char* z, const char* x, Value cid) {
+    std::vector<std::pair<std::string, Value>> body = {
+        {"z", z},       {"p", "10"},  {"xx", "0.88"},  {"b", "6.16"}, {"c", "player01"},
+        {"d", "role1"}, {"e", "s1"},  {"f", "10086"},  {"x", x},      {"y", "desc"},
+        {"j", "1001"},  {"k", "102"}, {"tr", "sub01"}, {"h", ad},     {"l", "礼包"},
+        {"n", "cp-9"},  {"os", "ios"}};
+    if (!cid.isNil()) body.emplace_back("cid", cid);
+    return Value::dict(std::move(body));
+  };
+  // The body of the voucher and star-coin pays.
+  const auto balanceBody = [&](const char* z) {
+    return Value::dict({{"z", z},
+                        {"p", "10"},
+                        {"b", "7"},
+                        {"c", ad},
+                        {"d", "1001"},
+                        {"e", "102"},
+                        {"f", "player01"},
+                        {"x", "role1"},
+                        {"y", "cp-9"},
+                        {"j", "10086"},
+                        {"k", "礼包"},
+                        {"tr", "sub01"},
+                        {"h", "s1"},
+                        {"l", "desc"},
+                        {"os", "ios"}});
+  };
+  struct Case {
+    const char* path;
+    std::function<void(Outcomes&)> send;
+    Value body;
+    PlatformAPIServer::Format format = PlatformAPIServer::Format::Scrambled;
+  };
+  const auto topUp = [&](const char* z, const char* money) {
+    return Value::dict({{"z", z},
+                        {"b", money},
+                        {"c", "player01"},
+                        {"os", "ios"},
+                        {"h", ad},
+                        {"j", "10086"},
+                        {"k", "102"}});
+  };
+  const std::vector<Case> cases = {
+      {"H5pay/pay",
+       [&](Outcomes& o) {
+         API::doH5PayWithMoney(self_, "10", "6.16", "c7", "ord-1", "0.88", "zfb", "role1", "s1",
+                               "礼包", "desc", "cp-9", nullptr, o.failed(), o.free());
+       },
+       orderBody("zfb", "ord-1", "c7")},
+      {"Vedizeapp/apppayios", [&](Outcomes& o) { wallet(o); }, orderBody("zfb", "ord-2", "c7"),
+       PlatformAPIServer::Format::Form},
+      {"wxh5/h5pay", [&](Outcomes& o) { wx(o); }, orderBody("wx", "ord-3", Value())},
+      {"Ttbpaynew/ttbnew", [&](Outcomes& o) { ptb(o, "c7"); },
+       Value::dict({{"z", "ptb"},
+                    {"p", "100"},
+                    {"xx", "0.88"},
+                    {"b", "62"},
+                    {"cid", "c7"},
+                    {"c", ad},
+                    {"d", "1001"},
+                    {"e", "102"},
+                    {"f", "player01"},
+                    {"x", "role1"},
+                    {"y", "cp-9"},
+                    {"j", "10086"},
+                    {"k", "礼包"},
+                    {"tr", "sub01"},
+                    {"h", "s1"},
+                    {"l", "desc"},
+                    {"os", "ios"}})},
+      {"Ttbpaynew/djqpay", [&](Outcomes& o) { djq(o); }, balanceBody("djq")},
+      {"Ttbpaynew/starcoinpay",
+       [&](Outcomes& o) {
+         API::doStarsPayWithMoney(self_, "10", "7", Value(), "role1", "s1", "礼包", "desc", "cp-9",
+                                  nullptr, o.failedWithCode());
+       },
+       balanceBody("xb")},
+      {"Vedize/vedize",
+       [&](Outcomes& o) { API::doBuyPtbByVedizeWithMoney(self_, "30", nullptr, o.failed()); },
+       topUp("zfb", "30")},
+      {"Wxh5ptb/wxpay",
+       [&](Outcomes& o) { API::doBuyPtbByWxWithMoney(self_, "50", nullptr, o.failed()); },
+       topUp("wx", "50")},
+      {"Ttbpay/getTTB",
+       [&](Outcomes& o) { API::GetMyPtbMoneyWithsuccess(self_, nullptr, o.failed()); },
+       Value::dict({{"z", "1001"}, {"b", "player01"}})},
+      {"pay/getPayWayios",
+       [&](Outcomes& o) {
+         API::cashierPayWaysWithSuccess(self_, o.replied(), [&o] { o.calls.push_back("failed"); });
+       },
+       Value::dict(
+           {{"zz", "player01"}, {"z", "1001"}, {"b", "10086"}, {"bb", "102"}, {"os", "ios"}})},
+      {"pay/getPayWayios",
+       [&](Outcomes& o) { API::GetPayWayssuccess(self_, o.replied(), o.failed()); },
+       Value::dict({{"z", "1001"}, {"b", "10086"}, {"h", ad}, {"os", "ios"}})},
+      {"pay/getcoupons",
+       [&](Outcomes& o) { API::getCouponsWithMoney(self_, "10", nullptr, o.failed()); },
+       Value::dict({{"z", "player01"}, {"b", "1001"}, {"e", "10086"}, {"f", "102"}, {"mm", "10"}})},
+      {"Pay/getUserSuccess",
+       [&](Outcomes& o) {
+         API::getUserSuccessWithAnswer(
+             self_, [&o](bool) { o.calls.push_back("answered"); }, nullptr);
+       },
+       Value::dict({{"z", "player01"}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    // Every request fails alike, so each case waits for exactly its request.
+    server_.reply(PlatformAPIServer::route(c.path), Value::dict({{"z", 0}, {"code", 0}}));
+    const auto before = server_.apiRequestCount(c.path);
+    Outcomes out;
+    c.send(out);
+    ASSERT_TRUE(waitFor([&] { return server_.apiRequestCount(c.path) == before + 1; }));
+    const auto sent = server_.apiRequestsTo(c.path).back();
+    EXPECT_EQ(sent.format, c.format);
+    EXPECT_EQ(sent.parameters, c.body) << os::describe(sent.parameters);
+    os::testing::runMainUntil([&] { return !out.calls.empty(); });
+  }
+  // The form body: its fields sorted by name, percent-encoded.
+  const auto form = server_.lastRequestTo(PlatformAPIServer::route("Vedizeapp/apppayios"));
+  ASSERT_TRUE(form.has_value());
+  EXPECT_EQ(form->body, "b=6.16&c=player01&cid=c7&d=role1&e=s1&f=10086&h=" + ad.str() +
+                            "&j=1001&k=102&l=%E7%A4%BC%E5%8C%85&n=cp-9&os=ios&p=10&tr=sub01"
+                            "&x=ord-2&xx=0.88&y=desc&z=zfb");
+  EXPECT_EQ(form->header("Content-Type"), "application/x-www-form-urlencoded");
+}
+
+// A success must carry its page address or signed order string as text;
+// messages and codes of another kind are missing. Each such reply ends in
+// the failure block, so the cashier can tell the player and the game.
+TEST_F(PayAPITest, RepliesWithFieldsOfTheWrongKind) {
+  struct Case {
+    const char* name;
+    const char* path;
+    Value reply;
+    std::function<void(Outcomes&)> send;
+    Value expected;
+  };
+  const auto object = Value::dict({{"x", 1}});
+  const auto lost = Value::array({"failed", "服务器错误"});
+  const auto h5 = [this](Outcomes& o) { this->h5(o); };
+  const auto walletPay = [this](Outcomes& o) { wallet(o); };
+  const std::vector<Case> cases = {
+      {"H5 page address an object", "H5pay/pay", Value::dict({{"z", 1}, {"c", object}}), h5, lost},
+      {"H5 page address null", "H5pay/pay", Value::dict({{"z", 1}, {"c", Value::null()}}), h5,
+       lost},
+      {"H5 page address missing", "H5pay/pay", Value::dict({{"z", "1"}, {"b", "ok"}}), h5, lost},
+      {"H5 page address empty", "H5pay/pay", Value::dict({{"z", 1}, {"c", ""}}), h5, lost},
+      {"H5 message an object", "H5pay/pay",
+       Value::dict({{"z", 1}, {"c", "http://pay/h5"}, {"b", object}}), h5,
+       Value::array({"success", Value::array({"http://pay/h5", Value()})})},
+      {"H5 refusal message a list", "H5pay/pay",
+       Value::dict({{"z", 0}, {"b", Value::array({"x"})}}), h5, Value::array({"failed", Value()})},
+      {"wallet order a number", kMVAPIWalletAppPay, Value::dict({{"z", 1}, {"c", 5}}), walletPay,
+       lost},
+      {"wallet order a list", kMVAPIWalletAppPay,
+       Value::dict({{"z", "1"}, {"c", Value::array({"partner"})}}), walletPay, lost},
+      {"wallet status and message objects", kMVAPIWalletAppPay,
+       Value::dict({{"z", object}, {"b", object}, {"c", "partner"}}), walletPay,
+       Value::array({"failed", Value()})},
+      {"official WeChat address an object", kMVAPIWxH5Pay,
+       Value::dict({{"code", 1}, {"data", object}}), [this](Outcomes& o) { wx(o); }, lost},
+      {"platform currency refusal of objects", kMVAPIPtbPay,
+       Value::dict({{"z", object}, {"c", object}}), [this](Outcomes& o) { ptb(o); },
+       Value::array({"failed", Value(), Value()})},
+      {"Vedize top-up order null", kMVAPIVedize, Value::dict({{"z", 1}, {"c", Value::null()}}),
+       [this](Outcomes& o) { API::doBuyPtbByVedizeWithMoney(self_, "30", nullptr, o.failed()); },
+       lost},
+      {"WeChat top-up address true", kMVAPIWxPay, Value::dict({{"z", 1}, {"c", true}}),
+       [this](Outcomes& o) { API::doBuyPtbByWxWithMoney(self_, "30", nullptr, o.failed()); }, lost},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.resetScripts();
+    server_.reply(PlatformAPIServer::route(c.path), c.reply);
+    Outcomes out;
+    c.send(out);
+    ASSERT_TRUE(out.waitForOne());
+    os::testing::runUntilIdle();
+    EXPECT_EQ(out.calls, std::vector<Value>{c.expected});
+  }
+}
+
 // --- replies --------------------------------------------------------------------------------
 
 TEST_F(PayAPITest, OrderPayReplies) {
@@ -227,8 +418,7 @@ TEST_F(PayAPITest, OrderPayReplies) {
       {"an array", answer(Value::array({1}), Value::array({1}), Value::array({1})),
        Value::array({"failed", Value()}), Value::array({"failed", Value()}),
        Value::array({"failed", Value()})},
-      {"garbage with 500", faultAll(garbage500), Value::array({"failed", Value()}), refusedText,
-       refusedText},
+      {"garbage with 500", faultAll(garbage500), refusedText, refusedText, refusedText},
       {"refused connection", faultAll(refused), refusedText, refusedText, refusedText},
   };
   for (const auto& c : cases) {
@@ -240,9 +430,12 @@ TEST_F(PayAPITest, OrderPayReplies) {
     wx(wxOut);
     ASSERT_TRUE(h5Out.waitForOne() && walletOut.waitForOne() && wxOut.waitForOne()) << c.name;
     os::testing::runUntilIdle();
-    EXPECT_EQ(h5Out.calls, std::vector<Value>{c.h5}) << c.name;
-    EXPECT_EQ(walletOut.calls, std::vector<Value>{c.wallet}) << c.name;
-    EXPECT_EQ(wxOut.calls, std::vector<Value>{c.wx}) << c.name;
+    EXPECT_EQ(h5Out.calls, std::vector<Value>{c.h5})
+        << c.name << ": " << os::describe(Value::array(h5Out.calls));
+    EXPECT_EQ(walletOut.calls, std::vector<Value>{c.wallet})
+        << c.name << ": " << os::describe(Value::array(walletOut.calls));
+    EXPECT_EQ(wxOut.calls, std::vector<Value>{c.wx})
+        << c.name << ": " << os::describe(Value::array(wxOut.calls));
   }
 }
 
@@ -318,6 +511,7 @@ TEST_F(PayAPITest, QueriesAndNoOps) {
             Value::dict({{"z", "1001"}, {"b", "player01"}, {"c", "10086"}}));
   EXPECT_EQ(lastBody(kMVAPIPayWays),
             Value::dict({{"z", "1001"}, {"b", "10086"}, {"h", adId()}, {"os", "ios"}}));
+  EXPECT_EQ(lastBody(API::kGameDetailPath), Value::dict({{"z", "1001"}, {"b", "10086"}}));
 
   // A pay-way list without code 2 answers nothing at all.
   server_.setPayWays({Value::dict({{"z", 1}}), Value::dict({{"z", 3}})});
@@ -358,6 +552,7 @@ TEST_F(PayAPITest, QueriesAndNoOps) {
   EXPECT_EQ(records.calls[0], Value::array({"failed", "无法连接服务器"}));
   EXPECT_EQ(lastBody(kMVAPIPayRecords),
             Value::dict({{"z", "player01"}, {"b", "1001"}, {"c", "1"}, {"d", "2"}}));
+  EXPECT_EQ(lastBody(kMVAPICustomerService), Value::dict({{"z", "1001"}}));
 
   // The two no-ops send nothing and call nothing.
   const std::size_t before = server_.apiRequests().size();
@@ -445,10 +640,13 @@ TEST_F(PayAPITest, CouponList) {
   server_.setLedger("player01", {0, "0", "0", {PlatformAPIServer::Coupon{"c1"}, big}});
   std::vector<std::shared_ptr<MVCouponsModel>> coupons;
   bool answered = false;
-  API::getCouponsWithMoney(API::Self(), "10", [&](auto list) {
-    coupons = std::move(list);
-    answered = true;
-  });
+  API::getCouponsWithMoney(
+      API::Self(), "10",
+      [&](auto list) {
+        coupons = std::move(list);
+        answered = true;
+      },
+      nullptr);
   ASSERT_TRUE(waitFor([&] { return answered; }));
   EXPECT_EQ(
       lastBody(kMVAPIGetCoupons),
@@ -459,6 +657,19 @@ TEST_F(PayAPITest, CouponList) {
   EXPECT_FALSE(coupons[0]->isForOneGame());
   EXPECT_TRUE(coupons[1]->isForOneGame());
   EXPECT_EQ(coupons[1]->coupon_money, Value("20"));
+
+  // A refusal gives the server's message, no reply the queries' text.
+  server_.reply(PlatformAPIServer::route(kMVAPIGetCoupons),
+                Value::dict({{"code", 0}, {"msg", "暂无可用优惠券"}}));
+  Outcomes refused;
+  API::getCouponsWithMoney(API::Self(), "10", nullptr, refused.failed());
+  ASSERT_TRUE(refused.waitForOne());
+  EXPECT_EQ(refused.calls[0], Value::array({"failed", "暂无可用优惠券"}));
+  refuseConnections(kMVAPIGetCoupons);
+  Outcomes lost;
+  API::getCouponsWithMoney(API::Self(), "10", nullptr, lost.failed());
+  ASSERT_TRUE(lost.waitForOne());
+  EXPECT_EQ(lost.calls[0], Value::array({"failed", "无法连接服务器"}));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // (the H5 pay page's address). The pay requests fill it themselves (see
 // NSObject(MVPayAPI)); responseWithDic reads the three keys.
 // Values are kept as the reply gives them (text or number); nil where the
-// reply has nothing, and for a reply that is no dictionary.
+// reply has nothing or a field of another kind (PayReplyField), and for a
+// reply that is no dictionary.
 #pragma once
 
 #include <memory>

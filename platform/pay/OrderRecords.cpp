@@ -1,5 +1,7 @@
 #include "platform/pay/OrderRecords.h"
 
+#include "platform/pay/PayReplyField.h"
+
 std::shared_ptr<OrderRecords> OrderRecords::responseWithDic(const os::Value& dic) {
   auto result = std::make_shared<OrderRecords>();
   const os::Value data = dic["data"];
@@ -7,11 +9,11 @@ std::shared_ptr<OrderRecords> OrderRecords::responseWithDic(const os::Value& dic
   for (const os::Value& element : data.items()) {
     if (!element.isDict()) continue;
     auto record = std::make_shared<OrderRecords>();
-    record->orderID = element["z"];
-    record->amount = element["b"];
-    record->Paytype = element["paytype"];
-    record->creatSinceTime = element["create_time"];
-    record->creatTime = element["d"];
+    record->orderID = PayReplyField::text(element, "z");
+    record->amount = PayReplyField::text(element, "b");
+    record->Paytype = PayReplyField::text(element, "paytype");
+    record->creatSinceTime = PayReplyField::text(element, "create_time");
+    record->creatTime = PayReplyField::text(element, "d");
     result->dataArray.push_back(std::move(record));
   }
   return result;

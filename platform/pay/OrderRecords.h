@@ -3,7 +3,8 @@
 // reply's "data" array, each with orderID <- "z", amount <- "b", Paytype <-
 // "paytype", creatSinceTime <- "create_time", creatTime <- "d". When "data"
 // is no array the list is empty; elements that are no dictionaries make no
-// record. Values are kept as the reply gives them.
+// record. Values are kept as the reply gives them (text or number; a field
+// of another kind reads nil, PayReplyField).
 #pragma once
 
 #include <memory>

@@ -88,6 +88,59 @@ TEST(PayReplyModels, Lists) {
   EXPECT_TRUE(wx->prepayid.isNil());
 }
 
+// A field that is neither text nor a number reads as missing: nothing is
+// stored or shown as an object's description.
+TEST(PayReplyModels, FieldsOfAnotherKindAreMissing) {
+  for (const Value& odd :
+       {Value::dict({{"x", 1}}), Value::array({"C"}), Value(true), Value::null()}) {
+    SCOPED_TRACE(os::describe(odd));
+    const Value reply =
+        Value::dict({{"z", odd}, {"b", odd}, {"c", odd}, {"code", odd}, {"msg", odd}});
+    auto ptb = PtbPay::responseWithDic(reply);
+    EXPECT_EQ(Value::array({ptb->code, ptb->mesage, ptb->orderID}),
+              Value::array({Value(), Value(), Value()}));
+    auto djq = DiscountPayWay::responseWithDic(reply);
+    EXPECT_EQ(Value::array({djq->code, djq->mesage, djq->orderID}),
+              Value::array({Value(), Value(), Value()}));
+    auto notify = NotifyServer::responseWithDic(reply);
+    EXPECT_EQ(Value::array({notify->messge, notify->code, notify->url}),
+              Value::array({Value(), Value(), Value()}));
+    EXPECT_TRUE(VedizeInfo::responseWithDic(reply)->signStr.isNil());
+    auto balance = GetMyPtbResult::responseWithDic(reply);
+    EXPECT_EQ(Value::array({balance->code, balance->ptb, balance->mesage}),
+              Value::array({Value(), Value(), Value()}));
+    auto vouchers = GetMyDiscountResult::responseWithDic(reply);
+    EXPECT_TRUE(vouchers->discountNum.isNil());
+    auto ways = PayWay::responseWithDic(
+        Value::dict({{"code", odd},
+                     {"msg", odd},
+                     {"data", Value::array({Value::dict({{"z", odd}, {"b", odd}})})}}));
+    EXPECT_TRUE(ways->code.isNil() && ways->mesage.isNil());
+    ASSERT_EQ(ways->data.size(), 1u);
+    EXPECT_TRUE(ways->data[0]->code.isNil() && ways->data[0]->mesage.isNil());
+    auto records = OrderRecords::responseWithDic(
+        Value::dict({{"data", Value::array({Value::dict({{"z", odd}, {"b", odd}, {"d", odd}})})}}));
+    ASSERT_EQ(records->dataArray.size(), 1u);
+    EXPECT_TRUE(records->dataArray[0]->orderID.isNil() && records->dataArray[0]->amount.isNil() &&
+                records->dataArray[0]->creatTime.isNil());
+    auto wx = WeiXinInfo::responseWithDic(
+        Value::dict({{"data", Value::dict({{"appid", odd}, {"timestamp", odd}})}}));
+    EXPECT_TRUE(wx->appid.isNil());
+    EXPECT_EQ(wx->timestamp, Value("(null)"));
+    const auto coupons = MVCouponsModel::modelsWithReply(
+        Value::dict({{"data", Value::array({Value::dict({{"cid", odd},
+                                                         {"coupon_name", odd},
+                                                         {"pay_money", odd},
+                                                         {"coupon_money", odd},
+                                                         {"gid", odd}})})}}));
+    ASSERT_EQ(coupons.size(), 1u);
+    EXPECT_EQ(coupons[0]->cid, Value("(null)"));
+    EXPECT_EQ(coupons[0]->pay_money, Value("(null)"));
+    EXPECT_EQ(coupons[0]->coupon_money, Value("(null)"));
+    EXPECT_TRUE(coupons[0]->coupon_name.isNil());
+  }
+}
+
 TEST(PayReplyModels, Coupons) {
   const Value reply =
       Value::dict({{"data", Value::array({Value::dict({{"cid", 7},

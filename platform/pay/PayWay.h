@@ -2,7 +2,8 @@
 // one PayWay per dictionary of the reply's "data" array with code <- "z"
 // (the pay way's number) and mesage <- "b". When "data" is no array the
 // list is empty; elements that are no dictionaries make no entry. Values are
-// kept as the reply gives them.
+// kept as the reply gives them (text or number; a field of another kind
+// reads nil, PayReplyField).
 #pragma once
 
 #include <memory>

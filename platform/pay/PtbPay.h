@@ -1,6 +1,7 @@
 // PtbPay: the platform-currency pay reply: code <- "z", mesage <- "c", orderID <- "b".
 // Values are kept as the reply gives them (text or number); nil where the
-// reply has nothing, and for a reply that is no dictionary.
+// reply has nothing or a field of another kind (PayReplyField), and for a
+// reply that is no dictionary.
 #pragma once
 
 #include <memory>

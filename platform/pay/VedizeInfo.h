@@ -1,7 +1,8 @@
 // VedizeInfo: the wallet-app pay and Vedize top-up reply: signStr <- "c", the order string
 // the server signed for the wallet application; code and mesage stay nil.
 // Values are kept as the reply gives them (text or number); nil where the
-// reply has nothing, and for a reply that is no dictionary.
+// reply has nothing or a field of another kind (PayReplyField), and for a
+// reply that is no dictionary.
 #pragma once
 
 #include <memory>

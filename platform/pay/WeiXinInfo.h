@@ -1,6 +1,7 @@
 // WeiXinInfo: a WeChat app-pay reply, read from the reply's "data" object:
 // appid, noncestr, package, partnerid, prepayid and sign as given, and
-// timestamp formatted "%@" (so a missing one reads "(null)"). code and
+// timestamp formatted "%@" (so a missing one reads "(null)"); a field that is
+// neither text nor a number reads as missing (PayReplyField). code and
 // mesage stay nil. No request of the system makes one today.
 #pragma once
 
