@@ -19,6 +19,7 @@
 #include "os/base/NoDestructor.h"
 #include "os/base/Strings.h"
 #include "os/dispatch/Queue.h"
+#include "os/dispatch/SequenceChecker.h"
 #include "os/dispatch/Timer.h"
 #include "os/foundation/Bundle.h"
 #include "os/foundation/FileManager.h"
@@ -27,6 +28,7 @@
 #include "os/foundation/PropertyListSerialization.h"
 #include "os/foundation/UserDefaults.h"
 #include "os/graphics/Image.h"
+#include "os/net/URLError.h"
 #include "os/ui/Application.h"
 #include "os/ui/GestureRecognizer.h"
 #include "os/ui/Label.h"
@@ -88,16 +90,31 @@ const char* firstFailure(std::initializer_list<std::pair<const std::string*, con
   return nullptr;
 }
 
-// POSTs the form; the reply (or nil for a transport failure, when wanted)
-// is handled on the main queue.
+// The unknown-error text of the channel HTTP client, for a reply that is
+// JSON but not the object every channel SDK server reply is.
+os::Value unknownFailureText() {
+  return ZELTNetworkManager::showErrorInfoWithStatusCode(os::net::kURLErrorCannotParseResponse);
+}
+
+// POSTs the form; a reply that is a dictionary is handled on the main queue
+// by onReply. Anything else fails: a request the HTTP client failed (it has
+// shown its message), or a reply of another kind (the unknown-error text is
+// shown here); onFailure, when given, then runs on the main queue.
 void postForm(const std::string& url, const Value& form, std::function<void(const Value&)> onReply,
               std::function<void()> onFailure = nullptr) {
   ZELTNetworkManager::PostWithURL(
       url, form,
-      [onReply = std::move(onReply)](const Value& reply) {
+      [onReply = std::move(onReply), onFailure](const Value& reply) {
+        if (!reply.isDict()) {
+          os::log("channel reply refused: a JSON %@, not an object",
+                  reply.isArray() ? "array" : "value");
+          ZELTProgressHUD::showErrorWithStatus(unknownFailureText());
+          if (onFailure) os::dispatch::mainQueue()->async(onFailure);
+          return;
+        }
         os::dispatch::mainQueue()->async([onReply, reply] { onReply(reply); });
       },
-      [onFailure = std::move(onFailure)](const Value&) {
+      [onFailure](const Value&) {
         if (onFailure) os::dispatch::mainQueue()->async(onFailure);
       });
 }
@@ -264,6 +281,7 @@ void VEVEvozAvodez::zlSetNoticeView() {
 }
 
 void VEVEvozAvodez::handleNoticeReply(const Value& reply) {
+  OS_DCHECK_ON_MAIN();
   logValue("init reply: ", reply);
   const std::string code = text(reply["code"]);
   const Value notice = reply["data"]["notice_data"];
@@ -328,6 +346,7 @@ void VEVEvozAvodez::zelt_superLoginCallBackWithGame_id(
 }
 
 void VEVEvozAvodez::handleLoginReply(const Value& reply) {
+  OS_DCHECK_ON_MAIN();
   const std::string code = text(reply["code"]);
   const std::string superUserId = idText(reply["data"]["super_user_id"]);
   const std::string token = idText(reply["data"]["token"]);
@@ -396,6 +415,7 @@ void VEVEvozAvodez::zelt_canEnterGameWithServiceID(const std::string& serviceID,
 void VEVEvozAvodez::zelt_logout() {
   onMain([this] {
     resetRoleAndStoreFlags();
+    stopStoreFlows();
     libZELTLightChannel::sharedInstance().zeltChannel_logout();
   });
 }
@@ -403,6 +423,7 @@ void VEVEvozAvodez::zelt_logout() {
 void VEVEvozAvodez::zeltChannel_logOutCallBack(const std::string& /*text*/) {
   onMain([this] {
     resetRoleAndStoreFlags();
+    stopStoreFlows();
     if (auto host = delegate()) host->logOutCallBack("success");
   });
 }
@@ -462,12 +483,21 @@ void VEVEvozAvodez::zelt_superRoleUpdate(const std::string& roleJSON) {
                                     {"sign", sign},
                                     {"os_type", "2"}});
     logValue("", form);
+    // A reply that arrives after a logout belongs to a player who is gone:
+    // no role is stored and no store flow starts for it.
     postForm(ZELTServerConfig::sharedInstance().channelSDKURL("role/index"), form,
-             [this, form](const Value& reply) { handleRoleReply(reply, form); });
+             [this, form, epoch = storeEpoch_](const Value& reply) {
+               if (epoch != storeEpoch_) {
+                 os::log("role reply after a logout dropped");
+                 return;
+               }
+               handleRoleReply(reply, form);
+             });
   });
 }
 
 void VEVEvozAvodez::handleRoleReply(const Value& reply, const Value& form) {
+  OS_DCHECK_ON_MAIN();
   rolesurperdic_ = reply;
   logValue("", reply);
   const std::string code = text(reply["code"]);
@@ -574,12 +604,15 @@ void VEVEvozAvodez::zelt_superOrder(const std::string& orderJSON) {
                                     {"random", random},
                                     {"sign", sign}});
     logValue("", form);
-    postForm(libZELTLightChannel::sharedInstance().orderUrl(), form,
-             [this, form](const Value& reply) { handleOrderReply(reply, form); });
+    postForm(
+        libZELTLightChannel::sharedInstance().orderUrl(), form,
+        [this, form](const Value& reply) { handleOrderReply(reply, form); },
+        [this, form] { handleOrderFailure(form); });
   });
 }
 
 void VEVEvozAvodez::handleOrderReply(const Value& reply, const Value& form) {
+  OS_DCHECK_ON_MAIN();
   logValue("", reply);
   const std::string code = text(reply["code"]);
   const std::string msg = text(reply["msg"]);
@@ -609,6 +642,14 @@ void VEVEvozAvodez::handleOrderReply(const Value& reply, const Value& form) {
   info.params = form;
   info.responseObject = reply;
   libZELTLightChannel::sharedInstance().zeltChannel_superOrder(info);
+}
+
+void VEVEvozAvodez::handleOrderFailure(const Value& form) {
+  OS_DCHECK_ON_MAIN();
+  // The order never reached the cashier: the game hears that it was not
+  // paid, with its own order number and no channel order id.
+  const Value record = Value::dict({{"order_id", ""}, {"cpOrder", text(form["game_order_sn"])}});
+  if (auto host = delegate()) host->getPayFailCallBack(record);
 }
 
 // --- payment outcome ------------------------------------------------------------------------
@@ -784,7 +825,29 @@ double VEVEvozAvodez::secondsOf(const Value& value) {
   return d;
 }
 
+bool VEVEvozAvodez::isStale(unsigned long epoch, const char* what) const {
+  if (epoch == storeEpoch_) return false;
+  os::log("store reply from before a logout dropped: %@", what);
+  return true;
+}
+
+void VEVEvozAvodez::stopStoreFlows() {
+  OS_DCHECK_ON_MAIN();
+  // Replies, countdown finishes and pop-up blocks of before carry the old
+  // epoch and now do nothing.
+  ++storeEpoch_;
+  for (const char* key : {kTwoTimerKey, kUpDownKey})
+    ZELTCountdown::shareInstance().cancelTimer(key);
+  for (const char* key : kGiftTimerKeys) ZELTCountdown::shareInstance().cancelTimer(key);
+  os::dispatch::cancelPreviousPerformRequestsWithTarget(this, "openActivityHall", Value());
+  os::dispatch::cancelPreviousPerformRequestsWithTarget(this, "openResourceStore", Value());
+  // The custom gift was the player's who left; its claim is not sent.
+  removeCustomLuckyGift();
+  luckyGiftClaimPending_ = false;
+}
+
 void VEVEvozAvodez::resetStoreState() {
+  OS_DCHECK_ON_MAIN();
   ++storeEpoch_;
   ++bannerGeneration_;
   for (const char* key : {kTwoTimerKey, kUpDownKey, kBannerCountdownKey}) {
@@ -822,7 +885,7 @@ void VEVEvozAvodez::showMenu(std::function<void(const Value&)> block) {
     ZELTNetworkManager::getWithURL(
         url, Value(),
         [this, block, epoch = storeEpoch_](const Value& reply) {
-          if (epoch != storeEpoch_) return;
+          if (isStale(epoch, "menu/new")) return;
           logValue("menu/new reply: ", reply);
           if (!isAccepted(reply)) return;
           handleMenuReply(reply);
@@ -833,6 +896,7 @@ void VEVEvozAvodez::showMenu(std::function<void(const Value&)> block) {
 }
 
 void VEVEvozAvodez::handleMenuReply(const Value& reply) {
+  OS_DCHECK_ON_MAIN();
   // A "data" that is not a list counts as no menu.
   const Value data = reply["data"];
   menuArray_ = data.isArray() ? data.mutableCopy() : Value::array({});
@@ -888,6 +952,8 @@ void VEVEvozAvodez::startStores(const std::string& roleLevel) {
 }
 
 void VEVEvozAvodez::armDailyReminder(const std::string& marker) {
+  OS_DCHECK_ON_MAIN();
+  os::log("time-store reminder armed: the banner in %@ s", text(shop_time_));
   isTimeStore_ = true;
   if (auto defaults = os::foundation::UserDefaults::standardUserDefaults()) {
     defaults->setObject(Value(marker), kNowDateKey);
@@ -920,6 +986,7 @@ void VEVEvozAvodez::popViewPoint() {
 }
 
 std::shared_ptr<ZELTTimePopView> VEVEvozAvodez::popView() {
+  OS_DCHECK_ON_MAIN();
   if (popView_) return popView_;
   auto factory = storeViewFactory();
   popView_ = factory ? factory->makeTimePopView() : nullptr;
@@ -932,6 +999,7 @@ std::shared_ptr<ZELTTimePopView> VEVEvozAvodez::popView() {
 }
 
 void VEVEvozAvodez::hidePopView() {
+  OS_DCHECK_ON_MAIN();
   if (popView_ && popView_->view()) popView_->view()->setHidden(true);
 }
 
@@ -1020,6 +1088,10 @@ void VEVEvozAvodez::openActivityHall() {
       return;
     }
     if (!isValidText(Value(roleid_))) return;
+    if (isHallOpen_) {
+      os::log("activity hall already open; opening ignored");
+      return;
+    }
     if (menuArray_.count() > 0) {
       getUsefulData();
     } else {
@@ -1044,7 +1116,8 @@ void VEVEvozAvodez::getUsefulData() {
     auto request = [this, join, query](const char* path, bool vip) {
       ZELTNetworkManager::getWithURL(
           ZELTServerConfig::sharedInstance().channelGameURL(path + query), Value(),
-          [this, join, vip, path](const Value& reply) {
+          [this, join, vip, path, epoch = storeEpoch_](const Value& reply) {
+            if (isStale(epoch, path)) return;
             logValue(os::format("%@ reply: ", path).c_str(), reply);
             if (!isAccepted(reply)) return;
             const Value data = reply["data"];
@@ -1088,6 +1161,16 @@ std::string VEVEvozAvodez::roleContextJSON() const {
 
 void VEVEvozAvodez::toGmShop() {
   onMain([this] {
+    // The role is checked again: a logout may have come since the opening
+    // was asked for; and one hall at a time.
+    if (!isValidText(Value(roleid_))) {
+      os::log("activity hall not shown: no role");
+      return;
+    }
+    if (isHallOpen_) {
+      os::log("activity hall already open; opening ignored");
+      return;
+    }
     const ZELTStoreLayout layout = currentLayout();
     os::log(layout == ZELTStoreLayout::Portrait ? "竖屏" : "横屏");
     auto factory = storeViewFactory();
@@ -1148,7 +1231,7 @@ void VEVEvozAvodez::zelt_openResourceStore() {
     ZELTNetworkManager::getWithURL(
         url, Value(),
         [this, epoch = storeEpoch_](const Value& reply) {
-          if (epoch != storeEpoch_) return;
+          if (isStale(epoch, "infiniteres/goodsnew")) return;
           logValue("infiniteres/goodsnew reply: ", reply);
           if (!isAccepted(reply)) return;
           const Value data = reply["data"];
@@ -1174,6 +1257,10 @@ void VEVEvozAvodez::zelt_openResourceStore() {
 
 void VEVEvozAvodez::openResourceStore() {
   onMain([this] {
+    if (!isValidText(Value(roleid_))) {
+      os::log("resource hall not shown: no role");
+      return;
+    }
     auto factory = storeViewFactory();
     auto hall = factory ? factory->makeResourceHallView(currentLayout()) : nullptr;
     if (!hall) {
@@ -1217,12 +1304,13 @@ void VEVEvozAvodez::levelstoreReport(std::function<void(const Value&)> block) {
     ZELTNetworkManager::getWithURL(
         url, Value(),
         [this, block, epoch = storeEpoch_](const Value& reply) {
-          if (epoch != storeEpoch_) return;
+          if (isStale(epoch, "levelstore/report")) return;
           logValue("levelstore/report", reply);
           os::log("levelstore/report handled");
           if (!isAccepted(reply)) return;
+          // Only a dictionary is an offer (a list or a text shows nothing).
           const Value data = reply["data"];
-          if (hasEntries(data)) {
+          if (data.isDict() && data.count() > 0) {
             auto factory = storeViewFactory();
             auto offer = factory ? factory->makeLevelPopView() : nullptr;
             if (offer) {
@@ -1269,7 +1357,7 @@ void VEVEvozAvodez::getLuckyPlayerDataWithTime(const std::string& timetype,
     ZELTNetworkManager::getWithURL(
         url, Value(),
         [this, timetype, sucessData, epoch = storeEpoch_](const Value& reply) {
-          if (epoch != storeEpoch_) return;
+          if (isStale(epoch, "luck/index")) return;
           logValue("luck/index reply: ", reply);
           if (isAccepted(reply)) {
             if (sucessData) sucessData(reply);
@@ -1284,6 +1372,7 @@ void VEVEvozAvodez::getLuckyPlayerDataWithTime(const std::string& timetype,
 }
 
 void VEVEvozAvodez::giftStep(const Value& reply, const std::string& timetype) {
+  OS_DCHECK_ON_MAIN();
   const Value data = reply["data"];
   if (!hasEntries(data["items"])) return;
   if (timetype == "luck" && text(data["is_custom"]) == "2") {
@@ -1307,6 +1396,7 @@ void VEVEvozAvodez::giftStep(const Value& reply, const std::string& timetype) {
 }
 
 void VEVEvozAvodez::luckyGiftCloseHandler(const std::string& timetype, const Value& reply) {
+  OS_DCHECK_ON_MAIN();
   if (timetype == "day") {
     addPlayerGiftLogicWithTime(secondsOf(active_time_), "active");
     if (!isHallOpen_) {
@@ -1322,7 +1412,7 @@ void VEVEvozAvodez::luckyGiftCloseHandler(const std::string& timetype, const Val
   ZELTNetworkManager::getWithURL(
       url, Value(),
       [this, timetype, epoch = storeEpoch_](const Value& claim) {
-        if (epoch != storeEpoch_) return;
+        if (isStale(epoch, "luck/get")) return;
         logValue("luck/get reply: ", claim);
         if (isAccepted(claim)) os::log("领取成功");
         if (timetype == "luck") addPlayerGiftLogicWithTime(secondsOf(day_time_), "day");
@@ -1331,6 +1421,7 @@ void VEVEvozAvodez::luckyGiftCloseHandler(const std::string& timetype, const Val
 }
 
 void VEVEvozAvodez::showCustomLuckyGift() {
+  OS_DCHECK_ON_MAIN();
   auto window = os::ui::Application::sharedInstance().keyWindow();
   if (!window) {
     os::log("custom lucky gift not shown: no key window");
@@ -1370,6 +1461,7 @@ void VEVEvozAvodez::showCustomLuckyGift() {
 }
 
 void VEVEvozAvodez::removeCustomLuckyGift() {
+  OS_DCHECK_ON_MAIN();
   for (os::ui::View* view : {static_cast<os::ui::View*>(luckyGiftView_.get()), coverView_.get()}) {
     if (!view) continue;
     const auto subviews = view->subviews();
@@ -1391,7 +1483,7 @@ void VEVEvozAvodez::addGestureluckyGiftView() {
     ZELTNetworkManager::getWithURL(
         url, Value(),
         [this, epoch = storeEpoch_](const Value& claim) {
-          if (epoch != storeEpoch_) return;
+          if (isStale(epoch, "luck/get")) return;
           luckyGiftClaimPending_ = false;
           logValue("luck/get reply: ", claim);
           if (isAccepted(claim)) os::log("领取成功");
@@ -1434,6 +1526,7 @@ void VEVEvozAvodez::resourcePayData(const os::foundation::Notification& notifica
 }
 
 void VEVEvozAvodez::storeOrderNotice(const Value& notice, bool resource) {
+  OS_DCHECK_ON_MAIN();
   const std::string json =
       prettyJSON(Value::dict({{"good_id", text(notice[kZELTStoreOrderGoodId])},
                               {"good_name", text(notice[kZELTStoreOrderGoodName])},

@@ -20,7 +20,11 @@
 // description. A field is valid when its text is neither empty nor "(null)"
 // (isValidText). Input errors are shown in the channel HUD (ZELTProgressHUD)
 // and nothing is sent; a "200" role or order reply without its channel id is
-// refused. Server messages reach the HUD cut to 256 UTF-16 units
+// refused. A channel SDK request that fails (transport, an HTTP status
+// outside 2xx, a reply that is no JSON object) shows the HTTP client's
+// failure text; a failed order also answers the game host with a payment
+// failure (getPayFailCallBack with no channel order id and the game's order
+// number). Server messages reach the HUD cut to 256 UTF-16 units
 // (ZELTDataFormat::serverTextForDisplay). Forms and replies are logged with
 // their secrets masked (os::maskedForLog).
 #pragma once
@@ -93,7 +97,13 @@ class VEVEvozAvodez : public os::ui::ApplicationDelegate,
   // The can-enter check ("login/enter"); answers canEnterListenCallBack "1" or "0".
   void zelt_canEnterGameWithServiceID(const std::string& serviceID, const std::string& serviceName);
   // Logout from the game page: clears the channel role id and the store
-  // flags, logs out of the platform and reports logOutCallBack "success" at once.
+  // flags, stops the store flows, logs out of the platform and reports
+  // logOutCallBack "success" at once. A logout from the platform does the
+  // same. Stopping the store flows: the refresh loop ("upDown"), the daily
+  // reminder ("twoTimer") and the gift chain ("luck", "day", "active") are
+  // cancelled, so are the delayed hall openings; store replies, role
+  // replies and pop-up blocks still under way find a new epoch and do
+  // nothing; the custom lucky gift is taken away unclaimed.
   void zelt_logout();
 
   // --- stores ------------------------------------------------------------------------------
@@ -119,7 +129,9 @@ class VEVEvozAvodez : public os::ui::ApplicationDelegate,
   void addPopGestureRecognizer();
   // The activity hall: debounced (1.0 s after the last request).
   void zelt_openGmShop();
-  // The checks, then the menu (when none is known) and the privileges.
+  // The checks, then the menu (when none is known) and the privileges. An
+  // opening while a hall is open is ignored (logged), here and again when
+  // the window would be built, where the role is checked once more.
   void openActivityHall();
   // The GM and VIP privilege requests; the hall opens when both answered.
   void getUsefulData();
@@ -127,11 +139,13 @@ class VEVEvozAvodez : public os::ui::ApplicationDelegate,
   void toGmShop();
   // The resource hall: query, then the hall (debounced) or the not-open pop-up.
   void zelt_openResourceStore();
+  // Builds and shows the hall (nothing without a role: a logout came between).
   void openResourceStore();
   // The level check with a role level: a level-up offer request for every
   // matching range while no hall is open.
   void checkLevelOffers(const std::string& roleLevel);
-  // The level-up offer request ("levelstore/report").
+  // The level-up offer request ("levelstore/report"); a "200" reply whose
+  // "data" is a dictionary with entries shows the offer.
   void levelstoreReport(std::function<void(const os::Value&)> block);
   // A gift timer of the chain ("luck", "day", "active").
   void addPlayerGiftLogicWithTime(double seconds, const std::string& timetype);
@@ -280,6 +294,8 @@ class VEVEvozAvodez : public os::ui::ApplicationDelegate,
   void handleNoticeReply(const os::Value& reply);
   void handleRoleReply(const os::Value& reply, const os::Value& form);
   void handleOrderReply(const os::Value& reply, const os::Value& form);
+  // The order request failed: the game host hears a payment failure.
+  void handleOrderFailure(const os::Value& form);
   // The store flags as at launch: isRunLogic, not isHallOpen, not isTimeStore, shop_type "3".
   void resetStoreFlags();
   // The channel role id cleared and the store flags back to their launch values.
@@ -307,6 +323,11 @@ class VEVEvozAvodez : public os::ui::ApplicationDelegate,
   // Store state (main queue).
   // Forgets the store state, its timers, delayed calls and observations.
   void resetStoreState();
+  // At logout: ends every store flow under way (see zelt_logout).
+  void stopStoreFlows();
+  // Whether a reply begun under the epoch came after a logout (then logged
+  // with what it was, and to be dropped).
+  bool isStale(unsigned long epoch, const char* what) const;
   void handleMenuReply(const os::Value& reply);
   bool menuHasTimeStore() const;
   void armDailyReminder(const std::string& marker);
@@ -335,6 +356,7 @@ class VEVEvozAvodez : public os::ui::ApplicationDelegate,
   std::shared_ptr<os::ui::ImageView> luckyGiftView_;
   std::shared_ptr<os::ui::View> coverView_;
   bool luckyGiftClaimPending_ = false;
-  // Bumped by resetState: replies and timers of an earlier test are dropped.
+  // Bumped by every logout and by resetState: replies, timers and pop-up
+  // blocks of before are dropped.
   unsigned long storeEpoch_ = 0;
 };

@@ -353,6 +353,8 @@ TEST_F(StoreTest, AMenuListingTheTimeStoreTwiceArmsOneReminder) {
   game_.reply("menu/new", menu(Value::array({"3", "3", 3}), times(2)));
   ready();
   EXPECT_TRUE(core().isTimeStore());
+  // One arming, not one per "3" listed.
+  EXPECT_EQ(logged("time-store reminder armed"), 1u);
   const std::string marker =
       os::describe(os::foundation::UserDefaults::standardUserDefaults()->objectForKey("nowDate"));
   EXPECT_NE(marker.find(ChannelSDKServer::kSuperUserID), std::string::npos);
@@ -1049,17 +1051,184 @@ TEST_F(StoreTest, ANoticeWithAMissingValueReachesTheOrderChecks) {
   EXPECT_EQ(parseJSON(core().roleData1())["remark"], Value("(null)"));
 }
 
+// --- one hall at a time, one offer kind, one refresh loop
+// -------------------------------------------
+
+TEST_F(StoreTest, NoSecondHallOpensOverAnOpenOne) {
+  ready();
+  // Two openings in one turn both pass the first check; the second window
+  // is refused when it would be built.
+  core().openActivityHall();
+  core().openActivityHall();
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return views_->gmShops.size() == 1; }));
+  ASSERT_TRUE(waitLogged("activity hall already open"));
+  EXPECT_EQ(views_->gmShops.size(), 1u);
+  // With the hall open, every road to a second one is ignored at once.
+  const std::size_t gm = game_.requestCount("store/gmgoods");
+  core().zelt_openGmShop();
+  os::testing::advance(1);
+  core().setShop_type("1");
+  core().openActivityHall();
+  os::testing::runUntilIdle();
+  EXPECT_EQ(views_->gmShops.size(), 1u);
+  EXPECT_EQ(game_.requestCount("store/gmgoods"), gm);
+  EXPECT_TRUE(core().isHallOpen());
+  // The one window's close is the one that counts.
+  views_->hall(0)->close();
+  EXPECT_FALSE(core().isHallOpen());
+  EXPECT_TRUE(openHall());
+}
+
+TEST_F(StoreTest, OnlyADictionaryIsALevelOffer) {
+  struct Case {
+    const char* name;
+    Value data;
+    std::size_t offers;
+  };
+  const Value offer = Value::dict({{"ads_pic", "https://pics/offer.png"}, {"items", "[]"}});
+  const Case cases[] = {
+      {"a dictionary", offer, 1},
+      {"a list", Value::array({offer}), 0},
+      {"a text", "offer", 0},
+      {"an empty dictionary", Value::dict(), 0},
+  };
+  ready();
+  core().setLevelListArray(Value::array({"1,100"}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    views_->levelPops.clear();
+    game_.reply("levelstore/report", ChannelGameServer::accepted(c.data));
+    const std::size_t handled = logged("levelstore/report handled");
+    core().checkLevelOffers("30");
+    ASSERT_TRUE(waitLogged("levelstore/report handled", handled + 1));
+    os::testing::runUntilIdle();
+    EXPECT_EQ(views_->levelPops.size(), c.offers);
+  }
+}
+
+TEST_F(StoreTest, RepeatedLoginsRunOneRefreshLoop) {
+  game_.reply("menu/new", menu(Value::array({"3"}), times(1000, 5)));
+  ready();
+  ASSERT_TRUE(core().isTimeStore());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(login());
+  os::testing::runUntilIdle();
+  const std::size_t menus = game_.requestCount("menu/new");
+  for (int period = 1; period <= 2; ++period) {
+    os::testing::advance(5);
+    ASSERT_TRUE(waitLogged("menu/new reply", logged("menu/new reply") + 1));
+    os::testing::runMainUntil([] { return false; }, 0.3);
+    EXPECT_EQ(game_.requestCount("menu/new"), menus + static_cast<std::size_t>(period));
+  }
+}
+
+// --- logout -------------------------------------------------------------------------------------
+
+TEST_F(StoreTest, ALoginWithinTheGiftWaitAfterALogoutRunsOneChain) {
+  game_.reply("menu/new", menu(Value::array({"1"}), times(1000, 600, 3, 1000, 1000)));
+  ready();
+  core().zelt_logout();
+  ASSERT_TRUE(login());
+  reportRole("30");
+  os::testing::advance(3);
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return views_->luckyPlayers.size() == 1; }));
+  os::testing::runMainUntil([] { return false; }, 0.3);
+  os::testing::advance(10);
+  os::testing::runUntilIdle();
+  EXPECT_EQ(game_.requestCount("luck/index"), 1u);
+  EXPECT_EQ(views_->luckyPlayers.size(), 1u);
+}
+
+TEST_F(StoreTest, LogoutStopsEveryStoreFlowUnderWay) {
+  game_.reply("menu/new", menu(Value::array({"1", "3"}), times(1000, 5, 3, 1000, 1000)));
+  ready();
+  // A second login starts the refresh loop; a role again for the halls.
+  ASSERT_TRUE(login());
+  reportRole("30", 0);
+  ASSERT_EQ(core().roleid(), ChannelSDKServer::kRoleID);
+  // A hall opening waits for its second; a resource query waits for its reply.
+  core().zelt_openGmShop();
+  os::testing::HttpFault slow;
+  slow.delay = 0.3;
+  game_.fault("infiniteres/goodsnew", slow);
+  core().zelt_openResourceStore();
+  ASSERT_TRUE(
+      os::testing::runMainUntil([&] { return game_.requestCount("infiniteres/goodsnew") == 1; }));
+  const std::size_t menus = game_.requestCount("menu/new");
+
+  core().zelt_logout();
+  ASSERT_TRUE(waitLogged("store reply from before a logout dropped: infiniteres/goodsnew"));
+  // The refresh (5 s), the lucky gift (3 s) and the hall (1 s) were all due.
+  os::testing::advance(10);
+  os::testing::runMainUntil([] { return false; }, 0.3);
+  os::testing::runUntilIdle();
+  EXPECT_EQ(game_.requestCount("menu/new"), menus);
+  EXPECT_EQ(game_.requestCount("luck/index"), 0u);
+  EXPECT_EQ(game_.requestCount("store/gmgoods"), 0u);
+  EXPECT_TRUE(views_->gmShops.empty());
+  EXPECT_TRUE(views_->resourceHalls.empty());
+  EXPECT_TRUE(views_->notOpens.empty());
+  EXPECT_FALSE(core().isHallOpen());
+
+  // Without a role nothing opens, whoever asks.
+  core().openActivityHall();
+  core().toGmShop();
+  core().openResourceStore();
+  os::testing::runUntilIdle();
+  EXPECT_TRUE(views_->gmShops.empty());
+  EXPECT_TRUE(views_->resourceHalls.empty());
+
+  // The next player's stores start afresh.
+  game_.resetScripts();
+  game_.reply("menu/new", menu(Value::array({"1", "3"}), times(1000, 5, 3, 1000, 1000)));
+  ASSERT_TRUE(login());
+  reportRole("30", 1);
+  EXPECT_TRUE(openHall());
+}
+
+TEST_F(StoreTest, LogoutTakesTheCustomGiftAwayUnclaimed) {
+  game_.reply("menu/new", menu(Value::array({"1"}), times(1000, 600, 1, 1, 1000)));
+  game_.reply("luck/index",
+              ChannelGameServer::accepted(Value::dict(
+                  {{"is_custom", "2"},
+                   {"items", Value::array({ChannelGameServer::gift("1", "钻石", "1")})}})));
+  ready();
+  os::testing::advance(1);
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return core().luckyGiftView() != nullptr; }));
+  auto gift = core().luckyGiftView();
+  auto cover = core().coverView();
+  core().zelt_logout();
+  EXPECT_EQ(core().luckyGiftView(), nullptr);
+  EXPECT_FALSE(gift->window());
+  EXPECT_FALSE(cover->window());
+  os::testing::advance(5);
+  os::testing::runUntilIdle();
+  EXPECT_EQ(game_.requestCount("luck/get"), 0u);
+}
+
 // --- time utilities ---------------------------------------------------------------------------
 
 TEST_F(StoreTest, TimeUtilitiesCountToTheNextFullHour) {
-  const double base = 1747699200;  // 2025-05-20 00:00:00 UTC
   os::TimeZone::setSystemTimeZone(os::TimeZone::UTC());
-  for (double offset : {0.0, 1.0, 1799.0, 3599.0}) {
-    os::testing::useManualClock(base + offset);
-    EXPECT_EQ(VEVEvozAvodez::getNowTimeWithString(),
-              os::format("%ld", static_cast<long>(3600 - offset)));
-    EXPECT_EQ(VEVEvozAvodez::getNowTimeTimestamp(),
-              os::format("%ld", static_cast<long>(base + offset)));
+  struct Case {
+    const char* name;
+    double hour;  // a full hour, UTC
+  };
+  // The last days of December fall in the next week-based year ("YYYY"):
+  // the hour there must still be the calendar's.
+  const Case cases[] = {
+      {"2025-05-20 00:00", 1747699200},
+      {"2024-12-30 10:00 (week year 2025)", 1735552800},
+      {"2024-12-31 23:00 (week year 2025)", 1735686000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (double offset : {0.0, 1.0, 1799.0, 3599.0}) {
+      os::testing::useManualClock(c.hour + offset);
+      EXPECT_EQ(VEVEvozAvodez::getNowTimeWithString(),
+                os::format("%ld", static_cast<long>(3600 - offset)));
+      EXPECT_EQ(VEVEvozAvodez::getNowTimeTimestamp(),
+                os::format("%ld", static_cast<long>(c.hour + offset)));
+    }
   }
   os::testing::useManualClock();
   os::TimeZone::setSystemTimeZone(nullptr);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "os/foundation/JSONSerialization.h"
 #include "os/foundation/NotificationCenter.h"
 #include "os/foundation/TestSupport.h"
+#include "os/testing/HttpServer.h"
 #include "os/ui/Application.h"
 #include "os/ui/Label.h"
 #include "platform/account/testing/MVmsSDKRecorder.h"
@@ -431,7 +433,6 @@ TEST_F(ChannelCoreTest, TheChannelLoginNeedsCode200AUserIdAndATokenOfSixCharacte
       {"token of spaces", reply("200", data("u7", "       ")), false},
       {"no user id", reply("200", Value::dict({{"token", "abcdefgh"}})), false},
       {"code 500", reply("500", data("u8", "abcdefgh")), false},
-      {"not JSON", Value(), false},
       // Ids and tokens are texts or numbers, never a printed object.
       {"user id a number", reply("200", data(100009, "abcdefgh")), true},
       {"token an object", reply("200", data("u9", Value::dict({{"t", "abcdefgh"}}))), false},
@@ -445,7 +446,9 @@ TEST_F(ChannelCoreTest, TheChannelLoginNeedsCode200AUserIdAndATokenOfSixCharacte
     SCOPED_TRACE(c.name);
     const std::string userBefore = core().super_user_id();
     const std::size_t before = host_->logins.size();
-    const Reply scripted = c.reply.isNil() ? Reply::raw("<html>502</html>") : Reply::JSON(c.reply);
+    // (A reply that is no JSON object is a failed request: see
+    // FailedChannelRequestsShowTheFailureAndAFailedOrderAnswersTheHost.)
+    const Reply scripted = Reply::JSON(c.reply);
     if (c.accepted) {
       sdk_.replyOnce("login/index", scripted);
       ASSERT_TRUE(login());
@@ -928,6 +931,112 @@ TEST_F(ChannelCoreTest, EachOrderKeepsItsOwnIds) {
       [&] { return host_->paySuccesses.size() == 1 && host_->payFailures.size() == 1; }));
   EXPECT_EQ(host_->paySuccesses[0], Value::dict({{"order_id", "CH-A"}, {"cpOrder", "cp-A"}}));
   EXPECT_EQ(host_->payFailures[0], Value::dict({{"order_id", "CH-B"}, {"cpOrder", "cp-B"}}));
+}
+
+TEST_F(ChannelCoreTest, FailedChannelRequestsShowTheFailureAndAFailedOrderAnswersTheHost) {
+  launch();
+  ASSERT_TRUE(login());
+  ASSERT_TRUE(reportRole());
+  const std::string unknown = "网络请求发生未知错误，请稍后再试！";
+  os::testing::HttpFault closed;
+  closed.closeWithoutAnswer = true;
+  struct Case {
+    const char* name;
+    std::function<void(const char* path)> script;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"500 with a success body",
+       [&](const char* path) {
+         sdk_.replyOnce(path, Reply::JSON(ChannelSDKServer::success(Value::dict(
+                                              {{"order_id", "CH-9"}, {"role_id", "R-9"}})),
+                                          500));
+       },
+       "服务器异常！"},
+      {"not JSON",
+       [&](const char* path) { sdk_.replyOnce(path, Reply::raw("<html>维护中</html>")); }, unknown},
+      {"empty", [&](const char* path) { sdk_.replyOnce(path, Reply::raw("")); }, unknown},
+      {"a JSON list",
+       [&](const char* path) { sdk_.replyOnce(path, Reply::JSON(Value::array({}))); }, unknown},
+      {"no answer",
+       [&](const char* path) {
+         os::testing::HttpFault once = closed;
+         once.times = 1;
+         sdk_.fault(path, once);
+       },
+       ""},  // the client's own text for a connection that broke
+  };
+  int failedOrders = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The order: the text, and the host hears the order was not paid, with
+    // the game's order number and no channel order id.
+    const std::string cp = std::string("cp-") + std::to_string(failedOrders + 1);
+    c.script("order/index");
+    core().zelt_superOrder(jsonText(order(cp)));
+    ASSERT_TRUE(os::testing::runMainUntil(
+        [&] { return host_->payFailures.size() == static_cast<std::size_t>(failedOrders + 1); }));
+    ++failedOrders;
+    EXPECT_EQ(host_->payFailures.back(), Value::dict({{"order_id", ""}, {"cpOrder", cp}}));
+    if (!c.shown.empty()) {
+      EXPECT_TRUE(hudShows(c.shown));
+    }
+    EXPECT_TRUE(os::testing::runMainUntil([&] { return !hudText().empty(); }, 5));
+    clearHUD();
+
+    // The role report: the text, no role.
+    c.script("role/index");
+    core().zelt_superRoleUpdate(jsonText(roleReport()));
+    if (!c.shown.empty()) {
+      EXPECT_TRUE(hudShows(c.shown));
+    }
+    EXPECT_TRUE(os::testing::runMainUntil([&] { return !hudText().empty(); }, 5));
+    clearHUD();
+
+    // The channel login: the text, no result.
+    c.script("login/index");
+    const std::size_t logins = host_->logins.size();
+    core().zelt_lightLoginStart();
+    ASSERT_TRUE(recorder_->finishLogin("1700000000", "player01", "sign-abcdef"));
+    if (!c.shown.empty()) {
+      EXPECT_TRUE(hudShows(c.shown));
+    }
+    EXPECT_TRUE(os::testing::runMainUntil([&] { return !hudText().empty(); }, 5));
+    clearHUD();
+    os::testing::runUntilIdle();
+    EXPECT_EQ(host_->logins.size(), logins);
+    sdk_.resetScripts();
+  }
+  os::testing::runUntilIdle();
+  EXPECT_TRUE(recorder_->payments().empty());
+  EXPECT_EQ(host_->roles.size(), 1u);
+  EXPECT_EQ(recorder_->roleReports().size(), 1u);
+  EXPECT_TRUE(host_->allOnMain);
+  // The role of before stays, and the next order reaches the cashier.
+  EXPECT_EQ(core().roleid(), ChannelSDKServer::kRoleID);
+  ASSERT_TRUE(placeOrder("CH-1", "cp-ok"));
+  EXPECT_EQ(host_->payFailures.size(), cases.size());
+}
+
+TEST_F(ChannelCoreTest, ARoleReplyThatArrivesAfterALogoutIsDropped) {
+  launch();
+  ASSERT_TRUE(login());
+  sdk_.fault("role/index", [] {
+    os::testing::HttpFault slow;
+    slow.delay = 0.5;
+    return slow;
+  }());
+  os::testing::LogCapture capture;
+  core().zelt_superRoleUpdate(jsonText(roleReport()));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return sdk_.requestCount("role/index") == 1; }));
+  core().zelt_logout();
+  ASSERT_TRUE(
+      os::testing::runMainUntil([&] { return capture.contains("role reply after a logout"); }));
+  os::testing::runUntilIdle();
+  EXPECT_EQ(core().roleid(), "");
+  EXPECT_TRUE(core().isRunLogic());
+  EXPECT_TRUE(recorder_->roleReports().empty());
+  EXPECT_TRUE(host_->roles.empty());
 }
 
 TEST_F(ChannelCoreTest, EachMissingOrderFieldIsNamedInTheHUD) {

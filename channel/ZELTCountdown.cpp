@@ -57,11 +57,15 @@ void ZELTCountdown::countdown(double seconds, TickBlock tick, FinishBlock finish
   auto source = os::dispatch::TimerSource::make(os::dispatch::globalQueue());
   countdown->source = source;
 
+  std::shared_ptr<Countdown> replaced;
   if (!timeKey.empty()) {
     std::lock_guard<std::mutex> lock(mutex_);
-    // The countdown recorded before under this key runs on unrecorded.
-    timerDictionary_[timeKey] = countdown;
+    auto& entry = timerDictionary_[timeKey];
+    replaced = std::move(entry);
+    entry = countdown;
   }
+  // The countdown recorded before under this key stops here.
+  if (replaced) stop(replaced);
 
   // The source (held by the countdown until it ends) holds the countdown
   // through its handler; ending breaks the cycle.
@@ -100,12 +104,16 @@ void ZELTCountdown::cancelTimer(const std::string& key) {
     countdown = it->second;
     timerDictionary_.erase(it);
   }
+  stop(countdown);
+}
+
+void ZELTCountdown::stop(const std::shared_ptr<Countdown>& countdown) {
   // Steps already handed to the main queue find it ended and do nothing.
-  auto stop = [countdown] { countdown->end(); };
+  auto end = [countdown] { countdown->end(); };
   if (os::dispatch::isMainThread()) {
-    stop();
+    end();
   } else {
-    os::dispatch::mainQueue()->sync(stop);
+    os::dispatch::mainQueue()->sync(end);
   }
 }
 

@@ -11,9 +11,10 @@
 // queue runs. An empty block is not called.
 //
 // A countdown started under a non-empty key is recorded in the shared
-// service's table; a later countdown under the same key takes the entry over
-// while the earlier one runs on to its own finish. An entry stays after its
-// countdown finished, until the key is used again or cancelled.
+// service's table and replaces the countdown running under that key: the
+// earlier one is cancelled (no further tick, no finish), so one key never
+// runs two countdowns. An entry stays after its countdown finished, until the
+// key is used again or cancelled.
 #pragma once
 
 #include <functional>
@@ -33,7 +34,8 @@ class ZELTCountdown {
   // The shared service (spelled so).
   static ZELTCountdown& shareInstance();
 
-  // Starts a countdown; a non-empty key records it in the table.
+  // Starts a countdown; a non-empty key records it in the table and cancels
+  // the countdown recorded under it before.
   void countdown(double seconds, TickBlock tick, FinishBlock finish, const std::string& timeKey);
   // An unkeyed countdown.
   void countdown(double seconds, TickBlock tick, FinishBlock finish);
@@ -62,6 +64,8 @@ class ZELTCountdown {
  private:
   friend class os::NoDestructor<ZELTCountdown>;
   ZELTCountdown() = default;
+  // Ends a countdown on the main queue (waiting there when called elsewhere).
+  static void stop(const std::shared_ptr<Countdown>& countdown);
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<Countdown>> timerDictionary_;
   std::string defaultTimeKey_ = "defaultTimeKey";

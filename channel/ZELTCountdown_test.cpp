@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -104,19 +105,43 @@ TEST_F(ZELTCountdownTest, EmptyBlocksAreNotCalled) {
   EXPECT_TRUE(ZELTCountdown::shareInstance().isHasRunTimer(std::string("k1")));
 }
 
-TEST_F(ZELTCountdownTest, SecondCountdownUnderAKeyLetsTheFirstRunOn) {
+TEST_F(ZELTCountdownTest, ASecondCountdownUnderAKeyReplacesTheFirst) {
+  auto first = std::make_shared<Trace>();
+  auto second = std::make_shared<Trace>();
+  auto otherKey = std::make_shared<Trace>();
+  auto unkeyed = std::make_shared<Trace>();
+  startCountdown(3, first, "k1");
+  startCountdown(3, otherKey, "k2");
+  startCountdown(3, unkeyed);
+  os::testing::advance(1);
+  startCountdown(1, second, "k1");
+  os::testing::advance(10);
+  // The first stopped when the second took its key: no tick after, no finish.
+  EXPECT_EQ(first->ticks, (std::vector<double>{3, 2}));
+  EXPECT_TRUE(first->finishTimes.empty());
+  EXPECT_EQ(second->ticks, (std::vector<double>{1}));
+  EXPECT_EQ(second->finishTimes, (std::vector<double>{2}));
+  // Countdowns under another key or none run on.
+  EXPECT_EQ(otherKey->finishTimes, (std::vector<double>{3}));
+  EXPECT_EQ(unkeyed->finishTimes, (std::vector<double>{3}));
+  // The finished entry stays in the table.
+  EXPECT_TRUE(ZELTCountdown::shareInstance().isHasRunTimer(std::string("k1")));
+}
+
+TEST_F(ZELTCountdownTest, ReplacingFromAnotherThreadStopsTheFirstAsWell) {
   auto first = std::make_shared<Trace>();
   auto second = std::make_shared<Trace>();
   startCountdown(3, first, "k1");
   os::testing::advance(1);
-  startCountdown(1, second, "k1");
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  os::dispatch::globalQueue()->async([this, second, done] {
+    startCountdown(2, second, "k1");
+    *done = true;
+  });
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return done->load(); }));
   os::testing::advance(10);
-  EXPECT_EQ(first->ticks, (std::vector<double>{3, 2, 1}));
-  EXPECT_EQ(first->finishTimes.size(), 1u);
-  EXPECT_EQ(second->ticks, (std::vector<double>{1}));
+  EXPECT_TRUE(first->finishTimes.empty());
   EXPECT_EQ(second->finishTimes.size(), 1u);
-  // The finished entry stays in the table.
-  EXPECT_TRUE(ZELTCountdown::shareInstance().isHasRunTimer(std::string("k1")));
 }
 
 TEST_F(ZELTCountdownTest, CancelStopsTicksAndFinish) {

@@ -4,6 +4,7 @@
 
 #include "channel/ZELTProgressHUD.h"
 #include "os/base/Describe.h"
+#include "os/base/Log.h"
 #include "os/base/NoDestructor.h"
 #include "os/base/Strings.h"
 #include "os/dispatch/Queue.h"
@@ -93,11 +94,39 @@ std::string escapedOnce(std::string_view text) {
   return out;
 }
 
-os::Value parsedReply(const std::optional<os::Data>& data) {
-  if (!data || data->empty()) return os::Value();
-  // A body that is not JSON gives nil; the parse error is not reported.
-  return os::foundation::JSONSerialization::JSONObjectWithData(
-      *data, os::foundation::kJSONReadingMutableContainers, nullptr);
+// What a finished exchange comes to: the parsed reply, or the failure text
+// (nil for 401).
+struct Finished {
+  bool succeeded = false;
+  os::Value reply;
+  os::Value message;
+};
+
+Finished failed(os::Value message) { return {false, os::Value(), std::move(message)}; }
+
+Finished finish(const std::optional<os::Data>& data, const os::net::URLResponsePtr& response,
+                const os::ErrorPtr& error) {
+  if (error || !data) return failed(ZELTNetworkManager::failureTextForError(error));
+  if (auto http = os::net::asHTTPResponse(response)) {
+    const int status = http->statusCode();
+    if (status < 200 || status > 299) {
+      os::log("channel reply refused: HTTP status %d (%ld bytes)", status,
+              static_cast<long>(data->size()));
+      return failed(ZELTNetworkManager::showErrorInfoWithStatusCode(status));
+    }
+  }
+  os::ErrorPtr parseError;
+  os::Value reply;
+  if (!data->empty()) {
+    reply = os::foundation::JSONSerialization::JSONObjectWithData(
+        *data, os::foundation::kJSONReadingMutableContainers, &parseError);
+  }
+  if (reply.isNil() || parseError) {
+    os::log("channel reply is no JSON text (%ld bytes)", static_cast<long>(data->size()));
+    return failed(
+        ZELTNetworkManager::showErrorInfoWithStatusCode(os::net::kURLErrorCannotParseResponse));
+  }
+  return {true, std::move(reply), os::Value()};
 }
 
 os::ErrorPtr badURLError(const std::string& url) {
@@ -237,55 +266,48 @@ std::optional<os::net::URLRequest> ZELTNetworkManager::requestForPOST(const std:
 
 void ZELTNetworkManager::getWithURL(const std::string& url, const os::Value& params,
                                     SuccessBlock success, FailureBlock failure) {
-  auto deliver = [success = std::move(success), failure = std::move(failure)](
-                     std::optional<os::Data> data, os::ErrorPtr error) {
-    os::dispatch::mainQueue()->async([success, failure, data = std::move(data), error] {
-      if (data && !error) {
-        if (success) success(parsedReply(data));
+  auto deliver = [success = std::move(success), failure = std::move(failure)](Finished finished) {
+    os::dispatch::mainQueue()->async([success, failure, finished = std::move(finished)] {
+      if (finished.succeeded) {
+        if (success) success(finished.reply);
       } else if (failure) {
-        failure(failureTextForError(error));
+        failure(finished.message);
       }
     });
   };
   auto request = requestForGET(url, params);
   if (!request) {
-    deliver(std::nullopt, badURLError(url));
+    deliver(failed(failureTextForError(badURLError(url))));
     return;
   }
   auto task = session()->dataTaskWithRequest_completionHandler(
-      *request, [deliver](std::optional<os::Data> data, os::net::URLResponsePtr,
-                          os::ErrorPtr error) { deliver(std::move(data), std::move(error)); });
+      *request, [deliver](std::optional<os::Data> data, os::net::URLResponsePtr response,
+                          os::ErrorPtr error) { deliver(finish(data, response, error)); });
   task->resume();
 }
 
 void ZELTNetworkManager::PostWithURL(const std::string& url, const os::Value& params,
                                      SuccessBlock success, FailureBlock failure) {
   // Runs on the session's queue, where the reply arrives.
-  auto deliver = [success = std::move(success), failure = std::move(failure)](
-                     const std::optional<os::Data>& data, const os::ErrorPtr& error) {
-    if (data && !error) {
-      if (success) success(parsedReply(data));
+  auto deliver = [success = std::move(success),
+                  failure = std::move(failure)](const Finished& finished) {
+    if (finished.succeeded) {
+      if (success) success(finished.reply);
       return;
     }
-    const os::Value message = failureTextForError(error);
-    bool fromStatus = false;
-    if (error) {
-      auto response = error->userInfo()[kResponseErrorKey].objectAs<os::net::HTTPURLResponse>();
-      fromStatus = response && response->statusCode() != 0;
-    }
-    if (!fromStatus && message.isString()) ZELTProgressHUD::showErrorWithStatus(message.str());
-    if (failure) failure(message);
+    if (finished.message.isString()) ZELTProgressHUD::showErrorWithStatus(finished.message.str());
+    if (failure) failure(finished.message);
   };
   auto channel = session();
   auto request = requestForPOST(url, params);
   if (!request) {
     channel->delegateQueue()->addOperationWithBlock(
-        [deliver, error = badURLError(url)] { deliver(std::nullopt, error); });
+        [deliver, message = failureTextForError(badURLError(url))] { deliver(failed(message)); });
     return;
   }
   auto task = channel->dataTaskWithRequest_completionHandler(
-      *request, [deliver](std::optional<os::Data> data, os::net::URLResponsePtr,
-                          os::ErrorPtr error) { deliver(data, error); });
+      *request, [deliver](std::optional<os::Data> data, os::net::URLResponsePtr response,
+                          os::ErrorPtr error) { deliver(finish(data, response, error)); });
   task->resume();
 }
 

@@ -11,13 +11,19 @@
 // (timeoutIntervalForResource; the request's own 3 s time-out only catches
 // silence) and a 4 MiB cap on the reply body (maximumResponseBodyLength). A
 // server that trickles or streams without end fails at 3 s with −1001, a
-// larger body with −1103. A reply that came back with a body, whatever
-// its HTTP status, goes to the success block parsed as JSON (mutable
-// containers; nil when the body is not JSON); a request that got no reply
-// goes to the failure block with a Chinese message chosen by the error code
-// (showErrorInfoWithStatusCode). A POST that failed in transport also shows
-// that message in the channel HUD. Exactly one block is called; an empty
-// block is simply not called. No retry.
+// larger body (counted after decoding, so a compressed bomb stops there too)
+// with −1103.
+//
+// What reaches which block: a reply with a 2xx status whose body parses as
+// JSON goes to the success block (mutable containers; a JSON text of any
+// kind, "[]" included). Everything else goes to the failure block with a
+// Chinese message (showErrorInfoWithStatusCode): a transport error by its
+// code; a status outside 2xx by the status ("服务器异常！" for 500, none for
+// 401, the unknown-error text for the rest), whatever its body says; a body
+// that is empty or does not parse (HTML, garbage, cut short, a lone
+// surrogate escape) by −1017, the unknown-error text. A POST that failed
+// also shows its message in the channel HUD. Exactly one block is called;
+// an empty block is simply not called. No retry.
 //
 // Escaping: form keys and values are percent-encoded (so "&", "=", "+" and
 // spaces reach the server intact); a GET address is escaped once: characters

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -14,6 +15,7 @@
 #include "os/dispatch/Testing.h"
 #include "os/net/HTTPURLResponse.h"
 #include "os/net/URLError.h"
+#include "os/testing/HttpServer.h"
 #include "os/ui/Label.h"
 #include "tests/servers/ChannelGameServer.h"
 #include "tests/servers/ChannelSDKServer.h"
@@ -265,37 +267,117 @@ TEST_F(ZELTNetworkManagerServerTest, GetAnswersOnTheMainQueueWithTheQueryIntact)
   EXPECT_EQ(record->queryItems.at("time"), "luck");
 }
 
-TEST_F(ZELTNetworkManagerServerTest, BodiesThatAreNotJSONReachSuccessAsNil) {
-  game_.replyRaw("menu/new", "<html><body>502 Bad Gateway</body></html>", 200);
-  auto getOutcome = get(ZELTServerConfig::sharedInstance().channelGameURL("menu/new"));
-  EXPECT_TRUE(getOutcome->succeeded);
-  EXPECT_TRUE(getOutcome->reply.isNil());
-
-  sdk_.replyRaw("init", "not json");
-  auto postOutcome = post(ZELTServerConfig::sharedInstance().channelSDKURL("init"), Value());
-  EXPECT_TRUE(postOutcome->succeeded);
-  EXPECT_TRUE(postOutcome->reply.isNil());
-
-  game_.reply("menu/new", Value::array());
-  auto emptyArray = get(ZELTServerConfig::sharedInstance().channelGameURL("menu/new"));
+TEST_F(ZELTNetworkManagerServerTest, AJSONReplyOfAnyKindReachesSuccess) {
+  sdk_.reply("init", Value::array());
+  auto emptyArray = post(ZELTServerConfig::sharedInstance().channelSDKURL("init"), Value());
+  ASSERT_TRUE(emptyArray->succeeded);
   ASSERT_TRUE(emptyArray->reply.isArray());
   EXPECT_EQ(emptyArray->reply.count(), 0u);
+
+  // Any 2xx status is a reply.
+  game_.reply("menu/new", ChannelGameServer::accepted(Value::dict()), 201);
+  auto created = get(ZELTServerConfig::sharedInstance().channelGameURL("menu/new"));
+  ASSERT_TRUE(created->succeeded);
+  EXPECT_EQ(os::describe(created->reply["status"]), "200");
   EXPECT_EQ(hudText(), "");
 }
 
-TEST_F(ZELTNetworkManagerServerTest, StatusFiveHundredIsAReplyNotAFailure) {
-  sdk_.reply("order/index", ChannelSDKServer::failure("下单失败"), 500);
-  auto outcome = post(ZELTServerConfig::sharedInstance().channelSDKURL("order/index"), Value());
-  ASSERT_TRUE(outcome->succeeded);
-  EXPECT_EQ(outcome->reply["msg"].str(), "下单失败");
+TEST_F(ZELTNetworkManagerServerTest, ErrorStatusesAndRepliesThatAreNoJSONFail) {
+  const std::string unknown = "网络请求发生未知错误，请稍后再试！";
+  // A compressed reply that grows past the body cap when decoded.
+  os::testing::HttpServer bombs;
+  const std::string bomb = os::testing::gzip(std::string(64u << 20, '\0'));
+  bombs.on("POST", "/role/index", [&](const os::testing::HttpRequestRecord&) {
+    return os::testing::HttpResponse(200, bomb, "application/json")
+        .header("Content-Encoding", "gzip");
+  });
+  bombs.on("GET", "/menu/new", [&](const os::testing::HttpRequestRecord&) {
+    return os::testing::HttpResponse(200, bomb, "application/json")
+        .header("Content-Encoding", "gzip");
+  });
+  ASSERT_TRUE(bombs.start());
 
-  game_.replyRaw("menu/new", "Internal Server Error", 500, "text/plain");
-  auto page = get(ZELTServerConfig::sharedInstance().channelGameURL("menu/new"));
-  EXPECT_TRUE(page->succeeded);
-  EXPECT_TRUE(page->reply.isNil());
-  // Nothing failed in transport, so the HUD stays away.
-  os::testing::runUntilIdle();
-  EXPECT_EQ(hudText(), "");
+  struct Case {
+    const char* name;
+    std::function<void(ScriptedJSONServer&, const char* path)> script;
+    Value message;  // nil: no text (401)
+    bool bomb = false;
+  };
+  auto fault = [](os::testing::HttpFault f) {
+    return [f](ScriptedJSONServer& server, const char* path) { server.fault(path, f); };
+  };
+  os::testing::HttpFault garbage;
+  garbage.garbageBody = true;
+  os::testing::HttpFault cutShort;
+  cutShort.truncateAfter = 10;
+  const Value accepted = ChannelSDKServer::success(Value::dict({{"role_id", "1"}}));
+  const std::vector<Case> cases = {
+      {"500 with a success body",
+       [&](ScriptedJSONServer& server, const char* path) { server.reply(path, accepted, 500); },
+       Value("服务器异常！")},
+      {"404 with a success body",
+       [&](ScriptedJSONServer& server, const char* path) { server.reply(path, accepted, 404); },
+       Value(unknown)},
+      {"503 HTML page",
+       [](ScriptedJSONServer& server, const char* path) {
+         server.replyRaw(path, "<html>busy</html>", 503);
+       },
+       Value(unknown)},
+      {"401", [](ScriptedJSONServer& server, const char* path) { server.replyRaw(path, "", 401); },
+       Value()},
+      {"HTML page with 200",
+       [](ScriptedJSONServer& server, const char* path) {
+         server.replyRaw(path, "<html><body>502 Bad Gateway</body></html>");
+       },
+       Value(unknown)},
+      {"empty body",
+       [](ScriptedJSONServer& server, const char* path) {
+         server.replyRaw(path, "", 200, "application/json");
+       },
+       Value(unknown)},
+      {"JSON cut short",
+       [](ScriptedJSONServer& server, const char* path) {
+         server.replyRaw(path, R"({"code":"200","data":{"role_id":"1")", 200, "application/json");
+       },
+       Value(unknown)},
+      {"lone surrogate",
+       [](ScriptedJSONServer& server, const char* path) {
+         server.replyRaw(path, R"({"code":"200","msg":"\udc00"})", 200, "application/json");
+       },
+       Value(unknown)},
+      {"garbage body", fault(garbage), Value(unknown)},
+      {"connection closed inside the body", fault(cutShort), Value("连接丢失，请稍后重试！")},
+      {"gzip bomb", nullptr, Value(unknown), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool viaPost : {true, false}) {
+      SCOPED_TRACE(viaPost ? "POST" : "GET");
+      ScriptedJSONServer& server = viaPost ? static_cast<ScriptedJSONServer&>(sdk_) : game_;
+      const char* path = viaPost ? "role/index" : "menu/new";
+      const std::string good = server.url(path);
+      const std::string url = c.bomb ? bombs.url(std::string("/") + path) : good;
+      if (c.script) c.script(server, path);
+      auto outcome = viaPost ? post(url, Value()) : get(url);
+      EXPECT_FALSE(outcome->succeeded);
+      EXPECT_EQ(outcome->calls, 1);
+      EXPECT_EQ(outcome->message, c.message);
+      EXPECT_EQ(outcome->onMain, !viaPost);
+      // A POST shows the text; a GET leaves the HUD to its caller.
+      if (viaPost && c.message.isString()) {
+        EXPECT_TRUE(hudShows(c.message.str()));
+      } else {
+        EXPECT_EQ(hudText(), "");
+      }
+      ZELTProgressHUD::dismiss();
+      ASSERT_TRUE(os::testing::runMainUntil([] { return hudText().empty(); }, 5));
+      // The next request is answered.
+      server.resetScripts();
+      auto next = viaPost ? post(good, Value()) : get(good);
+      EXPECT_TRUE(next->succeeded);
+      EXPECT_EQ(os::describe(next->reply[viaPost ? "code" : "status"]), "200");
+    }
+  }
 }
 
 TEST_F(ZELTNetworkManagerServerTest, PostTimeOutShowsTheTextInTheHUD) {

@@ -14,6 +14,7 @@
 #include "os/dispatch/OperationQueue.h"
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/RunLoop.h"
+#include "os/dispatch/SequenceChecker.h"
 #include "os/foundation/Bundle.h"
 #include "os/text/AttributedString.h"
 #include "os/text/StringDrawing.h"
@@ -401,6 +402,7 @@ double ZELTProgressHUD::displayDurationForString(const os::Value& text) {
 
 void ZELTProgressHUD::doShowProgress(float progress, std::string status,
                                      ZELTProgressHUDMaskType maskType) {
+  OS_DCHECK_ON_MAIN();
   ++showGeneration_;
   if (fadeOutTimer_) activityCount_ = 0;
   setFadeOutTimer(nullptr);
@@ -450,6 +452,7 @@ void ZELTProgressHUD::doShowProgress(float progress, std::string status,
 
 void ZELTProgressHUD::doShowImage(os::ui::ImagePtr image, std::string status, double duration,
                                   ZELTProgressHUDMaskType maskType) {
+  OS_DCHECK_ON_MAIN();
   ++showGeneration_;
   setFadeOutTimer(nullptr);
   setGraceTimer(nullptr);
@@ -489,6 +492,7 @@ void ZELTProgressHUD::doShowImage(os::ui::ImagePtr image, std::string status, do
 }
 
 void ZELTProgressHUD::doSetStatus(std::string status) {
+  OS_DCHECK_ON_MAIN();
   setStatusText(status);
   updateHUDFrame();
 }
@@ -501,6 +505,7 @@ void ZELTProgressHUD::setStatusText(const std::string& status) {
 }
 
 void ZELTProgressHUD::fadeIn(std::optional<double> duration) {
+  OS_DCHECK_ON_MAIN();
   updateHUDFrame();
   positionHUD(nullptr);
 
@@ -559,6 +564,7 @@ void ZELTProgressHUD::fadeIn(std::optional<double> duration) {
 }
 
 void ZELTProgressHUD::scheduleFadeOut(double duration) {
+  OS_DCHECK_ON_MAIN();
   // A display time the clock cannot hold leaves the message up until it is
   // dismissed.
   if (!(duration >= 0 && duration < kLongestTimerInterval)) {
@@ -580,6 +586,7 @@ void ZELTProgressHUD::scheduleFadeOut(double duration) {
 }
 
 void ZELTProgressHUD::doDismiss(double delay, std::function<void()> completion) {
+  OS_DCHECK_ON_MAIN();
   setGraceTimer(nullptr);
   post(ZELTProgressHUDWillDisappearNotification, false);
   activityCount_ = 0;
@@ -599,6 +606,7 @@ void ZELTProgressHUD::doDismiss(double delay, std::function<void()> completion) 
 }
 
 void ZELTProgressHUD::fadeOut(std::function<void()> completion) {
+  OS_DCHECK_ON_MAIN();
   std::weak_ptr<ZELTProgressHUD> weak = self();
   auto animations = [weak] {
     auto hud = weak.lock();
@@ -673,6 +681,7 @@ os::ui::Rect ZELTProgressHUD::applicationWindowBounds() const {
 }
 
 std::shared_ptr<os::ui::Control> ZELTProgressHUD::controlView() {
+  OS_DCHECK_ON_MAIN();
   if (!controlView_) {
     controlView_ = std::make_shared<os::ui::Control>();
     controlView_->setAutoresizingMask(os::ui::kAutoresizingFlexibleWidth |
@@ -692,6 +701,7 @@ std::shared_ptr<os::ui::Control> ZELTProgressHUD::controlView() {
 }
 
 os::ui::ViewPtr ZELTProgressHUD::backgroundView() {
+  OS_DCHECK_ON_MAIN();
   if (!backgroundView_) {
     backgroundView_ = std::make_shared<os::ui::View>();
     backgroundView_->setAutoresizingMask(os::ui::kAutoresizingFlexibleWidth |
@@ -725,6 +735,7 @@ os::ui::ViewPtr ZELTProgressHUD::backgroundView() {
 }
 
 os::ui::ViewPtr ZELTProgressHUD::hudView() {
+  OS_DCHECK_ON_MAIN();
   if (!hudView_) {
     hudView_ = std::make_shared<os::ui::View>();
     hudView_->layer()->setMasksToBounds(true);
@@ -742,12 +753,14 @@ os::ui::ViewPtr ZELTProgressHUD::hudView() {
 }
 
 os::ui::ViewPtr ZELTProgressHUD::hudContentView() {
+  OS_DCHECK_ON_MAIN();
   hudView();
   hudContentView_->setFrame(hudView_->bounds());
   return hudContentView_;
 }
 
 std::shared_ptr<os::ui::Label> ZELTProgressHUD::statusLabel() {
+  OS_DCHECK_ON_MAIN();
   if (!statusLabel_) {
     statusLabel_ = std::make_shared<os::ui::Label>(Rect());
     statusLabel_->setBackgroundColor(Color::clearColor());
@@ -762,6 +775,7 @@ std::shared_ptr<os::ui::Label> ZELTProgressHUD::statusLabel() {
 }
 
 std::shared_ptr<os::ui::ImageView> ZELTProgressHUD::imageView() {
+  OS_DCHECK_ON_MAIN();
   if (imageView_ && imageView_->bounds().size != settings_.imageViewSize) {
     imageView_->removeFromSuperview();
     imageView_.reset();
@@ -774,6 +788,7 @@ std::shared_ptr<os::ui::ImageView> ZELTProgressHUD::imageView() {
 }
 
 os::ui::ViewPtr ZELTProgressHUD::indefiniteAnimatedView() {
+  OS_DCHECK_ON_MAIN();
   const bool wantsArc = settings_.defaultAnimationType == ZELTProgressHUDAnimationType::Flat;
   if (indefiniteAnimatedView_) {
     const bool isArc =
@@ -805,6 +820,7 @@ os::ui::ViewPtr ZELTProgressHUD::indefiniteAnimatedView() {
 }
 
 std::shared_ptr<ZELTProgressAnimatedView> ZELTProgressHUD::ringView() {
+  OS_DCHECK_ON_MAIN();
   if (!ringView_) ringView_ = std::make_shared<ZELTProgressAnimatedView>(Rect());
   ringView_->setStrokeColor(foregroundColorForStyle());
   ringView_->setStrokeThickness(settings_.ringThickness);
@@ -814,6 +830,7 @@ std::shared_ptr<ZELTProgressAnimatedView> ZELTProgressHUD::ringView() {
 }
 
 std::shared_ptr<ZELTProgressAnimatedView> ZELTProgressHUD::backgroundRingView() {
+  OS_DCHECK_ON_MAIN();
   if (!backgroundRingView_) {
     backgroundRingView_ = std::make_shared<ZELTProgressAnimatedView>(Rect());
     backgroundRingView_->setStrokeEnd(1);
@@ -871,6 +888,7 @@ Color ZELTProgressHUD::backgroundColorForStyle() const {
 // --- layout and placement ------------------------------------------------------
 
 void ZELTProgressHUD::updateViewHierarchy() {
+  OS_DCHECK_ON_MAIN();
   auto control = controlView();
   if (auto parent = control->superview()) {
     parent->bringSubviewToFront(control.get());
@@ -883,6 +901,7 @@ void ZELTProgressHUD::updateViewHierarchy() {
 }
 
 void ZELTProgressHUD::updateHUDFrame() {
+  OS_DCHECK_ON_MAIN();
   auto image = imageView();
   auto label = statusLabel();
   auto spinner = indefiniteAnimatedView();
@@ -951,6 +970,7 @@ void ZELTProgressHUD::updateHUDFrame() {
 }
 
 void ZELTProgressHUD::positionHUD(const os::foundation::Notification* notification) {
+  OS_DCHECK_ON_MAIN();
   setFrame(applicationWindowBounds());
   const os::ui::InterfaceOrientation orientation =
       os::ui::Application::sharedInstance().statusBarOrientation();
@@ -1090,6 +1110,7 @@ void ZELTProgressHUD::cancelIndefiniteAnimatedViewAnimation() {
 }
 
 void ZELTProgressHUD::controlViewDidReceiveTouchEvent(const os::ui::Event* event) {
+  OS_DCHECK_ON_MAIN();
   post(ZELTProgressHUDDidReceiveTouchEventNotification, true);
   if (!event || event->allTouches().empty()) return;
   const auto& touch = event->allTouches().front();

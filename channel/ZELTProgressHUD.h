@@ -180,7 +180,7 @@ class ZELTProgressHUD : public os::ui::View {
   static bool iZELTisible();
   static double displayDurationForString(const os::Value& text);
 
-  // --- the instance (main queue) ----------------------------------------------------
+  // --- the instance (main queue only; Debug and sanitizer builds check it) -----------
   const Settings& settings() const { return settings_; }
   unsigned long activityCount() const { return activityCount_; }
   double progress() const { return progress_; }

@@ -10,6 +10,7 @@
 #include "os/base/Log.h"
 #include "os/base/URL.h"
 #include "os/dispatch/Queue.h"
+#include "os/dispatch/SequenceChecker.h"
 #include "os/dispatch/Timer.h"
 #include "os/foundation/JSONSerialization.h"
 #include "os/graphics/Image.h"
@@ -23,8 +24,14 @@
 
 namespace {
 
-// "%@" of a member of the message's "data" ("(null)" when missing).
-std::string field(const os::Value& data, const char* key) { return os::describe(data[key]); }
+// A member of the message's "data" as text: a text as it is, a number as its
+// decimal text; anything else (missing, null, a Boolean, an object, a list)
+// is missing and reads "(null)", never as its printed description.
+std::string field(const os::Value& data, const char* key) {
+  const os::Value value = data[key];
+  const bool usable = value.isString() || value.isInt() || value.isUInt() || value.isDouble();
+  return usable ? os::describe(value) : os::describe(os::Value());
+}
 
 bool isEmptyOrNullText(const std::string& text) { return text.empty() || text == "(null)"; }
 
@@ -249,13 +256,24 @@ void ViewController::webView_runJavaScriptTextInputPanelWithPrompt(
 void ViewController::userContentController_didReceiveScriptMessage(
     const std::shared_ptr<os::web::UserContentController>&,
     const os::web::ScriptMessagePtr& message) {
+  OS_DCHECK_ON_MAIN();
   stopSpinner();
   if (!message || message->name() != kScriptMessageHandlerName) return;
 
-  // The page posts a JSON text; anything else (an object posted instead)
-  // does not parse and the message is dropped below.
+  // The page posts a JSON text. Anything else (an object posted instead) is
+  // no request, and neither is a text longer than the bridge takes: both are
+  // dropped before any parsing, logged by kind and size only.
   const os::Value& body = message->body();
-  std::string text = body.isString() ? body.str() : os::describe(body);
+  if (!body.isString()) {
+    os::log("ViewController: a message that is no text ignored");
+    return;
+  }
+  const std::string& text = body.str();
+  if (text.size() > kMaximumMessageLength) {
+    os::log("ViewController: a message of %ld bytes ignored (the bridge takes %ld)",
+            static_cast<long>(text.size()), static_cast<long>(kMaximumMessageLength));
+    return;
+  }
   os::Value parsed = objectFromJSONStringWithParseOptions(text, ZJParseOptionLooseUnicode);
   std::string action = os::describe(parsed["action"]);
   os::Value data = parsed["data"];
@@ -329,6 +347,7 @@ std::string ViewController::callbackScript(const std::string& replyJSONText) {
 }
 
 void ViewController::callJS(const os::Value& reply) {
+  OS_DCHECK_ON_MAIN();
   os::Value json = JSONString(reply);
   if (!json.isString()) {
     os::log("ViewController: reply %@ cannot be written as JSON", reply);
@@ -346,6 +365,7 @@ void ViewController::callJS(const os::Value& reply) {
 // --- the channel core's delegate ---------------------------------------------------------
 
 void ViewController::zelt_LightGetChannelLoginCallBack(const os::Value& result) {
+  OS_DCHECK_ON_MAIN();
   super_user_id = os::Value(os::describe(result["super_user_id"]));
   serviceToken = os::Value(os::describe(result["token"]));
   callJS(os::Value::dict({
@@ -355,12 +375,14 @@ void ViewController::zelt_LightGetChannelLoginCallBack(const os::Value& result) 
 }
 
 void ViewController::getUpdateRoleCallBack(const os::Value&) {
+  OS_DCHECK_ON_MAIN();
   callJS(os::Value::dict({{"action", "uploadGameRoleInfo"}, {"data", ""}}));
 }
 
 void ViewController::canEnterListenCallBack(const std::string&) {}
 
 void ViewController::getPaySuccessCallBack(const os::Value& record) {
+  OS_DCHECK_ON_MAIN();
   os::log("getPaySuccessCallBack");
   callJS(os::Value::dict({
       {"action", "payNotify"},
@@ -372,6 +394,7 @@ void ViewController::getPaySuccessCallBack(const os::Value& record) {
 }
 
 void ViewController::getPayFailCallBack(const os::Value& record) {
+  OS_DCHECK_ON_MAIN();
   os::log("getPayFailCallBack");
   callJS(os::Value::dict({
       {"action", "payNotify"},
@@ -383,11 +406,13 @@ void ViewController::getPayFailCallBack(const os::Value& record) {
 }
 
 void ViewController::logOutCallBack(const std::string&) {
+  OS_DCHECK_ON_MAIN();
   callJS(os::Value::dict({{"action", "clientlogout"}, {"data", ""}}));
   loadGameStartPage();
 }
 
 void ViewController::rechargeCallBack(const std::string&) {
+  OS_DCHECK_ON_MAIN();
   callJS(os::Value::dict({{"action", "goPay"}}));
 }
 

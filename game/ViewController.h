@@ -6,9 +6,14 @@
 //
 // Actions (exact names): "pay", "login", "uploadGameRoleInfo", "logout",
 // "openStore", "openResourseStore"; any other message only stops the
-// spinner. Answers: "loginNotify", "uploadGameRoleInfo", "payNotify"
-// (status "1" paid, "2" not paid), "clientlogout" (then the start page is
-// loaded again) and "goPay".
+// spinner. A message that is not a text, or is a text longer than
+// kMaximumMessageLength bytes, is dropped unparsed (logged by its size) and
+// answered with nothing, like a malformed one. Fields of "data" are taken as
+// text: a text as it is, a number as its decimal text, anything else (null,
+// a Boolean, an object, a list) as missing ("(null)"), so a role report with
+// such a field is dropped as an incomplete one. Answers: "loginNotify", "uploadGameRoleInfo",
+// "payNotify" (status "1" paid, "2" not paid), "clientlogout" (then the start page is loaded again)
+// and "goPay".
 //
 // The host also answers the page's confirm and prompt panels, shows a
 // spinner while the page loads, loads the start page again after a failed
@@ -17,7 +22,7 @@
 // 2.0 s after its view loaded, when the cover fades out over 0.5 s and is
 // removed.
 //
-// Everything runs on the main queue.
+// Everything runs on the main queue (checked in Debug and sanitizer builds).
 #pragma once
 
 #include <cstdint>
@@ -41,6 +46,9 @@ class ViewController : public os::ui::ViewController,
  public:
   // The name the page posts its requests to.
   static constexpr const char* kScriptMessageHandlerName = "eventComplete";
+  // The longest message the bridge parses, in UTF-8 bytes: 1 MiB, far above
+  // any request of the page (a role report or an order is under 1 KiB).
+  static constexpr std::size_t kMaximumMessageLength = 1024 * 1024;
   // Seconds from the view's load until the cover starts fading, and the fade.
   static constexpr double kCoverDelay = 2.0;
   static constexpr double kCoverFadeDuration = 0.5;

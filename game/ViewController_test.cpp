@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/GameStartPageConfig.h"
 #include "game/JavaScriptEscaping.h"
 #include "game/ZELTJSON.h"
 #include "os/base/Log.h"
+#include "os/dispatch/SequenceChecker.h"
 #include "os/dispatch/Testing.h"
 #include "os/foundation/JSONSerialization.h"
 #include "os/testing/HttpServer.h"
@@ -215,6 +217,88 @@ TEST_F(ViewControllerTest, IncompleteRoleReportsAreDroppedWithoutAnswer) {
   EXPECT_EQ(parseJSON(host->texts[0])["role_level"], os::Value("1"));
   EXPECT_TRUE(replies().empty());
 }
+
+TEST_F(ViewControllerTest, FieldsThatAreNeitherTextNorNumberAreMissing) {
+  signIn();
+  const os::Value full = os::Value::dict(
+      {{"role_id", "1"}, {"service_id", "2"}, {"service_name", "S"}, {"role_name", "R"}});
+  const os::Value notText[] = {os::Value::null(), os::Value(true), os::Value::dict({{"id", "1"}}),
+                               os::Value::array({"1"})};
+  // A required field of any of these kinds drops the report, unanswered.
+  for (const char* key : {"role_id", "service_id", "service_name", "role_name"}) {
+    for (const os::Value& bad : notText) {
+      os::MutableDict data = os::MutableDict::from(full.mutableCopy());
+      data.set(key, bad);
+      post("uploadGameRoleInfo", data.value());
+    }
+  }
+  // Every field null at once: what a page sent in the field.
+  post("uploadGameRoleInfo", os::Value::dict({{"role_id", os::Value::null()},
+                                              {"service_id", os::Value::null()},
+                                              {"service_name", os::Value::null()},
+                                              {"role_name", os::Value::null()},
+                                              {"role_level", os::Value::null()},
+                                              {"power_value", os::Value::null()}}));
+  os::testing::runUntilIdle();
+  EXPECT_TRUE(host->calls.empty());
+  EXPECT_TRUE(replies().empty());
+
+  // Optional ones read "(null)" (a null level becomes "1"), never "<null>".
+  os::MutableDict data = os::MutableDict::from(full.mutableCopy());
+  data.set("role_level", os::Value::null());
+  data.set("power_value", os::Value::dict({{"p", 1}}));
+  post("uploadGameRoleInfo", data.value());
+  post("pay", os::Value::dict({{"good_id", os::Value::null()},
+                               {"good_name", os::Value(false)},
+                               {"money", os::Value::array({6})},
+                               {"game_order_sn", 42}}));
+  os::testing::runUntilIdle();
+  ASSERT_EQ(host->calls, (std::vector<std::string>{"role", "order"}));
+  const os::Value role = parseJSON(host->texts[0]);
+  EXPECT_EQ(role["role_level"], os::Value("1"));
+  EXPECT_EQ(role["power_value"], os::Value("(null)"));
+  const os::Value order = parseJSON(host->texts[1]);
+  EXPECT_EQ(order["good_id"], os::Value("(null)"));
+  EXPECT_EQ(order["good_name"], os::Value("(null)"));
+  EXPECT_EQ(order["money"], os::Value("(null)"));
+  EXPECT_EQ(order["game_order_sn"], os::Value("42"));
+}
+
+TEST_F(ViewControllerTest, AMessageLongerThanTheBridgeTakesIsDroppedUnparsed) {
+  // A "login" message padded with white space to a given length in bytes.
+  const std::string request = message("login", os::Value::dict());
+  auto padded = [&](std::size_t length) {
+    return request + std::string(length - request.size(), ' ');
+  };
+  os::testing::LogCapture log;
+  EXPECT_TRUE(post(os::Value(padded(ViewController::kMaximumMessageLength))));
+  os::testing::runUntilIdle();
+  EXPECT_EQ(host->calls, std::vector<std::string>{"login"});
+
+  host->calls.clear();
+  host->activityIndicator->startAnimating();
+  EXPECT_TRUE(post(os::Value(padded(ViewController::kMaximumMessageLength + 1))));
+  // Ten megabytes cost no parse either: the bridge answers at once.
+  EXPECT_TRUE(post(os::Value(padded(10u << 20))));
+  os::testing::runUntilIdle();
+  EXPECT_TRUE(host->calls.empty());
+  EXPECT_TRUE(replies().empty());
+  EXPECT_FALSE(host->isSpinning());
+  EXPECT_TRUE(log.contains("a message of 1048577 bytes ignored"));
+  EXPECT_TRUE(log.contains("a message of 10485760 bytes ignored"));
+  EXPECT_EQ(ViewController::kMaximumMessageLength, 1024u * 1024u);
+}
+
+#if OS_DCHECK_IS_ON()
+TEST_F(ViewControllerTest, TheBridgeRefusesToRunOffTheMainQueue) {
+  EXPECT_DEATH(std::thread([&] {
+                 host->callJS(os::Value::dict({{"action", "goPay"}}));
+               }).join(),
+               "called off the main queue");
+  EXPECT_DEATH(std::thread([&] { host->getPayFailCallBack(os::Value::dict()); }).join(),
+               "called off the main queue");
+}
+#endif
 
 TEST_F(ViewControllerTest, RoleReportBeforeAnyChannelLoginIsTheEmptyObject) {
   post("uploadGameRoleInfo",

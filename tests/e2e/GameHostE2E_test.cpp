@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -339,6 +340,77 @@ TEST_F(GameHostE2E, PayOpensTheCashierAndAnswersEachOutcome) {
                              {"order_id", "ZELT000002"},
                              {"channel_order", "ZELT000002"},
                              {"cp_order", "cp-2"}}));
+}
+
+TEST_F(GameHostE2E, FailedChannelRequestsReachThePageAndTheScreen) {
+  launch();
+  // A login whose channel reply is an error page: no "loginNotify", the text shown.
+  sdk_.replyOnce("login/index", ScriptedJSONServer::Reply::JSON(
+                                    ChannelSDKServer::success(os::Value::dict(
+                                        {{"super_user_id", "100001"}, {"token", "0123456789"}})),
+                                    500));
+  ASSERT_TRUE(gamePage_->post("login"));
+  ASSERT_TRUE(recorder_->finishLogin("1747699200", "player1", "sign-0123456789"));
+  ASSERT_TRUE(waitFor([&] { return !hudTexts_.empty(); }));
+  EXPECT_EQ(hudTexts_.back(), "服务器异常！");
+  EXPECT_TRUE(gamePage_->repliesWithAction("loginNotify").empty());
+  // The next login goes through.
+  ASSERT_TRUE(gamePage_->post("login"));
+  ASSERT_TRUE(recorder_->finishLogin("1747699200", "player1", "sign-0123456789"));
+  ASSERT_TRUE(waitForReplies("loginNotify"));
+  reportRole();
+
+  // Orders whose replies fail: the page hears "not paid" for its own order.
+  struct Case {
+    const char* name;
+    ScriptedJSONServer::Reply reply;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"500 with a success body",
+       ScriptedJSONServer::Reply::JSON(
+           ChannelSDKServer::success(os::Value::dict({{"order_id", "ZELT-X"}})), 500),
+       "服务器异常！"},
+      {"an HTML page", ScriptedJSONServer::Reply::raw("<html>维护中</html>"),
+       "网络请求发生未知错误，请稍后再试！"},
+      {"an empty body", ScriptedJSONServer::Reply::raw(""), "网络请求发生未知错误，请稍后再试！"},
+  };
+  std::size_t answered = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string cp = "cp-fail-" + std::to_string(answered + 1);
+    sdk_.replyOnce("order/index", c.reply);
+    hudTexts_.clear();
+    ASSERT_TRUE(gamePage_->post("pay", order(cp)));
+    ASSERT_TRUE(waitForReplies("payNotify", ++answered));
+    EXPECT_EQ(gamePage_->repliesWithAction("payNotify").back()["data"],
+              os::Value::dict(
+                  {{"status", "2"}, {"order_id", ""}, {"channel_order", ""}, {"cp_order", cp}}));
+    ASSERT_TRUE(waitFor([&] { return !hudTexts_.empty(); }));
+    EXPECT_EQ(hudTexts_.back(), c.shown);
+  }
+  EXPECT_TRUE(recorder_->payments().empty());
+
+  // A role report of nulls is dropped by the bridge, unanswered; a 10 MB
+  // order is dropped before it is parsed.
+  const std::size_t roles = sdk_.requestCount("role/index");
+  ASSERT_TRUE(gamePage_->post("uploadGameRoleInfo",
+                              os::Value::dict({{"role_id", os::Value::null()},
+                                               {"role_name", os::Value::null()},
+                                               {"service_id", os::Value::null()},
+                                               {"service_name", os::Value::null()}})));
+  os::Value huge = order("cp-huge");
+  os::MutableDict hugeOrder = os::MutableDict::from(huge.mutableCopy());
+  hugeOrder.set("good_name", std::string(10u << 20, 'x'));
+  ASSERT_TRUE(gamePage_->post("pay", hugeOrder.value()));
+  // The next order goes through to the cashier.
+  ASSERT_TRUE(gamePage_->post("pay", order("cp-ok")));
+  ASSERT_TRUE(waitFor([&] { return recorder_->payments().size() == 1; }));
+  EXPECT_EQ(sdk_.requestCount("role/index"), roles);
+  ASSERT_EQ(sdk_.requestsTo("order/index").size(), std::size(cases) + 1);
+  EXPECT_EQ(sdk_.requestsTo("order/index").back().form.at("game_order_sn"), "cp-ok");
+  EXPECT_EQ(gamePage_->repliesWithAction("uploadGameRoleInfo").size(), 1u);
+  EXPECT_EQ(gamePage_->repliesWithAction("payNotify").size(), answered);
 }
 
 TEST_F(GameHostE2E, LogoutFromThePageAnswersAndReloads) {

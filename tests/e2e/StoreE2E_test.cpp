@@ -153,6 +153,56 @@ TEST_F(StoreE2E, AStorePurchaseBecomesAChannelOrderAndIsPaid) {
   EXPECT_EQ(sdk_.requestCount("order/index"), 3u);
 }
 
+TEST_F(StoreE2E, ALogoutFromThePageStopsTheStoresUntilTheNextRole) {
+  game_.reply("menu/new", os::Value::dict({{"status", "200"},
+                                           {"data", os::Value::array({"1", "2"})},
+                                           {"time", os::Value::dict({{"time_shop_refresh", 600},
+                                                                     {"luck_time", 3},
+                                                                     {"day_time", 5000},
+                                                                     {"active_time", 5000},
+                                                                     {"shop_time", 5000}})}}));
+  launch();
+  auto views = std::make_shared<ZELTStoreViewRecorder>();
+  VEVEvozAvodez::sharedInstance().setStoreViewFactory(views);
+  login();
+  reportRole();
+  // Both halls asked for, then the player logs out before either opens.
+  ASSERT_TRUE(gamePage_->post("openStore"));
+  ASSERT_TRUE(gamePage_->post("openResourseStore"));
+  ASSERT_TRUE(waitFor([&] { return game_.requestCount("infiniteres/goodsnew") == 1; }));
+  ASSERT_TRUE(gamePage_->post("logout"));
+  ASSERT_TRUE(waitForReplies("clientlogout"));
+  // The lucky gift, the hall's second and the resource hall's second all pass.
+  os::testing::advance(5);
+  os::testing::runMainUntil([] { return false; }, 0.5);
+  os::testing::advance(2);
+  os::testing::runUntilIdle();
+  EXPECT_TRUE(views->gmShops.empty());
+  EXPECT_TRUE(views->resourceHalls.empty());
+  EXPECT_TRUE(views->luckyPlayers.empty());
+  EXPECT_EQ(game_.requestCount("store/gmgoods"), 0u);
+  EXPECT_EQ(game_.requestCount("luck/index"), 0u);
+  // Asked for again with no role: still nothing.
+  ASSERT_TRUE(gamePage_->post("openStore"));
+  os::testing::advance(1.0);
+  os::testing::runUntilIdle();
+  EXPECT_EQ(game_.requestCount("store/gmgoods"), 0u);
+
+  // The next login and role: one gift chain, and the hall opens.
+  ASSERT_TRUE(gamePage_->post("login"));
+  ASSERT_TRUE(recorder_->finishLogin("1747699200", "player1", "sign-0123456789"));
+  ASSERT_TRUE(waitForReplies("loginNotify", 2));
+  reportRole();
+  ASSERT_TRUE(gamePage_->post("openStore"));
+  os::testing::advance(1.0);
+  ASSERT_TRUE(waitFor([&] { return views->gmShops.size() == 1; }));
+  // The gift timer runs from the menu reply of the new role's first report.
+  os::testing::advance(3.0);
+  ASSERT_TRUE(waitFor([&] { return views->luckyPlayers.size() == 1; }));
+  os::testing::runMainUntil([] { return false; }, 0.3);
+  EXPECT_EQ(game_.requestCount("luck/index"), 1u);
+}
+
 TEST_F(StoreE2E, TheReminderIsArmedOnceADayPerChannelUser) {
   // 23:59:00 on 19 May 2025 in Shanghai.
   os::TimeZone::setSystemTimeZone(os::TimeZone::timeZoneWithName("Asia/Shanghai"));
