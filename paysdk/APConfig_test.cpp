@@ -53,6 +53,10 @@ TEST_F(APConfigTest, UpdateConfigTable) {
       {"tbreturl set, interval text is not a number",
        Value::dict({{"tbreturl", Value("https://p/%@")}, {"configQueryInterval", Value("30")}}),
        Value("https://p/%@"), Value("10"), Value()},
+      // JSON true and false are numbers to the platform; here they are no
+      // interval.
+      {"a boolean interval keeps the default", Value::dict({{"configQueryInterval", Value(true)}}),
+       Value("old"), Value("10"), Value()},
       {"empty tbreturl leaves it, fractional interval",
        Value::dict({{"tbreturl", Value("")}, {"configQueryInterval", Value(2.5)}}), Value("old"),
        Value("2.5"), Value()},

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "os/crypto/Base64.h"
@@ -21,7 +22,23 @@ void writeLengthField(std::uint8_t* out, std::size_t value) {
   std::memcpy(out, field, kAPLengthFieldLength);
 }
 
+// The gateway key of a public key text: Base64 of a DER SubjectPublicKeyInfo
+// holding a 1024-bit RSA key.
+std::optional<os::crypto::RSAPublicKey> gatewayKeyOf(const char* publicKeyText) {
+  if (!publicKeyText) return std::nullopt;
+  auto der = os::crypto::base64Decode(publicKeyText);
+  if (!der) return std::nullopt;
+  auto key = os::crypto::RSAPublicKey::fromDER(der.value());
+  if (!key || key->size() != kAPRSABlockLength) return std::nullopt;
+  return key.value();
+}
+
 }  // namespace
+
+bool isUsableGatewayPublicKey(const char* publicKeyText) {
+  return publicKeyText && std::strlen(publicKeyText) < kAPMaxPublicKeyTextLength &&
+         gatewayKeyOf(publicKeyText).has_value();
+}
 
 void makeRequestKey(APTaskInfoData* info) {
   if (!info) return;
@@ -39,11 +56,9 @@ int rsaEncryptRequestKey(std::uint8_t* out, std::size_t* capacity, const char* k
     *capacity = kAPRSABlockLength;
     return kAPSecurityBufferTooSmall;
   }
-  if (!keyText || !publicKeyText) return kAPSecurityFailure;
-  auto der = os::crypto::base64Decode(publicKeyText);
-  if (!der) return kAPSecurityFailure;
-  auto key = os::crypto::RSAPublicKey::fromDER(der.value());
-  if (!key || key->size() != kAPRSABlockLength) return kAPSecurityFailure;
+  if (!keyText) return kAPSecurityFailure;
+  auto key = gatewayKeyOf(publicKeyText);
+  if (!key) return kAPSecurityFailure;
   auto block = key->encrypt(std::string_view(keyText));
   if (!block || block->size() != kAPRSABlockLength) return kAPSecurityFailure;
   std::memcpy(out, block->data(), kAPRSABlockLength);

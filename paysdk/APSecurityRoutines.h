@@ -42,6 +42,11 @@ enum class APCryptOperation { Encrypt, Decrypt };
 // drawn from os/crypto's generator.
 void makeRequestKey(APTaskInfoData* info);
 
+// Whether the text is a gateway public key the envelope can use: Base64 of a
+// DER SubjectPublicKeyInfo of a 1024-bit RSA key, shorter than
+// kAPMaxPublicKeyTextLength.
+bool isUsableGatewayPublicKey(const char* publicKeyText);
+
 // The NUL-terminated key text encrypted under the Base64 DER
 // SubjectPublicKeyInfo text of a 1024-bit RSA key: 128 and the block, or
 // kAPSecurityFailure when the key does not parse, is not 1024 bits, or the

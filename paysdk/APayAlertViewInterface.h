@@ -1,7 +1,9 @@
 // APayAlertViewInterface: the payment SDK's alert (APayAlertView) as the
 // facade uses it: made with a title, a message, a delegate and its button
 // titles, then shown; a tap on a button reaches the delegate with the
-// button's index (0 the cancel button, 1 the first other button).
+// button's index. Buttons are numbered in the order they were added: the
+// cancel button first when there is one, so the first other button is 1
+// with a cancel title and 0 without (firstOtherButtonIndex).
 //
 // Alerts are made by the installed factory (the real alert view at launch, a
 // recording double in tests); without one no alert is made.
@@ -34,6 +36,8 @@ class APayAlertViewInterface {
   virtual ~APayAlertViewInterface() = default;
 
   virtual void show() = 0;
+  // The index of the first other button; -1 when there is none.
+  virtual std::int64_t firstOtherButtonIndex() const = 0;
 
   static void setFactory(Factory factory) {
     std::lock_guard lock(mutex());

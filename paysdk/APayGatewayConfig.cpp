@@ -1,5 +1,6 @@
 #include "paysdk/APayGatewayConfig.h"
 
+#include "os/base/Log.h"
 #include "os/base/Strings.h"
 #include "os/base/URL.h"
 #include "paysdk/APayProcessor.h"
@@ -17,9 +18,25 @@ struct Setting {
 
 const Setting kSettings[] = {
     {APayGatewayConfig::kCashierGatewayURLKey, APayGatewayConfig::kCashierGatewayFlag,
-     [](std::string_view url) { APayNetwork::setDefaultURL(std::string(url)); }},
+     [](std::string_view url) {
+       auto address =
+           APayGatewayConfig::gatewayAddress(url, APayGatewayConfig::kCashierGatewayPath);
+       if (!address) {
+         os::log("payment SDK: cashier gateway address \"%s\" refused: it names no host (%s)",
+                 std::string(url).c_str(), APayGatewayConfig::kCashierGatewayFlag);
+         return;
+       }
+       APayNetwork::setDefaultURL(*address);
+     }},
     {APayGatewayConfig::kLogGatewayURLKey, APayGatewayConfig::kLogGatewayFlag,
-     [](std::string_view url) { APayProcessor::setLogGatewayURL(url); }},
+     [](std::string_view url) {
+       if (!APayGatewayConfig::gatewayAddress(url, APayGatewayConfig::kLogGatewayPath)) {
+         os::log("payment SDK: log gateway address \"%s\" refused: it names no host (%s)",
+                 std::string(url).c_str(), APayGatewayConfig::kLogGatewayFlag);
+         return;
+       }
+       APayProcessor::setLogGatewayURL(url);
+     }},
     {APayGatewayConfig::kAppStoreHostKey, APayGatewayConfig::kAppStoreHostFlag,
      [](std::string_view host) { APayProcessor::setAppStoreHost(std::string(host)); }},
 };
@@ -44,6 +61,21 @@ void APayGatewayConfig::configureWithArguments(const std::vector<std::string>& a
       }
     }
   }
+}
+
+std::optional<std::string> APayGatewayConfig::gatewayAddress(std::string_view url,
+                                                             std::string_view path) {
+  os::URLPtr parsed = os::URL::parse(url);
+  std::string host = parsed ? parsed->host() : std::string();
+  if (host.empty()) return std::nullopt;
+  if (host.find(':') != std::string::npos) {  // IPv6
+    host.insert(0, 1, '[');
+    host.push_back(']');
+  }
+  std::string address = "https://" + host;
+  if (parsed->port()) address.append(":").append(std::to_string(*parsed->port()));
+  address.append(path);
+  return address;
 }
 
 bool APayGatewayConfig::isPlaceholderAddress(std::string_view url) {

@@ -16,6 +16,7 @@
 #include "os/foundation/JSONSerialization.h"
 #include "os/foundation/UserDefaults.h"
 #include "paysdk/APSecurityRoutines.h"
+#include "paysdk/APayGatewayConfig.h"
 #include "paysdk/APayLoadViewInterface.h"
 #include "paysdk/APaySecurity.h"
 #include "paysdk/MMPTools.h"
@@ -37,7 +38,6 @@ constexpr const char* kAuthSuffix =
     "view=wap&scope=kuaijie&login_goal=auth&prod_code=WAP_FAST_LOGIN";
 constexpr const char* kZuravKey = "mpzurav";
 constexpr const char* kEndCodeKey = "zid_endcode";
-constexpr const char* kLogGatewayPath = "/sdklog.do";
 constexpr const char* kWalletAppStorePath = "/cn/app/zhi-fu-bao-qian-bao-qiang/id333206289?mt=8";
 constexpr std::size_t kGzipStep = 16384;
 constexpr std::size_t kMaxLengthField = 99999;
@@ -609,19 +609,10 @@ std::string APayProcessor::logGatewayURL() {
 }
 
 void APayProcessor::setLogGatewayURL(std::string_view url) {
-  os::URLPtr parsed = os::URL::parse(url);
-  std::string host = parsed ? parsed->host() : std::string();
-  if (host.empty()) return;
-  if (host.find(':') != std::string::npos) {  // IPv6
-    host.insert(0, 1, '[');
-    host.push_back(']');
-  }
-  std::string address = "https://";
-  address.append(host);
-  if (parsed->port()) address.append(":").append(std::to_string(*parsed->port()));
-  address.append(kLogGatewayPath);
+  auto address = APayGatewayConfig::gatewayAddress(url, APayGatewayConfig::kLogGatewayPath);
+  if (!address) return;
   std::lock_guard lock(addresses().mutex);
-  addresses().logGateway = std::move(address);
+  addresses().logGateway = std::move(*address);
 }
 
 std::string APayProcessor::appStoreHost() {

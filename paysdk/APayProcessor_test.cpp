@@ -7,10 +7,12 @@
 
 #include <set>
 
+#include "os/base/Describe.h"
 #include "os/base/Strings.h"
 #include "os/crypto/Base64.h"
 #include "os/foundation/Environment.h"
 #include "os/foundation/JSONSerialization.h"
+#include "paysdk/APKKeychainBindings.h"
 #include "paysdk/APayProcessorTestSupport_test.h"
 #include "paysdk/APaySecurity.h"
 #include "paysdk/NSString+APEX.h"
@@ -24,6 +26,13 @@ using paysdk::testsupport::Received;
 using Reply = CashierGatewayServer::Reply;
 using Encoding = CashierGatewayServer::Encoding;
 using Raw = CashierGatewayServer::Raw;
+
+// A request key: 24 characters of "0123456789abcdefghijklmnopqrstuvwsyz"
+// (the letter x never occurs).
+bool isRequestKey(const std::string& text) {
+  return text.size() == 24 &&
+         text.find_first_not_of("0123456789abcdefghijklmnopqrstuvwsyz") == std::string::npos;
+}
 
 bool isKeyText(const std::string& text, std::size_t length) {
   if (text.size() != length) return false;
@@ -61,7 +70,12 @@ TEST_F(GatewayTest, PayRequestCarriesFrameHeadersAndParamsAndShowsLoadingAroundT
   const auto& request = requests[0];
   ASSERT_TRUE(request.decoded) << request.failure;
   EXPECT_FALSE(request.keyHadTrailingNul);
-  EXPECT_TRUE(isKeyText(request.requestKey, 24) || request.requestKey.size() == 24);
+  EXPECT_TRUE(isRequestKey(request.requestKey)) << request.requestKey;
+  // The params went through deflate in gzip form (level -1, method 8, window
+  // bits 31): its fixed header, no name, no time, written on Unix.
+  ASSERT_GE(request.sealedParams.size(), 10u);
+  EXPECT_EQ(std::string(request.sealedParams.begin(), request.sealedParams.begin() + 10),
+            std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10));
   EXPECT_EQ(request.proto,
             Value::dict({{"data", Value::dict({{"namespace", Value("com.vedize.mobilecashier")},
                                                {"api_name", Value("com.vedize.mcpay")},
@@ -371,7 +385,9 @@ TEST_F(GatewayTest, ASecondKeyUpdateForOneRequestEndsAsSystemBusy) {
 }
 
 TEST_F(GatewayTest, AStoredKeyThatDoesNotParseSendsTheProtoOnlyFrame) {
-  APaySecurity::sharedSecurity().savePublicKey("bm90IGEga2V5");
+  // As an earlier version could leave it in the keychain.
+  APKKeychainBindings::sharedKeychainBindings().setObject(std::string("bm90IGEga2V5"),
+                                                          "public_key");
   server.enqueueReply(CashierGatewayServer::keyUpdateReply());
   Received received;
   processor->processOrder("order", received.block());
@@ -382,6 +398,31 @@ TEST_F(GatewayTest, AStoredKeyThatDoesNotParseSendsTheProtoOnlyFrame) {
   EXPECT_FALSE(requests[0].hasEnvelope);
   EXPECT_TRUE(requests[1].hasEnvelope);
   EXPECT_EQ(received.last()["command"], Value("h5pay"));
+}
+
+TEST_F(GatewayTest, AKeyUpdateWithAKeyThatDoesNotParseKeepsTheWorkingKey) {
+  for (const Value& key : {Value("bm90IGEga2V5"), Value(""), Value(7)}) {
+    SCOPED_TRACE(os::describe(key));
+    server.clearRequests();
+    Reply broken = CashierGatewayServer::replyWith(Value::dict());
+    broken.proto =
+        Value::dict({{"data", Value::dict({{"params", Value::dict({{"public_key", key}})}})}});
+    server.enqueueReply(broken);
+    Received received;
+    processor->processOrder("order", received.block());
+    ASSERT_TRUE(received.waitFor());
+    // The resend and the next request are sealed with the key that works.
+    processor->processOrder("next", received.block());
+    ASSERT_TRUE(received.waitFor(2));
+    EXPECT_EQ(received.last()["command"], Value("h5pay"));
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    for (const auto& request : requests) {
+      EXPECT_TRUE(request.hasEnvelope);
+      EXPECT_EQ(request.keyPairIndex, 0u);
+    }
+    EXPECT_EQ(APaySecurity::sharedSecurity().publicKey(), kAPayBuiltInPublicKey);
+  }
 }
 
 // --- overlapping requests -------------------------------------------------------------------

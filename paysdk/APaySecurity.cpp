@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "os/base/Log.h"
 #include "paysdk/APKKeychainBindings.h"
 #include "paysdk/APSecurityRoutines.h"
 
@@ -54,5 +55,11 @@ std::string APaySecurity::publicKey() const {
 
 void APaySecurity::savePublicKey(const std::optional<std::string>& key) {
   if (!key) return;
+  // A key that cannot seal an envelope would break every later request, and
+  // the keychain keeps it across restarts: the stored key stays instead.
+  if (!isUsableGatewayPublicKey(key->c_str())) {
+    os::log("APaySecurity: the gateway's public key is no usable RSA key; the stored key stays");
+    return;
+  }
   APKKeychainBindings::sharedKeychainBindings().setObject(key, kPublicKeyAccount);
 }

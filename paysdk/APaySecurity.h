@@ -31,6 +31,8 @@ class APaySecurity {
 
   // The keychain's "public_key" text, else the built-in key.
   std::string publicKey() const;
-  // Stores the text as the keychain item "public_key"; nil is ignored.
+  // Stores the text as the keychain item "public_key" when the envelope can
+  // use it (isUsableGatewayPublicKey); nil, and a text that is no such key,
+  // leave the stored key as it is.
   void savePublicKey(const std::optional<std::string>& key);
 };

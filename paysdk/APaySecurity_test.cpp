@@ -119,16 +119,62 @@ TEST_F(APaySecurityTest, BuiltInKeyUntilTheGatewaySendsOne) {
 TEST_F(APaySecurityTest, KeysThatCannotEncryptGiveNoEnvelope) {
   APTaskInfoData info;
   makeRequestKey(&info);
-  // A garbage key, valid Base64 that is no key, a key text of 1024 bytes.
+  // A stored garbage key (as an earlier version could leave one), valid
+  // Base64 that is no key, a key text of 1024 bytes.
   for (const std::string& key :
        {std::string("not base64 at all!"), std::string("AAAAAAAA"), std::string(1024, 'A')}) {
-    APaySecurity::sharedSecurity().savePublicKey(key);
+    APKKeychainBindings::sharedKeychainBindings().setObject(key, "public_key");
     EXPECT_FALSE(security.encryptData(bytes(10), info)) << key.substr(0, 20);
   }
   // A ciphertext that would need six digits.
   APaySecurity::sharedSecurity().savePublicKey(std::string(kAPayBuiltInPublicKey));
   EXPECT_TRUE(security.encryptData(bytes(99991), info)) << "N = 99992";
   EXPECT_FALSE(security.encryptData(bytes(99992), info)) << "N = 100000";
+}
+
+// An RSA key of 2048 bits and an EC P-256 key, Base64 of their DER
+// SubjectPublicKeyInfo: well-formed keys the 128-byte RSA block cannot use.
+constexpr const char* kRSA2048PublicKey =
+    "MIIBIjANBgkqhkiG9w0BAQEFAAOCAQ8AMIIBCgKCAQEAwkmi5Fbj10Gba5w/FZfv+ewN4XzDYrDrQEUqEbliwkTaFLp9"
+    "mWV/rqJw1CSBBaHYvyF3aW9o3C1e7iwBJ7JFFnwTnrceBZPb62bGXmi4Eh0blVZbOYiLte87ArB66iSaR6hHJN2VIFm0"
+    "BSUkrLb8ZjAQ/tfDFmvIf5SF24H7Q6189KaQSMfzC3vSxs0UGDqapSikzp0Kv8ubdZKufojFLdAF8Rt8FmyOd9oNUVWk"
+    "MSxrQBUGPfR1Xt7sILN05H8rX3eg/iV0HemUUoTn6jATIElyt+zvO8e+QpaiwdFyhhtgAWgWfLycyfHjASbR4Y7S4FTQ"
+    "Is190O0QG4jKHnxwawIDAQAB";
+constexpr const char* kECPublicKey =
+    "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAE4Sy3ZNv2j6C0wRQkjJPDY77QC3o/l10lARcKi82bQbjmSde8D2n8oj0N"
+    "w67n9MFoq9blvKbLJcjqCcOYNGx96g==";
+
+TEST_F(APaySecurityTest, OnlyAKeyTheEnvelopeCanUseIsStored) {
+  auto pair = GatewayCryptoKit::generateKeyPair();
+  ASSERT_TRUE(pair);
+  const std::string good = pair->publicKeyBase64;
+  struct Case {
+    const char* name;
+    std::string key;
+  };
+  const Case refused[] = {
+      {"garbage", "not base64 at all!"},
+      {"empty", ""},
+      {"Base64 that is no key", "bm90IGEga2V5"},
+      {"the good key cut short", good.substr(0, good.size() - 8)},
+      {"2048-bit RSA", kRSA2048PublicKey},
+      {"EC P-256", kECPublicKey},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    security.savePublicKey(std::string(kAPayBuiltInPublicKey));
+    security.savePublicKey(c.key);
+    EXPECT_EQ(security.publicKey(), kAPayBuiltInPublicKey) << "the stored key stays";
+    security.savePublicKey(good);
+    security.savePublicKey(c.key);
+    EXPECT_EQ(security.publicKey(), good) << "the stored key stays";
+  }
+  // The kept key still seals envelopes the gateway opens.
+  APTaskInfoData info;
+  makeRequestKey(&info);
+  auto envelope = security.encryptData(bytes(40), info);
+  ASSERT_TRUE(envelope);
+  EXPECT_TRUE(GatewayCryptoKit::openEnvelope(pair->privateKeyPEM, *envelope));
 }
 
 TEST_F(APaySecurityTest, ByteRoutinesAnswerTheirSizes) {

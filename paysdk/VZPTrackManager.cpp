@@ -43,17 +43,26 @@ void VZPTrackManager::transactionWillStart(const std::string& orderStr) {
 }
 
 void VZPTrackManager::transactionDidFinish() {
+  // The record ends here, on the caller's thread: a transaction the caller
+  // starts next (from inside the finished payment's completion block) gets
+  // a record and crash capture of its own.
+  std::shared_ptr<VZPTrackModel> finished;
+  {
+    std::lock_guard lock(mutex_);
+    finished = std::move(currentLog_);
+    currentLog_ = nullptr;
+    VZPCrashHandler::prepareCrashRecord(nullptr);
+  }
+  VZPCrashHandler::stopTrack();
+  if (!finished || !finished->shouldUpload()) return;
   auto self = shared_from_this();
-  os::dispatch::globalQueue()->async([self] {
-    {
-      std::lock_guard lock(self->mutex_);
-      if (self->currentLog_ && self->currentLog_->shouldUpload()) {
-        if (auto name = self->storeToLocalLocked()) self->uploadLogFile(*name);
-      }
-      self->currentLog_ = nullptr;
-      VZPCrashHandler::prepareCrashRecord(nullptr);
+  os::dispatch::globalQueue()->async([self, finished] {
+    std::lock_guard lock(self->mutex_);
+    if (auto name = VZPTrackUtil::writeTrackIntoFile(finished)) {
+      self->uploadLogFile(*name);
+    } else {
+      os::log("VZPTrackManager: the track record could not be written");
     }
-    VZPCrashHandler::stopTrack();
   });
 }
 

@@ -7,8 +7,11 @@
 //            transactions, newest first)
 //   entries  onTrack{Biz,Net,Cra}Error / onTrackWarn: lost without a
 //            record; a crash entry writes the record at once (storeToLocal)
-//   finish   transactionDidFinish, on a global queue: a record with errors
-//            is stored and sent; the record is dropped; crash capture off
+//   finish   transactionDidFinish: the record ends and crash capture goes
+//            off at once, on the caller's thread (so a transaction started
+//            right after, even from the finished one's completion block,
+//            has its own); a record with errors is then stored and sent on a
+//            global queue
 //   upload   uploadLogFile: at most 20 in flight (a file coming while 21 or
 //            more are in flight is deleted), the log request through the
 //            shared facade's processor (processLog), and on its reply the

@@ -138,6 +138,32 @@ TEST_F(VZPTrackManagerTest, UnreadableFileIsDeletedUnsent) {
   EXPECT_EQ(server.requestCount(), 0u);
 }
 
+TEST_F(VZPTrackManagerTest, AStartRightAfterAFinishGetsARecordOfItsOwn) {
+  manager->transactionWillStart(kOrder);
+  manager->onTrackNetError("net(http err)", "");
+  const std::string first = withoutClosingTime(manager->currentLog()->description());
+  manager->transactionDidFinish();
+  // As a completion block does when it pays again at once.
+  manager->transactionWillStart(R"(out_trade_no="B2"&trade_no="T10")");
+  auto second = manager->currentLog();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->orderInfo, "(T10,B2,-,-,-,-,-)");
+  EXPECT_FALSE(second->shouldUpload());
+  EXPECT_TRUE(VZPCrashHandler::isTracking());
+
+  // The finished record is still stored and sent ...
+  ASSERT_TRUE(
+      waitFor([&] { return server.requestCount() == 1 && manager->uploadTasks().empty(); }));
+  EXPECT_EQ(withoutClosingTime(server.requests()[0].recordText), first);
+  // ... and the running one goes on, its crash capture on.
+  os::testing::runUntilIdle();
+  ASSERT_TRUE(manager->currentLog());
+  EXPECT_EQ(manager->currentLog()->orderInfo, "(T10,B2,-,-,-,-,-)");
+  EXPECT_TRUE(VZPCrashHandler::isTracking());
+  manager->onTrackWarn("calledH5pay", "");
+  EXPECT_TRUE(manager->currentLog()->shouldUpload());
+}
+
 TEST_F(VZPTrackManagerTest, SecondStartKeepsTheFirstRecord) {
   manager->transactionWillStart(kOrder);
   const auto first = manager->currentLog();

@@ -156,6 +156,10 @@ TEST_F(VZPTrackModelTest, FileRoundTripApartFromClosingTime) {
   EXPECT_EQ(*folder, FileManager::cachesDirectory() + "/VZP_DIR");
   EXPECT_EQ(FileManager::defaultManager().contentsOfDirectoryAtPath(*folder),
             std::vector<std::string>{*name});
+  // The owner's only, whatever the process's umask lets through.
+  const os::Value attributes =
+      FileManager::defaultManager().attributesOfItemAtPath(*folder + "/" + *name);
+  EXPECT_EQ(attributes[os::foundation::kFilePosixPermissions].unsignedValue(), 0600u);
   // Nothing stays behind in the preparation folder.
   EXPECT_TRUE(FileManager::defaultManager()
                   .contentsOfDirectoryAtPath(*VZPTrackUtil::tempCachePath())

@@ -65,7 +65,8 @@ std::optional<std::string> VZPTrackUtil::writeTrackIntoFile(
   // Prepared outside the track folder: the uploader lists that folder and
   // deletes what it cannot read, so it must only ever see whole files.
   const std::string tempPath = *temp + "/" + fileName;
-  if (!FileManager::writeData(os::Data(archive.begin(), archive.end()), tempPath, true)) {
+  if (!FileManager::writeData(os::Data(archive.begin(), archive.end()), tempPath, true, nullptr,
+                              kVZPTrackFileMode)) {
     return std::nullopt;
   }
   if (std::rename(tempPath.c_str(), path->c_str()) != 0) {

@@ -4,7 +4,7 @@
 //   folder   <caches>/VZP_DIR (made on demand); one record per file, named
 //            "vzpsdklog_" + the record's start time + ".log"
 //   writing  into <caches>/VZP_TMP first, then renamed into VZP_DIR, so the
-//            uploader never lists a half-written file
+//            uploader never lists a half-written file; mode 0600
 //   reading  the record's own file form (VZPTrackModel::archive); a file
 //            that does not read as a record is deleted and reads as nil
 // Class operations only; any thread (the file operations are whole-file
@@ -20,6 +20,9 @@ class VZPTrackModel;
 inline constexpr const char* kVZPTrackFolderName = "VZP_DIR";
 inline constexpr const char* kVZPTrackTempFolderName = "VZP_TMP";
 inline constexpr const char* kVZPTrackFilePrefix = "vzpsdklog_";
+// Track files are the owner's only: they hold trade numbers, user and device
+// ids.
+inline constexpr unsigned kVZPTrackFileMode = 0600;
 
 struct VZPTrackUtil {
   // nil or empty → "-"; "," → "，", "^" and "#" removed, "[" → "【",

@@ -322,7 +322,10 @@ void VedizeSDK::handleRouteConfig(const Value& config, const CompletionBlock& bl
       std::lock_guard lock(mutex_);
       alertOkAction_ = param["ok_action"];
       alertCancelAction_ = param["cancel_action"];
-      if (alert) pendingAlerts_.push_back({alert, alertOkAction_, alertCancelAction_});
+      if (alert) {
+        pendingAlerts_.push_back(
+            {alert, alertOkAction_, alertCancelAction_, alert->firstOtherButtonIndex()});
+      }
     }
     if (alert) alert->show();
     if (block) {
@@ -359,12 +362,14 @@ std::int64_t VedizeSDK::routeTypeWithConfig(const std::string& command) {
 void VedizeSDK::alertView_clickedButtonAtIndex(APayAlertViewInterface& alertView,
                                                std::int64_t buttonIndex) {
   Value okAction;
+  std::int64_t okIndex = kConfirmOkButtonIndex;
   {
     std::lock_guard lock(mutex_);
     bool found = false;
     for (auto it = pendingAlerts_.begin(); it != pendingAlerts_.end(); ++it) {
       if (it->alert.get() == &alertView) {
         okAction = it->okAction;
+        okIndex = it->okIndex;
         pendingAlerts_.erase(it);
         found = true;
         break;
@@ -372,7 +377,9 @@ void VedizeSDK::alertView_clickedButtonAtIndex(APayAlertViewInterface& alertView
     }
     if (!found) okAction = alertOkAction_;
   }
-  if (buttonIndex != 1 || stringOf(okAction["command"]) != "download") return;
+  // OK is looked up by its own index: without a cancel title it is the
+  // first button.
+  if (buttonIndex != okIndex || stringOf(okAction["command"]) != "download") return;
   if (os::URLPtr url = os::URL::parse(stringOf(okAction["url"]))) {
     os::ui::Application::sharedInstance().openURL(url);
   }

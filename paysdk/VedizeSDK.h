@@ -183,7 +183,11 @@ class VedizeSDK : public os::Object, public APayAlertViewDelegate {
     std::shared_ptr<APayAlertViewInterface> alert;
     os::Value okAction;
     os::Value cancelAction;
+    // The OK button's own index (0 when the alert has no cancel button).
+    std::int64_t okIndex = kConfirmOkButtonIndex;
   };
+  // The OK button of a confirm alert with a cancel button.
+  static constexpr std::int64_t kConfirmOkButtonIndex = 1;
 
   // This facade, held weakly / strongly (empty when no shared_ptr owns it).
   std::weak_ptr<VedizeSDK> weakSelf() const;

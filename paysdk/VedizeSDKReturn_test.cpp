@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "os/dispatch/Testing.h"
+#include "paysdk/VZPCrashHandler.h"
+#include "paysdk/VZPTrackManager.h"
+#include "paysdk/VZPTrackModel.h"
 #include "paysdk/VedizeSDK.h"
 #include "paysdk/VedizeSDKTestSupport_test.h"
 #include "tests/servers/WalletApp.h"
@@ -224,6 +227,28 @@ TEST_F(WalletReturnTest, PaymentStartedInsideTheBlockSurvivesTheCleanUp) {
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[1], "finish");
   EXPECT_TRUE(os::hasPrefix(events[2], "start:other=1"));
+}
+
+TEST_F(WalletReturnTest, PaymentStartedInsideTheBlockKeepsItsTrackRecordAndCrashCapture) {
+  auto tracker = VZPTrackManager::make();
+  VZPTrackManagerInterface::setShared(tracker);
+  bool started = false;
+  sdk->payOrder(kOrder, "host", [&](const Value&) {
+    // At once (no clock step, which would also let the global queues run;
+    // no bizcontext to build).
+    sdk->payWithType("pay", "new_external_info==x&out_trade_no=\"B2\"", "host", false, nullptr);
+    started = true;
+  });
+  ASSERT_TRUE(tracker->currentLog());
+  doubles.processor->answerOrder(0, dict({{"error", Value(os::Error::make("d", 1000))}}));
+  ASSERT_TRUE(started);
+  os::testing::runUntilIdle();  // what the finish left to its global queue
+  auto record = tracker->currentLog();
+  ASSERT_TRUE(record) << "the second payment's record";
+  EXPECT_EQ(record->orderInfo, "(-,B2,-,-,-,-,-)");
+  EXPECT_TRUE(VZPCrashHandler::isTracking());
+  VZPCrashHandler::stopTrack();
+  VZPCrashHandler::prepareCrashRecord(nullptr);
 }
 
 }  // namespace

@@ -134,6 +134,20 @@ TEST_F(PayFlowTest, WalletSchemesByAreaAndTheLaunchPayload) {
   EXPECT_EQ(openedSchemes(), (std::vector<std::string>{"vedizematrixbwf0cml3", "vedizehk"}));
 }
 
+TEST_F(PayFlowTest, TheWalletLaunchAddressWhole) {
+  auto wallet = WalletApp::install({"vedizematrixbwf0cml3"});
+  Results results;
+  // Without bizcontext: the order as handed in, in the pretty-printed JSON
+  // (two-space indent, " : ") escaped outside "-._~" and the alphanumerics.
+  sdk->payOrder("new_external_info==a", "host", results.block());
+  os::testing::runUntilIdle();
+  ASSERT_EQ(wallet->launches().size(), 1u);
+  EXPECT_EQ(wallet->launches()[0].url,
+            "vedizematrixbwf0cml3://vedizeclient/?%7B%0A%20%20%22dataString%22%20%3A%20%22"
+            "new_external_info%3D%3Da%22%2C%0A%20%20%22fromAppUrlScheme%22%20%3A%20%22host%22%2C%0A"
+            "%20%20%22requestType%22%20%3A%20%22SafePay%22%0A%7D");
+}
+
 TEST_F(PayFlowTest, AreaWords) {
   struct Case {
     std::string order;

@@ -26,7 +26,10 @@ std::shared_ptr<APayAlertView> APayAlertView::make(
   alert->alertContrller_ = os::ui::AlertController::alertControllerWithTitle(
       title, message, os::ui::AlertControllerStyle::Alert);
   if (!cancelButtonTitle.empty()) alert->actionWithTitle(cancelButtonTitle, 1);
-  for (const std::string& other : otherButtonTitles) alert->actionWithTitle(other, 0);
+  for (const std::string& other : otherButtonTitles) {
+    const std::int64_t index = alert->actionWithTitle(other, 0);
+    if (alert->firstOtherButtonIndex_ < 0) alert->firstOtherButtonIndex_ = index;
+  }
   return alert;
 }
 

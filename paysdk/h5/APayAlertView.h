@@ -44,6 +44,7 @@ class APayAlertView : public APayAlertViewInterface,
   void applicationEnterBackground();
 
   std::int64_t cancelButtonIndex() const { return alertContrller_ ? cancelButtonIndex_ : -1; }
+  std::int64_t firstOtherButtonIndex() const override { return firstOtherButtonIndex_; }
   void setCancelButtonIndex(std::int64_t index) { cancelButtonIndex_ = index; }
   std::shared_ptr<APayAlertViewDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<APayAlertViewDelegate> delegate) {
@@ -65,6 +66,7 @@ class APayAlertView : public APayAlertViewInterface,
   std::shared_ptr<os::ui::AlertController> alertContrller_;
   os::ui::ViewControllerPtr bottomContrller_;
   std::int64_t cancelButtonIndex_ = -1;
+  std::int64_t firstOtherButtonIndex_ = -1;
   std::weak_ptr<APayAlertViewDelegate> delegate_;
   bool observing_ = false;
 };

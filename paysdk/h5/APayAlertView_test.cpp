@@ -3,6 +3,7 @@
 #include "os/testing/UI.h"
 #include "os/testing/UIAlerts.h"
 #include "paysdk/h5/H5TestSupport_test.h"
+#include "paysdk/testing/PaySDKDoubles.h"
 
 namespace h5_test {
 namespace {
@@ -98,6 +99,48 @@ TEST_F(APayAlertViewTest, ADelegateGoneBeforeTheTapHearsNothingAndTheFactoryMake
   auto made = APayAlertViewInterface::make("提示", "m", recorder, "取消", {"确定"});
   ASSERT_NE(std::dynamic_pointer_cast<APayAlertView>(made), nullptr);
   APayAlertViewInterface::setFactory(nullptr);
+}
+
+// The facade's confirm route with the real alert: OK downloads whether or
+// not the gateway gave a cancel title (without one OK is the first button).
+TEST_F(APayAlertViewTest, TheConfirmAlertsOkDownloadsWithOrWithoutACancelButton) {
+  alert.reset();
+  struct Case {
+    const char* cancel;
+    std::vector<std::string> titles;
+    std::int64_t okIndex;
+  };
+  const Case cases[] = {{"取消", {"取消", "下载"}, 1}, {"", {"下载"}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cancel);
+    PaySDKDoubles doubles;
+    APayAlertView::install();
+    auto sdk = VedizeSDK::defaultService();
+    std::vector<os::Value> results;
+    sdk->payOrder("partner=\"2088\"&out_trade_no=\"C1\"", "host",
+                  [&](const os::Value& r) { results.push_back(r); });
+    const os::Value param = os::Value::dict(
+        {{"title", os::Value("提示")},
+         {"message", os::Value("请安装钱包")},
+         {"ok", os::Value("下载")},
+         {"cancel", os::Value(c.cancel)},
+         {"ok_action", os::Value::dict({{"command", os::Value("download")},
+                                        {"url", os::Value("https://apps.test/w")}})},
+         {"cancel_action", os::Value::dict({{"command", os::Value("exit")}})}});
+    doubles.processor->answerOrder(
+        0, os::Value::dict({{"command", os::Value("confirm")}, {"confirm_param", param}}));
+    ASSERT_EQ(results.size(), 1u);
+    os::testing::advance(0.5);  // the presentation
+    EXPECT_EQ(os::testing::alertActionTitles(), c.titles);
+    ASSERT_EQ(sdk->pendingAlertCount(), 1u);
+    const std::size_t opened = app.openedURLs().size();
+    ASSERT_TRUE(os::testing::tapAlertAction("下载"));
+    os::testing::runUntilIdle();
+    ASSERT_EQ(app.openedURLs().size(), opened + 1);
+    EXPECT_EQ(app.openedURLs().back()->absoluteString(), "https://apps.test/w");
+    EXPECT_EQ(sdk->pendingAlertCount(), 0u);
+    os::testing::advance(2);  // the payment gate
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "os/base/Describe.h"
 #include "os/base/Strings.h"
 #include "os/base/URL.h"
+#include "os/dispatch/SequenceChecker.h"
 #include "os/foundation/JSONSerialization.h"
 #include "os/foundation/UserDefaults.h"
 #include "os/ui/Application.h"
@@ -12,6 +13,7 @@
 #include "paysdk/VZPTrackManagerInterface.h"
 #include "paysdk/h5/APayAlertView.h"
 #include "paysdk/h5/APayLoadView.h"
+#include "paysdk/h5/VZPWebVC.h"
 
 namespace {
 
@@ -55,10 +57,18 @@ void APayRoute::fail(const std::string& memo) {
       Value::dict({{"memo", Value(memo)}, {"result", Value("4000")}, {"status", Value("")}}));
 }
 
+void APayRoute::failPageRefused() {
+  if (!resultBlock_) return;
+  resultBlock_(Value::dict({{"memo", Value(VZPWebVC::kLoadFailMemo)},
+                            {"result", Value("")},
+                            {"resultStatus", Value(kPageRefusedStatus)}}));
+}
+
 // --- routes ---------------------------------------------------------------------------
 
 void APayRoute::callWithInfo(const std::string& info, const std::string& scheme,
                              std::int64_t config, const Value& externInfo, ResultBlock result) {
+  OS_DCHECK_ON_MAIN();
   infoStr_ = info;
   schemeStr_ = scheme;
   resultBlock_ = std::move(result);
@@ -79,6 +89,7 @@ void APayRoute::callWithInfo(const std::string& info, const std::string& scheme,
 }
 
 void APayRoute::callWithNativeScheme(const std::string& scheme) {
+  OS_DCHECK_ON_MAIN();
   const Value payload = Value::dict({{"dataString", Value(infoStr_)},
                                      {"fromAppUrlScheme", Value(schemeStr_)},
                                      {"requestType", Value("SafePay")}});
@@ -97,10 +108,12 @@ std::string APayRoute::downloadURLForScheme(const std::string& scheme) {
 }
 
 void APayRoute::downloadAppWithScheme(const std::string& scheme) {
+  OS_DCHECK_ON_MAIN();
   openURLText(downloadURLForScheme(scheme));
 }
 
 void APayRoute::callWithWapUrl(const std::string& url, const Value& params) {
+  OS_DCHECK_ON_MAIN();
   std::string method, title;
   if (params.isDict()) {
     Value options = params["ap_h5_options"];
@@ -121,13 +134,16 @@ void APayRoute::callWithWapUrl(const std::string& url, const Value& params) {
   }
   if (auto tracker = VZPTrackManagerInterface::shared()) tracker->onTrackWarn("calledH5pay", "");
   const bool mainland = storedText("zid_paymenttype").empty();
-  webService_->openWithUrl(url, method, title, mainland ? 1 : 0);
+  // A page that refuses its address would leave the order running with no
+  // result: it ends as a page that failed to load.
+  if (!webService_->openWithUrl(url, method, title, mainland ? 1 : 0)) failPageRefused();
 }
 
 // --- authorisation ----------------------------------------------------------------------
 
 void APayRoute::authWithInfo(const APayAuthInfo& info, std::int64_t type, const Value& externInfo,
                              ResultBlock result) {
+  OS_DCHECK_ON_MAIN();
   resultBlock_ = std::move(result);
   if (type == kAPayRouteH5Cashier) {
     authByWapWithInfo(info, stringOf(externInfo["url"]));
@@ -137,12 +153,14 @@ void APayRoute::authWithInfo(const APayAuthInfo& info, std::int64_t type, const 
 }
 
 void APayRoute::authByPortalWithInfo(const APayAuthInfo& info) {
+  OS_DCHECK_ON_MAIN();
   openURLText(
       os::format(kAuthPortalFormat, kAuthPortalStart, kAuthPortalQuery, info.description()));
 }
 
 void APayRoute::authByWapWithInfo(const APayAuthInfo&, const std::string& url) {
-  webService_->openWithUrl(url, 1);
+  OS_DCHECK_ON_MAIN();
+  if (!webService_->openWithUrl(url, 1)) failPageRefused();
 }
 
 // --- the H5 cashier's close -------------------------------------------------------------
@@ -178,6 +196,7 @@ Value APayRoute::resultOfClose(const Value& params) {
 }
 
 void APayRoute::webService_closeWithParams(VZPWebService&, const Value& params) {
+  OS_DCHECK_ON_MAIN();
   const Value result = resultOfClose(params);
   if (resultBlock_) resultBlock_(result);
 }

@@ -4,9 +4,15 @@
 // web service (VZPWebService), whose close it turns into the payment result
 // dictionary for the route's result block; and the authorisation routes.
 //
+// A page that refuses to open (an empty or unreadable address) ends the
+// route at once with the result of a page that failed to load ("web加载失败",
+// "6002"), so the order's block hears of it and the order does not stay
+// running.
+//
 // One route per facade; it owns the web service and is its delegate. The
 // order, scheme and block of the last route are kept (never cleared). Main
-// queue only (the facade calls it with the gateway's reply there).
+// queue only (the facade calls it with the gateway's reply there); the entry
+// points check it in debug builds.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +32,9 @@ class APayRoute : public APayRouteInterface,
   static constexpr const char* kSDKVersion = "3.5.7";
   static constexpr const char* kUnknownRouteMemo = "未知支付错误";
   static constexpr const char* kNoWalletMemo = "未装钱包客户端";
+  // The status of a route whose page refused to open (memo
+  // VZPWebVC::kLoadFailMemo).
+  static constexpr const char* kPageRefusedStatus = "6002";
   static constexpr const char* kAuthPortalFormat = "%@%@&%@";
   static constexpr const char* kAuthPortalStart = "vedizeauth://platformapi/startapp?";
   static constexpr const char* kAuthPortalQuery =
@@ -74,6 +83,7 @@ class APayRoute : public APayRouteInterface,
 
  private:
   void fail(const std::string& memo);
+  void failPageRefused();
 
   std::string infoStr_;
   std::string schemeStr_;

@@ -1,6 +1,8 @@
 #include "paysdk/h5/APayRoute.h"
 
 #include "os/base/Strings.h"
+#include "os/dispatch/Queue.h"
+#include "os/dispatch/SequenceChecker.h"
 #include "os/foundation/JSONSerialization.h"
 #include "paysdk/APayProcessor.h"
 #include "paysdk/h5/H5TestSupport_test.h"
@@ -90,8 +92,14 @@ TEST_F(APayRouteTest, AnInstalledWalletGetsTheOrderAsEscapedJSONAndTheRouteWaits
                       results.block());
   os::testing::runUntilIdle();
   ASSERT_EQ(wallet->urls.size(), 1u);
+  // The pretty-printed JSON (two-space indent, " : ") escaped outside
+  // "-._~" and the alphanumerics.
   const std::string launch = wallet->urls[0]->absoluteString();
-  ASSERT_TRUE(os::hasPrefix(launch, "safepay://vedizeclient/?")) << launch;
+  EXPECT_EQ(
+      launch,
+      "safepay://vedizeclient/?%7B%0A%20%20%22dataString%22%20%3A%20%22biz_content%3D%7B%5C%22a%5"
+      "C%22%3A1%7D%26sign%3Dx%22%2C%0A%20%20%22fromAppUrlScheme%22%20%3A%20%22hostapp%22%2C%0A%20"
+      "%20%22requestType%22%20%3A%20%22SafePay%22%0A%7D");
   auto json = os::stringByRemovingPercentEncoding(wallet->urls[0]->query());
   ASSERT_TRUE(json);
   Value payload = os::foundation::JSONSerialization::JSONObjectWithData(os::dataFromString(*json));
@@ -168,6 +176,56 @@ TEST_F(APayRouteTest, H5ModeIsOnForMainlandOrdersOnly) {
     os::testing::advance(0.3);
   }
 }
+
+TEST_F(APayRouteTest, AnH5PageThatRefusesToOpenEndsTheRouteAsAFailedLoad) {
+  const Value failed = Value::dict(
+      {{"memo", Value("web加载失败")}, {"result", Value("")}, {"resultStatus", Value("6002")}});
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"no url",
+       [&] {
+         route->callWithInfo("order", "host", kAPayRouteH5Cashier, Value::dict(), results.block());
+       }},
+      {"an empty url, dictionary params",
+       [&] {
+         route->callWithInfo("order", "host", kAPayRouteH5Cashier,
+                             Value::dict({{"url", Value("")}, {"params", Value::dict()}}),
+                             results.block());
+       }},
+      {"an unreadable url, string params",
+       [&] {
+         route->callWithInfo("order", "host", kAPayRouteH5Cashier,
+                             Value::dict({{"url", Value("http://[::1")}, {"params", Value("p")}}),
+                             results.block());
+       }},
+      {"the authorisation page",
+       [&] {
+         route->authWithInfo(APayAuthInfo{}, kAPayRouteH5Cashier, Value::dict({{"url", Value("")}}),
+                             results.block());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    results.received->clear();
+    c.run();
+    ASSERT_EQ(results.received->size(), 1u) << "at once, through the route's block";
+    EXPECT_EQ(results.received->back(), failed);
+    EXPECT_EQ(route->webService()->phase(), VZPWebService::Phase::Closed);
+    EXPECT_EQ(route->webService()->naviVC(), nullptr);
+  }
+}
+
+#if OS_DCHECK_IS_ON()
+TEST_F(APayRouteTest, EntryPointsCheckTheyRunOnTheMainQueue) {
+  EXPECT_DEATH(os::dispatch::makeSerialQueue("route.other")->sync([&] {
+    route->callWithInfo("order", "host", kAPayRouteWalletSafePay, Value(), results.block());
+  }),
+               "called off the main queue");
+}
+#endif
 
 TEST_F(APayRouteTest, TheCloseBecomesTheResultDictionary) {
   struct Case {

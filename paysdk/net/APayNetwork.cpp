@@ -47,6 +47,8 @@ os::net::URLRequest APayNetwork::requestWithUrl(const os::URLPtr& url, const os:
   os::net::URLRequest request(url);
   request.setHTTPMethod("POST");
   request.setTimeoutInterval(kTimeoutInterval);
+  request.setTimeoutIntervalForResource(kTimeoutInterval);
+  request.setMaximumResponseBodyLength(kMaximumReplyLength);
   request.addValue("application/octet-stream", "Content-Type");
   if (paramData) request.setHTTPBody(*paramData);
   for (const auto& [name, value] : headerDict.entries()) {

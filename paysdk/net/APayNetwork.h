@@ -4,12 +4,21 @@
 // raw reply body and the reply's headers, or the error, come back on the main
 // queue.
 //
+// Bounds of every exchange (the gateways' replies are small frames):
+//   idle time-out   30 s without progress              −1001
+//   whole exchange  30 s from start to the end of body −1001
+//   reply body      kMaximumReplyLength bytes after content decoding (a
+//                   compressed bomb stops there)        −1103
+// Each ends in the failure block with os/net's error, like any transport
+// failure; the next request starts afresh.
+//
 // The default address, used when the caller gives none, is the cashier
 // gateway's "https://<host>/mgw.htm": configuration (setDefaultURL, set at
 // launch from the application's settings), never a constant; until it is set
 // it names an address that does not resolve. setUrl changes nothing.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,6 +38,10 @@ class APayNetwork {
  public:
   static constexpr const char* kUnconfiguredURL = "https://cashier-gateway.invalid/mgw.htm";
   static constexpr double kTimeoutInterval = 30;
+  // The longest reply a gateway sends: a framed reply with a proto part and
+  // a ciphertext of at most 99999 bytes each, after their five-digit length
+  // fields.
+  static constexpr std::int64_t kMaximumReplyLength = 5 + 99999 + 5 + 99999;
 
   // Success: (reply body as data, nil for an empty body; reply header
   // dictionary). Failure: the error.
@@ -49,7 +62,8 @@ class APayNetwork {
   // headers; the blocks run on the main queue.
   void postWithUrl(const std::optional<std::string>& url, const os::Value& headerDict,
                    const std::optional<os::Data>& paramData, Success success, Failure failure);
-  // The request: POST, 30 s, "Content-Type" "application/octet-stream", the
+  // The request: POST, 30 s (idle and whole exchange), a reply body of at
+  // most kMaximumReplyLength, "Content-Type" "application/octet-stream", the
   // body when given, then every header of the dictionary whose value is
   // present (replacing an earlier value; nil and null values are skipped,
   // numbers written as their text).

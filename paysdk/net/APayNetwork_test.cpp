@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "os/dispatch/Testing.h"
 #include "os/dispatch/Thread.h"
+#include "os/net/URLError.h"
 #include "os/testing/HttpServer.h"
 
 namespace {
@@ -38,7 +40,7 @@ class APayNetworkTest : public ::testing::Test {
   void TearDown() override { APayNetwork::setDefaultURL(saved_); }
 
   Outcome post(const std::optional<std::string>& url, const os::Value& headers,
-               const std::optional<os::Data>& body) {
+               const std::optional<os::Data>& body, double wait = 20) {
     auto outcome = std::make_shared<Outcome>();
     APayNetwork::defaultClient().postWithUrl(
         url, headers, body,
@@ -53,7 +55,7 @@ class APayNetworkTest : public ::testing::Test {
           outcome->done = true;
           outcome->error = error;
         });
-    EXPECT_TRUE(os::testing::runMainUntil([&] { return outcome->done; }, 20));
+    EXPECT_TRUE(os::testing::runMainUntil([&] { return outcome->done; }, wait));
     return *outcome;
   }
 
@@ -72,6 +74,8 @@ TEST_F(APayNetworkTest, RequestShape) {
       os::dataFromString("body"));
   EXPECT_EQ(request.HTTPMethod(), "POST");
   EXPECT_EQ(request.timeoutInterval(), 30);
+  EXPECT_EQ(request.timeoutIntervalForResource(), 30);
+  EXPECT_EQ(request.maximumResponseBodyLength(), 5 + 99999 + 5 + 99999);
   EXPECT_EQ(request.valueForHTTPHeaderField("Content-Type"), "application/x-custom");  // replaced
   EXPECT_EQ(request.valueForHTTPHeaderField("Vzp-Ver"), "3");
   EXPECT_EQ(request.valueForHTTPHeaderField("Count"), "5");
@@ -113,6 +117,82 @@ TEST_F(APayNetworkTest, AServerErrorEndsInTheFailureBlock) {
   auto unreachable = post("http://127.0.0.1:1/mgw.htm", os::Value(), std::nullopt);
   EXPECT_FALSE(unreachable.succeeded);
   EXPECT_NE(unreachable.error, nullptr);
+}
+
+// Every fault ends in the failure block within the client's bounds (30 s
+// for the whole exchange, kMaximumReplyLength decoded bytes), and the next
+// request is answered.
+TEST_F(APayNetworkTest, FaultsEndInTheFailureBlockWithinTheBounds) {
+  const std::string bomb = os::testing::gzip(std::string(64u << 20, '\0'));
+  server_.on("POST", "/bomb", [&](const HttpRequestRecord&) {
+    return HttpResponse(200, bomb, "application/octet-stream").header("Content-Encoding", "gzip");
+  });
+  // One byte more than a gateway may send, and exactly as much.
+  const auto bodyOf = [](std::size_t n) {
+    return [n](const HttpRequestRecord&) {
+      return HttpResponse(200, std::string(n, 'f'), "application/octet-stream");
+    };
+  };
+  server_.on("POST", "/over", bodyOf(APayNetwork::kMaximumReplyLength + 1));
+  server_.on("POST", "/largest", bodyOf(APayNetwork::kMaximumReplyLength));
+  server_.on("POST", "/endless", bodyOf(64u << 10));
+  server_.on("POST", "/drip", bodyOf(16));
+  server_.on("POST", "/page", [](const HttpRequestRecord&) {
+    return HttpResponse(200, "<html>busy</html>", "image/png");
+  });
+  os::testing::HttpFault endless;
+  endless.endlessBody = true;
+  server_.setFault("/endless", endless);
+  os::testing::HttpFault drip;
+  drip.endlessBody = true;
+  drip.dripInterval = 2;
+  server_.setFault("/drip", drip);
+  os::testing::HttpFault garbage;
+  garbage.garbageResponse = true;
+  server_.setFault("/garbage", garbage);
+  os::testing::HttpFault error;
+  error.status = 503;
+  server_.setFault("/mgw.htm", error);
+
+  struct Case {
+    const char* path;
+    long code;  // 0: answered
+    double within;
+  };
+  const Case cases[] = {
+      {"/endless", os::net::kURLErrorDataLengthExceedsMaximum, 5},
+      {"/bomb", os::net::kURLErrorDataLengthExceedsMaximum, 5},
+      {"/over", os::net::kURLErrorDataLengthExceedsMaximum, 5},
+      {"/largest", 0, 5},
+      {"/garbage", os::net::kURLErrorBadServerResponse, 5},
+      {"/page", os::net::kURLErrorCannotDecodeContentData, 5},
+      {"/mgw.htm", os::net::kURLErrorBadServerResponse, 5},
+      {"/drip", os::net::kURLErrorTimedOut, APayNetwork::kTimeoutInterval + 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto start = std::chrono::steady_clock::now();
+    auto outcome = post(server_.url(c.path), os::Value(), os::dataFromString("x"), c.within);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(outcome.done);
+    EXPECT_LT(seconds, c.within);
+    EXPECT_TRUE(outcome.onMain);
+    if (c.code == 0) {
+      EXPECT_TRUE(outcome.succeeded);
+      EXPECT_EQ(outcome.body.data().size(),
+                static_cast<std::size_t>(APayNetwork::kMaximumReplyLength));
+      continue;
+    }
+    EXPECT_FALSE(outcome.succeeded);
+    ASSERT_NE(outcome.error, nullptr);
+    EXPECT_EQ(outcome.error->code(), c.code) << outcome.error->description();
+  }
+  // The client is not worn out: the next request is answered.
+  server_.clearFaults();
+  auto next = post(server_.url("/mgw.htm"), os::Value(), os::dataFromString("x"));
+  EXPECT_TRUE(next.succeeded);
+  EXPECT_EQ(next.body.data(), os::dataFromString(std::string("\x01\x02reply", 7)));
 }
 
 TEST_F(APayNetworkTest, ANilAddressGoesToTheConfiguredDefault) {

@@ -21,6 +21,11 @@ class APayAlertViewRecorder {
     bool shown = false;
 
     void show() override { shown = true; }
+    // Buttons as the alert adds them: the cancel button (when titled) first.
+    std::int64_t firstOtherButtonIndex() const override {
+      if (otherButtonTitles.empty()) return -1;
+      return cancelButtonTitle.empty() ? 0 : 1;
+    }
     // A tap on the button at index; false when the delegate is gone.
     bool click(std::int64_t index) {
       auto d = delegate.lock();

@@ -282,6 +282,7 @@ CashierGatewayServer::Request CashierGatewayServer::decode(const HttpRequestReco
     request.failure = "3DES";
     return request;
   }
+  request.sealedParams = *payload;
   if (request.gzipped) {
     payload = GatewayCryptoKit::gunzip(*payload);
     if (!payload) {
@@ -415,6 +416,11 @@ HttpResponse CashierGatewayServer::encode(const Reply& reply, const Request& req
       gzipHeader(true);
       return response;
     }
+    case Raw::EncodedBomb:
+      response.body = os::stringFromData(gzipBombPayload());
+      response.header("Content-Encoding", "gzip");
+      gzipHeader(true);
+      return response;
     case Raw::GzipBomb: {
       const Data cipher = GatewayCryptoKit::tripleDESEncrypt(key, gzipBombPayload());
       const std::string proto = jsonText(emptyProto);

@@ -58,9 +58,10 @@ class CashierGatewayServer {
     bool keyHadTrailingNul = false;
     // Index of the key pair that opened it (0 the built-in pair).
     std::size_t keyPairIndex = 0;
-    os::Data params;       // decrypted and gunzipped
-    os::Value paramsJSON;  // the params JSON
-    std::string action;    // params "action" "method" ("" for a log)
+    os::Data sealedParams;  // decrypted, as sealed (the gzip stream when gzipped)
+    os::Data params;        // decrypted and gunzipped
+    os::Value paramsJSON;   // the params JSON
+    std::string action;     // params "action" "method" ("" for a log)
     std::string header(std::string_view name) const { return record.header(name); }
   };
 
@@ -78,7 +79,9 @@ class CashierGatewayServer {
     BadPadding,  // a frame whose ciphertext does not end in valid padding
     WrongKey,    // a frame enciphered under another key
     GzipBomb,    // a frame whose gzip part inflates to 32 MiB
-    Text,        // rawText as it is
+    // The HTTP body itself a gzip stream of 32 MiB ("Content-Encoding: gzip").
+    EncodedBomb,
+    Text,  // rawText as it is
   };
 
   struct Reply {
