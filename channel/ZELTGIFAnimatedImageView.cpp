@@ -33,6 +33,12 @@ ZELTGIFAnimatedImageView::~ZELTGIFAnimatedImageView() {
   if (displayLink_) displayLink_->invalidate();
 }
 
+bool ZELTGIFAnimatedImageView::initWithCoder(os::foundation::KeyedUnarchiver& coder) {
+  if (!ImageView::initWithCoder(coder)) return false;
+  commonInit();
+  return true;
+}
+
 void ZELTGIFAnimatedImageView::commonInit() {
   runLoopMode_ = defaultRunLoopMode();
   setAccessibilityIgnoresInvertColors(true);

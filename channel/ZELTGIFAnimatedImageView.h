@@ -80,6 +80,9 @@ class ZELTGIFAnimatedImageView : public os::ui::ImageView {
   void didMoveToWindow() override;
   void setAlpha(double alpha) override;
   void setHidden(bool hidden) override;
+  // Made from an interface file or an archive: the image view's values,
+  // then the same set-up as the other initialisers.
+  bool initWithCoder(os::foundation::KeyedUnarchiver& coder) override;
   std::string className() const override { return "ZELTGIFAnimatedImageView"; }
 
  private:

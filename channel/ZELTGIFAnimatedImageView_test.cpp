@@ -9,7 +9,9 @@
 #include "channel/ZELTGIFTestFixtures.h"
 #include "os/dispatch/RunLoop.h"
 #include "os/dispatch/Testing.h"
+#include "os/foundation/KeyedArchiver.h"
 #include "os/foundation/NotificationCenter.h"
+#include "os/runtime/Class.h"
 #include "os/ui/Application.h"
 #include "os/ui/Layer.h"
 #include "os/ui/Window.h"
@@ -296,6 +298,25 @@ TEST_F(GIFViewTest, AViewThatEndsStopsItsLink) {
   EXPECT_TRUE(weak.expired());
   EXPECT_FALSE(link->isValid());
   os::testing::advance(1);
+}
+
+// Interface files and archives make the view by its name.
+TEST(GIFViewByNameTest, MadeByNameAndFromAnArchive) {
+  const os::runtime::Class* cls = os::runtime::Class::named("ZELTGIFAnimatedImageView");
+  ASSERT_NE(cls, nullptr);
+  EXPECT_EQ(cls->superclassName(), "UIImageView");
+  EXPECT_NE(std::dynamic_pointer_cast<ZELTGIFAnimatedImageView>(cls->createInstance()), nullptr);
+
+  auto view = std::make_shared<ZELTGIFAnimatedImageView>(gfx::Rect(5, 6, 40, 30));
+  view->setAccessibilityIgnoresInvertColors(false);
+  auto data = os::foundation::KeyedArchiver::archivedDataWithRootObject(os::Value(view));
+  ASSERT_TRUE(data);
+  auto back = os::foundation::KeyedUnarchiver::unarchiveObjectWithData(*data)
+                  .objectAs<ZELTGIFAnimatedImageView>();
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->frame(), gfx::Rect(5, 6, 40, 30));
+  EXPECT_EQ(back->runLoopMode(), ZELTGIFAnimatedImageView::defaultRunLoopMode());
+  EXPECT_TRUE(back->accessibilityIgnoresInvertColors());
 }
 
 }  // namespace

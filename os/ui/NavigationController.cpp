@@ -4,6 +4,7 @@
 
 #include "os/base/Log.h"
 #include "os/dispatch/Queue.h"
+#include "os/dispatch/SequenceChecker.h"
 #include "os/ui/Application.h"
 #include "os/ui/NavigationItem.h"
 #include "os/ui/Screen.h"
@@ -58,6 +59,7 @@ ViewControllerPtr NavigationController::visibleViewController() {
 
 void NavigationController::pushViewController(const ViewControllerPtr& controller, bool animated,
                                               Completion completion) {
+  OS_DCHECK_ON_MAIN();
   adoptRoot();
   auto self = std::static_pointer_cast<NavigationController>(weak_from_this().lock());
   if (deferIfBusy([self, controller, animated, completion] {
@@ -78,6 +80,7 @@ void NavigationController::pushViewController(const ViewControllerPtr& controlle
 
 ViewControllerPtr NavigationController::popViewControllerAnimated(bool animated,
                                                                   Completion completion) {
+  OS_DCHECK_ON_MAIN();
   adoptRoot();
   auto self = std::static_pointer_cast<NavigationController>(weak_from_this().lock());
   if (deferIfBusy([self, animated, completion] {
@@ -98,6 +101,7 @@ ViewControllerPtr NavigationController::popViewControllerAnimated(bool animated,
 
 std::vector<ViewControllerPtr> NavigationController::popToRootViewControllerAnimated(
     bool animated, Completion completion) {
+  OS_DCHECK_ON_MAIN();
   adoptRoot();
   if (stack_.empty()) {
     if (completion) completion();
@@ -108,6 +112,7 @@ std::vector<ViewControllerPtr> NavigationController::popToRootViewControllerAnim
 
 std::vector<ViewControllerPtr> NavigationController::popToViewController(
     const ViewControllerPtr& controller, bool animated, Completion completion) {
+  OS_DCHECK_ON_MAIN();
   adoptRoot();
   auto self = std::static_pointer_cast<NavigationController>(weak_from_this().lock());
   if (deferIfBusy([self, controller, animated, completion] {
@@ -128,6 +133,7 @@ std::vector<ViewControllerPtr> NavigationController::popToViewController(
 
 void NavigationController::setViewControllers(std::vector<ViewControllerPtr> controllers,
                                               bool animated, Completion completion) {
+  OS_DCHECK_ON_MAIN();
   pendingRoot_.reset();
   auto self = std::static_pointer_cast<NavigationController>(weak_from_this().lock());
   if (deferIfBusy([self, controllers, animated, completion] {

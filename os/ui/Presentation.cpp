@@ -6,6 +6,7 @@
 #include "os/base/Log.h"
 #include "os/base/NoDestructor.h"
 #include "os/dispatch/Queue.h"
+#include "os/dispatch/SequenceChecker.h"
 #include "os/ui/NavigationController.h"
 #include "os/ui/NavigationItem.h"
 #include "os/ui/TabBarController.h"
@@ -166,6 +167,7 @@ void forgetExtras(const ViewController* controller) {
 
 void presentViewController(ViewController& presenter, const ViewControllerPtr& controller,
                            bool animated, std::function<void()> completion) {
+  OS_DCHECK_ON_MAIN();
   auto caller = sharedOf(presenter);
   if (!controller || !caller) return;
   if (transitionRunning()) {
@@ -268,6 +270,7 @@ void presentViewController(ViewController& presenter, const ViewControllerPtr& c
 
 void dismissViewControllerAnimated(ViewController& controller, bool animated,
                                    std::function<void()> completion) {
+  OS_DCHECK_ON_MAIN();
   auto self = sharedOf(controller);
   if (!self) {
     if (completion) completion();

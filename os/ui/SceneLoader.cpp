@@ -11,6 +11,7 @@
 #include "os/ui/LayoutConstraint.h"
 #include "os/ui/NavigationController.h"
 #include "os/ui/NavigationItem.h"
+#include "os/ui/PendingSceneView.h"
 #include "os/ui/Presentation.h"
 #include "os/ui/SceneKeyPath.h"
 #include "os/ui/SceneValues.h"
@@ -84,22 +85,10 @@ void awake(os::Object& object) {
   if (runtime::respondsToSelector(object, "awakeFromNib")) runtime::perform(object, "awakeFromNib");
 }
 
-template <typename C>
-void installView(C& controller, const ViewPtr& view) {
-  if constexpr (requires(C & c) { c.setViewLoader([](C&) -> ViewPtr { return nullptr; }); }) {
-    controller.setViewLoader([view](C&) -> ViewPtr { return view; });
-  } else {
-    // Without a view loader in the base the view goes in now, and the
-    // controller hears viewDidLoad at once.
-    controller.setView(view);
-    controller.viewDidLoad();
-  }
-}
-
 }  // namespace
 
 void installSceneView(ViewController& controller, const ViewPtr& view) {
-  installView(controller, view);
+  detail::setPendingSceneView(controller, view);
 }
 
 SceneLoader::SceneLoader(std::string sceneName, std::shared_ptr<foundation::Bundle> bundle,
@@ -525,7 +514,7 @@ bool SceneLoader::finish() {
   for (auto& step : containment_) {
     if (!step()) return false;
   }
-  for (auto& [controller, view] : controllerViews_) installView(*controller, view);
+  for (auto& [controller, view] : controllerViews_) installSceneView(*controller, view);
   for (auto& object : made_) awake(*object);
   return true;
 }

@@ -53,8 +53,9 @@ class SceneLoader {
   std::shared_ptr<os::Object> build(const Value& description);
   // Connections made from the owner ({"outlets": {...}, "actions": [...]}).
   bool addOwnerConnections(const Value& connections);
-  // Connects outlets and actions, activates constraints, installs the views
-  // of controllers and calls the awake-from-nib hooks. False after a failure.
+  // Connects outlets and actions, activates constraints, gives controllers
+  // their views (installed on first use, installSceneView) and calls the
+  // awake-from-nib hooks. False after a failure.
   bool finish();
 
   const ErrorPtr& error() const { return error_; }
@@ -112,8 +113,10 @@ class SceneLoader {
 };
 
 // Gives a controller its view from a scene: the view is installed when the
-// controller's view is first asked for (before viewDidLoad) where the
-// controller supports a view loader, else at once.
+// controller's view is first asked for, then viewDidLoad runs (a phone loads
+// a storyboard controller's view lazily too). Installed, the view takes the
+// main screen's size from its canvas (its frame as the scene gives it) as
+// its autoresizing mask says.
 void installSceneView(ViewController& controller, const ViewPtr& view);
 
 }  // namespace os::ui

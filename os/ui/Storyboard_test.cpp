@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "os/device/DeviceProfile.h"
 #include "os/dispatch/Testing.h"
 #include "os/foundation/JSONSerialization.h"
 #include "os/runtime/ClassBuilder.h"
@@ -33,6 +34,7 @@ class SceneLoginController : public ViewController {
   std::weak_ptr<View> rowView;
   std::weak_ptr<LayoutConstraint> rowHeight;
   std::string name;
+  std::string nameAtLoad;
   int taps = 0;
   int loads = 0;
   int awakes = 0;
@@ -40,6 +42,7 @@ class SceneLoginController : public ViewController {
   void viewDidLoad() override {
     ++loads;
     outletsAtLoad = okButton.lock() && titleL.lock();
+    nameAtLoad = name;
   }
 };
 
@@ -185,6 +188,50 @@ TEST_F(StoryboardTest, SceneIsBuiltWithPropertiesOutletsActionsAndConstraints) {
   ASSERT_NE(again, nullptr);
   again->loadViewIfNeeded();
   EXPECT_NE(again->okButton.lock(), ok);
+}
+
+// As on a phone, the scene's view is installed when it is first asked for:
+// what the caller sets after making the controller is there in viewDidLoad,
+// and the view is laid out on this screen from the scene's canvas as the
+// views' autoresizing masks say.
+TEST_F(StoryboardTest, TheViewLoadsOnFirstUseAndTakesTheScreenAsItsMasksSay) {
+  write("Cover.storyboard.json", R"({"scenes": {"Cover": {
+    "class": "SceneLoginController",
+    "outlets": {"okButton": "ok", "titleL": "title", "rowView": "box"},
+    "view": {"class": "UIView", "id": "root",
+      "properties": {"frame": [0, 0, 375, 667], "autoresizingMask": 18},
+      "subviews": [
+        {"class": "UIView", "id": "cover",
+         "properties": {"frame": [0, 0, 375, 667], "autoresizingMask": 18}},
+        {"class": "UIView", "id": "box",
+         "properties": {"frame": [37.5, 183.5, 300, 300], "autoresizingMask": 45}},
+        {"class": "UILabel", "id": "title", "properties": {"frame": [20, 20, 100, 30]}},
+        {"class": "UIButton", "id": "ok", "properties": {"frame": [20, 600, 100, 40]}}
+      ]}}}})");
+  auto profile = device::DeviceProfile::current();
+  profile.screenWidth = 375;
+  profile.screenHeight = 812;
+  device::DeviceProfile::setCurrent(profile);
+  auto sb = Storyboard::storyboardWithName("Cover", bundle);
+  ASSERT_NE(sb, nullptr);
+  auto vc = std::dynamic_pointer_cast<SceneLoginController>(
+      sb->instantiateViewControllerWithIdentifier("Cover"));
+  ASSERT_NE(vc, nullptr);
+  EXPECT_FALSE(vc->isViewLoaded());
+  EXPECT_EQ(vc->loads, 0);
+  vc->name = "set after making it";
+
+  auto root = vc->view();
+  device::DeviceProfile::reset();
+  EXPECT_EQ(vc->loads, 1);
+  EXPECT_EQ(vc->nameAtLoad, "set after making it");
+  EXPECT_TRUE(vc->outletsAtLoad);
+  ASSERT_EQ(root->subviews().size(), 4u);
+  EXPECT_EQ(root->frame(), Rect(0, 0, 375, 812));
+  EXPECT_EQ(root->subviews()[0]->frame(), Rect(0, 0, 375, 812)) << "the cover stretches";
+  EXPECT_EQ(vc->rowView.lock()->frame(), Rect(37.5, 256, 300, 300)) << "the box stays centred";
+  EXPECT_EQ(vc->titleL.lock()->frame(), Rect(20, 20, 100, 30)) << "no mask: as written";
+  EXPECT_EQ(vc->okButton.lock()->frame(), Rect(20, 600, 100, 40));
 }
 
 TEST_F(StoryboardTest, InitialSceneWithContainedScene) {

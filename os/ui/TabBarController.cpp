@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "os/dispatch/SequenceChecker.h"
 #include "os/ui/NavigationController.h"
 #include "os/ui/Screen.h"
 #include "os/ui/TabBarItem.h"
@@ -36,6 +37,7 @@ const std::vector<ViewControllerPtr>& TabBarController::viewControllers() {
 }
 
 void TabBarController::setViewControllers(std::vector<ViewControllerPtr> controllers, bool) {
+  OS_DCHECK_ON_MAIN();
   syncChildren();
   std::vector<ViewControllerPtr> next;
   for (auto& c : controllers) {
@@ -89,6 +91,7 @@ ViewControllerPtr TabBarController::selectedViewController() {
 }
 
 void TabBarController::setSelectedViewController(const ViewControllerPtr& controller) {
+  OS_DCHECK_ON_MAIN();
   syncChildren();
   auto it = std::find(controllers_.begin(), controllers_.end(), controller);
   if (it != controllers_.end())
@@ -96,6 +99,7 @@ void TabBarController::setSelectedViewController(const ViewControllerPtr& contro
 }
 
 void TabBarController::setSelectedIndex(std::size_t index) {
+  OS_DCHECK_ON_MAIN();
   syncChildren();
   if (index >= controllers_.size()) return;
   if (index == selected_) return;

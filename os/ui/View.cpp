@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "os/dispatch/SequenceChecker.h"
 #include "os/graphics/ImageContext.h"
 #include "os/ui/AnimationContext.h"
+#include "os/ui/Autoresizing.h"
 #include "os/ui/GestureRecognizer.h"
 #include "os/ui/MotionEffect.h"
 #include "os/ui/Registration.h"
@@ -76,6 +78,7 @@ void View::drawInScratchContext() {
 }
 
 void View::setHidden(bool hidden) {
+  OS_DCHECK_ON_MAIN();
   bool shows = !hidden && isHidden();
   layer_->setHidden(hidden);
   if (!shows) return;
@@ -125,20 +128,28 @@ void resizeAxis(double& origin, double& length, double oldParent, double newPare
 }
 }  // namespace
 
+namespace detail {
+
+Rect autoresizedFrame(Rect f, AutoresizingMask m, Size oldParent, Size newParent) {
+  if (m == kAutoresizingNone) return f;
+  resizeAxis(f.origin.x, f.size.width, oldParent.width, newParent.width,
+             m & kAutoresizingFlexibleLeftMargin, m & kAutoresizingFlexibleWidth,
+             m & kAutoresizingFlexibleRightMargin);
+  resizeAxis(f.origin.y, f.size.height, oldParent.height, newParent.height,
+             m & kAutoresizingFlexibleTopMargin, m & kAutoresizingFlexibleHeight,
+             m & kAutoresizingFlexibleBottomMargin);
+  return f;
+}
+
+}  // namespace detail
+
 void View::resizeSubviews(Size oldSize) {
   Size newSize = layer_->bounds().size;
   auto subs = subviews_;
   for (auto& sub : subs) {
     AutoresizingMask m = sub->autoresizingMask_;
     if (m == kAutoresizingNone) continue;
-    Rect f = sub->frame();
-    resizeAxis(f.origin.x, f.size.width, oldSize.width, newSize.width,
-               m & kAutoresizingFlexibleLeftMargin, m & kAutoresizingFlexibleWidth,
-               m & kAutoresizingFlexibleRightMargin);
-    resizeAxis(f.origin.y, f.size.height, oldSize.height, newSize.height,
-               m & kAutoresizingFlexibleTopMargin, m & kAutoresizingFlexibleHeight,
-               m & kAutoresizingFlexibleBottomMargin);
-    sub->setFrame(f);
+    sub->setFrame(detail::autoresizedFrame(sub->frame(), m, oldSize, newSize));
   }
 }
 
@@ -190,6 +201,7 @@ EdgeInsets View::safeAreaInsets() const {
 // --- layout -----------------------------------------------------------------------------
 
 void View::setNeedsLayout() {
+  OS_DCHECK_ON_MAIN();
   // Marking itself again from its own layoutSubviews would lay it out on
   // every turn for ever; that request is dropped.
   if (inLayout_) return;
@@ -208,6 +220,7 @@ void View::runLayout() {
 }
 
 void View::layoutIfNeeded() {
+  OS_DCHECK_ON_MAIN();
   auto keep = weak_from_this().lock();  // layout code may drop the last reference
   if (needsLayout_ && !inLayout_) runLayout();
   auto subs = subviews_;
@@ -267,6 +280,7 @@ void View::notifyDidMoveToWindow() {
 }
 
 void View::attach(const ViewPtr& view, std::size_t index) {
+  OS_DCHECK_ON_MAIN();
   if (!view || view.get() == this || isDescendantOfView(view.get())) return;
   ViewPtr keep = view;
   auto self = std::static_pointer_cast<View>(shared_from_this());
@@ -378,6 +392,7 @@ void View::exchangeSubviewAtIndex(std::size_t a, std::size_t b) {
 }
 
 void View::removeFromSuperview() {
+  OS_DCHECK_ON_MAIN();
   auto super = superview();
   if (!super) return;
   ViewPtr keep = std::static_pointer_cast<View>(shared_from_this());
@@ -427,6 +442,7 @@ Rect View::convertRectFromView(const Rect& r, const View* view) const {
 bool View::pointInside(Point p, const Event*) const { return graphics::contains(bounds(), p); }
 
 ViewPtr View::hitTest(Point p, const Event* event) {
+  OS_DCHECK_ON_MAIN();
   if (isHidden() || !userInteractionEnabled_ || alpha() < 0.01) return nullptr;
   if (!pointInside(p, event)) return nullptr;
   auto subs = subviews_;
@@ -438,6 +454,7 @@ ViewPtr View::hitTest(Point p, const Event* event) {
 }
 
 bool View::becomeFirstResponder() {
+  OS_DCHECK_ON_MAIN();
   // Only a view on a window can take the focus.
   if (!window()) return false;
   return Responder::becomeFirstResponder();
@@ -460,6 +477,7 @@ bool View::endEditing(bool force) {
 // --- gestures and motion effects ----------------------------------------------------------
 
 void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+  OS_DCHECK_ON_MAIN();
   if (!recognizer) return;
   if (auto old = recognizer->view(); old && old.get() != this) {
     old->removeGestureRecognizer(recognizer.get());

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "os/base/NoDestructor.h"
+#include "os/dispatch/SequenceChecker.h"
 #include "os/foundation/NotificationCenter.h"
 #include "os/ui/Application.h"
 #include "os/ui/GestureRecognizer.h"
@@ -61,6 +62,7 @@ std::vector<std::shared_ptr<Window>> Window::allWindows() {
 Screen& Window::screen() const { return Screen::mainScreen(); }
 
 void Window::setRootViewController(const std::shared_ptr<ViewController>& controller) {
+  OS_DCHECK_ON_MAIN();
   if (controller == rootViewController_) return;
   bool visible = !isHidden();
   auto old = rootViewController_;
@@ -125,11 +127,13 @@ void Window::setHidden(bool hidden) {
 }
 
 void Window::makeKeyAndVisible() {
+  OS_DCHECK_ON_MAIN();
   setHidden(false);
   makeKeyWindow();
 }
 
 void Window::makeKeyWindow() {
+  OS_DCHECK_ON_MAIN();
   if (isKeyWindow()) return;
   auto self = std::static_pointer_cast<Window>(weak_from_this().lock());
   if (!self) return;

@@ -2,6 +2,7 @@
 
 #include "os/base/Describe.h"
 #include "os/dispatch/Queue.h"
+#include "os/dispatch/SequenceChecker.h"
 #include "os/net/URLError.h"
 #include "os/runtime/ClassBuilder.h"
 
@@ -52,12 +53,14 @@ void LegacyWebView::later(std::function<void(LegacyWebView&)> work) {
 }
 
 void LegacyWebView::loadRequest(const os::net::URLRequest& request) {
+  OS_DCHECK_ON_MAIN();
   later([request](LegacyWebView& view) {
     view.navigate(request, NavigationType::Other, HistoryChange::Push, 0, false);
   });
 }
 
 void LegacyWebView::reload() {
+  OS_DCHECK_ON_MAIN();
   later([](LegacyWebView& view) {
     if (const LoadPtr& load = view.currentLoad()) {
       LoadPtr again = load;
@@ -70,10 +73,12 @@ void LegacyWebView::reload() {
 }
 
 void LegacyWebView::goBack() {
+  OS_DCHECK_ON_MAIN();
   later([](LegacyWebView& view) { view.goToOffset(-1); });
 }
 
 void LegacyWebView::goForward() {
+  OS_DCHECK_ON_MAIN();
   later([](LegacyWebView& view) { view.goToOffset(1); });
 }
 
@@ -84,6 +89,7 @@ std::optional<os::net::URLRequest> LegacyWebView::request() const {
 }
 
 std::string LegacyWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+  OS_DCHECK_ON_MAIN();
   page().recordScript(script);
   ScriptAnswer answer = page().answer(script);
   if (answer.error) return "";

@@ -1,6 +1,7 @@
 #include "os/web/WebView.h"
 
 #include "os/dispatch/Queue.h"
+#include "os/dispatch/SequenceChecker.h"
 #include "os/runtime/ClassBuilder.h"
 #include "os/web/ScriptMessage.h"
 
@@ -61,6 +62,7 @@ FrameInfo WebView::mainFrame() const {
 }
 
 NavigationPtr WebView::loadRequest(const os::net::URLRequest& request) {
+  OS_DCHECK_ON_MAIN();
   auto navigation = std::make_shared<Navigation>();
   std::weak_ptr<os::Object> weak = weak_from_this();
   os::dispatch::mainQueue()->async([weak, request, navigation] {
@@ -73,6 +75,7 @@ NavigationPtr WebView::loadRequest(const os::net::URLRequest& request) {
 }
 
 NavigationPtr WebView::reload() {
+  OS_DCHECK_ON_MAIN();
   if (!currentItem()) return nullptr;
   auto navigation = std::make_shared<Navigation>();
   std::weak_ptr<os::Object> weak = weak_from_this();
@@ -83,6 +86,7 @@ NavigationPtr WebView::reload() {
 }
 
 NavigationPtr WebView::goBack() {
+  OS_DCHECK_ON_MAIN();
   if (!canGoBack()) return nullptr;
   auto navigation = std::make_shared<Navigation>();
   std::weak_ptr<os::Object> weak = weak_from_this();
@@ -94,6 +98,7 @@ NavigationPtr WebView::goBack() {
 }
 
 NavigationPtr WebView::goForward() {
+  OS_DCHECK_ON_MAIN();
   if (!canGoForward()) return nullptr;
   auto navigation = std::make_shared<Navigation>();
   std::weak_ptr<os::Object> weak = weak_from_this();
@@ -111,6 +116,7 @@ os::URLPtr WebView::URL() const {
 
 void WebView::evaluateJavaScript(const std::string& script,
                                  std::function<void(os::Value, os::ErrorPtr)> completionHandler) {
+  OS_DCHECK_ON_MAIN();
   page().recordScript(script);
   std::weak_ptr<os::Object> weak = weak_from_this();
   os::dispatch::mainQueue()->async(
@@ -189,6 +195,7 @@ void WebView::loadDidFail(const LoadPtr& load, const os::ErrorPtr& error, bool p
 }
 
 bool WebView::pagePostMessage(std::string_view name, os::Value body) {
+  OS_DCHECK_ON_MAIN();
   const UserContentControllerPtr& controller = configuration_->userContentController();
   auto handler = controller->scriptMessageHandlerForName(name);
   auto me = self();

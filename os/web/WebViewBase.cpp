@@ -7,6 +7,7 @@
 #include "os/base/Log.h"
 #include "os/base/NoDestructor.h"
 #include "os/dispatch/Queue.h"
+#include "os/dispatch/SequenceChecker.h"
 #include "os/foundation/StringEncoding.h"
 #include "os/foundation/UserDefaults.h"
 #include "os/net/URLError.h"
@@ -105,6 +106,7 @@ WebViewBase::LoadPtr WebViewBase::navigate(os::net::URLRequest request, Navigati
                                            HistoryChange change, std::size_t historyTarget,
                                            bool pageInitiated, std::function<void(bool)> decided,
                                            std::shared_ptr<os::Object> token) {
+  OS_DCHECK_ON_MAIN();
   auto load = std::make_shared<Load>();
   load->id = ++lastLoadId_;
   load->token = std::move(token);
@@ -143,6 +145,7 @@ WebViewBase::LoadPtr WebViewBase::reloadCurrent(std::shared_ptr<os::Object> toke
 }
 
 void WebViewBase::stopLoading() {
+  OS_DCHECK_ON_MAIN();
   if (!current_) return;
   LoadPtr old = std::move(current_);
   current_ = nullptr;
@@ -234,6 +237,7 @@ void WebViewBase::completed(std::uint64_t id, std::optional<os::Data> data,
 
 void WebViewBase::commit(const LoadPtr& load, const std::optional<os::Data>& data,
                          const os::net::URLResponsePtr& response) {
+  OS_DCHECK_ON_MAIN();
   os::URLPtr url = response && response->URL() ? response->URL() : load->request.URL();
   std::string body = bodyText(data, response);
   std::string title = documentTitle(body);

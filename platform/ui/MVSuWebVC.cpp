@@ -1,10 +1,13 @@
 #include "platform/ui/MVSuWebVC.h"
 
+#include <algorithm>
+#include <cctype>
 #include <mutex>
 
 #include "os/base/Log.h"
 #include "os/base/NoDestructor.h"
 #include "os/base/URL.h"
+#include "os/dispatch/SequenceChecker.h"
 #include "os/net/URLRequest.h"
 #include "os/runtime/ClassBuilder.h"
 #include "os/ui/Application.h"
@@ -50,6 +53,29 @@ std::shared_ptr<os::ui::Button> barButton(const char* imageName, const char* ide
   return button;
 }
 
+// The address as the log shows it: scheme, host, port and path. The query,
+// the fragment and any user or password stay out of the log: the user
+// centre's addresses carry the session id and a signature there.
+std::string addressForLog(const os::URLPtr& url) {
+  if (!url) return std::string();
+  std::string text = url->scheme();
+  if (!text.empty()) text += ":";
+  const std::string host = url->host();
+  if (!host.empty() || text == "http:" || text == "https:") {
+    text += "//" + host;
+    if (auto port = url->port()) text += ":" + std::to_string(*port);
+  }
+  return text + url->percentEncodedPath();
+}
+
+bool isWebScheme(const os::URLPtr& url) {
+  if (!url) return false;
+  std::string scheme = url->scheme();
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return scheme == "http" || scheme == "https";
+}
+
 }  // namespace
 
 void MVSuWebVC::setShowFloatingButton(std::function<void()> show) {
@@ -58,6 +84,7 @@ void MVSuWebVC::setShowFloatingButton(std::function<void()> show) {
 }
 
 void MVSuWebVC::closeUserCentre(os::ui::ViewController& controller) {
+  OS_DCHECK_ON_MAIN();
   auto nav = os::ui::navigationController(controller);
   os::ui::ViewController& closing = nav ? static_cast<os::ui::ViewController&>(*nav) : controller;
   os::ui::dismissViewControllerAnimated(closing, true, [] {
@@ -104,6 +131,7 @@ std::shared_ptr<os::ui::Button> MVSuWebVC::moreBtn() {
 }
 
 void MVSuWebVC::viewDidLoad() {
+  OS_DCHECK_ON_MAIN();
   ViewController::viewDidLoad();
   auto item = os::ui::navigationItem(*this);
   item->setLeftBarButtonItem(std::make_shared<os::ui::BarButtonItem>(backBtn()));
@@ -118,6 +146,7 @@ void MVSuWebVC::viewDidLoad() {
 }
 
 void MVSuWebVC::goBack() {
+  OS_DCHECK_ON_MAIN();
   auto web = webView.lock();
   if (web && web->canGoBack()) {
     web->goBack();
@@ -133,11 +162,19 @@ void MVSuWebVC::goToSafari() { openWithSystem(url); }
 bool MVSuWebVC::webView_shouldStartLoadWithRequest(const os::web::LegacyWebViewPtr&,
                                                    const os::net::URLRequest& request,
                                                    os::web::LegacyNavigationType) {
-  const std::string address = request.URL() ? request.URL()->absoluteString() : std::string();
-  os::log("url str = %@", os::Value(address));
+  OS_DCHECK_ON_MAIN();
+  const os::URLPtr url = request.URL();
+  const std::string address = url ? url->absoluteString() : std::string();
+  os::log("url str = %@", os::Value(addressForLog(url)));
   if (address.find(kBoxPageMarker) != std::string::npos) {
     const os::Value box = ShareVale::sharedInstance().iosWapBoxUrl;
     if (box.isString()) openWithSystem(box.str());
+    return false;
+  }
+  // Only web pages: a page must not lead the view to local files or to
+  // other applications' addresses.
+  if (!isWebScheme(url)) {
+    os::log("MVSuWebVC: refused a load of a \"%@\" address", os::Value(url ? url->scheme() : ""));
     return false;
   }
   return true;

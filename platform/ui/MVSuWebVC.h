@@ -3,9 +3,12 @@
 // titled `name`, with a back button and, when isShowMore, a button that
 // opens `url` in the system browser.
 //
-//   load filter  every request is logged ("url str = %@"); one whose address
-//                contains "merivo://rw" opens the session's game-box page
-//                (ShareVale iosWapBoxUrl) and is refused;
+//   load filter  every request is logged ("url str = %@", the address
+//                without its query and fragment, which carry the session id
+//                and signatures); one whose address contains "merivo://rw"
+//                opens the session's game-box page (ShareVale iosWapBoxUrl)
+//                and is refused; any other that is not http or https (a
+//                local file, another application's scheme) is refused;
 //   back         back in the page's history first; without history a page
 //                pushed with isShowSuperVc pops itself, any other closes the
 //                user centre (its navigation controller is dismissed; at the

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "os/base/Log.h"
 #include "os/dispatch/Testing.h"
+#include "os/foundation/Bundle.h"
 #include "os/foundation/TestSupport.h"
 #include "os/testing/HttpServer.h"
 #include "os/testing/UI.h"
@@ -16,6 +20,7 @@
 #include "os/ui/NavigationItem.h"
 #include "os/ui/Presentation.h"
 #include "os/ui/Screen.h"
+#include "os/ui/Storyboard.h"
 #include "os/ui/Window.h"
 #include "platform/net/ShareVale.h"
 #include "platform/ui/MVNavigationController.h"
@@ -149,6 +154,50 @@ TEST_F(MVSuWebVCTest, TheBoxPageMarkerIsRefusedAnywhereInTheAddress) {
   ASSERT_TRUE(loaded(vc, "/b"));
 }
 
+TEST_F(MVSuWebVCTest, APageMayLeadOnlyToWebAddresses) {
+  auto vc = page("任务", server_.url("/a"));
+  auto nav = presentCentre(vc);
+  ASSERT_TRUE(loaded(vc, "/a"));
+  auto web = vc->webView.lock();
+  struct Case {
+    std::string address;
+    bool allowed;
+  };
+  const std::string origin = server_.url("/");
+  const Case cases[] = {
+      {"file:///etc/passwd", false},
+      {"FILE:///etc/hosts", false},
+      {"javascript:alert(1)", false},
+      {"about:blank", false},
+      {"ftp://127.0.0.1/x", false},
+      {"gamehost://open?x=1", false},
+      {"HTTP" + origin.substr(4) + "a", true},
+      {origin + "b", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    EXPECT_EQ(web->page().navigate(c.address), c.allowed);
+  }
+  ASSERT_TRUE(loaded(vc, "/b"));
+  EXPECT_TRUE(os::ui::Application::sharedInstance().openedURLs().empty());
+}
+
+TEST_F(MVSuWebVCTest, TheLogShowsAddressesWithoutTheirQuery) {
+  os::testing::LogCapture log;
+  auto vc = page("任务", server_.url("/a?username=u1&sign=5ec7e7&sid=abc123#top"));
+  auto nav = presentCentre(vc);
+  ASSERT_TRUE(os::testing::runMainUntil([&] {
+    auto web = vc->webView.lock();
+    return web && !web->isLoading() && web->page().hasDocument();
+  }));
+  const auto lines = log.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "url str = " + server_.url("/a")), lines.end());
+  for (const char* secret : {"5ec7e7", "abc123", "username=u1", "#top"}) {
+    SCOPED_TRACE(secret);
+    EXPECT_FALSE(log.contains(secret));
+  }
+}
+
 TEST_F(MVSuWebVCTest, BackGoesThroughThePageFirstThenClosesTheUserCentre) {
   auto vc = page("任务", server_.url("/a"));
   auto nav = presentCentre(vc);
@@ -168,6 +217,44 @@ TEST_F(MVSuWebVCTest, BackGoesThroughThePageFirstThenClosesTheUserCentre) {
   os::testing::advance(1.0);
   EXPECT_FALSE(centreShown());
   EXPECT_EQ(shown_, 1);
+}
+
+// The page as the login window and the user centre take it: from its scene
+// in the platform bundle, its name and address set after it is made, pushed
+// onto the platform's navigation controller.
+TEST_F(MVSuWebVCTest, FromItsSceneThePageLoadsIsTitledAndGoesBackThroughItsHistory) {
+  const char* source = std::getenv("GH_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  auto bundle =
+      os::foundation::Bundle::bundleWithPath(std::string(source) + "/resources/ZURAR.bundle");
+  auto storyboard = os::ui::Storyboard::storyboardWithName("MVSuTabBarVC", bundle);
+  ASSERT_NE(storyboard, nullptr);
+  auto vc = std::dynamic_pointer_cast<MVSuWebVC>(
+      storyboard->instantiateViewControllerWithIdentifier("MVSuWebVC"));
+  ASSERT_NE(vc, nullptr);
+  vc->name = "用户协议";
+  vc->url = server_.url("/a");
+  vc->isShowSuperVc = true;
+
+  auto nav = presentCentre(page("我的", server_.url("/b")));
+  nav->pushViewController(vc, true);
+  os::testing::advance(1.0);
+  ASSERT_TRUE(loaded(vc, "/a"));
+  EXPECT_EQ(os::ui::navigationItem(*vc)->title(), "用户协议");
+  ASSERT_TRUE(vc->webView.lock()->page().navigate(server_.url("/b")));
+  ASSERT_TRUE(loaded(vc, "/b"));
+
+  // The bar's back button goes back in the page first, then pops the page.
+  auto back = os::ui::navigationItem(*vc)->leftBarButtonItem();
+  ASSERT_TRUE(back && back->customView());
+  ASSERT_TRUE(os::testing::tap(back->customView()));
+  ASSERT_TRUE(loaded(vc, "/a"));
+  os::testing::advance(1.0);
+  EXPECT_EQ(nav->viewControllers().size(), 2u);
+  ASSERT_TRUE(os::testing::tap(back->customView()));
+  os::testing::advance(1.0);
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+  EXPECT_TRUE(centreShown());
 }
 
 TEST_F(MVSuWebVCTest, ClosingKeepsASwitchedOffButtonHiddenAndLogsWithoutOne) {

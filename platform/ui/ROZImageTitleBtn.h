@@ -3,11 +3,10 @@
 // title insets (0, -image width, -5 - image height, 0) with the image size
 // of the image view's frame, image insets (-5 - title height, 0, 0,
 // -title width) with the title label's intrinsic size. Registered with
-// os/runtime as "ROZImageTitleBtn" here in the header (only interface files
-// name it). Main queue only.
+// os/runtime as "ROZImageTitleBtn" in SceneClasses.cpp, the unit every
+// program keeps (only interface files name it). Main queue only.
 #pragma once
 
-#include "os/runtime/ClassBuilder.h"
 #include "os/ui/Button.h"
 
 class ROZImageTitleBtn : public os::ui::Button {
@@ -20,8 +19,3 @@ class ROZImageTitleBtn : public os::ui::Button {
 
   std::string className() const override { return "ROZImageTitleBtn"; }
 };
-
-OS_RUNTIME_REGISTER(ROZImageTitleBtn) {
-  os::runtime::ClassBuilder<ROZImageTitleBtn>("ROZImageTitleBtn", "UIButton")
-      .method("awakeFromNib", [](ROZImageTitleBtn& button) { button.awakeFromNib(); });
-}

@@ -1,18 +1,13 @@
-#include <cctype>
+#include <string>
 
+#include "os/base/Strings.h"
 #include "platform/ui/UIColor+XTExtention.h"
 
 using os::graphics::Color;
 
 namespace {
 
-bool isBlank(unsigned char c) {
-  // White space and newline characters of ASCII (the platform's set also
-  // holds Unicode spaces; hex text never carries them).
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-int hexDigit(char c) {
+int hexDigit(char16_t c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
@@ -20,7 +15,7 @@ int hexDigit(char c) {
 
 // The value of the leading hex digits of a two-character pair (a scanner
 // over the pair): "F8" 248, "8G" 8, "G8" 0.
-unsigned pairValue(char first, char second) {
+unsigned pairValue(char16_t first, char16_t second) {
   const int high = hexDigit(first);
   if (high < 0) return 0;
   const int low = hexDigit(second);
@@ -36,15 +31,12 @@ Color rgb(float r, float g, float b, double alpha) {
 }  // namespace
 
 Color UIColor_XTExtention::colorWithHexString(const std::string& text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && isBlank(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && isBlank(static_cast<unsigned char>(text[end - 1]))) --end;
-  std::string s = text.substr(begin, end - begin);
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // Counted and read in UTF-16 units, as the platform's strings are; white
+  // space is Unicode's (a no-break space padding a server's colour too).
+  std::u16string s = os::toUTF16(os::uppercaseString(os::trimWhitespaceAndNewlines(text)));
   if (s.size() < 6) return Color::clearColor();
-  if (s.rfind("0X", 0) == 0) s.erase(0, 2);
-  if (s.rfind("#", 0) == 0) s.erase(0, 1);
+  if (s.starts_with(u"0X")) s.erase(0, 2);
+  if (s.starts_with(u"#")) s.erase(0, 1);
   if (s.size() != 6) return Color::clearColor();
   const float r = static_cast<float>(pairValue(s[0], s[1])) / 255.0f;
   const float g = static_cast<float>(pairValue(s[2], s[3])) / 255.0f;

@@ -12,8 +12,21 @@ Color single(float r, float g, float b, float a = 1.0f) { return Color::colorWit
 TEST(UIColorXTExtentionTest, SpellingsOfFF8800) {
   const Color orange = single(255 / 255.0f, 136 / 255.0f, 0);
   const char* accepted[] = {
-      "#FF8800",    "0XFF8800", "0xFF8800",      "ff8800",    "#ff8800",
-      "  FF8800  ", "FF8800\n", "\t#FF8800\r\n", "0X#FF8800", "0x#ff8800",
+      "#FF8800",
+      "0XFF8800",
+      "0xFF8800",
+      "ff8800",
+      "#ff8800",
+      "  FF8800  ",
+      "FF8800\n",
+      "\t#FF8800\r\n",
+      "0X#FF8800",
+      "0x#ff8800",
+      // Unicode white space: no-break, ideographic and line separator.
+      "\u00A0#FF8800\u00A0",
+      "\u3000ff8800",
+      "0XFF8800\u2028",
+      "\u2003#FF8800\u0085",
   };
   for (const char* text : accepted) {
     const Color c = C::colorWithHexString(text);
@@ -26,8 +39,21 @@ TEST(UIColorXTExtentionTest, SpellingsOfFF8800) {
 
 TEST(UIColorXTExtentionTest, RefusedTextsGiveTheClearColour) {
   const char* refused[] = {
-      "",         "#F80",      "FF880",    "FF88001",    "#FF88001", "0X",
-      "   #F80 ", "#0XFF8800", "##FF8800", "0X0XFF8800", "FF 8800",
+      "",
+      "#F80",
+      "FF880",
+      "FF88001",
+      "#FF88001",
+      "0X",
+      "   #F80 ",
+      "#0XFF8800",
+      "##FF8800",
+      "0X0XFF8800",
+      "FF 8800",
+      // Six bytes but five characters.
+      "#FF88\u00E9",
+      "FF88\u00E9",
+      "0XFF88\u00E9",
   };
   for (const char* text : refused) {
     EXPECT_EQ(C::colorWithHexString(text), Color::clearColor()) << '"' << text << '"';

@@ -1,5 +1,6 @@
 #include "platform/ui/hud/MVProgressHUD.h"
 
+#include "os/dispatch/SequenceChecker.h"
 #include "os/runtime/ClassBuilder.h"
 #include "os/ui/SystemVersion.h"
 #include "platform/ui/hud/MVBarProgressView.h"
@@ -30,6 +31,7 @@ std::shared_ptr<MVProgressHUD> MVProgressHUD::initWithView(const os::ui::View& v
 
 std::shared_ptr<MVProgressHUD> MVProgressHUD::showHUDAddedTo(const os::ui::ViewPtr& view,
                                                              bool animated) {
+  OS_DCHECK_ON_MAIN();
   auto hud = initWithView(*view);
   hud->setRemoveFromSuperViewOnHide(true);
   view->addSubview(hud);
@@ -38,6 +40,7 @@ std::shared_ptr<MVProgressHUD> MVProgressHUD::showHUDAddedTo(const os::ui::ViewP
 }
 
 bool MVProgressHUD::hideHUDForView(const os::ui::ViewPtr& view, bool animated) {
+  OS_DCHECK_ON_MAIN();
   auto hud = HUDForView(view);
   if (!hud) return false;
   hud->setRemoveFromSuperViewOnHide(true);

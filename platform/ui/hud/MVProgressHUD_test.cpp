@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 #include "os/device/DeviceProfile.h"
+#include "os/dispatch/SequenceChecker.h"
 #include "os/dispatch/Testing.h"
 #include "os/foundation/NotificationCenter.h"
 #include "os/runtime/Class.h"
@@ -11,6 +15,7 @@
 #include "os/ui/Application.h"
 #include "platform/ui/hud/MVBarProgressView.h"
 #include "platform/ui/hud/MVRoundProgressView.h"
+#include "platform/ui/hud/sd_LGProgressHUD.h"
 
 using os::testing::advance;
 using os::ui::Rect;
@@ -442,3 +447,36 @@ TEST_F(MVProgressHUDTest, RegisteredForScenes) {
 }
 
 }  // namespace
+
+#if OS_DCHECK_IS_ON()
+namespace {
+
+// Both HUDs are main-thread only: showing, hiding and changing what they
+// show abort from another thread in Debug and sanitizer builds.
+TEST(ProgressHUDDeathTest, ShowsAndHidesRefuseOtherThreads) {
+  auto host = std::make_shared<os::ui::View>(os::ui::Rect(0, 0, 320, 480));
+  auto hud = MVProgressHUD::showHUDAddedTo(host, false);
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+  };
+  const Case cases[] = {
+      {"MVProgressHUD::showHUDAddedTo", [&] { MVProgressHUD::showHUDAddedTo(host, false); }},
+      {"MVProgressHUD::hideHUDForView", [&] { MVProgressHUD::hideHUDForView(host, false); }},
+      {"sd_LGProgressHUD::showHUDAddedTo", [&] { sd_LGProgressHUD::showHUDAddedTo(host, false); }},
+      {"sd_LGProgressHUD::hideAllHUDsForView",
+       [&] { sd_LGProgressHUD::hideAllHUDsForView(host, false); }},
+      {"hideAnimated", [&] { hud->hideAnimated(false); }},
+      {"hideAnimated after a delay", [&] { hud->hideAnimated(false, 1.0); }},
+      {"setMode", [&] { hud->setMode(MVProgressHUDModeTextOnly); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DEATH(std::thread(c.call).join(), "thread check failed: called off the main queue");
+  }
+  hud->hideAnimated(false);
+  os::testing::discardPendingWork();
+}
+
+}  // namespace
+#endif

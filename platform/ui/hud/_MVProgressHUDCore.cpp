@@ -5,6 +5,7 @@
 
 #include "os/dispatch/Clock.h"
 #include "os/dispatch/RunLoop.h"
+#include "os/dispatch/SequenceChecker.h"
 #include "os/text/Font.h"
 #include "os/ui/ActivityIndicatorView.h"
 #include "os/ui/Appearance.h"
@@ -139,6 +140,7 @@ void invalidate(std::weak_ptr<os::dispatch::Timer>& timer) {
 }  // namespace
 
 void _MVProgressHUDCore::showAnimated(bool animated) {
+  OS_DCHECK_ON_MAIN();
   invalidate(minShowTimer_);
   useAnimation_ = animated;
   finished_ = false;
@@ -154,6 +156,7 @@ void _MVProgressHUDCore::showAnimated(bool animated) {
 }
 
 void _MVProgressHUDCore::hideAnimated(bool animated) {
+  OS_DCHECK_ON_MAIN();
   invalidate(graceTimer_);
   useAnimation_ = animated;
   finished_ = true;
@@ -171,12 +174,14 @@ void _MVProgressHUDCore::hideAnimated(bool animated) {
 }
 
 void _MVProgressHUDCore::hideAnimated(bool animated, double delay) {
+  OS_DCHECK_ON_MAIN();
   if (!options_.everyDelayedHideFires) invalidate(hideDelayTimer_);
   hideDelayTimer_ =
       scheduleTimer(delay, [animated](_MVProgressHUDCore& hud) { hud.hideAnimated(animated); });
 }
 
 void _MVProgressHUDCore::makeVisible(bool animated) {
+  OS_DCHECK_ON_MAIN();
   bezelView_->layer()->removeAllAnimations();
   backgroundView_->layer()->removeAllAnimations();
   invalidate(hideDelayTimer_);
@@ -194,6 +199,7 @@ void _MVProgressHUDCore::makeVisible(bool animated) {
 }
 
 void _MVProgressHUDCore::makeInvisible(bool animated) {
+  OS_DCHECK_ON_MAIN();
   if (!options_.everyDelayedHideFires) invalidate(hideDelayTimer_);
   if (animated && showStarted_) {
     showStarted_.reset();
@@ -241,6 +247,7 @@ void _MVProgressHUDCore::animateIn(bool in, MVProgressHUDAnimation type,
 }
 
 void _MVProgressHUDCore::done() {
+  OS_DCHECK_ON_MAIN();
   if (options_.everyDelayedHideFires) invalidate(hideDelayTimer_);
   setProgressPolling(false);
   auto keep = self();  // removal below may drop the last other reference
@@ -266,12 +273,14 @@ void _MVProgressHUDCore::setCompletionBlock(CompletionBlock block) {
 }
 
 void _MVProgressHUDCore::setMode(MVProgressHUDMode mode) {
+  OS_DCHECK_ON_MAIN();
   if (mode == mode_) return;
   mode_ = mode;
   updateIndicators();
 }
 
 void _MVProgressHUDCore::setCustomView(ViewPtr view) {
+  OS_DCHECK_ON_MAIN();
   if (view == customView_) return;
   customView_ = std::move(view);
   if (mode_ == MVProgressHUDModeCustom) updateIndicators();

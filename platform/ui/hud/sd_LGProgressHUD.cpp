@@ -1,5 +1,6 @@
 #include "platform/ui/hud/sd_LGProgressHUD.h"
 
+#include "os/dispatch/SequenceChecker.h"
 #include "os/runtime/ClassBuilder.h"
 #include "os/ui/ActivityIndicatorView.h"
 #include "platform/ui/hud/sd_LGBarProgressView.h"
@@ -37,6 +38,7 @@ std::shared_ptr<sd_LGProgressHUD> sd_LGProgressHUD::initWithWindow(const os::ui:
 
 std::shared_ptr<sd_LGProgressHUD> sd_LGProgressHUD::showHUDAddedTo(const os::ui::ViewPtr& view,
                                                                    bool animated) {
+  OS_DCHECK_ON_MAIN();
   auto hud = initWithView(*view);
   hud->setRemoveFromSuperViewOnHide(true);
   view->addSubview(hud);
@@ -45,6 +47,7 @@ std::shared_ptr<sd_LGProgressHUD> sd_LGProgressHUD::showHUDAddedTo(const os::ui:
 }
 
 bool sd_LGProgressHUD::hideHUDForView(const os::ui::ViewPtr& view, bool animated) {
+  OS_DCHECK_ON_MAIN();
   auto hud = HUDForView(view);
   if (!hud) return false;
   hud->setRemoveFromSuperViewOnHide(true);
@@ -73,6 +76,7 @@ std::vector<std::shared_ptr<sd_LGProgressHUD>> sd_LGProgressHUD::allHUDsForView(
 }
 
 std::uint64_t sd_LGProgressHUD::hideAllHUDsForView(const os::ui::ViewPtr& view, bool animated) {
+  OS_DCHECK_ON_MAIN();
   const auto huds = allHUDsForView(view);
   for (const auto& hud : huds) {
     hud->setRemoveFromSuperViewOnHide(true);
@@ -98,6 +102,7 @@ void sd_LGProgressHUD::showAnimated(bool animated, Task task, os::dispatch::Queu
 }
 
 void sd_LGProgressHUD::cleanUp() {
+  OS_DCHECK_ON_MAIN();
   taskInProgress_ = false;
   hideAnimated(useAnimation());
 }
