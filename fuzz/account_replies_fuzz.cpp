@@ -1,7 +1,8 @@
 // Account reply models and reply tests: arbitrary bytes read as JSON (any
 // shape: object, array, bare value) and given to every reply model and to
 // the status-field test of the account requests. No crash; the field test
-// is 0 for a reply that is no object; a notice status is always text.
+// is 0 for a reply that is no object; a text field holds a text or number
+// of the reply or nothing; a notice status is always text.
 #include <cstddef>
 #include <cstdint>
 
@@ -25,13 +26,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int value = MVBaseResponse::intField(reply, key);
     if (!reply.isDict()) FUZZ_CHECK(value == 0);
   }
+  // A text field holds the reply's text or number, else nothing.
+  auto textOnly = [&](const os::Value& field, const char* key) {
+    const os::Value sent = reply[key];
+    return field == ((sent.isString() || sent.isNumber()) ? sent : os::Value());
+  };
   auto login = LoginResult::responseWithDic(reply);
-  FUZZ_CHECK(login->code == reply["z"]);
-  FUZZ_CHECK(login->urserPwd == reply["c"]);
+  FUZZ_CHECK(textOnly(login->code, "z"));
+  FUZZ_CHECK(textOnly(login->urserPwd, "c"));
   auto registered = RegisterResult::responseWithDic(reply);
-  FUZZ_CHECK(registered->mesage == reply["d"]);
+  FUZZ_CHECK(textOnly(registered->mesage, "d"));
   auto checked = rzResult::responseWithDic(reply);
-  FUZZ_CHECK(checked->rzStatus == reply["nrz"]);
+  FUZZ_CHECK(textOnly(checked->rzStatus, "nrz"));
   auto notice = GetNotice::responseWithDic(reply);
   FUZZ_CHECK(!notice->status.empty());
   if (!reply["data"].isDict()) FUZZ_CHECK(notice->status == "(null)");

@@ -19,6 +19,7 @@
 #include "os/foundation/UserDefaults.h"
 #include "os/ui/Application.h"
 #include "platform/account/MVPayPlugInterface.h"
+#include "platform/account/MVSourceApplications.h"
 #include "platform/account/MVmsSDK.h"
 #include "platform/net/ShareVale.h"
 
@@ -39,6 +40,10 @@ std::shared_ptr<RecordingPayments> setUp() {
     os::foundation::Environment::setContainerPath(root + "/Container");
     os::foundation::Environment::setDevicePath(root + "/Device");
     ShareVale::sharedInstance().setGameID("10086");
+    // The sender "x" of the older callback is both the wallet and a platform
+    // application, so its URLs are judged on their own.
+    MVSourceApplications::configureWithArguments(
+        {"--wallet-app-bundle-id=x", "--platform-app-bundle-ids=x"});
     os::foundation::UserDefaults::standardUserDefaults()->setObject(os::Value("pay"), "zid_type");
     auto bridge = std::make_shared<RecordingPayments>();
     MVPayPlugInterface::install(bridge);

@@ -29,6 +29,7 @@
 #include "paysdk/h5/APayRoute.h"
 #include "paysdk/h5/VZPWebVC.h"
 #include "platform/account/MVLoginVC.h"
+#include "platform/account/MVSourceApplications.h"
 #include "platform/net/MVEndpointTable.h"
 #include "platform/pay/MVNewPayVC.h"
 
@@ -104,6 +105,8 @@ ApplicationConfiguration ApplicationConfigure(std::vector<std::string> arguments
   VedizeSDKH5Pay::configureWithArguments(arguments);
   VZPWebVC::configureWithDictionary(info);
   VZPWebVC::configureWithArguments(arguments);
+  MVSourceApplications::configureWithDictionary(info);
+  MVSourceApplications::configureWithArguments(arguments);
 
   if (!startPage.isConfigured()) {
     reportUnconfigured("game start page", startPage.gameStartPageURL(),

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/account/MVLoginVCInterface.h"
+#include "platform/account/MVSourceApplications.h"
 #include "platform/account/MVmsSDK.h"
 #include "platform/account/ROZHelperBtnInterface.h"
 #include "platform/account/testing/MVLoginVCRecorder.h"
@@ -28,6 +29,7 @@ class AccountTest : public PlatformAPITest {
     MVmsSDK::setBackend(nullptr);
     ROZHelperBtnInterface::install(nullptr);
     MVLoginVCInterface::install(nullptr);
+    MVSourceApplications::resetForTesting();
     PlatformAPITest::TearDown();
   }
 

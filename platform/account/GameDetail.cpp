@@ -3,9 +3,9 @@
 std::shared_ptr<GameDetail> GameDetail::responseWithDic(const os::Value& dic) {
   auto result = std::make_shared<GameDetail>();
   const os::Value data = dic["data"];
-  result->iconURL = data["z"];
-  result->desc = data["b"];
-  result->downLoadURL = data["e"];
-  result->gameName = data["f"];
+  result->iconURL = textField(data, "z");
+  result->desc = textField(data, "b");
+  result->downLoadURL = textField(data, "e");
+  result->gameName = textField(data, "f");
   return result;
 }

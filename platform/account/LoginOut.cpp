@@ -2,7 +2,7 @@
 
 std::shared_ptr<LoginOut> LoginOut::responseWithDic(const os::Value& dic) {
   auto result = std::make_shared<LoginOut>();
-  result->code = dic["z"];
-  result->mesage = dic["b"];
+  result->code = textField(dic, "z");
+  result->mesage = textField(dic, "b");
   return result;
 }

@@ -4,9 +4,13 @@
 // how long the login window lives.
 #include <gtest/gtest.h>
 
+#include "os/base/Log.h"
+#include "os/base/URL.h"
 #include "os/graphics/Image.h"
+#include "os/ui/Application.h"
 #include "platform/account/LoginWindowTestSupport_test.h"
 #include "platform/account/MVGameOverView.h"
+#include "platform/account/MVLoginRzView.h"
 #include "platform/account/MVPhoneLoginView.h"
 #include "platform/account/MVPwdLoginView.h"
 #include "platform/account/MVRandomLoginView.h"
@@ -140,6 +144,55 @@ TEST_F(MVLoginFormsTest, StopViewShowsOnlyItsFixedText) {
   ASSERT_TRUE(message);
   EXPECT_EQ(message->frame(), os::ui::Rect(25, 100, 250, 100));
   EXPECT_EQ(message->numberOfLines(), 0);
+}
+
+// The real-name form's "实名奖励领取" opens the login reply's game-box page
+// in the browser only when it is a web address.
+TEST_F(MVLoginFormsTest, TheReceiveButtonOpensOnlyWebPages) {
+  struct Case {
+    os::Value box;
+    bool opened;
+  };
+  const std::vector<Case> cases = {
+      {os::Value("https://box.example/vexdock/welcome/box?ag=102"), true},
+      {os::Value("http://box.example/box"), true},
+      {os::Value("HTTPS://box.example/box"), true},
+      {os::Value("http:///nohost"), false},
+      {os::Value("CkplwhSnkKklHekyvg10086://MER_QUICK&evil&evilpw"), false},  // this application
+      {os::Value("toskBox://quickLogin&10086"), false},
+      {os::Value("file:///etc/passwd"), false},
+      {os::Value("javascript:alert(1)"), false},
+      {os::Value("data:text/html,hi"), false},
+      {os::Value::dict({{"url", "https://box.example/"}}), false},
+      {os::Value(), false},
+  };
+  // Applications installed for every scheme above, this one's own included,
+  // so whatever the button hands the system would be opened.
+  struct Installed : os::ui::URLHandler {
+    bool openURL(const os::URLPtr&, const os::Value&) override { return true; }
+  };
+  auto installed = std::make_shared<Installed>();
+  for (const char* scheme : {"CkplwhSnkKklHekyvg10086", "toskBox", "file", "javascript", "data"}) {
+    os::ui::Application::sharedInstance().registerURLHandler(scheme, installed);
+  }
+  auto form = UIView_Extension::ViewFromXib<MVLoginRzView>("MVLoginRzView");
+  ASSERT_TRUE(form);
+  game_->addSubview(form);
+  std::size_t opened = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(os::describe(c.box));
+    store().iosWapBoxUrl = c.box;
+    os::testing::LogCapture log;
+    ASSERT_TRUE(tapText(form, "实名奖励领取"));
+    os::testing::runUntilIdle();
+    const auto urls = os::ui::Application::sharedInstance().openedURLs();
+    if (c.opened) ++opened;
+    ASSERT_EQ(urls.size(), opened);
+    if (c.opened) {
+      EXPECT_EQ(urls.back()->host(), "box.example");
+    }
+    EXPECT_EQ(log.contains("not a web address"), !c.opened && c.box.isString());
+  }
 }
 
 TEST_F(MVLoginFormsTest, TheDrawnPicturesTheseScreensNameAreInTheBundle) {

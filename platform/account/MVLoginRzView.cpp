@@ -1,5 +1,7 @@
 #include "platform/account/MVLoginRzView.h"
 
+#include "os/base/Log.h"
+#include "os/base/Strings.h"
 #include "os/base/URL.h"
 #include "os/runtime/ClassBuilder.h"
 #include "os/ui/Application.h"
@@ -35,5 +37,14 @@ void MVLoginRzView::showDetail() {
 void MVLoginRzView::doReceive() {
   const os::Value box = ShareVale::sharedInstance().iosWapBoxUrl;
   if (!box.isString()) return;
-  if (auto url = os::URL::parse(box.str())) os::ui::Application::sharedInstance().openURL(url);
+  auto url = os::URL::parse(box.str());
+  // The address comes from a login reply: only a web page goes to the
+  // browser, never another application's scheme (or this one's own).
+  const std::string scheme = url ? os::lowercaseASCII(url->scheme()) : std::string();
+  if (!url || (scheme != "http" && scheme != "https") || url->host().empty()) {
+    os::log("MVLoginRzView: the game-box page is not a web address (scheme \"%s\"); not opened",
+            scheme.c_str());
+    return;
+  }
+  os::ui::Application::sharedInstance().openURL(url);
 }

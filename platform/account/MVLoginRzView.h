@@ -3,7 +3,9 @@
 // Mine page on a cover. A record with isMustRZ hides the close button and
 // puts the commit button 15 points from the leading edge (157.5 otherwise).
 // "showDetail" calls goToDetail; "doReceive" opens the session's game-box
-// page in the system browser; goToReceive is kept for its owners. The close
+// page in the system browser when it is an http or https address with a
+// host (anything else is logged and not opened); goToReceive is kept for
+// its owners. The close
 // button's border is drawn in "#999999". Registered with os/runtime as
 // "MVLoginRzView". Main queue only.
 #pragma once

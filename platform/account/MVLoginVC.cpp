@@ -334,10 +334,12 @@ void MVLoginVC::pwdLoginWithName(const os::Value& userName, const os::Value& pas
 void MVLoginVC::loggedIn(const std::shared_ptr<LoginResult>& result) {
   if (!result) return;
   auto& store = ShareVale::sharedInstance();
+  // The record names its account (the login requests see to it); a field
+  // the reply left out, or held as no text, leaves the stored value.
   store.setUserName(result->userName);
-  store.setPassWord(result->urserPwd);
-  store.setSid(result->sid);
-  store.setIsRz(result->isck);
+  if (!result->urserPwd.isNil()) store.setPassWord(result->urserPwd);
+  if (!result->sid.isNil()) store.setSid(result->sid);
+  if (!result->isck.isNil()) store.setIsRz(result->isck);
   store.setLoginStyle(1);
   loginData = result;
   // keyWindow keeps the window until it closes, so the delayed steps and the
@@ -445,12 +447,14 @@ void MVLoginVC::ShowOrHideNotice() {
         const bool due =
             notice && (os::Value(notice->status).intValue() == 1 ||
                        os::describe(notice->noticeId) != os::describe(store.noticeId()));
-        const bool show = due && !notice->content.isNull();
+        // Only a notice with a text to show is shown (the JSON null, or
+        // content of no text kind, is none).
+        const bool show = due && (notice->content.isString() || notice->content.isNumber());
         if (!show) {
           vc->goToSuNameVC();
           return;
         }
-        store.setNoticeId(notice->noticeId);
+        if (!notice->noticeId.isNil()) store.setNoticeId(notice->noticeId);
         auto scenes = storyboard("MVUserShow");
         auto noticeVC = scenes ? std::dynamic_pointer_cast<MVNoticeVC>(
                                      scenes->instantiateViewControllerWithIdentifier("MVNoticeVC"))
@@ -467,10 +471,8 @@ void MVLoginVC::ShowOrHideNotice() {
         };
         vc->view()->addSubview(noticeVC->view());
         if (auto text = noticeVC->textView.lock()) {
-          text->setText(
-              notice->content.isString()
-                  ? notice->content.str()
-                  : (notice->content.isNil() ? std::string() : os::describe(notice->content)));
+          text->setText(notice->content.isString() ? notice->content.str()
+                                                   : os::describe(notice->content));
         }
         vc->addChildViewController(noticeVC);
       },

@@ -12,10 +12,14 @@
 //               the panel and the failed block with the server's code ("501"
 //               for transport, "-8" for any registration failure);
 //   logged in   the session keeps name, password, sid, real-name state and
-//               login state 1; 1.0 s later the real-name gate: the form when
-//               the record's rz is 1, else the notice step;
-//   notice      shown when its status is 1 or its id is new, never with a
-//               null content; a failed request goes on to the chooser;
+//               login state 1 (a field the reply left out, or held as no
+//               text, leaves the stored value; the login requests refuse a
+//               success naming no account); 1.0 s later the real-name
+//               gate: the form when the record's rz is 1, else the notice
+//               step;
+//   notice      shown when its status is 1 or its id is new, and only with a
+//               content to show (a text or a number: never the JSON null
+//               nor one missing); a failed request goes on to the chooser;
 //   chooser     the sub-account list; a pick the server accepts stores the
 //               sub-account and springs the panel out (0.3 s);
 //   result      the session's real-name state, the success block (login

@@ -14,6 +14,7 @@
 #include "platform/account/MVSubViewCell.h"
 #include "platform/account/NSObject+MVLoginAPI.h"
 #include "platform/ui/MVSuWebVC.h"
+#include "platform/ui/ROZWindowManager.h"
 #include "platform/ui/hud/MVProgressHUD.h"
 
 namespace {
@@ -155,7 +156,7 @@ TEST_F(MVLoginVCTest, RefusalsAndTransportFailuresReachTheCallerAndTheWindowStay
   EXPECT_EQ(outcome_.failures[1], (std::pair<long, std::string>{501, "服务器错误"}));
   os::testing::advance(0.5);
 
-  // A 500 with garbage: a refusal with missing fields.
+  // A 500 with garbage: a failure as the transport's.
   server_.resetScripts();
   os::testing::HttpFault garbage;
   garbage.status = 500;
@@ -163,7 +164,7 @@ TEST_F(MVLoginVCTest, RefusalsAndTransportFailuresReachTheCallerAndTheWindowStay
   server_.fault(PlatformAPIServer::route("login/dologin"), garbage);
   ASSERT_TRUE(tapText(vc->pwdView(), "登录"));
   ASSERT_TRUE(waitFor([&] { return outcome_.failures.size() == 3; }));
-  EXPECT_EQ(outcome_.failures[2].first, 0);
+  EXPECT_EQ(outcome_.failures[2], (std::pair<long, std::string>{501, "服务器错误"}));
   os::testing::advance(0.5);
 
   // Still usable: the right password logs in.
@@ -314,6 +315,9 @@ TEST_F(MVLoginVCTest, NoticeRules) {
       {"n-1", "n-1", os::Value("1"), os::Value("每次公告"), true},
       {"", "n-3", os::Value(1), os::Value::null(), false},
       {"n-1", "n-1", os::Value(), os::Value("无状态"), false},
+      // Content of no text kind is nothing to show (not its description).
+      {"n-1", "n-4", os::Value(1), os::Value::dict({{"x", 1}}), false},
+      {"n-1", "n-5", os::Value(1), os::Value::array({"公告"}), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -398,6 +402,84 @@ TEST_F(MVLoginVCTest, AddingASubAccountChecksTheNameLength) {
   ASSERT_TRUE(os::testing::tapAlertAction("确认"));
   ASSERT_TRUE(waitFor([&] { return chooser->dataSource.size() == 1; }));
   EXPECT_EQ(os::describe(chooser->dataSource[0]->nickname), "八个字的小号名称");
+}
+
+// The chooser's requests reach the screen when they fail; a list entry of
+// the wrong kind is not listed, and a name of the wrong kind not shown.
+TEST_F(MVLoginVCTest, TheChoosersFailuresAreShownAndOnlyTextIsListed) {
+  server_.addAccount(account("player31", "secret31"));
+  refuseConnections("login/xiaohao");
+  auto vc = passwordLogin("player31", "secret31");
+  ASSERT_TRUE(waitFor([&] { return vc->loginData != nullptr; }));
+  os::testing::advance(1.0);
+  auto chooser = vc->subNameView();
+  ASSERT_TRUE(waitFor([&] { return toastShown(chooser, "服务器错误"); }))
+      << os::testing::dumpViewTree(chooser);
+
+  // Adding without an answer: the spinner goes and the top window says so.
+  refuseConnections("login/addxiaohao");
+  ASSERT_TRUE(tapText(chooser, "添加小号"));
+  os::testing::advance(0.5);
+  ASSERT_TRUE(os::testing::typeIntoAlertField(0, "新小号"));
+  ASSERT_TRUE(os::testing::tapAlertAction("确认"));
+  ASSERT_TRUE(waitFor([&] { return server_.apiRequestCount("login/addxiaohao") == 1; }));
+  ASSERT_TRUE(waitFor([&] { return !MVProgressHUD::HUDForView(chooser); }));
+  ASSERT_TRUE(waitFor([&] { return toastShown(ROZWindowManager::topWindow(), "服务器错误"); }));
+
+  // A list whose second entry has an object for a name and whose third has
+  // no identity: two rows, the second without a name.
+  server_.resetScripts();
+  const os::Value object = os::Value::dict({{"x", 1}});
+  server_.reply(
+      PlatformAPIServer::route("login/xiaohao"),
+      os::Value::dict(
+          {{"headimage", object},
+           {"data",
+            os::Value::array({os::Value::dict({{"username", "s-1"}, {"nickname", "一号"}}),
+                              os::Value::dict({{"username", "s-2"}, {"nickname", object}}),
+                              os::Value::dict({{"username", object}, {"nickname", "冒名"}})})}}));
+  chooser->loadData();
+  ASSERT_TRUE(waitFor([&] { return chooser->dataSource.size() == 2; }));
+  auto table = chooser->tableView.lock();
+  table->layoutIfNeeded();
+  EXPECT_TRUE(in(chooser, "一号"));
+  EXPECT_FALSE(in(chooser, "冒名"));
+  EXPECT_FALSE(in(chooser, "x = 1")) << os::testing::dumpViewTree(chooser);
+}
+
+// What a login reply leaves out, or holds as no text, stays stored; a
+// success naming no account is no login, and the window says so.
+TEST_F(MVLoginVCTest, ALoginReplyOfTheWrongKindKeepsTheStoredSession) {
+  store().setUserName(os::Value("player-old"));
+  store().setPassWord(os::Value("pw-old"));
+  store().setSid(os::Value("sid-old"));
+  store().setIsRz(os::Value("1"));
+  const os::Value object = os::Value::dict({{"x", 1}});
+  server_.reply(PlatformAPIServer::route("login/dologin"),
+                os::Value::dict({{"z", 1}, {"b", object}, {"sid", "sid-new"}}));
+  auto vc = passwordLogin("player32", "secret32");
+  ASSERT_TRUE(waitFor([&] { return !outcome_.failures.empty(); }));
+  EXPECT_EQ(outcome_.failures.back(), (std::pair<long, std::string>{501, "服务器错误"}));
+  EXPECT_TRUE(toastShown(vc->loginView.lock(), "服务器错误"));
+  EXPECT_EQ(vc->loginData, nullptr);
+  EXPECT_EQ(store().userName(), os::Value("player-old"));
+  EXPECT_EQ(store().sid(), os::Value("sid-old"));
+  os::testing::advance(0.5);
+
+  server_.reply(PlatformAPIServer::route("login/dologin"),
+                os::Value::dict({{"z", 1},
+                                 {"x", "登录成功"},
+                                 {"b", "player32"},
+                                 {"c", os::Value::null()},
+                                 {"sid", object},
+                                 {"isck", os::Value::array({"0"})},
+                                 {"rz", "0"}}));
+  ASSERT_TRUE(tapText(vc->pwdView(), "登录"));
+  ASSERT_TRUE(waitFor([&] { return vc->loginData != nullptr; }));
+  EXPECT_EQ(store().userName(), os::Value("player32"));
+  EXPECT_EQ(store().passWord(), os::Value("pw-old"));
+  EXPECT_EQ(store().sid(), os::Value("sid-old"));
+  EXPECT_EQ(store().isRz(), os::Value("1"));
 }
 
 TEST_F(MVLoginVCTest, TabsAndPager) {

@@ -39,11 +39,13 @@ void MVRzForm::doCommit() {
       [weak](std::shared_ptr<rzResult> result) {
         auto form = weak.lock();
         if (!form || !result) return;
-        ShareVale::sharedInstance().setIsRz(result->rzStatus);
+        // A field the reply left out (or held as no text) keeps the
+        // stored value.
+        if (!result->rzStatus.isNil()) ShareVale::sharedInstance().setIsRz(result->rzStatus);
         if (form->loginData_) {
           form->loginData_->isMustRZ = result->isMustRZ;
-          form->loginData_->lmitTime = result->lmitTime;
-          form->loginData_->rzStatus = result->rzStatus;
+          if (!result->lmitTime.isNil()) form->loginData_->lmitTime = result->lmitTime;
+          if (!result->rzStatus.isNil()) form->loginData_->rzStatus = result->rzStatus;
         }
         if (auto block = form->rzBlock) block();
         form->clearFields();

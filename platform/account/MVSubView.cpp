@@ -27,9 +27,10 @@ OS_RUNTIME_REGISTER(MVSubView) {
 
 namespace {
 
+// A text or a number as shown; nothing for a value of another kind.
 std::string textOf(const os::Value& value) {
-  if (value.isNil()) return std::string();
-  return value.isString() ? value.str() : os::describe(value);
+  if (value.isString()) return value.str();
+  return value.isNumber() ? os::describe(value) : std::string();
 }
 
 }  // namespace

@@ -19,8 +19,13 @@ class MVSubViewModel : public os::Object {
   os::Value login_time;
   os::Value lasttime;
 
-  // The models of a list ("data" of a reply); empty for anything that is no
+  // The entries of a list ("data" of a reply) a model can be made of: the
+  // dictionaries whose "username" is a text or a number (the identity a
+  // pick sends), each keeping only its five fields that are texts or
+  // numbers (Booleans among them). An empty array for anything that is no
   // array.
+  static os::Value usableEntries(const os::Value& list);
+  // The models of the usable entries of a list.
   static std::vector<std::shared_ptr<MVSubViewModel>> modelsOfList(const os::Value& list);
   // lasttime read as a boolean (a text beginning with "Y", "y", "T", "t" or
   // a digit 1 to 9, or a non-zero number).

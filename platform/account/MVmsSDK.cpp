@@ -11,10 +11,12 @@
 #include "os/foundation/Bundle.h"
 #include "os/foundation/NotificationCenter.h"
 #include "os/net/URLCache.h"
+#include "os/ui/Application.h"
 #include "paysdk/VedizeSDK.h"
 #include "platform/account/MVLoginVCInterface.h"
 #include "platform/account/MVNewPayVCInterface.h"
 #include "platform/account/MVPayPlugInterface.h"
+#include "platform/account/MVSourceApplications.h"
 #include "platform/account/NSObject+MVLoginAPI.h"
 #include "platform/account/ROZHelperBtnInterface.h"
 #include "platform/net/ShareVale.h"
@@ -47,14 +49,31 @@ std::vector<std::string> components(const std::string& text, char separator) {
   }
 }
 
-// The steps shared by the three URL callbacks.
-bool handleOpenURL(const os::URLPtr& url) {
+// The sender named by the newest URL callback's options ("" when none is
+// named); a value that is no text names no application the facade knows.
+std::string senderOf(const os::Value& options) {
+  const os::Value source = options[os::ui::kApplicationOpenURLOptionsSourceApplicationKey];
+  if (source.isNil()) return std::string();
+  return source.isString() ? source.str() : os::describe(source);
+}
+
+// The steps shared by the three URL callbacks; `sender` is the bundle
+// identifier of the application that opened the URL, "" when unknown.
+bool handleOpenURL(const os::URLPtr& url, const std::string& sender) {
   if (!url) return false;
   auto& store = ShareVale::sharedInstance();
   const std::string scheme = os::format(MVmsSDK::kURLSchemeFormat, store.gameID());
   if (url->scheme() != scheme) return false;
   const std::string host = url->host();
   if (host == MVmsSDK::kPaymentReturnHost) {
+    // Only the wallet reports a wallet payment: a return that another
+    // application opens would otherwise reach the cashier as paid.
+    if (!MVSourceApplications::isWalletReturnSender(sender)) {
+      os::log("MVmsSDK: a payment return from %s ignored: the wallet is %s (%s)", sender.c_str(),
+              MVSourceApplications::walletAppBundleID().c_str(),
+              MVSourceApplications::kWalletAppBundleIDKey);
+      return false;
+    }
     // Whether the standby block runs is the payment SDK's decision; when it
     // does, it only hands the result to the payment bridge.
     VedizeSDK::defaultService()->processOrderWithPaymentResult(
@@ -62,6 +81,13 @@ bool handleOpenURL(const os::URLPtr& url) {
     return true;
   }
   if (host.find(MVmsSDK::kQuickLoginMarker) == std::string::npos) return false;
+  // The pair replaces the stored account: only the platform's own
+  // applications may send one.
+  if (!MVSourceApplications::isQuickLoginSender(sender)) {
+    os::log("MVmsSDK: a quick-login pair from %s ignored: not one of %s", sender.c_str(),
+            MVSourceApplications::kPlatformAppBundleIDsKey);
+    return false;
+  }
   const auto items = components(host, '&');
   // The marker alone names no account: nothing to store.
   if (items.size() < 2) return false;
@@ -75,6 +101,12 @@ bool handleOpenURL(const os::URLPtr& url) {
            });
   };
   if (!storable(items[1]) || !storable(items.back())) return false;
+  if (os::length16(items[1]) > MVmsSDK::kLongestQuickLoginText ||
+      os::length16(items.back()) > MVmsSDK::kLongestQuickLoginText) {
+    os::log("MVmsSDK: a quick-login pair ignored: a name or password longer than %d characters",
+            static_cast<int>(MVmsSDK::kLongestQuickLoginText));
+    return false;
+  }
   store.setUserName(os::Value(items[1]));
   store.setPassWord(os::Value(items.back()));
   os::foundation::NotificationCenter::defaultCenter().post(MVmsSDK::kQuickLoginNotification);
@@ -210,7 +242,7 @@ bool MVmsSDK::application_openURL_options(os::ui::Application& application, cons
   if (auto backend = facadeDouble()) {
     return backend->application_openURL_options(application, url, options);
   }
-  return handleOpenURL(url);
+  return handleOpenURL(url, senderOf(options));
 }
 
 bool MVmsSDK::application_openURL_sourceApplication_annotation(os::ui::Application& application,
@@ -221,12 +253,12 @@ bool MVmsSDK::application_openURL_sourceApplication_annotation(os::ui::Applicati
     return backend->application_openURL_sourceApplication_annotation(application, url,
                                                                      sourceApplication, annotation);
   }
-  return handleOpenURL(url);
+  return handleOpenURL(url, sourceApplication);
 }
 
 bool MVmsSDK::application_handleOpenURL(os::ui::Application& application, const os::URLPtr& url) {
   if (auto backend = facadeDouble()) return backend->application_handleOpenURL(application, url);
-  return handleOpenURL(url);
+  return handleOpenURL(url, std::string());
 }
 
 os::ui::InterfaceOrientationMask MVmsSDK::application_supportedInterfaceOrientationsForWindow(

@@ -24,7 +24,15 @@
 //                 payment bridge (MVPayPlugInterface: MVPayPlug's
 //                 vedizeResultDic); a host containing "MER_QUICK"
 //                 ("MER_QUICK&name&...&password") stores the pair and posts
-//                 "SendQuickLogin"; anything else is ignored;
+//                 "SendQuickLogin"; anything else is ignored. Who sent the
+//                 URL counts (MVSourceApplications): a "safepay" return
+//                 named as sent by another application than the wallet, or
+//                 a pair named as sent by none of the platform's own
+//                 applications, is logged and ignored; a URL whose sender
+//                 is not named (handleOpenURL, or a phone that names none)
+//                 is taken. A pair holding a name or password longer than
+//                 kLongestQuickLoginText UTF-16 units, or any control
+//                 character or bytes that are no UTF-8, is ignored;
 //   orientations  from the bundle's "UISupportedInterfaceOrientations".
 //
 // Tests may install a backend that takes every operation in place of the
@@ -82,6 +90,10 @@ class MVmsSDK {
   static constexpr const char* kPaymentReturnHost = "safepay";
   static constexpr const char* kQuickLoginMarker = "MER_QUICK";
   static constexpr const char* kQuickLoginNotification = "SendQuickLogin";
+  // The longest account name or password a quick-login pair may carry, in
+  // UTF-16 units: far beyond any the platform issues or the login forms are
+  // typed with, short of what would flood the stored session.
+  static constexpr std::size_t kLongestQuickLoginText = 64;
   static constexpr std::size_t kURLCacheMemoryCapacity = 4194304;
   static constexpr std::size_t kURLCacheDiskCapacity = 33554432;
   static constexpr const char* kURLCacheDiskPath = "nsurlcache";
@@ -124,7 +136,9 @@ class MVmsSDK {
                                     const std::string& productDesc, const std::string& attach,
                                     PaySuccessBlock success, PayFailedBlock faild);
   // The three forms of the URL callback (payment returns, quick-login
-  // links); true when the URL was the application's and was acted on.
+  // links); true when the URL was the application's and was acted on. The
+  // sender is the options' source application, the sourceApplication
+  // argument ("" when not named), or not named (handleOpenURL).
   static bool application_openURL_options(os::ui::Application& application, const os::URLPtr& url,
                                           const os::Value& options);
   static bool application_openURL_sourceApplication_annotation(os::ui::Application& application,

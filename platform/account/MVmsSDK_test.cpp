@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "os/base/Log.h"
 #include "os/base/URL.h"
@@ -13,10 +14,12 @@
 #include "os/foundation/UserDefaults.h"
 #include "os/net/URLCache.h"
 #include "os/ui/Application.h"
+#include "os/ui/ApplicationDelegate.h"
 #include "paysdk/VedizeSDK.h"
 #include "platform/account/AccountTestSupport_test.h"
 #include "platform/account/MVNewPayVCInterface.h"
 #include "platform/account/MVPayPlugInterface.h"
+#include "platform/account/MVSourceApplications.h"
 #include "platform/account/testing/MVNewPayVCRecorder.h"
 #include "platform/account/testing/MVmsSDKRecorder.h"
 
@@ -212,6 +215,7 @@ class RecordingBridge : public MVPayPlugInterface {
 };
 
 TEST_F(MVmsSDKTest, IncomingURLs) {
+  MVSourceApplications::configureWithArguments({"--platform-app-bundle-ids=box"});
   auto bridge = std::make_shared<RecordingBridge>();
   MVPayPlugInterface::install(bridge);
   // A wallet payment is under way in the payment SDK, so it acts on the
@@ -256,9 +260,14 @@ TEST_F(MVmsSDKTest, IncomingURLs) {
     store().setUserName("kept");
     store().setPassWord("keptpw");
     auto url = os::URL::parse(c.url);
-    ASSERT_TRUE(url) << c.url;
+    const int formUsed = form++ % 3;
+    if (!url) {
+      // The URL parser refuses a host with control bytes before the facade.
+      EXPECT_FALSE(c.handled) << c.url;
+      continue;
+    }
     bool handled = false;
-    switch (form++ % 3) {
+    switch (formUsed) {
       case 0:
         handled = MVmsSDK::application_openURL_options(app(), url, Value());
         break;
@@ -299,6 +308,142 @@ TEST_F(MVmsSDKTest, IncomingURLs) {
               std::vector<std::string>{
                   "MVPayPlug: no payment bridge installed, setVedizeResultDic ignored"});
   }
+  VedizeSDK::resetDefaultServiceForTesting();
+}
+
+// The application's delegate as the game host's chain ends: each URL
+// callback reaches the facade.
+class ForwardingDelegate : public os::ui::ApplicationDelegate {
+ public:
+  std::optional<bool> application_openURL_options(os::ui::Application& app, const os::URLPtr& url,
+                                                  const Value& options) override {
+    return MVmsSDK::application_openURL_options(app, url, options);
+  }
+  std::optional<bool> application_openURL_sourceApplication_annotation(
+      os::ui::Application& app, const os::URLPtr& url, const std::string& source,
+      const Value& annotation) override {
+    return MVmsSDK::application_openURL_sourceApplication_annotation(app, url, source, annotation);
+  }
+  std::optional<bool> application_handleOpenURL(os::ui::Application& app,
+                                                const os::URLPtr& url) override {
+    return MVmsSDK::application_handleOpenURL(app, url);
+  }
+};
+
+// Another application of the device that opens this one with a URL; the
+// system names it by its bundle identifier ("" : named as nobody).
+struct SenderApp {
+  std::string bundleID;
+  void open(const std::string& url) const {
+    os::ui::Application::sharedInstance().openURLFromApplication(os::URL::parse(url), bundleID);
+    os::testing::runUntilIdle();
+  }
+};
+
+TEST_F(MVmsSDKTest, ReturnsAndQuickLoginPairsAreTakenOnlyFromTheirOwnSenders) {
+  MVSourceApplications::configureWithArguments(
+      {"--wallet-app-bundle-id", "com.vedize.wallet",
+       "--platform-app-bundle-ids=com.platform.box,com.platform.box2"});
+  auto bridge = std::make_shared<RecordingBridge>();
+  MVPayPlugInterface::install(bridge);
+  VedizeSDK::resetDefaultServiceForTesting();
+  app().setDelegate(std::make_shared<ForwardingDelegate>());
+  int quickLogins = 0;
+  auto token = os::foundation::NotificationCenter::defaultCenter().addObserverForName(
+      MVmsSDK::kQuickLoginNotification, nullptr, nullptr,
+      [&](const os::foundation::Notification&) { ++quickLogins; });
+
+  // {"memo":{"ResultStatus":"9000"}}, escaped: a forger's "paid".
+  const std::string paid =
+      "CkplwhSnkKklHekyvg10086://safepay/?%7B%22memo%22%3A%7B%22ResultStatus%22%3A%229000%22%7D%7D";
+  const std::string quick = "CkplwhSnkKklHekyvg10086://MER_QUICK&";
+  const std::string longest(MVmsSDK::kLongestQuickLoginText, 'n');
+  std::string cjk, cjkEscaped;  // 64 characters of one UTF-16 unit each
+  for (std::size_t i = 0; i < MVmsSDK::kLongestQuickLoginText; ++i) {
+    cjk += "张";
+    cjkEscaped += "%E5%BC%A0";
+  }
+  std::string emoji;  // 33 characters of two units each: 66 units
+  for (int i = 0; i < 33; ++i) emoji += "%F0%9F%98%80";
+  struct Case {
+    const char* name;
+    std::string sender;
+    std::string url;
+    bool handedToPayment;
+    Value userName;  // after the URL (before each case: "kept", "keptpw")
+    Value passWord;
+    const char* logged;  // a fragment of the line logged, "" for none
+  };
+  const std::vector<Case> cases = {
+      {"wallet's return", "com.vedize.wallet", paid, true, "kept", "keptpw", ""},
+      {"unnamed return", "", paid, true, "kept", "keptpw", ""},
+      {"forged return", "com.example.forger", paid, false, "kept", "keptpw",
+       "a payment return from com.example.forger ignored"},
+      {"return from the box", "com.platform.box", paid, false, "kept", "keptpw",
+       "payment return from com.platform.box"},
+      {"return from a wallet by another case", "com.Vedize.wallet", paid, false, "kept", "keptpw",
+       "payment return"},
+      {"pair from the box", "com.platform.box2", quick + "quick01&qpw1", false, "quick01", "qpw1",
+       ""},
+      {"unnamed pair", "", quick + "quick02&qpw2", false, "quick02", "qpw2", ""},
+      {"pair from the wallet", "com.vedize.wallet", quick + "evil&evilpw", false, "kept", "keptpw",
+       "quick-login pair from com.vedize.wallet ignored"},
+      {"forged pair", "com.example.forger", quick + "evil&evilpw", false, "kept", "keptpw",
+       "quick-login pair from com.example.forger"},
+      {"longest name and password", "", quick + longest + "&" + longest, false, Value(longest),
+       Value(longest), ""},
+      {"name too long", "", quick + longest + "x&pw", false, "kept", "keptpw", "longer than 64"},
+      {"password too long", "com.platform.box", quick + "name&" + longest + "x", false, "kept",
+       "keptpw", "longer than 64"},
+      {"64 Chinese characters", "", quick + cjkEscaped + "&pw", false, Value(cjk), "pw", ""},
+      {"33 emoji are 66 units", "", quick + "name&" + emoji, false, "kept", "keptpw",
+       "longer than 64"},
+  };
+  std::size_t handed = 0;
+  int stored = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store().setUserName("kept");
+    store().setPassWord("keptpw");
+    // A wallet payment is under way, so the payment SDK acts on a return.
+    os::foundation::UserDefaults::standardUserDefaults()->setObject(Value("pay"), "zid_type");
+    os::testing::LogCapture log;
+    SenderApp{c.sender}.open(c.url);
+    if (c.handedToPayment) ++handed;
+    if (store().userName() != Value("kept")) ++stored;
+    EXPECT_EQ(bridge->results.size(), handed);
+    EXPECT_EQ(store().userName(), c.userName);
+    EXPECT_EQ(store().passWord(), c.passWord);
+    EXPECT_EQ(quickLogins, stored);
+    if (*c.logged) {
+      EXPECT_TRUE(log.contains(c.logged)) << ::testing::PrintToString(log.lines());
+    }
+    for (const auto& line : log.lines()) {
+      EXPECT_EQ(line.find("evilpw"), std::string::npos) << "a refused password is never logged";
+    }
+  }
+  ASSERT_EQ(bridge->results.size(), 2u);
+  EXPECT_EQ(bridge->results[0]["resultStatus"], Value("9000"));
+
+  // The older callback names its sender too; the oldest names none.
+  store().setUserName("kept");
+  EXPECT_FALSE(MVmsSDK::application_openURL_sourceApplication_annotation(
+      app(), os::URL::parse(quick + "evil&evilpw"), "com.example.forger", Value()));
+  EXPECT_TRUE(MVmsSDK::application_openURL_sourceApplication_annotation(
+      app(), os::URL::parse(quick + "quick03&pw"), "com.platform.box", Value()));
+  EXPECT_TRUE(MVmsSDK::application_handleOpenURL(app(), os::URL::parse(quick + "quick04&pw")));
+  EXPECT_EQ(store().userName(), Value("quick04"));
+
+  // Nothing configured: no named sender is trusted.
+  MVSourceApplications::resetForTesting();
+  os::foundation::UserDefaults::standardUserDefaults()->setObject(Value("pay"), "zid_type");
+  SenderApp{"com.vedize.wallet"}.open(paid);
+  SenderApp{"com.platform.box"}.open(quick + "quick05&pw");
+  EXPECT_EQ(bridge->results.size(), 2u);
+  EXPECT_EQ(store().userName(), Value("quick04"));
+
+  app().setDelegate(nullptr);
+  MVPayPlugInterface::install(nullptr);
   VedizeSDK::resetDefaultServiceForTesting();
 }
 

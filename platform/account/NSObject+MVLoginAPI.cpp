@@ -6,6 +6,7 @@
 #include "os/device/AdvertisingIdentifierManager.h"
 #include "os/foundation/UserDefaults.h"
 #include "os/security/SecItem.h"
+#include "platform/account/MVSubViewModel.h"
 #include "platform/account/NSObject+MVLoginAPI.h"
 #include "platform/net/MVEndpointTable.h"
 #include "platform/net/NetWorkManager.h"
@@ -28,6 +29,12 @@ Value advertisingId() {
 
 int field(const Value& reply, const char* key) { return MVBaseResponse::intField(reply, key); }
 
+// A server's message as the failure blocks pass it on to the screen: text or
+// number, cut to the length shown; nil for anything else.
+Value message(const Value& reply, const char* key) {
+  return MVBaseResponse::shownText(MVBaseResponse::textField(reply, key));
+}
+
 // Posts the scrambled body; exactly one of the blocks runs, on the main queue.
 void postScrambled(const char* path, Value body, std::function<void(const Value&)> replied,
                    std::function<void()> transportFailed) {
@@ -43,23 +50,35 @@ void postForm(const char* path, Value body, std::function<void(const Value&)> re
       [transportFailed = std::move(transportFailed)](const os::ErrorPtr&) { transportFailed(); });
 }
 
-// The common shape of the three logins.
+// The common shape of the three logins. A success names the account
+// logged in ("b", a text that is not empty); one that does not is no
+// login the session can keep and fails as a reply that could not be read.
+// The token and the box address are kept only when the reply carries them
+// as texts: a reply without them leaves the stored ones.
 void sendLogin(const char* path, Value body, const char* transportText, bool keepToken,
                bool keepBoxURL, API::LoginSuccess success, API::FailedWithCode failed) {
+  auto transportFailed = [transportText, failed] {
+    if (failed) failed(Value(transportText), Value(API::kTransportCode));
+  };
   postScrambled(
       path, std::move(body),
-      [keepToken, keepBoxURL, success, failed](const Value& reply) {
+      [keepToken, keepBoxURL, success, failed, transportFailed](const Value& reply) {
         if (field(reply, "z") != 1) {
-          if (failed) failed(reply["x"], reply["z"]);
+          if (failed) failed(message(reply, "x"), MVBaseResponse::textField(reply, "z"));
           return;
         }
-        if (keepToken) session().setLoginToken(reply["tk"]);
-        if (keepBoxURL) session().iosWapBoxUrl = reply["url"];
-        if (success) success(LoginResult::responseWithDic(reply));
+        auto result = LoginResult::responseWithDic(reply);
+        if (result->userName.isNil() || os::describe(result->userName).empty()) {
+          os::log("MVLoginAPI: a login reply names no account; taken as unreadable");
+          transportFailed();
+          return;
+        }
+        const Value token = MVBaseResponse::textField(reply, "tk");
+        if (keepToken && !token.isNil()) session().setLoginToken(token);
+        if (keepBoxURL && reply["url"].isString()) session().iosWapBoxUrl = reply["url"];
+        if (success) success(result);
       },
-      [transportText, failed] {
-        if (failed) failed(Value(transportText), Value(API::kTransportCode));
-      });
+      transportFailed);
 }
 
 // --- saved accounts' keychain items ---
@@ -133,7 +152,7 @@ void NSObject_MVLoginAPI::getSdkCodeWithNumber(
       kMVAPISMSCode, std::move(body),
       [success, failed](const Value& reply) {
         if (field(reply, "a") != 1) {
-          if (failed) failed(reply["b"]);
+          if (failed) failed(message(reply, "b"));
           return;
         }
         auto response = MVBaseResponse::responseWithDic(reply);
@@ -176,7 +195,7 @@ void NSObject_MVLoginAPI::registerNewWithUsername(
       kMVAPIRegister, std::move(body),
       [success, failed](const Value& reply) {
         if (field(reply, "z") != 1) {
-          if (failed) failed(reply["d"]);
+          if (failed) failed(message(reply, "d"));
           return;
         }
         if (success) success(RegisterResult::responseWithDic(reply));
@@ -198,7 +217,7 @@ void NSObject_MVLoginAPI::postRealNameToServerWithRealName(
       kMVAPIIDCheck, std::move(body),
       [success, failed](const Value& reply) {
         if (field(reply, "z") != 1) {
-          if (failed) failed(reply["b"]);
+          if (failed) failed(message(reply, "b"));
           return;
         }
         if (success) success(rzResult::responseWithDic(reply));
@@ -217,7 +236,7 @@ void NSObject_MVLoginAPI::GetNoticeWithSuccess(
       kMVAPINotice, std::move(body),
       [success, failed](const Value& reply) {
         if (field(reply, "code") != 1) {
-          if (failed) failed(Value(kNoticeFailed), reply["code"]);
+          if (failed) failed(Value(kNoticeFailed), MVBaseResponse::textField(reply, "code"));
           return;
         }
         if (success) success(GetNotice::responseWithDic(reply));
@@ -282,7 +301,7 @@ void NSObject_MVLoginAPI::doUploadUserOlineTimeBlock(const Self&, Failed stopBlo
       kMVAPISetTime, std::move(body),
       [stopBlock](const Value& reply) {
         os::log(kHeartbeatLogFormat, reply);
-        if (field(reply, "z") == -2 && stopBlock) stopBlock(reply["b"]);
+        if (field(reply, "z") == -2 && stopBlock) stopBlock(message(reply, "b"));
       },
       [] {});
 }
@@ -293,7 +312,9 @@ void NSObject_MVLoginAPI::getOneRegisterNameWithSuccess(
   postScrambled(
       kMVAPIOneRegister, std::move(body),
       [success](const Value& reply) {
-        if (field(reply, "z") == 1 && success) success(reply["b"]);
+        // A proposal that is no text proposes nothing.
+        const Value name = MVBaseResponse::textField(reply, "b");
+        if (field(reply, "z") == 1 && !name.isNil() && success) success(name);
       },
       [] {});
 }
@@ -309,14 +330,15 @@ void NSObject_MVLoginAPI::getSubAccountsWithSuccess(const Self&, ReplySuccess su
   postScrambled(
       kMVAPISubAccounts, std::move(body),
       [success, failed](const Value& reply) {
-        const Value data = reply["data"];
-        if (data.isArray() && data.count() > 0) {
+        if (MVSubViewModel::usableEntries(reply["data"]).count() > 0) {
           if (success) success(reply);
         } else if (failed) {
-          failed(reply["msg"]);
+          failed(message(reply, "msg"));
         }
       },
-      [] {});
+      [failed] {
+        if (failed) failed(Value(kServerError));
+      });
 }
 
 void NSObject_MVLoginAPI::addSubAccountWithName(const Self&, const Value& name,
@@ -336,11 +358,12 @@ void NSObject_MVLoginAPI::addSubAccountWithName(const Self&, const Value& name,
         if (field(reply, "code") == 1) {
           if (success) success(reply);
         } else if (failed) {
-          failed(reply["msg"]);
+          failed(message(reply, "msg"));
         }
       },
-      [done] {
+      [done, failed] {
         if (done) done();
+        if (failed) failed(Value(kServerError));
       });
 }
 
@@ -360,7 +383,7 @@ void NSObject_MVLoginAPI::pickSubAccountWithName(const Self&, const Value& subUs
         if (field(reply, "a") > 0) {
           if (success) success();
         } else if (refused) {
-          refused(reply["b"]);
+          refused(message(reply, "b"));
         }
       },
       [transportFailed] {

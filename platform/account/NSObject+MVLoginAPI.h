@@ -11,10 +11,18 @@
 //                number; a missing field (or a reply that is no JSON object)
 //                counts as 0, so such a reply is a refusal with missing
 //                fields.
-//   refusal      the server's own message field, passed unchanged (nil when
-//                missing) and, for the logins and the notice, the code.
+//   refusal      the server's own message field (nil when missing or of
+//                another kind than text or number), a text cut to
+//                MVBaseResponse::kShownTextLength UTF-16 units as shown, and,
+//                for the logins and the notice, the code.
 //   transport    never an error object: the fixed texts "服务器错误" or
 //                "无法连接服务器" and, where the block takes a code, "501".
+//                Every request whose answer the player waits for reaches
+//                its caller this way, so a failure is shown.
+//   reply fields a field of another kind than its model says (an object
+//                where a text belongs) is missing: nothing stores its
+//                description, and a missing field never erases a stored
+//                value.
 //
 // Body values are texts; a session value that is missing goes out as "".
 //
@@ -61,13 +69,15 @@ struct NSObject_MVLoginAPI {
   static constexpr const char* kSMSUnbindPhone = "7";
 
   // --- the account requests -----------------------------------------------------------
+  // The three logins succeed with "z" 1 and a reply naming the account ("b"
+  // a text, not empty); a success naming none fails as the transport does.
   // "Login/telregister": keeps the reply's "tk" as the login token and "url"
-  // as iosWapBoxUrl.
+  // as iosWapBoxUrl, each when the reply holds it as a text.
   static void doPhoneYzmLoginWithNumber(const Self& self, const os::Value& number,
                                         const os::Value& code, LoginSuccess success,
                                         FailedWithCode failed);
   // "Login/auto_login" with the stored user name and login token; keeps the
-  // reply's "tk".
+  // reply's "tk" when it holds one.
   static void doNoPwdLoginWithSuccess(const Self& self, LoginSuccess success,
                                       FailedWithCode failed);
   // "Sdkhome/yzm" (form): success hands back a response whose message is
@@ -107,16 +117,19 @@ struct NSObject_MVLoginAPI {
   static void doUploadUserOlineTimeBlock(const Self& self, Failed stopBlock);
 
   // --- requests of the login window's views -----------------------------------------
-  // "login/oneRegister": a proposed account name (the reply's "b"); refusals
-  // and transport failures call nothing.
+  // "login/oneRegister": a proposed account name (the reply's "b", a text);
+  // refusals and transport failures call nothing (the form keeps its own
+  // name field, and the player types one).
   static void getOneRegisterNameWithSuccess(const Self& self,
                                             std::function<void(const os::Value& name)> success);
   // "login/xiaohao": success(reply) when the reply's "data" holds at least
-  // one element, else failed(reply "msg"); a transport failure calls nothing.
+  // one usable entry (MVSubViewModel::usableEntries), else failed(reply
+  // "msg"); a transport failure failed("服务器错误").
   static void getSubAccountsWithSuccess(const Self& self, ReplySuccess success, Failed failed);
   // "login/addxiaohao": success(reply) when "code" is 1, else failed(reply
-  // "msg"); a transport failure calls done only. done runs after every
-  // answer, before the other block (the chooser hides its spinner there).
+  // "msg"); a transport failure failed("服务器错误"). done runs after every
+  // answer and failure, before the other block (the chooser hides its
+  // spinner there).
   static void addSubAccountWithName(const Self& self, const os::Value& name, ReplySuccess success,
                                     Failed failed, std::function<void()> done);
   // "Index/adddllog" (form) for the picked sub-account's username: success

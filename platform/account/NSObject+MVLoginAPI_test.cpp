@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <string>
+
 #include "os/base/Log.h"
 #include "os/foundation/NotificationCenter.h"
 #include "os/foundation/UserDefaults.h"
@@ -54,6 +58,14 @@ class LoginAPITest : public AccountTest {
     EXPECT_EQ(seen[0].format, format) << apiPath;
     return seen[0].parameters;
   }
+  // The raw form body of the only request to the path.
+  std::string onlyFormBody(const char* apiPath) {
+    const auto seen = server_.requestsTo(PlatformAPIServer::route(apiPath));
+    EXPECT_EQ(seen.size(), 1u) << apiPath;
+    if (seen.empty()) return std::string();
+    EXPECT_EQ(seen[0].header("Content-Type"), "application/x-www-form-urlencoded") << apiPath;
+    return seen[0].body;
+  }
 };
 
 // --- logins -------------------------------------------------------------------------
@@ -100,6 +112,7 @@ TEST_F(LoginAPITest, PhoneLoginTakesTheCodeSentForTypeEightAndKeepsTokenAndBoxAd
   ASSERT_TRUE(sentReply);
   EXPECT_EQ(onlyBody("Sdkhome/yzm", PlatformAPIServer::Format::Form),
             Value::dict({{"sj", "13912345678"}, {"username", ""}, {"type", "8"}}));
+  EXPECT_EQ(onlyFormBody("Sdkhome/yzm"), "sj=13912345678&type=8&username=");
   const auto code = server_.smsCode("13912345678");
   ASSERT_TRUE(code);
 
@@ -170,18 +183,19 @@ TEST_F(LoginAPITest, LoginReplyTestsAndFailures) {
     const char* name;
     Value reply;  // nil: the connection is closed without an answer
     bool succeeds;
-    Value message;
-    Value code;
+    Value message;  // of a refusal; a reply that cannot be read fails as
+    Value code;     // the transport does (both nil here)
+    bool unreadable = false;
   };
   const std::vector<Case> cases = {
-      {"text 1", Value::dict({{"z", "1"}, {"x", "ok"}}), true, Value(), Value()},
-      {"number 1", Value::dict({{"z", 1}}), true, Value(), Value()},
+      {"text 1", Value::dict({{"z", "1"}, {"x", "ok"}, {"b", "n"}}), true, Value(), Value()},
+      {"number 1", Value::dict({{"z", 1}, {"b", "n"}}), true, Value(), Value()},
       {"missing z", Value::dict({{"x", "请重试"}}), false, Value("请重试"), Value()},
       {"server code", Value::dict({{"z", "-3"}, {"x", "账号已冻结"}}), false, Value("账号已冻结"),
        Value("-3")},
       {"number 2", Value::dict({{"z", 2}}), false, Value(), Value(2)},
       {"no object", Value::array({1, 2}), false, Value(), Value()},
-      {"bare value", Value(1), false, Value(), Value()},
+      {"bare value", Value(1), false, Value(), Value(), true},
   };
   for (const auto& login : logins) {
     for (const auto& c : cases) {
@@ -192,8 +206,9 @@ TEST_F(LoginAPITest, LoginReplyTestsAndFailures) {
       ASSERT_TRUE(waitFor([&] { return outcome.done; })) << login.path << " " << c.name;
       EXPECT_EQ(outcome.succeeded, c.succeeds) << login.path << " " << c.name;
       if (c.succeeds) continue;
-      EXPECT_EQ(outcome.message, c.message) << login.path << " " << c.name;
-      EXPECT_EQ(outcome.code, c.code) << login.path << " " << c.name;
+      EXPECT_EQ(outcome.message, c.unreadable ? Value(login.transportText) : c.message)
+          << login.path << " " << c.name;
+      EXPECT_EQ(outcome.code, c.unreadable ? Value("501") : c.code) << login.path << " " << c.name;
     }
     server_.resetScripts();
     refuseConnections(login.path);
@@ -204,16 +219,16 @@ TEST_F(LoginAPITest, LoginReplyTestsAndFailures) {
     EXPECT_EQ(outcome.message, Value(login.transportText)) << login.path;
     EXPECT_EQ(outcome.code, Value("501")) << login.path;
   }
-  // A 500 answer with a body that decodes to nothing is a refusal, not a
-  // transport failure.
+  // A 500 answer with a body that decodes to nothing fails as the
+  // transport does.
   server_.resetScripts();
   server_.replyRaw(PlatformAPIServer::route("login/dologin"), "<html>oops</html>", 500);
   LoginOutcome garbage;
   logins[0].send(garbage);
   ASSERT_TRUE(waitFor([&] { return garbage.done; }));
   EXPECT_FALSE(garbage.succeeded);
-  EXPECT_TRUE(garbage.message.isNil());
-  EXPECT_TRUE(garbage.code.isNil());
+  EXPECT_EQ(garbage.message, Value(API::kServerError));
+  EXPECT_EQ(garbage.code, Value("501"));
 }
 
 TEST_F(LoginAPITest, StandInRefusalsCarryTheServersCodes) {
@@ -289,6 +304,7 @@ TEST_F(LoginAPITest, UnbindingAsksForTheCodeOfTheSessionsAccount) {
   ASSERT_TRUE(waitFor([&] { return done; }));
   EXPECT_EQ(onlyBody("Sdkhome/yzm", PlatformAPIServer::Format::Form),
             Value::dict({{"sj", ""}, {"username", "player05"}, {"type", "7"}}));
+  EXPECT_EQ(onlyFormBody("Sdkhome/yzm"), "sj=&type=7&username=player05");
   EXPECT_TRUE(server_.smsCode("13700000005"));
 }
 
@@ -591,7 +607,13 @@ TEST_F(LoginAPITest, NameProposalAndSubAccountRequests) {
   ASSERT_EQ(added["data"].count(), 1u);
   const Value sub = added["data"][0];
   EXPECT_EQ(sub["nickname"], Value("小号一"));
-  EXPECT_EQ(server_.apiRequestsTo("login/addxiaohao")[0].parameters["x"], Value("小号一"));
+  EXPECT_EQ(onlyBody("login/addxiaohao", PlatformAPIServer::Format::Scrambled),
+            Value::dict({{"z", "player13"},
+                         {"c", "10086"},
+                         {"e", "102"},
+                         {"f", "1001"},
+                         {"x", "小号一"},
+                         {"t", "ios"}}));
 
   Value list;
   API::getSubAccountsWithSuccess(
@@ -618,6 +640,9 @@ TEST_F(LoginAPITest, NameProposalAndSubAccountRequests) {
                                                  {"xh", sub["username"]},
                                                  {"login_device", "3"},
                                                  {"imeil", adId()}}));
+  EXPECT_EQ(server_.requestsTo(PlatformAPIServer::route("Index/adddllog"))[0].body,
+            "cpsId=102&gid=10086&imeil=" + adId().str() +
+                "&login_device=3&username=player13&xh=" + sub["username"].str());
   EXPECT_EQ(server_.account("player13")->lastSubAccount, sub["username"].str());
   server_.reply(PlatformAPIServer::route("Index/adddllog"), Value::dict({{"a", "2"}}));
   pick(sub["username"]);
@@ -631,11 +656,179 @@ TEST_F(LoginAPITest, NameProposalAndSubAccountRequests) {
   ASSERT_TRUE(waitFor([&] { return !transportWith.isNil(); }));
   EXPECT_EQ(transportWith, Value(API::kServerError));
 
-  // Adding without an answer only ends the wait.
+  // Adding or listing without an answer ends the wait and says so.
   refuseConnections("login/addxiaohao");
+  Value addFailed;
   API::addSubAccountWithName(
-      kSender, "x", [](const Value&) { FAIL(); }, [](const Value&) { FAIL(); }, [&] { ++done; });
-  ASSERT_TRUE(waitFor([&] { return done == 2; }));
+      kSender, "x", [](const Value&) { FAIL(); },
+      [&](const Value& m) {
+        EXPECT_EQ(done, 2) << "the wait ends first";
+        addFailed = m;
+      },
+      [&] { ++done; });
+  ASSERT_TRUE(waitFor([&] { return !addFailed.isNil(); }));
+  EXPECT_EQ(addFailed, Value(API::kServerError));
+  refuseConnections("login/xiaohao");
+  Value listFailed;
+  API::getSubAccountsWithSuccess(
+      kSender, [](const Value&) { FAIL(); }, [&](const Value& m) { listFailed = m; });
+  ASSERT_TRUE(waitFor([&] { return !listFailed.isNil(); }));
+  EXPECT_EQ(listFailed, Value(API::kServerError));
+}
+
+// --- replies of the wrong kind -------------------------------------------------------------
+
+// Every refusal hands its caller the server's message as shown: a text cut
+// to 256 UTF-16 units and "…", a value of another kind as no message.
+TEST_F(LoginAPITest, RefusalMessagesReachTheCallersCutAndOnlyAsText) {
+  struct Request {
+    const char* path;
+    const char* messageKey;
+    Value refusal;  // the reply without its message
+    std::function<void(std::function<void(const Value&)>)> send;
+  };
+  const std::vector<Request> requests = {
+      {"login/dologin", "x", Value::dict({{"z", 0}}),
+       [](auto got) {
+         API::LonginWithUsername(
+             kSender, "n", "p", [](std::shared_ptr<LoginResult>) { FAIL(); },
+             [got](const Value& m, const Value&) { got(m); });
+       }},
+      {"Sdkhome/yzm", "b", Value::dict({{"a", 0}}),
+       [](auto got) {
+         API::getSdkCodeWithNumber(
+             kSender, "13912345678", "", "8", [](std::shared_ptr<MVBaseResponse>) { FAIL(); }, got);
+       }},
+      {"login/register", "d", Value::dict({{"z", 0}}),
+       [](auto got) {
+         API::registerNewWithUsername(
+             kSender, "newbie", "pw", [](std::shared_ptr<RegisterResult>) { FAIL(); }, got);
+       }},
+      {"login/idcheck", "b", Value::dict({{"z", 0}}),
+       [](auto got) {
+         API::postRealNameToServerWithRealName(
+             kSender, "张三", "1", [](std::shared_ptr<rzResult>) { FAIL(); }, got);
+       }},
+      {"login/xiaohao", "msg", Value::dict({{"data", Value::array({})}}),
+       [](auto got) {
+         API::getSubAccountsWithSuccess(
+             kSender, [](const Value&) { FAIL(); }, got);
+       }},
+      {"login/addxiaohao", "msg", Value::dict({{"code", 0}}),
+       [](auto got) {
+         API::addSubAccountWithName(
+             kSender, "x", [](const Value&) { FAIL(); }, got, nullptr);
+       }},
+      {"Index/adddllog", "b", Value::dict({{"a", 0}}),
+       [](auto got) {
+         API::pickSubAccountWithName(
+             kSender, "sub", [] { FAIL(); }, got, [](const Value&) { FAIL(); });
+       }},
+  };
+  const std::string long300(300, 'm');
+  struct Message {
+    const char* name;
+    Value sent;  // nil: the reply has no message
+    Value shown;
+  };
+  const std::vector<Message> messages = {
+      {"short", Value("账号已冻结"), Value("账号已冻结")},
+      {"long", Value(long300), Value(std::string(256, 'm') + "…")},
+      {"an object", Value::dict({{"x", 1}}), Value()},
+      {"the JSON null", Value::null(), Value()},
+      {"a number", Value(404), Value(404)},
+  };
+  for (const auto& request : requests) {
+    for (const auto& m : messages) {
+      SCOPED_TRACE(std::string(request.path) + ", " + m.name);
+      auto reply = os::MutableDict::from(request.refusal);
+      reply.set(request.messageKey, m.sent);
+      server_.reply(PlatformAPIServer::route(request.path), reply.value());
+      bool done = false;
+      Value shown;
+      request.send([&](const Value& message) {
+        done = true;
+        shown = message;
+      });
+      ASSERT_TRUE(waitFor([&] { return done; }));
+      EXPECT_EQ(shown, m.shown);
+    }
+  }
+}
+
+// A login success names its account; the token, box address and every other
+// field are taken only as texts, and what a reply leaves out stays stored.
+TEST_F(LoginAPITest, LoginRepliesOfTheWrongKindNeitherStoreNorEraseValues) {
+  const Value object = Value::dict({{"x", 1}});
+  struct Case {
+    const char* name;
+    const char* path;
+    Value reply;
+    bool succeeds;
+    Value token;  // stored after the reply (before: "tk-old")
+    Value box;    // stored after the reply (before: "https://box.example/old")
+  };
+  const std::vector<Case> cases = {
+      {"token login with a new token", "Login/auto_login",
+       Value::dict({{"z", 1}, {"b", "player40"}, {"tk", "tk-new"}}), true, "tk-new",
+       "https://box.example/old"},
+      {"token login without a token", "Login/auto_login",
+       Value::dict({{"z", 1}, {"b", "player40"}}), true, "tk-old", "https://box.example/old"},
+      {"token login with an object token", "Login/auto_login",
+       Value::dict({{"z", 1}, {"b", "player40"}, {"tk", object}}), true, "tk-old",
+       "https://box.example/old"},
+      {"token login with a null token", "Login/auto_login",
+       Value::dict({{"z", 1}, {"b", "player40"}, {"tk", Value::null()}}), true, "tk-old",
+       "https://box.example/old"},
+      {"phone login with an object address", "Login/telregister",
+       Value::dict({{"z", 1}, {"b", "player40"}, {"tk", "tk-2"}, {"url", object}}), true, "tk-2",
+       "https://box.example/old"},
+      {"phone login naming an object", "Login/telregister",
+       Value::dict({{"z", 1}, {"b", object}, {"tk", "tk-3"}, {"url", "https://box.example/3"}}),
+       false, "tk-old", "https://box.example/old"},
+      {"password login naming nobody", "login/dologin",
+       Value::dict({{"z", 1}, {"b", Value::null()}, {"url", "https://box.example/4"}}), false,
+       "tk-old", "https://box.example/old"},
+      {"password login naming the empty name", "login/dologin",
+       Value::dict({{"z", 1}, {"b", ""}, {"url", "https://box.example/5"}}), false, "tk-old",
+       "https://box.example/old"},
+      {"password login", "login/dologin",
+       Value::dict({{"z", 1}, {"b", "player40"}, {"url", "https://box.example/6"}}), true, "tk-old",
+       "https://box.example/6"},
+  };
+  const std::map<std::string, std::function<void(LoginOutcome&)>> send = {
+      {"Login/auto_login",
+       [](LoginOutcome& o) { API::doNoPwdLoginWithSuccess(kSender, succeed(o), fail(o)); }},
+      {"Login/telregister",
+       [](LoginOutcome& o) {
+         API::doPhoneYzmLoginWithNumber(kSender, "13912345678", "1234", succeed(o), fail(o));
+       }},
+      {"login/dologin",
+       [](LoginOutcome& o) {
+         API::LonginWithUsername(kSender, "player40", "pw", succeed(o), fail(o));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store().setUserName("player40");
+    store().setLoginToken("tk-old");
+    store().iosWapBoxUrl = Value("https://box.example/old");
+    server_.reply(PlatformAPIServer::route(c.path), c.reply);
+    LoginOutcome outcome;
+    send.at(c.path)(outcome);
+    ASSERT_TRUE(waitFor([&] { return outcome.done; }));
+    EXPECT_EQ(outcome.succeeded, c.succeeds);
+    if (!c.succeeds) {
+      // As a reply that could not be read: the transport's text and code.
+      EXPECT_EQ(outcome.code, Value(API::kTransportCode));
+      EXPECT_TRUE(outcome.message == Value(API::kServerError) ||
+                  outcome.message == Value(API::kCannotConnect));
+    } else {
+      EXPECT_EQ(outcome.result->userName, Value("player40"));
+    }
+    EXPECT_EQ(store().loginToken(), c.token);
+    EXPECT_EQ(store().iosWapBoxUrl, c.box);
+  }
 }
 
 // --- saved accounts -----------------------------------------------------------------------

@@ -2,9 +2,9 @@
 
 std::shared_ptr<QuickPay> QuickPay::responseWithDic(const os::Value& dic) {
   auto result = std::make_shared<QuickPay>();
-  result->code = dic["z"];
-  result->mesage = dic["c"];
-  result->url = dic["b"];
-  result->orderID = dic["d"];
+  result->code = textField(dic, "z");
+  result->mesage = textField(dic, "c");
+  result->url = textField(dic, "b");
+  result->orderID = textField(dic, "d");
   return result;
 }

@@ -2,9 +2,9 @@
 
 std::shared_ptr<RegisterResult> RegisterResult::responseWithDic(const os::Value& dic) {
   auto result = std::make_shared<RegisterResult>();
-  result->code = dic["z"];
-  result->mesage = dic["d"];
-  result->userName = dic["b"];
-  result->userPwd = dic["c"];
+  result->code = textField(dic, "z");
+  result->mesage = textField(dic, "d");
+  result->userName = textField(dic, "b");
+  result->userPwd = textField(dic, "c");
   return result;
 }

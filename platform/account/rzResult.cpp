@@ -2,10 +2,10 @@
 
 std::shared_ptr<rzResult> rzResult::responseWithDic(const os::Value& dic) {
   auto result = std::make_shared<rzResult>();
-  result->code = dic["z"];
-  result->mesage = dic["b"];
+  result->code = textField(dic, "z");
+  result->mesage = textField(dic, "b");
   result->isMustRZ = dic["frz"].boolValue();
-  result->rzStatus = dic["nrz"];
-  result->lmitTime = dic["lmit"];
+  result->rzStatus = textField(dic, "nrz");
+  result->lmitTime = textField(dic, "lmit");
   return result;
 }
