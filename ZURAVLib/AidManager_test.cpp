@@ -7,7 +7,9 @@
 #include "ZURAVLib/AidRequester.h"
 #include "ZURAVLib/AidStorage.h"
 #include "ZURAVLib/ZURAVTestSupport_test.h"
+#include "os/base/Log.h"
 #include "os/dispatch/Testing.h"
+#include "os/net/URLError.h"
 #include "tests/servers/AidServer.h"
 
 namespace {
@@ -204,6 +206,27 @@ TEST_F(AidManagerTest, ARefusedConnectionFailsAndKeepsTheStoredAid) {
   os::testing::advance(60);
   EXPECT_EQ(ZURAVDevice::aid(kApp, "tok"), "OLD");
   EXPECT_GT(AidStorage::aidGenTime(kApp), stamp);
+}
+
+// The request's address holds the access token and the device id: a failed
+// connection is logged by the error's domain and code only.
+TEST_F(AidManagerTest, AFailureIsLoggedByItsDomainAndCodeOnly) {
+  const std::string zurav = ZURAVDevice::zurav();
+  ASSERT_FALSE(zurav.empty());
+  server_.stop();
+  os::testing::LogCapture log;
+  auto delegate = requestAsync("secret-token-42");
+  ASSERT_TRUE(delegate->has(kAidEventRequestFailed));
+  std::vector<std::string> failures;
+  for (const auto& line : log.lines()) {
+    if (line.find("didFailWithError") != std::string::npos) failures.push_back(line);
+    EXPECT_EQ(line.find("secret-token-42"), std::string::npos) << line;
+    EXPECT_EQ(line.find(zurav), std::string::npos) << line;
+    EXPECT_EQ(line.find("get_aid"), std::string::npos) << line;
+  }
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0], "didFailWithError: " + std::string(os::kURLErrorDomain) + " " +
+                             std::to_string(os::net::kURLErrorCannotConnectToHost));
 }
 
 TEST_F(AidManagerTest, NoServiceAddressMeansNoConnection) {

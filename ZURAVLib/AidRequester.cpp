@@ -154,7 +154,10 @@ void AidRequester::connection_didReceiveData(const os::net::URLConnectionPtr&,
 
 void AidRequester::connection_didFailWithError(const os::net::URLConnectionPtr&,
                                                const os::ErrorPtr& error) {
-  os::log("didFailWithError: %@", os::Value(error));
+  // The error's domain and code only: its description and user info carry
+  // the request's address, and with it the access token and device id.
+  os::log("didFailWithError: %@ %ld", error ? error->domain() : std::string("(null)"),
+          static_cast<long>(error ? error->code() : 0));
   report(kAidEventRequestFailed, mOldAid_);
   mAidDelegate_.reset();
 }

@@ -14,7 +14,9 @@
 // on the calling thread's run loop (30 s time-out), which must keep running:
 // 1000 or 1003 are reported during the call; when loading finishes the whole
 // reply is read once, stored and reported (1001), a failure or an unreadable
-// reply is reported as 1002 and stores nothing. The connection holds the
+// reply is reported as 1002 and stores nothing. A failure is logged by the
+// error's domain and code alone ("didFailWithError: <domain> <code>"), never
+// with the request's address, which holds the token and the device id. The connection holds the
 // requester, and the requester the caller's delegate, until it ends.
 #pragma once
 

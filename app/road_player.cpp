@@ -289,7 +289,7 @@ class Road {
   ChannelSDKServer sdk_;
   ChannelGameServer game_;
   PlatformAPIServer platform_{PlatformAPIServer::Role::AccountServer};
-  SecurityRPCGateway rpc_;
+  SecurityRPCGateway rpc_{SecurityRPCGateway::tlsOptions()};
   CashierGatewayServer cashierGateway_;
   LogGatewayServer logGateway_;
   H5CashierServer h5Cashier_;
@@ -429,16 +429,20 @@ void Road::launch() {
       "--pay-log-gateway=" + logGateway_.logGatewayURL(),
       "--payment-mobile-web-host=" + cashierHost,
       "--wallet-app-store-host=" + cashierHost,
+      // The wallet stand-in is the one application whose payment returns count.
+      std::string("--wallet-app-bundle-id=") + WalletApp::kSourceApplication,
   });
   require(configured.bundleFound, "no application bundle at " + bundle_.string());
   std::string unconfigured;
   for (const auto& flag : configured.unconfiguredFlags) unconfigured += " " + flag;
   require(unconfigured.empty(), "addresses left unconfigured:" + unconfigured);
 
-  // The payment stand-ins' authorities, trusted in this run's device folder.
+  // The payment and security stand-ins' authorities, trusted in this run's
+  // device folder.
   require(h5Cashier_.installAuthority() &&
               os::security::TrustedRoots::install(cashierGateway_.authorityCertificateDER()) &&
-              os::security::TrustedRoots::install(logGateway_.authorityCertificateDER()),
+              os::security::TrustedRoots::install(logGateway_.authorityCertificateDER()) &&
+              os::security::TrustedRoots::install(rpc_.authorityCertificateDER()),
           "cannot install the test authorities in " + os::security::TrustedRoots::deviceFolder());
   wallet_ = WalletApp::install(kWalletSchemes);
 

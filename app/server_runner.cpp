@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
   ChannelSDKServer sdk;
   ChannelGameServer game;
   PlatformAPIServer platform;
-  SecurityRPCGateway gateway;
+  SecurityRPCGateway gateway{SecurityRPCGateway::tlsOptions()};
   os::testing::HttpServer page;
   page.on("GET", "/index.html", [](const os::testing::HttpRequestRecord&) {
     return os::testing::HttpResponse(200, kStartPage, "text/html; charset=utf-8");
@@ -143,8 +143,8 @@ int main(int argc, char** argv) {
   cashier.servePage(kWalletDownloadPath, "钱包");
   const std::string cashierHost = "127.0.0.1:" + std::to_string(cashier.http().port());
 
-  // The payment stand-ins' authorities, trusted by the application as
-  // installed profiles: in the device folder it will use.
+  // The payment and security stand-ins' authorities, trusted by the
+  // application as installed profiles: in the device folder it will use.
   std::vector<std::string> environmentArguments = appArguments;
   os::foundation::Environment::applyArguments(environmentArguments);
   std::vector<os::Data> authorities;
@@ -153,8 +153,8 @@ int main(int argc, char** argv) {
     cashier.uninstallAuthority();
   };
   bool trusted = cashier.installAuthority();
-  for (auto der :
-       {cashierGateway.authorityCertificateDER(), logGateway.authorityCertificateDER()}) {
+  for (auto der : {cashierGateway.authorityCertificateDER(), logGateway.authorityCertificateDER(),
+                   gateway.authorityCertificateDER()}) {
     if (!trusted || !os::security::TrustedRoots::install(der)) {
       trusted = false;
       break;

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "os/base/Log.h"
 #include "os/base/NoDestructor.h"
 #include "os/base/Strings.h"
 #include "os/base/URL.h"
@@ -13,6 +14,8 @@
 namespace {
 
 std::atomic<std::int32_t> gMode{0};
+
+constexpr const char* kGatewayPath = "/mgw.htm";
 
 struct Addresses {
   std::mutex mutex;
@@ -50,7 +53,37 @@ ASSCommon::GatewayURLs ASSCommon::gatewayURLs() {
   return addresses().urls;
 }
 
+std::optional<std::string> ASSCommon::normalizedOnlineGatewayURL(std::string_view url) {
+  const os::URLPtr parsed = os::URL::parse(os::trimWhitespaceAndNewlines(url));
+  if (!parsed) return std::nullopt;
+  const std::string scheme = os::lowercaseASCII(parsed->scheme());
+  std::string host = parsed->host();
+  if ((scheme != "http" && scheme != "https") || host.empty()) return std::nullopt;
+  if (host.find(':') != std::string::npos) host = "[" + host + "]";  // IPv6
+  std::string address = "https://" + host;
+  if (const std::optional<int> port = parsed->port()) address += ":" + std::to_string(*port);
+  return address + kGatewayPath;
+}
+
+namespace {
+
+// The online gateway as it is stored: normalised, or "" (unconfigured) for
+// an empty text and for an address that cannot be normalised (logged).
+std::string onlineAddress(std::string_view given) {
+  const std::string text = os::trimWhitespaceAndNewlines(given);
+  if (text.empty()) return "";
+  if (std::optional<std::string> normalized = ASSCommon::normalizedOnlineGatewayURL(text)) {
+    return *normalized;
+  }
+  os::log("security RPC gateway %@ refused: the online gateway is https://host[:port]/mgw.htm",
+          text);
+  return "";
+}
+
+}  // namespace
+
 void ASSCommon::setGatewayURLs(GatewayURLs urls) {
+  urls.online = onlineAddress(urls.online);
   std::lock_guard<std::mutex> lock(addresses().mutex);
   addresses().urls = std::move(urls);
 }
@@ -74,8 +107,11 @@ const GatewaySetting kGatewaySettings[] = {
 };
 
 void setGateway(std::string ASSCommon::GatewayURLs::*member, std::string_view url) {
+  std::string address = member == &ASSCommon::GatewayURLs::online
+                            ? onlineAddress(url)
+                            : os::trimWhitespaceAndNewlines(url);
   std::lock_guard<std::mutex> lock(addresses().mutex);
-  addresses().urls.*member = os::trimWhitespaceAndNewlines(url);
+  addresses().urls.*member = std::move(address);
 }
 
 }  // namespace

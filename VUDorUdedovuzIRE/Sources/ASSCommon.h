@@ -2,18 +2,26 @@
 // and the security RPC gateway chosen by it: mode 2 the first test gateway,
 // mode 3 the second, any other mode the online gateway.
 //
-// The three addresses are configuration, full URLs with their path
-// ("https://host[:port]/mgw.htm"), set at start-up from the bundle
-// (SecurityRPCGatewayURL, SecurityRPCTestGateway1URL,
+// The three addresses are configuration, full URLs with their path, set at
+// start-up from the bundle (SecurityRPCGatewayURL, SecurityRPCTestGateway1URL,
 // SecurityRPCTestGateway2URL) or the command line (--security-rpc-gateway,
 // --security-rpc-test-gateway-1, --security-rpc-test-gateway-2), a flag
 // winning over the bundle. Until then each names a host in the reserved
 // ".invalid" domain, so nothing leaves the machine unconfigured; such an
 // address (or none) is "not configured", and the application says so at
 // launch for the online gateway.
+//
+// The online gateway carries the device data, the asdid and token and the
+// error logs, so its address is always "https://host[:port]/mgw.htm": an
+// address given with the scheme http or https is kept by its host and port
+// only (scheme, path, query, fragment and user part made these); one that
+// has no host or another scheme is refused with a log line and leaves the
+// online gateway unconfigured. The two test gateways (plain HTTP) are kept
+// as given.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,9 +50,15 @@ class ASSCommon {
   static constexpr const char* kSecurityRPCTestGateway2URLKey = "SecurityRPCTestGateway2URL";
   static constexpr const char* kSecurityRPCTestGateway2Flag = "--security-rpc-test-gateway-2";
 
+  // The online gateway's address as it is used, "https://host[:port]/mgw.htm",
+  // of an address whose scheme is http or https; nullopt when it has no host
+  // or another scheme (or does not parse).
+  static std::optional<std::string> normalizedOnlineGatewayURL(std::string_view url);
+
   // The ".invalid" placeholders in force until configured.
   static GatewayURLs defaultGatewayURLs();
   static GatewayURLs gatewayURLs();
+  // Sets the three addresses (the online one normalised as above).
   static void setGatewayURLs(GatewayURLs urls);
   // The addresses under the three keys of the bundle configuration; an absent
   // key or a value that is not a text changes nothing.

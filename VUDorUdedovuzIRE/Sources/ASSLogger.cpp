@@ -61,6 +61,19 @@ std::string decodeLossy(const os::Data& bytes) {
 
 }  // namespace
 
+bool ASSLogger::isDayFileName(std::string_view name) {
+  const std::string_view prefix = kPrefix;
+  const std::string_view suffix = ".log";
+  constexpr std::size_t kDigits = 8;  // yyyyMMdd
+  if (name.size() != prefix.size() + kDigits + suffix.size()) return false;
+  if (name.substr(0, prefix.size()) != prefix) return false;
+  if (name.substr(prefix.size() + kDigits) != suffix) return false;
+  for (char c : name.substr(prefix.size(), kDigits)) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
 ASSLogger::ASSLogger() : queue_(os::dispatch::OperationQueue::make("ASSLogger")) {
   queue_->setMaxConcurrentOperationCount(1);
 }
@@ -163,7 +176,7 @@ void ASSLogger::uploadLogCertified() {
   if (!entries || error) return;
   std::vector<std::string> names;
   for (const std::string& name : *entries)
-    if (name.rfind(kPrefix, 0) == 0) names.push_back(name);
+    if (isDayFileName(name)) names.push_back(name);
   if (names.empty()) return;
   std::stable_sort(names.begin(), names.end(), lessFolded);
   const std::string today = getCurrentFileName(os::dispatch::now());

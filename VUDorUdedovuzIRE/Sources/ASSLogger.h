@@ -4,13 +4,16 @@
 // (a line that would pass the cap replaces the day's file). An upload, only
 // over Wi-Fi, sends the newest finished day (never today's) to the gateway,
 // deletes it when the gateway answers exactly "{"success":true}", and
-// deletes older days unsent. All file work runs on the logger's own serial
-// queue, in the order asked.
+// deletes older days unsent. Only day files ("ASSErrorLog" + 8 digits +
+// ".log") take part: anything else in the folder (the temporary file of an
+// interrupted write, say) is neither sent nor deleted. All file work runs on
+// the logger's own serial queue, in the order asked.
 #pragma once
 
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "os/base/Data.h"
 #include "os/base/Value.h"
@@ -29,6 +32,8 @@ class ASSLogger {
   void addLogWithMessage(const std::string& message);
   void internal_addLog(const std::string& message);
   static std::string getCurrentFileName(double secondsSince1970);
+  // "ASSErrorLog" followed by exactly 8 digits and ".log".
+  static bool isDayFileName(std::string_view name);
   void addLogWithMessage(const std::string& message, const std::string& fileName);
   os::Data generateMessage(const std::string& message) const;
   void uploadLog();

@@ -7,10 +7,12 @@
 #include "VUDorUdedovuzIRE/Sources/ASSCommon.h"
 #include "VUDorUdedovuzIRE/Sources/ASSDemoHelper.h"
 #include "VUDorUdedovuzIRE/Sources/VadUzuRLocalStorage.h"
+#include "os/base/TimeZone.h"
 #include "os/dispatch/Clock.h"
 #include "os/dispatch/Testing.h"
 #include "os/foundation/FileManager.h"
 #include "os/net/NetworkReachability.h"
+#include "os/security/TrustedRoots.h"
 #include "tests/servers/SecurityRPCGateway.h"
 
 namespace {
@@ -23,6 +25,8 @@ class SecurityLoggerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(gateway_.start());
+    // The online gateway is HTTPS: its authority trusted as a profile would be.
+    ASSERT_TRUE(os::security::TrustedRoots::add(gateway_.authorityCertificateDER()));
     ASSCommon::setGatewayURLs(
         {gateway_.gatewayURL(), gateway_.gatewayURL(), gateway_.gatewayURL()});
     ASSLogger::resetForTesting();
@@ -33,6 +37,7 @@ class SecurityLoggerTest : public ::testing::Test {
     ASSLogger::resetForTesting();
     os::net::NetworkReachability::setSimulatedFlags(std::nullopt);
     ASSCommon::resetForTesting();
+    os::security::TrustedRoots::remove(gateway_.authorityCertificateDER());
     gateway_.stop();
   }
   static std::string folder() {
@@ -56,7 +61,7 @@ class SecurityLoggerTest : public ::testing::Test {
     return gateway_.requestsFor(Gateway::kErrorLogCollect);
   }
 
-  Gateway gateway_;
+  Gateway gateway_{Gateway::tlsOptions()};
 };
 
 TEST_F(SecurityLoggerTest, LineFormatAndCutFields) {
@@ -67,10 +72,31 @@ TEST_F(SecurityLoggerTest, LineFormatAndCutFields) {
   logger.initializeWithArgs(Value::dict({{"tid", "0123456789abcdefghijKLMN"}, {"zurav", 5}}));
   EXPECT_EQ(logger.loggerInfo(), "0123456789abcdefghij,");
   EXPECT_EQ(ASSLogger::limitedLengthString("12345678901234567890"), "12345678901234567890");
-  // 2026-01-01 00:00 UTC is 2025-12-31 16:00 in the default zone: day without a leading zero
-  // is not visible here; the stamp has 13 or 14 digits.
-  const std::string stamp = noInfo.substr(0, noInfo.find(','));
-  EXPECT_TRUE(stamp.size() == 13 || stamp.size() == 14) << stamp;
+}
+
+// The line's stamp writes the day of the month without a leading zero (13 or
+// 14 digits); the file name keeps it (yyyyMMdd). Local time of the device.
+TEST_F(SecurityLoggerTest, StampAndFileNameInLocalTime) {
+  struct Case {
+    double utc;  // seconds since 1970
+    const char* zone;
+    const char* stamp;
+    const char* file;
+  } cases[] = {
+      {1772694489, "UTC", "2026035070809", "ASSErrorLog20260305.log"},  // 2026-03-05 07:08:09
+      {1773558489, "UTC", "20260315070809", "ASSErrorLog20260315.log"},
+      // 2026-03-09 23:30:00 UTC is the 10th in Shanghai.
+      {1773099000, "Asia/Shanghai", "20260310073000", "ASSErrorLog20260310.log"},
+      {1773099000, "UTC", "2026039233000", "ASSErrorLog20260309.log"},
+  };
+  for (const auto& c : cases) {
+    os::TimeZone::setSystemTimeZone(os::TimeZone::timeZoneWithName(c.zone));
+    os::testing::useManualClock(c.utc);
+    const std::string line = os::stringFromData(ASSLogger::sharedInstance().generateMessage("m"));
+    EXPECT_EQ(line.substr(0, line.find(',')), c.stamp) << c.zone << " " << c.utc;
+    EXPECT_EQ(ASSLogger::getCurrentFileName(c.utc), c.file) << c.zone << " " << c.utc;
+  }
+  os::TimeZone::setSystemTimeZone(nullptr);
 }
 
 TEST_F(SecurityLoggerTest, CapReplacesTheDaysFile) {
@@ -115,6 +141,37 @@ TEST_F(SecurityLoggerTest, WhichDaysAreSentAndDeleted) {
       EXPECT_EQ(exists(fileFor(d)), keep) << c.what << " day " << d;
     }
   }
+}
+
+// Only day files take part in an upload. The temporary file of an
+// interrupted write beside today's log sorts after it; it and other names
+// that merely begin with the prefix are neither sent nor deleted.
+TEST_F(SecurityLoggerTest, OnlyDayFilesAreSentOrDeleted) {
+  const std::string today = fileFor(0);
+  const std::string yesterday = fileFor(1);
+  write(today, "today;");
+  write(yesterday, "yesterday;");
+  const std::vector<std::string> strays = {today + ".tmp-4242-1",        "ASSErrorLog.log",
+                                           "ASSErrorLog2026010.log",     "ASSErrorLog202601011.log",
+                                           "ASSErrorLogABCDEFGH.log",    "ASSErrorLog20250101.txt",
+                                           "ASSErrorLog20250101.log.bak"};
+  for (const auto& name : strays) write(name, "partial");
+  uploadAndWait();
+  auto sent = uploads();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].errorLog["error"].str(), "yesterday;");
+  EXPECT_FALSE(exists(yesterday));
+  EXPECT_TRUE(exists(today));
+  for (const auto& name : strays) EXPECT_TRUE(exists(name)) << name;
+
+  const struct {
+    const char* name;
+    bool day;
+  } names[] = {{"ASSErrorLog20260101.log", true},   {"ASSErrorLog00000000.log", true},
+               {"ASSErrorLog2026010.log", false},   {"ASSErrorLog20260101.log.tmp", false},
+               {"ASSErrorLog2026010a.log", false},  {"ASSErrorLog20260101.LOG", false},
+               {"xASSErrorLog20260101.log", false}, {"", false}};
+  for (const auto& n : names) EXPECT_EQ(ASSLogger::isDayFileName(n.name), n.day) << n.name;
 }
 
 TEST_F(SecurityLoggerTest, OnlyTheExactReplyDeletes) {

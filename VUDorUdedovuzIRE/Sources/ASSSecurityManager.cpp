@@ -217,8 +217,16 @@ ASSStorageModelPtr ASSSecurityManager::getAsdidToken(const os::Value& args) {
 bool ASSSecurityManager::verifyNetworkResult(const os::Value& reply) {
   const os::Value success = reply["success"];
   if (success.isNumber() && success.doubleValue() == 0) return false;
-  if (ASSCommonUtils::isBlankString(reply["token"])) return false;
-  if (ASSCommonUtils::isBlankString(reply["asdid"])) return false;
+  return isAcceptableIdentifier(reply["token"]) && isAcceptableIdentifier(reply["asdid"]);
+}
+
+bool ASSSecurityManager::isAcceptableIdentifier(const os::Value& text) {
+  if (ASSCommonUtils::isBlankString(text)) return false;  // also: not a text
+  const std::string& value = text.str();
+  if (value.size() > kMaximumIdentifierLength) return false;
+  for (char c : value) {
+    if (c < 0x20 || c > 0x7e) return false;
+  }
   return true;
 }
 

@@ -35,7 +35,16 @@ class ASSSecurityManager {
   void initializeSecuritySDKTask(const ASSInputArgument& argument);
   bool checkDate() const;
   ASSStorageModelPtr getAsdidToken(const os::Value& args);
+  // A reply is accepted when "success" is not the number 0 and "asdid" and
+  // "token" are both acceptable identifiers (below); anything else counts as
+  // a failed report.
   static bool verifyNetworkResult(const os::Value& reply);
+  // An asdid or token as it may be stored and sent on (the asdid ends the
+  // cashier's user agent): a text of 1 to kMaximumIdentifierLength printable
+  // ASCII characters (space to "~"), not all spaces. Control characters
+  // (CR LF would split a header), other characters and longer texts are not.
+  static bool isAcceptableIdentifier(const os::Value& text);
+  static constexpr std::size_t kMaximumIdentifierLength = 128;
   bool checkIfTodayFirst() const;
   ASSTokenResult getTokenResult() const;
   void updateAsdidAndToken(ASSTokenResult& result) const;

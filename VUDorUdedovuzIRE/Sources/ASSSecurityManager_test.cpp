@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "VUDorUdedovuzIRE/Sources/ASSCommon.h"
@@ -19,6 +20,7 @@
 #include "os/dispatch/Clock.h"
 #include "os/dispatch/Testing.h"
 #include "os/security/SecItem.h"
+#include "os/security/TrustedRoots.h"
 #include "tests/servers/SecurityRPCGateway.h"
 
 namespace {
@@ -30,6 +32,8 @@ class SecurityManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(gateway_.start());
+    // The online gateway is HTTPS: its authority trusted as a profile would be.
+    ASSERT_TRUE(os::security::TrustedRoots::add(gateway_.authorityCertificateDER()));
     clearKeychain();
     ASSSecurityManager::resetForTesting();
     useGateway(gateway_.gatewayURL());
@@ -38,6 +42,7 @@ class SecurityManagerTest : public ::testing::Test {
     ASSSecurityManager::resetForTesting();
     ASSCommon::resetForTesting();
     clearKeychain();
+    os::security::TrustedRoots::remove(gateway_.authorityCertificateDER());
     gateway_.stop();
   }
   static void clearKeychain() {
@@ -62,7 +67,7 @@ class SecurityManagerTest : public ::testing::Test {
   // A new launch: the process's singletons and settings dropped, storage kept.
   static void relaunch() { ASSSecurityManager::resetForTesting(); }
 
-  Gateway gateway_;
+  Gateway gateway_{Gateway::tlsOptions()};
 };
 
 TEST_F(SecurityManagerTest, FirstLaunchAnswersRandomIdThenGatewayValues) {
@@ -176,6 +181,8 @@ TEST_F(SecurityManagerTest, RejectedRepliesChangeNothingAndCallOnce) {
        Gateway::Reply::result(Value::dict({{"success", false}, {"asdid", "A"}, {"token", "T"}}))},
       {"failed envelope", Gateway::Reply::failure(3001, "busy")},
       {"http error", Gateway::Reply::raw("oops", 500)},
+      {"asdid with CR LF", Gateway::Reply::result(Value::dict(
+                               {{"success", true}, {"asdid", "A\r\nX: 1"}, {"token", "T"}}))},
   };
   for (const auto& c : cases) {
     clearKeychain();
@@ -288,6 +295,112 @@ TEST_F(SecurityManagerTest, ReplyParsing) {
   };
   for (const auto& v : verdicts)
     EXPECT_EQ(ASSSecurityManager::verifyNetworkResult(v.reply), v.accepted);
+}
+
+// An asdid and a token are stored and go on into the cashier's user agent:
+// only printable ASCII of at most 128 characters, not all spaces, is taken;
+// anything else makes the reply a failed report.
+TEST_F(SecurityManagerTest, IdentifiersAreShortPrintableText) {
+  const std::string longest(ASSSecurityManager::kMaximumIdentifierLength, 'a');
+  const struct {
+    const char* what;
+    Value text;
+    bool accepted;
+  } cases[] = {
+      {"letters and digits", "1a2B3c", true},
+      {"every printable ASCII character", " !\"#$%&'()*+,-./09:;<=>?@AZ[\\]^_`az{|}~", true},
+      {"inner and outer spaces", " a b ", true},
+      {"128 characters", longest, true},
+      {"129 characters", longest + "a", false},
+      {"ten megabytes", std::string(10 << 20, 'a'), false},
+      {"CR LF", "A1\r\nX-Injected: 1", false},
+      {"a tab", "A\t1", false},
+      {"a NUL", std::string{'A', '\0', '1'}, false},
+      {"DEL", "A\x7f", false},
+      {"not ASCII", "A\xc3\xa9", false},
+      {"blank", "   ", false},
+      {"empty", "", false},
+      {"a number", 12345, false},
+      {"a map", Value::dict({{"x", 1}}), false},
+      {"absent", Value(), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ASSSecurityManager::isAcceptableIdentifier(c.text), c.accepted) << c.what;
+    EXPECT_EQ(ASSSecurityManager::verifyNetworkResult(
+                  Value::dict({{"success", 1}, {"asdid", c.text}, {"token", "T"}})),
+              c.accepted)
+        << "asdid: " << c.what;
+    EXPECT_EQ(ASSSecurityManager::verifyNetworkResult(
+                  Value::dict({{"success", 1}, {"asdid", "A"}, {"token", c.text}})),
+              c.accepted)
+        << "token: " << c.what;
+  }
+}
+
+// A gateway that misbehaves: each fault ends the task's report as a failed
+// one, within the RPC call's bound (10 s) however the bytes come; nothing is
+// stored, the task falls back to the random id, and the next report is
+// accepted.
+TEST_F(SecurityManagerTest, FaultsEndAsFailedReportsAndTheNextIsAccepted) {
+  using os::testing::HttpFault;
+  HttpFault endless;
+  endless.endlessBody = true;
+  endless.times = 1;
+  HttpFault drip;  // 1 byte every 0.5 s: never quiet for long, minutes for the body
+  drip.dripInterval = 0.5;
+  drip.dripChunk = 1;
+  drip.times = 1;
+  auto report = [](Value asdid, Value token) {
+    return Gateway::Reply::result(
+        Value::dict({{"success", true}, {"asdid", asdid}, {"token", token}}));
+  };
+  const std::string dripped = Gateway::jsonText(report("A", std::string(200, 'T')).envelope);
+  struct Case {
+    const char* what;
+    Gateway::Reply reply;
+    std::optional<HttpFault> fault;
+    double atLeast = 0;  // seconds the report runs before it fails
+  } cases[] = {
+      {"a body without end",
+       Gateway::Reply::raw(std::string(64 * 1024, ' '), 200, "application/octet-stream"), endless},
+      {"a drip", Gateway::Reply::raw(dripped, 200, "application/octet-stream"), drip, 9.5},
+      {"a gzip bomb", Gateway::Reply::gzipBomb(64u << 20), std::nullopt},
+      {"garbage", Gateway::Reply::raw("{resultStatus:1000, not JSON"), std::nullopt},
+      {"an asdid of the wrong type", report(Value::dict({{"x", 1}}), "T"), std::nullopt},
+      {"a token of the wrong type", report("A", Value::array({"T"})), std::nullopt},
+      {"an HTTP error with a good body",
+       Gateway::Reply::raw(Gateway::jsonText(report("A", "T").envelope), 500), std::nullopt},
+      {"an asdid with CR LF", report("A\r\nX-Injected: 1", "T"), std::nullopt},
+      {"a 1 MiB asdid", report(std::string(1 << 20, 'a'), "T"), std::nullopt},
+      {"a token that is not ASCII", report("A", "令牌"), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearKeychain();
+    relaunch();
+    gateway_.resetScripts();
+    gateway_.replyOnce(Gateway::kStaticDataReport, c.reply);
+    if (c.fault) gateway_.fault(*c.fault);
+    const auto begin = std::chrono::steady_clock::now();
+    auto calls = runTask();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_GE(seconds, c.atLeast);
+    EXPECT_LT(seconds, 10.0 + 5.0);
+    EXPECT_EQ(calls[0].vkeyid, calls[0].clientKey);
+    EXPECT_EQ(calls[0].vkeyidToken, "");
+    EXPECT_FALSE(ASSSecurityManager::sharedInstance().modelCache());
+    EXPECT_FALSE(ASSStorageAccesser::loadStorageModelFromKeychain());
+
+    gateway_.resetScripts();
+    calls = runTask();
+    ASSERT_EQ(calls.size(), 1u);
+    auto cache = ASSSecurityManager::sharedInstance().modelCache();
+    ASSERT_TRUE(cache);
+    EXPECT_EQ(calls[0].vkeyid, cache->asdid);
+    EXPECT_NE(calls[0].vkeyid, calls[0].clientKey);
+  }
 }
 
 TEST_F(SecurityManagerTest, GatewaySlowerThan30SecondsCountsAsFailure) {

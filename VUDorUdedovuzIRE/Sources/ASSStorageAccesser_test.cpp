@@ -63,11 +63,30 @@ TEST(SecurityAESTest, SizesKeyAndFailures) {
   // The key is the first 16 bytes of the text; CBC with a zero IV.
   auto direct = os::crypto::aesCBCEncrypt(os::dataFromString("Tk8(Wm2]b!xQe7&L"), {}, sixteen);
   EXPECT_EQ(direct.value(), *encrypted);
-  // Damaged data (a wrong last block) fails instead of giving bytes.
-  os::Data damaged = *encrypted;
-  damaged.back() ^= 0x5a;
-  auto wrong = aesDecryptWithKeyString(damaged, kVadUzuRStorageKey);
-  EXPECT_TRUE(!wrong || *wrong != sixteen);
+  // CBC: a byte changed in the first block changes the same byte of the
+  // second (padding) block's plain text. A last byte of 0x4a is no padding:
+  // the decryption fails instead of giving bytes. A last byte of 0x01 is
+  // padding that happens to pass: the wrong 31 bytes come back.
+  const struct {
+    std::size_t at;
+    std::uint8_t flip;
+    std::optional<std::size_t> length;  // nullopt: fails
+  } damages[] = {
+      {15, 0x10 ^ 0x4a, std::nullopt},
+      {15, 0x10 ^ 0x00, std::nullopt},  // a zero pad length
+      {14, 0x10 ^ 0x11, std::nullopt},  // a pad byte that disagrees with the length
+      {15, 0x10 ^ 0x01, 31},
+  };
+  for (const auto& d : damages) {
+    os::Data damaged = *encrypted;
+    damaged[d.at] ^= d.flip;
+    auto wrong = aesDecryptWithKeyString(damaged, kVadUzuRStorageKey);
+    ASSERT_EQ(wrong.has_value(), d.length.has_value()) << d.at << " " << int(d.flip);
+    if (wrong) {
+      EXPECT_EQ(wrong->size(), *d.length);
+      EXPECT_NE(*wrong, sixteen);
+    }
+  }
 }
 
 TEST(SecurityUtilsTest, BlankDictionaryAndSortedText) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 
@@ -488,6 +489,96 @@ TEST_F(ZRRpcClientTest, DecodeFailureRaisesInTheCallerAndTheThreadGoesOn) {
   ASSERT_TRUE(cause);
   EXPECT_EQ(cause->domain(), "NSClassCastExpcetion");
   EXPECT_FALSE(next.threw) << next.reason;
+}
+
+// --- bounds of an exchange -------------------------------------------------------------------
+
+// Each fault of the gateway ends the call within its bound with the Part's
+// failure, and the next call is answered. The asynchronous path's bound is
+// the config's time-out (2 s here); the synchronous path's, 10 s, is the
+// security SDK's report's (tested there).
+TEST_F(ZRRpcClientTest, FaultsEndWithinTheBoundsAndTheNextCallIsAnswered) {
+  registerType(kEcho, false, 2.0);
+  using os::testing::HttpFault;
+  HttpFault endless;  // 64 KiB after 64 KiB, without end
+  endless.endlessBody = true;
+  endless.times = 1;
+  HttpFault drip;  // never quiet for long: 1 byte every 0.25 s, a minute for the body
+  drip.dripInterval = 0.25;
+  drip.dripChunk = 1;
+  drip.times = 1;
+  const std::string dripped =
+      Gateway::jsonText(Gateway::Reply::result(std::string(200, 'x')).envelope);
+  struct Case {
+    const char* what;
+    Gateway::Reply reply;
+    std::optional<HttpFault> fault;
+    std::int32_t code;
+    std::string description;
+    std::int64_t transportCode;  // of the cause; 0: no transport failure
+  } cases[] = {
+      {"a body without end",
+       Gateway::Reply::raw(std::string(64 * 1024, ' '), 200, "application/octet-stream"), endless,
+       ZRRpcErrorCodeNetwork, "网络无法连接", os::net::kURLErrorDataLengthExceedsMaximum},
+      {"a drip", Gateway::Reply::raw(dripped, 200, "application/octet-stream"), drip,
+       ZRRpcErrorCodeNetwork, "网络无法连接", os::net::kURLErrorTimedOut},
+      {"a gzip bomb", Gateway::Reply::gzipBomb(64u << 20), std::nullopt, ZRRpcErrorCodeNetwork,
+       "网络无法连接", os::net::kURLErrorDataLengthExceedsMaximum},
+      {"garbage", Gateway::Reply::raw("{resultStatus:1000, not JSON"), std::nullopt,
+       ZRRpcErrorCodeBadFormat, "服务端返回的数据格式不正确。", 0},
+      {"a result of the wrong type", Gateway::Reply::result(Value::array({"not a map"})),
+       std::nullopt, ZRRpcErrorCodeBadFormat, "服务端返回的数据格式不正确。", 0},
+      {"an HTTP error with a good body",
+       Gateway::Reply::raw(Gateway::jsonText(Gateway::Reply::result("ok").envelope), 500),
+       std::nullopt, ZRRpcErrorCodeNetwork, "系统错误，请稍候再试。", 0},
+  };
+  // A map of texts: a list is the wrong type.
+  auto mapOfTexts = [] {
+    return ZRRpcMethod::make(kEcho, "NSDictionary", os::runtime::Class::named("NSString"));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gateway_.resetScripts();
+    gateway_.replyOnce(kEcho, c.reply);
+    if (c.fault) gateway_.fault(*c.fault);
+    std::atomic<bool> done{false};
+    Value result;
+    os::ErrorPtr failure;
+    const auto begin = std::chrono::steady_clock::now();
+    client().executeMethodAsync(mapOfTexts(), Value(),
+                                [&](const Value& r, const os::ErrorPtr& error) {
+                                  result = r;
+                                  failure = error;
+                                  done = true;
+                                });
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return done.load(); }, 20));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_LT(seconds, 2.0 + 1.5);
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(result.isNil());
+    EXPECT_EQ(failure->code(), c.code);
+    EXPECT_EQ(failure->localizedDescription(), c.description);
+    const auto cause = failure->userInfo()[kZRRpcErrorCauseError].error();
+    EXPECT_EQ(cause ? cause->code() : 0, c.transportCode);
+    if (c.transportCode == os::net::kURLErrorTimedOut) {
+      EXPECT_GE(seconds, 1.9);
+    }
+
+    // The next call, on the same client, is answered.
+    gateway_.resetScripts();
+    gateway_.replyOnce(kEcho, Gateway::Reply::result(Value::dict({{"next", "call"}})));
+    done = false;
+    client().executeMethodAsync(mapOfTexts(), Value(),
+                                [&](const Value& r, const os::ErrorPtr& error) {
+                                  result = r;
+                                  failure = error;
+                                  done = true;
+                                });
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return done.load(); }, 20));
+    EXPECT_FALSE(failure);
+    EXPECT_EQ(result, Value::dict({{"next", "call"}}));
+  }
 }
 
 // --- the ETag cache ------------------------------------------------------------------------

@@ -61,6 +61,8 @@ std::shared_ptr<ZRRpcOperation> ZRRpcOperation::make(os::URLPtr url, ZRRpcMethod
                                                      os::Value params, double timeout) {
   os::net::URLRequest request(std::move(url),
                               os::net::URLRequestCachePolicy::UseProtocolCachePolicy, timeout);
+  request.setTimeoutIntervalForResource(timeout);
+  request.setMaximumResponseBodyLength(kMaximumReplyBodyLength);
   request.setHTTPMethod("POST");
   request.setValue("application/x-www-form-urlencoded; charset=utf-8", "Content-Type");
   request.setValue(lowercase(os::foundation::UUID().UUIDString()), "uuid");

@@ -10,8 +10,17 @@
 // ("ZRRpcErrorDomain") and one console line.
 // An operation given a response before start() finishes at once from it,
 // without a connection.
+//
+// Bounds of the exchange (os/net's, set on the request): the whole exchange,
+// from the start to the end of the body, may take no longer than the call's
+// time-out (10 s for a synchronous call, the config's for an asynchronous
+// one), however steadily the bytes come; the reply's body may have at most
+// kMaximumReplyBodyLength bytes once decoded (gzip, deflate), so a body
+// without end or a compressed bomb stops there. Either ends the call as a
+// transport failure: code 0, "网络无法连接".
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -23,6 +32,9 @@
 class ZRRpcOperation : public ZRRpcBaseOperation {
  public:
   static constexpr double kDefaultTimeout = 10.0;
+  // 4 MiB: the gateway's replies (a device-data report's result, an
+  // error-log receipt) are a few hundred bytes.
+  static constexpr std::int64_t kMaximumReplyBodyLength = 4 * 1024 * 1024;
 
   // initWithURL:method:params:timeout: (params: a list, or nil for none).
   static std::shared_ptr<ZRRpcOperation> make(os::URLPtr url, ZRRpcMethodPtr method,

@@ -1,6 +1,9 @@
 #include "paysdk/rpc/ZRURLCache.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "os/base/Log.h"
 #include "os/base/NoDestructor.h"
@@ -70,6 +73,18 @@ ZRURLCache::~ZRURLCache() {
 }
 
 void ZRURLCache::openLocked() {
+  // Replies of the security gateway (asdids, tokens): readable by the owner
+  // only. The file is made 0600 before SQLite opens it, and SQLite gives its
+  // WAL and shared-memory files the mode of the database; files of an older
+  // run are narrowed too.
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const std::string file = dbPath_ + suffix;
+    const int flags = O_RDWR | O_CLOEXEC | (*suffix ? 0 : O_CREAT);
+    const int fd = ::open(file.c_str(), flags, 0600);
+    if (fd < 0) continue;
+    ::fchmod(fd, 0600);
+    ::close(fd);
+  }
   if (sqlite3_open_v2(dbPath_.c_str(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {

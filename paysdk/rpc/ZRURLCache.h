@@ -7,7 +7,8 @@
 // Entries live in memory (5 MiB, least recently used first out) and in the
 // SQLite store "RPC.db" under Library/Caches (WAL mode, one table, trimmed
 // least recently used first beyond 50 MiB), so a reply outlives the
-// process. Every operation may be called from any thread.
+// process. The store and its WAL files are readable by the owner only
+// (0600). Every operation may be called from any thread.
 #pragma once
 
 #include <cstddef>

@@ -1,11 +1,15 @@
 #include "paysdk/rpc/ZRURLCache.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
 
 #include "os/crypto/Digest.h"
+#include "os/foundation/FileManager.h"
 #include "os/net/HTTPURLResponse.h"
 #include "paysdk/rpc/ZRMD5Util.h"
 
@@ -98,6 +102,40 @@ TEST(ZRURLCacheTest, StoresOnlyValidEntriesAndKeepsThemOnDisk) {
   EXPECT_EQ(http->valueForHTTPHeaderField("ETag"), quotedMD5("r2"));
   EXPECT_EQ(reopened.memoryEntryCount(), 1u);
   reopened.removeAllCachedResponses();
+}
+
+// The store holds the security gateway's replies: the database and the files
+// SQLite keeps beside it are the owner's alone, whether the cache makes the
+// database or finds one an older run left readable by all.
+TEST(ZRURLCacheTest, TheStoreIsReadableByItsOwnerOnly) {
+  auto modeOf = [](const std::string& file) -> int {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 0777) : -1;
+  };
+  const mode_t saved = ::umask(022);
+  for (const bool olderFile : {false, true}) {
+    SCOPED_TRACE(olderFile ? "an older store" : "a new store");
+    const std::string path =
+        os::foundation::FileManager::cachesDirectory() + "/ZRURLCacheModeTest.db";
+    for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((path + suffix).c_str());
+    if (olderFile) {
+      for (const char* suffix : {"", "-wal"}) {
+        const int fd = ::open((path + suffix).c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        ASSERT_EQ(modeOf(path + suffix), 0644);
+      }
+    }
+    ZRURLCache cache(path);
+    auto request = requestWithBody("http://127.0.0.1/mgw.htm", "mode");
+    cache.storeCachedResponse(reply("asdid", quotedMD5("asdid")), request);
+    ASSERT_TRUE(cache.cachedResponseForRequest(request));
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      EXPECT_EQ(modeOf(path + suffix), 0600) << path << suffix;
+    }
+    cache.removeAllCachedResponses();
+  }
+  ::umask(saved);
 }
 
 TEST(ZRURLCacheTest, TrimsLeastRecentlyUsedAndServesManyThreads) {

@@ -124,11 +124,26 @@ SecurityRPCGateway::Reply SecurityRPCGateway::Reply::raw(std::string body, int h
   return r;
 }
 
+SecurityRPCGateway::Reply SecurityRPCGateway::Reply::gzipBomb(std::size_t inflated) {
+  Reply r = raw(os::testing::gzip(std::string(inflated, '0')));
+  r.headers.emplace_back("Content-Encoding", "gzip");
+  return r;
+}
+
 // --- server ------------------------------------------------------------------------
 
-SecurityRPCGateway::SecurityRPCGateway() {
+SecurityRPCGateway::SecurityRPCGateway() : SecurityRPCGateway(os::testing::HttpServer::Options()) {}
+
+SecurityRPCGateway::SecurityRPCGateway(os::testing::HttpServer::Options options)
+    : server_(options) {
   server_.on("*", kPath,
              [this](const os::testing::HttpRequestRecord& http) { return respond(http); });
+}
+
+os::testing::HttpServer::Options SecurityRPCGateway::tlsOptions() {
+  os::testing::HttpServer::Options options;
+  options.tls = true;
+  return options;
 }
 
 SecurityRPCGateway::~SecurityRPCGateway() { server_.stop(); }
@@ -136,6 +151,9 @@ SecurityRPCGateway::~SecurityRPCGateway() { server_.stop(); }
 bool SecurityRPCGateway::start() { return server_.start(); }
 void SecurityRPCGateway::stop() { server_.stop(); }
 std::string SecurityRPCGateway::gatewayURL() const { return server_.url(kPath); }
+std::vector<std::uint8_t> SecurityRPCGateway::authorityCertificateDER() const {
+  return server_.authorityCertificateDER();
+}
 
 std::string SecurityRPCGateway::jsonText(const os::Value& value) {
   auto data = os::foundation::JSONSerialization::dataWithJSONObject(
@@ -223,6 +241,7 @@ os::testing::HttpResponse SecurityRPCGateway::respond(const os::testing::HttpReq
   }
   std::string body = reply.envelope.isNil() ? reply.body : jsonText(reply.envelope);
   os::testing::HttpResponse response(reply.httpStatus, body, reply.contentType);
+  for (const auto& [name, value] : reply.headers) response.header(name, value);
   std::optional<std::string> etag = reply.etag;
   if (!etag && etags_) {
     std::string quoted(1, '"');  // not "\"" + text: gcc 12 sees a false overlap

@@ -24,11 +24,17 @@
 // (os::testing::HttpFault). Every request is recorded with its headers, raw
 // body, operation type, decoded parameters and compression.
 //
+// The online gateway is HTTPS: a stand-in made with TLS options serves over
+// TLS with a certificate of its own test authority, which tests trust with
+// os::security::TrustedRoots as a profile would on a phone. The default
+// stand-in is plain HTTP, as the two test gateways are.
+//
 // Handlers run on the HTTP server's worker threads; every method here may be
 // called from any thread.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -36,6 +42,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "os/base/Value.h"
@@ -69,6 +76,8 @@ class SecurityRPCGateway {
     std::string contentType = "application/json;charset=utf-8";
     std::optional<std::string> etag;  // an "ETag" header of the script's own
     double delay = 0;                 // seconds before answering (server side)
+    // Further headers ("Content-Encoding: gzip" for a body given gzipped).
+    std::vector<std::pair<std::string, std::string>> headers;
 
     // {"resultStatus":1000,"result":result} (no "result" when nil).
     static Reply result(os::Value result);
@@ -77,10 +86,16 @@ class SecurityRPCGateway {
     static Reply withEnvelope(os::Value envelope, int httpStatus = 200);
     static Reply raw(std::string body, int httpStatus = 200,
                      std::string contentType = "application/json;charset=utf-8");
+    // A body sent with "Content-Encoding: gzip" that inflates to `inflated`
+    // bytes of "0" (a few hundred bytes per MiB on the wire).
+    static Reply gzipBomb(std::size_t inflated);
   };
   using Responder = std::function<Reply(const Request& request)>;
 
-  SecurityRPCGateway();
+  SecurityRPCGateway();  // plain HTTP
+  // With options.tls, HTTPS with the test authority's certificate.
+  explicit SecurityRPCGateway(os::testing::HttpServer::Options options);
+  static os::testing::HttpServer::Options tlsOptions();
   ~SecurityRPCGateway();
   SecurityRPCGateway(const SecurityRPCGateway&) = delete;
   SecurityRPCGateway& operator=(const SecurityRPCGateway&) = delete;
@@ -88,8 +103,10 @@ class SecurityRPCGateway {
   // Starts on 127.0.0.1 and a free port; false when it cannot.
   bool start();
   void stop();
-  // "http://127.0.0.1:<port>/mgw.htm".
+  // "http://127.0.0.1:<port>/mgw.htm" ("https://" with TLS).
   std::string gatewayURL() const;
+  // With TLS: the test authority's certificate (DER), to be trusted.
+  std::vector<std::uint8_t> authorityCertificateDER() const;
 
   // --- scripting (per operation type) -------------------------------------
   void reply(std::string_view operationType, Reply reply);
