@@ -11,6 +11,7 @@
 #include <set>
 
 #include "os/base/Describe.h"
+#include "os/base/Log.h"
 #include "os/crypto/Base64.h"
 #include "os/crypto/Digest.h"
 #include "os/dispatch/Queue.h"
@@ -326,6 +327,18 @@ TEST_F(ZRRpcClientTest, EnvelopesAndErrors) {
       EXPECT_EQ(os::describe(out.result), c.result) << c.what;
     }
   }
+}
+
+TEST_F(ZRRpcClientTest, AFailedReplyIsLoggedByItsSize) {
+  registerType(kEcho);
+  gateway_.replyOnce(kEcho, Gateway::Reply::raw("<html>oops"));
+  os::testing::LogCapture log;
+  Outcome out = call(client(), ZRRpcMethod::make(kEcho, "NSString", nullptr), Value::array({1}));
+  EXPECT_TRUE(out.threw);
+  EXPECT_TRUE(log.contains("responseData=<10 bytes>"));
+  // The bytes themselves never reach the log, in hex or otherwise.
+  EXPECT_FALSE(log.contains("3c68746d"));
+  EXPECT_FALSE(log.contains("<html>oops\nresponseData"));
 }
 
 TEST_F(ZRRpcClientTest, RefusedConnectionIsANetworkError) {

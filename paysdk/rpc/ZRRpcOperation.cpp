@@ -146,10 +146,12 @@ void ZRRpcOperation::didFinish() {
     }
   }
   if (os::ErrorPtr failure = error()) {
+    // The reply is logged by its size: its bytes can hold the device's token
+    // and may be megabytes long.
     auto data = responseData();
     os::log("operationType=%@\nerror.code=%ld\nerror.userInfo=%@\nresponseData=%@",
             method_->operationType, static_cast<long>(failure->code()), failure->userInfo(),
-            data ? os::Value(*data) : os::Value());
+            data ? os::Value(os::format("<%zu bytes>", data->size())) : os::Value());
   }
   ZRRpcBaseOperation::didFinish();
 }
