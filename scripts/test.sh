@@ -9,8 +9,10 @@ ROOT=$PWD
 bash scripts/setup.sh
 
 BUILD_DIR=${BUILD_DIR:-build/test}
+# -g1: line tables and function names, enough for every sanitizer report and
+# stack trace; full debug information made compiling about 30 % slower.
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DGH_SANITIZE=ON
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DGH_SANITIZE=ON
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
