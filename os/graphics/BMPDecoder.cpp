@@ -11,6 +11,10 @@ namespace os::graphics::detail {
 
 namespace {
 
+// Pictures up to this size (in decoded bytes) are set aside whatever the
+// data present.
+constexpr std::size_t kSmallPictureBytes = 1u << 20;
+
 std::uint32_t le32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
@@ -120,6 +124,12 @@ BitmapPtr decodeDIB(const std::uint8_t* p, std::size_t n, std::size_t pixelOffse
   const std::uint8_t* px = p + pixelOffset;
   std::size_t avail = n - pixelOffset;
   std::size_t stride = (w * static_cast<std::size_t>(bitCount) + 31) / 32 * 4;
+  // The pixels must be within reach of the bytes present: a header alone
+  // never sets aside a whole picture. Uncompressed data expands at most 32
+  // times (1 bit to 4 bytes), so 64 leaves room for files cut short; a run
+  // of 255 pixels takes 2 bytes of RLE data.
+  const std::size_t expansion = (compression == 1 || compression == 2) ? 512 : 64;
+  if (w * h * 4 > std::max(kSmallPictureBytes, avail * expansion)) return nullptr;
 
   auto out = Bitmap::create(w, h, PixelFormat::straightRGBA());
   if (!out) return nullptr;

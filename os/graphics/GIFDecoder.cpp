@@ -46,6 +46,26 @@ namespace {
 // The raster of all frames together may not pass this.
 constexpr std::size_t kMaxRasterBytes = 256u << 20;
 
+// The most pixels an image's LZW data of this many bytes can hold. A code
+// of w bits stands for at most 2^w pixels (the table's size), so a bit
+// gives at most 4096 / 12 of them; and as strings grow by one pixel per
+// code, n codes (of 2 bits or more) give at most n (n + 1) / 2.
+std::size_t maxLZWPixels(std::size_t bytes) {
+  constexpr std::size_t kPerByte = 4096 * 8 / 12 + 1;
+  if (bytes > (std::numeric_limits<std::size_t>::max() - 4096) / kPerByte) {
+    return std::numeric_limits<std::size_t>::max();
+  }
+  const std::size_t byWidth = bytes * kPerByte + 4096;
+  if (bytes > 4096) return byWidth;
+  const std::size_t codes = bytes * 4 + 1;
+  return std::min(byWidth, codes * (codes + 1) / 2);
+}
+
+// A logical screen up to this many pixels is drawn whatever its frames
+// cover; a larger one only when the frames drawn on it cover as many
+// pixels (a header alone never sets aside a whole screen).
+constexpr std::size_t kFreeCanvasPixels = 4u << 20;
+
 // Record introducers.
 constexpr std::uint8_t kExtensionIntroducer = 0x21;
 constexpr std::uint8_t kImageSeparator = 0x2C;
@@ -163,7 +183,7 @@ class GIFDecoder : public Decoder {
   enum class Phase { Header, Records, Done, Stopped };
 
   // How reading an image's rows went.
-  enum class Rows { All, Some, Refused };
+  enum class Rows { All, Some, Refused, TooFewBytes };
 
   const Frame& frameAt(std::size_t i) const { return i < frames_.size() ? frames_[i] : *partial_; }
 
@@ -269,10 +289,18 @@ class GIFDecoder : public Decoder {
         partial_.reset();
         frameChanged(frames_.size());
       }
+      if (!frames_.empty() && !animationWithinBudget(frames_.size() + 1, canvasW_, canvasH_)) {
+        // Past the animation's budget: a still picture of the first frame.
+        frames_.resize(1);
+        composedUpTo_ = -1;
+        pos_ = end;
+        phase_ = Phase::Done;
+        return;
+      }
       Frame f;
       Rows rows = Rows::Refused;
-      if (DGifGetImageDesc(gif_) != GIF_ERROR) rows = readImage(gif_, f);
-      if (rows == Rows::Refused) {
+      if (DGifGetImageDesc(gif_) != GIF_ERROR) rows = readImage(gif_, f, end - pos_);
+      if (rows == Rows::Refused || rows == Rows::TooFewBytes) {
         stop();
         return;
       }
@@ -316,8 +344,10 @@ class GIFDecoder : public Decoder {
   }
 
   // Reads the image whose descriptor gif has just read into f, with the
-  // pending frame control. Refused: its size is zero or past the limits.
-  Rows readImage(GifFileType* gif, Frame& f) {
+  // pending frame control; recordBytes: the bytes of its record present.
+  // Refused: its size is zero or past the limits. TooFewBytes: the bytes
+  // present cannot hold that many pixels (nothing is allocated).
+  Rows readImage(GifFileType* gif, Frame& f, std::size_t recordBytes) {
     f.left = gif->Image.Left;
     f.top = gif->Image.Top;
     f.width = gif->Image.Width;
@@ -328,6 +358,7 @@ class GIFDecoder : public Decoder {
     }
     std::size_t bytes = static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height);
     if (rasterBytes_ + bytes > kMaxRasterBytes) return Rows::Refused;
+    if (bytes > maxLZWPixels(recordBytes)) return Rows::TooFewBytes;
     if (canvasW_ == 0 || canvasH_ == 0) {  // the screen takes the first frame's size
       canvasW_ = static_cast<std::size_t>(f.left) + static_cast<std::size_t>(f.width);
       canvasH_ = static_cast<std::size_t>(f.top) + static_cast<std::size_t>(f.height);
@@ -374,6 +405,7 @@ class GIFDecoder : public Decoder {
     const os::Data& d = *data_;
     bool arriving = phase_ == Phase::Records && cursor_ != 0 && d[pos_] == kImageSeparator;
     if (!arriving || !(frames_.empty() || final_)) return;
+    if (!frames_.empty() && !animationWithinBudget(frames_.size() + 1, canvasW_, canvasH_)) return;
     std::size_t have = d.size() - pos_;
     if (partial_ && !final_ && have < partialBytes_ + partialBytes_ / 2) return;
     Reader r{&d, 0, headerEnd_, pos_};
@@ -385,14 +417,15 @@ class GIFDecoder : public Decoder {
     Rows rows = Rows::Some;
     if (DGifGetRecordType(gif, &type) != GIF_ERROR && type == IMAGE_DESC_RECORD_TYPE &&
         DGifGetImageDesc(gif) != GIF_ERROR) {
-      rows = readImage(gif, f);
+      rows = readImage(gif, f, have);
     }
     DGifCloseFile(gif, &err);
-    if (rows == Rows::Refused) {
+    if (rows == Rows::Refused || (rows == Rows::TooFewBytes && final_)) {
       stop();
       return;
     }
-    if (f.raster.empty()) return;  // giflib took no descriptor from these bytes
+    if (rows == Rows::TooFewBytes) return;  // shown once more of it has come
+    if (f.raster.empty()) return;           // giflib took no descriptor from these bytes
     f.complete = false;
     partial_ = std::move(f);
     partialBytes_ = have;
@@ -443,6 +476,14 @@ class GIFDecoder : public Decoder {
   // The canvas after frame target; continues from the last composed frame
   // when frames are asked for in order.
   BitmapPtr compose(std::size_t target) {
+    if (canvasW_ * canvasH_ > kFreeCanvasPixels) {
+      std::size_t covered = 0;
+      for (std::size_t k = 0; k <= target && covered < canvasW_ * canvasH_; ++k) {
+        const Frame& f = frameAt(k);
+        covered += static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height);
+      }
+      if (covered < canvasW_ * canvasH_) return nullptr;
+    }
     if (composedUpTo_ < 0 || static_cast<long>(target) <= composedUpTo_) {
       canvas_.assign(canvasW_ * canvasH_ * 4, 0);
       saved_.clear();

@@ -81,6 +81,12 @@ bool startsWith(const os::Data& d, std::initializer_list<int> bytes, std::size_t
 
 }  // namespace
 
+bool animationWithinBudget(std::size_t frameCount, std::size_t w, std::size_t h) {
+  if (frameCount > kMaxAnimationFrames) return false;
+  if (w == 0 || h == 0) return true;
+  return frameCount <= kMaxAnimationPixels / w / h;
+}
+
 std::string ImageSource::typeForData(const os::Data& d) {
   if (startsWith(d, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return kUTTypePNG;
   if (startsWith(d, {0xFF, 0xD8, 0xFF})) return kUTTypeJPEG;

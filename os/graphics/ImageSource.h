@@ -10,8 +10,11 @@
 // is incomplete, pixels not yet decoded being transparent.
 //
 // Untrusted input: pictures past kMaxBitmapPixels / kMaxBitmapSide are
-// refused before any pixel memory is taken; truncated or corrupt files give
-// no image or a partial one. A source may be used from several threads.
+// refused before any pixel memory is taken, and so are pictures whose
+// declared size the bytes present cannot hold (a header alone sets aside no
+// picture); an animation past its budget (animationWithinBudget) keeps its
+// first frame only; truncated or corrupt files give no image or a partial
+// one. A source may be used from several threads.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +39,13 @@ enum class ImageSourceStatus {
   Incomplete = -1,
   Complete = 0
 };
+
+// The budget of an animation: past this many frames, or this many decoded
+// pixels for all its frames together, only its first frame is kept.
+inline constexpr std::size_t kMaxAnimationFrames = 1000;
+inline constexpr std::size_t kMaxAnimationPixels = kMaxBitmapPixels;
+// Whether frameCount frames of width × height pixels each are within it.
+bool animationWithinBudget(std::size_t frameCount, std::size_t width, std::size_t height);
 
 namespace detail {
 class Decoder;

@@ -24,6 +24,7 @@ extern "C" {
 #include "os/graphics/Image.h"
 #include "os/graphics/ImageDestination.h"
 #include "os/testing/GIFWriting.h"
+#include "os/testing/HostileImages.h"
 #include "os/testing/ImageWriting.h"
 
 namespace os::graphics {
@@ -406,6 +407,58 @@ TEST(ImageSource, EXIFOrientationIsRead) {
   EXPECT_TRUE(ImageSource::createWithData(d->data())
                   ->copyPropertiesAtIndex(0)[kImagePropertyOrientation]
                   .isNil());
+}
+
+// Files that declare far more than their bytes hold: a header alone sets
+// aside no picture, and an animation past its budget (frames, or decoded
+// pixels of all frames) keeps its first frame only.
+TEST(ImageSource, DeclaredSizesAreBoundedByTheBytesPresent) {
+  using os::testing::gifOfTinyFrames;
+  // One 1 × 1 frame whose descriptor claims 10000 × 10000 pixels.
+  os::Data hugeFrame = gifOfTinyFrames(1, 1, 1);
+  const std::size_t frameWidthAt = 13 + 6 + 8 + 5;
+  hugeFrame[frameWidthAt] = hugeFrame[frameWidthAt + 2] = 0x10;
+  hugeFrame[frameWidthAt + 1] = hugeFrame[frameWidthAt + 3] = 0x27;
+  struct Case {
+    const char* name;
+    os::Data data;
+    std::size_t frames;
+    ImageSourceStatus status;
+    bool firstImage;
+  };
+  const auto budget = kMaxAnimationFrames;
+  const Case cases[] = {
+      {"BMP header of 10000 x 9999", os::testing::bmpHeaderOnly(10000, 9999), 0,
+       ImageSourceStatus::InvalidData, false},
+      {"PNG header of 10000 x 9999", os::testing::pngHeaderOnly(10000, 9999), 0,
+       ImageSourceStatus::InvalidData, false},
+      {"GIF frame of 10000 x 10000 in 5 bytes", hugeFrame, 0, ImageSourceStatus::InvalidData,
+       false},
+      {"GIF 10000 x 10000, 5000 frames", gifOfTinyFrames(10000, 10000, 5000), 1,
+       ImageSourceStatus::Complete, false},  // a screen its frames don't cover
+      {"GIF of 100000 frames", gifOfTinyFrames(100, 100, 100000), 1, ImageSourceStatus::Complete,
+       true},
+      {"GIF at the frame budget", gifOfTinyFrames(8, 8, budget), budget,
+       ImageSourceStatus::Complete, true},
+      {"GIF one frame past it", gifOfTinyFrames(8, 8, budget + 1), 1, ImageSourceStatus::Complete,
+       true},
+      {"GIF 2000 x 2000, 25 frames", gifOfTinyFrames(2000, 2000, 25), 25,
+       ImageSourceStatus::Complete, true},
+      {"GIF 2000 x 2000, 26 frames", gifOfTinyFrames(2000, 2000, 26), 1,
+       ImageSourceStatus::Complete, true},
+  };
+  for (const Case& c : cases) {
+    auto source = ImageSource::createWithData(c.data);
+    ASSERT_TRUE(source) << c.name;
+    EXPECT_EQ(source->count(), c.frames) << c.name;
+    EXPECT_EQ(source->status(), c.status) << c.name;
+    if (c.frames == 0) continue;
+    BitmapPtr first = source->createImageAtIndex(0);
+    ASSERT_EQ(first != nullptr, c.firstImage) << c.name;
+    if (first) {
+      EXPECT_EQ(px(first, 0, 0), (Pixel{255, 0, 0, 255})) << c.name;
+    }
+  }
 }
 
 // Every prefix of a file, and every file with bytes changed, decodes to

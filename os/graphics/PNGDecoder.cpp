@@ -4,6 +4,7 @@
 // transparent.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 
@@ -12,6 +13,11 @@
 namespace os::graphics::detail {
 
 namespace {
+
+// Deflate gives at most this many bytes for one of its input.
+constexpr std::uint64_t kMaxInflation = 1032;
+// Filtered rows up to this size are read whatever the image data present.
+constexpr std::uint64_t kFreeRawBytes = 64u << 10;
 
 class PNGDecoder : public Decoder {
  public:
@@ -33,6 +39,11 @@ class PNGDecoder : public Decoder {
   void update(const os::Data& data, bool final) override {
     final_ = final;
     if (failed_ || done_ || data.size() <= fed_) return;
+    if (!dataCanHoldPicture(data)) {
+      // Held back until more has come; a finished file is refused.
+      if (final) failed_ = true;
+      return;
+    }
     push(data.data() + fed_, data.size() - fed_);
     fed_ = data.size();
   }
@@ -84,6 +95,44 @@ class PNGDecoder : public Decoder {
       return;
     }
     png_process_data(png_, info_, const_cast<png_bytep>(bytes), n);
+  }
+
+  // Whether the image data present could hold the picture the header
+  // declares, deflate expanding at most kMaxInflation times: libpng is fed
+  // only then, so a header alone sets aside no picture. True once passed,
+  // and when the header is not here or is not one (libpng judges that).
+  bool dataCanHoldPicture(const os::Data& d) {
+    if (enoughData_) return true;
+    if (d.size() < 33 || std::memcmp(d.data() + 12, "IHDR", 4) != 0) {
+      enoughData_ = d.size() >= 33;
+      return true;
+    }
+    auto be32 = [&](std::size_t at) {
+      return (static_cast<std::uint32_t>(d[at]) << 24) | (d[at + 1] << 16) | (d[at + 2] << 8) |
+             d[at + 3];
+    };
+    const std::uint64_t w = be32(16), h = be32(20);
+    if (w > kMaxBitmapSide || h > kMaxBitmapSide) return true;  // libpng refuses these
+    const unsigned depth = d[24], color = d[25];
+    const unsigned channels = color == 2 ? 3 : color == 4 ? 2 : color == 6 ? 4 : 1;
+    const std::uint64_t rowBytes = 1 + (w * channels * depth + 7) / 8;
+    const std::uint64_t raw = h * rowBytes;
+    if (scanAt_ == 0) scanAt_ = 8;
+    std::uint64_t arriving = 0;  // of an image data chunk not all here
+    while (scanAt_ + 8 <= d.size()) {
+      const std::uint64_t length = be32(scanAt_);
+      const bool idat = std::memcmp(d.data() + scanAt_ + 4, "IDAT", 4) == 0;
+      if (std::memcmp(d.data() + scanAt_ + 4, "IEND", 4) == 0) break;
+      if (scanAt_ + 12 + length > d.size()) {
+        if (idat) arriving = std::min<std::uint64_t>(length, d.size() - scanAt_ - 8);
+        break;  // resumed here when more has come
+      }
+      if (idat) idatBytes_ += length;
+      scanAt_ += static_cast<std::size_t>(length) + 12;
+    }
+    const std::uint64_t present = idatBytes_ + arriving;
+    enoughData_ = raw <= present * kMaxInflation + kFreeRawBytes;
+    return enoughData_;
   }
 
   static void onError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -144,6 +193,10 @@ class PNGDecoder : public Decoder {
   bool interlace_ = false, sourceHasAlpha_ = false, sixteen_ = false;
   std::vector<std::uint8_t> pixels_;
   BitmapPtr cached_;
+  // The check of the image data against the header.
+  bool enoughData_ = false;
+  std::size_t scanAt_ = 0;       // the first chunk not wholly here
+  std::uint64_t idatBytes_ = 0;  // image data bytes before it
 };
 
 }  // namespace

@@ -33,7 +33,8 @@ bool orderIsValid(const std::vector<MVAPNGChunk>& chunks, bool* defaultImage,
       if (i != 0) return false;
       sawIHDR = true;
     } else if (type == kacTL) {
-      if (sawacTL) return false;
+      // Once the image data has begun the file is a still picture.
+      if (sawacTL || sawIDAT) return false;
       sawacTL = true;
     } else if (type == kfcTL) {
       if (i + 1 >= chunks.size()) return false;

@@ -119,6 +119,8 @@ TEST(MVAPNGInfo, EdgeCases) {
       {"two IDAT runs", file({ihdr, ac(2), fc(0, full), idat, fc(1, full), fd(2), idat, iend}), 0},
       {"second IHDR", file({ihdr, ac(1), fc(0, full), idat, ihdr, iend}), 0},
       {"two acTL", file({ihdr, ac(1), ac(1), fc(0, full), idat, iend}), 0},
+      {"acTL after the first IDAT", file({ihdr, idat, ac(1), fc(0, full), fd(1), iend}), 0},
+      {"acTL after IDAT, default image", file({ihdr, fc(0, full), idat, ac(1), iend}), 0},
       {"IDAT before fcTL: frame 0 is fdAT", file({ihdr, ac(1), idat, fc(0, full), fd(1), iend}), 1,
        false},
       {"single default-image frame", file({ihdr, ac(1), fc(0, full), idat, iend}), 1, true},

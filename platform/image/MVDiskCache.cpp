@@ -155,8 +155,10 @@ void MVDiskCache::trimToFreeDiskSpacePrivate(std::uint64_t targetFreeDiskSpace) 
   if (targetFreeDiskSpace == 0 || !storage_) return;
   std::int64_t total = storage_->getItemsSize();
   if (total <= 0) return;
+  // The free-space query answers 0 when it fails: that stops the trim
+  // rather than treating the whole target as missing.
   std::uint64_t free = os::device::SystemInfo::freeDiskSpace();
-  if (free >= targetFreeDiskSpace) return;
+  if (free == 0 || free >= targetFreeDiskSpace) return;
   std::uint64_t need = targetFreeDiskSpace - free;
   std::uint64_t size = static_cast<std::uint64_t>(total);
   trimToCostPrivate(size > need ? size - need : 0);

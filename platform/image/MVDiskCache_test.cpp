@@ -239,6 +239,7 @@ TEST(MVDiskCacheTest, FreeDiskSpaceLimitUsesTheDeviceProfile) {
       {1000, 1000, 10},  // enough free space already
       {1000, 1350, 6},   // needs 350 more: trim to a cost of 650
       {1000, 50000, 0},  // more than the cache holds: everything goes
+      {0, 50000, 10},    // the free-space query failed: nothing goes
   };
   for (const auto& c : cases) {
     auto profile = os::device::DeviceProfile::current();

@@ -254,6 +254,9 @@ void MVImageDecoder::_updateSourceAPNG() {
   if (apng->frames.empty() || (apng->frames.size() == 1 && apng->firstFrameIsDefaultImage)) {
     return;  // an ordinary PNG
   }
+  if (!animationWithinBudget(apng->frames.size(), apng->width, apng->height)) {
+    return;  // past the budget of an animation: its still picture
+  }
   source_.reset();
   width_ = apng->width;
   height_ = apng->height;

@@ -97,6 +97,34 @@ TEST(MVImageDecoder, DelayWithZeroDenominatorCountsHundredths) {
   EXPECT_DOUBLE_EQ(d->frameDurationAtIndex(1), 0.03);
 }
 
+// An animation past its budget (frames, or decoded pixels of all frames)
+// is read as its still picture.
+TEST(MVImageDecoder, APNGPastTheBudgetIsAStillPicture) {
+  struct Case {
+    const char* name;
+    std::uint32_t side;
+    std::size_t frames;
+    std::size_t expected;
+  };
+  const std::size_t budget = os::graphics::kMaxAnimationFrames;
+  const Case cases[] = {
+      {"at the frame budget", 1, budget, budget},
+      {"one frame past it", 1, budget + 1, 1},
+      {"2000 x 2000, 25 frames", 2000, 25, 25},
+      {"2000 x 2000, 26 frames", 2000, 26, 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<Frame> frames(c.frames, frame(1, 1, 0, 0, kGreen));
+    frames[0] = frame(c.side, c.side, 0, 0, kRed);  // the default image
+    auto d = decoder(apng(c.side, c.side, frames, 0));
+    ASSERT_TRUE(d) << c.name;
+    EXPECT_EQ(d->frameCount(), c.expected) << c.name;
+    auto first = d->frameAtIndex(0, false);
+    ASSERT_TRUE(first) << c.name;
+    EXPECT_EQ(pixelsOf(first->image->CGImage()).back(), kRed) << c.name;
+  }
+}
+
 // Every dispose and blend pair, composed frames against an independent
 // canvas, in order, backwards and after jumps.
 TEST(MVImageDecoder, ComposedFramesMatchAnIndependentCanvas) {

@@ -230,35 +230,37 @@ BitmapPtr MVImageEncoder::_newCGImageFromIndex(std::size_t index, bool decoded) 
 
 os::Data MVImageEncoder::_encodeAPNG() {
   const std::size_t n = images_.size();
-  std::vector<os::Data> pngs;
-  pngs.reserve(n);
+  std::vector<BitmapPtr> pictures;
+  pictures.reserve(n);
   std::size_t canvasW = 0, canvasH = 0;
-  BitmapPtr firstPicture;
   for (std::size_t i = 0; i < n; ++i) {
     BitmapPtr picture = _newCGImageFromIndex(i, true);
     if (!picture || picture->width() == 0 || picture->height() == 0) return {};
-    os::Data png = MVCGImageToData(picture, MVImageFormatPNG, 1);
-    if (png.empty()) return {};
     canvasW = std::max(canvasW, picture->width());
     canvasH = std::max(canvasH, picture->height());
-    if (i == 0) firstPicture = picture;
-    pngs.push_back(std::move(png));
+    pictures.push_back(std::move(picture));
   }
-  if (firstPicture->width() < canvasW || firstPicture->height() < canvasH) {
-    // The first picture at the top-left of a canvas-size picture.
-    if (!MVImageCoderPixelsAllowed(canvasW, canvasH)) return {};
-    auto canvas = Context::createBitmap(canvasW, canvasH, 8, 0, MVDeviceRGBColorSpace(),
-                                        kMVDisplayBitmapInfoAlpha);
+  if (!MVImageCoderPixelsAllowed(canvasW, canvasH)) return {};
+  // Every frame's data goes under the first frame's header, so every frame
+  // is drawn in one layout, with alpha, before it is encoded: the first at
+  // the top-left of the whole canvas, the others at their own size.
+  std::vector<os::Data> pngs;
+  pngs.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const BitmapPtr& picture = pictures[i];
+    const std::size_t w = i == 0 ? canvasW : picture->width();
+    const std::size_t h = i == 0 ? canvasH : picture->height();
+    auto canvas =
+        Context::createBitmap(w, h, 8, 0, MVDeviceRGBColorSpace(), kMVDisplayBitmapInfoAlpha);
     if (!canvas) return {};
-    const double h = static_cast<double>(firstPicture->height());
+    const double ph = static_cast<double>(picture->height());
     canvas->drawImage(
-        Rect(0, static_cast<double>(canvasH) - h, static_cast<double>(firstPicture->width()), h),
-        firstPicture);
-    BitmapPtr extended = canvas->makeImage();
-    if (!extended) return {};
-    os::Data png = MVCGImageToData(extended, MVImageFormatPNG, 1);
+        Rect(0, static_cast<double>(h) - ph, static_cast<double>(picture->width()), ph), picture);
+    BitmapPtr drawn = canvas->makeImage();
+    if (!drawn) return {};
+    os::Data png = MVCGImageToData(drawn, MVImageFormatPNG, 1);
     if (png.empty()) return {};
-    pngs[0] = std::move(png);
+    pngs.push_back(std::move(png));
   }
 
   MVAPNGInfoPtr first(MVAPNGParse(pngs[0].data(), pngs[0].size()));

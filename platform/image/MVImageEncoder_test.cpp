@@ -149,6 +149,43 @@ TEST(MVImageEncoder, APNGReadsBackThroughTheDecoder) {
   os::foundation::FileManager::defaultManager().removeItemAtPath(tmpl);
 }
 
+// Frames with and without alpha, in either order, read back as drawn.
+TEST(MVImageEncoder, APNGMixesOpaqueAndAlphaFrames) {
+  const Pixel kHalfRed{255, 0, 0, 128}, kGreen{0, 255, 0, 255};
+  auto opaque = [](Pixel p) {
+    return Image::imageWithCGImage(
+        bitmap(4, 4, solid(4, 4, p))->convertedTo(PixelFormat::opaqueRGBX()));
+  };
+  auto withAlpha = [](Pixel p) { return imageOf(4, 4, p); };
+  struct Case {
+    const char* name;
+    std::vector<ImagePtr> frames;
+    std::vector<Pixel> expected;
+  };
+  const Case cases[] = {
+      {"opaque after alpha", {withAlpha(kHalfRed), opaque(kGreen)}, {kHalfRed, kGreen}},
+      {"alpha after opaque", {opaque(kGreen), withAlpha(kHalfRed)}, {kGreen, kHalfRed}},
+      {"alpha between opaque",
+       {opaque(kBlue), withAlpha(kHalfRed), opaque(kGreen)},
+       {kBlue, kHalfRed, kGreen}},
+  };
+  for (const Case& c : cases) {
+    auto enc = MVImageEncoder::initWithType(MVImageFormatPNG);
+    for (const ImagePtr& frame : c.frames) enc->addImage(frame, 0.1);
+    os::Data data = enc->encode();
+    ASSERT_FALSE(data.empty()) << c.name;
+    auto d = MVImageDecoder::decoderWithData(data, 1);
+    ASSERT_TRUE(d) << c.name;
+    ASSERT_EQ(d->frameCount(), c.frames.size()) << c.name;
+    for (std::size_t i = 0; i < c.frames.size(); ++i) {
+      auto frame = d->frameAtIndex(i, true);
+      ASSERT_TRUE(frame) << c.name << " " << i;
+      EXPECT_EQ(pixelsOf(frame->image->CGImage()), solid(4, 4, c.expected[i]))
+          << c.name << " frame " << i;
+    }
+  }
+}
+
 TEST(MVImageEncoder, ClassMethods) {
   os::Data jpeg = MVImageEncoder::encodeImage(imageOf(4, 4, kRed), MVImageFormatJPEG, 0.5);
   EXPECT_EQ(MVImageFormatFromData(jpeg), MVImageFormatJPEG);

@@ -112,19 +112,37 @@ const os::dispatch::ThreadPtr& MVWebImageOperation::networkThread() {
   return *thread;
 }
 
-os::dispatch::QueuePtr MVWebImageOperation::decodeQueue() {
-  static os::NoDestructor<std::vector<os::dispatch::QueuePtr>> pool([] {
+void MVWebImageOperation::onDecodeQueue(std::function<void()> work) {
+  // Serial queues, each with the count of its jobs not yet done. A job goes
+  // to the queue with the fewest (the next one in turn among equals), so a
+  // long decode holds up no other request while a queue is free.
+  struct Lane {
+    os::dispatch::QueuePtr queue;
+    std::shared_ptr<std::atomic<int>> pending = std::make_shared<std::atomic<int>>(0);
+  };
+  static os::NoDestructor<std::vector<Lane>> pool([] {
     unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
-    std::vector<os::dispatch::QueuePtr> queues;
+    std::vector<Lane> lanes;
     for (unsigned i = 0; i < n; ++i) {
-      queues.push_back(
-          os::dispatch::makeSerialQueue(kDecodeQueueLabel, nullptr, os::dispatch::QoS::Utility));
+      lanes.push_back(
+          {os::dispatch::makeSerialQueue(kDecodeQueueLabel, nullptr, os::dispatch::QoS::Utility)});
     }
-    return queues;
+    return lanes;
   }());
   static std::atomic<std::uint32_t> counter{0};
-  std::uint32_t next = ++counter;
-  return (*pool)[next % pool->size()];
+  const std::size_t n = pool->size();
+  const std::size_t start = ++counter % n;
+  std::size_t best = start;
+  for (std::size_t k = 1; k < n; ++k) {
+    std::size_t i = (start + k) % n;
+    if ((*pool)[i].pending->load() < (*pool)[best].pending->load()) best = i;
+  }
+  const Lane& lane = (*pool)[best];
+  ++*lane.pending;
+  lane.queue->async([pending = lane.pending, work = std::move(work)] {
+    work();
+    --*pending;
+  });
 }
 
 bool MVWebImageOperation::isURLBlacklisted(const std::string& url) {
@@ -161,6 +179,7 @@ MVWebImageOperation::MVWebImageOperation(Token, os::net::URLRequest request,
 
 MVWebImageOperation::~MVWebImageOperation() {
   std::lock_guard<std::recursive_mutex> guard(lock_);
+  endBackgroundTask();
   if (isExecuting()) {
     if (connection_) {
       if (countsActivity()) MVWebImageManager::decrementNetworkActivityCount();
@@ -218,6 +237,28 @@ void MVWebImageOperation::start() {
   setExecuting(true);
   auto strong = self();
   networkThread()->perform([strong] { strong->startOperation(); });
+  if (options_ & MVWebImageFlagBackgroundTask) beginBackgroundTask();
+}
+
+void MVWebImageOperation::beginBackgroundTask() {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  auto app = os::ui::Application::shared();
+  if (!app || taskID_ != os::ui::kBackgroundTaskInvalid) return;
+  std::weak_ptr<MVWebImageOperation> weak = weakSelf();
+  taskID_ = app->beginBackgroundTaskWithExpirationHandler([weak] {
+    auto strong = weak.lock();
+    if (!strong) return;
+    std::lock_guard<std::recursive_mutex> guard(strong->lock_);
+    strong->cancel();
+    strong->finish();
+  });
+}
+
+void MVWebImageOperation::endBackgroundTask() {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (taskID_ == os::ui::kBackgroundTaskInvalid) return;
+  if (auto app = os::ui::Application::shared()) app->endBackgroundTask(taskID_);
+  taskID_ = os::ui::kBackgroundTaskInvalid;
 }
 
 void MVWebImageOperation::cancel() {
@@ -239,11 +280,13 @@ void MVWebImageOperation::cancelOperation() {
     connection_.reset();
   }
   complete(nullptr, MVWebImageOriginNone, MVWebImagePhaseCancelled, nullptr);
+  endBackgroundTask();
 }
 
 void MVWebImageOperation::finish() {
   setExecuting(false);
   setFinished(true);
+  endBackgroundTask();
 }
 
 // --- lookups and request ---------------------------------------------------------------
@@ -261,7 +304,7 @@ void MVWebImageOperation::startOperation() {
     }
     if (!(options_ & MVWebImageFlagNoDiskCache)) {
       std::weak_ptr<MVWebImageOperation> weak = weakSelf();
-      decodeQueue()->async([weak] {
+      onDecodeQueue([weak] {
         auto strong = weak.lock();
         if (!strong || strong->isCancelled()) return;
         auto image = strong->cache_->getImageForKey(strong->cacheKey_, MVImageCacheTypeDisk);
@@ -483,13 +526,14 @@ void MVWebImageOperation::connectionDidFinishLoading() {
   connection_.reset();
   if (isCancelled()) return;
   std::weak_ptr<MVWebImageOperation> weak = weakSelf();
-  decodeQueue()->async([weak] {
+  onDecodeQueue([weak] {
     if (auto strong = weak.lock()) strong->finalDecode();
   });
   if (countsActivity()) MVWebImageManager::decrementNetworkActivityCount();
 }
 
 void MVWebImageOperation::finalDecode() {
+  if (isCancelled()) return;
   // data_ is not touched on the network thread between the end of the load
   // and the web-result step.
   os::Data bytes = data_ ? *data_ : os::Data();
@@ -537,8 +581,7 @@ void MVWebImageOperation::didReceiveImageFromWeb(const os::graphics::ImagePtr& i
         (options_ & MVWebImageFlagNoDiskCache) ? MVImageCacheTypeMemory : MVImageCacheTypeAll;
     auto cache = cache_;
     std::string key = cacheKey_;
-    decodeQueue()->async(
-        [cache, image, bytes, key, scope] { cache->setImage(image, bytes, key, scope); });
+    onDecodeQueue([cache, image, bytes, key, scope] { cache->setImage(image, bytes, key, scope); });
   }
   data_.reset();
   os::ErrorPtr error;

@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -41,6 +42,7 @@
 #include "os/net/URLConnectionDelegate.h"
 #include "os/net/URLCredential.h"
 #include "os/net/URLRequest.h"
+#include "os/ui/Application.h"
 #include "platform/image/MVImageCache.h"
 #include "platform/image/MVImageDecoder.h"
 #include "platform/image/MVWebImageFlags.h"
@@ -109,7 +111,8 @@ class MVWebImageOperation : public os::dispatch::Operation {
  private:
   std::shared_ptr<MVWebImageOperation> self();
   std::weak_ptr<MVWebImageOperation> weakSelf() { return self(); }
-  static os::dispatch::QueuePtr decodeQueue();
+  // Runs work on a queue of the decode pool.
+  static void onDecodeQueue(std::function<void()> work);
   bool countsActivity() const;
   void complete(const os::graphics::ImagePtr& image, MVWebImageOrigin origin, MVWebImagePhase phase,
                 const os::ErrorPtr& error);
@@ -120,6 +123,9 @@ class MVWebImageOperation : public os::dispatch::Operation {
   void didReceiveImageFromWeb(const os::graphics::ImagePtr& image);
   void cancelOperation();
   void finish();
+  // Bit 5: background execution time asked for while the operation runs.
+  void beginBackgroundTask();
+  void endBackgroundTask();
   void failWith(const os::ErrorPtr& error);
   // Partial images while bytes arrive (bits 1 and 2), after each chunk.
   void progressiveDisplay(std::size_t chunkLength);
@@ -137,6 +143,7 @@ class MVWebImageOperation : public os::dispatch::Operation {
   std::atomic<bool> started_{false};
   std::atomic<bool> shouldUseCredentialStorage_{true};
   os::net::URLCredentialPtr credential_;
+  os::ui::BackgroundTaskIdentifier taskID_ = os::ui::kBackgroundTaskInvalid;  // under lock_
   // Network thread only (or under lock_).
   os::net::URLConnectionPtr connection_;
   std::optional<os::Data> data_;

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "os/dispatch/Testing.h"
 #include "os/net/URLError.h"
+#include "os/testing/HostileImages.h"
 #include "os/ui/Application.h"
 #include "platform/image/MVImage.h"
 #include "platform/image/MVImageCoderUtilities.h"
@@ -353,6 +356,129 @@ TEST_F(MVWebImageOperationTest, CancelMidDripDeliversNoImage) {
   EXPECT_EQ(recorder.count(), 1u);
   EXPECT_EQ(recorder.last().phase, MVWebImagePhaseCancelled);
   EXPECT_EQ(recorder.last().image, nullptr);
+}
+
+// Files that declare far more than they hold each end (a header alone is no
+// picture; an animation past its budget is its first frame), and a small
+// picture asked for afterwards still comes.
+TEST_F(MVWebImageOperationTest, OversizedDeclarationsEndAndLaterImagesLoad) {
+  server.serve("/header.bmp", os::testing::bmpHeaderOnly(10000, 9999), "image/bmp");
+  server.serve("/screen.gif", os::testing::gifOfTinyFrames(10000, 10000, 5000), "image/gif");
+  server.serve("/frames.gif", os::testing::gifOfTinyFrames(100, 100, 100000), "image/gif");
+  struct Case {
+    const char* path;
+    bool image;
+  };
+  const Case cases[] = {{"/header.bmp", false}, {"/screen.gif", false}, {"/frames.gif", true}};
+  for (const Case& c : cases) {
+    Recorder recorder;
+    auto operation = request(c.path, recorder);
+    ASSERT_TRUE(recorder.waitFor(1)) << c.path;
+    Call call = recorder.last();
+    EXPECT_EQ(call.phase, MVWebImagePhaseFinished) << c.path;
+    EXPECT_EQ(call.image != nullptr, c.image) << c.path;
+    EXPECT_EQ(call.error == nullptr, c.image) << c.path;
+    if (call.image) {
+      ASSERT_TRUE(call.image->CGImage()) << c.path;
+      EXPECT_EQ(call.image->CGImage()->width(), 100u) << c.path;
+      auto animated = std::dynamic_pointer_cast<MVImage>(call.image);
+      EXPECT_TRUE(!animated || animated->animatedImageFrameCount() <= 1) << c.path;
+    }
+  }
+  Recorder small;
+  request("/a.png", small);
+  ASSERT_TRUE(small.waitFor(1));
+  EXPECT_NE(small.last().image, nullptr);
+}
+
+// A decode that takes long (here a transform held by the test) holds up no
+// later request while the pool has a free queue.
+TEST_F(MVWebImageOperationTest, AStalledDecodeHoldsUpNoOtherRequest) {
+  struct Gate {
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<bool> entered{false};
+    void release() {
+      {
+        std::lock_guard<std::mutex> guard(lock);
+        open = true;
+      }
+      opened.notify_all();
+    }
+    ~Gate() { release(); }
+  };
+  auto gate = std::make_shared<Gate>();
+  Recorder stalled;
+  auto held = manager->requestImageWithURL(
+      os::URL::parse(server.url("/a.png")), MVWebImageFlagReload, nullptr,
+      [gate](const os::graphics::ImagePtr& image, const os::URLPtr&) {
+        gate->entered = true;
+        std::unique_lock<std::mutex> lock(gate->lock);
+        gate->opened.wait(lock, [&] { return gate->open; });
+        return image;
+      },
+      stalled.block());
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return gate->entered.load(); }));
+  // More requests, one after the other, than the pool has queues: pictures
+  // (a decode and a store each) and missing files (a disk lookup only).
+  server.script("/missing", ImageServer::status(404));
+  const unsigned count = 4 * std::max(1u, std::thread::hardware_concurrency()) + 2;
+  for (unsigned i = 0; i < count; ++i) {
+    Recorder recorder;
+    const bool picture = i % 2 == 0;
+    request(picture ? "/b.jpg" : "/missing", recorder, picture ? MVWebImageFlagReload : 0);
+    ASSERT_TRUE(recorder.waitFor(1)) << "request " << i;
+    EXPECT_EQ(recorder.last().image != nullptr, picture) << "request " << i;
+  }
+  EXPECT_EQ(stalled.count(), 0u);
+  gate->release();
+  ASSERT_TRUE(stalled.waitFor(1));
+  EXPECT_NE(stalled.last().image, nullptr);
+}
+
+// Bit 5 holds a background task while the download runs; when the
+// background time runs out the operation is cancelled and the task ends.
+TEST_F(MVWebImageOperationTest, BackgroundTaskBit) {
+  auto& app = os::ui::Application::sharedInstance();
+  const std::size_t before = app.backgroundTaskCount();
+  server.serve("/held.png", pngBytes(64, 64), "image/png");
+  server.script("/held.png", ImageServer::stepped({100}));
+  auto heldRequest = [&](Recorder& recorder, MVWebImageFlags options) {
+    // Reload: every request goes to the server.
+    auto operation = request("/held.png", recorder, options | MVWebImageFlagReload);
+    EXPECT_TRUE(
+        os::testing::runMainUntil([&] { return server.requestsHeldAtStep("/held.png") == 1; }));
+    return operation;
+  };
+
+  Recorder plain;
+  auto withoutBit = heldRequest(plain, 0);
+  EXPECT_EQ(app.backgroundTaskCount(), before);
+  server.releaseStep("/held.png");
+  ASSERT_TRUE(plain.waitFor(1));
+
+  Recorder finished;
+  auto operation = heldRequest(finished, MVWebImageFlagBackgroundTask);
+  EXPECT_EQ(app.backgroundTaskCount(), before + 1);
+  server.releaseStep("/held.png");
+  ASSERT_TRUE(finished.waitFor(1));
+  EXPECT_NE(finished.last().image, nullptr);
+  EXPECT_TRUE(os::testing::runMainUntil([&] { return operation->isFinished(); }));
+  EXPECT_EQ(app.backgroundTaskCount(), before);
+
+  Recorder expired;
+  auto expiring = heldRequest(expired, MVWebImageFlagBackgroundTask);
+  EXPECT_EQ(app.backgroundTaskCount(), before + 1);
+  app.enterBackground();
+  os::testing::advance(os::ui::Application::kBackgroundTimeAllowance + 1);
+  ASSERT_TRUE(expired.waitFor(1));
+  EXPECT_EQ(expired.last().phase, MVWebImagePhaseCancelled);
+  EXPECT_TRUE(expiring->isCancelled());
+  EXPECT_TRUE(expiring->isFinished());
+  EXPECT_EQ(app.backgroundTaskCount(), before);
+  app.enterForeground();
+  server.releaseStep("/held.png");
 }
 
 TEST_F(MVWebImageOperationTest, ReloadAndCachePolicyBitsSkipTheLookups) {
