@@ -557,14 +557,19 @@ TEST_F(ZRRpcClientTest, FaultsEndWithinTheBoundsAndTheNextCallIsAnswered) {
     std::atomic<bool> done{false};
     Value result;
     os::ErrorPtr failure;
+    // One call on the client; its answer lands in result and failure.
+    const auto callAndWait = [&] {
+      done = false;
+      client().executeMethodAsync(mapOfTexts(), Value(),
+                                  [&](const Value& r, const os::ErrorPtr& error) {
+                                    result = r;
+                                    failure = error;
+                                    done = true;
+                                  });
+      return os::testing::runMainUntil([&] { return done.load(); }, 20);
+    };
     const auto begin = std::chrono::steady_clock::now();
-    client().executeMethodAsync(mapOfTexts(), Value(),
-                                [&](const Value& r, const os::ErrorPtr& error) {
-                                  result = r;
-                                  failure = error;
-                                  done = true;
-                                });
-    ASSERT_TRUE(os::testing::runMainUntil([&] { return done.load(); }, 20));
+    ASSERT_TRUE(callAndWait());
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     EXPECT_LT(seconds, 2.0 + 1.5);
@@ -581,14 +586,7 @@ TEST_F(ZRRpcClientTest, FaultsEndWithinTheBoundsAndTheNextCallIsAnswered) {
     // The next call, on the same client, is answered.
     gateway_.resetScripts();
     gateway_.replyOnce(kEcho, Gateway::Reply::result(Value::dict({{"next", "call"}})));
-    done = false;
-    client().executeMethodAsync(mapOfTexts(), Value(),
-                                [&](const Value& r, const os::ErrorPtr& error) {
-                                  result = r;
-                                  failure = error;
-                                  done = true;
-                                });
-    ASSERT_TRUE(os::testing::runMainUntil([&] { return done.load(); }, 20));
+    ASSERT_TRUE(callAndWait());
     EXPECT_FALSE(failure);
     EXPECT_EQ(result, Value::dict({{"next", "call"}}));
   }

@@ -273,12 +273,26 @@ const std::string& gzipBomb() {
 // One fault of the platform API server, scripted on its own path, and the
 // failure each client ends in (the error's code).
 struct Fault {
+  using Script =
+      std::function<void(PlatformAPIServer& server, const std::string& path, bool scrambled)>;
   const char* name;
-  std::function<void(PlatformAPIServer& server, const std::string& path, bool scrambled)> script;
+  Script script;
   bool drip;  // ended only by the whole-exchange bound: run on a client with a short one
   std::int64_t scrambledCode;
   std::int64_t formCode;
 };
+
+// A 200 reply of the JSON text, as each client's server sends it: scrambled
+// in an HTML page, or plain.
+Fault::Script replyJSON(std::string json) {
+  return [json = std::move(json)](PlatformAPIServer& server, const std::string& path,
+                                  bool scrambled) {
+    server.replyRaw(
+        PlatformAPIServer::route(path),
+        scrambled ? PlatformAPIServer::encodeScrambledBase64(os::crypto::base64Encode(json)) : json,
+        200, scrambled ? "text/html" : "application/json");
+  };
+}
 
 const std::vector<Fault>& faults() {
   using os::testing::HttpFault;
@@ -317,26 +331,10 @@ const std::vector<Fault>& faults() {
          server.fault(PlatformAPIServer::route(path), fault);
        },
        false, os::net::kURLErrorNetworkConnectionLost, os::net::kURLErrorNetworkConnectionLost},
-      {"lone surrogate",
-       [](PlatformAPIServer& server, const std::string& path, bool scrambled) {
-         const std::string json = R"({"code":1,"msg":"\ud800"})";
-         server.replyRaw(
-             PlatformAPIServer::route(path),
-             scrambled ? PlatformAPIServer::encodeScrambledBase64(os::crypto::base64Encode(json))
-                       : json,
-             200, scrambled ? "text/html" : "application/json");
-       },
-       false, os::net::kURLErrorCannotParseResponse, os::foundation::kJSONReadCorruptError},
-      {"wrong type: a bare JSON text",
-       [](PlatformAPIServer& server, const std::string& path, bool scrambled) {
-         const std::string json = R"("ok")";
-         server.replyRaw(
-             PlatformAPIServer::route(path),
-             scrambled ? PlatformAPIServer::encodeScrambledBase64(os::crypto::base64Encode(json))
-                       : json,
-             200, scrambled ? "text/html" : "application/json");
-       },
-       false, os::net::kURLErrorCannotParseResponse, os::foundation::kJSONReadCorruptError},
+      {"lone surrogate", replyJSON(R"({"code":1,"msg":"\ud800"})"), false,
+       os::net::kURLErrorCannotParseResponse, os::foundation::kJSONReadCorruptError},
+      {"wrong type: a bare JSON text", replyJSON(R"("ok")"), false,
+       os::net::kURLErrorCannotParseResponse, os::foundation::kJSONReadCorruptError},
       {"wrong type: plain JSON (scrambled) or a picture (form)",
        [](PlatformAPIServer& server, const std::string& path, bool scrambled) {
          server.replyRaw(PlatformAPIServer::route(path), R"({"code":1})", 200,

@@ -649,12 +649,13 @@ void MVNewPayVC::goToPtbPay() {
       });
 }
 
-void MVNewPayVC::goToDjqPay() {
+template <typename Request>
+void MVNewPayVC::payFromBalance(Request request) {
   setPayBtnEnabled(false);
   const auto& o = order();
   const MVCashierOrder placed = o;
   auto weak = weakSelf();
-  NSObject_MVPayAPI::doDjqPayWithMoney(
+  request(
       *this, o.money, o.couponDeductedMoney, o.couponId, o.roleid, o.serviceID, o.productName,
       o.productDesc, o.cpExtend,
       [weak, placed](std::shared_ptr<DiscountPayWay> result) {
@@ -665,21 +666,9 @@ void MVNewPayVC::goToDjqPay() {
       });
 }
 
-void MVNewPayVC::goToXinPay() {
-  setPayBtnEnabled(false);
-  const auto& o = order();
-  const MVCashierOrder placed = o;
-  auto weak = weakSelf();
-  NSObject_MVPayAPI::doStarsPayWithMoney(
-      *this, o.money, o.couponDeductedMoney, o.couponId, o.roleid, o.serviceID, o.productName,
-      o.productDesc, o.cpExtend,
-      [weak, placed](std::shared_ptr<DiscountPayWay> result) {
-        balancePaid(weak, placed, result ? result->mesage : Value());
-      },
-      [weak, placed](const Value& message, const Value& code) {
-        balancePayFailed(weak, placed, message, code);
-      });
-}
+void MVNewPayVC::goToDjqPay() { payFromBalance(&NSObject_MVPayAPI::doDjqPayWithMoney); }
+
+void MVNewPayVC::goToXinPay() { payFromBalance(&NSObject_MVPayAPI::doStarsPayWithMoney); }
 
 void MVNewPayVC::returnFromPayPage(const std::shared_ptr<MVWebPayVC>&) {
   setPayBtnEnabled(true);

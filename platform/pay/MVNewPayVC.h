@@ -215,6 +215,10 @@ class MVNewPayVC : public MVBaseVC {
                           const os::Value& message);
   static void balancePayFailed(const std::weak_ptr<MVNewPayVC>& weak, const MVCashierOrder& placed,
                                const os::Value& message, const os::Value& code);
+  // The voucher and star-coin pays: the order's fields through the request
+  // given (NSObject_MVPayAPI's), the balance answers.
+  template <typename Request>
+  void payFromBalance(Request request);
   void pollTick();
   // The scene has no constraint solver: the information and pay-way areas
   // follow their leading constants, and the pay-way rows stack in scene

@@ -29,6 +29,27 @@ class MVNewPayVCTest : public PayScreensTest {
     for (int code : codes) ways.push_back(Value::dict({{"z", code}, {"b", "way"}}));
     server_.setPayWays(ways);
   }
+  // A cashier for 10 yuan opens and the player taps pay with the path held;
+  // once the request is in, the player taps the back button.
+  void payHeldAndLeave(const char* path, std::shared_ptr<MVNewPayVC>& c) {
+    const auto before = count(path);
+    server_.hold(path);
+    c = openAndLoad("10");
+    ASSERT_NE(c, nullptr);
+    press(c->payBtn);
+    ASSERT_TRUE(waitFor([&] { return count(path) == before + 1; }));
+    ASSERT_TRUE(os::testing::tap(os::testing::findViewByAccessibilityIdentifier("MV_nav_back")));
+    os::testing::advance(1);
+  }
+  // The one report the order ends with.
+  void expectOneReport(bool success, const char* message, const char* code) {
+    ASSERT_TRUE(waitFor([&] { return !reports.empty(); }));
+    os::testing::advance(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].success, success);
+    EXPECT_EQ(reports[0].message, message);
+    EXPECT_EQ(reports[0].code, code);
+  }
   // A coupon picked in the picker: a tap on the first one listed.
   void pickCoupon(const std::shared_ptr<MVNewPayVC>& c) {
     c->goToCoupons();
@@ -642,26 +663,15 @@ TEST_F(MVNewPayVCTest, LateBalancePayRepliesReachTheOrderThatPaid) {
     if (k.script) k.script();
     setWays({k.wayCode});
     reports.clear();
-    const auto before = count(k.path);
-    server_.hold(k.path);
-    auto c = openAndLoad("10");
-    ASSERT_NE(c, nullptr);
-    press(c->payBtn);
-    ASSERT_TRUE(waitFor([&] { return count(k.path) == before + 1; }));
-    ASSERT_TRUE(os::testing::tap(os::testing::findViewByAccessibilityIdentifier("MV_nav_back")));
-    os::testing::advance(1);
+    std::shared_ptr<MVNewPayVC> c;
+    ASSERT_NO_FATAL_FAILURE(payHeldAndLeave(k.path, c));
     ASSERT_EQ(nav(), nullptr);
     c.reset();
     // The next order opens before the reply comes in.
     auto next = openAndLoad("20");
     ASSERT_NE(next, nullptr);
     server_.release(k.path);
-    ASSERT_TRUE(waitFor([&] { return !reports.empty(); }));
-    os::testing::advance(1);
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].success, k.success);
-    EXPECT_EQ(reports[0].message, k.message);
-    EXPECT_EQ(reports[0].code, k.code);
+    ASSERT_NO_FATAL_FAILURE(expectOneReport(k.success, k.message, k.code));
     EXPECT_EQ(reports[0].money, "10") << "the order that paid, not the one open now";
     EXPECT_EQ(cashier(), next) << "the late reply leaves the open cashier alone";
     EXPECT_TRUE(next->payBtn.lock()->isEnabled());
@@ -701,20 +711,11 @@ TEST_F(MVNewPayVCTest, LateOrderPayRepliesEndTheOrder) {
     if (!k.reply.isNil()) server_.reply(PlatformAPIServer::route(k.path), k.reply);
     setWays({k.wayCode});
     reports.clear();
-    server_.hold(k.path);
-    auto c = openAndLoad("10");
-    ASSERT_NE(c, nullptr);
-    press(c->payBtn);
-    ASSERT_TRUE(waitFor([&] { return count(k.path) == 1; }));
-    ASSERT_TRUE(os::testing::tap(os::testing::findViewByAccessibilityIdentifier("MV_nav_back")));
-    os::testing::advance(1);
+    std::shared_ptr<MVNewPayVC> c;
+    ASSERT_NO_FATAL_FAILURE(payHeldAndLeave(k.path, c));
+    ASSERT_EQ(count(k.path), 1u);
     server_.release(k.path);
-    ASSERT_TRUE(waitFor([&] { return !reports.empty(); }));
-    os::testing::advance(1);
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].success, k.success);
-    EXPECT_EQ(reports[0].message, k.message);
-    EXPECT_EQ(reports[0].code, k.code);
+    ASSERT_NO_FATAL_FAILURE(expectOneReport(k.success, k.message, k.code));
     EXPECT_EQ(reports[0].money, "10");
     EXPECT_EQ(nav(), nullptr) << "nothing pushed or presented";
     EXPECT_EQ(c->noticeView()->superview(), nullptr) << "no panel";

@@ -195,23 +195,17 @@ TEST_F(PayAPITest, EveryPayRequestGoesOutWhole) {
     if (!cid.isNil()) body.emplace_back("cid", cid);
     return Value::dict(std::move(body));
   };
-  // The body of the voucher and star-coin pays.
-  const auto balanceBody = [&](const char* z) {
-    return Value::dict({{"z", z},
-                        {"p", "10"},
-                        {"b", "7"},
-                        {"c", ad},
-                        {"d", "1001"},
-                        {"e", "102"},
-                        {"f", "player01"},
-                        {"x", "role1"},
-                        {"y", "cp-9"},
-                        {"j", "10086"},
-                        {"k", "礼包"},
-                        {"tr", "sub01"},
-                        {"h", "s1"},
-                        {"l", "desc"},
-                        {"os", "ios"}});
+  // The body of the balance pays, with the pay type, the money and the
+  // amount paid of the call; the platform currency's adds its discount and
+  // coupon id.
+  const auto balanceBody = [&](const char* z, const char* p, const char* b,
+                               std::vector<std::pair<std::string, Value>> more = {}) {
+    std::vector<std::pair<std::string, Value>> body = {
+        {"z", z},      {"p", p},          {"b", b},       {"c", ad},     {"d", "1001"},
+        {"e", "102"},  {"f", "player01"}, {"x", "role1"}, {"y", "cp-9"}, {"j", "10086"},
+        {"k", "礼包"}, {"tr", "sub01"},   {"h", "s1"},    {"l", "desc"}, {"os", "ios"}};
+    body.insert(body.end(), more.begin(), more.end());
+    return Value::dict(std::move(body));
   };
   struct Case {
     const char* path;
@@ -239,30 +233,14 @@ TEST_F(PayAPITest, EveryPayRequestGoesOutWhole) {
        PlatformAPIServer::Format::Form},
       {"wxh5/h5pay", [&](Outcomes& o) { wx(o); }, orderBody("wx", "ord-3", Value())},
       {"Ttbpaynew/ttbnew", [&](Outcomes& o) { ptb(o, "c7"); },
-       Value::dict({{"z", "ptb"},
-                    {"p", "100"},
-                    {"xx", "0.88"},
-                    {"b", "62"},
-                    {"cid", "c7"},
-                    {"c", ad},
-                    {"d", "1001"},
-                    {"e", "102"},
-                    {"f", "player01"},
-                    {"x", "role1"},
-                    {"y", "cp-9"},
-                    {"j", "10086"},
-                    {"k", "礼包"},
-                    {"tr", "sub01"},
-                    {"h", "s1"},
-                    {"l", "desc"},
-                    {"os", "ios"}})},
-      {"Ttbpaynew/djqpay", [&](Outcomes& o) { djq(o); }, balanceBody("djq")},
+       balanceBody("ptb", "100", "62", {{"xx", "0.88"}, {"cid", "c7"}})},
+      {"Ttbpaynew/djqpay", [&](Outcomes& o) { djq(o); }, balanceBody("djq", "10", "7")},
       {"Ttbpaynew/starcoinpay",
        [&](Outcomes& o) {
          API::doStarsPayWithMoney(self_, "10", "7", Value(), "role1", "s1", "礼包", "desc", "cp-9",
                                   nullptr, o.failedWithCode());
        },
-       balanceBody("xb")},
+       balanceBody("xb", "10", "7")},
       {"Vedize/vedize",
        [&](Outcomes& o) { API::doBuyPtbByVedizeWithMoney(self_, "30", nullptr, o.failed()); },
        topUp("zfb", "30")},

@@ -10,36 +10,14 @@
 // launch the wallet: the game hears the order cancelled.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "channel/VEVEvozAvodez.h"
-#include "os/foundation/Environment.h"
 #include "os/foundation/NotificationCenter.h"
-#include "os/security/TrustedRoots.h"
 #include "os/testing/UI.h"
 #include "os/testing/UIInput.h"
-#include "os/ui/Presentation.h"
-#include "paysdk/APConfigInterface.h"
-#include "paysdk/APayAlertViewInterface.h"
-#include "paysdk/APayGatewayConfig.h"
-#include "paysdk/APayLoadViewInterface.h"
-#include "paysdk/APayProcessorInterface.h"
-#include "paysdk/APayRouteInterface.h"
-#include "paysdk/VedizeSDK.h"
-#include "platform/account/MVLoginVC.h"
-#include "platform/account/ROZHelperBtnInterface.h"
-#include "platform/account/testing/ROZHelperBtnRecorder.h"
-#include "platform/net/MVEndpointTable.h"
-#include "platform/net/ShareVale.h"
-#include "platform/pay/MVBaseNav.h"
 #include "platform/pay/MVNewPayVC.h"
-#include "platform/pay/MVPayPlug.h"
-#include "platform/ui/hud/MVProgressHUD.h"
-#include "tests/e2e/GameHostFixture_test.h"
-#include "tests/servers/CashierGatewayServer.h"
+#include "tests/e2e/CashierE2EFixture_test.h"
 #include "tests/servers/PlatformAPIServer.h"
 #include "tests/servers/WalletApp.h"
 
@@ -48,35 +26,12 @@ namespace {
 
 using os::Value;
 
-constexpr const char* kPlayer = "player01";
-
-class PayHardeningE2E : public GameHostFixture {
+class PayHardeningE2E : public CashierE2EFixture {
  protected:
-  PayHardeningE2E() : GameHostFixture("pay-hardening-e2e-") {}
+  PayHardeningE2E() : CashierE2EFixture("pay-hardening-e2e-") {}
 
   void SetUp() override {
-    GameHostFixture::SetUp();
-    installPlatformScreens();
-    ASSERT_TRUE(platform_.start());
-    ASSERT_TRUE(gateway_.start());
-    gatewayAuthority_ = gateway_.authorityCertificateDER();
-    ASSERT_TRUE(os::security::TrustedRoots::add(gatewayAuthority_));
-    const fs::path bundle(bundle_);
-    fs::copy_file(fs::path(sourceDir()) / "resources" / "MV.plist", bundle / "MV.plist");
-    fs::copy(fs::path(sourceDir()) / "resources" / "MVAppInfo", bundle / "MVAppInfo",
-             fs::copy_options::recursive);
-    const char* binary = std::getenv("GH_BINARY_DIR");
-    const fs::path zurar =
-        fs::path(binary ? binary : ".") / "platform/ui/refresh/bundle/ZURAR.bundle";
-    ASSERT_TRUE(fs::is_directory(zurar)) << "ZURAR.bundle not built (GH_BINARY_DIR)";
-    fs::create_directories(bundle / "ZURAR.bundle");
-    for (const auto& entry : fs::directory_iterator(zurar)) {
-      fs::create_symlink(entry.path(), bundle / "ZURAR.bundle" / entry.path().filename());
-    }
-    devicePath_ = os::foundation::Environment::devicePath();
-    ShareVale::distroyInstance();
-    VedizeSDK::resetDefaultServiceForTesting();
-    ROZHelperBtnInterface::install(button_);
+    ASSERT_NO_FATAL_FAILURE(CashierE2EFixture::SetUp());
     paidToken_ = os::foundation::NotificationCenter::defaultCenter().addObserverForName(
         ZELTGIFTPAYSUCCESSNotification, nullptr, nullptr,
         [this](const os::foundation::Notification&) { ++paidNotes_; });
@@ -84,111 +39,16 @@ class PayHardeningE2E : public GameHostFixture {
 
   void TearDown() override {
     paidToken_.reset();
-    if (wallet_) wallet_->uninstall();
-    if (auto vc = MVLoginVC::current()) {
-      if (vc->keyWindow) vc->keyWindow->setHidden(true);
-      vc->keyWindow = nullptr;
-    }
-    os::testing::advance(3);
-    os::testing::discardPendingWork();
-    ROZHelperBtnInterface::install(nullptr);
-    ShareVale::distroyInstance();
-    MVEndpointTable::setPlatformAPIServerURL("");
-    VedizeSDK::resetDefaultServiceForTesting();
-    APayProcessorInterface::setFactory(nullptr);
-    APConfigInterface::setShared(nullptr);
-    APayRouteInterface::setFactory(nullptr);
-    APayAlertViewInterface::setFactory(nullptr);
-    APayLoadViewInterface::setShared(nullptr);
-    APayGatewayConfig::resetForTesting();
-    os::security::TrustedRoots::remove(gatewayAuthority_);
-    gateway_.stop();
-    GameHostFixture::TearDown();
-    os::foundation::Environment::setDevicePath(devicePath_);
+    CashierE2EFixture::TearDown();
   }
 
-  // Launches as the program entry does and logs the player in through the
-  // login window (password, the chooser's one sub-account); the page
-  // reports the role.
-  void launchAndLogIn() {
-    PlatformAPIServer::Account player;
-    player.name = kPlayer;
-    player.password = "secret1";
-    player.subAccounts = {{"sub-player01-1", "一号", "sign-1", "1747699300"}};
-    player.lastSubAccount = "sub-player01-1";
-    platform_.addAccount(player);
-    ApplicationConfigure(
-        {"--bundle", bundle_, "--container", (root_ / "container").string(), "--device",
-         (root_ / "device").string(), "--game-start-page=" + page_.url("/index.html"),
-         "--channel-sdk-server=" + sdk_.baseURL(), "--channel-game-server=" + game_.baseURL(),
-         "--channel-game-plain-server=" + game_.baseURL(),
-         "--platform-api-server=" + platform_.hostURL(),
-         "--cashier-gateway=" + gateway_.gatewayURL(),
-         "--pay-log-gateway=" + gateway_.logGatewayURL()});
-    launched_ = ApplicationLaunch();
-    host_ = launched_.rootViewController;
-    ASSERT_TRUE(host_ && host_->wkWebView);
-    gamePage_ = std::make_unique<GamePage>(host_->wkWebView);
-    ASSERT_TRUE(waitFor([&] { return host_->wkWebView->title() == "game"; }));
-
-    ASSERT_TRUE(gamePage_->post("login"));
-    ASSERT_TRUE(waitFor([&] {
-      auto vc = MVLoginVC::current();
-      return vc && vc->keyWindow;
-    }));
-    auto vc = MVLoginVC::current();
-    ASSERT_TRUE(tapText(vc->loginView.lock(), "账号登录"));
-    ASSERT_TRUE(os::testing::typeText(vc->pwdView()->nameF.lock(), kPlayer));
-    ASSERT_TRUE(os::testing::typeText(vc->pwdView()->pwdF.lock(), "secret1"));
-    ASSERT_TRUE(tapText(vc->pwdView(), "登录"));
-    ASSERT_TRUE(waitFor([&] { return vc->loginData != nullptr; }));
-    os::testing::advance(MVLoginVC::kGateDelay);
-    auto chooser = vc->subNameView();
-    ASSERT_TRUE(
-        waitFor([&] { return chooser && chooser->superview() && !chooser->dataSource.empty(); }));
-    if (auto table = chooser->tableView.lock()) table->layoutIfNeeded();
-    auto row = os::testing::findViewByText(chooser, "一号");
-    ASSERT_TRUE(row && os::testing::tap(row->superview()));
-    ASSERT_TRUE(waitFor([&] {
-      return !os::graphics::isIdentity(vc->loginView.lock()->transform()) || !vc->keyWindow;
-    }));
-    os::testing::advance(MVLoginVC::kSpringOutDuration);
-    os::testing::advance(MVLoginVC::kCloseDuration);
-    ASSERT_TRUE(waitForReplies("loginNotify"));
-    reportRole();
-  }
-
-  static bool tapText(const os::ui::ViewPtr& root, std::string_view text) {
-    auto view = root ? os::testing::findViewByText(root, text) : nullptr;
-    EXPECT_TRUE(view) << "no " << text;
-    return view && os::testing::tap(view);
-  }
-
-  std::shared_ptr<MVBaseNav> nav() const {
-    return std::dynamic_pointer_cast<MVBaseNav>(os::ui::presentedViewController(*host_));
-  }
-  std::shared_ptr<MVNewPayVC> cashier() const {
-    auto n = nav();
-    if (!n || n->viewControllers().empty()) return nullptr;
-    return std::dynamic_pointer_cast<MVNewPayVC>(n->viewControllers().front());
-  }
   // The page asks to pay 6 yuan; the cashier opens over the game with its
   // one pay way and taps pay with the path held; then the player taps back.
   void payAndLeave(const std::string& cpOrder, int wayCode, const char* heldPath) {
-    platform_.setPayWays({Value::dict({{"z", wayCode}, {"b", "way"}})});
-    auto order = os::MutableDict::from(this->order(cpOrder));
-    order.set("money", "6");
-    const std::size_t lists = platform_.apiRequestCount("pay/getPayWayios");
-    ASSERT_TRUE(gamePage_->post("pay", order.value()));
-    ASSERT_TRUE(waitFor([&] { return cashier() != nullptr; }));
-    os::testing::advance(1);
+    setWays({wayCode});
     {
-      auto c = cashier();
-      ASSERT_TRUE(waitFor([&] {
-        return platform_.apiRequestCount("pay/getPayWayios") > lists &&
-               !MVProgressHUD::HUDForView(c->view());
-      }));
-      os::testing::advance(1);
+      auto c = pagePays(cpOrder, "6");
+      ASSERT_NE(c, nullptr);
       const std::size_t sent = platform_.apiRequestCount(heldPath);
       platform_.hold(heldPath);
       auto pay = c->payBtn.lock();
@@ -199,20 +59,7 @@ class PayHardeningE2E : public GameHostFixture {
     os::testing::advance(1);
     ASSERT_EQ(nav(), nullptr);
   }
-  Value notify(const std::string& orderID, const std::string& cpOrder,
-               const std::string& status) const {
-    return Value::dict({{"status", status},
-                        {"order_id", orderID},
-                        {"channel_order", orderID},
-                        {"cp_order", cpOrder}});
-  }
 
-  std::string devicePath_;
-  PlatformAPIServer platform_{PlatformAPIServer::Role::AccountServer};
-  CashierGatewayServer gateway_;
-  os::Data gatewayAuthority_;
-  std::shared_ptr<WalletApp> wallet_;
-  std::shared_ptr<ROZHelperBtnRecorder> button_ = std::make_shared<ROZHelperBtnRecorder>();
   os::foundation::ObservationToken paidToken_;
   int paidNotes_ = 0;
 };

@@ -1,7 +1,8 @@
 // What the payment SDK's end-to-end tests share: the host's URL scheme and
 // its orders, the host's application delegate that hands "safepay" returns
 // to the facade, the host bundle (Info.plist and the built VedizeSDK.bundle),
-// a key window, and the cashier gateway's "main" reply that opens the H5
+// a key window, the host's launch, the installation of every real component
+// and its removal, and the cashier gateway's "main" reply that opens the H5
 // cashier stand-in's page.
 #pragma once
 
@@ -19,12 +20,22 @@
 #include "os/base/URL.h"
 #include "os/base/Value.h"
 #include "os/crypto/Base64.h"
+#include "os/dispatch/Testing.h"
 #include "os/foundation/TestSupport.h"
 #include "os/ui/Application.h"
 #include "os/ui/Screen.h"
 #include "os/ui/ViewController.h"
 #include "os/ui/Window.h"
+#include "paysdk/APConfig.h"
+#include "paysdk/APayAlertViewInterface.h"
+#include "paysdk/APayLoadViewInterface.h"
+#include "paysdk/APayProcessor.h"
+#include "paysdk/APayRouteInterface.h"
+#include "paysdk/VZPCrashHandler.h"
+#include "paysdk/VZPTrackManager.h"
 #include "paysdk/VedizeSDK.h"
+#include "paysdk/h5/APayRoute.h"
+#include "paysdk/net/APayNetwork.h"
 #include "tests/servers/CashierGatewayServer.h"
 #include "tests/servers/H5CashierServer.h"
 
@@ -77,6 +88,49 @@ inline std::shared_ptr<os::ui::Window> showKeyWindow() {
   window->setRootViewController(std::make_shared<os::ui::ViewController>());
   window->makeKeyAndVisible();
   return window;
+}
+
+// The host launched for a test: requests an earlier test left travelling end
+// first, so that this test's transactions are tracked alone; then the host
+// bundle, the delegate (when given), the launch and a key window. Call it
+// under ASSERT_NO_FATAL_FAILURE.
+inline void launchHost(os::foundation::testsupport::ScopedEnvironment& env,
+                       std::shared_ptr<os::ui::Window>& window,
+                       std::shared_ptr<os::ui::ApplicationDelegate> delegate = nullptr) {
+  os::testing::runMainUntil(
+      [] { return APayNetwork::defaultClient().operationQueue()->operationCount() == 0; }, 10);
+  os::testing::runUntilIdle();
+  writeHostInfoPlist(env);
+  ASSERT_NO_FATAL_FAILURE(copyVedizeBundle(env));
+  auto& app = os::ui::Application::sharedInstance();
+  if (delegate) app.setDelegate(std::move(delegate));
+  app.launch();
+  window = showKeyWindow();
+}
+
+// The launch installation of every real component: the processor, the
+// configuration, the route and the given tracker; the facade made anew.
+inline void installRealComponents(const std::shared_ptr<VZPTrackManager>& tracker) {
+  APayProcessorInterface::setFactory(
+      [] { return std::static_pointer_cast<APayProcessorInterface>(APayProcessor::make()); });
+  APConfigInterface::setShared(APConfig::make(APayProcessor::make()));
+  APayRoute::install();
+  VZPTrackManagerInterface::setShared(tracker);
+  VedizeSDK::resetDefaultServiceForTesting();
+}
+
+// Undoes installRealComponents and what the payments installed: crash
+// capture, the facade, the alert and the loading badge.
+inline void removeRealComponents() {
+  VZPCrashHandler::stopTrack();
+  VZPCrashHandler::prepareCrashRecord(nullptr);
+  VedizeSDK::resetDefaultServiceForTesting();
+  VZPTrackManagerInterface::setShared(nullptr);
+  APConfigInterface::setShared(nullptr);
+  APayProcessorInterface::setFactory(nullptr);
+  APayRouteInterface::setFactory(nullptr);
+  APayAlertViewInterface::setFactory(nullptr);
+  APayLoadViewInterface::setShared(nullptr);
 }
 
 // The gateway's "main" reply: "loc:openweb" of the cashier stand-in's page,

@@ -58,16 +58,7 @@ using HostDelegate = paysdk_e2e::SafepayHostDelegate;
 class PaySDKE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Requests an earlier test left travelling end before this test's
-    // transactions are tracked.
-    os::testing::runMainUntil(
-        [] { return APayNetwork::defaultClient().operationQueue()->operationCount() == 0; }, 10);
-    os::testing::runUntilIdle();
-    paysdk_e2e::writeHostInfoPlist(env_);
-    ASSERT_NO_FATAL_FAILURE(paysdk_e2e::copyVedizeBundle(env_));
-    app.setDelegate(delegate);
-    app.launch();
-    window = paysdk_e2e::showKeyWindow();
+    ASSERT_NO_FATAL_FAILURE(paysdk_e2e::launchHost(env_, window, delegate));
 
     // The stand-ins, their authorities installed as a profile would.
     ASSERT_TRUE(security.start());
@@ -88,25 +79,11 @@ class PaySDKE2E : public ::testing::Test {
     hosts.h5Cashier = "h5.example";
     VedizeSDKH5Pay::setHosts(hosts);
 
-    // The launch installation: every real component.
-    APayProcessorInterface::setFactory(
-        [] { return std::static_pointer_cast<APayProcessorInterface>(APayProcessor::make()); });
-    APConfigInterface::setShared(APConfig::make(APayProcessor::make()));
-    APayRoute::install();
-    VZPTrackManagerInterface::setShared(tracker);
-    VedizeSDK::resetDefaultServiceForTesting();
+    paysdk_e2e::installRealComponents(tracker);
   }
 
   void TearDown() override {
-    VZPCrashHandler::stopTrack();
-    VZPCrashHandler::prepareCrashRecord(nullptr);
-    VedizeSDK::resetDefaultServiceForTesting();
-    VZPTrackManagerInterface::setShared(nullptr);
-    APConfigInterface::setShared(nullptr);
-    APayProcessorInterface::setFactory(nullptr);
-    APayRouteInterface::setFactory(nullptr);
-    APayAlertViewInterface::setFactory(nullptr);
-    APayLoadViewInterface::setShared(nullptr);
+    paysdk_e2e::removeRealComponents();
     VedizeSDKH5Pay::setHosts({});
     APayNetwork::setDefaultURL(savedGatewayURL_);
     APayProcessor::setLogGatewayURL(APayProcessor::kUnconfiguredLogGatewayURL);
@@ -143,7 +120,6 @@ class PaySDKE2E : public ::testing::Test {
   }
 
   os::foundation::testsupport::ScopedEnvironment env_;
-  os::ui::Application& app = os::ui::Application::sharedInstance();
   std::shared_ptr<HostDelegate> delegate = std::make_shared<HostDelegate>();
   std::shared_ptr<os::ui::Window> window;
   SecurityRPCGateway security;

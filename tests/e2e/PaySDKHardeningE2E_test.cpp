@@ -46,36 +46,17 @@ Value routeTo(const std::string& command) {
 class PaySDKHardeningE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    os::testing::runMainUntil(
-        [] { return APayNetwork::defaultClient().operationQueue()->operationCount() == 0; }, 10);
-    os::testing::runUntilIdle();
-    paysdk_e2e::writeHostInfoPlist(env_);
-    ASSERT_NO_FATAL_FAILURE(paysdk_e2e::copyVedizeBundle(env_));
-    app_.launch();
-    window_ = paysdk_e2e::showKeyWindow();
+    ASSERT_NO_FATAL_FAILURE(paysdk_e2e::launchHost(env_, window_));
     ASSERT_TRUE(gateway_.start());
     ASSERT_TRUE(os::security::TrustedRoots::install(gateway_.authorityCertificateDER()));
     savedURL_ = APayNetwork::defaultURL();
     APayNetwork::setDefaultURL(gateway_.gatewayURL());
     APayProcessor::setLogGatewayURL(gateway_.logGatewayURL());
-    APayProcessorInterface::setFactory(
-        [] { return std::static_pointer_cast<APayProcessorInterface>(APayProcessor::make()); });
-    APConfigInterface::setShared(APConfig::make(APayProcessor::make()));
-    APayRoute::install();
-    VZPTrackManagerInterface::setShared(tracker_);
-    VedizeSDK::resetDefaultServiceForTesting();
+    paysdk_e2e::installRealComponents(tracker_);
   }
 
   void TearDown() override {
-    VZPCrashHandler::stopTrack();
-    VZPCrashHandler::prepareCrashRecord(nullptr);
-    VedizeSDK::resetDefaultServiceForTesting();
-    VZPTrackManagerInterface::setShared(nullptr);
-    APConfigInterface::setShared(nullptr);
-    APayProcessorInterface::setFactory(nullptr);
-    APayRouteInterface::setFactory(nullptr);
-    APayAlertViewInterface::setFactory(nullptr);
-    APayLoadViewInterface::setShared(nullptr);
+    paysdk_e2e::removeRealComponents();
     APayNetwork::setDefaultURL(savedURL_);
     APayProcessor::setLogGatewayURL(APayProcessor::kUnconfiguredLogGatewayURL);
     os::security::TrustedRoots::uninstall(gateway_.authorityCertificateDER());
@@ -95,7 +76,6 @@ class PaySDKHardeningE2E : public ::testing::Test {
   }
 
   os::foundation::testsupport::ScopedEnvironment env_;
-  os::ui::Application& app_ = os::ui::Application::sharedInstance();
   std::shared_ptr<os::ui::Window> window_;
   CashierGatewayServer gateway_;
   std::shared_ptr<VZPTrackManager> tracker_ = VZPTrackManager::make();
