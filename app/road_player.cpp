@@ -226,7 +226,10 @@ class Road {
         bridge_(folder_ / "bridge.log"),
         roadLog_(folder_ / "road.log") {
     fs::create_directories(folder_ / "screens");
+    // The decoded requests hold the test accounts' passwords and identity
+    // numbers: the folder and its files are the owner's only.
     fs::create_directories(folder_ / "requests");
+    fs::permissions(folder_ / "requests", fs::perms::owner_all, fs::perm_options::replace);
   }
 
   // Starts the stand-ins; false (with a line on stderr) when one cannot.
@@ -843,6 +846,11 @@ void Road::writeRequestLogs() {
             << "\n";
       }
     }
+  }
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(dir, ignored)) {
+    fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace, ignored);
   }
 }
 
