@@ -6,7 +6,6 @@
 #include "os/ui/Presentation.h"
 #include "os/ui/Screen.h"
 #include "os/ui/TextField.h"
-#include "os/ui/UIClasses.h"  // registers the classes of os/ui by name
 
 namespace os::ui {
 

@@ -6,7 +6,6 @@
 #include "os/ui/BarButtonItem.h"
 #include "os/ui/Label.h"
 #include "os/ui/NavigationBar.h"
-#include "os/ui/UIClasses.h"
 
 namespace os::ui {
 namespace {

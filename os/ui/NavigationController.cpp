@@ -9,7 +9,6 @@
 #include "os/ui/NavigationItem.h"
 #include "os/ui/Screen.h"
 #include "os/ui/TabBarController.h"
-#include "os/ui/UIClasses.h"  // registers the classes of os/ui by name
 #include "os/ui/Window.h"
 
 namespace os::ui {

@@ -11,7 +11,6 @@
 #include "os/ui/NavigationItem.h"
 #include "os/ui/TabBarController.h"
 #include "os/ui/TabBarItem.h"
-#include "os/ui/UIClasses.h"  // registers the classes of os/ui by name
 #include "os/ui/Window.h"
 
 namespace os::ui {

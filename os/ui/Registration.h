@@ -1,5 +1,5 @@
 // The os/ui classes in the class registry (os/runtime) beyond those the
-// scene loader registers with its own properties (os/ui/UIClasses.h: UIView,
+// scene loader registers with its own properties (os/ui/UIClasses.cpp: UIView,
 // UIWindow, UIControl, UILabel, UIButton, UIImageView, UIViewController ...):
 // the layers, indicators, progress and page controls, switches, segmented
 // controls, effect views and gesture recognisers, so they can be created by

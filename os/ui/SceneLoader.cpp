@@ -18,7 +18,6 @@
 #include "os/ui/TabBarController.h"
 #include "os/ui/TabBarItem.h"
 #include "os/ui/TableView.h"
-#include "os/ui/UIClasses.h"
 
 namespace os::ui {
 

@@ -1,6 +1,6 @@
 // Conversions from scene values (JSON as os::Value) to the types of os/ui:
 // colours, rectangles, sizes, insets, fonts and images. Used by the class
-// registrations (UIClasses.h) and the scene loader.
+// registrations (UIClasses.cpp) and the scene loader.
 //
 //   colour     "#RRGGBB", "#RRGGBBAA", a name ("white", "black", "clear",
 //              "red", "green", "blue", "gray", "lightGray", "darkGray",

@@ -1,16 +1,21 @@
-// Registers the classes of os/ui with os/runtime under the platform's names
-// (UIView, UILabel, UIButton, UIViewController, UINavigationController ...)
-// with the properties scenes set by name. Colours, rectangles, fonts and
-// images are read from scene values (os/ui/SceneValues.h); an unreadable
-// value is logged and leaves the property as it was.
+// The registration unit of os/ui: registers the classes of os/ui with
+// os/runtime under the platform's names (UIView, UILabel, UIButton,
+// UIViewController, UINavigationController ...) with the properties scenes
+// set by name. Colours, rectangles, fonts and images are read from scene
+// values (os/ui/SceneValues.h); an unreadable value is logged and leaves the
+// property as it was.
 //
-// Included by the scene loader and the presentation code, so the
-// registrations are linked into every program that uses them. A system class
-// registers itself with one of these as its superclass:
+// Nothing refers to these registrations, and a static library's member that
+// nothing refers to is left out of every program; this unit is kept instead:
+// os_ui's consumers link with --undefined=gh_os_ui_classes (CMakeLists.txt),
+// which pulls it in. Written once here rather than in a header, so the many
+// builder instantiations are compiled once. A system class registers itself
+// with one of these as its superclass:
 //   os::runtime::ClassBuilder<MVSuWebVC>("MVSuWebVC", "UIViewController")...
-#pragma once
 
+#include <cctype>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "os/base/Log.h"
@@ -36,9 +41,13 @@
 #include "os/ui/ViewController.h"
 #include "os/ui/Window.h"
 
+extern "C" void gh_os_ui_classes() {}
+
 namespace os::ui::uiclasses {
 
-inline void unreadable(const char* what, const std::string& property, const Value& v) {
+namespace {
+
+void unreadable(const char* what, const std::string& property, const Value& v) {
   os::log("Scene value for %@ is not a %@: %@", property, std::string(what), v);
 }
 
@@ -111,6 +120,8 @@ void delegateProperty(runtime::ClassBuilder<T>& b, std::string name, Set set) {
         set(t, d);
       });
 }
+
+}  // namespace
 
 // --- views ---------------------------------------------------------------------------
 
