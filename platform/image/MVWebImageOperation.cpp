@@ -235,9 +235,11 @@ void MVWebImageOperation::start() {
   }
   if (!isReady() || isFinished() || isExecuting()) return;
   setExecuting(true);
+  // The task is held before the download can start, so a quick one cannot
+  // finish first and leave it begun for ever.
+  if (options_ & MVWebImageFlagBackgroundTask) beginBackgroundTask();
   auto strong = self();
   networkThread()->perform([strong] { strong->startOperation(); });
-  if (options_ & MVWebImageFlagBackgroundTask) beginBackgroundTask();
 }
 
 void MVWebImageOperation::beginBackgroundTask() {
@@ -270,7 +272,10 @@ void MVWebImageOperation::cancel() {
     auto strong = self();
     networkThread()->perform([strong] { strong->cancelOperation(); });
   }
-  if (started_) setFinished(true);
+  if (started_) {
+    endBackgroundTask();
+    setFinished(true);
+  }
 }
 
 void MVWebImageOperation::cancelOperation() {
@@ -284,9 +289,10 @@ void MVWebImageOperation::cancelOperation() {
 }
 
 void MVWebImageOperation::finish() {
+  // Whoever sees the operation finished sees its background task ended.
+  endBackgroundTask();
   setExecuting(false);
   setFinished(true);
-  endBackgroundTask();
 }
 
 // --- lookups and request ---------------------------------------------------------------
