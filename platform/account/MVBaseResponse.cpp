@@ -19,5 +19,5 @@ os::Value MVBaseResponse::shownText(const os::Value& text) {
   if (!text.isString()) return text;
   const std::string& bytes = text.str();
   std::string shown = os::cutForDisplay(bytes, kShownTextLength);
-  return shown.size() == bytes.size() ? text : os::Value(std::move(shown));
+  return shown == bytes ? text : os::Value(std::move(shown));
 }
