@@ -20,6 +20,18 @@ function(gh_add_test name target)
     ENVIRONMENT "GH_SOURCE_DIR=${PROJECT_SOURCE_DIR};GH_BINARY_DIR=${PROJECT_BINARY_DIR};HOME=${GH_TEST_USER_HOME};XDG_DATA_HOME=${GH_TEST_USER_HOME}/data;XDG_CACHE_HOME=${GH_TEST_USER_HOME}/cache;XDG_CONFIG_HOME=${GH_TEST_USER_HOME}/config")
 endfunction()
 
+# gh_test_headers(<target>): GoogleTest and GoogleMock precompiled once and
+# shared by every test binary (they are the heaviest headers of each test
+# file). Off under the fuzz build, which builds no tests.
+function(gh_test_headers target)
+  if(NOT TARGET gh_test_pch)
+    add_library(gh_test_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/TestHeaders.cpp)
+    target_link_libraries(gh_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(gh_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM gh_test_pch)
+endfunction()
+
 function(gh_module target)
   cmake_parse_arguments(M "" "TEST_MAIN" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -45,6 +57,7 @@ function(gh_module target)
       set(main os_testing_plain_main)
     endif()
     target_link_libraries(${target}_test PRIVATE ${target} ${M_TEST_DEPS} ${main} GTest::gtest GTest::gmock)
+    gh_test_headers(${target}_test)
     gh_add_test(${target} ${target}_test)
   endif()
 endfunction()

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
+#include "FuzzHome.h"
 #include "os/base/URL.h"
 #include "os/foundation/Environment.h"
 #include "os/foundation/UserDefaults.h"
@@ -33,8 +34,7 @@ class RecordingPayments : public MVPayPlugInterface {
 
 std::shared_ptr<RecordingPayments> setUp() {
   static const std::shared_ptr<RecordingPayments> payments = [] {
-    char pattern[] = "/tmp/account-url-fuzz-XXXXXX";
-    const std::string root = ::mkdtemp(pattern);
+    const std::string& root = useTemporaryHome("account-url-fuzz");
     std::filesystem::create_directories(root + "/Container");
     std::filesystem::create_directories(root + "/Device");
     os::foundation::Environment::setContainerPath(root + "/Container");

@@ -4,3 +4,6 @@
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(pwd -P)}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
+# The test binaries share a precompiled GoogleTest header (cmake/Modules.cmake):
+# ccache caches objects built with it only with this sloppiness.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}

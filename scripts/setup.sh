@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev lld
   zlib1g-dev libsqlite3-dev libmbedtls-dev libicu-dev
   libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libpsl-dev
   libplist-dev rapidjson-dev libexpat1-dev
@@ -12,6 +12,7 @@ PACKAGES=(
   libopenjp2-7-dev libicns-dev fonts-wqy-microhei
   googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   liblmdb-dev
+  libwebkit2gtk-4.1-dev xvfb xauth
 )
 
 missing=()

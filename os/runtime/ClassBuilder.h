@@ -24,10 +24,13 @@
 //                    [] { return os::Value::dict({{"name", "user_name"}}); });
 //   }
 //
-// OS_RUNTIME_REGISTER runs its body once, before main, in whichever file (or
-// header) it is written; a header is the safe place for a class that is only
-// ever looked up by name, since a static library member that nothing refers to
-// is not linked. A builder can also be used directly in any function.
+// OS_RUNTIME_REGISTER runs its body once, before main, in whichever file it is
+// written. A static library member that nothing refers to is not linked, so
+// the classes a library's scenes find only by name register together in one
+// unit of their own (os/ui/UIClasses.cpp, SceneClasses.cpp) that the library
+// keeps with a link option (LINKER:--undefined=<a symbol of that unit>): a
+// registration written in a header would be compiled again in every unit that
+// includes it. A builder can also be used directly in any function.
 #pragma once
 
 #include <functional>
@@ -247,7 +250,7 @@ class ClassBuilder {
 
 // Registers a class once, before main: OS_RUNTIME_REGISTER(Tag) { ClassBuilder<...>(...)...; }
 // Tag is an identifier unique in the enclosing namespace (usually the class
-// name). Write it at namespace scope, in a header or a source file.
+// name). Write it at namespace scope, in the library's registration unit.
 #define OS_RUNTIME_REGISTER(Tag)                                 \
   inline void osRuntimeRegister_##Tag();                         \
   [[maybe_unused]] inline const bool osRuntimeRegistered_##Tag = \

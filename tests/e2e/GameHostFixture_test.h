@@ -125,6 +125,9 @@ class GameHostFixture : public ::testing::Test {
     MVNewPayVCInterface::install(nullptr);
     GameStartPageConfig::sharedInstance().reset();
     ZELTServerConfig::sharedInstance().reset();
+    // Work still running on worker queues (the URL cache storing a reply)
+    // writes into the test's folder: let it end before the folder goes.
+    os::testing::runUntilIdle();
     sdk_.stop();
     game_.stop();
     page_.stop();
