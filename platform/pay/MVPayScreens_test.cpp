@@ -310,12 +310,16 @@ TEST_F(TopUpTest, WithoutDataTheBalanceReadsNullUntilTheRefreshAnswers) {
   auto ledger = server_.ledger("player01");
   ledger.platformCurrency = 120;
   server_.setLedger("player01", ledger);
+  // The balance reply waits until the page has been read without it (on a
+  // busy machine it could otherwise arrive while the page is shown).
+  server_.hold("Ttbpay/getTTB");
   auto page = openPage(Value());
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(label(page->ptbL), "(null)");
   EXPECT_EQ(label(page->nameL), "player01");
   EXPECT_EQ(page->money, "10");
   EXPECT_EQ(page->priceBtn.lock(), amount(page, 10));
+  server_.release("Ttbpay/getTTB");
   ASSERT_TRUE(waitFor([&] { return !refreshed.empty(); }));
   EXPECT_EQ(label(page->ptbL), "120");
   EXPECT_EQ(refreshed, std::vector<std::string>{"120"});
