@@ -2,7 +2,14 @@
 
 #include <cstdio>
 
+#include "os/base/Strings.h"
+
 std::string escapeJavaScriptSingleQuotedString(std::string_view text) {
+  std::string repaired;
+  if (!os::isValidUTF8(text)) {
+    repaired = os::fromUTF16(os::toUTF16(text));
+    text = repaired;
+  }
   std::string out;
   out.reserve(text.size() + 16);
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -423,6 +423,10 @@ TEST(ViewControllerScript, ReplyTextIsEscapedAsASingleQuotedLiteral) {
       {"\"q\"", "CallbackFromIOS('\\\"q\\\"')"},
       {std::string("nul\0x", 5), "CallbackFromIOS('nul\\x00x')"},
       {"中文", "CallbackFromIOS('中文')"},
+      // Not UTF-8 (a script engine would drop the whole script): every byte
+      // of an ill-formed sequence is U+FFFD, a lone surrogate's three bytes too.
+      {"a\xED\xA0\x80z", "CallbackFromIOS('a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz')"},
+      {"\xC3'\xFF", "CallbackFromIOS('\xEF\xBF\xBD\\'\xEF\xBF\xBD')"},
   };
   for (const auto& c : cases) EXPECT_EQ(ViewController::callbackScript(c.text), c.script);
 }

@@ -15,6 +15,11 @@ cmake --build "$BUILD_DIR" -j "$(nproc)" --target tests_e2e_test gamehost_road g
 
 # halt_on_error: the first race ends the test binary with a report.
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp}
+# The web engine's script VM stops the main thread for its concurrent garbage
+# collector with a signal that ThreadSanitizer holds back while the thread
+# waits for that collector: both wait for ever. Collect on the script's own
+# thread instead.
+export JSC_useConcurrentGC=${JSC_useConcurrentGC:-0}
 cd "$BUILD_DIR"
 # Kernels with high mmap randomisation break ThreadSanitizer's memory layout:
 # run the tests with address-space randomisation off for these processes.

@@ -172,7 +172,46 @@ bool deliverDueLocked() {
 
 void signalLocked() {
   wakeWaitersLocked();
-  core().mainCv.notify_all();
+  notifyMainLocked();
+}
+
+void notifyMainLocked() {
+  auto& c = core();
+  c.mainCv.notify_all();
+  if (c.mainInHook) {
+    if (MainLoopHook* hook = c.hook.load()) hook->wake();
+  }
+}
+
+void waitMainLocked(CoreLock& lk, double timeoutSeconds) {
+  auto& c = core();
+  MainLoopHook* hook = c.hook.load();
+  if (!hook) {
+    if (timeoutSeconds < 0) {
+      c.mainCv.wait(lk);
+    } else {
+      c.mainCv.wait_for(lk, std::chrono::duration<double>(timeoutSeconds));
+    }
+    return;
+  }
+  c.mainInHook = true;
+  lk.unlock();
+  hook->waitAndDispatch(timeoutSeconds);
+  lk.lock();
+  c.mainInHook = false;
+  c.lastHookTurn = steadySeconds();
+}
+
+void giveHookTurnLocked(CoreLock& lk) {
+  auto& c = core();
+  MainLoopHook* hook = c.hook.load();
+  if (!hook) return;
+  double now = steadySeconds();
+  if (now - c.lastHookTurn < kHookTurnInterval) return;
+  c.lastHookTurn = now;
+  lk.unlock();
+  hook->dispatchReady();
+  lk.lock();
 }
 
 void setClockLocked(double t) {
@@ -196,7 +235,7 @@ void postLoopLocked(RunLoop& loop, Work work) {
   auto& impl = loop.impl();
   if (loop.isMain()) {
     impl.items.push_back(std::move(work));
-    c.mainCv.notify_all();
+    notifyMainLocked();
     return;
   }
   if (!work.counted && (impl.keptAlive || impl.running > 0)) {
@@ -215,7 +254,7 @@ void runWork(Work& work) {
     --tlCountedDepth;
     auto& c = core();
     CoreLock lk(c.m);
-    if (--c.busy <= 0) c.mainCv.notify_all();
+    if (--c.busy <= 0) notifyMainLocked();
     work.counted = false;
   }
 }
@@ -243,7 +282,7 @@ struct Uncount {
     tlCountedDepth = 0;
     if (depth) {
       c.busy -= depth;
-      if (c.busy <= 0) c.mainCv.notify_all();
+      if (c.busy <= 0) notifyMainLocked();
     }
   }
   ~Uncount() {
@@ -262,7 +301,10 @@ bool blockUntil(CoreLock& lk, const std::function<bool()>& pred, double deadline
     for (;;) {
       if (pred()) return true;
       if (mediaNow() >= deadline) return false;
-      if (runOneMainLocked(lk)) continue;
+      if (runOneMainLocked(lk)) {
+        giveHookTurnLocked(lk);
+        continue;
+      }
       if (c.manual.load()) {
         if (deliverDueLocked()) continue;
         if (letTimePass && c.busy <= 0 && c.external <= 0) {
@@ -274,11 +316,11 @@ bool blockUntil(CoreLock& lk, const std::function<bool()>& pred, double deadline
             continue;
           }
         }
-        c.mainCv.wait_for(lk, kPollSlice);
+        waitMainLocked(lk, std::chrono::duration<double>(kPollSlice).count());
       } else {
-        auto slice = std::chrono::steady_clock::now() + kPollSlice;
-        if (std::isfinite(deadline)) slice = std::min(slice, steadyPoint(deadline));
-        c.mainCv.wait_until(lk, slice);
+        double slice = std::chrono::duration<double>(kPollSlice).count();
+        if (std::isfinite(deadline)) slice = std::clamp(deadline - mediaNow(), 0.0, slice);
+        waitMainLocked(lk, slice);
       }
     }
   }
@@ -296,7 +338,7 @@ bool blockUntil(CoreLock& lk, const std::function<bool()>& pred, double deadline
     if (w.counted) {
       w.counted = false;
       c.busy -= w.depth;
-      if (w.depth && c.busy <= 0) c.mainCv.notify_all();
+      if (w.depth && c.busy <= 0) notifyMainLocked();
     }
     if (c.manual.load() || !std::isfinite(deadline)) {
       c.waitCv.wait(lk);
@@ -366,7 +408,7 @@ void endExternalActivity() {
   auto& c = core();
   CoreLock lk(c.m);
   if (c.external > 0) --c.external;
-  c.mainCv.notify_all();
+  notifyMainLocked();
 }
 
 ExternalWait::ExternalWait() : depth_(tlCountedDepth) {
@@ -375,7 +417,7 @@ ExternalWait::ExternalWait() : depth_(tlCountedDepth) {
   tlCountedDepth = 0;
   c.busy -= depth_;
   ++c.external;
-  c.mainCv.notify_all();
+  notifyMainLocked();
 }
 
 ExternalWait::~ExternalWait() {
@@ -384,7 +426,7 @@ ExternalWait::~ExternalWait() {
   c.busy += depth_;
   --c.external;
   tlCountedDepth = depth_;
-  c.mainCv.notify_all();
+  notifyMainLocked();
 }
 
 }  // namespace os::dispatch

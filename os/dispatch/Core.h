@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "os/base/Value.h"
+#include "os/dispatch/MainLoopHook.h"
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/RunLoop.h"
 
@@ -77,6 +78,13 @@ struct Core {
   int poolIdle = 0;
 
   RunLoop* mainLoop = nullptr;
+
+  // The second loop of the main thread (MainLoopHook.h); mainInHook is set
+  // while the main thread sleeps in it, lastHookTurn is the steady time of
+  // its last turn.
+  std::atomic<MainLoopHook*> hook{nullptr};
+  bool mainInHook = false;
+  double lastHookTurn = 0;
 };
 
 Core& core();
@@ -100,6 +108,15 @@ void cancelLocked(TimerKey key, std::vector<std::function<void()>>& trash);
 bool deliverDueLocked();
 // Something waited for may have changed: wake waiting threads and the main thread.
 void signalLocked();
+// Wakes the main thread wherever it sleeps (its condition variable or the hook).
+void notifyMainLocked();
+// The main thread sleeps until notified or `timeoutSeconds` of real time
+// pass (negative: no limit): in the hook when one is installed (with the lock
+// released), else on mainCv.
+void waitMainLocked(CoreLock& lk, double timeoutSeconds);
+// Gives the hook a non-blocking turn when the main queue has kept it waiting
+// for kHookTurnInterval or longer (main thread, lock held, released meanwhile).
+void giveHookTurnLocked(CoreLock& lk);
 // Manual clock: moves media time to t (never backwards), waking waiters.
 void setClockLocked(double t);
 

@@ -225,7 +225,7 @@ void Queue::suspend() {
         --c.busy;
       }
     }
-    c.mainCv.notify_all();
+    notifyMainLocked();
   }
 }
 

@@ -87,7 +87,7 @@ bool runThreadLoop(RunLoop& loop, double deadline) {
         --c.busy;
       }
     }
-    c.mainCv.notify_all();
+    notifyMainLocked();
   }
   return !stopped;
 }
@@ -107,8 +107,11 @@ void RunLoop::run() {
       impl_->stopRequested = false;
       break;
     }
-    if (runOneMainLocked(lk)) continue;
-    c.mainCv.wait(lk);
+    if (runOneMainLocked(lk)) {
+      giveHookTurnLocked(lk);
+      continue;
+    }
+    waitMainLocked(lk, -1);
   }
   --impl_->running;
 }

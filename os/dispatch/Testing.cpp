@@ -6,6 +6,7 @@
 
 #include "os/base/Date.h"
 #include "os/dispatch/Core.h"
+#include "os/dispatch/MainLoopHook.h"
 #include "os/dispatch/OperationQueue.h"
 
 namespace os::testing {
@@ -80,20 +81,7 @@ void runUntilIdle() {
 }
 
 bool runMainUntil(const std::function<bool()>& predicate, double timeoutSeconds) {
-  auto& c = core();
-  auto deadline = std::chrono::steady_clock::now() +
-                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                      std::chrono::duration<double>(std::max(0.0, timeoutSeconds)));
-  for (;;) {
-    if (predicate && predicate()) return true;
-    CoreLock lk(c.m);
-    if (runOneMainLocked(lk)) continue;
-    if (c.manual.load() && deliverDueLocked()) continue;
-    if (std::chrono::steady_clock::now() >= deadline) break;
-    c.mainCv.wait_until(
-        lk, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(10)));
-  }
-  return predicate && predicate();
+  return os::dispatch::pumpMainUntil(predicate, timeoutSeconds);
 }
 
 void discardPendingWork() {
@@ -109,7 +97,7 @@ void discardPendingWork() {
       if (work.counted) --c.busy;
       work.counted = false;
     }
-    c.mainCv.notify_all();
+    notifyMainLocked();
   }
   // The main operation queue's started operations had their blocks among the
   // discarded main-queue work; without this it would wait for them forever.

@@ -26,7 +26,8 @@ void advance(double seconds);
 void runUntilIdle();
 // Pumps the main queue until the predicate holds (true) or `timeoutSeconds`
 // of real time have passed (false). For work that arrives from real threads
-// (sockets); the clock doesn't move.
+// (sockets) and from the web engine, whose loop it serves too while it waits
+// (os/dispatch/MainLoopHook.h); the clock doesn't move.
 bool runMainUntil(const std::function<bool()>& predicate, double timeoutSeconds = 10);
 
 // Drops everything queued for the main thread and every pending timer,

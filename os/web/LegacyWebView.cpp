@@ -1,10 +1,13 @@
 #include "os/web/LegacyWebView.h"
 
 #include "os/base/Describe.h"
+#include "os/base/Log.h"
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/SequenceChecker.h"
 #include "os/net/URLError.h"
 #include "os/runtime/ClassBuilder.h"
+#include "os/web/Engine.h"
+#include "os/web/EnginePage.h"
 
 namespace os::web {
 
@@ -59,6 +62,11 @@ void LegacyWebView::loadRequest(const os::net::URLRequest& request) {
   });
 }
 
+void LegacyWebView::loadHTMLString(const std::string& string, const os::URLPtr& baseURL) {
+  OS_DCHECK_ON_MAIN();
+  later([string, baseURL](LegacyWebView& view) { view.navigateHTML(string, baseURL); });
+}
+
 void LegacyWebView::reload() {
   OS_DCHECK_ON_MAIN();
   later([](LegacyWebView& view) {
@@ -90,8 +98,19 @@ std::optional<os::net::URLRequest> LegacyWebView::request() const {
 
 std::string LegacyWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
   OS_DCHECK_ON_MAIN();
-  page().recordScript(script);
-  ScriptAnswer answer = page().answer(script);
+  ScriptAnswer answer;
+  if (EnginePage* engine = enginePage()) {
+    double bound = engineLimits().syncEvaluationTimeout;
+    bool done = engine->evaluateAndWait(script, bound, &answer.result, &answer.error);
+    if (!done || (answer.error && answer.error->code() == os::net::kURLErrorTimedOut)) {
+      os::log("UIWebView: a script evaluation found no answer within %.1f s; answering \"\"",
+              bound);
+      return "";
+    }
+  } else {
+    page().recordScript(script);
+    answer = page().answer(script);
+  }
   if (answer.error) return "";
   const os::Value& result = answer.result;
   if (result.isString()) return result.str();

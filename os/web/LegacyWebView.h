@@ -10,6 +10,11 @@
 // stopped by stopLoading or replaced by a newer one fails with −999
 // (cancelled). HTTP error statuses still finish the load (the page shows
 // the server's answer).
+//
+// On the engine (Engine.h) pages load and run in the web engine: every
+// navigation of the page's main frame asks shouldStartLoadWithRequest
+// first (a link as LinkClicked, a script setting the location as Other ...);
+// a refused one never loads.
 #pragma once
 
 #include <memory>
@@ -34,6 +39,8 @@ class LegacyWebView : public WebViewBase {
   }
 
   void loadRequest(const os::net::URLRequest& request);
+  // loadHTMLString:baseURL: (nullptr: about:blank).
+  void loadHTMLString(const std::string& string, const os::URLPtr& baseURL);
   // Loads the current request again (the one loading, else the page's);
   // nothing without one.
   void reload();
@@ -44,9 +51,13 @@ class LegacyWebView : public WebViewBase {
   // any page (and after a first load that failed).
   std::optional<os::net::URLRequest> request() const;
 
-  // Records the script on the page side and answers its result as text:
-  // texts as they are, Booleans "true"/"false", numbers in decimal, nil,
-  // the null object and errors "", other values their description.
+  // Scripted side: records the script on the page side and answers its
+  // result as text: texts as they are, Booleans "true"/"false", numbers in
+  // decimal, nil, the null object and errors "", other values their
+  // description. Engine: runs the script in the page and waits for it on
+  // the main thread (only the engine runs meanwhile, no main-queue work),
+  // answering as above; past EngineLimits::syncEvaluationTimeout it answers
+  // "" (logged) and the page's web process is ended.
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
 
   bool scalesPageToFit() const { return scalesPageToFit_; }

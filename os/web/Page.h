@@ -1,6 +1,9 @@
-// os::web::Page: the page side of a web view. Web views run no script
-// engine; a test or a local page stand-in plays the page through this
-// object (webView->page()):
+// os::web::Page: the page side of a web view. On the scripted side
+// (Engine.h) web views run no script engine; a test or a local page
+// stand-in plays the page through this object (webView->page()). On the
+// engine the page really runs; this object then keeps the document's address
+// and title, and the engine's messages pass through postMessage (its nesting
+// limit holds for them too):
 //
 //  - it reads the loaded document (address, body text, title) and every
 //    script the native side evaluated, in order;

@@ -3,6 +3,8 @@
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/SequenceChecker.h"
 #include "os/runtime/ClassBuilder.h"
+#include "os/web/Engine.h"
+#include "os/web/EnginePage.h"
 #include "os/web/ScriptMessage.h"
 
 namespace os::web {
@@ -74,6 +76,18 @@ NavigationPtr WebView::loadRequest(const os::net::URLRequest& request) {
   return navigation;
 }
 
+NavigationPtr WebView::loadHTMLString(const std::string& string, const os::URLPtr& baseURL) {
+  OS_DCHECK_ON_MAIN();
+  auto navigation = std::make_shared<Navigation>();
+  std::weak_ptr<os::Object> weak = weak_from_this();
+  os::dispatch::mainQueue()->async([weak, string, baseURL, navigation] {
+    if (auto view = std::static_pointer_cast<WebView>(weak.lock())) {
+      view->navigateHTML(string, baseURL, navigation);
+    }
+  });
+  return navigation;
+}
+
 NavigationPtr WebView::reload() {
   OS_DCHECK_ON_MAIN();
   if (!currentItem()) return nullptr;
@@ -117,6 +131,10 @@ os::URLPtr WebView::URL() const {
 void WebView::evaluateJavaScript(const std::string& script,
                                  std::function<void(os::Value, os::ErrorPtr)> completionHandler) {
   OS_DCHECK_ON_MAIN();
+  if (EnginePage* engine = enginePage()) {
+    engine->evaluate(script, engineLimits().evaluationTimeout, std::move(completionHandler));
+    return;
+  }
   page().recordScript(script);
   std::weak_ptr<os::Object> weak = weak_from_this();
   os::dispatch::mainQueue()->async(
@@ -243,6 +261,14 @@ std::shared_ptr<WebView> WebView::pageOpenWindow(os::net::URLRequest request,
                                                                         action, features);
   if (created) created->loadRequest(request);
   return created;
+}
+
+std::vector<std::string> WebView::pageMessageHandlerNames() const {
+  return configuration_->userContentController()->scriptMessageHandlerNames();
+}
+
+bool WebView::pageCanOpenWindowsAutomatically() const {
+  return configuration_->preferences()->javaScriptCanOpenWindowsAutomatically();
 }
 
 std::vector<UserScript> WebView::pageUserScripts() const {

@@ -10,6 +10,20 @@
 // goForward return at once and start on the next turn of the main queue.
 // A navigation stopped by stopLoading or replaced by a newer one ends
 // without a further event.
+//
+// On the engine (Engine.h) the page really runs: scripts post the messages
+// (window.webkit.messageHandlers.NAME.postMessage(body), the body as JSON:
+// text, number, Boolean, null, array or object; the frame given is the main
+// frame's), navigations of the page's main frame are asked of the
+// navigation delegate, alert/confirm/prompt wait for the UI delegate's
+// completion, window.open asks createWebViewWithConfiguration (the page's
+// request is then loaded in the returned view). Loads go through the
+// engine's network stack with its own cookie store; a request's method and
+// body are not sent (the engine loads with GET), its headers are. A load
+// that hasn't finished within the request's timeoutInterval fails with
+// kURLErrorTimedOut; a certificate os/net would refuse fails it with the
+// error os/net gives (kURLErrorServerCertificateUntrusted ...). See Engine.h
+// for the bounds on a bad page.
 #pragma once
 
 #include <functional>
@@ -53,6 +67,10 @@ class WebView : public WebViewBase {
 
   // --- loading -----------------------------------------------------------------
   NavigationPtr loadRequest(const os::net::URLRequest& request);
+  // loadHTMLString:baseURL: shows the text as a document at the base
+  // address (nullptr: about:blank), asking the navigation policy first. On
+  // the scripted side the page's body is the text.
+  NavigationPtr loadHTMLString(const std::string& string, const os::URLPtr& baseURL);
   // nullptr when there is no page to reload.
   NavigationPtr reload();
   // nullptr when there is no entry that way.
@@ -72,9 +90,14 @@ class WebView : public WebViewBase {
   std::string customUserAgent() const { return customUserAgentValue(); }
   void setCustomUserAgent(std::string agent) { setCustomUserAgentValue(std::move(agent)); }
 
-  // Records the script on the page side at once; the page answers it on the
-  // next turn of the main queue, where the completion hears the result (nil
-  // when the page has no answer) or the page's error.
+  // Scripted side: records the script on the page side at once; the page
+  // answers it on the next turn of the main queue, where the completion
+  // hears the result (nil when the page has no answer) or the page's error.
+  // Engine: the script runs in the page's main frame; the completion hears
+  // the result as JSON would carry it (undefined is nil), or an error in
+  // kWebErrorDomain: 4 for an exception (its message as the description),
+  // 5 for a result JSON can't carry (a function); kURLErrorTimedOut past
+  // EngineLimits::evaluationTimeout.
   void evaluateJavaScript(
       const std::string& script,
       std::function<void(os::Value result, os::ErrorPtr error)> completionHandler = nullptr);
@@ -101,6 +124,8 @@ class WebView : public WebViewBase {
   std::shared_ptr<WebView> pageOpenWindow(os::net::URLRequest request,
                                           WindowFeatures features) override;
   std::vector<UserScript> pageUserScripts() const override;
+  std::vector<std::string> pageMessageHandlerNames() const override;
+  bool pageCanOpenWindowsAutomatically() const override;
 
  private:
   std::shared_ptr<WebView> self();

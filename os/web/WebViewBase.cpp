@@ -10,9 +10,12 @@
 #include "os/dispatch/SequenceChecker.h"
 #include "os/foundation/StringEncoding.h"
 #include "os/foundation/UserDefaults.h"
+#include "os/graphics/ImageContext.h"
 #include "os/net/URLError.h"
 #include "os/net/URLSession.h"
 #include "os/ui/SystemVersion.h"
+#include "os/web/Engine.h"
+#include "os/web/EnginePage.h"
 
 namespace os::web {
 
@@ -54,6 +57,7 @@ std::shared_ptr<WebViewBase> lockView(const std::weak_ptr<os::Object>& weak) {
 WebViewBase::WebViewBase(const os::ui::Rect& frame)
     : View(frame),
       page_(std::make_unique<Page>(*this)),
+      usesEngine_(engine() == Engine::WebKit),
       scrollView_(std::make_shared<os::ui::ScrollView>(os::ui::Rect{{0, 0}, frame.size})) {
   auto stored = os::foundation::UserDefaults::standardUserDefaults()->stringForKey("UserAgent");
   defaultUserAgent_ = stored.isString() && !stored.str().empty() ? stored.str() : systemUserAgent();
@@ -105,7 +109,8 @@ const WebViewBase::HistoryItem* WebViewBase::currentItem() const {
 WebViewBase::LoadPtr WebViewBase::navigate(os::net::URLRequest request, NavigationType type,
                                            HistoryChange change, std::size_t historyTarget,
                                            bool pageInitiated, std::function<void(bool)> decided,
-                                           std::shared_ptr<os::Object> token) {
+                                           std::shared_ptr<os::Object> token,
+                                           bool engineInitiated) {
   OS_DCHECK_ON_MAIN();
   auto load = std::make_shared<Load>();
   load->id = ++lastLoadId_;
@@ -115,6 +120,24 @@ WebViewBase::LoadPtr WebViewBase::navigate(os::net::URLRequest request, Navigati
   load->change = change;
   load->historyTarget = historyTarget;
   load->pageInitiated = pageInitiated;
+  load->engineInitiated = engineInitiated;
+  decideAndStart(load, std::move(decided));
+  return load;
+}
+
+WebViewBase::LoadPtr WebViewBase::navigateHTML(std::string html, os::URLPtr baseURL,
+                                               std::shared_ptr<os::Object> token) {
+  OS_DCHECK_ON_MAIN();
+  auto load = std::make_shared<Load>();
+  load->id = ++lastLoadId_;
+  load->token = std::move(token);
+  load->request = os::net::URLRequest(baseURL ? baseURL : os::URL::parse("about:blank"));
+  load->htmlString = std::move(html);
+  decideAndStart(load, nullptr);
+  return load;
+}
+
+void WebViewBase::decideAndStart(const LoadPtr& load, std::function<void(bool)> decided) {
   std::weak_ptr<os::Object> weak = weak_from_this();
   auto once = std::make_shared<bool>(false);
   decideLoad(load, [weak, load, once, decided = std::move(decided)](bool allow) {
@@ -125,7 +148,6 @@ WebViewBase::LoadPtr WebViewBase::navigate(os::net::URLRequest request, Navigati
     if (allow) self->start(load);
     if (decided) decided(allow);
   });
-  return load;
 }
 
 WebViewBase::LoadPtr WebViewBase::goToOffset(long offset, std::shared_ptr<os::Object> token) {
@@ -147,6 +169,12 @@ WebViewBase::LoadPtr WebViewBase::reloadCurrent(std::shared_ptr<os::Object> toke
 void WebViewBase::stopLoading() {
   OS_DCHECK_ON_MAIN();
   if (!current_) return;
+  if (engine_) engine_->stop();
+  cancelCurrent();
+}
+
+void WebViewBase::cancelCurrent() {
+  if (!current_) return;
   LoadPtr old = std::move(current_);
   current_ = nullptr;
   progress_ = 0;
@@ -156,19 +184,26 @@ void WebViewBase::stopLoading() {
 
 void WebViewBase::start(const LoadPtr& load) {
   auto keep = weak_from_this().lock();
-  if (current_) stopLoading();
+  // A newer load replaces the current one (the engine, if any, replaces
+  // its own load when it runs the new one).
+  if (current_) cancelCurrent();
   current_ = load;
   load->started = true;
   progress_ = 0.1;
   loadDidStart(load);
   if (current_ != load) return;  // the delegate stopped or replaced it
+  if (EnginePage* engine = enginePage()) {
+    startOnEngine(*engine, load);
+    return;
+  }
 
   std::weak_ptr<os::Object> weak = weak_from_this();
   std::uint64_t id = load->id;
   const os::URLPtr& url = load->request.URL();
-  if (url && lowercase(url->scheme()) == "about") {
-    os::dispatch::mainQueue()->async([weak, id] {
-      if (auto self = lockView(weak)) self->completed(id, os::Data(), nullptr, nullptr);
+  if (load->htmlString || (url && lowercase(url->scheme()) == "about")) {
+    os::Data body = os::dataFromString(load->htmlString.value_or(std::string()));
+    os::dispatch::mainQueue()->async([weak, id, body = std::move(body)] {
+      if (auto self = lockView(weak)) self->completed(id, body, nullptr, nullptr);
     });
     return;
   }
@@ -215,17 +250,7 @@ void WebViewBase::completed(std::uint64_t id, std::optional<os::Data> data,
     auto self = lockView(weak);
     if (!self || self->current_ != load) return;
     if (!allow) {
-      os::URLPtr url = response ? response->URL() : load->request.URL();
-      os::Value info = os::Value::dict({
-          {os::kLocalizedDescriptionKey, "Frame load interrupted"},
-          {os::kURLErrorFailingURLErrorKey, url ? os::Value(url) : os::Value()},
-          {os::kURLErrorFailingURLStringErrorKey,
-           url ? os::Value(url->absoluteString()) : os::Value()},
-      });
-      self->finishLoading(false);
-      self->loadDidFail(
-          load, os::Error::make(kWebErrorDomain, kWebErrorFrameLoadInterruptedByPolicyChange, info),
-          true);
+      self->refuseResponse(load, response);
       return;
     }
     self->commit(load, data, response);
@@ -235,12 +260,31 @@ void WebViewBase::completed(std::uint64_t id, std::optional<os::Data> data,
   });
 }
 
+void WebViewBase::refuseResponse(const LoadPtr& load, const os::net::URLResponsePtr& response) {
+  os::URLPtr url = response ? response->URL() : load->request.URL();
+  os::Value info = os::Value::dict({
+      {os::kLocalizedDescriptionKey, "Frame load interrupted"},
+      {os::kURLErrorFailingURLErrorKey, url ? os::Value(url) : os::Value()},
+      {os::kURLErrorFailingURLStringErrorKey, url ? os::Value(url->absoluteString()) : os::Value()},
+  });
+  finishLoading(false);
+  loadDidFail(load,
+              os::Error::make(kWebErrorDomain, kWebErrorFrameLoadInterruptedByPolicyChange, info),
+              true);
+}
+
 void WebViewBase::commit(const LoadPtr& load, const std::optional<os::Data>& data,
                          const os::net::URLResponsePtr& response) {
-  OS_DCHECK_ON_MAIN();
   os::URLPtr url = response && response->URL() ? response->URL() : load->request.URL();
   std::string body = bodyText(data, response);
   std::string title = documentTitle(body);
+  commitDocument(load, std::move(url), std::move(body), std::move(title));
+}
+
+void WebViewBase::commitDocument(const LoadPtr& load, os::URLPtr url, std::string body,
+                                 std::string title) {
+  OS_DCHECK_ON_MAIN();
+  load->committed = true;
   page_->setDocument(url, std::move(body), std::move(title));
   HistoryItem item{load->request, url};
   switch (load->change) {
@@ -273,6 +317,151 @@ void WebViewBase::commit(const LoadPtr& load, const std::optional<os::Data>& dat
 void WebViewBase::finishLoading(bool succeeded) {
   current_ = nullptr;
   progress_ = succeeded ? 1.0 : 0.0;
+}
+
+EnginePage* WebViewBase::enginePage() {
+  if (!usesEngine_) return nullptr;
+  if (!engine_) {
+    engine_ = std::make_unique<EnginePage>(*this);
+    if (!engine_->valid()) os::log("WebView: the web engine is not running; no page is shown");
+  }
+  return engine_->valid() ? engine_.get() : nullptr;
+}
+
+void WebViewBase::drawRect(const os::ui::Rect& rect) {
+  View::drawRect(rect);
+  EnginePage* engine = enginePage();
+  auto context = os::graphics::getCurrentContext();
+  if (!engine || !context) return;
+  os::ui::Rect area = bounds();
+  auto pixels = engine->snapshot(area.size.width, area.size.height, engineLimits().snapshotTimeout);
+  if (pixels) context->drawImageTopDown(area, pixels);
+}
+
+void WebViewBase::startOnEngine(EnginePage& engine, const LoadPtr& load) {
+  EnginePage::LoadOrder order;
+  order.id = load->id;
+  order.request = load->request;
+  if (load->engineInitiated) {
+    order.kind = EnginePage::Kind::Adopt;
+  } else if (load->htmlString) {
+    order.kind = EnginePage::Kind::HTML;
+    order.html = *load->htmlString;
+    order.baseURL = load->request.URL();
+  } else if (load->type == NavigationType::Reload && load->change == HistoryChange::Replace) {
+    order.kind = EnginePage::Kind::Reload;
+  } else if (load->type == NavigationType::BackForward && load->change == HistoryChange::GoTo) {
+    order.kind = EnginePage::Kind::BackForward;
+    order.offset = static_cast<long>(load->historyTarget) - static_cast<long>(historyIndex_);
+  } else {
+    order.kind = EnginePage::Kind::Request;
+    if (!order.request.valueForHTTPHeaderField("User-Agent")) {
+      order.request.setValue(userAgent(), "User-Agent");
+    }
+  }
+  engine.begin(order);
+}
+
+void WebViewBase::engineNavigationAction(os::net::URLRequest request, NavigationType type,
+                                         std::function<void(bool)> decided) {
+  HistoryChange change = HistoryChange::Push;
+  std::size_t target = 0;
+  if (type == NavigationType::Reload) {
+    change = HistoryChange::Replace;
+  } else if (type == NavigationType::BackForward && !history_.empty()) {
+    // The entry next to the current one with that address.
+    for (long step : {-1L, 1L}) {
+      long index = static_cast<long>(historyIndex_) + step;
+      if (index < 0 || index >= static_cast<long>(history_.size())) continue;
+      const os::URLPtr& url = history_[static_cast<std::size_t>(index)].url;
+      if (url && request.URL() && url->absoluteString() == request.URL()->absoluteString()) {
+        change = HistoryChange::GoTo;
+        target = static_cast<std::size_t>(index);
+        break;
+      }
+    }
+  }
+  auto load = std::make_shared<Load>();
+  load->id = ++lastLoadId_;
+  load->request = std::move(request);
+  load->type = type;
+  load->change = change;
+  load->historyTarget = target;
+  load->pageInitiated = true;
+  load->engineInitiated = true;
+  std::weak_ptr<os::Object> weak = weak_from_this();
+  auto once = std::make_shared<bool>(false);
+  // Only the decision now: the load starts (engineAdopted) when the engine
+  // starts it in the main frame.
+  decideLoad(load, [weak, load, once, decided = std::move(decided)](bool allow) {
+    if (*once) return;
+    *once = true;
+    auto self = lockView(weak);
+    if (!self) allow = false;
+    if (allow && self->engine_) {
+      self->adoptable_ = load;
+      self->engine_->expectAdoption(load->id);
+    }
+    decided(allow);
+  });
+}
+
+void WebViewBase::engineAdopted(std::uint64_t id) {
+  if (!adoptable_ || adoptable_->id != id) return;
+  LoadPtr load = std::move(adoptable_);
+  adoptable_ = nullptr;
+  start(load);
+}
+
+void WebViewBase::engineResponse(std::uint64_t id, const os::net::URLResponsePtr& response,
+                                 std::function<void(bool)> decided) {
+  if (!current_ || current_->id != id) {
+    decided(true);
+    return;
+  }
+  LoadPtr load = current_;
+  progress_ = 0.5;
+  std::weak_ptr<os::Object> weak = weak_from_this();
+  auto once = std::make_shared<bool>(false);
+  decideResponse(load, response, [weak, load, once, response, decided](bool allow) {
+    if (*once) return;
+    *once = true;
+    auto self = lockView(weak);
+    if (self && self->current_ == load && !allow) self->refuseResponse(load, response);
+    decided(allow);
+  });
+}
+
+void WebViewBase::engineCommitted(std::uint64_t id, const os::URLPtr& url, std::string title) {
+  if (!current_ || current_->id != id) return;
+  auto keep = weak_from_this().lock();
+  LoadPtr load = current_;
+  commitDocument(load, url ? url : load->request.URL(), "", std::move(title));
+}
+
+void WebViewBase::engineTitleChanged(std::string title) {
+  if (page_->hasDocument()) page_->setDocument(page_->URL(), page_->body(), std::move(title));
+}
+
+void WebViewBase::engineFinished(std::uint64_t id, std::string title) {
+  if (!current_ || current_->id != id) return;
+  auto keep = weak_from_this().lock();
+  LoadPtr load = current_;
+  if (!load->committed) {
+    commitDocument(load, load->request.URL(), "", title);
+    if (current_ != load) return;
+  }
+  page_->setDocument(page_->URL(), page_->body(), std::move(title));
+  finishLoading(true);
+  loadDidFinish(load);
+}
+
+void WebViewBase::engineFailed(std::uint64_t id, const os::ErrorPtr& error) {
+  if (!current_ || current_->id != id) return;
+  auto keep = weak_from_this().lock();
+  LoadPtr load = current_;
+  finishLoading(false);
+  loadDidFail(load, error, !load->committed);
 }
 
 bool WebViewBase::pagePostMessage(std::string_view, os::Value) { return false; }

@@ -10,6 +10,12 @@
 // else the "UserAgent" entry of the standard user defaults as it was when
 // the web view was made, else the system's.
 //
+// On the engine (Engine.h), loads, scripts and drawing go to the web
+// engine's page (EnginePage, internal): the view still decides each load
+// and reports its steps in the same order; the page side (Page) then keeps
+// the document's address and title (no body), and the scripted side's
+// answers are not used.
+//
 // Used on the main queue.
 #pragma once
 
@@ -32,6 +38,8 @@
 #include "os/web/Types.h"
 
 namespace os::web {
+
+class EnginePage;
 
 class WebViewBase : public os::ui::View {
  public:
@@ -57,6 +65,13 @@ class WebViewBase : public os::ui::View {
 
   void layoutSubviews() override;
   void didMoveToSuperview() override;
+  // On the engine, the view draws the page's current pixels (a snapshot
+  // taken with a bound, EngineLimits::snapshotTimeout).
+  bool drawsContent() const override { return usesEngine_; }
+  void drawRect(const os::ui::Rect& rect) override;
+
+  // Whether the view was made on the engine (Engine::WebKit).
+  bool usesEngine() const { return usesEngine_; }
 
  protected:
   // How a load changes the back-forward list once it commits.
@@ -72,6 +87,12 @@ class WebViewBase : public os::ui::View {
     std::shared_ptr<os::Object> token;  // the subclass's handle (a Navigation)
     std::shared_ptr<os::net::URLSessionDataTask> task;
     bool started = false;
+    // A document given as text (loadHTMLString), its address the request's.
+    std::optional<std::string> htmlString;
+    // Engine: the engine started it (the page navigated) and waits for the
+    // decision; it has committed.
+    bool engineInitiated = false;
+    bool committed = false;
   };
   using LoadPtr = std::shared_ptr<Load>;
 
@@ -86,7 +107,11 @@ class WebViewBase : public os::ui::View {
   LoadPtr navigate(os::net::URLRequest request, NavigationType type, HistoryChange change,
                    std::size_t historyTarget, bool pageInitiated,
                    std::function<void(bool allowed)> decided = nullptr,
-                   std::shared_ptr<os::Object> token = nullptr);
+                   std::shared_ptr<os::Object> token = nullptr, bool engineInitiated = false);
+  // Asks the policy, then shows the HTML text as the document at the base
+  // address (about:blank without one).
+  LoadPtr navigateHTML(std::string html, os::URLPtr baseURL,
+                       std::shared_ptr<os::Object> token = nullptr);
   // Loads the entry `offset` steps from the current one (nullptr when none).
   LoadPtr goToOffset(long offset, std::shared_ptr<os::Object> token = nullptr);
   // Loads the current entry again (nullptr when there is none).
@@ -130,8 +155,32 @@ class WebViewBase : public os::ui::View {
   virtual std::shared_ptr<WebView> pageOpenWindow(os::net::URLRequest request,
                                                   WindowFeatures features);
   virtual std::vector<UserScript> pageUserScripts() const { return {}; }
+  // Names the page may post messages to (the newer view's handlers).
+  virtual std::vector<std::string> pageMessageHandlerNames() const { return {}; }
+  virtual bool pageCanOpenWindowsAutomatically() const { return false; }
+
+  // The engine's page (made at first use); nullptr on the scripted side or
+  // when the engine could not start.
+  EnginePage* enginePage();
 
  private:
+  // --- engine events (EnginePage), each for the load with the given id -----------
+  friend class EnginePage;
+  void engineNavigationAction(os::net::URLRequest request, NavigationType type,
+                              std::function<void(bool)> decided);
+  void engineAdopted(std::uint64_t id);
+  void engineResponse(std::uint64_t id, const os::net::URLResponsePtr& response,
+                      std::function<void(bool)> decided);
+  void engineCommitted(std::uint64_t id, const os::URLPtr& url, std::string title);
+  void engineTitleChanged(std::string title);
+  void engineFinished(std::uint64_t id, std::string title);
+  void engineFailed(std::uint64_t id, const os::ErrorPtr& error);
+
+  void decideAndStart(const LoadPtr& load, std::function<void(bool)> decided);
+  void cancelCurrent();
+  void startOnEngine(EnginePage& engine, const LoadPtr& load);
+  void commitDocument(const LoadPtr& load, os::URLPtr url, std::string body, std::string title);
+  void refuseResponse(const LoadPtr& load, const os::net::URLResponsePtr& response);
   void start(const LoadPtr& load);
   void completed(std::uint64_t id, std::optional<os::Data> data, os::net::URLResponsePtr response,
                  os::ErrorPtr error);
@@ -141,6 +190,9 @@ class WebViewBase : public os::ui::View {
   void attachScrollView();
 
   std::unique_ptr<Page> page_;
+  bool usesEngine_ = false;
+  std::unique_ptr<EnginePage> engine_;
+  LoadPtr adoptable_;  // the page's navigation allowed last (engine)
   std::shared_ptr<os::ui::ScrollView> scrollView_;
   bool scrollViewAttached_ = false;
   LoadPtr current_;

@@ -1,0 +1,261 @@
+// The script bridge's round trip on the web engine, side by side in one run:
+// the page posts a message to the handler "eventComplete", the native
+// handler answers by evaluating "CallbackFromIOS('<n>')", and the page,
+// receiving the answer, posts the next message. One iteration is one such
+// round trip.
+//
+//  - OsWeb: through os/web's web view on the engine (its content
+//    controller's handler, evaluateJavaScript, the main queue and the
+//    engine's loop pumped by os::dispatch::pumpMainUntil);
+//  - WebKitGTK: a minimal program calling the engine directly (a
+//    WebKitUserContentManager handler, webkit_web_view_evaluate_javascript,
+//    the GLib main loop).
+//
+// Both load the same small page from the same loopback server. The peer is
+// made only after os/web's engine has started (one os/web view exists): it
+// then runs on the display and the GTK set-up the engine made for the
+// process. A side answers only while it is measured, so the idle side's
+// page waits instead of loading the other's measurement.
+#include <benchmark/benchmark.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "os/base/URL.h"
+#include "os/dispatch/MainLoopHook.h"
+#include "os/net/URLRequest.h"
+#include "os/testing/HttpServer.h"
+#include "os/web/Engine.h"
+#include "os/web/ScriptMessageHandler.h"
+#include "os/web/UserContentController.h"
+#include "os/web/WebView.h"
+#include "os/web/WebViewConfiguration.h"
+
+namespace {
+
+constexpr const char* kHandlerName = "eventComplete";
+// Seconds one load or one round trip may take before the run is abandoned.
+constexpr double kBound = 30;
+
+// Posts "0" once parsed, then echoes every answer back.
+constexpr const char* kPage =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><title>bridge</title><script>\n"
+    "function CallbackFromIOS(text) {\n"
+    "  window.webkit.messageHandlers.eventComplete.postMessage(text);\n"
+    "}\n"
+    "window.webkit.messageHandlers.eventComplete.postMessage('0');\n"
+    "</script></head><body>bridge</body></html>";
+
+std::string answerScript(long received) {
+  return "CallbackFromIOS('" + std::to_string(received) + "')";
+}
+
+// Received messages and whether the side answers them now.
+struct Exchange {
+  long received = 0;
+  bool answering = false;
+  bool waiting = false;  // a message arrived while not answering
+};
+
+// --- os/web -------------------------------------------------------------------------
+
+class OsWebSide : public os::web::ScriptMessageHandler,
+                  public std::enable_shared_from_this<OsWebSide> {
+ public:
+  bool start(const std::string& url) {
+    auto configuration = os::web::WebViewConfiguration::make();
+    configuration->setUserContentController(os::web::UserContentController::make());
+    configuration->userContentController()->addScriptMessageHandler(shared_from_this(),
+                                                                    kHandlerName);
+    view_ = os::web::WebView::make(os::ui::Rect(0, 0, 390, 844), configuration);
+    view_->loadRequest(os::net::URLRequest::requestWithURL(os::URL::parse(url)));
+    return os::dispatch::pumpMainUntil([&] { return exchange_.received > 0; }, kBound);
+  }
+  void userContentController_didReceiveScriptMessage(
+      const std::shared_ptr<os::web::UserContentController>&,
+      const os::web::ScriptMessagePtr&) override {
+    ++exchange_.received;
+    if (exchange_.answering) {
+      answer();
+    } else {
+      exchange_.waiting = true;
+    }
+  }
+
+  // Runs `count` round trips; false when one takes longer than the bound.
+  bool roundTrips(benchmark::State& state) {
+    exchange_.answering = true;
+    if (exchange_.waiting) {
+      exchange_.waiting = false;
+      answer();
+    }
+    bool ok = true;
+    for (auto _ : state) {
+      const long target = exchange_.received + 1;
+      if (!os::dispatch::pumpMainUntil([&] { return exchange_.received >= target; }, kBound)) {
+        ok = false;
+        break;
+      }
+    }
+    exchange_.answering = false;
+    return ok;
+  }
+
+ private:
+  void answer() { view_->evaluateJavaScript(answerScript(exchange_.received)); }
+
+  std::shared_ptr<os::web::WebView> view_;
+  Exchange exchange_;
+};
+
+// --- the engine called directly -------------------------------------------------------
+
+class WebKitSide {
+ public:
+  bool start(const std::string& url) {
+    context_ = webkit_web_context_new_ephemeral();
+    manager_ = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler(manager_, kHandlerName);
+    g_signal_connect(manager_, "script-message-received::eventComplete",
+                     G_CALLBACK(&WebKitSide::messageReceived), this);
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                         "user-content-manager", manager_, nullptr));
+    g_object_ref_sink(view_);
+    // Drawn in software, as os/web's views are.
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    window_ = gtk_offscreen_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(window_), 390, 844);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    gtk_widget_show_all(window_);
+    webkit_web_view_load_uri(view_, url.c_str());
+    return pumpUntil([&] { return exchange_.received > 0; });
+  }
+  bool roundTrips(benchmark::State& state) {
+    exchange_.answering = true;
+    if (exchange_.waiting) {
+      exchange_.waiting = false;
+      answer();
+    }
+    bool ok = true;
+    for (auto _ : state) {
+      const long target = exchange_.received + 1;
+      if (!pumpUntil([&] { return exchange_.received >= target; })) {
+        ok = false;
+        break;
+      }
+    }
+    exchange_.answering = false;
+    return ok;
+  }
+
+ private:
+  static void messageReceived(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                              gpointer data) {
+    auto* self = static_cast<WebKitSide*>(data);
+    // Read the body as the bridge reads it, as text.
+    g_free(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
+    ++self->exchange_.received;
+    if (self->exchange_.answering) {
+      self->answer();
+    } else {
+      self->exchange_.waiting = true;
+    }
+  }
+
+  void answer() {
+    const std::string script = answerScript(exchange_.received);
+    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, &WebKitSide::evaluated, nullptr);
+  }
+  static void evaluated(GObject* view, GAsyncResult* result, gpointer) {
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (value) g_object_unref(value);
+    if (error) g_error_free(error);
+  }
+
+  template <typename Predicate>
+  bool pumpUntil(Predicate done) {
+    const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(kBound * 1e6);
+    // Wakes the loop now and then, so the deadline is seen even when nothing
+    // arrives.
+    const guint tick = g_timeout_add(
+        100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+    g_source_remove(tick);
+    return done();
+  }
+
+  WebKitWebContext* context_ = nullptr;
+  WebKitUserContentManager* manager_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  GtkWidget* window_ = nullptr;
+  Exchange exchange_;
+};
+
+// --- the run ----------------------------------------------------------------------------
+
+struct Sides {
+  os::testing::HttpServer server;
+  std::shared_ptr<OsWebSide> osWeb = std::make_shared<OsWebSide>();
+  WebKitSide webKit;
+  bool ready = false;
+
+  Sides() {
+    server.on("GET", "/bridge.html", [](const os::testing::HttpRequestRecord&) {
+      return os::testing::HttpResponse(200, kPage, "text/html; charset=utf-8");
+    });
+    if (!server.start()) {
+      std::fprintf(stderr, "webbridge: the page server did not start\n");
+      return;
+    }
+    os::web::setEngine(os::web::Engine::WebKit);
+    // os/web first: its engine starts the display and GTK the peer then uses.
+    if (!osWeb->start(server.url("/bridge.html"))) {
+      std::fprintf(stderr, "webbridge: the os/web page did not post\n");
+      return;
+    }
+    if (!webKit.start(server.url("/bridge.html"))) {
+      std::fprintf(stderr, "webbridge: the WebKitGTK page did not post\n");
+      return;
+    }
+    ready = true;
+  }
+};
+
+Sides& sides() {
+  // Made by the first benchmark; lives until the process ends (the engine's
+  // processes end with it).
+  static Sides* instance = new Sides();
+  return *instance;
+}
+
+void BM_BridgeRoundTrip_OsWeb(benchmark::State& state) {
+  Sides& s = sides();
+  if (!s.ready) {
+    state.SkipWithError("the engine did not start");
+    return;
+  }
+  if (!s.osWeb->roundTrips(state)) state.SkipWithError("a round trip hung");
+}
+
+void BM_BridgeRoundTrip_WebKitGTK(benchmark::State& state) {
+  Sides& s = sides();
+  if (!s.ready) {
+    state.SkipWithError("the engine did not start");
+    return;
+  }
+  if (!s.webKit.roundTrips(state)) state.SkipWithError("a round trip hung");
+}
+
+BENCHMARK(BM_BridgeRoundTrip_OsWeb)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BridgeRoundTrip_WebKitGTK)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
+// The pair again, in the other order, so neither side is always the first.
+BENCHMARK(BM_BridgeRoundTrip_WebKitGTK)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BridgeRoundTrip_OsWeb)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
+
+}  // namespace

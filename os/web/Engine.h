@@ -1,0 +1,64 @@
+// os::web::Engine: which page side stands behind the web views of the
+// process, and the bounds the web engine keeps a bad page within.
+//
+//  - Engine::Scripted: no script runs; the page side (Page.h) is played by
+//    the code or the test (deterministic; for unit tests).
+//  - Engine::WebKit: pages load and run in the web engine (WebKitGTK), under
+//    an Xvfb display server the process starts for itself on a free display
+//    (never a user's display; it ends with the process, also when the
+//    process dies). GTK renders at the screen's scale (os::ui::Screen).
+//
+// Code that uses WebView and LegacyWebView does not change with the choice;
+// each web view keeps the side that was chosen when it was made.
+//
+// One thread, two loops. The engine's GLib main context runs on the main
+// thread beside the main queue (os/dispatch/MainLoopHook.h): the main run
+// loop, waits on the main thread and os::testing::runMainUntil serve both,
+// sleeping in the engine's poll. The engine's timers (page timers, load and
+// evaluation time-outs) run on real time; the manual clock drives only
+// os/dispatch, and os::testing::advance / runUntilIdle never wait for the
+// engine. Everything the engine reports reaches the web views' delegates and
+// handlers as main-queue work, so a test waits for it with
+// os::testing::runMainUntil(predicate, bound), never with a sleep.
+#pragma once
+
+#include <cstddef>
+
+namespace os::web {
+
+enum class Engine { Scripted, WebKit };
+
+// Sets the page side of the web views made from now on (main queue). The
+// first web view made on the engine starts the display server and GTK.
+void setEngine(Engine engine);
+// The page side chosen (Scripted unless set).
+Engine engine();
+
+// What a bad page may cost the native side (engine only). Real time.
+struct EngineLimits {
+  // A script message whose body is longer than this as JSON text is dropped
+  // (logged); its handler never hears it.
+  std::size_t maxMessageBytes = 16 * 1024 * 1024;
+  // Messages of one web view waiting for the main queue; past this, new
+  // ones are dropped (logged) until the handlers have caught up.
+  std::size_t maxPendingMessages = 10000;
+  // Messages handed to handlers in one main-queue turn; the rest wait for
+  // the next turn, so other main-queue work runs in between.
+  std::size_t messageBatch = 64;
+  // evaluateJavaScript's bound: past it the completion hears
+  // kURLErrorTimedOut (NSURLErrorDomain) and the page's web process is
+  // ended (the web view fails its navigation, if any, with
+  // kWebErrorWebContentProcessTerminated; the next load starts a new one).
+  double evaluationTimeout = 10;
+  // LegacyWebView::stringByEvaluatingJavaScriptFromString's bound: past it
+  // the answer is "" (logged) and the web process is ended as above.
+  double syncEvaluationTimeout = 2;
+  // os::ui::snapshot's wait for the engine's pixels (nothing drawn past it).
+  double snapshotTimeout = 5;
+};
+
+EngineLimits engineLimits();
+// Main queue; applies to evaluations and messages from now on.
+void setEngineLimits(const EngineLimits& limits);
+
+}  // namespace os::web

@@ -1,0 +1,201 @@
+#include "os/web/EngineHost.h"
+
+#include <fcntl.h>
+#include <gtk/gtk.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "os/base/Log.h"
+#include "os/base/NoDestructor.h"
+#include "os/dispatch/MainLoopHook.h"
+#include "os/dispatch/SequenceChecker.h"
+#include "os/ui/Screen.h"
+
+namespace os::web {
+
+namespace {
+
+// How long Xvfb may take to tell its display.
+constexpr int kDisplayWaitMs = 20000;
+
+double steadyNow() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The engine's GLib main context as the main thread's second loop.
+class GLibLoop : public os::dispatch::MainLoopHook {
+ public:
+  GLibLoop()
+      : context_(g_main_context_default()), wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+  bool dispatchReady() override { return g_main_context_iteration(context_, FALSE); }
+
+  void waitAndDispatch(double timeoutSeconds) override {
+    if (!g_main_context_acquire(context_)) {
+      os::log("web engine: the GLib main context is owned by another thread");
+      return;
+    }
+    gint maxPriority = 0;
+    g_main_context_prepare(context_, &maxPriority);
+    gint glibTimeout = -1;
+    gint count = 0;
+    for (;;) {
+      auto capacity = static_cast<gint>(fds_.size());
+      count = g_main_context_query(context_, maxPriority, &glibTimeout, fds_.data(), capacity);
+      if (count <= capacity) break;
+      fds_.resize(static_cast<std::size_t>(count));
+    }
+    // Our own wake-up descriptor goes last, outside what GLib checks.
+    std::vector<GPollFD> all(fds_.begin(), fds_.begin() + count);
+    all.push_back(GPollFD{wakeFd_, G_IO_IN, 0});
+    int ms = timeoutSeconds < 0 ? -1 : static_cast<int>(std::ceil(timeoutSeconds * 1000));
+    if (glibTimeout >= 0 && (ms < 0 || glibTimeout < ms)) ms = glibTimeout;
+    g_poll(all.data(), static_cast<guint>(all.size()), ms);
+    if (all.back().revents != 0) {
+      std::uint64_t value = 0;
+      while (read(wakeFd_, &value, sizeof value) > 0) {
+      }
+    }
+    std::copy(all.begin(), all.begin() + count, fds_.begin());
+    if (g_main_context_check(context_, maxPriority, fds_.data(), count)) {
+      g_main_context_dispatch(context_);
+    }
+    g_main_context_release(context_);
+  }
+
+  void wake() override {
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto written = write(wakeFd_, &one, sizeof one);
+  }
+
+ private:
+  GMainContext* context_;
+  int wakeFd_;
+  std::vector<GPollFD> fds_ = std::vector<GPollFD>(16);
+};
+
+pid_t gXvfb = 0;
+
+void endDisplayServer() {
+  if (gXvfb > 0) {
+    kill(gXvfb, SIGTERM);
+    waitpid(gXvfb, nullptr, 0);
+    gXvfb = 0;
+  }
+}
+
+// Starts Xvfb on a free display; the display's number, or -1.
+int startDisplayServer() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  std::string fdText = std::to_string(fds[1]);
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return -1;
+  }
+  if (pid == 0) {
+    // The child: only async-signal-safe calls until exec.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+    fcntl(fds[1], F_SETFD, 0);  // the display server writes its number here
+    int devnull = open("/dev/null", O_WRONLY);
+    if (devnull >= 0) {
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+    }
+    execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1280x1024x24",
+           "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  gXvfb = pid;
+  std::atexit(endDisplayServer);
+  std::string answer;
+  pollfd reader{fds[0], POLLIN, 0};
+  double deadline = steadyNow() + kDisplayWaitMs / 1000.0;
+  while (answer.find('\n') == std::string::npos) {
+    int left = static_cast<int>((deadline - steadyNow()) * 1000);
+    if (left <= 0 || poll(&reader, 1, left) <= 0) break;
+    char buffer[32];
+    ssize_t got = read(fds[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    answer.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fds[0]);
+  if (answer.empty() || answer.find('\n') == std::string::npos) {
+    endDisplayServer();
+    return -1;
+  }
+  return std::atoi(answer.c_str());
+}
+
+struct Host {
+  bool attempted = false;
+  bool running = false;
+  GLibLoop* loop = nullptr;
+};
+
+Host& host() {
+  static os::NoDestructor<Host> h;
+  return *h;
+}
+
+}  // namespace
+
+bool EngineHost::start() {
+  OS_DCHECK_ON_MAIN();
+  Host& h = host();
+  if (h.attempted) return h.running;
+  h.attempted = true;
+  int display = startDisplayServer();
+  if (display < 0) {
+    os::log("web engine: Xvfb could not be started (is it installed?)");
+    return false;
+  }
+  std::string name = ":" + std::to_string(display);
+  setenv("DISPLAY", name.c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("GDK_BACKEND", "x11", 1);
+  setenv("NO_AT_BRIDGE", "1", 1);
+  long scale = std::lround(os::ui::Screen::mainScreen().scale());
+  setenv("GDK_SCALE", std::to_string(scale < 1 ? 1 : scale).c_str(), 1);
+  if (!gtk_init_check(nullptr, nullptr)) {
+    os::log("web engine: GTK could not open display %@", name);
+    endDisplayServer();
+    return false;
+  }
+  // Never destroyed: the main loop may call it until the process ends.
+  h.loop = new GLibLoop();
+  os::dispatch::setMainLoopHook(h.loop);
+  h.running = true;
+  return true;
+}
+
+bool EngineHost::pumpEngineUntil(const std::function<bool()>& predicate, double timeoutSeconds) {
+  OS_DCHECK_ON_MAIN();
+  Host& h = host();
+  double deadline = steadyNow() + std::max(0.0, timeoutSeconds);
+  for (;;) {
+    if (predicate()) return true;
+    double left = deadline - steadyNow();
+    if (left <= 0 || !h.loop) break;
+    h.loop->waitAndDispatch(std::min(left, 0.05));
+  }
+  return predicate();
+}
+
+}  // namespace os::web

@@ -1,0 +1,956 @@
+#include "os/web/EnginePage.h"
+
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "os/base/Data.h"
+#include "os/base/Log.h"
+#include "os/dispatch/Queue.h"
+#include "os/dispatch/SequenceChecker.h"
+#include "os/foundation/JSONSerialization.h"
+#include "os/net/HTTPURLResponse.h"
+#include "os/net/URLError.h"
+#include "os/security/SecBase.h"
+#include "os/security/Trust.h"
+#include "os/web/Engine.h"
+#include "os/web/EngineHost.h"
+#include "os/web/WebViewBase.h"
+
+namespace os::web {
+
+namespace {
+
+// The isolated script world of the engine side's own scripts, and the bound
+// of its read of a finished document's title.
+constexpr const char* kHelperWorld = "os-web";
+constexpr double kTitleTimeout = 5;
+// How long after a certificate was allowed its load is issued again.
+constexpr guint kRetryDelayMs = 50;
+
+// WKErrorDomain codes of evaluations.
+constexpr long kWebErrorJavaScriptExceptionOccurred = 4;
+constexpr long kWebErrorJavaScriptResultTypeIsUnsupported = 5;
+
+std::string text(const char* s) { return s ? std::string(s) : std::string(); }
+
+os::URLPtr urlOf(const char* uri) { return uri ? os::URL::parse(uri) : nullptr; }
+
+// JSON text (as the engine serialised a value) as an os::Value; nil for none.
+os::Value valueFromJSON(const std::string& json) {
+  if (json.empty()) return os::Value();
+  return os::foundation::JSONSerialization::JSONObjectWithData(
+      os::dataFromString(json), os::foundation::kJSONReadingFragmentsAllowed);
+}
+
+NavigationType navigationTypeOf(WebKitNavigationType type) {
+  switch (type) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+      return NavigationType::LinkActivated;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+      return NavigationType::FormSubmitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+      return NavigationType::BackForward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD:
+      return NavigationType::Reload;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+      return NavigationType::FormResubmitted;
+    default:
+      return NavigationType::Other;
+  }
+}
+
+os::net::URLRequest requestOf(WebKitURIRequest* request) {
+  os::net::URLRequest out(urlOf(webkit_uri_request_get_uri(request)));
+  if (const char* method = webkit_uri_request_get_http_method(request)) out.setHTTPMethod(method);
+  if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
+    SoupMessageHeadersIter it;
+    soup_message_headers_iter_init(&it, headers);
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&it, &name, &value)) {
+      out.setValue(value, name);
+    }
+  }
+  return out;
+}
+
+os::net::URLResponsePtr responseOf(WebKitURIResponse* response) {
+  os::net::HTTPHeaderFields fields;
+  if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response)) {
+    SoupMessageHeadersIter it;
+    soup_message_headers_iter_init(&it, headers);
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&it, &name, &value)) fields.set(name, value);
+  }
+  if (!fields.contains("Content-Type")) {
+    fields.set("Content-Type", text(webkit_uri_response_get_mime_type(response)));
+  }
+  return os::net::HTTPURLResponse::make(
+      urlOf(webkit_uri_response_get_uri(response)),
+      static_cast<int>(webkit_uri_response_get_status_code(response)), std::move(fields));
+}
+
+// An engine's load error in os/net's terms (NSURLErrorDomain), or the
+// engine's own policy errors in the web view's domain.
+os::ErrorPtr errorOf(const GError* error, const os::URLPtr& url) {
+  using namespace os::net;
+  std::int64_t code = kURLErrorUnknown;
+  if (error->domain == WEBKIT_NETWORK_ERROR) {
+    switch (error->code) {
+      case WEBKIT_NETWORK_ERROR_CANCELLED:
+        code = kURLErrorCancelled;
+        break;
+      case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL:
+        code = kURLErrorUnsupportedURL;
+        break;
+      case WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST:
+        code = kURLErrorFileDoesNotExist;
+        break;
+      default:
+        code = kURLErrorNetworkConnectionLost;
+        break;
+    }
+  } else if (error->domain == WEBKIT_POLICY_ERROR) {
+    return os::Error::withDescription(kWebErrorDomain, error->code, text(error->message));
+  } else if (error->domain == G_IO_ERROR) {
+    switch (error->code) {
+      case G_IO_ERROR_CONNECTION_REFUSED:
+        code = kURLErrorCannotConnectToHost;
+        break;
+      case G_IO_ERROR_HOST_NOT_FOUND:
+        code = kURLErrorCannotFindHost;
+        break;
+      case G_IO_ERROR_TIMED_OUT:
+        code = kURLErrorTimedOut;
+        break;
+      case G_IO_ERROR_CANCELLED:
+        code = kURLErrorCancelled;
+        break;
+      case G_IO_ERROR_NETWORK_UNREACHABLE:
+        code = kURLErrorNotConnectedToInternet;
+        break;
+      default:
+        code = kURLErrorNetworkConnectionLost;
+        break;
+    }
+  } else if (error->domain == G_RESOLVER_ERROR) {
+    code = kURLErrorCannotFindHost;
+  } else if (error->domain == G_TLS_ERROR) {
+    code = kURLErrorSecureConnectionFailed;
+  }
+  return makeURLError(code, url);
+}
+
+// The error os/net gives for a chain its trust refused.
+std::int64_t urlErrorForTrust(const os::ErrorPtr& trustError) {
+  if (trustError) {
+    if (trustError->code() == os::security::errSecCertificateExpired) {
+      return os::net::kURLErrorServerCertificateHasBadDate;
+    }
+    if (trustError->code() == os::security::errSecCertificateNotValidYet) {
+      return os::net::kURLErrorServerCertificateNotYetValid;
+    }
+  }
+  return os::net::kURLErrorServerCertificateUntrusted;
+}
+
+std::vector<os::Data> chainOf(GTlsCertificate* certificate) {
+  std::vector<os::Data> chain;
+  for (GTlsCertificate* c = certificate; c && chain.size() < 16;
+       c = g_tls_certificate_get_issuer(c)) {
+    GByteArray* der = nullptr;
+    g_object_get(c, "certificate", &der, nullptr);
+    if (!der) break;
+    chain.emplace_back(der->data, der->data + der->len);
+    g_byte_array_unref(der);
+  }
+  return chain;
+}
+
+// Sanitized builds (AddressSanitizer with UndefinedBehaviorSanitizer) keep
+// every script context the engine hands values out of for the process's
+// life. The engine releases an idle one, and the release of its virtual
+// machine runs libstdc++'s shared-pointer code, which the executable's
+// instrumented copy then serves for JavaScriptCore (built without RTTI):
+// the vptr check misreads it. Other builds let the engine release them.
+void keepScriptContext(JSCValue* value) {
+#if defined(__SANITIZE_ADDRESS__)
+  static std::set<JSCContext*>* kept = new std::set<JSCContext*>();
+  JSCContext* context = value ? jsc_value_get_context(value) : nullptr;
+  if (context && kept->insert(context).second) g_object_ref(context);
+#else
+  (void)value;
+#endif
+}
+
+// Wraps a completion so it runs at most once.
+template <typename... Args, typename F>
+std::function<void(Args...)> once(F fn) {
+  auto called = std::make_shared<bool>(false);
+  return [called, fn = std::move(fn)](Args... args) mutable {
+    if (*called) return;
+    *called = true;
+    fn(args...);
+  };
+}
+
+}  // namespace
+
+struct EnginePage::Impl {
+  WebViewBase& host;
+  std::weak_ptr<os::Object> weakHost;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  WebKitUserContentManager* content = nullptr;
+
+  // The load the engine runs for the view (0: none), whether it committed,
+  // whether its end was reported already, and a navigation issued by us
+  // whose policy question is ours to answer.
+  std::uint64_t active = 0;
+  bool started = false;  // the engine has started it (events before are an older load's)
+  bool committed = false;
+  bool ended = false;
+  bool issuing = false;
+  // A navigation of the page the view allowed: it becomes the view's load
+  // when the engine starts a main-frame load for it (a sub-frame's never
+  // does).
+  std::uint64_t adoptable = 0;
+  // A load issued again after its certificate was allowed, once per load.
+  std::string retryURI;
+  bool retrying = false;
+  guint loadTimer = 0;
+
+  // Script messages.
+  struct NameTag {
+    Impl* impl;
+    std::string name;
+  };
+  std::vector<std::unique_ptr<NameTag>> connected;
+  std::set<std::string> registered;
+  struct Pending {
+    std::string name;
+    std::string json;
+  };
+  std::deque<Pending> pending;
+  bool drainScheduled = false;
+  bool dropping = false;
+
+  // Evaluations in flight, failed when the web process ends.
+  struct Evaluation {
+    std::function<void(os::Value, os::ErrorPtr)> done;  // on the main thread
+    bool endProcessOnTimeout = true;
+    GCancellable* cancellable = nullptr;
+    guint timer = 0;
+    bool finished = false;
+    Impl* impl = nullptr;
+    std::weak_ptr<bool> alive;
+  };
+  std::set<std::shared_ptr<Evaluation>> evaluations;
+
+  explicit Impl(WebViewBase& h) : host(h), weakHost(h.weak_from_this()) {}
+
+  // Runs `fn` with the view on the main queue, if both are still there.
+  void post(std::function<void(WebViewBase&)> fn) {
+    std::weak_ptr<os::Object> weak = host.weak_from_this();
+    if (weak.expired()) weak = weakHost;
+    os::dispatch::mainQueue()->async([weak, fn = std::move(fn)] {
+      if (auto view = std::static_pointer_cast<WebViewBase>(weak.lock())) fn(*view);
+    });
+  }
+
+  void resize(double width, double height) {
+    int w = std::max(1, static_cast<int>(std::lround(width)));
+    int h = std::max(1, static_cast<int>(std::lround(height)));
+    gtk_widget_set_size_request(GTK_WIDGET(view), w, h);
+    gtk_window_resize(GTK_WINDOW(window), w, h);
+  }
+
+  void syncContent() {
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_user_agent(settings, host.userAgent().c_str());
+    webkit_settings_set_javascript_can_open_windows_automatically(
+        settings, host.pageCanOpenWindowsAutomatically());
+    webkit_user_content_manager_remove_all_scripts(content);
+    for (const UserScript& script : host.pageUserScripts()) {
+      WebKitUserScript* user = webkit_user_script_new(
+          script.source().c_str(),
+          script.isForMainFrameOnly() ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                                      : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+          script.injectionTime() == UserScriptInjectionTime::AtDocumentStart
+              ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
+              : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
+          nullptr, nullptr);
+      webkit_user_content_manager_add_script(content, user);
+      webkit_user_script_unref(user);
+    }
+    std::vector<std::string> names = host.pageMessageHandlerNames();
+    for (const std::string& name : names) {
+      if (registered.count(name)) continue;
+      bool isConnected = std::any_of(connected.begin(), connected.end(),
+                                     [&](const auto& tag) { return tag->name == name; });
+      if (!isConnected) {
+        connected.push_back(std::make_unique<NameTag>(NameTag{this, name}));
+        std::string signal = "script-message-received::" + name;
+        g_signal_connect(content, signal.c_str(), G_CALLBACK(&Impl::onMessage),
+                         connected.back().get());
+      }
+      if (webkit_user_content_manager_register_script_message_handler(content, name.c_str())) {
+        registered.insert(name);
+      }
+    }
+    for (auto it = registered.begin(); it != registered.end();) {
+      if (std::find(names.begin(), names.end(), *it) == names.end()) {
+        webkit_user_content_manager_unregister_script_message_handler(content, it->c_str());
+        it = registered.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  void clearLoadTimer() {
+    if (loadTimer) g_source_remove(loadTimer);
+    loadTimer = 0;
+  }
+
+  void startLoadTimer(double seconds) {
+    clearLoadTimer();
+    if (!(seconds > 0)) return;
+    auto ms = static_cast<guint>(std::min(seconds * 1000, 1e9));
+    loadTimer = g_timeout_add(ms, &Impl::onLoadTimeout, this);
+  }
+
+  // Reports the end of the active load once.
+  void fail(os::ErrorPtr error) {
+    if (!active || ended) return;
+    ended = true;
+    clearLoadTimer();
+    std::uint64_t id = active;
+    post([id, error](WebViewBase& view) { view.engineFailed(id, error); });
+  }
+
+  // --- signals -----------------------------------------------------------------
+  static void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, NameTag* tag) {
+    Impl* self = tag->impl;
+    EngineLimits limits = engineLimits();
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    keepScriptContext(value);
+    std::string json;
+    if (!jsc_value_is_undefined(value)) {
+      char* serialised = jsc_value_to_json(value, 0);
+      if (serialised) {
+        std::size_t size = std::strlen(serialised);
+        if (size > limits.maxMessageBytes) {
+          os::log("web engine: message to \"%@\" dropped: %zu bytes of JSON, more than %zu",
+                  tag->name, size, limits.maxMessageBytes);
+          g_free(serialised);
+          return;
+        }
+        json.assign(serialised, size);
+        g_free(serialised);
+      }
+    }
+    if (self->pending.size() >= limits.maxPendingMessages) {
+      if (!self->dropping) {
+        os::log("web engine: messages dropped: %zu wait for their handlers already",
+                self->pending.size());
+      }
+      self->dropping = true;
+      return;
+    }
+    self->dropping = false;
+    self->pending.push_back(Pending{tag->name, std::move(json)});
+    self->scheduleDrain();
+  }
+
+  void scheduleDrain() {
+    if (drainScheduled) return;
+    drainScheduled = true;
+    std::weak_ptr<bool> weakAlive = alive;
+    post([weakAlive, this](WebViewBase&) {
+      if (weakAlive.expired()) return;
+      drain();
+    });
+  }
+
+  void drain() {
+    drainScheduled = false;
+    std::size_t batch = std::max<std::size_t>(1, engineLimits().messageBatch);
+    std::weak_ptr<bool> weakAlive = alive;
+    for (std::size_t i = 0; i < batch && !pending.empty(); ++i) {
+      Pending message = std::move(pending.front());
+      pending.pop_front();
+      host.page().postMessage(message.name, valueFromJSON(message.json));
+      if (weakAlive.expired()) return;  // a handler released the view
+    }
+    if (!pending.empty()) scheduleDrain();
+  }
+
+  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, Impl* self) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      webkit_policy_decision_use(decision);  // "create" follows
+      return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      if (self->issuing || webkit_navigation_action_is_redirect(action)) {
+        self->issuing = false;
+        webkit_policy_decision_use(decision);
+        return TRUE;
+      }
+      os::net::URLRequest request = requestOf(webkit_navigation_action_get_request(action));
+      NavigationType navigationType =
+          navigationTypeOf(webkit_navigation_action_get_navigation_type(action));
+      g_object_ref(decision);
+      std::function<void(bool)> decided = once<bool>([decision](bool allow) {
+        if (allow) {
+          webkit_policy_decision_use(decision);
+        } else {
+          webkit_policy_decision_ignore(decision);
+        }
+        g_object_unref(decision);
+      });
+      self->post([request, navigationType, decided](WebViewBase& view) {
+        view.engineNavigationAction(request, navigationType, decided);
+      });
+      return TRUE;
+    }
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response) || !self->active) {
+      webkit_policy_decision_use(decision);
+      return TRUE;
+    }
+    os::net::URLResponsePtr answer =
+        responseOf(webkit_response_policy_decision_get_response(response));
+    g_object_ref(decision);
+    std::uint64_t id = self->active;
+    std::function<void(bool)> decided = once<bool>([decision](bool allow) {
+      if (allow) {
+        webkit_policy_decision_use(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
+      g_object_unref(decision);
+    });
+    self->post(
+        [id, answer, decided](WebViewBase& view) { view.engineResponse(id, answer, decided); });
+    return TRUE;
+  }
+
+  static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Impl* self) {
+    if (event == WEBKIT_LOAD_STARTED && !self->issuing && self->adoptable) {
+      // The page's own navigation: the view's load from now on.
+      std::uint64_t id = std::exchange(self->adoptable, 0);
+      self->active = id;
+      self->started = true;
+      self->committed = false;
+      self->ended = false;
+      self->retrying = false;
+      self->retryURI.clear();
+      self->startLoadTimer(os::net::kDefaultTimeoutInterval);
+      self->post([id](WebViewBase& v) { v.engineAdopted(id); });
+      return;
+    }
+    if (!self->active || self->ended) return;
+    if (event == WEBKIT_LOAD_STARTED) {
+      self->started = true;
+      self->issuing = false;  // its policy question, if any, has been answered
+      self->adoptable = 0;
+    }
+    if (!self->started) return;
+    std::uint64_t id = self->active;
+    switch (event) {
+      case WEBKIT_LOAD_COMMITTED: {
+        self->committed = true;
+        os::URLPtr url = urlOf(webkit_web_view_get_uri(view));
+        std::string title = text(webkit_web_view_get_title(view));
+        self->post([id, url, title](WebViewBase& v) { v.engineCommitted(id, url, title); });
+        break;
+      }
+      case WEBKIT_LOAD_FINISHED:
+        if (self->retrying) break;  // the refused attempt ends; onRetry issues it again
+        self->ended = true;
+        self->clearLoadTimer();
+        // The engine tells a document's title after the load has finished;
+        // the view's title is the document's when the finish is reported.
+        self->startEvaluation(
+            "document.title", kTitleTimeout, kHelperWorld, false,
+            [self, id, weakAlive = std::weak_ptr<bool>(self->alive)](os::Value title,
+                                                                     os::ErrorPtr) {
+              if (weakAlive.expired()) return;
+              std::string text = title.isString() ? title.str() : self->engineTitle();
+              self->post([id, text](WebViewBase& v) { v.engineFinished(id, text); });
+            });
+        break;
+      default:
+        break;
+    }
+  }
+
+  static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
+                               Impl* self) {
+    bool cancelled =
+        (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        (error->domain == WEBKIT_POLICY_ERROR &&
+         error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+    // Cancellations are ours (stop, a newer load, a refused response) and
+    // were reported when they were made.
+    if (!cancelled && !self->retrying && self->started) self->fail(errorOf(error, urlOf(uri)));
+    return TRUE;
+  }
+
+  static gboolean onTLSErrors(WebKitWebView*, const char* uri, GTlsCertificate* certificate,
+                              GTlsCertificateFlags, Impl* self) {
+    os::URLPtr url = urlOf(uri);
+    std::string hostName = url ? url->host() : std::string();
+    auto trust = os::security::Trust::createForServer(chainOf(certificate), hostName);
+    os::ErrorPtr trustError;
+    bool trusted = trust && trust->evaluateWithError(&trustError);
+    if (trusted && !self->retrying && self->retryURI != text(uri)) {
+      webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(self->view),
+                                                        certificate, hostName.c_str());
+      self->retryURI = text(uri);
+      self->retrying = true;
+      // Issued again once the refused attempt's own events are through.
+      g_timeout_add_full(G_PRIORITY_DEFAULT, kRetryDelayMs, &Impl::onRetry,
+                         new Owner{self->alive, self},
+                         [](gpointer data) { delete static_cast<Owner*>(data); });
+      return TRUE;
+    }
+    self->fail(os::net::makeURLError(urlErrorForTrust(trustError), url));
+    return TRUE;
+  }
+
+  // A page as seen from an engine callback that may outlive it.
+  struct Owner {
+    std::weak_ptr<bool> alive;
+    Impl* impl;
+  };
+
+  static gboolean onRetry(gpointer data) {
+    auto* owner = static_cast<Owner*>(data);
+    if (owner->alive.expired()) return G_SOURCE_REMOVE;
+    Impl* self = owner->impl;
+    if (!self->retrying) return G_SOURCE_REMOVE;
+    self->retrying = false;
+    self->issuing = true;
+    self->started = false;
+    webkit_web_view_load_uri(self->view, self->retryURI.c_str());
+    return G_SOURCE_REMOVE;
+  }
+
+  static void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                  Impl* self) {
+    os::log("web engine: the page's web process ended (%@)",
+            reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? std::string("ended on purpose")
+                                                           : std::string("crashed"));
+    self->retrying = false;
+    self->fail(os::Error::withDescription(kWebErrorDomain, kWebErrorWebContentProcessTerminated,
+                                          "The web content process ended"));
+    auto evaluations = self->evaluations;
+    for (const auto& evaluation : evaluations) {
+      finishEvaluation(
+          evaluation, os::Value(),
+          os::Error::withDescription(kWebErrorDomain, kWebErrorWebContentProcessTerminated,
+                                     "The web content process ended"));
+    }
+  }
+
+  static gboolean onLoadTimeout(gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    self->loadTimer = 0;
+    if (self->active && !self->ended) {
+      os::URLPtr url = urlOf(webkit_web_view_get_uri(self->view));
+      self->fail(os::net::makeURLError(os::net::kURLErrorTimedOut, url));
+      self->retrying = false;
+      webkit_web_view_stop_loading(self->view);
+    }
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, Impl* self) {
+    WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+    if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+      webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+      return TRUE;
+    }
+    std::string message = text(webkit_script_dialog_get_message(dialog));
+    webkit_script_dialog_ref(dialog);
+    auto close = [dialog] {
+      webkit_script_dialog_close(dialog);
+      webkit_script_dialog_unref(dialog);
+    };
+    switch (type) {
+      case WEBKIT_SCRIPT_DIALOG_ALERT:
+        self->post([message, close](WebViewBase& view) { view.pageAlert(message, once<>(close)); });
+        break;
+      case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+        self->post([message, dialog, close](WebViewBase& view) {
+          view.pageConfirm(message, once<bool>([dialog, close](bool confirmed) {
+                             webkit_script_dialog_confirm_set_confirmed(dialog, confirmed);
+                             close();
+                           }));
+        });
+        break;
+      default: {
+        std::optional<std::string> defaultText;
+        if (const char* d = webkit_script_dialog_prompt_get_default_text(dialog)) defaultText = d;
+        self->post([message, defaultText, dialog, close](WebViewBase& view) {
+          view.pagePrompt(
+              message, defaultText,
+              once<std::optional<std::string>>([dialog, close](std::optional<std::string> answer) {
+                if (answer) {
+                  webkit_script_dialog_prompt_set_text(dialog, answer->c_str());
+                }
+                close();
+              }));
+        });
+        break;
+      }
+    }
+    return TRUE;
+  }
+
+  static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, Impl* self) {
+    os::net::URLRequest request = requestOf(webkit_navigation_action_get_request(action));
+    self->post([request](WebViewBase& view) { view.pageOpenWindow(request, WindowFeatures{}); });
+    return nullptr;
+  }
+
+  std::string engineTitle() const { return text(webkit_web_view_get_title(view)); }
+
+  static void onTitle(WebKitWebView* view, GParamSpec*, Impl* self) {
+    std::string title = text(webkit_web_view_get_title(view));
+    self->post([title](WebViewBase& v) { v.engineTitleChanged(title); });
+  }
+
+  // --- evaluations -----------------------------------------------------------------
+  static void finishEvaluation(const std::shared_ptr<Evaluation>& evaluation, os::Value value,
+                               os::ErrorPtr error) {
+    if (evaluation->finished) return;
+    evaluation->finished = true;
+    if (evaluation->timer) g_source_remove(evaluation->timer);
+    evaluation->timer = 0;
+    if (!evaluation->alive.expired()) evaluation->impl->evaluations.erase(evaluation);
+    auto done = std::move(evaluation->done);
+    if (done) done(std::move(value), std::move(error));
+  }
+
+  static void onEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::shared_ptr<Evaluation>> holder(
+        static_cast<std::shared_ptr<Evaluation>*>(data));
+    std::shared_ptr<Evaluation> evaluation = *holder;
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    keepScriptContext(value);
+    if (evaluation->cancellable) g_clear_object(&evaluation->cancellable);
+    if (evaluation->finished) {
+      if (error) g_error_free(error);
+      if (value) g_object_unref(value);
+      return;
+    }
+    if (error) {
+      os::ErrorPtr failure =
+          error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED
+              ? os::net::makeURLError(os::net::kURLErrorCancelled, nullptr)
+              : os::Error::withDescription(kWebErrorDomain, kWebErrorJavaScriptExceptionOccurred,
+                                           text(error->message));
+      g_error_free(error);
+      finishEvaluation(evaluation, os::Value(), failure);
+      return;
+    }
+    os::Value answer;
+    os::ErrorPtr failure;
+    if (value && !jsc_value_is_undefined(value)) {
+      char* json = jsc_value_to_json(value, 0);
+      if (json) {
+        answer = valueFromJSON(json);
+        g_free(json);
+      } else {
+        failure =
+            os::Error::withDescription(kWebErrorDomain, kWebErrorJavaScriptResultTypeIsUnsupported,
+                                       "JavaScript execution returned a result of an "
+                                       "unsupported type");
+      }
+    }
+    if (value) g_object_unref(value);
+    finishEvaluation(evaluation, std::move(answer), std::move(failure));
+  }
+
+  static gboolean onEvaluationTimeout(gpointer data) {
+    std::shared_ptr<Evaluation> evaluation = *static_cast<std::shared_ptr<Evaluation>*>(data);
+    evaluation->timer = 0;
+    if (evaluation->finished) return G_SOURCE_REMOVE;
+    Impl* self = evaluation->alive.expired() ? nullptr : evaluation->impl;
+    os::URLPtr url = self ? urlOf(webkit_web_view_get_uri(self->view)) : nullptr;
+    if (evaluation->cancellable) g_cancellable_cancel(evaluation->cancellable);
+    finishEvaluation(evaluation, os::Value(),
+                     os::net::makeURLError(os::net::kURLErrorTimedOut, url));
+    if (self && evaluation->endProcessOnTimeout) {
+      os::log("web engine: a script ran past its time-out; its web process is ended");
+      webkit_web_view_terminate_web_process(self->view);
+    }
+    return G_SOURCE_REMOVE;
+  }
+
+  // world: nullptr for the page's own, else an isolated one of that name.
+  void startEvaluation(const std::string& script, double timeoutSeconds, const char* world,
+                       bool endProcessOnTimeout,
+                       std::function<void(os::Value, os::ErrorPtr)> done) {
+    auto evaluation = std::make_shared<Evaluation>();
+    evaluation->done = std::move(done);
+    evaluation->endProcessOnTimeout = endProcessOnTimeout;
+    evaluation->impl = this;
+    evaluation->alive = alive;
+    evaluation->cancellable = g_cancellable_new();
+    evaluations.insert(evaluation);
+    auto ms = static_cast<guint>(std::clamp(timeoutSeconds * 1000, 1.0, 1e9));
+    evaluation->timer = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, ms, &Impl::onEvaluationTimeout,
+        new std::shared_ptr<Evaluation>(evaluation),
+        [](gpointer data) { delete static_cast<std::shared_ptr<Evaluation>*>(data); });
+    webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()),
+                                        world, nullptr, evaluation->cancellable, &Impl::onEvaluated,
+                                        new std::shared_ptr<Evaluation>(evaluation));
+  }
+};
+
+EnginePage::EnginePage(WebViewBase& host) {
+  if (!EngineHost::start()) return;
+  impl_ = std::make_unique<Impl>(host);
+  Impl& d = *impl_;
+  d.view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  d.content = webkit_web_view_get_user_content_manager(d.view);
+  WebKitSettings* settings = webkit_web_view_get_settings(d.view);
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  d.window = gtk_offscreen_window_new();
+  gtk_container_add(GTK_CONTAINER(d.window), GTK_WIDGET(d.view));
+  os::ui::Rect bounds = host.bounds();
+  d.resize(bounds.size.width, bounds.size.height);
+  gtk_widget_show_all(d.window);
+  g_signal_connect(d.view, "decide-policy", G_CALLBACK(&Impl::onDecidePolicy), &d);
+  g_signal_connect(d.view, "load-changed", G_CALLBACK(&Impl::onLoadChanged), &d);
+  g_signal_connect(d.view, "load-failed", G_CALLBACK(&Impl::onLoadFailed), &d);
+  g_signal_connect(d.view, "load-failed-with-tls-errors", G_CALLBACK(&Impl::onTLSErrors), &d);
+  g_signal_connect(d.view, "web-process-terminated", G_CALLBACK(&Impl::onProcessTerminated), &d);
+  g_signal_connect(d.view, "script-dialog", G_CALLBACK(&Impl::onScriptDialog), &d);
+  g_signal_connect(d.view, "create", G_CALLBACK(&Impl::onCreate), &d);
+  g_signal_connect(d.view, "notify::title", G_CALLBACK(&Impl::onTitle), &d);
+}
+
+EnginePage::~EnginePage() {
+  if (!impl_) return;
+  Impl& d = *impl_;
+  d.clearLoadTimer();
+  auto evaluations = d.evaluations;
+  for (const auto& evaluation : evaluations) {
+    if (evaluation->cancellable) g_cancellable_cancel(evaluation->cancellable);
+    Impl::finishEvaluation(
+        evaluation, os::Value(),
+        os::Error::withDescription(kWebErrorDomain, 3, "The web view was invalidated"));
+  }
+  g_signal_handlers_disconnect_by_data(d.view, &d);
+  for (const auto& tag : d.connected) g_signal_handlers_disconnect_by_data(d.content, tag.get());
+  webkit_web_view_stop_loading(d.view);
+  gtk_widget_destroy(d.window);
+}
+
+bool EnginePage::valid() const { return impl_ != nullptr; }
+
+void EnginePage::begin(const LoadOrder& order) {
+  if (!impl_) return;
+  OS_DCHECK_ON_MAIN();
+  Impl& d = *impl_;
+  // An adopted load is already running (see onLoadChanged).
+  if (order.kind == Kind::Adopt) return;
+  d.clearLoadTimer();
+  d.adoptable = 0;
+  d.active = order.id;
+  d.started = false;
+  d.committed = false;
+  d.ended = false;
+  d.retrying = false;
+  d.retryURI.clear();
+  os::ui::Rect bounds = d.host.bounds();
+  d.resize(bounds.size.width, bounds.size.height);
+  d.syncContent();
+  double timeout = order.request.timeoutInterval();
+  switch (order.kind) {
+    case Kind::Adopt:
+      break;
+    case Kind::HTML: {
+      d.issuing = true;
+      std::string base = order.baseURL ? order.baseURL->absoluteString() : "about:blank";
+      webkit_web_view_load_html(d.view, order.html.c_str(), base.c_str());
+      break;
+    }
+    case Kind::Reload:
+      d.issuing = true;
+      webkit_web_view_reload(d.view);
+      break;
+    case Kind::BackForward: {
+      WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(d.view);
+      WebKitBackForwardListItem* item =
+          webkit_back_forward_list_get_nth_item(list, static_cast<gint>(order.offset));
+      d.issuing = true;
+      if (item) {
+        webkit_web_view_go_to_back_forward_list_item(d.view, item);
+        break;
+      }
+      [[fallthrough]];
+    }
+    case Kind::Request: {
+      d.issuing = true;
+      const os::net::URLRequest& request = order.request;
+      std::string uri = request.URL() ? request.URL()->absoluteString() : "about:blank";
+      if (request.HTTPMethod() != "GET" || (request.HTTPBody() && !request.HTTPBody()->empty())) {
+        os::log(
+            "web engine: the engine loads %@ with GET; the request's method and body are "
+            "not sent",
+            uri);
+      }
+      WebKitURIRequest* engineRequest = webkit_uri_request_new(uri.c_str());
+      if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(engineRequest)) {
+        for (const auto& [name, value] : request.allHTTPHeaderFields().fields()) {
+          soup_message_headers_replace(headers, name.c_str(), value.c_str());
+        }
+      }
+      webkit_web_view_load_request(d.view, engineRequest);
+      g_object_unref(engineRequest);
+      break;
+    }
+  }
+  d.startLoadTimer(timeout);
+}
+
+void EnginePage::expectAdoption(std::uint64_t id) {
+  if (impl_) impl_->adoptable = id;
+}
+
+void EnginePage::stop() {
+  if (!impl_) return;
+  Impl& d = *impl_;
+  d.clearLoadTimer();
+  d.ended = true;
+  d.retrying = false;
+  d.issuing = false;
+  d.adoptable = 0;
+  webkit_web_view_stop_loading(d.view);
+}
+
+std::string EnginePage::title() const {
+  if (!impl_) return "";
+  return text(webkit_web_view_get_title(impl_->view));
+}
+
+void EnginePage::evaluate(const std::string& script, double timeoutSeconds,
+                          std::function<void(os::Value, os::ErrorPtr)> done) {
+  if (!impl_) {
+    os::dispatch::mainQueue()->async([done = std::move(done)] {
+      if (done)
+        done(os::Value(), os::net::makeURLError(os::net::kURLErrorCannotConnectToHost, nullptr));
+    });
+    return;
+  }
+  impl_->startEvaluation(script, timeoutSeconds, nullptr, true,
+                         [done = std::move(done)](os::Value value, os::ErrorPtr error) {
+                           os::dispatch::mainQueue()->async([done, value, error] {
+                             if (done) done(value, error);
+                           });
+                         });
+}
+
+bool EnginePage::evaluateAndWait(const std::string& script, double timeoutSeconds,
+                                 os::Value* result, os::ErrorPtr* error) {
+  if (!impl_) return false;
+  struct Outcome {
+    bool done = false;
+    os::Value value;
+    os::ErrorPtr error;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  impl_->startEvaluation(script, timeoutSeconds, nullptr, true,
+                         [outcome](os::Value value, os::ErrorPtr error) {
+                           outcome->done = true;
+                           outcome->value = std::move(value);
+                           outcome->error = std::move(error);
+                         });
+  // The evaluation's own time-out ends it; the extra second covers the
+  // engine's turn that runs the timer.
+  EngineHost::pumpEngineUntil([&] { return outcome->done; }, timeoutSeconds + 1);
+  if (!outcome->done) return false;
+  if (result) *result = outcome->value;
+  if (error) *error = outcome->error;
+  return true;
+}
+
+os::graphics::BitmapPtr EnginePage::snapshot(double width, double height, double timeoutSeconds) {
+  if (!impl_) return nullptr;
+  Impl& d = *impl_;
+  d.resize(width, height);
+  struct Shot {
+    bool done = false;
+    cairo_surface_t* surface = nullptr;
+    ~Shot() {
+      if (surface) cairo_surface_destroy(surface);
+    }
+  };
+  auto* shot = new std::shared_ptr<Shot>(std::make_shared<Shot>());
+  std::shared_ptr<Shot> mine = *shot;
+  webkit_web_view_get_snapshot(
+      d.view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::shared_ptr<Shot>> holder(static_cast<std::shared_ptr<Shot>*>(data));
+        GError* error = nullptr;
+        (*holder)->surface =
+            webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (error) {
+          os::log("web engine: no snapshot: %@", text(error->message));
+          g_error_free(error);
+        }
+        (*holder)->done = true;
+      },
+      shot);
+  EngineHost::pumpEngineUntil([&] { return mine->done; }, timeoutSeconds);
+  if (!mine->surface) return nullptr;
+  cairo_surface_t* surface = mine->surface;
+  mine->surface = nullptr;
+  cairo_surface_flush(surface);
+  os::graphics::BitmapPtr bitmap;
+  if (cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE &&
+      (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32 ||
+       cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24)) {
+    auto w = static_cast<std::size_t>(cairo_image_surface_get_width(surface));
+    auto h = static_cast<std::size_t>(cairo_image_surface_get_height(surface));
+    auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
+    const unsigned char* pixels = cairo_image_surface_get_data(surface);
+    std::vector<std::uint8_t> bytes(w * h * 4);
+    bool opaque = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24;
+    for (std::size_t y = 0; y < h; ++y) {
+      std::memcpy(bytes.data() + y * w * 4, pixels + y * stride, w * 4);
+      if (opaque) {
+        for (std::size_t x = 0; x < w; ++x) bytes[(y * w + x) * 4 + 3] = 0xFF;
+      }
+    }
+    bitmap = os::graphics::Bitmap::wrap(w, h, os::graphics::PixelFormat::premultipliedBGRA(), w * 4,
+                                        std::move(bytes));
+  }
+  cairo_surface_destroy(surface);
+  return bitmap;
+}
+
+}  // namespace os::web

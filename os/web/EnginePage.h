@@ -1,0 +1,92 @@
+// os::web::EnginePage: one web view's page in the web engine (internal to
+// os/web; WebViewBase owns it when the view was made on Engine::WebKit).
+//
+// OVERALL DESIGN. The web view keeps deciding and reporting loads as on the
+// scripted side (WebViewBase: policy → start → response → commit →
+// finish/fail); this object drives the engine and turns its signals into
+// those steps:
+//   - begin(order): a load the view decided is issued to the engine (a
+//     request, an HTML string, reload, back/forward); the engine's own
+//     navigation-action question for it is answered "use" at once. A
+//     navigation the page starts (link, form, location, history; a sub-frame's
+//     too, as the engine doesn't tell them apart) is asked of the view first
+//     (WebViewBase::engineNavigationAction) and adopted as the view's load
+//     once the engine starts it in the main frame.
+//   - the engine's response question, commit, finish and failure go to the
+//     view for the load being run (by id; stale ones are dropped); TLS
+//     failures are judged with os/security's trust (system roots and
+//     TrustedRoots): a trusted certificate is allowed for its host and the
+//     load issued again, any other fails as os/net would fail it;
+//   - script messages are JSON-decoded, size-checked and handed to the
+//     view's handlers in bounded batches; panels and window.open go to the
+//     view's UI side; evaluations complete with a value or the page's error
+//     within a time-out.
+// Every engine signal reaches the view as main-queue work. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "os/base/Error.h"
+#include "os/base/URL.h"
+#include "os/base/Value.h"
+#include "os/graphics/Bitmap.h"
+#include "os/net/URLRequest.h"
+
+namespace os::web {
+
+class WebViewBase;
+
+class EnginePage {
+ public:
+  // Starts the engine if needed; valid() says whether there is a page.
+  explicit EnginePage(WebViewBase& host);
+  ~EnginePage();
+  EnginePage(const EnginePage&) = delete;
+  EnginePage& operator=(const EnginePage&) = delete;
+
+  bool valid() const;
+
+  enum class Kind { Request, HTML, Reload, BackForward, Adopt };
+  struct LoadOrder {
+    std::uint64_t id = 0;
+    Kind kind = Kind::Request;
+    os::net::URLRequest request;  // Request, BackForward (the entry's request)
+    std::string html;             // HTML
+    os::URLPtr baseURL;           // HTML
+    long offset = 0;              // BackForward
+  };
+  // Runs a load the view has decided (Adopt: the navigation the engine asked
+  // about, nothing to issue). The previous one ends without further events.
+  void begin(const LoadOrder& order);
+  // The view allowed the page's navigation with this load id: it becomes
+  // the view's load (WebViewBase::engineAdopted) if the engine starts it in
+  // the main frame.
+  void expectAdoption(std::uint64_t id);
+  // Stops the engine's load, if any, without further events.
+  void stop();
+
+  std::string title() const;
+
+  // Evaluates a script in the page's main frame: the completion hears the
+  // result or an error, on the main queue, within `timeoutSeconds`.
+  void evaluate(const std::string& script, double timeoutSeconds,
+                std::function<void(os::Value, os::ErrorPtr)> done);
+  // The same, waiting on the main thread (only the engine runs meanwhile):
+  // true with the outcome in *result / *error, false past the bound.
+  bool evaluateAndWait(const std::string& script, double timeoutSeconds, os::Value* result,
+                       os::ErrorPtr* error);
+
+  // The page's pixels now, for a view of the given size in points (device
+  // pixels at the screen's scale, premultiplied BGRA); null past the bound.
+  os::graphics::BitmapPtr snapshot(double width, double height, double timeoutSeconds);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace os::web

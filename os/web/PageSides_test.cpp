@@ -1,0 +1,736 @@
+// The web views' behaviours run on both page sides (the scripted one and the
+// web engine), one fixture per side: where the engine runs a script, the
+// scripted side's page is played through os::web::Page.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "os/dispatch/Queue.h"
+#include "os/dispatch/Testing.h"
+#include "os/net/URLError.h"
+#include "os/security/TrustedRoots.h"
+#include "os/testing/HttpServer.h"
+#include "os/ui/Snapshot.h"
+#include "os/web/Engine.h"
+#include "os/web/LegacyWebView.h"
+#include "os/web/WebView.h"
+
+namespace os::web {
+namespace {
+
+using os::testing::HttpRequestRecord;
+using os::testing::HttpResponse;
+using os::testing::HttpServer;
+
+// Waits on the engine are real time; generous, never a sleep.
+constexpr double kBound = 30;
+
+enum class Side { Scripted, Engine };
+
+std::string sideName(const ::testing::TestParamInfo<Side>& info) {
+  return info.param == Side::Engine ? "Engine" : "Scripted";
+}
+
+class Messages : public ScriptMessageHandler {
+ public:
+  void userContentController_didReceiveScriptMessage(const UserContentControllerPtr&,
+                                                     const ScriptMessagePtr& message) override {
+    messages.push_back(message);
+  }
+  std::vector<ScriptMessagePtr> messages;
+};
+
+class Navigations : public NavigationDelegate {
+ public:
+  void webView_decidePolicyForNavigationAction(
+      const WebViewPtr&, const NavigationActionPtr& action,
+      std::function<void(NavigationActionPolicy)> decisionHandler) override {
+    actions.push_back(action);
+    if (hold) {
+      held.push_back(std::move(decisionHandler));
+    } else {
+      decisionHandler(policy);
+    }
+  }
+  void webView_didStartProvisionalNavigation(const WebViewPtr&, const NavigationPtr&) override {
+    events.push_back("start");
+  }
+  void webView_didCommitNavigation(const WebViewPtr&, const NavigationPtr&) override {
+    events.push_back("commit");
+  }
+  void webView_didFinishNavigation(const WebViewPtr&, const NavigationPtr&) override {
+    events.push_back("finish");
+    ++finished;
+  }
+  void webView_didFailNavigation(const WebViewPtr&, const NavigationPtr&,
+                                 const os::ErrorPtr& error) override {
+    events.push_back("fail " + std::to_string(error->code()));
+    errors.push_back(error);
+  }
+  void webView_didFailProvisionalNavigation(const WebViewPtr&, const NavigationPtr&,
+                                            const os::ErrorPtr& error) override {
+    events.push_back("fail provisional " + std::to_string(error->code()));
+    errors.push_back(error);
+  }
+  std::size_t ended() const { return finished + errors.size(); }
+
+  NavigationActionPolicy policy = NavigationActionPolicy::Allow;
+  bool hold = false;
+  std::vector<std::function<void(NavigationActionPolicy)>> held;
+  std::vector<NavigationActionPtr> actions;
+  std::vector<std::string> events;
+  std::vector<os::ErrorPtr> errors;
+  std::size_t finished = 0;
+};
+
+class Panels : public UIDelegate {
+ public:
+  WebViewPtr webView_createWebViewWithConfiguration(const WebViewPtr&,
+                                                    const WebViewConfigurationPtr& configuration,
+                                                    const NavigationActionPtr& action,
+                                                    const WindowFeatures&) override {
+    lines.push_back("open " + action->request().URL()->path());
+    created = WebView::make({{0, 0}, {100, 100}}, configuration);
+    return created;
+  }
+  void webView_runJavaScriptAlertPanelWithMessage(const WebViewPtr&, const std::string& message,
+                                                  const FrameInfo&,
+                                                  std::function<void()> completion) override {
+    lines.push_back("alert " + message);
+    completion();
+  }
+  void webView_runJavaScriptConfirmPanelWithMessage(const WebViewPtr&, const std::string& message,
+                                                    const FrameInfo&,
+                                                    std::function<void(bool)> completion) override {
+    lines.push_back("confirm " + message);
+    pendingConfirm = std::move(completion);  // answered later by the test
+  }
+  void webView_runJavaScriptTextInputPanelWithPrompt(
+      const WebViewPtr&, const std::string& prompt, const std::optional<std::string>& defaultText,
+      const FrameInfo&, std::function<void(std::optional<std::string>)> completion) override {
+    lines.push_back("prompt " + prompt + " " + defaultText.value_or("<none>"));
+    completion(defaultText.value_or("") + "!");
+  }
+  std::vector<std::string> lines;
+  std::function<void(bool)> pendingConfirm;
+  WebViewPtr created;
+};
+
+class PageSidesTest : public ::testing::TestWithParam<Side> {
+ protected:
+  void SetUp() override {
+    setEngine(engineSide() ? Engine::WebKit : Engine::Scripted);
+    ASSERT_TRUE(server.start());
+    server.on("GET", "/a", [](const HttpRequestRecord&) {
+      return HttpResponse(200, "<title>A</title><body>a</body>", "text/html");
+    });
+    server.on("GET", "/b", [](const HttpRequestRecord&) {
+      return HttpResponse(200, "<title>B</title><body>b</body>", "text/html");
+    });
+    configuration = WebViewConfiguration::make();
+    configuration->preferences()->setJavaScriptCanOpenWindowsAutomatically(true);
+    configuration->userContentController()->addScriptMessageHandler(handler, "eventComplete");
+    webView = WebView::make({{0, 0}, {100, 80}}, configuration);
+    webView->setNavigationDelegate(navigations);
+  }
+  void TearDown() override {
+    configuration->userContentController()->removeAllScriptMessageHandlers();
+    setEngineLimits(EngineLimits{});
+    setEngine(Engine::Scripted);
+  }
+
+  bool engineSide() const { return GetParam() == Side::Engine; }
+  std::string base() const { return server.url("/"); }
+
+  // Shows a document (run by the engine) and waits until it has loaded.
+  void show(const std::string& html) {
+    std::size_t before = navigations->ended();
+    std::size_t errors = navigations->errors.size();
+    webView->loadHTMLString(html, os::URL::parse(base()));
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->ended() > before; }, kBound));
+    ASSERT_EQ(navigations->errors.size(), errors);
+  }
+  void load(const std::string& path) {
+    std::size_t before = navigations->ended();
+    webView->loadRequest(os::net::URLRequest(os::URL::parse(server.url(path))));
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->ended() > before; }, kBound));
+  }
+  // The page acts: the engine runs the script; on the scripted side the
+  // test plays the page.
+  void pageDoes(const std::string& script, const std::function<void(Page&)>& played) {
+    if (engineSide()) {
+      webView->evaluateJavaScript(script);
+    } else {
+      played(webView->page());
+    }
+  }
+  std::size_t messageCount() const { return handler->messages.size(); }
+  bool waitForMessages(std::size_t count) {
+    return os::testing::runMainUntil([&] { return messageCount() >= count; }, kBound);
+  }
+
+  HttpServer server;
+  WebViewConfigurationPtr configuration;
+  std::shared_ptr<Messages> handler = std::make_shared<Messages>();
+  std::shared_ptr<Navigations> navigations = std::make_shared<Navigations>();
+  WebViewPtr webView;
+};
+
+INSTANTIATE_TEST_SUITE_P(Sides, PageSidesTest, ::testing::Values(Side::Scripted, Side::Engine),
+                         sideName);
+
+// --- script messages ---------------------------------------------------------------
+
+struct MessageCase {
+  const char* literal;  // as the page writes it
+  os::Value body;       // as the handler hears it
+};
+
+TEST_P(PageSidesTest, MessagesOfEveryJSONKindArriveInOrderWithTheFrameAddress) {
+  const std::vector<MessageCase> cases = {
+      {"'text ✓'", os::Value("text ✓")},
+      {"42", os::Value(42)},
+      {"-2.5", os::Value(-2.5)},
+      {"true", os::Value(true)},
+      {"false", os::Value(false)},
+      {"null", os::Value::null()},
+      {"[1, 'a', [false, null]]",
+       os::Value::array({1, "a", os::Value::array({false, os::Value::null()})})},
+      {"{k: {n: 1, s: 'x'}, e: []}",
+       os::Value::dict(
+           {{"k", os::Value::dict({{"n", 1}, {"s", "x"}})}, {"e", os::Value::array({})}})},
+  };
+  show("<title>m</title>");
+  std::string script;
+  for (const MessageCase& c : cases) {
+    script +=
+        std::string("window.webkit.messageHandlers.eventComplete.postMessage(") + c.literal + ");";
+  }
+  pageDoes(script, [&](Page& page) {
+    for (const MessageCase& c : cases) page.postMessage("eventComplete", c.body);
+  });
+  ASSERT_TRUE(waitForMessages(cases.size()));
+  ASSERT_EQ(messageCount(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(handler->messages[i]->name(), "eventComplete");
+    EXPECT_EQ(handler->messages[i]->body(), cases[i].body) << cases[i].literal;
+    ASSERT_TRUE(handler->messages[i]->frameInfo().request.URL());
+    EXPECT_EQ(handler->messages[i]->frameInfo().request.URL()->absoluteString(), base());
+    EXPECT_EQ(handler->messages[i]->webView(), webView);
+  }
+}
+
+// --- evaluation ------------------------------------------------------------------
+
+struct EvaluationCase {
+  const char* script;
+  os::Value result;
+  long errorCode;  // 0: none
+};
+
+TEST_P(PageSidesTest, EvaluationsAnswerTheResultOrThePagesException) {
+  const std::vector<EvaluationCase> cases = {
+      {"1 + 41", os::Value(42), 0},
+      {"'a' + 'b'", os::Value("ab"), 0},
+      {"({list: [1, true, null]})",
+       os::Value::dict({{"list", os::Value::array({1, true, os::Value::null()})}}), 0},
+      {"undefined", os::Value(), 0},
+      {"throw new Error('boom')", os::Value(), 4},
+  };
+  show("<title>e</title>");
+  if (!engineSide()) {
+    for (const EvaluationCase& c : cases) {
+      if (c.errorCode) {
+        webView->page().failScript(
+            c.script, os::Error::withDescription(kWebErrorDomain, c.errorCode, "boom"));
+      } else {
+        webView->page().answerScript(c.script, c.result);
+      }
+    }
+  }
+  struct Outcome {
+    bool done = false;
+    os::Value result;
+    os::ErrorPtr error;
+  };
+  std::vector<Outcome> outcomes(cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    webView->evaluateJavaScript(cases[i].script, [&, i](os::Value result, os::ErrorPtr error) {
+      outcomes[i] = Outcome{true, std::move(result), std::move(error)};
+    });
+  }
+  ASSERT_TRUE(os::testing::runMainUntil(
+      [&] { return std::all_of(outcomes.begin(), outcomes.end(), [](auto& o) { return o.done; }); },
+      kBound));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].script);
+    EXPECT_EQ(outcomes[i].result, cases[i].result);
+    if (cases[i].errorCode) {
+      ASSERT_TRUE(outcomes[i].error);
+      EXPECT_EQ(outcomes[i].error->domain(), kWebErrorDomain);
+      EXPECT_EQ(outcomes[i].error->code(), cases[i].errorCode);
+      EXPECT_NE(outcomes[i].error->localizedDescription().find("boom"), std::string::npos);
+    } else {
+      EXPECT_FALSE(outcomes[i].error);
+    }
+  }
+}
+
+// --- navigation decisions ---------------------------------------------------------
+
+TEST_P(PageSidesTest, ARefusedNavigationNeverLoads) {
+  show("<title>start</title>");
+  navigations->policy = NavigationActionPolicy::Cancel;
+  // The view's own load, then the page's.
+  webView->loadRequest(os::net::URLRequest(os::URL::parse(server.url("/b"))));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->actions.size() >= 2; }, kBound));
+  pageDoes("location.href = '/b'", [&](Page& page) { page.navigate(server.url("/b")); });
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->actions.size() >= 3; }, kBound));
+  EXPECT_EQ(navigations->actions[2]->request().URL()->absoluteString(), server.url("/b"));
+
+  navigations->policy = NavigationActionPolicy::Allow;
+  load("/a");
+  EXPECT_EQ(webView->title(), "A");
+  EXPECT_TRUE(server.requestsTo("/b").empty());
+  EXPECT_EQ(navigations->finished, 2u);
+}
+
+TEST_P(PageSidesTest, ALateSecondDecisionIsIgnored) {
+  navigations->hold = true;
+  webView->loadRequest(os::net::URLRequest(os::URL::parse(server.url("/a"))));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->held.size() == 1; }, kBound));
+  navigations->held[0](NavigationActionPolicy::Allow);
+  navigations->held[0](NavigationActionPolicy::Cancel);
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->ended() == 1; }, kBound));
+  EXPECT_EQ(navigations->events, (std::vector<std::string>{"start", "commit", "finish"}));
+
+  pageDoes("location.href = '/b'", [&](Page& page) { page.navigate("/b"); });
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->held.size() == 2; }, kBound));
+  navigations->held[1](NavigationActionPolicy::Cancel);
+  navigations->held[1](NavigationActionPolicy::Allow);
+  // The page still answers, and /b was never asked for.
+  webView->evaluateJavaScript("window.webkit.messageHandlers.eventComplete.postMessage('alive')");
+  if (!engineSide()) webView->page().postMessage("eventComplete", "alive");
+  ASSERT_TRUE(waitForMessages(1));
+  EXPECT_TRUE(server.requestsTo("/b").empty());
+  EXPECT_EQ(webView->title(), "A");
+}
+
+// --- panels and windows ------------------------------------------------------------
+
+TEST_P(PageSidesTest, PanelsWaitForTheUIDelegatesAnswers) {
+  auto panels = std::make_shared<Panels>();
+  webView->setUIDelegate(panels);
+  show("<title>p</title>");
+  pageDoes(
+      "alert('hi');"
+      "window.webkit.messageHandlers.eventComplete.postMessage([confirm('sure?'),"
+      " prompt('name?', 'Bob')]);",
+      [&](Page& page) {
+        page.alert("hi");
+        page.confirm("sure?", [&page](bool confirmed) {
+          page.prompt("name?", "Bob", [&page, confirmed](std::optional<std::string> name) {
+            page.postMessage("eventComplete",
+                             os::Value::array({confirmed, name ? os::Value(*name) : os::Value()}));
+          });
+        });
+      });
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return bool(panels->pendingConfirm); }, kBound));
+  EXPECT_EQ(messageCount(), 0u);  // the page waits for the answer
+  panels->pendingConfirm(true);
+  ASSERT_TRUE(waitForMessages(1));
+  EXPECT_EQ(handler->messages[0]->body(), os::Value::array({true, "Bob!"}));
+  EXPECT_EQ(panels->lines,
+            (std::vector<std::string>{"alert hi", "confirm sure?", "prompt name? Bob"}));
+}
+
+TEST_P(PageSidesTest, WindowOpenAsksTheUIDelegateForTheView) {
+  auto panels = std::make_shared<Panels>();
+  webView->setUIDelegate(panels);
+  show("<title>w</title>");
+  pageDoes("window.open('/b')", [&](Page& page) { page.openWindow(server.url("/b")); });
+  ASSERT_TRUE(os::testing::runMainUntil(
+      [&] { return panels->created && panels->created->title() == "B"; }, kBound));
+  EXPECT_EQ(panels->lines, (std::vector<std::string>{"open /b"}));
+}
+
+// --- loading ---------------------------------------------------------------------
+
+TEST_P(PageSidesTest, BackAndForwardMoveThroughTheHistory) {
+  load("/a");
+  load("/b");
+  ASSERT_TRUE(webView->canGoBack());
+  std::size_t before = navigations->ended();
+  webView->goBack();
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->ended() > before; }, kBound));
+  EXPECT_EQ(webView->URL()->absoluteString(), server.url("/a"));
+  EXPECT_EQ(webView->title(), "A");
+  EXPECT_TRUE(webView->canGoForward());
+  before = navigations->ended();
+  webView->goForward();
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->ended() > before; }, kBound));
+  EXPECT_EQ(webView->URL()->absoluteString(), server.url("/b"));
+  EXPECT_EQ(webView->title(), "B");
+  EXPECT_TRUE(navigations->errors.empty());
+}
+
+TEST_P(PageSidesTest, TLSTrustsExactlyWhatOSNetTrusts) {
+  struct Case {
+    bool authorityInstalled;
+    long expectedError;  // 0: the page loads
+  };
+  for (Case c : {Case{false, os::net::kURLErrorServerCertificateUntrusted}, Case{true, 0}}) {
+    SCOPED_TRACE(c.authorityInstalled ? "trusted" : "untrusted");
+    HttpServer secure(HttpServer::Options{.tls = true});
+    ASSERT_TRUE(secure.start());
+    secure.on("GET", "/s", [](const HttpRequestRecord&) {
+      return HttpResponse(200, "<title>Secure</title>", "text/html");
+    });
+    auto der = secure.authorityCertificateDER();
+    os::Data authority(der.begin(), der.end());
+    // Installed on the device, as a profile would be.
+    if (c.authorityInstalled) {
+      ASSERT_TRUE(os::security::TrustedRoots::install(authority));
+    }
+    webView = WebView::make({{0, 0}, {100, 80}}, configuration);  // a fresh view per case
+    webView->setNavigationDelegate(navigations);
+    std::size_t errors = navigations->errors.size();
+    std::size_t before = navigations->ended();
+    webView->loadRequest(os::net::URLRequest(os::URL::parse(secure.url("/s"))));
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->ended() > before; }, kBound));
+    if (c.expectedError) {
+      ASSERT_EQ(navigations->errors.size(), errors + 1);
+      EXPECT_EQ(navigations->errors.back()->domain(), "NSURLErrorDomain");
+      EXPECT_EQ(navigations->errors.back()->code(), c.expectedError);
+    } else {
+      EXPECT_EQ(navigations->errors.size(), errors) << navigations->events.back();
+      EXPECT_EQ(webView->title(), "Secure");
+    }
+    os::security::TrustedRoots::uninstall(authority);
+  }
+}
+
+TEST_P(PageSidesTest, RequestsAndThePageCarryTheCustomUserAgent) {
+  webView->setCustomUserAgent("GameHost/1.0 (test)");
+  load("/a");
+  ASSERT_EQ(server.requestsTo("/a").size(), 1u);
+  EXPECT_EQ(server.requestsTo("/a")[0].header("User-Agent"), "GameHost/1.0 (test)");
+  std::optional<os::Value> agent;
+  webView->evaluateJavaScript("navigator.userAgent",
+                              [&](os::Value value, os::ErrorPtr) { agent = value; });
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return agent.has_value(); }, kBound));
+  EXPECT_EQ(*agent, os::Value("GameHost/1.0 (test)"));
+}
+
+// A page whose body never ends: the first bytes, then nothing.
+void serveEndlessPage(HttpServer& server) {
+  server.on("GET", "/slow", [](const HttpRequestRecord&) {
+    return HttpResponse(200, "<title>Slow</title>" + std::string(4096, ' ') + "<p>end</p>",
+                        "text/html");
+  });
+  os::testing::HttpFault fault;
+  fault.steps = {64};
+  server.setFault("/slow", fault);
+}
+
+TEST_P(PageSidesTest, ALoadThatNeverFinishesTimesOutOrIsStopped) {
+  serveEndlessPage(server);
+  // Past the request's time-out it fails as os/net fails it.
+  os::net::URLRequest slow(os::URL::parse(server.url("/slow")));
+  slow.setTimeoutInterval(1);
+  webView->loadRequest(slow);
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->ended() == 1; }, kBound));
+  ASSERT_EQ(navigations->errors.size(), 1u);
+  EXPECT_EQ(navigations->errors[0]->code(), os::net::kURLErrorTimedOut);
+
+  // Stopped, it ends without a further event; the next load goes on.
+  navigations->events.clear();
+  webView->loadRequest(os::net::URLRequest(os::URL::parse(server.url("/slow"))));
+  ASSERT_TRUE(os::testing::runMainUntil(
+      [&] { return server.requestsHeldAtStep("/slow") >= 1 && webView->isLoading(); }, kBound));
+  webView->stopLoading();
+  EXPECT_FALSE(webView->isLoading());
+  load("/a");
+  EXPECT_EQ(webView->title(), "A");
+  EXPECT_EQ(navigations->events.back(), "finish");
+  EXPECT_EQ(std::count_if(navigations->events.begin(), navigations->events.end(),
+                          [](const std::string& e) { return e.rfind("fail", 0) == 0; }),
+            0);
+  server.releaseStep("/slow", 10);
+}
+
+// --- the older web view ---------------------------------------------------------------
+
+// Refuses the bridge's scheme, as a cashier page controller does.
+class Interceptor : public LegacyWebViewDelegate {
+ public:
+  bool webView_shouldStartLoadWithRequest(const LegacyWebViewPtr&,
+                                          const os::net::URLRequest& request,
+                                          LegacyNavigationType type) override {
+    std::string address = request.URL() ? request.URL()->absoluteString() : "(null)";
+    events.push_back("should " + address + " " + std::to_string(static_cast<int>(type)));
+    return !(request.URL() && request.URL()->scheme() == "vedizejsbridge");
+  }
+  void webViewDidStartLoad(const LegacyWebViewPtr&) override { events.push_back("start"); }
+  void webViewDidFinishLoad(const LegacyWebViewPtr&) override {
+    events.push_back("finish");
+    ++ended;
+  }
+  void webView_didFailLoadWithError(const LegacyWebViewPtr&, const os::ErrorPtr& error) override {
+    events.push_back("fail " + std::to_string(error->code()));
+    ++ended;
+  }
+  std::vector<std::string> events;
+  std::size_t ended = 0;
+};
+
+class LegacySidesTest : public ::testing::TestWithParam<Side> {
+ protected:
+  void SetUp() override {
+    setEngine(engineSide() ? Engine::WebKit : Engine::Scripted);
+    ASSERT_TRUE(server.start());
+    server.on("GET", "/a", [](const HttpRequestRecord&) {
+      return HttpResponse(200, "<title>A</title>", "text/html");
+    });
+    webView = LegacyWebView::make({{0, 0}, {100, 80}});
+    webView->setDelegate(interceptor);
+    webView->loadHTMLString("<title>T</title>", os::URL::parse(server.url("/")));
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return interceptor->ended == 1; }, kBound));
+    interceptor->events.clear();
+  }
+  void TearDown() override { setEngine(Engine::Scripted); }
+  bool engineSide() const { return GetParam() == Side::Engine; }
+
+  HttpServer server;
+  std::shared_ptr<Interceptor> interceptor = std::make_shared<Interceptor>();
+  LegacyWebViewPtr webView;
+};
+
+INSTANTIATE_TEST_SUITE_P(Sides, LegacySidesTest, ::testing::Values(Side::Scripted, Side::Engine),
+                         sideName);
+
+TEST_P(LegacySidesTest, SynchronousEvaluationsAnswerAsText) {
+  struct Case {
+    const char* script;
+    std::optional<os::Value> scriptedAnswer;  // nullopt: the page's own answer
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"document.title", std::nullopt, "T"}, {"6 * 7", os::Value(42), "42"},
+      {"1 > 0", os::Value(true), "true"},    {"'文字'", os::Value("文字"), "文字"},
+      {"null", os::Value::null(), ""},       {"throw new Error('x')", std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    if (c.scriptedAnswer) webView->page().answerScript(c.script, *c.scriptedAnswer);
+  }
+  webView->page().failScript("throw new Error('x')", os::Error::withDescription("test", 1, "x"));
+  for (const Case& c : cases) {
+    EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString(c.script), c.text) << c.script;
+  }
+}
+
+TEST_P(LegacySidesTest, ThePagesNavigationsAskShouldStartLoadFirst) {
+  std::string bridge = "vedizejsbridge://pay?order=1";
+  auto navigateTo = [&](const std::string& address) {
+    if (engineSide()) {
+      webView->stringByEvaluatingJavaScriptFromString("location.href = '" + address + "'");
+    } else {
+      webView->page().navigate(address, NavigationType::Other);
+    }
+  };
+  navigateTo(bridge);
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return !interceptor->events.empty(); }, kBound));
+  navigateTo(server.url("/a"));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return interceptor->ended == 2; }, kBound));
+  EXPECT_EQ(interceptor->events,
+            (std::vector<std::string>{"should " + bridge + " 5",
+                                      "should " + server.url("/a") + " 5", "start", "finish"}));
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), "A");
+}
+
+// --- the engine only ---------------------------------------------------------------
+
+class EngineOnlyTest : public PageSidesTest {
+ protected:
+  void SetUp() override {
+    PageSidesTest::SetUp();
+    if (!engineSide()) GTEST_SKIP() << "the scripted side runs no page";
+  }
+  // The next message is still answered.
+  void expectResponsive(const std::string& word) {
+    std::size_t before = messageCount();
+    show("<script>window.webkit.messageHandlers.eventComplete.postMessage('" + word +
+         "')</script>");
+    ASSERT_TRUE(waitForMessages(before + 1));
+    EXPECT_EQ(handler->messages.back()->body(), os::Value(word));
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Sides, EngineOnlyTest, ::testing::Values(Side::Engine), sideName);
+
+TEST_P(EngineOnlyTest, SnapshotsDrawThePagesPixels) {
+  show(
+      "<body style='margin:0;background:#ff0000'>"
+      "<div style='position:absolute;left:0;top:40px;width:100px;height:40px;"
+      "background:#0000ff'></div></body>");
+  os::graphics::ImagePtr image = os::ui::snapshotImage(*webView, 2);
+  ASSERT_TRUE(image);
+  auto pixels = image->CGImage()->convertedTo(os::graphics::PixelFormat::straightRGBA());
+  ASSERT_EQ(pixels->width(), 200u);
+  ASSERT_EQ(pixels->height(), 160u);
+  auto rgba = [&](std::size_t x, std::size_t y) {
+    const std::uint8_t* p = pixels->row(y) + x * 4;
+    return std::vector<int>{p[0], p[1], p[2], p[3]};
+  };
+  EXPECT_EQ(rgba(20, 20), (std::vector<int>{255, 0, 0, 255}));
+  EXPECT_EQ(rgba(180, 60), (std::vector<int>{255, 0, 0, 255}));
+  EXPECT_EQ(rgba(20, 100), (std::vector<int>{0, 0, 255, 255}));
+  EXPECT_EQ(rgba(180, 150), (std::vector<int>{0, 0, 255, 255}));
+}
+
+TEST_P(EngineOnlyTest, UserScriptsRunAtTheirTimeInTheirFrames) {
+  const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
+  configuration->userContentController()->addUserScript(
+      UserScript(post + "('start ' + (document.body === null))",
+                 UserScriptInjectionTime::AtDocumentStart, true));
+  configuration->userContentController()->addUserScript(
+      UserScript(post + "('end ' + (window === window.top ? 'main' : 'frame'))",
+                 UserScriptInjectionTime::AtDocumentEnd, false));
+  show("<body><iframe srcdoc='<p>inner</p>'></iframe></body>");
+  ASSERT_TRUE(waitForMessages(3));
+  std::vector<std::string> bodies;
+  for (const auto& message : handler->messages) bodies.push_back(message->body().str());
+  std::sort(bodies.begin(), bodies.end());
+  EXPECT_EQ(bodies, (std::vector<std::string>{"end frame", "end main", "start true"}));
+}
+
+TEST_P(EngineOnlyTest, SyncEvaluationIsBoundedAndTheViewRecovers) {
+  auto legacy = LegacyWebView::make({{0, 0}, {100, 80}});
+  legacy->loadHTMLString("<title>T</title>", os::URL::parse(base()));
+  ASSERT_TRUE(
+      os::testing::runMainUntil([&] { return !legacy->isLoading() && legacy->request(); }, kBound));
+  EXPECT_EQ(legacy->stringByEvaluatingJavaScriptFromString("document.title"), "T");
+  EngineLimits limits;
+  limits.syncEvaluationTimeout = 1;
+  setEngineLimits(limits);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(legacy->stringByEvaluatingJavaScriptFromString("while (true) {}"), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  legacy->loadHTMLString("<title>again</title>", os::URL::parse(base()));
+  ASSERT_TRUE(os::testing::runMainUntil(
+      [&] { return legacy->stringByEvaluatingJavaScriptFromString("document.title") == "again"; },
+      kBound));
+}
+
+TEST_P(EngineOnlyTest, AHugeMessageIsDroppedAndTheNextOneAnswered) {
+  EngineLimits limits;
+  limits.evaluationTimeout = 120;  // the page's own post of 100 MB takes a while
+  setEngineLimits(limits);
+  show("<title>big</title>");
+  bool evaluated = false;
+  webView->evaluateJavaScript(
+      "window.webkit.messageHandlers.eventComplete.postMessage('x'.repeat(100 * 1024 * 1024));"
+      "window.webkit.messageHandlers.eventComplete.postMessage('after');",
+      [&](os::Value, os::ErrorPtr) { evaluated = true; });
+  ASSERT_TRUE(waitForMessages(1));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return evaluated; }, 120));
+  EXPECT_EQ(handler->messages[0]->body(), os::Value("after"));
+  expectResponsive("next");
+  EXPECT_EQ(messageCount(), 2u);
+}
+
+TEST_P(EngineOnlyTest, ATightPostingLoopLeavesTheMainQueueRunning) {
+  EngineLimits limits;
+  limits.maxPendingMessages = 2000;
+  limits.messageBatch = 16;
+  setEngineLimits(limits);
+  show("<title>loop</title>");
+  bool evaluated = false;
+  webView->evaluateJavaScript(
+      "for (let i = 0; i < 50000; i++) window.webkit.messageHandlers.eventComplete.postMessage(i);",
+      [&](os::Value, os::ErrorPtr) { evaluated = true; });
+  // Other main-queue work keeps its turns while the messages pour in.
+  std::vector<std::size_t> seen;
+  bool ticking = true;
+  std::function<void()> tick = [&] {
+    seen.push_back(messageCount());
+    if (ticking) os::dispatch::mainQueue()->async(tick);
+  };
+  os::dispatch::mainQueue()->async(tick);
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return evaluated; }, kBound));
+  ticking = false;
+  EXPECT_TRUE(
+      std::any_of(seen.begin(), seen.end(), [&](std::size_t n) { return n > 0 && n < 50000; }));
+  // Those delivered came in order.
+  for (std::size_t i = 1; i < handler->messages.size(); ++i) {
+    if (handler->messages[i - 1]->body().asInt() >= handler->messages[i]->body().asInt()) {
+      ADD_FAILURE() << "message " << i << " out of order";
+      break;
+    }
+  }
+  os::testing::runMainUntil([] { return false; }, 0.5);  // let the rest drain
+  std::size_t count = messageCount();
+  EXPECT_LE(count, 50000u);
+  expectResponsive("next");
+}
+
+TEST_P(EngineOnlyTest, AnEndlessScriptTimesOutAndTheViewRecovers) {
+  EngineLimits limits;
+  limits.evaluationTimeout = 1;
+  setEngineLimits(limits);
+  show("<title>endless</title>");
+  std::optional<os::ErrorPtr> outcome;
+  webView->evaluateJavaScript("while (true) {}",
+                              [&](os::Value, os::ErrorPtr error) { outcome = error; });
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return outcome.has_value(); }, kBound));
+  ASSERT_TRUE(*outcome);
+  EXPECT_EQ((*outcome)->code(), os::net::kURLErrorTimedOut);
+  expectResponsive("next");
+}
+
+// The engine's web processes of this process (its children).
+std::vector<pid_t> webProcesses() {
+  std::vector<pid_t> found;
+  DIR* proc = opendir("/proc");
+  if (!proc) return found;
+  while (dirent* entry = readdir(proc)) {
+    pid_t pid = std::atoi(entry->d_name);
+    if (pid <= 0) continue;
+    std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    auto close = line.rfind(')');
+    if (close == std::string::npos || line.find("(WebKitWebProces") == std::string::npos) continue;
+    pid_t parent = std::atoi(line.c_str() + close + 4);
+    if (parent == getpid()) found.push_back(pid);
+  }
+  closedir(proc);
+  return found;
+}
+
+TEST_P(EngineOnlyTest, ACrashedWebProcessFailsTheNavigation) {
+  serveEndlessPage(server);
+  webView->loadRequest(os::net::URLRequest(os::URL::parse(server.url("/slow"))));
+  ASSERT_TRUE(os::testing::runMainUntil(
+      [&] { return server.requestsHeldAtStep("/slow") >= 1 && !webProcesses().empty(); }, kBound));
+  for (pid_t pid : webProcesses()) kill(pid, SIGKILL);
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->ended() == 1; }, kBound));
+  ASSERT_EQ(navigations->errors.size(), 1u);
+  EXPECT_EQ(navigations->errors[0]->domain(), kWebErrorDomain);
+  EXPECT_EQ(navigations->errors[0]->code(), kWebErrorWebContentProcessTerminated);
+  server.releaseStep("/slow", 10);
+  expectResponsive("next");
+}
+
+}  // namespace
+}  // namespace os::web
