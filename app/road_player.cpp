@@ -18,19 +18,29 @@
 // game servers, the platform API server (account and pay server), the
 // security RPC gateway, the payment SDK's cashier gateway, log gateway and
 // H5 cashier (TLS, their authorities trusted in the run's device folder),
-// and the wallet application (a URL-scheme handler in this process).
+// the customer-service chatbot page (TLS, its authority trusted likewise),
+// the image host of the profile pictures, and the wallet application (a
+// URL-scheme handler in this process).
 //
 // Steps, in order (a failed step ends the road; its name is reported):
 //   launch       stand-ins up, application launched, start page loaded
 //   login        the page's "login": password form, real-name form, notice,
 //                sub-account chooser, "loginNotify"
 //   role         the page's "uploadGameRoleInfo" reaches the platform
+//   store-popups the level-up offer the role's level brings up (closed
+//                after its picture), then the time-store reminder banner
+//                at the menu's "shop_time" (left to hide itself)
 //   pay-wallet   cashier -> wallet application -> "safepay" -> result panel
 //                -> "payNotify" status "1"
 //   pay-ptb      platform currency with a coupon -> "payNotify" "1"
 //   pay-h5       H5 pay page, its pay link, back, pending panel, the poll
 //                hears the payment -> "payNotify" "1"
 //   pay-cancel   the wallet cancels -> "payNotify" "2"
+//   user-centre  the floating button docked, a tap opens the Mine page; the
+//                bind (with the stand-in's code), unbind and reset-password
+//                forms, the tasks and customer-service tabs, the chatbot
+//                page; the user centre closed
+//   heartbeat-stop  the next heartbeat is answered -2: the stop view
 //   logout       the page's "logout" reaches the platform; "clientlogout"
 //
 // What it leaves in a new folder under --out (default build/run), printed
@@ -56,6 +66,8 @@
 #include <vector>
 
 #include "app/StartPage.h"
+#include "channel/store/ZELTLevelPopView.h"
+#include "channel/store/ZELTTimePopView.h"
 #include "game/ApplicationMain.h"
 #include "game/ViewController.h"
 #include "os/base/Describe.h"
@@ -64,13 +76,18 @@
 #include "os/base/Value.h"
 #include "os/dispatch/Testing.h"
 #include "os/foundation/JSONSerialization.h"
+#include "os/graphics/Bitmap.h"
 #include "os/graphics/Geometry.h"
+#include "os/graphics/Image.h"
 #include "os/security/TrustedRoots.h"
 #include "os/testing/HttpServer.h"
 #include "os/testing/UI.h"
 #include "os/testing/UIInput.h"
+#include "os/ui/Application.h"
+#include "os/ui/NavigationController.h"
 #include "os/ui/Presentation.h"
 #include "os/ui/ScreenSnapshot.h"
+#include "os/ui/TabBarController.h"
 #include "os/web/WebView.h"
 #include "platform/account/MVLoginVC.h"
 #include "platform/pay/MVBaseNav.h"
@@ -80,11 +97,21 @@
 #include "platform/pay/MVNewPayVC.h"
 #include "platform/pay/MVPayPlug.h"
 #include "platform/pay/MVWebPayVC.h"
+#include "platform/ui/MVSuWebVC.h"
+#include "platform/ui/ROZWindowManager.h"
+#include "platform/usercenter/MVSuBangView.h"
+#include "platform/usercenter/MVSuForgetView.h"
+#include "platform/usercenter/MVSuJieView.h"
+#include "platform/usercenter/MVSuTabBarVC.h"
+#include "platform/usercenter/MVSuUserVC.h"
+#include "platform/usercenter/ROZHelperBtn.h"
 #include "tests/e2e/GamePage.h"
 #include "tests/servers/CashierGatewayServer.h"
 #include "tests/servers/ChannelGameServer.h"
 #include "tests/servers/ChannelSDKServer.h"
+#include "tests/servers/ChatbotPageServer.h"
 #include "tests/servers/H5CashierServer.h"
+#include "tests/servers/ImageServer.h"
 #include "tests/servers/LogGatewayServer.h"
 #include "tests/servers/PlatformAPIServer.h"
 #include "tests/servers/SecurityRPCGateway.h"
@@ -105,6 +132,8 @@ constexpr const char* kIdentityNumber = "110101199001011234";
 constexpr const char* kNoticeText = "今晚22:00维护";
 constexpr const char* kCouponId = "c-road";
 constexpr long long kPlatformCurrency = 500;
+constexpr const char* kNickname = "小明";
+constexpr const char* kPhone = "13912345678";
 // The application's own scheme ("CkplwhSnkKklHekyvg" and MV.plist's game id).
 constexpr const char* kHostScheme = "CkplwhSnkKklHekyvg10086";
 
@@ -125,6 +154,23 @@ std::string jsonText(const Value& value) {
     return std::string(data->begin(), data->end());
   }
   return os::describe(value);
+}
+
+// A picture for the image host: a plain colour, as PNG bytes.
+os::Data pictureBytes(std::size_t width, std::size_t height, std::uint8_t red, std::uint8_t green,
+                      std::uint8_t blue) {
+  auto bitmap = os::graphics::Bitmap::create(width, height, os::graphics::PixelFormat::rgb24());
+  if (!bitmap) return {};
+  for (std::size_t y = 0; y < height; ++y) {
+    std::uint8_t* row = bitmap->mutableRow(y);
+    for (std::size_t x = 0; x < width; ++x) {
+      row[3 * x] = red;
+      row[3 * x + 1] = green;
+      row[3 * x + 2] = blue;
+    }
+  }
+  auto image = os::graphics::Image::imageWithCGImage(std::move(bitmap));
+  return image ? os::graphics::PNGRepresentation(*image) : os::Data();
 }
 
 std::string timestampName() {
@@ -244,10 +290,13 @@ class Road {
   void launch();
   void login();
   void reportRole();
+  void storePopups();
   void payByWallet();
   void payByPlatformCurrencyWithCoupon();
   void payByH5Page();
   void payByWalletCancelled();
+  void userCentre();
+  void heartbeatStop();
   void logout();
 
  private:
@@ -282,6 +331,10 @@ class Road {
   void closePanel(const std::shared_ptr<MVNewPayVC>& cashier);
   Value order(const std::string& cpOrder, const std::string& money) const;
 
+  // The user centre's pages: the presented tab bar, and a web page's load.
+  std::shared_ptr<MVSuTabBarVC> userCentreTabBar() const;
+  void waitForWebPage(const std::shared_ptr<MVSuWebVC>& page, const std::string& what);
+
   fs::path bundle_;
   fs::path folder_;
   BridgeLog bridge_;
@@ -296,6 +349,8 @@ class Road {
   CashierGatewayServer cashierGateway_;
   LogGatewayServer logGateway_;
   H5CashierServer h5Cashier_;
+  ChatbotPageServer chatbot_;
+  ImageServer images_;
   std::shared_ptr<WalletApp> wallet_;
 
   LaunchedApplication launched_;
@@ -308,7 +363,8 @@ bool Road::startServers() {
     return os::testing::HttpResponse(200, kStartPage, "text/html; charset=utf-8");
   });
   if (!pageServer_.start() || !sdk_.start() || !game_.start() || !platform_.start() ||
-      !rpc_.start() || !cashierGateway_.start() || !logGateway_.start() || !h5Cashier_.start()) {
+      !rpc_.start() || !cashierGateway_.start() || !logGateway_.start() || !h5Cashier_.start() ||
+      !chatbot_.start() || !images_.start()) {
     std::fprintf(stderr, "gamehost_road: cannot start the local servers\n");
     return false;
   }
@@ -326,19 +382,27 @@ void Road::stopServers() {
   cashierGateway_.stop();
   logGateway_.stop();
   h5Cashier_.stop();
+  chatbot_.stop();
+  images_.stop();
 }
 
 std::string Road::play() {
+  // One step a line.
+  // clang-format off
   const std::vector<std::pair<const char*, void (Road::*)()>> steps = {
       {"launch", &Road::launch},
       {"login", &Road::login},
       {"role", &Road::reportRole},
+      {"store-popups", &Road::storePopups},
       {"pay-wallet", &Road::payByWallet},
       {"pay-ptb", &Road::payByPlatformCurrencyWithCoupon},
       {"pay-h5", &Road::payByH5Page},
       {"pay-cancel", &Road::payByWalletCancelled},
+      {"user-centre", &Road::userCentre},
+      {"heartbeat-stop", &Road::heartbeatStop},
       {"logout", &Road::logout},
   };
+  // clang-format on
   for (const auto& [name, step] : steps) {
     bridge_.note(std::string("step ") + name);
     std::cout << "gamehost_road: " << name << " ..." << std::endl;
@@ -396,6 +460,15 @@ void Road::launch() {
   account.subAccounts = {{kSubAccount, kSubAccountNickname, "sign-1", "1747699300"},
                          {"sub-player01-2", "二号", "sign-2", "1747699400"}};
   account.lastSubAccount = kSubAccount;
+  // The user centre's profile, its pictures on the image host.
+  account.nickname = kNickname;
+  account.avatar = images_.url("/avatar.png");
+  account.vipPic = images_.url("/vip.png");
+  account.payPic = images_.url("/pay.png");
+  account.unreadMessages = 2;
+  images_.serve("/avatar.png", pictureBytes(120, 120, 0x4A, 0x90, 0xE2), "image/png");
+  images_.serve("/vip.png", pictureBytes(60, 24, 0xF5, 0xA6, 0x23), "image/png");
+  images_.serve("/pay.png", pictureBytes(60, 24, 0xD0, 0x02, 0x1B), "image/png");
   platform_.addAccount(account);
   PlatformAPIServer::Notice notice;
   notice.id = "n-1";
@@ -432,6 +505,7 @@ void Road::launch() {
       "--pay-log-gateway=" + logGateway_.logGatewayURL(),
       "--payment-mobile-web-host=" + cashierHost,
       "--wallet-app-store-host=" + cashierHost,
+      "--chatbot-page-host=" + chatbot_.host(),
       // The wallet stand-in is the one application whose payment returns count.
       std::string("--wallet-app-bundle-id=") + WalletApp::kSourceApplication,
   });
@@ -442,7 +516,7 @@ void Road::launch() {
 
   // The payment and security stand-ins' authorities, trusted in this run's
   // device folder.
-  require(h5Cashier_.installAuthority() &&
+  require(h5Cashier_.installAuthority() && chatbot_.installAuthority() &&
               os::security::TrustedRoots::install(cashierGateway_.authorityCertificateDER()) &&
               os::security::TrustedRoots::install(logGateway_.authorityCertificateDER()) &&
               os::security::TrustedRoots::install(rpc_.authorityCertificateDER()),
@@ -545,6 +619,44 @@ void Road::reportRole() {
           "the role report to the platform (User/setRole)");
   require(platform_.apiRequestsTo("User/setRole").back().parameters["d"] == Value("Hero"),
           "the platform's role report does not name the role");
+}
+
+// The channel core answers the role report: at level 30 (in the stand-in's
+// level range "30,40") the level-up offer comes up; the first report of the
+// day arms the reminder banner for "shop_time" seconds later.
+void Road::storePopups() {
+  auto window = os::ui::Application::sharedInstance().keyWindow();
+  require(window != nullptr, "no key window");
+  std::shared_ptr<ZELTLevelPopView> offer;
+  waitFor(
+      [&] {
+        offer = os::testing::findView<ZELTLevelPopView>(window);
+        return offer != nullptr;
+      },
+      "the level-up offer");
+  waitFor([&] { return !offer->icon()->isHidden() || !offer->adImge()->isHidden(); },
+          "the offer's picture");
+  screen("level-offer");
+  offer->dissMiss();
+  require(os::testing::findView<ZELTLevelPopView>(window) == nullptr, "the offer did not close");
+
+  os::testing::HttpRequestRecord menuRequest;
+  menuRequest.method = "GET";
+  menuRequest.path = "/menu/new";
+  const double shopTime =
+      game_.defaultReplyFor(menuRequest).json["time"]["shop_time"].doubleValue();
+  os::testing::advance(shopTime + 2.0);  // the countdown's last second and most of the slide
+  std::shared_ptr<ZELTTimePopView> banner;
+  waitFor(
+      [&] {
+        banner = os::testing::findView<ZELTTimePopView>(window);
+        return banner != nullptr && !banner->isHidden();
+      },
+      "the time-store reminder banner");
+  os::testing::advance(0.5);
+  screen("time-banner");
+  os::testing::advance(5.0);  // it hides itself
+  require(banner->isHidden(), "the reminder banner is still shown");
 }
 
 // --- pay --------------------------------------------------------------------------------
@@ -756,6 +868,171 @@ void Road::payByWalletCancelled() {
   expectPayNotify(4, "cp-cancel", "2");
 }
 
+// --- user centre ------------------------------------------------------------------------
+
+std::shared_ptr<MVSuTabBarVC> Road::userCentreTabBar() const {
+  auto window = ROZWindowManager::topWindow();
+  auto root = window ? window->rootViewController() : nullptr;
+  return root ? std::dynamic_pointer_cast<MVSuTabBarVC>(os::ui::presentedViewController(*root))
+              : nullptr;
+}
+
+void Road::waitForWebPage(const std::shared_ptr<MVSuWebVC>& page, const std::string& what) {
+  require(page != nullptr, "no web page for " + what);
+  waitFor(
+      [&] {
+        auto web = page->webView.lock();
+        return web && web->page().hasDocument() && !web->isLoading();
+      },
+      what);
+  os::testing::advance(0.5);
+}
+
+void Road::userCentre() {
+  // The floating button shows after the login; dropped near the left edge,
+  // it docks there.
+  auto button = ROZHelperBtn::shared();
+  require(button && !button->isHidden() && button->window() != nullptr,
+          "the floating button is not on the screen");
+  const os::ui::Point rest = button->center();
+  const double middle = button->window()->bounds().size.height / 2;
+  require(os::testing::dragOnScreen({{rest.x - 15, rest.y}, {40, middle}, {40, middle}}),
+          "the drag of the floating button did not land");
+  os::testing::advance(1);
+  require(button->center().x <= button->bounds().size.width / 2,
+          "the floating button did not dock at the left edge (centre x " +
+              std::to_string(button->center().x) + ")");
+  screen("floating-button");
+
+  // A tap opens the user centre on its Mine page, with the stand-in's
+  // profile and its pictures.
+  const std::size_t profiles = platform_.apiRequestCount("sdkhome/index");
+  tapView(button, "the floating button");
+  os::testing::advance(os::ui::kPresentationDuration);
+  auto tabBar = userCentreTabBar();
+  require(tabBar != nullptr, "the tap on the floating button opened no user centre");
+  require(button->isHidden(), "the floating button stays shown over the user centre");
+  const auto tabs = tabBar->viewControllers();
+  require(tabs.size() == 5, "the user centre has " + std::to_string(tabs.size()) + " tabs, not 5");
+  auto tabPage = [&](std::size_t index) -> os::ui::ViewControllerPtr {
+    auto nav = std::dynamic_pointer_cast<os::ui::NavigationController>(tabs[index]);
+    return nav && !nav->viewControllers().empty() ? nav->viewControllers().front() : nullptr;
+  };
+  auto mine = std::dynamic_pointer_cast<MVSuUserVC>(tabPage(0));
+  require(mine != nullptr, "the first tab is not the Mine page");
+  waitFor([&] { return platform_.apiRequestCount("sdkhome/index") > profiles; },
+          "the profile request (sdkhome/index)");
+  waitFor([&] { return !mine->dic().isNil(); }, "the profile reply");
+  waitFor([&] { return images_.requestsTo("/avatar.png").size() >= 1; }, "the avatar's request");
+  os::testing::advance(1);
+  require(mine->nickL.lock() && mine->nickL.lock()->text() == kNickname,
+          "the Mine page does not show the nickname " + std::string(kNickname));
+  screen("mine-page");
+
+  // Binding the phone with the stand-in's code.
+  auto askCode = [&](const os::ui::ViewPtr& form) {
+    const auto before = platform_.smsCode(kPhone);
+    tapText(form, "获取验证码");
+    waitFor([&] { return platform_.smsCode(kPhone) && platform_.smsCode(kPhone) != before; },
+            "the SMS code for " + std::string(kPhone));
+    return *platform_.smsCode(kPhone);
+  };
+  mine->showBangView();
+  auto bang = mine->bangView();
+  require(bang->superview() != nullptr, "the bind form did not show");
+  type(bang->numF, kPhone, "the bind form's phone field");
+  type(bang->codeF, askCode(bang), "the bind form's code field");
+  screen("bind-form");
+  tapText(bang, "确定绑定");
+  waitFor([&] { return mine->isBang(); }, "the phone to be bound");
+  require(bang->superview() == nullptr, "the bind form stays open after binding");
+
+  // The unbind form (the phone is bound now) and the reset-password form,
+  // each closed again.
+  mine->showBangView();
+  auto jie = mine->jieView();
+  require(jie->superview() != nullptr, "the unbind form did not show");
+  os::testing::advance(0.5);
+  screen("unbind-form");
+  tapText(jie, "×");
+  require(jie->superview() == nullptr, "the unbind form did not close");
+  mine->showForgetView();
+  auto forget = mine->forgetView();
+  require(forget->superview() != nullptr, "the reset-password form did not show");
+  os::testing::advance(0.5);
+  screen("reset-password-form");
+  tapText(forget, "×");
+  require(forget->superview() == nullptr, "the reset-password form did not close");
+
+  // The tasks and customer-service tabs.
+  auto tapTab = [&](std::size_t index, const std::string& title) {
+    auto bar = tabBar->tabBar();
+    require(bar && index < bar->items().size(), "the tab bar has no tab \"" + title + "\"");
+    tapView(bar->buttonForItem(bar->items()[index].get()), "the tab \"" + title + "\"");
+    os::testing::runUntilIdle();
+  };
+  const std::vector<std::pair<std::size_t, const char*>> webTabs = {{2, "任务"}, {4, "客服"}};
+  for (const auto& [index, title] : webTabs) {
+    tapTab(index, title);
+    require(tabBar->selectedIndex() == index,
+            std::string("the tab \"") + title + "\" is not shown");
+    waitForWebPage(std::dynamic_pointer_cast<MVSuWebVC>(tabPage(index)),
+                   std::string("the page of the tab \"") + title + "\"");
+    screen(index == 2 ? "tasks-page" : "customer-service-page");
+  }
+
+  // The chatbot page from the Mine page's shortcut.
+  tapTab(0, "我的");
+  auto shortcuts = mine->btnsView.lock();
+  require(shortcuts != nullptr, "the Mine page has no shortcuts");
+  tapView(shortcuts->viewWithTag(12), "the chatbot shortcut");
+  os::testing::advance(os::ui::kPresentationDuration);
+  auto mineNav = std::dynamic_pointer_cast<os::ui::NavigationController>(tabs[0]);
+  require(mineNav && mineNav->viewControllers().size() == 2, "the chatbot page was not pushed");
+  waitFor([&] { return !chatbot_.visits().empty(); }, "the chatbot page's request");
+  waitForWebPage(std::dynamic_pointer_cast<MVSuWebVC>(mineNav->viewControllers().back()),
+                 "the chatbot page's load");
+  screen("chatbot-page");
+  tapView(os::testing::findViewByAccessibilityIdentifier("MV_nav_back"), "the back button");
+  os::testing::advance(os::ui::kPresentationDuration);
+  require(mineNav->viewControllers().size() == 1, "the chatbot page did not go back");
+
+  // Closing the user centre brings the button back.
+  tapView(os::testing::findViewByAccessibilityIdentifier(mine->view(), "MVSuUserVC.close"),
+          "the user centre's close button");
+  os::testing::advance(os::ui::kPresentationDuration);
+  require(userCentreTabBar() == nullptr, "the user centre did not close");
+  require(!button->isHidden(), "the floating button did not come back");
+  os::testing::advance(30);  // the forms' code countdowns end
+}
+
+// --- heartbeat stop ---------------------------------------------------------------------
+
+void Road::heartbeatStop() {
+  // The account's play time is used up: the next heartbeat hears -2.
+  auto account = platform_.account(kAccount);
+  require(account.has_value(), "the stand-in lost the account");
+  account->playTimeUsedUp = true;
+  platform_.addAccount(*account);
+  auto button = ROZHelperBtn::shared();
+  require(button->timer() != nullptr, "no heartbeat runs");
+  const std::size_t beats = platform_.apiRequestCount("login/setTime");
+  // The heartbeat ticks every interval since the login: one interval on
+  // the clock holds exactly one tick.
+  os::testing::advance(ROZHelperBtn::kHeartbeatInterval);
+  waitFor([&] { return platform_.apiRequestCount("login/setTime") == beats + 1; },
+          "the heartbeat (login/setTime)");
+  waitFor(
+      [&] {
+        return os::testing::findViewByClassName(ROZWindowManager::topWindow(), "MVGameOverView") !=
+               nullptr;
+      },
+      "the stop view");
+  os::testing::advance(0.5);
+  screen("heartbeat-stop");
+  require(button->timer()->isCancelled(), "the heartbeat still runs after the stop");
+}
+
 // --- logout -----------------------------------------------------------------------------
 
 void Road::logout() {
@@ -833,6 +1110,17 @@ void Road::writeRequestLogs() {
       out << v.method << " " << v.path << (v.query.empty() ? "" : "?" + v.query)
           << "\n    User-Agent: " << v.userAgent << "\n";
     }
+  }
+  {
+    std::ofstream out(dir / "chatbot-page.log");
+    for (const auto& v : chatbot_.visits()) {
+      out << "GET " << v.path << "\n";
+      for (const auto& [name, value] : v.query) out << "    " << name << " = " << value << "\n";
+    }
+  }
+  {
+    std::ofstream out(dir / "images.log");
+    for (const auto& r : images_.requests()) out << r.method << " " << r.target << "\n";
   }
   {
     std::ofstream out(dir / "wallet.log");

@@ -36,6 +36,7 @@
 #include "tests/servers/CashierGatewayServer.h"
 #include "tests/servers/ChannelGameServer.h"
 #include "tests/servers/ChannelSDKServer.h"
+#include "tests/servers/ChatbotPageServer.h"
 #include "tests/servers/H5CashierServer.h"
 #include "tests/servers/LogGatewayServer.h"
 #include "tests/servers/PlatformAPIServer.h"
@@ -133,8 +134,9 @@ int main(int argc, char** argv) {
   CashierGatewayServer cashierGateway;
   LogGatewayServer logGateway;
   H5CashierServer cashier;
+  ChatbotPageServer chatbot;
   if (!sdk.start() || !game.start() || !platform.start() || !gateway.start() || !page.start() ||
-      !cashierGateway.start() || !logGateway.start() || !cashier.start()) {
+      !cashierGateway.start() || !logGateway.start() || !cashier.start() || !chatbot.start()) {
     std::fprintf(stderr, "gamehost_servers: cannot start the local servers\n");
     return 1;
   }
@@ -151,8 +153,9 @@ int main(int argc, char** argv) {
   auto uninstallAuthorities = [&] {
     for (const auto& der : authorities) os::security::TrustedRoots::uninstall(der);
     cashier.uninstallAuthority();
+    chatbot.uninstallAuthority();
   };
-  bool trusted = cashier.installAuthority();
+  bool trusted = cashier.installAuthority() && chatbot.installAuthority();
   for (auto der : {cashierGateway.authorityCertificateDER(), logGateway.authorityCertificateDER(),
                    gateway.authorityCertificateDER()}) {
     if (!trusted || !os::security::TrustedRoots::install(der)) {
@@ -175,6 +178,7 @@ int main(int argc, char** argv) {
   os::log("gamehost_servers: cashier gateway %s", cashierGateway.gatewayURL().c_str());
   os::log("gamehost_servers: pay log gateway %s", logGateway.logGatewayURL().c_str());
   os::log("gamehost_servers: H5 cashier %s", cashier.url(H5CashierServer::kCashierPath).c_str());
+  os::log("gamehost_servers: chatbot page %s", chatbot.pageURL().c_str());
   os::log("gamehost_servers: test authorities installed in %s",
           os::security::TrustedRoots::deviceFolder().c_str());
 
@@ -188,7 +192,8 @@ int main(int argc, char** argv) {
                                         "--cashier-gateway=" + cashierGateway.gatewayURL(),
                                         "--pay-log-gateway=" + logGateway.logGatewayURL(),
                                         "--payment-mobile-web-host=" + cashierHost,
-                                        "--wallet-app-store-host=" + cashierHost};
+                                        "--wallet-app-store-host=" + cashierHost,
+                                        "--chatbot-page-host=" + chatbot.host()};
   arguments.insert(arguments.end(), appArguments.begin(), appArguments.end());
   std::vector<char*> argvApp;
   for (auto& argument : arguments) argvApp.push_back(argument.data());

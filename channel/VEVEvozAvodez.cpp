@@ -11,6 +11,7 @@
 #include "channel/ZELTProgressHUD.h"
 #include "channel/ZELTServerConfig.h"
 #include "channel/libZELTLightChannel.h"
+#include "channel/store/ZELTStoreLayout.h"
 #include "channel/store/ZELTStoreNotifications.h"
 #include "os/base/Calendar.h"
 #include "os/base/DateFormatter.h"
@@ -787,12 +788,6 @@ std::string prettyJSON(const Value& object) {
   return data ? std::string(data->begin(), data->end()) : std::string();
 }
 
-ZELTStoreLayout currentLayout() {
-  return os::ui::isPortrait(os::ui::Application::sharedInstance().statusBarOrientation())
-             ? ZELTStoreLayout::Portrait
-             : ZELTStoreLayout::Landscape;
-}
-
 // The integer value of a text as the platform's intValue reads it: leading
 // white space, an optional sign, the digits that follow; 0 without any.
 long long intValue(const std::string& s) {
@@ -985,7 +980,7 @@ void VEVEvozAvodez::popViewPoint() {
   });
 }
 
-std::shared_ptr<ZELTTimePopView> VEVEvozAvodez::popView() {
+std::shared_ptr<ZELTTimePopViewInterface> VEVEvozAvodez::popView() {
   OS_DCHECK_ON_MAIN();
   if (popView_) return popView_;
   auto factory = storeViewFactory();
@@ -1021,10 +1016,12 @@ void VEVEvozAvodez::popViewanimate() {
             ? 32
             : 0;
     const double x =
-        (os::ui::Screen::mainScreen().bounds().size.width - ZELTTimePopView::kWidth) * 0.5;
-    const os::ui::Rect end(x, top, ZELTTimePopView::kWidth, ZELTTimePopView::kHeight);
-    view->setFrame(os::ui::Rect(x, -ZELTTimePopView::kHeight, ZELTTimePopView::kWidth,
-                                ZELTTimePopView::kHeight));
+        (os::ui::Screen::mainScreen().bounds().size.width - ZELTTimePopViewInterface::kWidth) * 0.5;
+    const os::ui::Rect end(x, top, ZELTTimePopViewInterface::kWidth,
+                           ZELTTimePopViewInterface::kHeight);
+    view->setFrame(os::ui::Rect(x, -ZELTTimePopViewInterface::kHeight,
+                                ZELTTimePopViewInterface::kWidth,
+                                ZELTTimePopViewInterface::kHeight));
     view->setHidden(false);
     std::weak_ptr<os::ui::View> weakView = view;
     os::ui::View::animateWithDuration(

@@ -263,7 +263,7 @@ class VEVEvozAvodez : public os::ui::ApplicationDelegate,
   std::string roleData1() const { return roleData1_; }
   os::Value playerDic() const { return playerDic_; }
   // The banner, made by the factory on first read (nullptr without one).
-  std::shared_ptr<ZELTTimePopView> popView();
+  std::shared_ptr<ZELTTimePopViewInterface> popView();
   std::shared_ptr<os::ui::ImageView> luckyGiftView() const { return luckyGiftView_; }
   std::shared_ptr<os::ui::View> coverView() const { return coverView_; }
   // Timer values as seconds: a number, or a text that is a number; anything
@@ -350,7 +350,7 @@ class VEVEvozAvodez : public os::ui::ApplicationDelegate,
   // Each order road keeps its own pending text.
   std::string giftOrderText_, resourceOrderText_;
   os::Value playerDic_;
-  std::shared_ptr<ZELTTimePopView> popView_;
+  std::shared_ptr<ZELTTimePopViewInterface> popView_;
   // Bumped by every slide-in: the countdown of an earlier one stops acting.
   unsigned long bannerGeneration_ = 0;
   std::shared_ptr<os::ui::ImageView> luckyGiftView_;

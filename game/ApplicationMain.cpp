@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "VUDorUdedovuzIRE/Sources/ASSCommon.h"
+#include "channel/VEVEvozAvodez.h"
 #include "channel/ZELTServerConfig.h"
+#include "channel/store/ZELTStoreScreenFactory.h"
 #include "game/AppDelegate.h"
 #include "game/GameStartPageConfig.h"
 #include "game/ViewController.h"
@@ -32,6 +34,8 @@
 #include "platform/account/MVSourceApplications.h"
 #include "platform/net/MVEndpointTable.h"
 #include "platform/pay/MVNewPayVC.h"
+#include "platform/usercenter/MVChatbotPage.h"
+#include "platform/usercenter/ROZHelperBtn.h"
 
 namespace {
 
@@ -43,9 +47,9 @@ bool isBundleFolder(const std::string& path) {
 }
 
 void reportUnconfigured(const char* name, const std::string& url, const char* flag, const char* key,
-                        std::vector<std::string>& flags) {
-  os::log("gamehost: %s not configured (%s); set it with %s URL or %s in Info.plist", name,
-          url.empty() ? "missing" : url.c_str(), flag, key);
+                        std::vector<std::string>& flags, const char* value = "URL") {
+  os::log("gamehost: %s not configured (%s); set it with %s %s or %s in Info.plist", name,
+          url.empty() ? "missing" : url.c_str(), flag, value, key);
   flags.emplace_back(flag);
 }
 
@@ -107,6 +111,8 @@ ApplicationConfiguration ApplicationConfigure(std::vector<std::string> arguments
   VZPWebVC::configureWithArguments(arguments);
   MVSourceApplications::configureWithDictionary(info);
   MVSourceApplications::configureWithArguments(arguments);
+  MVChatbotPage::configureWithDictionary(info);
+  MVChatbotPage::configureWithArguments(arguments);
 
   if (!startPage.isConfigured()) {
     reportUnconfigured("game start page", startPage.gameStartPageURL(),
@@ -130,6 +136,10 @@ ApplicationConfiguration ApplicationConfigure(std::vector<std::string> arguments
   for (const auto& gateway : APayGatewayConfig::unconfiguredGateways()) {
     reportUnconfigured(gateway.name, gateway.url, gateway.flag, gateway.key,
                        configuration.unconfiguredFlags);
+  }
+  if (!MVChatbotPage::isConfigured()) {
+    reportUnconfigured("chatbot page host", MVChatbotPage::host(), MVChatbotPage::kHostFlag,
+                       MVChatbotPage::kHostKey, configuration.unconfiguredFlags, "HOST");
   }
   os::log(
       "gamehost: bundle %s, start page %s, channel SDK server %s, channel game server %s, "
@@ -169,6 +179,8 @@ LaunchedApplication ApplicationLaunch(const os::Value& launchOptions) {
 void ApplicationInstallPlatformScreens() {
   MVLoginVC::installAsLoginWindow();
   MVNewPayVC::install();
+  ROZHelperBtn::install();
+  VEVEvozAvodez::sharedInstance().setStoreViewFactory(std::make_shared<ZELTStoreScreenFactory>());
 }
 
 int ApplicationMain(int argc, char** argv) {

@@ -63,7 +63,8 @@ ApplicationConfiguration ApplicationConfigure(std::vector<std::string> arguments
 LaunchedApplication ApplicationLaunch(const os::Value& launchOptions = os::Value());
 
 // Installs the platform's own screens behind the platform facade (MVmsSDK):
-// the login window (MVLoginVC) and the cashier (MVNewPayVC). The program
+// the login window (MVLoginVC) and the cashier (MVNewPayVC), and the store
+// screens the channel core opens (ZELTStoreScreenFactory). The program
 // entry calls it before ApplicationMain; end-to-end tests that play the real
 // screens call it before launching. Until then the facade logs and opens
 // nothing. Calling it again installs equal ones. Main queue only.

@@ -15,6 +15,7 @@
 #include "os/foundation/Environment.h"
 #include "paysdk/APayGatewayConfig.h"
 #include "platform/net/MVEndpointTable.h"
+#include "platform/usercenter/MVChatbotPage.h"
 
 namespace fs = std::filesystem;
 
@@ -38,6 +39,7 @@ class ApplicationConfigureTest : public ::testing::Test {
     MVEndpointTable::setPlatformAPIServerURL("");
     ASSCommon::resetForTesting();
     APayGatewayConfig::resetForTesting();
+    MVChatbotPage::setHost("");
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
@@ -63,7 +65,8 @@ class ApplicationConfigureTest : public ::testing::Test {
                        {"ChannelSDKServerURL", "https://channel-sdk.invalid/api/"},
                        {"ChannelGameServerURL", "https://channel-game.invalid/api/"},
                        {"PlatformAPIServerURL", "http://platform-api.invalid"},
-                       {"SecurityRPCGatewayURL", "https://security-rpc-gateway.invalid/mgw.htm"}});
+                       {"SecurityRPCGatewayURL", "https://security-rpc-gateway.invalid/mgw.htm"},
+                       {"ChatbotPageHost", "chatbot-page.invalid"}});
   }
 
   static std::vector<std::string> linesWith(const os::testing::LogCapture& log,
@@ -78,10 +81,10 @@ class ApplicationConfigureTest : public ::testing::Test {
   fs::path root_;
 };
 
-const std::vector<std::string> kAllFlags = {"--game-start-page",     "--channel-sdk-server",
-                                            "--channel-game-server", "--channel-game-plain-server",
-                                            "--platform-api-server", "--security-rpc-gateway",
-                                            "--cashier-gateway",     "--pay-log-gateway"};
+const std::vector<std::string> kAllFlags = {
+    "--game-start-page",           "--channel-sdk-server",  "--channel-game-server",
+    "--channel-game-plain-server", "--platform-api-server", "--security-rpc-gateway",
+    "--cashier-gateway",           "--pay-log-gateway",     "--chatbot-page-host"};
 
 TEST_F(ApplicationConfigureTest, PlaceholderAddressesAreReportedOneLineEachWithTheirFlag) {
   const std::string bundle = placeholderBundle();
@@ -91,7 +94,7 @@ TEST_F(ApplicationConfigureTest, PlaceholderAddressesAreReportedOneLineEachWithT
   EXPECT_EQ(configuration.arguments, std::vector<std::string>{"--extra"});
   EXPECT_EQ(configuration.unconfiguredFlags, kAllFlags);
   const auto lines = linesWith(log, "not configured");
-  ASSERT_EQ(lines.size(), 8u);
+  ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[0],
             "gamehost: game start page not configured (https://game.invalid/game/index.html); "
             "set it with --game-start-page URL or GameStartPageURL in Info.plist");
@@ -110,6 +113,9 @@ TEST_F(ApplicationConfigureTest, PlaceholderAddressesAreReportedOneLineEachWithT
             "gamehost: security RPC gateway not configured "
             "(https://security-rpc-gateway.invalid/mgw.htm); set it with --security-rpc-gateway "
             "URL or SecurityRPCGatewayURL in Info.plist");
+  EXPECT_EQ(lines[8],
+            "gamehost: chatbot page host not configured (chatbot-page.invalid); set it with "
+            "--chatbot-page-host HOST or ChatbotPageHost in Info.plist");
 }
 
 TEST_F(ApplicationConfigureTest, FlagsConfigureTheAddressesAndSilenceTheReport) {
@@ -125,25 +131,33 @@ TEST_F(ApplicationConfigureTest, FlagsConfigureTheAddressesAndSilenceTheReport) 
         "--channel-game-plain-server", "http://127.0.0.1:4", "--platform-api-server",
         "http://127.0.0.1:5", "--security-rpc-gateway", "http://127.0.0.1:6/mgw.htm",
         "--cashier-gateway=https://127.0.0.1:7/mgw.htm", "--pay-log-gateway",
-        "https://127.0.0.1:8/sdklog.do"},
+        "https://127.0.0.1:8/sdklog.do", "--chatbot-page-host", "127.0.0.1:9"},
        {}},
       {"gateway flag only",
        {"--security-rpc-gateway=http://127.0.0.1:6/mgw.htm"},
        {"--game-start-page", "--channel-sdk-server", "--channel-game-server",
         "--channel-game-plain-server", "--platform-api-server", "--cashier-gateway",
-        "--pay-log-gateway"}},
+        "--pay-log-gateway", "--chatbot-page-host"}},
       // The plain-HTTP address follows a configured game server.
       {"game server only",
        {"--channel-game-server=http://127.0.0.1:3"},
        {"--game-start-page", "--channel-sdk-server", "--platform-api-server",
-        "--security-rpc-gateway", "--cashier-gateway", "--pay-log-gateway"}},
+        "--security-rpc-gateway", "--cashier-gateway", "--pay-log-gateway", "--chatbot-page-host"}},
       {"plain server only",
        {"--channel-game-plain-server=http://127.0.0.1:4"},
        {"--game-start-page", "--channel-sdk-server", "--channel-game-server",
-        "--platform-api-server", "--security-rpc-gateway", "--cashier-gateway",
-        "--pay-log-gateway"}},
+        "--platform-api-server", "--security-rpc-gateway", "--cashier-gateway", "--pay-log-gateway",
+        "--chatbot-page-host"}},
       {"a flag naming another placeholder",
        {"--game-start-page=https://other.invalid/"},
+       kAllFlags},
+      {"chatbot host flag only",
+       {"--chatbot-page-host=127.0.0.1:9"},
+       {"--game-start-page", "--channel-sdk-server", "--channel-game-server",
+        "--channel-game-plain-server", "--platform-api-server", "--security-rpc-gateway",
+        "--cashier-gateway", "--pay-log-gateway"}},
+      {"chatbot host flag naming a placeholder",
+       {"--chatbot-page-host", "other.invalid"},
        kAllFlags},
   };
   const std::string bundle = placeholderBundle();
@@ -153,6 +167,7 @@ TEST_F(ApplicationConfigureTest, FlagsConfigureTheAddressesAndSilenceTheReport) 
     MVEndpointTable::setPlatformAPIServerURL("");
     ASSCommon::resetForTesting();
     APayGatewayConfig::resetForTesting();
+    MVChatbotPage::setHost("");
     std::vector<std::string> arguments = {"--bundle", bundle};
     arguments.insert(arguments.end(), c.flags.begin(), c.flags.end());
     os::testing::LogCapture log;
@@ -166,10 +181,13 @@ TEST_F(ApplicationConfigureTest, MissingAddressesAreReportedAsMissing) {
   os::testing::LogCapture log;
   EXPECT_EQ(ApplicationConfigure({"--bundle", bundle}).unconfiguredFlags, kAllFlags);
   const auto lines = linesWith(log, "not configured (missing)");
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0],
             "gamehost: game start page not configured (missing); set it with --game-start-page "
             "URL or GameStartPageURL in Info.plist");
+  EXPECT_EQ(lines[5],
+            "gamehost: chatbot page host not configured (missing); set it with "
+            "--chatbot-page-host HOST or ChatbotPageHost in Info.plist");
   // Without a bundle entry the gateway keeps its built-in placeholder.
   const auto gateway = linesWith(log, "security RPC gateway not configured");
   ASSERT_EQ(gateway.size(), 1u);

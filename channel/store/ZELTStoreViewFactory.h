@@ -9,15 +9,12 @@
 
 #include "channel/store/VORNNoticeView.h"
 #include "channel/store/ZELTGMShopView.h"
-#include "channel/store/ZELTLevelPopView.h"
+#include "channel/store/ZELTLevelPopViewInterface.h"
 #include "channel/store/ZELTLuckyPlayerView.h"
 #include "channel/store/ZELTNotOpenView.h"
 #include "channel/store/ZELTResourceHallView.h"
-#include "channel/store/ZELTTimePopView.h"
-
-// Which twin of a store window: the core asks for the portrait one when the
-// status bar is in portrait or upside down.
-enum class ZELTStoreLayout { Landscape, Portrait };
+#include "channel/store/ZELTStoreLayout.h"
+#include "channel/store/ZELTTimePopViewInterface.h"
 
 class ZELTStoreViewFactory {
  public:
@@ -26,13 +23,13 @@ class ZELTStoreViewFactory {
   // A new start-up notice pop-up.
   virtual std::shared_ptr<VORNNoticeView> makeNoticeView() { return nullptr; }
   // The time-store reminder banner.
-  virtual std::shared_ptr<ZELTTimePopView> makeTimePopView() { return nullptr; }
+  virtual std::shared_ptr<ZELTTimePopViewInterface> makeTimePopView() { return nullptr; }
   // The activity hall: ZELTGMShopView or, in portrait, ZELTVerticalGMShopView.
   virtual std::shared_ptr<ZELTGMShopView> makeGMShopView(ZELTStoreLayout /*layout*/) {
     return nullptr;
   }
   // The level-up offer.
-  virtual std::shared_ptr<ZELTLevelPopView> makeLevelPopView() { return nullptr; }
+  virtual std::shared_ptr<ZELTLevelPopViewInterface> makeLevelPopView() { return nullptr; }
   // The resource hall: ZELTResourceHallView or, in portrait, ZELTVerResourceHallView.
   virtual std::shared_ptr<ZELTResourceHallView> makeResourceHallView(ZELTStoreLayout /*layout*/) {
     return nullptr;

@@ -1,30 +1,44 @@
-// ZELTTimePopView: the time-store reminder banner (300 x 75): an animated
-// background picture, a countdown label and a close image in its top-right
-// corner. The channel core makes one on first use, keeps it, adds a tap
-// recognizer of its own to the whole banner and places, moves, hides and
-// shows it.
+// ZELTTimePopView: the time-store reminder banner (300 x 75): the animated
+// "timepopbg.gif" of ZELTLight.bundle as its background, the countdown label
+// the channel core writes, and a close image whose tap runs the close block.
+// The close image's tap is taken by its own recognizer, so a recognizer the
+// core puts on the whole banner does not see it. Main queue.
 #pragma once
 
 #include <functional>
 #include <memory>
 
-namespace os::ui {
-class Label;
-class View;
-}  // namespace os::ui
+#include "channel/ZELTGIFAnimatedImageView.h"
+#include "channel/store/ZELTTimePopViewInterface.h"
+#include "os/ui/ImageView.h"
+#include "os/ui/Label.h"
+#include "os/ui/View.h"
 
-class ZELTTimePopView {
+class ZELTTimePopView : public os::ui::View, public ZELTTimePopViewInterface {
  public:
-  static constexpr double kWidth = 300;
-  static constexpr double kHeight = 75;
+  // The banner with its parts (views are made with make(): a view adds
+  // subviews only once something holds it).
+  static std::shared_ptr<ZELTTimePopView> make(const os::ui::Rect& frame = os::ui::Rect());
+  explicit ZELTTimePopView(const os::ui::Rect& frame = os::ui::Rect());
 
-  virtual ~ZELTTimePopView() = default;
+  std::shared_ptr<os::ui::View> view() override;
+  std::shared_ptr<os::ui::Label> lastTimeLabel() override { return lastTimeLabel_; }
+  void setCloseBlock(std::function<void()> closeBlock) override {
+    closeBlock_ = std::move(closeBlock);
+  }
+  // The close image's action: the close block, when set.
+  void addPopGestureRecognizer();
 
-  // The banner itself, for the core to place, move, hide and tap.
-  virtual std::shared_ptr<os::ui::View> view() = 0;
-  // The countdown label (initial text "5秒后自动关闭"); the core sets its
-  // text once a second.
-  virtual std::shared_ptr<os::ui::Label> lastTimeLabel() = 0;
-  // Run when the close image is tapped; the banner does nothing else then.
-  virtual void setCloseBlock(std::function<void()> closeBlock) = 0;
+  const std::shared_ptr<ZELTGIFAnimatedImageView>& popBg() const { return popBg_; }
+  const std::shared_ptr<os::ui::ImageView>& closeImage() const { return closeImage_; }
+
+  std::string className() const override { return "ZELTTimePopView"; }
+
+ private:
+  void build();
+
+  std::shared_ptr<ZELTGIFAnimatedImageView> popBg_;
+  std::shared_ptr<os::ui::Label> lastTimeLabel_;
+  std::shared_ptr<os::ui::ImageView> closeImage_;
+  std::function<void()> closeBlock_;
 };

@@ -112,7 +112,7 @@ bool AlertController::pickAction(const AlertActionPtr& action) {
     }
   };
   if (self && presentingViewController(*self)) {
-    dismissViewControllerAnimated(*self, true, finish);
+    os::ui::dismissViewControllerAnimated(*self, true, finish);
   } else {
     finish();
   }

@@ -270,6 +270,11 @@ void presentViewController(ViewController& presenter, const ViewControllerPtr& c
 void dismissViewControllerAnimated(ViewController& controller, bool animated,
                                    std::function<void()> completion) {
   OS_DCHECK_ON_MAIN();
+  controller.dismissViewControllerAnimated(animated, std::move(completion));
+}
+
+void performDismissal(ViewController& controller, bool animated, std::function<void()> completion) {
+  OS_DCHECK_ON_MAIN();
   auto self = sharedOf(controller);
   if (!self) {
     if (completion) completion();
@@ -277,7 +282,7 @@ void dismissViewControllerAnimated(ViewController& controller, bool animated,
   }
   if (transitionRunning()) {
     waiting().push_back([self, animated, completion = std::move(completion)] {
-      dismissViewControllerAnimated(*self, animated, completion);
+      performDismissal(*self, animated, completion);
     });
     return;
   }
@@ -349,6 +354,11 @@ void dismissViewControllerAnimated(ViewController& controller, bool animated,
     if (uncover) presenter->endAppearanceTransition();
     if (completion) completion();
   });
+}
+
+void ViewController::dismissViewControllerAnimated(bool animated,
+                                                   std::function<void()> completion) {
+  performDismissal(*this, animated, std::move(completion));
 }
 
 ViewControllerPtr presentedViewController(const ViewController& controller) {

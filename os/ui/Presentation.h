@@ -131,8 +131,14 @@ void forgetExtras(const ViewController* controller);
 // --- presentation ------------------------------------------------------------
 void presentViewController(ViewController& presenter, const ViewControllerPtr& controller,
                            bool animated, std::function<void()> completion = nullptr);
+// Sends the dismissal to the controller: its dismissViewControllerAnimated
+// override decides (the default performs it).
 void dismissViewControllerAnimated(ViewController& controller, bool animated,
                                    std::function<void()> completion = nullptr);
+// The dismissal itself, as described above, whatever the controller's
+// override would decide.
+void performDismissal(ViewController& controller, bool animated,
+                      std::function<void()> completion = nullptr);
 ViewControllerPtr presentedViewController(const ViewController& controller);
 // The controller that presented this one or the nearest parent that was
 // presented (as on the platform, a child of a presented controller answers

@@ -37,6 +37,45 @@ class PresentationTest : public ::testing::Test {
   std::shared_ptr<Window> window;
 };
 
+// A controller that holds back dismissals sent to itself until allowed.
+class GuardedController : public ViewController {
+ public:
+  bool allow = false;
+  int asked = 0;
+  void dismissViewControllerAnimated(bool animated, std::function<void()> completion) override {
+    ++asked;
+    if (allow) ViewController::dismissViewControllerAnimated(animated, std::move(completion));
+  }
+};
+
+TEST_F(PresentationTest, AControllerDecidesOnDismissalsSentToItselfOnly) {
+  auto guarded = std::make_shared<GuardedController>();
+  auto inner = std::make_shared<NavigationController>(page("inner"));
+  guarded->addChildViewController(inner);
+  presentViewController(*root, guarded, false);
+  int done = 0;
+
+  // Sent to the guarded controller: held back, its completion not run.
+  dismissViewControllerAnimated(*guarded, false, [&] { ++done; });
+  EXPECT_EQ(guarded->asked, 1);
+  EXPECT_EQ(presentedViewController(*root), guarded);
+  EXPECT_EQ(done, 0);
+
+  // Sent to a controller inside it: not asked, the dismissal happens.
+  dismissViewControllerAnimated(*inner, false, [&] { ++done; });
+  EXPECT_EQ(guarded->asked, 1);
+  EXPECT_EQ(presentedViewController(*root), nullptr);
+  EXPECT_EQ(done, 1);
+
+  // Allowed, the override forwards to the dismissal it inherits.
+  presentViewController(*root, guarded, false);
+  guarded->allow = true;
+  dismissViewControllerAnimated(*guarded, false, [&] { ++done; });
+  EXPECT_EQ(guarded->asked, 2);
+  EXPECT_EQ(presentedViewController(*root), nullptr);
+  EXPECT_EQ(done, 2);
+}
+
 TEST_F(PresentationTest, FullScreenPresentAndDismissRunOnTheClock) {
   auto modal = page("modal");
   int presented = 0;

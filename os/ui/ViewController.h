@@ -6,6 +6,7 @@
 // questions. Navigation, tab bar, presentation and alerts build on it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,14 @@ class ViewController : public Responder {
   void removeFromParentViewController();
   virtual void willMoveToParentViewController(ViewController* /*parent*/) {}
   virtual void didMoveToParentViewController(ViewController* /*parent*/) {}
+
+  // --- dismissal ----------------------------------------------------------------
+  // A dismissal sent to this controller (os::ui::dismissViewControllerAnimated
+  // with this controller). The default performs it (os::ui::performDismissal);
+  // a subclass may override it to refuse or defer it, and forwards to the
+  // base to let it happen. A dismissal sent to a controller inside this one
+  // does not pass through here.
+  virtual void dismissViewControllerAnimated(bool animated, std::function<void()> completion);
 
   std::shared_ptr<Responder> nextResponder() const override;
   std::string className() const override { return "UIViewController"; }

@@ -47,6 +47,9 @@ class LoginWindowTest : public AccountTest {
     const fs::path zurar = fs::path(env_.bundle()) / "ZURAR.bundle";
     fs::create_directories(zurar);
     for (const auto& entry : fs::directory_iterator(builtZurarBundle())) {
+      // The reset-password form is the user centre's (not linked here): a
+      // stand-in of its own, never written through a link into the build.
+      if (entry.path().filename() == "MVSuForgetView.nib.json") continue;
       fs::create_symlink(entry.path(), zurar / entry.path().filename());
     }
     std::ofstream(zurar / "MVSuForgetView.nib.json")

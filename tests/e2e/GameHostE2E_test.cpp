@@ -89,10 +89,10 @@ TEST_F(GameHostE2E, TheShippedBundleNamesNoServerAndSaysWhichFlagSetsEach) {
       ApplicationConfigure({"--bundle", bundle_, "--container", (root_ / "container").string()});
   EXPECT_TRUE(configuration.bundleFound);
   EXPECT_EQ(configuration.unconfiguredFlags,
-            (std::vector<std::string>{"--game-start-page", "--channel-sdk-server",
-                                      "--channel-game-server", "--channel-game-plain-server",
-                                      "--platform-api-server", "--security-rpc-gateway",
-                                      "--cashier-gateway", "--pay-log-gateway"}));
+            (std::vector<std::string>{
+                "--game-start-page", "--channel-sdk-server", "--channel-game-server",
+                "--channel-game-plain-server", "--platform-api-server", "--security-rpc-gateway",
+                "--cashier-gateway", "--pay-log-gateway", "--chatbot-page-host"}));
   // Every address of the shipped Info.plist is in the reserved ".invalid"
   // domain, so nothing is sent to a host somebody else owns.
   const auto& servers = ZELTServerConfig::sharedInstance();
@@ -113,7 +113,7 @@ TEST_F(GameHostE2E, TheShippedBundleNamesNoServerAndSaysWhichFlagSetsEach) {
         ASSCommon::gatewayURLs().secondTest}) {
     EXPECT_TRUE(ASSCommon::isPlaceholderAddress(url)) << url;
   }
-  EXPECT_EQ(reported, 8u);
+  EXPECT_EQ(reported, 9u);
 }
 
 TEST_F(GameHostE2E, InitNoticeIsShownOnlyForA200ReplyWithATitle) {

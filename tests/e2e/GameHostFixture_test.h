@@ -37,7 +37,9 @@
 #include "platform/account/MVLoginVCInterface.h"
 #include "platform/account/MVNewPayVCInterface.h"
 #include "platform/account/MVmsSDK.h"
+#include "platform/account/ROZHelperBtnInterface.h"
 #include "platform/account/testing/MVmsSDKRecorder.h"
+#include "platform/usercenter/ROZHelperBtn.h"
 #include "tests/e2e/GamePage.h"
 #include "tests/servers/ChannelGameServer.h"
 #include "tests/servers/ChannelSDKServer.h"
@@ -123,6 +125,10 @@ class GameHostFixture : public ::testing::Test {
     MVmsSDK::setBackend(nullptr);
     MVLoginVCInterface::install(nullptr);
     MVNewPayVCInterface::install(nullptr);
+    // The floating button lives for the process: no timer or window of this
+    // test reaches the next one.
+    ROZHelperBtn::resetForTesting();
+    ROZHelperBtnInterface::install(nullptr);
     GameStartPageConfig::sharedInstance().reset();
     ZELTServerConfig::sharedInstance().reset();
     // Work still running on worker queues (the URL cache storing a reply)
@@ -137,9 +143,12 @@ class GameHostFixture : public ::testing::Test {
 
   // The facade does its own work with the platform's login window and
   // cashier, installed as the program entry installs them: no double.
+  // The store's own pop-ups come with them: the level-up offer that the
+  // role's level would bring up is refused here, so it covers no screen.
   void installPlatformScreens() {
     MVmsSDK::setBackend(nullptr);
     ApplicationInstallPlatformScreens();
+    game_.reply("levelstore/report", ChannelGameServer::refused("no level gift"));
   }
 
   // Starts the application as the program entry does; answers the seconds

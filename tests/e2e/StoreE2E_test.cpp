@@ -65,8 +65,15 @@ std::string playStoreCell(ChannelGameServer& game, const std::string& path,
                           const std::string& goodName, const std::string& money) {
   std::atomic<bool> posted{false};
   std::string orderId;
+  // Signed as the stand-in checks it (the other role fields are absent).
+  const std::map<std::string, std::string> form = {
+      {"good_id", goodId}, {"remark", "cell:" + goodId}, {"random", "12345"}};
   ZELTNetworkManager::PostWithURL(
-      game.url(path), os::Value::dict({{"good_id", goodId}, {"remark", "cell:" + goodId}}),
+      game.url(path),
+      os::Value::dict({{"good_id", goodId},
+                       {"remark", "cell:" + goodId},
+                       {"random", "12345"},
+                       {"sign", ChannelGameServer::orderSign(path, form)}}),
       [&, notification, goodId, goodName, money](const os::Value& reply) {
         orderId = os::describe(reply["data"]["order_id"]);
         os::foundation::NotificationCenter::defaultCenter().post(

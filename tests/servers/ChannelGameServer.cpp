@@ -1,6 +1,13 @@
 #include "tests/servers/ChannelGameServer.h"
 
+#include <cstdint>
+#include <functional>
+
 #include "os/base/Describe.h"
+#include "os/crypto/Digest.h"
+#include "os/graphics/Bitmap.h"
+#include "os/graphics/ImageDestination.h"
+#include "os/graphics/ImageProperties.h"
 
 namespace {
 
@@ -62,7 +69,72 @@ Value turntable(bool super) {
   return Value::dict(std::move(data));
 }
 
+bool endsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A bitmap of one colour with a darker frame line, so a picture is told
+// apart from a flat fill.
+os::graphics::BitmapPtr solidBitmap(std::size_t w, std::size_t h, std::uint8_t r, std::uint8_t g,
+                                    std::uint8_t b) {
+  auto bitmap = os::graphics::Bitmap::create(w, h, os::graphics::PixelFormat::straightRGBA());
+  for (std::size_t y = 0; y < h; ++y) {
+    std::uint8_t* row = bitmap->mutableRow(y);
+    for (std::size_t x = 0; x < w; ++x) {
+      const bool edge = x == 0 || y == 0 || x + 1 == w || y + 1 == h;
+      row[x * 4] = edge ? r / 2 : r;
+      row[x * 4 + 1] = edge ? g / 2 : g;
+      row[x * 4 + 2] = edge ? b / 2 : b;
+      row[x * 4 + 3] = 255;
+    }
+  }
+  return bitmap;
+}
+
+os::Data encode(const char* type, const std::vector<os::graphics::BitmapPtr>& frames,
+                const Value& fileProperties, const Value& frameProperties) {
+  auto destination = os::graphics::ImageDestination::createWithData(type, frames.size());
+  if (!destination) return {};
+  if (!fileProperties.isNil()) destination->setProperties(fileProperties);
+  for (const auto& frame : frames) destination->addImage(frame, frameProperties);
+  return destination->finalize() ? destination->data() : os::Data();
+}
+
 }  // namespace
+
+std::string ChannelGameServer::orderSign(const std::string& path,
+                                         const std::map<std::string, std::string>& form) {
+  auto field = [&](const char* key) {
+    auto it = form.find(key);
+    return it == form.end() ? std::string() : it->second;
+  };
+  std::string text = field("super_user_id") + field("game_id") + field("service_id") +
+                     field("role_id") + field("good_id");
+  if (path == "charge/order") text += field("remark");
+  text += field("random");
+  text += kStoreKey;
+  return os::crypto::md5Hex(text);
+}
+
+os::Data ChannelGameServer::iconPNG(const std::string& name) {
+  const std::size_t h = std::hash<std::string>{}(name);
+  return encode(os::graphics::kUTTypePNG,
+                {solidBitmap(24, 24, static_cast<std::uint8_t>(64 + h % 192),
+                             static_cast<std::uint8_t>(64 + (h >> 8) % 192),
+                             static_cast<std::uint8_t>(64 + (h >> 16) % 192))},
+                Value(), Value());
+}
+
+os::Data ChannelGameServer::pictureGIF() {
+  return encode(os::graphics::kUTTypeGIF,
+                {solidBitmap(120, 60, 230, 80, 40), solidBitmap(120, 60, 40, 160, 230),
+                 solidBitmap(120, 60, 60, 200, 90)},
+                Value::dict({{os::graphics::kImagePropertyGIFDictionary,
+                              Value::dict({{os::graphics::kImagePropertyGIFLoopCount, 0}})}}),
+                Value::dict({{os::graphics::kImagePropertyGIFDictionary,
+                              Value::dict({{os::graphics::kImagePropertyGIFDelayTime, 0.1}})}}));
+}
 
 Value ChannelGameServer::accepted(Value data) {
   if (data.isNil()) return Value::dict({{"status", "200"}, {"msg", "success"}});
@@ -203,6 +275,22 @@ std::optional<ScriptedJSONServer::Reply> ChannelGameServer::defaultReply(
         {"video_url", ""},
         {"video_pic", ""},
     })));
+  }
+  if (path.rfind("icons/", 0) == 0 && endsWith(path, ".png")) {
+    const os::Data png = iconPNG(path.substr(6, path.size() - 10));
+    return Reply::raw(std::string(png.begin(), png.end()), 200, "image/png");
+  }
+  if (path.rfind("pictures/", 0) == 0 && endsWith(path, ".gif")) {
+    const os::Data gif = pictureGIF();
+    return Reply::raw(std::string(gif.begin(), gif.end()), 200, "image/gif");
+  }
+  if (path.rfind("pictures/", 0) == 0 && endsWith(path, ".png")) {
+    const os::Data png = iconPNG(path.substr(9, path.size() - 13));
+    return Reply::raw(std::string(png.begin(), png.end()), 200, "image/png");
+  }
+  if ((path == "charge/order" || path == "charge/levelorder") &&
+      formValue(request, "sign") != orderSign(path, request.form)) {
+    return Reply::JSON(refused("签名错误"));
   }
   if (path == "charge/order" || path == "charge/levelorder" || path == "charge/resorder") {
     const std::string orderID = os::format("GS%06ld", static_cast<std::int64_t>(nextSequence()));

@@ -24,9 +24,18 @@
 //   "freevideogift/index"               data {is_get "0", items (JSON text), game_name, game_icon,
 //                                       game_desc, video_time, down_link, video_url, video_pic}
 //   "charge/order", "charge/levelorder", "charge/resorder"   data {order_id, remark}
+//   "icons/<name>.png"                  a small PNG (iconPNG)
+//   "pictures/<name>.gif"               an animated GIF (pictureGIF); "pictures/<name>.png" a PNG
+// Purchases are signed: "charge/order" and "charge/levelorder" recompute the
+// MD5 "sign" over their fields, "random" and the store key (orderSign) and
+// answer a mismatch with status "500", msg "签名错误".
 // Icon and picture addresses are empty texts unless a test scripts them.
 #pragma once
 
+#include <map>
+#include <string>
+
+#include "os/base/Data.h"
 #include "tests/servers/ScriptedJSONServer.h"
 
 class ChannelGameServer : public ScriptedJSONServer {
@@ -43,6 +52,24 @@ class ChannelGameServer : public ScriptedJSONServer {
   // A turntable prize dictionary.
   static os::Value prize(std::string mid, std::string name, std::string amount,
                          bool isSuper = false, std::string nums = "0");
+
+  // The key the store signs purchases with.
+  static constexpr const char* kStoreKey = "5f3c9e1a7b2d4086c1e8f0a3b6d9c274";
+  // The sign a purchase form must carry: MD5 (lower-case hex) of
+  // super_user_id, game_id, service_id, role_id, good_id, remark
+  // ("charge/order" only), random and the store key, joined without
+  // separators.
+  static std::string orderSign(const std::string& path,
+                               const std::map<std::string, std::string>& form);
+  // The bytes served for "icons/<name>.png": a 24 x 24 PNG of one colour
+  // drawn from the name.
+  static os::Data iconPNG(const std::string& name);
+  // The bytes served for "pictures/<name>.gif": 120 x 60, three frames of
+  // 0.1 s, looping for ever.
+  static os::Data pictureGIF();
+  // Addresses of an icon and an animated picture on this server.
+  std::string iconURL(const std::string& name) const { return url("icons/" + name + ".png"); }
+  std::string gifURL(const std::string& name) const { return url("pictures/" + name + ".gif"); }
 
  protected:
   std::optional<Reply> defaultReply(const std::string& path,

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "os/base/Describe.h"
+#include "os/crypto/Digest.h"
 #include "os/foundation/JSONSerialization.h"
+#include "os/graphics/ImageSource.h"
 #include "os/net/HTTPURLResponse.h"
 #include "os/net/URLConnection.h"
 #include "os/net/URLRequest.h"
@@ -177,11 +179,58 @@ TEST_F(ChannelServersTest, GameDefaultsHaveTheServerShapes) {
   EXPECT_EQ(video.json["data"]["is_get"].str(), "0");
   EXPECT_EQ(send(game_.url("luck/get")).json["msg"].str(), "领取成功");
 
-  Answer order = send(game_.url("charge/order"), "good_id=301&remark=301,1002&", true);
+  const std::string orderSign = ChannelGameServer::orderSign(
+      "charge/order", {{"good_id", "301"}, {"remark", "301,1002"}, {"random", "12345"}});
+  Answer order = send(game_.url("charge/order"),
+                      "good_id=301&remark=301,1002&random=12345&sign=" + orderSign + "&", true);
   EXPECT_EQ(order.json["data"]["order_id"].str(), "GS000001");
   EXPECT_EQ(order.json["data"]["remark"].str(), "301,1002");
   EXPECT_EQ(send(game_.url("charge/resorder"), "", true).json["data"]["order_id"].str(),
             "GS000002");
+}
+
+TEST_F(ChannelServersTest, PurchasesCarryTheSignOfTheirFieldsRandomAndStoreKey) {
+  const std::string base = "super_user_id=u1&game_id=g1&service_id=s1&role_id=r1&good_id=42&";
+  struct Case {
+    const char* path;
+    std::string signedOver;  // the text whose MD5 is sent as "sign"
+    std::string extra;       // further fields sent
+    const char* status;
+  };
+  const std::string key = ChannelGameServer::kStoreKey;
+  const Case cases[] = {
+      {"charge/order", "u1g1s1r142" + std::string("42|a|0|0|0") + "12345" + key,
+       "remark=42|a|0|0|0&random=12345&", "200"},
+      {"charge/order", "u1g1s1r142" + std::string("12345") + key, "remark=42|a|0|0|0&random=12345&",
+       "500"},  // remark left out
+      {"charge/levelorder", "u1g1s1r142" + std::string("12345") + key, "random=12345&", "200"},
+      {"charge/levelorder", "u1g1s1r142" + std::string("54321") + key, "random=12345&",
+       "500"},  // another random
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.signedOver);
+    Answer a = send(game_.url(c.path),
+                    base + c.extra + "sign=" + os::crypto::md5Hex(c.signedOver) + "&", true);
+    EXPECT_EQ(os::describe(a.json["status"]), c.status);
+    if (std::string(c.status) == "500") {
+      EXPECT_EQ(a.json["msg"].str(), "签名错误");
+    }
+  }
+}
+
+TEST_F(ChannelServersTest, IconsArePicturesAndPicturesMayBeAnimated) {
+  Answer icon = send(game_.iconURL("gem"));
+  EXPECT_EQ(icon.status, 200);
+  EXPECT_EQ(os::dataFromString(icon.body), ChannelGameServer::iconPNG("gem"));
+  EXPECT_NE(ChannelGameServer::iconPNG("gem"), ChannelGameServer::iconPNG("gold"));
+  auto still = os::graphics::ImageSource::createWithData(os::dataFromString(icon.body));
+  ASSERT_NE(still, nullptr);
+  EXPECT_EQ(still->count(), 1u);
+  Answer gif = send(game_.gifURL("offer"));
+  auto animated = os::graphics::ImageSource::createWithData(os::dataFromString(gif.body));
+  ASSERT_NE(animated, nullptr);
+  EXPECT_EQ(animated->count(), 3u);
+  EXPECT_EQ(send(game_.url("icons/gem.jpg")).status, 404);
 }
 
 // Threads of this process.

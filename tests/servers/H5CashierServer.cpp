@@ -1,29 +1,8 @@
 #include "tests/servers/H5CashierServer.h"
 
-#include "os/base/Data.h"
-#include "os/security/TrustedRoots.h"
+#include "tests/servers/HTMLText.h"
 
 namespace {
-
-std::string escapeHTML(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 os::testing::HttpServer::Options tlsOptions() {
   os::testing::HttpServer::Options options;
@@ -55,23 +34,10 @@ void H5CashierServer::stop() {
 }
 
 bool H5CashierServer::installAuthority() {
-  const std::vector<std::uint8_t> der = server_.authorityCertificateDER();
-  if (der.empty() || !os::security::TrustedRoots::install(os::Data(der.begin(), der.end()))) {
-    return false;
-  }
-  std::lock_guard lock(lock_);
-  installed_ = der;
-  return true;
+  return authority_.install(server_.authorityCertificateDER());
 }
 
-void H5CashierServer::uninstallAuthority() {
-  std::vector<std::uint8_t> der;
-  {
-    std::lock_guard lock(lock_);
-    der.swap(installed_);
-  }
-  if (!der.empty()) os::security::TrustedRoots::uninstall(os::Data(der.begin(), der.end()));
-}
+void H5CashierServer::uninstallAuthority() { authority_.uninstall(); }
 
 std::string H5CashierServer::localhostURL(const std::string& path) const {
   return "https://localhost:" + std::to_string(server_.port()) + path;

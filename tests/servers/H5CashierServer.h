@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "os/testing/HttpServer.h"
+#include "tests/servers/InstalledAuthority.h"
 
 class H5CashierServer {
  public:
@@ -73,6 +74,6 @@ class H5CashierServer {
 
   mutable std::mutex lock_;
   std::map<std::string, Page> pages_;
-  std::vector<std::uint8_t> installed_;
+  InstalledAuthority authority_;
   os::testing::HttpServer server_;
 };

@@ -9,6 +9,7 @@
 
 #include "os/base/Strings.h"
 #include "os/crypto/Base64.h"
+#include "os/crypto/Digest.h"
 #include "os/foundation/DecimalNumber.h"
 #include "os/foundation/JSONSerialization.h"
 #include "platform/net/DecodeGzipBase64Key.h"
@@ -231,6 +232,7 @@ std::optional<ScriptedJSONServer::Reply> PlatformAPIServer::defaultReply(
   const std::string apiPath = path.substr(std::string(kBasePath).size());
   const Request record = decode(request);
   if (record.format == Format::Undecodable) return Reply::raw("", 400, "");
+  if (auto page = userCentrePage(apiPath, request)) return page;
   if (apiPath == kAgreementPath || apiPath == kAntiAddictionPath) {
     const char* title = apiPath == kAgreementPath ? "用户协议" : "防沉迷系统详情";
     return Reply::raw(std::string("<html><head><meta charset=\"utf-8\"><title>") + title +
@@ -432,7 +434,52 @@ void PlatformAPIServer::addAccountRoutes() {
     char code[16];
     std::snprintf(code, sizeof code, "%06ld", (nextSequence() * 7919) % 1000000);
     smsCodes_[phone] = code;
+    smsCodeTypes_[phone] = textOf(p, "type");
     return os::Value::dict({{"a", 1}, {"b", "发送成功"}});
+  };
+  // The user centre's profile: "username"; "a" 1 with "c" {"uinfo", "coupon"}.
+  routes_["sdkhome/index"] = [this](const Request& request) {
+    const Account* account = findAccount(textOf(request.parameters, "username"));
+    if (!account) return os::Value::dict({{"a", 0}, {"b", "用户不存在"}});
+    return os::Value::dict({{"a", 1}, {"b", "获取成功"}, {"c", userCentreProfile(*account)}});
+  };
+  // Phone binding: "username", "tel", "newcode" (the tel's last code, type "4").
+  routes_["Sdkhome/bdtel"] = [this](const Request& request) {
+    const auto& p = request.parameters;
+    Account* account = findAccount(textOf(p, "username"));
+    if (!account) return os::Value::dict({{"a", 0}, {"b", "用户不存在"}});
+    const std::string tel = textOf(p, "tel");
+    if (!takeSMSCode(tel, textOf(p, "newcode"), "4")) {
+      return os::Value::dict({{"a", 0}, {"b", "验证码错误"}});
+    }
+    account->phone = tel;
+    return os::Value::dict({{"a", 1}, {"b", "绑定成功"}});
+  };
+  // Unbinding: "username", "code" (the bound phone's last code, type "7").
+  routes_["Sdkhome/jiebang"] = [this](const Request& request) {
+    const auto& p = request.parameters;
+    Account* account = findAccount(textOf(p, "username"));
+    if (!account || account->phone.empty()) {
+      return os::Value::dict({{"a", 0}, {"b", "未绑定手机号"}});
+    }
+    if (!takeSMSCode(account->phone, textOf(p, "code"), "7")) {
+      return os::Value::dict({{"a", 0}, {"b", "验证码错误"}});
+    }
+    account->phone.clear();
+    return os::Value::dict({{"a", 1}, {"b", "解绑成功"}});
+  };
+  // Password reset: "phone", "yzm" (its last code, type "5"), "password";
+  // the account is the one the phone is bound to.
+  routes_["Sdkhome/forgetpassword"] = [this](const Request& request) {
+    const auto& p = request.parameters;
+    const std::string phone = textOf(p, "phone");
+    Account* account = findAccountByPhone(phone);
+    if (!account) return os::Value::dict({{"a", 0}, {"b", "该手机号未绑定账号"}});
+    if (!takeSMSCode(phone, textOf(p, "yzm"), "5")) {
+      return os::Value::dict({{"a", 0}, {"b", "验证码错误"}});
+    }
+    account->password = textOf(p, "password");
+    return os::Value::dict({{"a", 1}, {"b", "密码修改成功"}});
   };
   // Registration: "z" name, "b" password.
   routes_["login/register"] = [this](const Request& request) {
@@ -575,6 +622,67 @@ bool isPagePath(const std::string& path) {
 void PlatformAPIServer::setLedger(std::string_view account, Ledger ledger) {
   std::lock_guard<std::mutex> lock(stateMutex_);
   ledgers_[std::string(account)] = std::move(ledger);
+}
+
+bool PlatformAPIServer::takeSMSCode(const std::string& phone, const std::string& code,
+                                    const std::string& type) {
+  auto sent = smsCodes_.find(phone);
+  auto sentType = smsCodeTypes_.find(phone);
+  if (phone.empty() || code.empty() || sent == smsCodes_.end() || sent->second != code ||
+      sentType == smsCodeTypes_.end() || sentType->second != type) {
+    return false;
+  }
+  smsCodes_.erase(sent);
+  smsCodeTypes_.erase(sentType);
+  return true;
+}
+
+os::Value PlatformAPIServer::userCentreProfile(const Account& account) const {
+  auto found = ledgers_.find(account.name);
+  const Ledger ledger = found == ledgers_.end() ? Ledger() : found->second;
+  double couponMoney = 0;
+  for (const auto& coupon : ledger.coupons) couponMoney += coupon.couponMoney.doubleValue();
+  const std::string masked = account.phone.size() == 11
+                                 ? account.phone.substr(0, 3) + "****" + account.phone.substr(7)
+                                 : account.phone;
+  os::Value uinfo = os::Value::dict({{"avatar", account.avatar},
+                                     {"vippic", account.vipPic},
+                                     {"paypic", account.payPic},
+                                     {"nicename", account.nickname},
+                                     {"user_login", account.name},
+                                     {"money", ledger.platformCurrency},
+                                     {"djq", ledger.vouchers},
+                                     {"starcoin", ledger.starCoins},
+                                     {"ismobile", account.phone.empty() ? 0 : 1},
+                                     {"mobile", masked},
+                                     {"id_card", account.realNameStatus == "1" ? 1 : 0},
+                                     {"weidu", account.unreadMessages}});
+  os::Value coupon = os::Value::dict(
+      {{"money", couponMoney}, {"count", static_cast<long long>(ledger.coupons.size())}});
+  return os::Value::dict({{"uinfo", uinfo}, {"coupon", coupon}});
+}
+
+std::optional<ScriptedJSONServer::Reply> PlatformAPIServer::userCentrePage(
+    const std::string& apiPath, const os::testing::HttpRequestRecord& request) {
+  auto query = [&](const char* key) {
+    auto it = request.queryItems.find(key);
+    return it == request.queryItems.end() ? std::string() : it->second;
+  };
+  if (apiPath == kTasksPath) {
+    const std::string text = "username=" + query("username") + "&appkey=" + kTasksAppKey +
+                             "&logintime=" + query("logintime");
+    if (os::crypto::md5Hex(os::crypto::ByteView(text)) != query("sign")) {
+      return Reply::raw(pageHTML("签名错误", "<h1>签名错误</h1>"), 403, "text/html");
+    }
+    return Reply::raw(pageHTML("任务中心", "<h1>任务中心</h1><p>" + query("username") + "</p>"));
+  }
+  if (apiPath == kCustomerServicePath) {
+    return Reply::raw(pageHTML("客服中心", "<h1>客服中心</h1><p>" + query("username") + "</p>"));
+  }
+  if (apiPath == kTitleLevelsPath) {
+    return Reply::raw(pageHTML("用户头衔等级说明", "<h1>用户头衔等级说明</h1>"));
+  }
+  return std::nullopt;
 }
 
 PlatformAPIServer::Ledger PlatformAPIServer::ledger(std::string_view account) const {

@@ -18,7 +18,8 @@
 // unscripted account paths as the platform's account server does, over its own
 // state: accounts (name, password, phone, real-name flags, sub-accounts),
 // SMS codes a test can read, registration, name proposals, a login notice,
-// role reports and the online-time heartbeat, answered in the reply keys of
+// role reports, the online-time heartbeat, the user centre's profile, phone
+// binding and password reset, answered in the reply keys of
 // the platform API (see the route table in the source), and the two pages
 // "Agreement/xieyi" and "Agreement/Information2". Routes are one table of
 // API path -> handler of the decoded parameters (addRoute), so further paths
@@ -83,6 +84,13 @@ class PlatformAPIServer : public ScriptedJSONServer {
     std::vector<SubAccount> subAccounts;
     std::string lastSubAccount;   // username of the last pick ("lasttime")
     bool playTimeUsedUp = false;  // the heartbeat answers -2
+    // The user centre's profile ("sdkhome/index"): the nickname, picture
+    // addresses (an ImageServer's in use; "" for none) and unread messages.
+    std::string nickname;
+    std::string avatar;
+    std::string vipPic;
+    std::string payPic;
+    int unreadMessages = 0;
   };
   struct Notice {
     std::string id;
@@ -105,6 +113,15 @@ class PlatformAPIServer : public ScriptedJSONServer {
   // The HTML of the two agreement pages ("Agreement/xieyi", "Agreement/Information2").
   static constexpr const char* kAgreementPath = "Agreement/xieyi";
   static constexpr const char* kAntiAddictionPath = "Agreement/Information2";
+  // The user centre's pages: the tasks page (answered 403 unless its "sign"
+  // is the MD5 of "username=<username>&appkey=oyddcta@!cgf&logintime=<logintime>"
+  // over its query values), the customer-service page and the title-level
+  // explanation. Each page's title names it; the tasks page and the
+  // customer-service page show the user name of their query.
+  static constexpr const char* kTasksPath = "Agreement/rw";
+  static constexpr const char* kCustomerServicePath = "sdkservicesdk/sdk_kefu_index";
+  static constexpr const char* kTitleLevelsPath = "Agreement/tx";
+  static constexpr const char* kTasksAppKey = "oyddcta@!cgf";
 
   // --- the pay server's state (any thread) -------------------------------------
   // Made as the account server, the stand-in also answers the pay paths over
@@ -210,12 +227,19 @@ class PlatformAPIServer : public ScriptedJSONServer {
   Account* findAccountByPhone(std::string_view phone);
   os::Value loginReply(Account& account, const char* message);
   os::Value subAccountList(const Account& account) const;
+  // The last SMS code of the phone when it is the code given and of the
+  // type; it is used up.
+  bool takeSMSCode(const std::string& phone, const std::string& code, const std::string& type);
+  os::Value userCentreProfile(const Account& account) const;
+  std::optional<Reply> userCentrePage(const std::string& apiPath,
+                                      const os::testing::HttpRequestRecord& request);
 
   mutable std::mutex stateMutex_;
   std::map<std::string, Handler> routes_;
   std::vector<Account> accounts_;
   std::map<std::string, std::string> tokens_;
   std::map<std::string, std::string> smsCodes_;
+  std::map<std::string, std::string> smsCodeTypes_;  // phone -> type of its last code
   std::optional<Notice> notice_;
   std::vector<std::string> proposals_;
   std::string headImage_;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "os/crypto/Base64.h"
+#include "os/crypto/Digest.h"
 #include "os/foundation/JSONSerialization.h"
 #include "os/net/HTTPURLResponse.h"
 #include "os/net/URLConnection.h"
@@ -293,6 +294,62 @@ TEST(PlatformAPIServer, RealNameNoticeSubAccountsHeartbeatAndPages) {
     ASSERT_TRUE(data);
     EXPECT_NE(os::stringFromData(*data).find("<html>"), std::string::npos);
   }
+}
+
+TEST(PlatformAPIServer, UserCentreProfilePhoneCodesOfTheirTypeAndPages) {
+  using os::Value;
+  PlatformAPIServer server(PlatformAPIServer::Role::AccountServer);
+  ASSERT_TRUE(server.start());
+  PlatformAPIServer::Account player;
+  player.name = "p1";
+  player.password = "old";
+  player.nickname = "阿星";
+  server.addAccount(player);
+  const Value profile = call(server, "sdkhome/index", Value::dict({{"username", "p1"}}));
+  EXPECT_EQ(profile["a"], Value(1));
+  EXPECT_EQ(profile["c"]["uinfo"]["nicename"], Value("阿星"));
+  EXPECT_EQ(profile["c"]["uinfo"]["ismobile"], Value(0));
+
+  // Binding takes only the last code of type "4" sent to the number.
+  const std::string phone = "13800001111";
+  auto code = [&](const char* type) {
+    callForm(server, "Sdkhome/yzm", std::string("sj=") + phone + "&username=p1&type=" + type);
+    return *server.smsCode(phone);
+  };
+  const std::string resetCode = code("5");
+  auto bind = [&](const std::string& c) {
+    return call(server, "Sdkhome/bdtel",
+                Value::dict({{"username", "p1"}, {"tel", phone}, {"newcode", c}}))["a"];
+  };
+  EXPECT_EQ(bind(resetCode), Value(0));
+  EXPECT_EQ(bind(code("4")), Value(1));
+  EXPECT_EQ(server.account("p1")->phone, phone);
+  // The reset finds the account by the phone.
+  EXPECT_EQ(call(server, "Sdkhome/forgetpassword",
+                 Value::dict({{"phone", phone}, {"yzm", code("5")}, {"password", "new"}}))["a"],
+            Value(1));
+  EXPECT_EQ(server.account("p1")->password, "new");
+  // Unbinding: a type "7" code goes to the bound phone.
+  callForm(server, "Sdkhome/yzm", "sj=&username=p1&type=7");
+  EXPECT_EQ(call(server, "Sdkhome/jiebang",
+                 Value::dict({{"username", "p1"}, {"code", *server.smsCode(phone)}}))["a"],
+            Value(1));
+  EXPECT_EQ(server.account("p1")->phone, "");
+
+  // The tasks page checks its sign.
+  auto get = [&](const std::string& pathAndQuery) {
+    os::net::URLRequest request(os::URL::parse(server.apiBaseURL() + pathAndQuery));
+    os::net::URLResponsePtr response;
+    os::ErrorPtr error;
+    os::net::URLConnection::sendSynchronousRequest(request, &response, &error);
+    auto http = std::dynamic_pointer_cast<os::net::HTTPURLResponse>(response);
+    return http ? static_cast<int>(http->statusCode()) : 0;
+  };
+  const std::string sign = os::crypto::md5Hex("username=p1&appkey=oyddcta@!cgf&logintime=42");
+  EXPECT_EQ(get("Agreement/rw?username=p1&logintime=42&sign=" + sign), 200);
+  EXPECT_EQ(get("Agreement/rw?username=p1&logintime=43&sign=" + sign), 403);
+  EXPECT_EQ(get("sdkservicesdk/sdk_kefu_index?username=p1"), 200);
+  EXPECT_EQ(get("Agreement/tx"), 200);
 }
 
 TEST(PlatformAPIServer, FaultedRequestsAreRecordedAndRoutesExtend) {

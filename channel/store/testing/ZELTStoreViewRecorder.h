@@ -26,9 +26,9 @@ struct ZELTRecordingNoticeView : VORNNoticeView {
   void show() override { ++shows; }
 };
 
-struct ZELTRecordingTimePopView : ZELTTimePopView {
+struct ZELTRecordingTimePopView : ZELTTimePopViewInterface {
   std::shared_ptr<os::ui::View> banner = std::make_shared<os::ui::View>(
-      os::ui::Rect(0, 0, ZELTTimePopView::kWidth, ZELTTimePopView::kHeight));
+      os::ui::Rect(0, 0, ZELTTimePopViewInterface::kWidth, ZELTTimePopViewInterface::kHeight));
   std::shared_ptr<os::ui::Label> label = [] {
     auto l = std::make_shared<os::ui::Label>();
     l->setText("5秒后自动关闭");
@@ -82,7 +82,7 @@ struct ZELTRecordingGMShopView : ZELTGMShopView {
   }
 };
 
-struct ZELTRecordingLevelPopView : ZELTLevelPopView {
+struct ZELTRecordingLevelPopView : ZELTLevelPopViewInterface {
   std::string adPic, items;
   std::function<void()> closeBlock;
   int shows = 0;
@@ -138,13 +138,13 @@ class ZELTStoreViewRecorder : public ZELTStoreViewFactory {
   std::vector<std::shared_ptr<ZELTRecordingLuckyPlayerView>> luckyPlayers;
 
   std::shared_ptr<VORNNoticeView> makeNoticeView() override { return add(notices); }
-  std::shared_ptr<ZELTTimePopView> makeTimePopView() override { return add(timePops); }
+  std::shared_ptr<ZELTTimePopViewInterface> makeTimePopView() override { return add(timePops); }
   std::shared_ptr<ZELTGMShopView> makeGMShopView(ZELTStoreLayout layout) override {
     auto view = add(gmShops);
     view->layout = layout;
     return view;
   }
-  std::shared_ptr<ZELTLevelPopView> makeLevelPopView() override { return add(levelPops); }
+  std::shared_ptr<ZELTLevelPopViewInterface> makeLevelPopView() override { return add(levelPops); }
   std::shared_ptr<ZELTResourceHallView> makeResourceHallView(ZELTStoreLayout layout) override {
     auto view = add(resourceHalls);
     view->layout = layout;

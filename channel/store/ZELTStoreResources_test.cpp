@@ -1,0 +1,62 @@
+#include "channel/store/ZELTStoreResources.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "channel/store/StoreTestSupport_test.h"
+#include "os/dispatch/Queue.h"
+
+namespace {
+
+using store_testing::plist;
+using store_testing::StoreTest;
+
+class ZELTStoreResourcesTest : public StoreTest {};
+
+TEST_F(ZELTStoreResourcesTest, ThePropertyListIsReadAtEachUse) {
+  EXPECT_EQ(ZELTStoreResources::plistText("game_id"), "1001");
+  EXPECT_EQ(ZELTStoreResources::plistText("openRecharge"), "(null)");
+  env_.write(
+      "Bundle/ZELTPLIST.plist",
+      plist("<key>game_id</key><integer>7</integer><key>openRecharge</key><string>1</string>"));
+  EXPECT_EQ(ZELTStoreResources::plistText("game_id"), "7");
+  EXPECT_EQ(ZELTStoreResources::plistText("openRecharge"), "1");
+  env_.write("Bundle/ZELTPLIST.plist", "not a property list");
+  EXPECT_EQ(ZELTStoreResources::plistText("game_id"), "(null)");
+}
+
+TEST_F(ZELTStoreResourcesTest, ArtworkComesFromTheLightBundle) {
+  EXPECT_TRUE(isArtwork(ZELTStoreResources::bundleImage("fixbtnbg"), "fixbtnbg"));
+  EXPECT_EQ(ZELTStoreResources::bundleImage("nothere"), nullptr);
+  env_.write("Bundle/ZELTLight.bundle/timepopbg.gif", "GIF89a");
+  EXPECT_EQ(ZELTStoreResources::bundleData("timepopbg", "gif"), os::dataFromString("GIF89a"));
+  EXPECT_FALSE(ZELTStoreResources::bundleData("timepopbg", "png"));
+}
+
+TEST_F(ZELTStoreResourcesTest, ARemoteIconIsReadInTheBackgroundAndSetOnMain) {
+  auto view = std::make_shared<os::ui::ImageView>();
+  ZELTStoreResources::loadRemoteIcon(view, os::Value(game_.iconURL("gem")));
+  EXPECT_EQ(view->image(), nullptr);  // nothing before the read ends
+  ASSERT_TRUE(waitFor([&] { return view->image() != nullptr; }));
+  EXPECT_TRUE(isArtwork(view->image(), "gem"));
+}
+
+TEST_F(ZELTStoreResourcesTest, AnIconThatCannotBeReadLeavesTheViewEmpty) {
+  const std::string addresses[] = {game_.url("icons/missing.jpg"), "", "(null)",
+                                   game_.url("menu/new")};
+  for (const auto& address : addresses) {
+    SCOPED_TRACE(address);
+    auto view = std::make_shared<os::ui::ImageView>(ZELTStoreResources::bundleImage("arrow"));
+    bool done = false;
+    ZELTStoreResources::readRemote(os::Value(address),
+                                   [&](std::optional<os::Data>) { done = true; });
+    ZELTStoreResources::loadRemoteIcon(view, os::Value(address));
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    os::testing::runUntilIdle();
+    EXPECT_TRUE(waitFor([&] { return view->image() == nullptr; }));
+  }
+}
+
+}  // namespace

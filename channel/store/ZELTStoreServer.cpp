@@ -1,0 +1,62 @@
+#include "channel/store/ZELTStoreServer.h"
+
+#include "channel/ZELTDataFormat.h"
+#include "channel/ZELTNetworkManager.h"
+#include "channel/ZELTProgressHUD.h"
+#include "channel/ZELTServerConfig.h"
+#include "channel/store/ZELTStoreNotifications.h"
+#include "os/base/Describe.h"
+#include "os/foundation/NotificationCenter.h"
+
+void ZELTStoreServer::get(const std::string& pathAndQuery, ReplyBlock reply) {
+  ZELTNetworkManager::getWithURL(
+      ZELTServerConfig::sharedInstance().channelGameURL(pathAndQuery), os::Value(),
+      [reply = std::move(reply)](const os::Value& object) {
+        if (reply) reply(object);
+      },
+      nullptr);
+}
+
+void ZELTStoreServer::post(const std::string& path, const os::Value& fields, ReplyBlock reply) {
+  ZELTNetworkManager::PostWithURL(
+      ZELTServerConfig::sharedInstance().channelGameURL(path), fields,
+      [reply = std::move(reply)](const os::Value& object) {
+        if (reply) reply(object);
+      },
+      nullptr);
+}
+
+bool ZELTStoreServer::isAccepted(const os::Value& reply) {
+  return os::describe(reply["status"]) == "200";
+}
+
+void ZELTStoreServer::showRefusal(const os::Value& reply) {
+  ZELTProgressHUD::showErrorWithStatus(os::Value(os::describe(reply["msg"])));
+}
+
+std::string ZELTStoreServer::randomText() { return ZELTDataFormat::ZELTMD5GetRandomStr(); }
+
+std::string ZELTStoreServer::sign(const std::vector<std::string>& fields,
+                                  const std::string& random) {
+  std::string text;
+  for (const auto& field : fields) text += field;
+  text += random;
+  text += kStoreKey;
+  return ZELTDataFormat::ZELTMD5WithNSString(text);
+}
+
+os::Value ZELTStoreServer::orderNotice(const os::Value& goodName, const os::Value& goodId,
+                                       const os::Value& reply, const os::Value& money) {
+  const os::Value data = reply["data"];
+  // A value the model lacks is noticed as the text the purchase sent for it.
+  auto stored = [](const os::Value& v) { return v.isNil() ? os::Value("(null)") : v; };
+  return os::Value::dict({{kZELTStoreOrderGoodName, stored(goodName)},
+                          {kZELTStoreOrderGoodId, stored(goodId)},
+                          {kZELTStoreOrderOrderId, os::describe(data["order_id"])},
+                          {kZELTStoreOrderRemark, os::describe(data["remark"])},
+                          {kZELTStoreOrderMoney, stored(money)}});
+}
+
+void ZELTStoreServer::postOrderNotice(const char* notificationName, const os::Value& notice) {
+  os::foundation::NotificationCenter::defaultCenter().post(notificationName, notice);
+}

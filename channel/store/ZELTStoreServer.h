@@ -1,0 +1,54 @@
+// ZELTStoreServer: how the store screens talk to the channel game server.
+//
+// Loads are GETs of a whole address (base address, path and query; values
+// written as their "%@" texts, "(null)" when absent): the reply arrives on
+// the main queue. Purchases are POSTs of a form to base address and path:
+// the reply arrives on the channel session's queue, where only the HUD and
+// the order notice may be touched. Failure blocks of the store screens do
+// nothing (the client shows its own HUD for a failed POST), so none is taken.
+//
+// A reply is accepted when the "%@" text of its "status" is "200" (the number
+// 200 and the text "200" alike; a missing status is refused). A refusal of a
+// request the player started shows the error HUD with the "%@" text of
+// "msg" ("(null)" without one); a refused load stays silent.
+//
+// Signing: every purchase sends a new "random" (five digits) and "sign", the
+// lower-case hexadecimal MD5 of its sign fields' texts in the order the
+// endpoint gives, then random, then the store key, without separators.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "os/base/Value.h"
+
+class ZELTStoreServer {
+ public:
+  using ReplyBlock = std::function<void(const os::Value& reply)>;
+
+  // The key every purchase signature ends with.
+  static constexpr const char* kStoreKey = "5f3c9e1a7b2d4086c1e8f0a3b6d9c274";
+
+  // GET of the channel game server's base address followed by pathAndQuery.
+  static void get(const std::string& pathAndQuery, ReplyBlock reply);
+  // POST of the form fields (a dictionary of texts) to base address + path.
+  static void post(const std::string& path, const os::Value& fields, ReplyBlock reply);
+
+  static bool isAccepted(const os::Value& reply);
+  // The error HUD with the reply's "msg". Any queue.
+  static void showRefusal(const os::Value& reply);
+
+  // A new "random" text.
+  static std::string randomText();
+  // The "sign" of the field texts (in signing order) and the random text.
+  static std::string sign(const std::vector<std::string>& fields, const std::string& random);
+
+  // The store order notice: good name, id and money as the model holds them
+  // ("(null)" for a missing one), order id and remark the "%@" texts of the
+  // reply's "data".
+  static os::Value orderNotice(const os::Value& goodName, const os::Value& goodId,
+                               const os::Value& reply, const os::Value& money);
+  // Posts the notification with the notice, on the calling queue.
+  static void postOrderNotice(const char* notificationName, const os::Value& notice);
+};

@@ -1,0 +1,127 @@
+#include "channel/store/ZELTStoreServer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "channel/store/StoreTestSupport_test.h"
+#include "channel/store/ZELTStoreNotifications.h"
+#include "os/base/Describe.h"
+#include "os/crypto/Digest.h"
+#include "os/dispatch/Queue.h"
+
+namespace {
+
+using os::Value;
+using store_testing::StoreTest;
+
+class ZELTStoreServerTest : public StoreTest {};
+
+TEST_F(ZELTStoreServerTest, AReplyIsAcceptedWhenItsStatusReads200) {
+  const std::pair<Value, bool> cases[] = {
+      {Value::dict({{"status", 200}}), true},
+      {Value::dict({{"status", "200"}}), true},
+      {Value::dict({{"msg", "ok"}}), false},
+      {Value::dict({{"status", "500"}}), false},
+      {Value(), false},
+  };
+  for (const auto& [reply, accepted] : cases) {
+    SCOPED_TRACE(os::describe(reply));
+    EXPECT_EQ(ZELTStoreServer::isAccepted(reply), accepted);
+  }
+}
+
+TEST_F(ZELTStoreServerTest, ARefusalShowsTheServersMessageOrNull) {
+  ZELTStoreServer::showRefusal(Value::dict({{"status", "500"}, {"msg", "库存不足"}}));
+  EXPECT_TRUE(waitForHUD("库存不足"));
+  ZELTStoreServer::showRefusal(Value::dict({{"status", "500"}}));
+  EXPECT_TRUE(waitForHUD("(null)"));
+}
+
+TEST_F(ZELTStoreServerTest, TheSignIsTheMD5OfTheFieldsRandomAndStoreKey) {
+  const std::string key = "5f3c9e1a7b2d4086c1e8f0a3b6d9c274";
+  EXPECT_EQ(ZELTStoreServer::kStoreKey, key);
+  EXPECT_EQ(ZELTStoreServer::sign({"u1", "g1", "(null)", "42"}, "12345"),
+            os::crypto::md5Hex("u1g1(null)4212345" + key));
+  EXPECT_EQ(ZELTStoreServer::sign({}, "10000"), os::crypto::md5Hex("10000" + key));
+  // Two purchases, two randoms (a repeat has a chance of 1 in 90000).
+  const std::string a = ZELTStoreServer::randomText(), b = ZELTStoreServer::randomText();
+  EXPECT_EQ(a.size(), 5u);
+  EXPECT_NE(a, b);
+  EXPECT_NE(ZELTStoreServer::sign({"42"}, a), ZELTStoreServer::sign({"42"}, b));
+}
+
+TEST_F(ZELTStoreServerTest, AGetSendsTheWholeAddressAndRepliesOnMain) {
+  std::atomic<bool> onMain{false};
+  Value reply;
+  ZELTStoreServer::get("levelstore/goodsnew?server_id=(null)&level=30", [&](const Value& r) {
+    onMain = os::dispatch::isMainThread();
+    reply = r;
+  });
+  ASSERT_TRUE(waitFor([&] { return !reply.isNil(); }));
+  EXPECT_TRUE(onMain);
+  EXPECT_TRUE(ZELTStoreServer::isAccepted(reply));
+  auto request = game_.lastRequestTo("levelstore/goodsnew");
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->method, "GET");
+  EXPECT_EQ(request->queryItems.at("server_id"), "(null)");
+  EXPECT_EQ(request->queryItems.at("level"), "30");
+}
+
+TEST_F(ZELTStoreServerTest, APostSendsTheFormAndRepliesOnTheSessionQueue) {
+  const std::string random = "12345";
+  const std::map<std::string, std::string> form = {{"super_user_id", "u1"}, {"game_id", "g1"},
+                                                   {"service_id", "s1"},    {"role_id", "r1"},
+                                                   {"good_id", "42"},       {"random", random}};
+  std::atomic<bool> done{false}, onMain{true};
+  std::mutex mutex;
+  Value reply;
+  ZELTStoreServer::post(
+      "charge/levelorder",
+      Value::dict({{"super_user_id", "u1"},
+                   {"game_id", "g1"},
+                   {"service_id", "s1"},
+                   {"role_id", "r1"},
+                   {"good_id", "42"},
+                   {"random", random},
+                   {"sign", ZELTStoreServer::sign({"u1", "g1", "s1", "r1", "42"}, random)}}),
+      [&](const Value& r) {
+        std::lock_guard lock(mutex);
+        onMain = os::dispatch::isMainThread();
+        reply = r;
+        done = true;
+      });
+  ASSERT_TRUE(waitFor([&] { return done.load(); }));
+  std::lock_guard lock(mutex);
+  EXPECT_FALSE(onMain);
+  EXPECT_TRUE(ZELTStoreServer::isAccepted(reply)) << os::describe(reply);
+  EXPECT_EQ(ChannelGameServer::orderSign("charge/levelorder", form),
+            game_.lastRequestTo("charge/levelorder")->form.at("sign"));
+}
+
+TEST_F(ZELTStoreServerTest, TheOrderNoticeTakesTheModelsValuesAndTheReplysOrderAndRemark) {
+  const Value reply = Value::dict(
+      {{"status", "200"}, {"data", Value::dict({{"order_id", 9001}, {"remark", "7|0|0|0|0"}})}});
+  const Value notice = ZELTStoreServer::orderNotice("等级礼包", 42, reply, "30");
+  EXPECT_EQ(os::describe(notice), os::describe(Value::dict({{"good_name", "等级礼包"},
+                                                            {"good_id", 42},
+                                                            {"order_id", "9001"},
+                                                            {"remark", "7|0|0|0|0"},
+                                                            {"money", "30"}})));
+  const Value bare = ZELTStoreServer::orderNotice(Value(), Value(), Value(), Value());
+  for (const char* key : {"good_name", "good_id", "order_id", "remark", "money"}) {
+    EXPECT_EQ(bare[key].str(), "(null)") << key;
+  }
+
+  Value heard;
+  auto token = os::foundation::NotificationCenter::defaultCenter().addObserverForName(
+      ZELTLEVELPAYNotification, nullptr, nullptr,
+      [&](const os::foundation::Notification& n) { heard = n.object; });
+  ZELTStoreServer::postOrderNotice(ZELTLEVELPAYNotification, notice);
+  EXPECT_EQ(os::describe(heard), os::describe(notice));
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#include "channel/store/ZELTStoreTexts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "os/base/Describe.h"
+#include "os/base/Value.h"
+
+namespace {
+
+// Whole seconds of a count from the server, kept where integer arithmetic
+// is defined (a year of seconds is 3.2e7; this allows some 3e8 years).
+std::int64_t wholeSeconds(double seconds) {
+  constexpr double kLimit = 1e16;
+  if (!(seconds > 0)) return 0;
+  return static_cast<std::int64_t>(std::trunc(std::min(seconds, kLimit)));
+}
+
+}  // namespace
+
+std::string ZELTStoreTexts::hoursMinutesSeconds(const std::string& totalTime) {
+  const std::int64_t seconds = std::max<std::int64_t>(os::Value(totalTime).integerValue(), 0);
+  return os::format("%@:%@:%@", os::format("%02lld", static_cast<long long>(seconds / 3600)),
+                    os::format("%02lld", static_cast<long long>((seconds % 3600) / 60)),
+                    os::format("%02lld", static_cast<long long>(seconds % 60)));
+}
+
+std::string ZELTStoreTexts::refreshCountdown(double remaining) {
+  const std::int64_t s = wholeSeconds(remaining);
+  return os::format("倒计时%d分钟%d秒", static_cast<int>((s / 60) % 60), static_cast<int>(s % 60));
+}
+
+std::string ZELTStoreTexts::paddedRemark(std::string remark) {
+  std::size_t fields = 1 + static_cast<std::size_t>(std::count(remark.begin(), remark.end(), '|'));
+  for (; fields < 5; ++fields) remark += "|0";
+  return remark;
+}

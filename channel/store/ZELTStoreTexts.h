@@ -1,0 +1,18 @@
+// ZELTStoreTexts: the texts the store screens compute from server values:
+// the level store's countdown, the time store's refresh countdown and the
+// padding of a gift pack's purchase remark. Pure functions, any thread.
+#pragma once
+
+#include <string>
+
+class ZELTStoreTexts {
+ public:
+  // HH:MM:SS of the whole seconds of a text holding a number (the fraction
+  // cut off, hours not wrapped; a text without a number reads 0).
+  static std::string hoursMinutesSeconds(const std::string& totalTime);
+  // "倒计时M分钟S秒" of the whole seconds: minutes wrap at the hour.
+  static std::string refreshCountdown(double remaining);
+  // The remark with "|0" fields appended up to five fields; five or more
+  // fields stay as they are.
+  static std::string paddedRemark(std::string remark);
+};

@@ -1,0 +1,255 @@
+#include "platform/usercenter/MVSuUserVC.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "os/base/Describe.h"
+#include "os/device/Pasteboard.h"
+#include "os/testing/UIAlerts.h"
+#include "os/ui/NavigationController.h"
+#include "platform/net/ShareVale.h"
+#include "platform/usercenter/UserCentreTestSupport_test.h"
+
+namespace {
+
+using os::Value;
+
+class MVSuUserVCTest : public UserCentreTest {
+ protected:
+  // The Mine page of a user centre just opened, with its first reply in.
+  std::shared_ptr<MVSuUserVC> openMine() {
+    auto tabBar = openUserCentre();
+    if (!tabBar) return nullptr;
+    auto nav =
+        std::dynamic_pointer_cast<os::ui::NavigationController>(tabBar->viewControllers().front());
+    auto mine = std::dynamic_pointer_cast<MVSuUserVC>(nav->viewControllers().front());
+    if (!mine || !waitFor([&] { return !mine->dic().isNil(); })) return nullptr;
+    return mine;
+  }
+  std::size_t loads() const { return server_.apiRequestCount("sdkhome/index"); }
+  // Scripts the reply, reloads and waits for its uinfo to be taken.
+  bool reload(const std::shared_ptr<MVSuUserVC>& mine, const Value& reply) {
+    server_.reply(PlatformAPIServer::route("sdkhome/index"), reply);
+    const std::size_t before = loads();
+    mine->loadData();
+    return waitFor([&] { return loads() > before && mine->dic() == reply["c"]; });
+  }
+  static std::string text(const std::weak_ptr<os::ui::Label>& label) {
+    auto l = label.lock();
+    return l ? l->text() : "<no label>";
+  }
+  static bool hidden(const std::weak_ptr<os::ui::View>& view) {
+    auto v = view.lock();
+    return !v || v->isHidden();
+  }
+  bool toastShown(const std::shared_ptr<MVSuUserVC>& mine, std::string_view message) {
+    return os::testing::findViewByText(mine->view(), message) != nullptr;
+  }
+  os::ui::ViewPtr control(const std::shared_ptr<MVSuUserVC>& mine, std::string_view id) {
+    return os::testing::findViewByAccessibilityIdentifier(mine->view(), id);
+  }
+};
+
+TEST_F(MVSuUserVCTest, ShowsTheProfileOfTheStandIn) {
+  auto account = *server_.account(kPlayer);
+  account.nickname = "小明";
+  account.phone = "13812345678";
+  account.unreadMessages = 2;
+  server_.addAccount(account);
+  PlatformAPIServer::Ledger ledger;
+  ledger.platformCurrency = 120;
+  ledger.vouchers = "8.5";
+  ledger.starCoins = "3";
+  ledger.coupons = {PlatformAPIServer::Coupon{}, PlatformAPIServer::Coupon{}};
+  server_.setLedger(kPlayer, ledger);
+
+  auto mine = openMine();
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(text(mine->nickL), "小明");
+  EXPECT_EQ(text(mine->nameL), "账号：player1");
+  EXPECT_EQ(text(mine->ptbL), "120");
+  EXPECT_EQ(text(mine->djqL), "8.5");
+  EXPECT_EQ(text(mine->xinL), "3");
+  EXPECT_EQ(text(mine->msgNumL), "2");
+  EXPECT_EQ(text(mine->couponNumL), "共2张");
+  EXPECT_EQ(mine->couponMoneyL.lock()->attributedText().string(), "￥6");
+  EXPECT_TRUE(mine->isBang());
+  EXPECT_EQ(text(mine->mobileTitleL), "更换手机号");
+  EXPECT_EQ(text(mine->mobileL), "138****5678");
+  EXPECT_EQ(text(mine->rzL), "未认证");
+  EXPECT_EQ(text(mine->versionL), "V2.71");
+  EXPECT_EQ(loads(), 1u) << "the first appearance does not reload";
+}
+
+TEST_F(MVSuUserVCTest, ReplyCases) {
+  auto mine = openMine();
+  ASSERT_NE(mine, nullptr);
+  struct Case {
+    const char* name;
+    Value c;
+    const char* nick;
+    const char* ptb;
+    bool badgeHidden;
+    const char* badge;
+    bool vipHidden;
+    double payLeft;
+  };
+  const Case cases[] = {
+      {"all there",
+       Value::dict({{"uinfo", Value::dict({{"nicename", "阿星"},
+                                           {"money", 5},
+                                           {"weidu", 3},
+                                           {"vippic", "http://127.0.0.1:9/v.png"}})},
+                    {"coupon", Value::dict({{"money", 3}, {"count", 1}})}}),
+       "阿星", "5", false, "3", false, 60},
+      {"empty texts and no unread",
+       Value::dict({{"uinfo",
+                     Value::dict({{"nicename", ""}, {"money", "0"}, {"weidu", 0}, {"vippic", ""}})},
+                    {"coupon", Value::dict()}}),
+       "昵称", "0", true, "", true, 5},
+      {"missing values", Value::dict({{"uinfo", Value::dict()}, {"coupon", Value::dict()}}), "昵称",
+       "(null)", true, "", true, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(reload(mine, Value::dict({{"a", 1}, {"b", ""}, {"c", c.c}})));
+    EXPECT_EQ(text(mine->nickL), c.nick);
+    EXPECT_EQ(text(mine->ptbL), c.ptb);
+    EXPECT_EQ(hidden(mine->msgNumL), c.badgeHidden);
+    if (!c.badgeHidden) {
+      EXPECT_EQ(text(mine->msgNumL), c.badge);
+    }
+    EXPECT_EQ(hidden(mine->vipPic), c.vipHidden);
+    EXPECT_EQ(mine->payPicLeft.lock()->constant(), c.payLeft);
+  }
+  EXPECT_EQ(text(mine->couponNumL), "共(null)张");
+  EXPECT_EQ(text(mine->mobileL), "去绑定");
+
+  // A refusal shows its message and keeps what was shown.
+  const Value kept = mine->dic();
+  server_.reply(PlatformAPIServer::route("sdkhome/index"),
+                Value::dict({{"a", 0}, {"b", "服务繁忙"}}));
+  mine->loadData();
+  ASSERT_TRUE(waitFor([&] { return toastShown(mine, "服务繁忙"); }));
+  EXPECT_EQ(mine->dic(), kept);
+  // A failed request: "服务器错误".
+  refuseConnections("sdkhome/index");
+  mine->loadData();
+  EXPECT_TRUE(waitFor([&] { return toastShown(mine, "服务器错误"); }));
+  EXPECT_EQ(mine->dic(), kept);
+}
+
+TEST_F(MVSuUserVCTest, ReloadsOnReturnAndTheBadgeFollowsReadMessages) {
+  auto account = *server_.account(kPlayer);
+  account.unreadMessages = 3;
+  server_.addAccount(account);
+  auto mine = openMine();
+  ASSERT_NE(mine, nullptr);
+  auto nav = os::ui::navigationController(*mine);
+  EXPECT_TRUE(nav->isNavigationBarHidden());
+
+  mine->goToOtherVC(11);
+  os::testing::advance(1);
+  ASSERT_EQ(pages_->calls().back(), "userMsg");
+  EXPECT_EQ(nav->topViewController(), pages_->lastMade());
+  pages_->refreshBlock()();
+  EXPECT_EQ(text(mine->msgNumL), "2");
+  EXPECT_FALSE(hidden(mine->msgNumL));
+  nav->popViewControllerAnimated(false);
+  os::testing::runUntilIdle();
+  ASSERT_TRUE(waitFor([&] { return loads() == 2; })) << "the return reloads";
+
+  // The last unread message read: the badge goes.
+  ASSERT_TRUE(reload(mine, Value::dict({{"a", 1},
+                                        {"c", Value::dict({{"uinfo", Value::dict({{"weidu", 1}})},
+                                                           {"coupon", Value::dict()}})}})));
+  mine->goToOtherVC(11);
+  pages_->refreshBlock()();
+  EXPECT_TRUE(hidden(mine->msgNumL));
+}
+
+TEST_F(MVSuUserVCTest, EntriesPushTheirPages) {
+  auto account = *server_.account(kPlayer);
+  account.avatar = "http://127.0.0.1:9/a.png";
+  server_.addAccount(account);
+  auto mine = openMine();
+  ASSERT_NE(mine, nullptr);
+  mine->goToCouponVc();
+  mine->goToPtbVc();
+  mine->goToBillVc();
+  mine->goToStarsVc();
+  mine->goToSubNameVC();
+  mine->goToOtherVC(13);
+  mine->goToOtherVC(99);
+  EXPECT_EQ(pages_->calls(),
+            (std::vector<std::string>{"welfare", "strategy", "coupon", "bill isPtb=1 isStars=0",
+                                      "bill isPtb=0 isStars=0", "bill isPtb=0 isStars=1",
+                                      "subName http://127.0.0.1:9/a.png", "order", "order"}));
+  // The sub-accounts page reaches the logout relay through the Mine page.
+  int logouts = 0;
+  mine->logoutBlock = [&] { ++logouts; };
+  pages_->subNameLogoutBlock()();
+  EXPECT_EQ(logouts, 1);
+
+  // The title-level page is a web page over this one.
+  auto nav = os::ui::navigationController(*mine);
+  os::testing::advance(1);
+  nav->popToRootViewControllerAnimated(false);
+  os::testing::advance(1);
+  mine->goToWebVc();
+  os::testing::advance(1);
+  auto top = std::dynamic_pointer_cast<MVSuWebVC>(nav->topViewController());
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->name, "用户头衔等级说明");
+  EXPECT_EQ(top->url, server_.apiBaseURL() + "Agreement/tx");
+  EXPECT_TRUE(top->isShowSuperVc);
+
+  // Without a game-box address, tag 10 opens nothing and pushes nothing.
+  const auto depth = nav->viewControllers().size();
+  mine->goToOtherVC(10);
+  os::testing::advance(1);
+  EXPECT_EQ(nav->viewControllers().size(), depth);
+}
+
+TEST_F(MVSuUserVCTest, SwitchesAndCopy) {
+  auto mine = openMine();
+  ASSERT_NE(mine, nullptr);
+  auto autoLogin = mine->autoLoginBtn.lock();
+  ASSERT_TRUE(autoLogin->isSelected());
+  ASSERT_TRUE(os::testing::tap(control(mine, "MVSuUserVC.autoLogin")));
+  EXPECT_FALSE(autoLogin->isSelected());
+  // Kept across a relaunch (a new session store reads the defaults).
+  ShareVale::distroyInstance();
+  EXPECT_TRUE(ShareVale::sharedInstance().isNotAutoLogin());
+
+  // The floating button: off after "确定", and on again only in the switch.
+  auto suspend = mine->suspendStatusBtn.lock();
+  ASSERT_TRUE(suspend->isSelected());
+  ASSERT_TRUE(os::testing::tap(control(mine, "MVSuUserVC.floatingButton")));
+  os::testing::advance(1);
+  EXPECT_EQ(os::testing::alertTitle(), "温馨提示");
+  ASSERT_TRUE(os::testing::tapAlertAction("确定"));
+  os::testing::advance(1);
+  EXPECT_FALSE(suspend->isSelected());
+  EXPECT_TRUE(ShareVale::sharedInstance().isHideSuspend);
+  ASSERT_TRUE(os::testing::tap(control(mine, "MVSuUserVC.floatingButton")));
+  EXPECT_TRUE(suspend->isSelected());
+  EXPECT_TRUE(ShareVale::sharedInstance().isHideSuspend);
+  mine->goBack();
+  os::testing::advance(1);
+  EXPECT_EQ(os::ui::presentedViewController(*root_), nullptr);
+  EXPECT_TRUE(ROZHelperBtn::shared()->isHidden());
+}
+
+TEST_F(MVSuUserVCTest, CopyPutsTheAccountOnThePasteboardThenToasts) {
+  auto mine = openMine();
+  ASSERT_NE(mine, nullptr);
+  ASSERT_TRUE(os::testing::tap(control(mine, "MVSuUserVC.copy")));
+  EXPECT_EQ(os::device::Pasteboard::generalPasteboard()->string(), "player1");
+  EXPECT_FALSE(toastShown(mine, "账号复制成功"));
+  os::testing::advance(0.1);
+  EXPECT_TRUE(toastShown(mine, "账号复制成功"));
+}
+
+}  // namespace

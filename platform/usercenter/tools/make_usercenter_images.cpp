@@ -1,0 +1,112 @@
+// Draws the floating button's and the user-centre tab bar's images of the
+// platform resource bundle ZURAR.bundle into a folder (all at scale 2, "@2x"):
+//   mv_suIcon_right     the button docked right: a purple disc in the left
+//                       (visible) half of 60 x 90
+//   mv_suIcon_left      docked left: the disc in the right half
+//   mv_suIcon_center    dragged: the disc in the middle
+//   mv_tabbar_<n>0/1    the five tab icons (one .. five), grey when not
+//                       chosen and blue ("#4988FD") when chosen: a person,
+//                       a gift, a check list, a book and a speech bubble
+//
+//   make_usercenter_images BUNDLE_FOLDER
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "os/graphics/Color.h"
+#include "os/graphics/Context.h"
+#include "os/graphics/PNGFile.h"
+
+namespace {
+
+namespace g = os::graphics;
+
+g::Color rgb(int r, int gr, int b) {
+  return g::Color::colorWithRed(r / 255.0, gr / 255.0, b / 255.0);
+}
+
+bool drawPNG(const std::string& path, g::Size size, const std::function<void(g::Context&)>& draw) {
+  return g::drawPNGFile(path, size, 2, draw, "make_usercenter_images");
+}
+
+// The button's mark: a purple disc with a white ring, centred at x.
+void buttonMark(g::Context& c, double x) {
+  c.setFillColor(rgb(96, 54, 231));
+  c.fillEllipseInRect(g::Rect{x - 14, 31, 28, 28});
+  c.setStrokeColor(g::Color::whiteColor());
+  c.setLineWidth(2);
+  c.strokeEllipseInRect(g::Rect{x - 7, 38, 14, 14});
+}
+
+void person(g::Context& c, const g::Color& color) {
+  c.setFillColor(color);
+  c.fillEllipseInRect(g::Rect{8, 2, 8, 8});
+  c.fillEllipseInRect(g::Rect{4, 12, 16, 14});
+}
+
+void gift(g::Context& c, const g::Color& color) {
+  c.setFillColor(color);
+  c.fillRect(g::Rect{3, 9, 18, 4});
+  c.fillRect(g::Rect{5, 13, 14, 9});
+  c.setFillColor(g::Color::whiteColor());
+  c.fillRect(g::Rect{11, 9, 2, 13});
+}
+
+void checkList(g::Context& c, const g::Color& color) {
+  c.setFillColor(color);
+  for (int i = 0; i < 3; ++i) {
+    c.fillRect(g::Rect{4, 4.0 + i * 6, 3, 3});
+    c.fillRect(g::Rect{9, 4.0 + i * 6, 11, 3});
+  }
+}
+
+void book(g::Context& c, const g::Color& color) {
+  c.setFillColor(color);
+  c.fillRect(g::Rect{3, 4, 8, 16});
+  c.fillRect(g::Rect{13, 4, 8, 16});
+}
+
+void bubble(g::Context& c, const g::Color& color) {
+  c.setFillColor(color);
+  c.fillEllipseInRect(g::Rect{2, 3, 20, 15});
+  c.beginPath();
+  c.moveToPoint(6, 15);
+  c.addLineToPoint(5, 22);
+  c.addLineToPoint(11, 17);
+  c.closePath();
+  c.fillPath();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_usercenter_images BUNDLE_FOLDER\n");
+    return 2;
+  }
+  const std::string dir = std::string(argv[1]) + "/";
+  bool ok = true;
+  ok =
+      drawPNG(dir + "mv_suIcon_right@2x.png", {60, 90}, [](g::Context& c) { buttonMark(c, 15); }) &&
+      ok;
+  ok = drawPNG(dir + "mv_suIcon_left@2x.png", {60, 90}, [](g::Context& c) { buttonMark(c, 45); }) &&
+       ok;
+  ok = drawPNG(dir + "mv_suIcon_center@2x.png", {60, 90},
+               [](g::Context& c) { buttonMark(c, 30); }) &&
+       ok;
+  using Icon = void (*)(g::Context&, const g::Color&);
+  const struct {
+    const char* name;
+    Icon draw;
+  } tabs[] = {
+      {"one", person}, {"two", gift}, {"three", checkList}, {"four", book}, {"five", bubble}};
+  const g::Color colors[] = {rgb(153, 153, 153), rgb(73, 136, 253)};
+  for (const auto& tab : tabs) {
+    for (int selected = 0; selected < 2; ++selected) {
+      const std::string path = dir + "mv_tabbar_" + tab.name + std::to_string(selected) + "@2x.png";
+      const g::Color color = colors[selected];
+      ok = drawPNG(path, {24, 24}, [&](g::Context& c) { tab.draw(c, color); }) && ok;
+    }
+  }
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,293 @@
+// The floating button and the user centre end to end, no doubles: the page's
+// "login" goes through the channel core, the platform facade and the real
+// login window to the platform API stand-in; the real floating button then
+// shows, docks, opens the user centre, whose Mine page and forms talk to the
+// same stand-in, and its logout travels back to the page as
+// "clientlogout". The heartbeat runs on the manual clock.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "os/base/Describe.h"
+#include "os/dispatch/Testing.h"
+#include "os/foundation/Environment.h"
+#include "os/foundation/UserDefaults.h"
+#include "os/testing/UI.h"
+#include "os/testing/UIInput.h"
+#include "os/ui/NavigationController.h"
+#include "os/ui/Presentation.h"
+#include "platform/account/MVGameOverView.h"
+#include "platform/account/MVLoginVC.h"
+#include "platform/net/MVEndpointTable.h"
+#include "platform/net/ShareVale.h"
+#include "platform/ui/ROZWindowManager.h"
+#include "platform/usercenter/MVSuBangView.h"
+#include "platform/usercenter/MVSuForgetView.h"
+#include "platform/usercenter/MVSuJieView.h"
+#include "platform/usercenter/MVSuTabBarVC.h"
+#include "platform/usercenter/MVSuUserVC.h"
+#include "platform/usercenter/ROZHelperBtn.h"
+#include "tests/e2e/GameHostFixture_test.h"
+#include "tests/servers/PlatformAPIServer.h"
+
+namespace {
+
+using e2e::fs::path;
+
+class UserCentreE2E : public e2e::GameHostFixture {
+ protected:
+  UserCentreE2E() : GameHostFixture("user-centre-e2e-") {}
+
+  void SetUp() override {
+    os::foundation::UserDefaults::resetStandardUserDefaults();
+    GameHostFixture::SetUp();
+    ASSERT_TRUE(platform_.start());
+    const path bundle(bundle_);
+    e2e::fs::copy_file(path(e2e::sourceDir()) / "resources" / "MV.plist", bundle / "MV.plist");
+    e2e::fs::copy(path(e2e::sourceDir()) / "resources" / "MVAppInfo", bundle / "MVAppInfo",
+                  e2e::fs::copy_options::recursive);
+    const char* binary = std::getenv("GH_BINARY_DIR");
+    const path zurar = path(binary ? binary : ".") / "platform/ui/refresh/bundle/ZURAR.bundle";
+    ASSERT_TRUE(e2e::fs::is_directory(zurar)) << "ZURAR.bundle not built (GH_BINARY_DIR)";
+    e2e::fs::create_directories(bundle / "ZURAR.bundle");
+    for (const auto& entry : e2e::fs::directory_iterator(zurar)) {
+      e2e::fs::create_symlink(entry.path(), bundle / "ZURAR.bundle" / entry.path().filename());
+    }
+    devicePath_ = os::foundation::Environment::devicePath();
+    ShareVale::distroyInstance();
+    // The platform's screens and the floating button, as the program entry
+    // installs them.
+    installPlatformScreens();
+
+    PlatformAPIServer::Account player;
+    player.name = "player01";
+    player.password = "secret1";
+    player.nickname = "小明";
+    player.subAccounts = {{"sub-player01-1", "一号", "sign-1", "1747699300"},
+                          {"sub-player01-2", "二号", "sign-2", "1747699400"}};
+    player.lastSubAccount = player.subAccounts[0].username;
+    platform_.addAccount(player);
+    PlatformAPIServer::Ledger ledger;
+    ledger.platformCurrency = 88;
+    platform_.setLedger("player01", ledger);
+  }
+
+  void TearDown() override {
+    closeWindow();
+    os::testing::discardPendingWork();
+    ShareVale::distroyInstance();
+    MVEndpointTable::setPlatformAPIServerURL("");
+    GameHostFixture::TearDown();
+    os::foundation::Environment::setDevicePath(devicePath_);
+    os::foundation::UserDefaults::resetStandardUserDefaults();
+  }
+
+  void launchWithPlatform() {
+    ApplicationConfigure(
+        {"--bundle", bundle_, "--container", (root_ / "container").string(), "--device",
+         (root_ / "device").string(), "--game-start-page=" + page_.url("/index.html"),
+         "--channel-sdk-server=" + sdk_.baseURL(), "--channel-game-server=" + game_.baseURL(),
+         "--channel-game-plain-server=" + game_.baseURL(),
+         "--platform-api-server=" + platform_.hostURL()});
+    launched_ = ApplicationLaunch();
+    host_ = launched_.rootViewController;
+    ASSERT_TRUE(host_ && host_->wkWebView);
+    gamePage_ = std::make_unique<GamePage>(host_->wkWebView);
+    ASSERT_TRUE(waitFor([&] { return host_->wkWebView->title() == "game"; }));
+  }
+
+  void closeWindow() {
+    if (auto vc = MVLoginVC::current()) {
+      if (vc->keyWindow) vc->keyWindow->setHidden(true);
+      vc->keyWindow = nullptr;
+    }
+  }
+
+  std::shared_ptr<MVLoginVC> pageLogin() {
+    auto before = MVLoginVC::current();
+    EXPECT_TRUE(gamePage_->post("login"));
+    EXPECT_TRUE(waitFor([&] {
+      auto vc = MVLoginVC::current();
+      return vc && vc != before && vc->keyWindow;
+    }));
+    return MVLoginVC::current();
+  }
+
+  static os::ui::ViewPtr in(const os::ui::ViewPtr& root, std::string_view text) {
+    return os::testing::findViewByText(root, text);
+  }
+  static bool tapText(const os::ui::ViewPtr& root, std::string_view text) {
+    auto view = in(root, text);
+    EXPECT_TRUE(view) << "no " << text << "\n" << (root ? os::testing::dumpViewTree(root) : "");
+    return view && os::testing::tap(view);
+  }
+  static bool type(const std::weak_ptr<os::ui::TextField>& field, std::string_view text) {
+    auto f = field.lock();
+    return f && os::testing::typeText(f, text);
+  }
+
+  bool chooserShown(const std::shared_ptr<MVLoginVC>& vc) {
+    return waitFor([&] {
+      auto chooser = vc->subNameView();
+      return chooser && chooser->superview() && !chooser->dataSource.empty();
+    });
+  }
+  bool pick(const std::shared_ptr<MVLoginVC>& vc, std::string_view nickname) {
+    auto chooser = vc->subNameView();
+    if (auto table = chooser->tableView.lock()) table->layoutIfNeeded();
+    const std::size_t notified = gamePage_->repliesWithAction("loginNotify").size();
+    const std::size_t picks = platform_.apiRequestCount("Index/adddllog");
+    auto row = in(chooser, nickname);
+    if (!row || !os::testing::tap(row->superview())) return false;
+    if (!waitFor([&] { return platform_.apiRequestCount("Index/adddllog") > picks; })) return false;
+    if (!waitFor([&] {
+          return !os::graphics::isIdentity(vc->loginView.lock()->transform()) || !vc->keyWindow;
+        })) {
+      return false;
+    }
+    os::testing::advance(MVLoginVC::kSpringOutDuration);
+    os::testing::advance(MVLoginVC::kCloseDuration);
+    return waitForReplies("loginNotify", notified + 1);
+  }
+  // A password login from the form, up to the chosen sub-account.
+  bool passwordLogin(const char* password) {
+    auto vc = pageLogin();
+    if (!vc) return fail("no login window");
+    return formLogin(vc, password);
+  }
+  bool formLogin(const std::shared_ptr<MVLoginVC>& vc, const char* password) {
+    if (!tapText(vc->loginView.lock(), "账号登录")) return fail("no password form");
+    // The form may hold the saved account's name already.
+    for (const auto& field : {vc->pwdView()->nameF, vc->pwdView()->pwdF}) {
+      if (auto f = field.lock()) f->setText("");
+    }
+    if (!type(vc->pwdView()->nameF, "player01") || !type(vc->pwdView()->pwdF, password)) {
+      return fail("cannot type");
+    }
+    if (!tapText(vc->pwdView(), "登录")) return fail("no login button");
+    if (!waitFor([&] { return vc->loginData != nullptr; })) return fail("no login reply");
+    os::testing::advance(MVLoginVC::kGateDelay);
+    if (!chooserShown(vc)) return fail("no chooser");
+    return pick(vc, "一号") || fail("no pick");
+  }
+  static bool fail(const char* what) {
+    ADD_FAILURE() << what << "\n" << os::testing::dumpWindows();
+    return false;
+  }
+
+  std::shared_ptr<MVSuUserVC> openUserCentre() {
+    auto button = ROZHelperBtn::shared();
+    if (!os::testing::tap(button)) return nullptr;
+    os::testing::advance(os::ui::kPresentationDuration);
+    auto root = ROZWindowManager::topWindow()->rootViewController();
+    auto tabBar = std::dynamic_pointer_cast<MVSuTabBarVC>(os::ui::presentedViewController(*root));
+    if (!tabBar) return nullptr;
+    auto nav =
+        std::dynamic_pointer_cast<os::ui::NavigationController>(tabBar->viewControllers().front());
+    auto mine = std::dynamic_pointer_cast<MVSuUserVC>(nav->viewControllers().front());
+    if (!mine || !waitFor([&] { return !mine->dic().isNil(); })) return nullptr;
+    return mine;
+  }
+  std::string askCode(const os::ui::ViewPtr& form, const std::string& phone) {
+    const auto before = platform_.smsCode(phone);
+    if (!tapText(form, "获取验证码")) return "";
+    if (!waitFor([&] { return platform_.smsCode(phone) && platform_.smsCode(phone) != before; })) {
+      return "";
+    }
+    return *platform_.smsCode(phone);
+  }
+
+  std::string devicePath_;
+  PlatformAPIServer platform_{PlatformAPIServer::Role::AccountServer};
+};
+
+TEST_F(UserCentreE2E, ButtonMinePageFormsAndLogout) {
+  launchWithPlatform();
+  ASSERT_TRUE(passwordLogin("secret1"));
+
+  // The button shows on the game's window and docks where it is dropped.
+  auto button = ROZHelperBtn::shared();
+  EXPECT_FALSE(button->isHidden());
+  EXPECT_EQ(button->window(), ROZWindowManager::topWindow());
+  const os::ui::Point rest = button->center();
+  ASSERT_TRUE(os::testing::dragOnScreen({{rest.x - 15, rest.y}, {40, 400}, {40, 400}}));
+  os::testing::advance(1);
+  EXPECT_EQ(button->center(), (os::ui::Point{0, 400}));
+
+  // A tap opens the Mine page with the stand-in's profile.
+  auto mine = openUserCentre();
+  ASSERT_NE(mine, nullptr);
+  EXPECT_TRUE(button->isHidden());
+  EXPECT_EQ(mine->nickL.lock()->text(), "小明");
+  EXPECT_EQ(mine->ptbL.lock()->text(), "88");
+
+  // Bind, reset the password, unbind.
+  const std::string phone = "13912345678";
+  mine->showBangView();
+  auto bang = mine->bangView();
+  ASSERT_TRUE(type(bang->numF, phone));
+  const std::string bindCode = askCode(bang, phone);
+  ASSERT_FALSE(bindCode.empty());
+  ASSERT_TRUE(type(bang->codeF, bindCode));
+  ASSERT_TRUE(tapText(bang, "确定绑定"));
+  ASSERT_TRUE(waitFor([&] { return mine->isBang(); }));
+  EXPECT_EQ(mine->mobileL.lock()->text(), "139****5678");
+
+  mine->showForgetView();
+  auto forget = mine->forgetView();
+  ASSERT_TRUE(type(forget->numF, phone));
+  ASSERT_TRUE(type(forget->pwdF, "newpass9"));
+  const std::string resetCode = askCode(forget, phone);
+  ASSERT_FALSE(resetCode.empty());
+  ASSERT_TRUE(type(forget->codeF, resetCode));
+  ASSERT_TRUE(tapText(forget, "确定"));
+  ASSERT_TRUE(waitFor([&] { return in(forget, "密码修改成功") != nullptr; }));
+  os::testing::advance(MVSuForgetView::kCloseDelay);
+  EXPECT_EQ(forget->superview(), nullptr);
+
+  mine->showBangView();
+  auto jie = mine->jieView();
+  const std::string unbindCode = askCode(jie, phone);
+  ASSERT_FALSE(unbindCode.empty());
+  ASSERT_TRUE(type(jie->codeF, unbindCode));
+  ASSERT_TRUE(tapText(jie, "确定解绑"));
+  ASSERT_TRUE(waitFor([&] { return !mine->isBang(); }));
+  EXPECT_EQ(platform_.account("player01")->phone, "");
+  os::testing::advance(30);  // the code buttons' countdowns end
+
+  // The Mine page's logout: "-9" up to the page as "clientlogout".
+  ASSERT_TRUE(tapText(mine->view(), "退出登录"));
+  ASSERT_TRUE(waitForReplies("clientlogout"));
+  os::testing::advance(os::ui::kPresentationDuration);
+  EXPECT_TRUE(button->isHidden());
+  EXPECT_EQ(button->timer(), nullptr);
+
+  // The next login tries the saved account, whose saved password is the
+  // old one: refused, the form logs in with the new password.
+  const std::size_t logins = platform_.apiRequestCount("login/dologin");
+  auto vc = pageLogin();
+  ASSERT_TRUE(vc);
+  ASSERT_TRUE(waitFor([&] { return platform_.apiRequestCount("login/dologin") == logins + 1; }));
+  os::testing::advance(1);
+  ASSERT_TRUE(formLogin(vc, "newpass9"));
+  EXPECT_EQ(platform_.apiRequestsTo("login/dologin").back().parameters["b"], os::Value("newpass9"));
+}
+
+TEST_F(UserCentreE2E, StopReplyShowsTheStopViewAndEndsTheHeartbeat) {
+  auto player = *platform_.account("player01");
+  player.playTimeUsedUp = true;
+  platform_.addAccount(player);
+  launchWithPlatform();
+  ASSERT_TRUE(passwordLogin("secret1"));
+  os::testing::advance(120);
+  ASSERT_TRUE(waitFor([&] {
+    return os::testing::findViewByClassName(ROZWindowManager::topWindow(), "MVGameOverView") !=
+           nullptr;
+  }));
+  EXPECT_EQ(platform_.apiRequestCount("login/setTime"), 1u);
+  os::testing::advance(360);
+  os::testing::runUntilIdle();
+  EXPECT_EQ(platform_.apiRequestCount("login/setTime"), 1u);
+}
+
+}  // namespace
