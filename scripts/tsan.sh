@@ -11,10 +11,12 @@ source scripts/ccache-env.sh
 BUILD_DIR=${TSAN_BUILD_DIR:-build/tsan}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DGH_TSAN=ON >/dev/null
+# halt_on_error: the first race ends the test binary with a report. Set
+# before the build: the build runs its own instrumented tools (the bundles'
+# artwork generators draw text through pango and fontconfig).
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp}
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target tests_e2e_test gamehost_road gamehost_bundle
 
-# halt_on_error: the first race ends the test binary with a report.
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp}
 # The web engine's script VM stops the main thread for its concurrent garbage
 # collector with a signal that ThreadSanitizer holds back while the thread
 # waits for that collector: both wait for ever. Collect on the script's own
