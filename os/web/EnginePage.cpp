@@ -481,6 +481,10 @@ struct EnginePage::Impl {
       }
       case WEBKIT_LOAD_FINISHED:
         if (self->retrying) break;  // the refused attempt ends; onRetry issues it again
+        // A finish before this load committed is the end of the load it
+        // replaced (a stopped one can end late): a load that fails is ended
+        // by load-failed, one that succeeds commits first.
+        if (!self->committed) break;
         self->ended = true;
         self->clearLoadTimer();
         // The engine tells a document's title after the load has finished;
