@@ -27,35 +27,8 @@ void MVPhoneLoginView::getCode(MVCountDownButton& button) {
     ROZMessage::showMessage(os::Value("请检查手机号"), self);
     return;
   }
-  std::weak_ptr<MVPhoneLoginView> weak = self;
-  std::weak_ptr<MVCountDownButton> weakButton =
-      std::static_pointer_cast<MVCountDownButton>(button.shared_from_this());
-  NSObject_MVLoginAPI::getSdkCodeWithNumber(
-      *this, os::Value(mvlogin::textOf(phoneF)), os::Value(""), os::Value(kCodeType),
-      [weak, weakButton](std::shared_ptr<MVBaseResponse> response) {
-        auto form = weak.lock();
-        if (!form) return;
-        ROZMessage::showMessage(response ? response->mesage : os::Value(), form);
-        auto b = weakButton.lock();
-        if (!b) return;
-        b->setEnabled(false);
-        b->setTitle(os::format("剩余%d秒", kCountDownSeconds), os::ui::kControlStateNormal);
-        b->didChange([](MVCountDownButton&, int second) { return os::format("剩余%d秒", second); });
-        b->didFinished([](MVCountDownButton& finished, int) {
-          finished.setEnabled(true);
-          return std::string("重新获取");
-        });
-        b->startWithSecond(kCountDownSeconds);
-      },
-      [weak, weakButton](const os::Value& message) {
-        auto form = weak.lock();
-        if (!form) return;
-        ROZMessage::showMessage(message, form);
-        if (auto b = weakButton.lock()) {
-          b->setEnabled(true);
-          b->setTitle(std::string("获取验证码"), os::ui::kControlStateNormal);
-        }
-      });
+  mvlogin::sendCode(*this, button, os::Value(mvlogin::textOf(phoneF)), os::Value(""),
+                    os::Value(kCodeType), kCountDownSeconds);
 }
 
 void MVPhoneLoginView::loginBtnClick() {

@@ -194,6 +194,9 @@ class UserCentreE2E : public e2e::GameHostFixture {
     if (!waitFor([&] { return platform_.smsCode(phone) && platform_.smsCode(phone) != before; })) {
       return "";
     }
+    // The reply reaches the form after the stand-in has made the code: wait
+    // for its countdown to start, so the test's clock ends it.
+    if (!waitFor([&] { return in(form, "剩余30秒") != nullptr; })) return "";
     return *platform_.smsCode(phone);
   }
 
