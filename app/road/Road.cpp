@@ -1,0 +1,261 @@
+// The road: its stand-ins, the step table, the shared actions and the
+// artifacts it leaves.
+#include "app/road/Road.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/StartPage.h"
+#include "os/base/Describe.h"
+#include "os/base/Strings.h"
+#include "os/base/Value.h"
+#include "os/dispatch/Testing.h"
+#include "os/foundation/JSONSerialization.h"
+#include "os/graphics/Bitmap.h"
+#include "os/graphics/Geometry.h"
+#include "os/graphics/Image.h"
+#include "os/testing/UI.h"
+#include "os/testing/UIInput.h"
+#include "os/ui/Presentation.h"
+#include "os/ui/ScreenSnapshot.h"
+#include "tests/servers/PlatformAPIServer.h"
+
+namespace road {
+
+std::string jsonText(const Value& value) {
+  if (auto data = os::foundation::JSONSerialization::dataWithJSONObject(value)) {
+    return std::string(data->begin(), data->end());
+  }
+  return os::describe(value);
+}
+
+os::Data pictureBytes(std::size_t width, std::size_t height, std::uint8_t red, std::uint8_t green,
+                      std::uint8_t blue) {
+  auto bitmap = os::graphics::Bitmap::create(width, height, os::graphics::PixelFormat::rgb24());
+  if (!bitmap) return {};
+  for (std::size_t y = 0; y < height; ++y) {
+    std::uint8_t* row = bitmap->mutableRow(y);
+    for (std::size_t x = 0; x < width; ++x) {
+      row[3 * x] = red;
+      row[3 * x + 1] = green;
+      row[3 * x + 2] = blue;
+    }
+  }
+  auto image = os::graphics::Image::imageWithCGImage(std::move(bitmap));
+  return image ? os::graphics::PNGRepresentation(*image) : os::Data();
+}
+
+namespace {
+
+// --- request logs -------------------------------------------------------------------------
+
+void writeForm(std::ostream& out, const os::testing::HttpRequestRecord& request) {
+  out << request.method << " " << request.target << "\n";
+  for (const auto& [name, value] : request.form) out << "    " << name << " = " << value << "\n";
+  if (request.form.empty() && !request.body.empty()) out << "    body: " << request.body << "\n";
+}
+
+const char* formatName(PlatformAPIServer::Format format) {
+  switch (format) {
+    case PlatformAPIServer::Format::Scrambled:
+      return "scrambled";
+    case PlatformAPIServer::Format::Form:
+      return "form";
+    case PlatformAPIServer::Format::Undecodable:
+      return "undecodable";
+  }
+  return "?";
+}
+
+}  // namespace
+
+bool Road::startServers() {
+  pageServer_.on("GET", "/index.html", [](const os::testing::HttpRequestRecord&) {
+    return os::testing::HttpResponse(200, kStartPage, "text/html; charset=utf-8");
+  });
+  if (!pageServer_.start() || !sdk_.start() || !game_.start() || !platform_.start() ||
+      !rpc_.start() || !cashierGateway_.start() || !logGateway_.start() || !h5Cashier_.start() ||
+      !chatbot_.start() || !images_.start()) {
+    std::fprintf(stderr, "gamehost_road: cannot start the local servers\n");
+    return false;
+  }
+  return true;
+}
+
+void Road::stopServers() {
+  page_.reset();
+  if (wallet_) wallet_->uninstall();
+  pageServer_.stop();
+  sdk_.stop();
+  game_.stop();
+  platform_.stop();
+  rpc_.stop();
+  cashierGateway_.stop();
+  logGateway_.stop();
+  h5Cashier_.stop();
+  chatbot_.stop();
+  images_.stop();
+}
+
+std::string Road::play() {
+  // One step a line.
+  // clang-format off
+  const std::vector<std::pair<const char*, void (Road::*)()>> steps = {
+      {"launch", &Road::launch},
+      {"login", &Road::login},
+      {"role", &Road::reportRole},
+      {"store-popups", &Road::storePopups},
+      {"pay-wallet", &Road::payByWallet},
+      {"pay-ptb", &Road::payByPlatformCurrencyWithCoupon},
+      {"pay-h5", &Road::payByH5Page},
+      {"pay-cancel", &Road::payByWalletCancelled},
+      {"user-centre", &Road::userCentre},
+      {"heartbeat-stop", &Road::heartbeatStop},
+      {"logout", &Road::logout},
+  };
+  // clang-format on
+  for (const auto& [name, step] : steps) {
+    bridge_.note(std::string("step ") + name);
+    std::cout << "gamehost_road: " << name << " ..." << std::endl;
+    try {
+      (this->*step)();
+    } catch (const StepFailure& failure) {
+      bridge_.flush();
+      screen(std::string(name) + "-failed");
+      roadLog_ << name << ": FAILED: " << failure.reason << "\n";
+      roadLog_ << os::testing::dumpWindows() << "\n";
+      roadLog_.flush();
+      std::cerr << "gamehost_road: step \"" << name << "\" failed: " << failure.reason << std::endl;
+      return name;
+    }
+    bridge_.flush();
+    roadLog_ << name << ": ok\n";
+    roadLog_.flush();
+  }
+  return "";
+}
+
+void Road::screen(const std::string& name) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%02d", ++screens_);
+  const fs::path file = folder_ / "screens" / (std::string(number) + "-" + name + ".png");
+  if (!os::ui::snapshotScreen(file.string())) {
+    roadLog_ << "screen " << file.filename().string() << ": could not be drawn\n";
+  }
+}
+
+void Road::tapView(const os::ui::ViewPtr& view, const std::string& what) {
+  require(view != nullptr, "no " + what + " on the screen");
+  require(os::testing::tap(view), "the tap on " + what + " did not land (covered or disabled)");
+}
+
+void Road::tapText(const os::ui::ViewPtr& root, std::string_view text) {
+  require(root != nullptr, "no view to find \"" + std::string(text) + "\" in");
+  tapView(os::testing::findViewByText(root, text), "\"" + std::string(text) + "\"");
+}
+
+void Road::type(const std::weak_ptr<os::ui::TextField>& field, std::string_view text,
+                const std::string& what) {
+  auto shown = field.lock();
+  require(shown && os::testing::typeText(shown, text), "cannot type into " + what);
+}
+// --- artifacts --------------------------------------------------------------------------
+
+void Road::writeRequestLogs() {
+  const fs::path dir = folder_ / "requests";
+  {
+    std::ofstream out(dir / "start-page.log");
+    for (const auto& r : pageServer_.requests()) out << r.method << " " << r.target << "\n";
+  }
+  {
+    std::ofstream out(dir / "channel-sdk.log");
+    for (const auto& r : sdk_.requests()) writeForm(out, r);
+  }
+  {
+    std::ofstream out(dir / "channel-game.log");
+    for (const auto& r : game_.requests()) writeForm(out, r);
+  }
+  {
+    std::ofstream out(dir / "platform-api.log");
+    for (const auto& r : platform_.apiRequests()) {
+      if (r.path.rfind(PlatformAPIServer::kPayPagePrefix, 0) == 0) {
+        out << r.method << " " << r.path << " (pay page)";
+        for (const char* name : {"Referer", "User-Agent"}) {
+          if (!r.header(name).empty()) out << "\n    " << name << ": " << r.header(name);
+        }
+        out << "\n";
+        continue;
+      }
+      out << r.method << " " << r.path << " (" << formatName(r.format) << ")\n    "
+          << jsonText(r.parameters) << "\n";
+    }
+  }
+  {
+    std::ofstream out(dir / "security-rpc.log");
+    for (const auto& r : rpc_.requests()) {
+      out << r.http.method << " " << r.http.target << " " << r.operationType << "\n    "
+          << r.requestData << "\n";
+    }
+  }
+  {
+    std::ofstream out(dir / "cashier-gateway.log");
+    for (const auto& r : cashierGateway_.requests()) {
+      out << r.record.method << " " << r.record.path;
+      if (!r.decoded) {
+        out << " unreadable: " << r.failure << "\n";
+        continue;
+      }
+      out << " \"" << r.action << "\"\n    " << jsonText(r.paramsJSON) << "\n";
+    }
+  }
+  {
+    std::ofstream out(dir / "log-gateway.log");
+    for (const auto& r : logGateway_.requests()) {
+      out << r.raw.record.method << " " << r.raw.record.path << "\n    "
+          << (r.decoded ? r.recordText : "unreadable: " + r.raw.failure) << "\n";
+    }
+  }
+  {
+    std::ofstream out(dir / "h5-cashier.log");
+    for (const auto& v : h5Cashier_.visits()) {
+      out << v.method << " " << v.path << (v.query.empty() ? "" : "?" + v.query)
+          << "\n    User-Agent: " << v.userAgent << "\n";
+    }
+  }
+  {
+    std::ofstream out(dir / "chatbot-page.log");
+    for (const auto& v : chatbot_.visits()) {
+      out << "GET " << v.path << "\n";
+      for (const auto& [name, value] : v.query) out << "    " << name << " = " << value << "\n";
+    }
+  }
+  {
+    std::ofstream out(dir / "images.log");
+    for (const auto& r : images_.requests()) out << r.method << " " << r.target << "\n";
+  }
+  {
+    std::ofstream out(dir / "wallet.log");
+    if (wallet_) {
+      for (const auto& launch : wallet_->launches()) {
+        out << "launched by " << launch.scheme << " (" << launch.requestType << ", back to "
+            << launch.fromAppUrlScheme << ")\n    " << launch.dataString << "\n";
+      }
+      for (const auto& url : wallet_->returnURLs()) {
+        out << "opened the host: " << os::stringByRemovingPercentEncoding(url).value_or(url)
+            << "\n";
+      }
+    }
+  }
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(dir, ignored)) {
+    fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace, ignored);
+  }
+}
+
+}  // namespace road
