@@ -16,8 +16,8 @@
 #include "os/ui/Presentation.h"
 #include "os/web/WebView.h"
 #include "platform/account/MVLoginVC.h"
-#include "tests/e2e/GamePage.h"
 #include "tests/servers/ChannelSDKServer.h"
+#include "tests/servers/GamePage.h"
 #include "tests/servers/PlatformAPIServer.h"
 #include "tests/servers/WalletApp.h"
 

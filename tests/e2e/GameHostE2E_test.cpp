@@ -38,9 +38,9 @@
 #include "platform/account/testing/MVmsSDKRecorder.h"
 #include "platform/net/MVEndpointTable.h"
 #include "tests/e2e/GameHostFixture_test.h"
-#include "tests/e2e/GamePage.h"
 #include "tests/servers/ChannelGameServer.h"
 #include "tests/servers/ChannelSDKServer.h"
+#include "tests/servers/GamePage.h"
 
 namespace fs = std::filesystem;
 

@@ -40,9 +40,9 @@
 #include "platform/account/ROZHelperBtnInterface.h"
 #include "platform/account/testing/MVmsSDKRecorder.h"
 #include "platform/usercenter/ROZHelperBtn.h"
-#include "tests/e2e/GamePage.h"
 #include "tests/servers/ChannelGameServer.h"
 #include "tests/servers/ChannelSDKServer.h"
+#include "tests/servers/GamePage.h"
 
 namespace e2e {
 

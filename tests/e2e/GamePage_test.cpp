@@ -1,5 +1,5 @@
 // The page stand-in reads back what the host escapes.
-#include "tests/e2e/GamePage.h"
+#include "tests/servers/GamePage.h"
 
 #include <gtest/gtest.h>
 

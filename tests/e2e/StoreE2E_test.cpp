@@ -42,9 +42,9 @@
 #include "platform/account/MVmsSDK.h"
 #include "platform/account/testing/MVmsSDKRecorder.h"
 #include "tests/e2e/GameHostFixture_test.h"
-#include "tests/e2e/GamePage.h"
 #include "tests/servers/ChannelGameServer.h"
 #include "tests/servers/ChannelSDKServer.h"
+#include "tests/servers/GamePage.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "tests/e2e/GamePage.h"
+#include "tests/servers/GamePage.h"
 
 #include <cstdint>
 
