@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "os/graphics/ImageContext.h"
@@ -176,6 +177,35 @@ graphics::Size measure(PangoLayout* layout, std::size_t maxLines, double maxHeig
   return {w, h};
 }
 
+// A label wraps by words whatever its paragraph style says (by characters
+// when it says so) and truncates only its last line: the text with every
+// paragraph style made a wrapping one; the truncation asked (if any) in
+// *truncation.
+AttributedString labelWrapped(const AttributedString& text,
+                              std::optional<LineBreakMode>* truncation) {
+  AttributedString copy = text;
+  copy.enumerateAttribute(kParagraphStyleAttributeName, {0, copy.length()},
+                          [&](const AttributeValue& v, os::Range16 r, bool*) {
+                            if (const ParagraphStyle* ps = v.paragraphStyle()) {
+                              ParagraphStyle wrapped = *ps;
+                              switch (ps->lineBreakMode) {
+                                case LineBreakMode::ByTruncatingHead:
+                                case LineBreakMode::ByTruncatingTail:
+                                case LineBreakMode::ByTruncatingMiddle:
+                                  if (truncation && !*truncation) *truncation = ps->lineBreakMode;
+                                  break;
+                                default:
+                                  break;
+                              }
+                              if (wrapped.lineBreakMode != LineBreakMode::ByCharWrapping) {
+                                wrapped.lineBreakMode = LineBreakMode::ByWordWrapping;
+                              }
+                              copy.addAttribute(kParagraphStyleAttributeName, wrapped, r);
+                            }
+                          });
+  return copy;
+}
+
 }  // namespace
 
 graphics::Rect boundingRectWithSize(const AttributedString& text, graphics::Size size,
@@ -212,19 +242,7 @@ graphics::Size sizeThatFits(const AttributedString& text, graphics::Size bounds,
                             int numberOfLines) {
   if (text.length() == 0) return {};
   std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
-  // A label wraps by words whatever its paragraph style says and truncates
-  // only its last line.
-  AttributedString copy = text;
-  copy.enumerateAttribute(kParagraphStyleAttributeName, {0, copy.length()},
-                          [&](const AttributeValue& v, os::Range16 r, bool*) {
-                            if (const ParagraphStyle* ps = v.paragraphStyle()) {
-                              ParagraphStyle wrapped = *ps;
-                              if (wrapped.lineBreakMode != LineBreakMode::ByCharWrapping) {
-                                wrapped.lineBreakMode = LineBreakMode::ByWordWrapping;
-                              }
-                              copy.addAttribute(kParagraphStyleAttributeName, wrapped, r);
-                            }
-                          });
+  const AttributedString copy = labelWrapped(text, nullptr);
   Layout l;
   // One line: no wrapping, and only the first line counts (a line break
   // ends what the label shows).
@@ -277,6 +295,36 @@ void drawInRect(graphics::Context& ctx, const AttributedString& text, const grap
   } else {
     show(ctx, l.layout, rect.origin.x, rect.origin.y, 0, 0);
   }
+}
+
+void drawLabelText(graphics::Context& ctx, const AttributedString& text, const graphics::Rect& rect,
+                   int numberOfLines) {
+  if (text.length() == 0) return;
+  std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
+  std::optional<LineBreakMode> truncation;
+  const AttributedString copy = labelWrapped(text, &truncation);
+  Layout l;
+  build(l, copy, rect.size.width, false);
+  // The lines shown: at most numberOfLines (0: no limit), and only those
+  // that fit the rectangle's height (the first always).
+  const std::vector<LineBox> all = lines(l.layout);
+  std::size_t shown = 0;
+  for (const auto& line : all) {
+    if (numberOfLines > 0 && shown >= static_cast<std::size_t>(numberOfLines)) break;
+    if (shown > 0 && rect.size.height > 0 && line.bottom > rect.size.height + 1e-6) break;
+    ++shown;
+  }
+  if (shown < all.size() && truncation) {
+    // The last line shown ends with the ellipsis where the style asks for it.
+    pango_layout_set_ellipsize(
+        l.layout, *truncation == LineBreakMode::ByTruncatingHead     ? PANGO_ELLIPSIZE_START
+                  : *truncation == LineBreakMode::ByTruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                     : PANGO_ELLIPSIZE_END);
+    pango_layout_set_height(l.layout, -static_cast<int>(shown));
+  }
+  const graphics::Size s = measure(l.layout, shown, 0);
+  show(ctx, l.layout, rect.origin.x, rect.origin.y, rect.size.width > 0 ? rect.size.width : 1e6,
+       s.height);
 }
 
 void drawAtPoint(graphics::Context& ctx, const AttributedString& text, graphics::Point p) {

@@ -46,6 +46,12 @@ void drawInRect(graphics::Context& context, const AttributedString& text,
                 const graphics::Rect& rect,
                 StringDrawingOptions options = kStringDrawingUsesLineFragmentOrigin);
 void drawAtPoint(graphics::Context& context, const AttributedString& text, graphics::Point point);
+// Draws a label's text in its text rectangle: wrapped by words (by
+// characters when the paragraph style says so), at most numberOfLines lines
+// (0: as many as fit the rectangle), the last line shown truncated as the
+// style asks when text is left over.
+void drawLabelText(graphics::Context& context, const AttributedString& text,
+                   const graphics::Rect& rect, int numberOfLines);
 // Draws into the current context (ImageContext.h); nothing without one.
 void drawInRect(const AttributedString& text, const graphics::Rect& rect,
                 StringDrawingOptions options = kStringDrawingUsesLineFragmentOrigin);

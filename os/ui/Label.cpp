@@ -107,7 +107,11 @@ void Label::drawTextInRect(const Rect& rect) {
   auto ctx = graphics::getCurrentContext();
   if (!ctx || text_.empty()) return;
   auto str = attributedWith(fontForDrawing());
-  text::drawInRect(*ctx, str, rect);
+  if (numberOfLines_ == 1) {
+    text::drawInRect(*ctx, str, rect);
+  } else {
+    text::drawLabelText(*ctx, str, rect, numberOfLines_);
+  }
 }
 
 void Label::drawRect(const Rect&) { drawTextInRect(textRectForBounds(bounds(), numberOfLines_)); }

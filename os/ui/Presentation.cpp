@@ -396,9 +396,16 @@ std::shared_ptr<NavigationItem> navigationItem(const ViewController& controller)
 
 std::shared_ptr<TabBarItem> tabBarItem(const ViewController& controller) {
   auto& ex = extras(controller);
-  if (!ex.tabBarItem) {
-    ex.tabBarItem = std::make_shared<TabBarItem>(controller.title(), nullptr, nullptr);
+  if (ex.tabBarItem) return ex.tabBarItem;
+  // A navigation controller with no item of its own shows its root's (the
+  // usual way: the page sets its item, then goes into a navigation
+  // controller that becomes the tab).
+  if (const auto* nav = dynamic_cast<const NavigationController*>(&controller)) {
+    // Reading the stack adopts a root given at construction (no other change).
+    const auto stack = const_cast<NavigationController*>(nav)->viewControllers();
+    if (!stack.empty() && stack.front()) return tabBarItem(*stack.front());
   }
+  { ex.tabBarItem = std::make_shared<TabBarItem>(controller.title(), nullptr, nullptr); }
   return ex.tabBarItem;
 }
 

@@ -152,6 +152,8 @@ ViewControllerPtr topPresentedViewController(const ViewControllerPtr& controller
 
 // --- items and containers ----------------------------------------------------
 std::shared_ptr<NavigationItem> navigationItem(const ViewController& controller);
+// A controller's tab bar item (made on first use with its title); a
+// navigation controller without one of its own answers its root's.
 std::shared_ptr<TabBarItem> tabBarItem(const ViewController& controller);
 // The nearest navigation / tab bar controller up the parent chain (the
 // controller itself excluded), or nullptr.

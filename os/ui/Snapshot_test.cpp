@@ -138,6 +138,45 @@ TEST_F(SnapshotTest, SmallScreenWithPanelLabelButtonAndImage) {
   EXPECT_GT(light, 10) << "white title on the green button";
 }
 
+// Rows of the label's area holding dark ink, counted as separate bands.
+int inkBands(const ImagePtr& image, const Rect& r) {
+  int bands = 0;
+  bool inBand = false;
+  for (int y = int(r.origin.y); y < int(r.origin.y + r.size.height); ++y) {
+    const bool ink = darkPixels(image, Rect(r.origin.x, y, r.size.width, 1)) > 0;
+    if (ink && !inBand) ++bands;
+    inBand = ink;
+  }
+  return bands;
+}
+
+TEST_F(SnapshotTest, MultiLineLabelsWrapWhateverTheirTruncationAndCutTheLastLine) {
+  // A long text without spaces (as Chinese is) in labels of the default
+  // truncating mode: every line the label allows is drawn, not just one.
+  const std::string text = "根据国家规定未成年玩家每日在线时间受限您今天的游戏时间已经到达上限";
+  struct Case {
+    int lines;
+    double height;
+    int bands;
+  } cases[] = {{0, 100, 3}, {2, 100, 2}, {0, 50, 2}, {1, 100, 1}};
+  for (const auto& c : cases) {
+    auto window = std::make_shared<Window>(Rect(0, 0, 200, 120));
+    window->setBackgroundColor(Color::whiteColor());
+    window->makeKeyAndVisible();
+    auto label = std::make_shared<Label>(Rect(0, 0, 200, c.height));
+    label->setNumberOfLines(c.lines);
+    label->setFont(text::Font::systemFontOfSize(16));
+    label->setTextColor(Color::blackColor());
+    label->setText(text);
+    window->addSubview(label);
+    auto image = snapshotImage(*window, 1);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(inkBands(image, Rect(0, 0, 200, c.height)), c.bands)
+        << "lines " << c.lines << ", height " << c.height;
+    os::testing::resetUI();
+  }
+}
+
 TEST_F(SnapshotTest, RenderInContextDrawsALayerIntoTheCurrentImageContext) {
   auto view = std::make_shared<View>(Rect(0, 0, 10, 10));
   view->setBackgroundColor(Color::greenColor());

@@ -1,8 +1,45 @@
 #include "os/ui/TabBar.h"
 
+#include <algorithm>
+
+#include "os/text/Font.h"
 #include "os/ui/Appearance.h"
 
 namespace os::ui {
+
+namespace {
+
+// An item's button: the image centred at the top, the title in small type
+// centred under it (a plain button would put them side by side).
+class TabBarButton : public Button {
+ public:
+  static constexpr double kImageTop = 5;
+  static constexpr double kImageSide = 30;
+  static constexpr double kTitleHeight = 12;
+  static constexpr double kTitleBottom = 3;
+
+  TabBarButton() { titleLabel()->setFont(text::Font::systemFontOfSize(10)); }
+
+  Rect imageRectForContentRect(const Rect& content) const override {
+    const auto image = currentImage();
+    if (!image) return Rect(content.origin.x + content.size.width / 2, content.origin.y, 0, 0);
+    Size size = image->size();
+    const double fit = std::min(
+        {1.0, kImageSide / std::max(size.width, 1.0), kImageSide / std::max(size.height, 1.0)});
+    size = {size.width * fit, size.height * fit};
+    return Rect(content.origin.x + (content.size.width - size.width) / 2,
+                content.origin.y + kImageTop, size.width, size.height);
+  }
+  Rect titleRectForContentRect(const Rect& content) const override {
+    // Without an image the title sits in the middle of the bar.
+    const double y = currentImage()
+                         ? content.origin.y + content.size.height - kTitleBottom - kTitleHeight
+                         : content.origin.y + (content.size.height - kTitleHeight) / 2;
+    return Rect(content.origin.x, y, content.size.width, kTitleHeight);
+  }
+};
+
+}  // namespace
 
 TabBar::TabBar(const Rect& frame) : View(frame) {
   background_ = std::make_shared<ImageView>(bounds());
@@ -91,7 +128,7 @@ void TabBar::rebuild() {
   if (!attachParts()) return;
   std::weak_ptr<TabBar> weak = std::static_pointer_cast<TabBar>(weak_from_this().lock());
   for (auto& item : items_) {
-    auto button = std::make_shared<Button>();
+    auto button = std::make_shared<TabBarButton>();
     std::weak_ptr<TabBarItem> weakItem = item;
     button->addTarget(
         item.get(),

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "ControllerTestSupport_test.h"
 #include "os/dispatch/Testing.h"
+#include "os/graphics/Bitmap.h"
+#include "os/graphics/Image.h"
 #include "os/testing/UI.h"
 #include "os/ui/NavigationController.h"
+#include "os/ui/ScreenSnapshot.h"
 #include "os/ui/TabBarItem.h"
 #include "os/ui/Window.h"
 
@@ -118,6 +123,46 @@ TEST_F(TabBarControllerTest, ChildrenAddedDirectlyBecomeTabsAndBarLook) {
   auto selected = graphics::Image::imageWithColor(Color::blueColor(), {2, 2}, 1);
   tabBarItem(*a)->setSelectedImage(selected);
   EXPECT_EQ(bar->buttonForItem(tabBarItem(*a).get())->currentImage(), selected);
+}
+
+TEST_F(TabBarControllerTest, NavigationTabShowsItsRootsItemDrawnInTheBar) {
+  // The page's own item, set before it goes into a navigation controller
+  // that becomes the tab: the bar shows its title and image.
+  auto page = std::make_shared<ViewController>();
+  auto icon = Image::imageWithCGImage(
+      graphics::Bitmap::create(20, 20, graphics::PixelFormat::straightRGBA()));
+  tabBarItem(*page)->setTitle("Third");
+  tabBarItem(*page)->setImage(icon);
+  auto nav = std::make_shared<NavigationController>(page);
+  tab->setViewControllers({a, navB, nav});
+  EXPECT_EQ(tabBarItem(*nav), tabBarItem(*page));
+  auto button = tab->tabBar()->buttonForItem(tabBarItem(*page).get());
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->titleForState(kControlStateNormal), std::optional<std::string>("Third"));
+  EXPECT_EQ(button->currentImage(), icon);
+  // A navigation controller's own item wins over its root's.
+  auto own = std::make_shared<TabBarItem>("Own", nullptr, nullptr);
+  extras(*nav).tabBarItem = own;
+  EXPECT_EQ(tabBarItem(*nav), own);
+
+  // Drawn: the selected title in the tint colour, the others grey, on the
+  // bar's light background.
+  tab->tabBar()->setTintColor(Color::colorWithRed(1, 0, 0));
+  auto image = snapshotScreenImage(1);
+  ASSERT_NE(image, nullptr);
+  const Rect bar = tab->tabBar()->frame();
+  std::size_t red = 0, grey = 0;
+  for (auto y = static_cast<std::size_t>(bar.origin.y);
+       y < static_cast<std::size_t>(bar.origin.y + TabBar::kHeight); ++y) {
+    for (std::size_t x = 0; x < static_cast<std::size_t>(bar.size.width); ++x) {
+      std::uint8_t p[4];
+      image->CGImage()->pixelRGBA(x, y, p);
+      if (p[0] > 150 && p[1] < 100 && p[2] < 100) ++red;
+      if (p[0] < 180 && p[0] == p[1] && p[1] == p[2]) ++grey;
+    }
+  }
+  EXPECT_GT(red, 10u);
+  EXPECT_GT(grey, 10u);
 }
 
 }  // namespace
