@@ -3,7 +3,8 @@
 # container and device folder and the bundle, and sent SIGTERM once it has
 # launched, it exits with status 0 and without a sanitizer report (in a
 # sanitizer build a use after free, a leak or undefined behaviour while the
-# process exits makes one).
+# process exits makes one), and the display server it started for its web
+# engine (its Xvfb child) is gone with it.
 #
 #   gamehost_exit_test.sh PATH/gamehost BUNDLE_DIR [LSAN_SUPPRESSIONS]
 #
@@ -79,6 +80,22 @@ until grep -q "gamehost: running" "$log"; do
   sleep 0.1
 done
 
+# The display server of the web engine: a child of the application.
+children() {
+  local stat line rest ppid name
+  for stat in /proc/[0-9]*/stat; do
+    line=$(<"$stat") 2>/dev/null || continue
+    rest=${line##*) }
+    read -r _ ppid _ <<<"$rest"
+    if [[ $ppid == "$1" ]]; then
+      name=${line#*(}
+      echo "${stat//[^0-9]/} ${name%%)*}"
+    fi
+  done
+}
+xvfb=$(children "$pid" | awk '$2 == "Xvfb" { print $1 }')
+[[ -n $xvfb ]] || fail "no Xvfb child: the web engine did not start its display server"
+
 kill -TERM "$pid"
 sleep "$exit_limit" &
 timer=$!
@@ -94,6 +111,13 @@ wait "$timer" 2>/dev/null
 timer=""
 
 ((status == 0)) || fail "gamehost exited with status $status after SIGTERM (expected 0)"
+for pid_left in $xvfb; do
+  deadline=$((SECONDS + 10))
+  while running "$pid_left"; do
+    ((SECONDS < deadline)) || fail "the display server (Xvfb, pid $pid_left) outlived gamehost"
+    sleep 0.1
+  done
+done
 grep -q "gamehost: stopped" "$log" || fail "no \"gamehost: stopped\" line"
 if grep -qE "Sanitizer|runtime error:" "$log"; then
   fail "sanitizer report in the output"

@@ -11,8 +11,14 @@
 // clock: the road moves the clock where the application waits on it (the
 // login window's gate, animations and presentations) and waits by condition
 // (os::testing::runMainUntil) for replies that come from real loopback
-// sockets. Nothing sleeps. The page stand-in (GamePage) plays the game page,
-// os/testing's taps and typing play the player.
+// sockets. Nothing sleeps. The web views run on the web engine (WebKitGTK
+// under an Xvfb of the process's own): the game page is the sample game page
+// (tests/servers/SampleGamePage), whose own buttons the player taps by script
+// (element.click()), whose scripts post the bridge's messages and take the
+// host's answers; every wait on a page is a condition read from the page's
+// DOM or its bridge log by script, with a real-time bound (the engine's
+// timers run on real time). os/testing's taps and typing play the player on
+// the native screens.
 //
 // Stand-ins, all on 127.0.0.1: the game's start page, the channel SDK and
 // game servers, the platform API server (account and pay server), the
@@ -24,7 +30,7 @@
 //
 // Steps, in order (a failed step ends the road; its name is reported):
 //   launch       stand-ins up, application launched, start page loaded
-//   login        the page's "login": password form, real-name form, notice,
+//   login        the page's "登录": password form, real-name form, notice,
 //                sub-account chooser, "loginNotify"
 //   role         the page's "uploadGameRoleInfo" reaches the platform
 //   store-popups the level-up offer the role's level brings up (closed
@@ -51,8 +57,12 @@
 //   screens/NN-*.png  the screen at every stop of the road, numbered
 //   app.log           the application's log lines
 //   container/, device/  the application's folders for this run
+//   home/             the user's folders of this run (the web engine's caches)
 // Exit status 0 when every step passed; 1 naming the failed step; 2 for
-// bad arguments or stand-ins that cannot start.#include <cstdio>
+// bad arguments or stand-ins that cannot start.
+
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -60,11 +70,14 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "app/road/Road.h"
 #include "os/base/Log.h"
 #include "os/dispatch/Testing.h"
 #include "os/testing/UI.h"
+#include "os/web/Engine.h"
 
 namespace {
 
@@ -120,8 +133,20 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // What the web engine and the libraries under it keep in the user's folders
+  // (caches, website data, settings) goes into the run's folder, never into
+  // the real home: set before any thread starts (setenv races with getenv).
+  for (const auto& [variable, name] :
+       {std::pair{"HOME", "home"}, std::pair{"XDG_DATA_HOME", "home/data"},
+        std::pair{"XDG_CACHE_HOME", "home/cache"}, std::pair{"XDG_CONFIG_HOME", "home/config"}}) {
+    std::error_code ignored;
+    fs::create_directories(folder / name, ignored);
+    ::setenv(variable, (folder / name).c_str(), 1);
+  }
+
   // The road runs on the manual clock; the application's log goes to app.log.
   os::testing::useManualClock();
+  os::web::setEngine(os::web::Engine::WebKit);
   int status = 0;
   {
     os::testing::LogCapture capture(/*quiet=*/true);

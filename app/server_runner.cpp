@@ -1,7 +1,8 @@
 // gamehost_servers: runs the game host against local stand-ins of its
 // servers. It starts, on 127.0.0.1, the channel SDK server, channel game
-// server, platform API server and security RPC gateway stand-ins, a stand-in
-// of the game's start page, and the payment SDK's: the cashier gateway, the
+// server, platform API server and security RPC gateway stand-ins, the game's
+// start page (the sample game page, which the application runs in its web
+// engine, headless), and the payment SDK's: the cashier gateway, the
 // log gateway and the H5 cashier pages (TLS, each with a test authority of
 // its own). It installs those authorities in the application's device folder
 // (os::security::TrustedRoots, as a profile installs one on a phone), then
@@ -26,7 +27,6 @@
 #include <string>
 #include <vector>
 
-#include "app/StartPage.h"
 #include "os/base/Describe.h"
 #include "os/base/Log.h"
 #include "os/crypto/Base64.h"
@@ -37,9 +37,11 @@
 #include "tests/servers/ChannelGameServer.h"
 #include "tests/servers/ChannelSDKServer.h"
 #include "tests/servers/ChatbotPageServer.h"
+#include "tests/servers/VoucherPageServer.h"
 #include "tests/servers/H5CashierServer.h"
 #include "tests/servers/LogGatewayServer.h"
 #include "tests/servers/PlatformAPIServer.h"
+#include "tests/servers/SampleGamePage.h"
 #include "tests/servers/SecurityRPCGateway.h"
 
 extern char** environ;
@@ -128,15 +130,15 @@ int main(int argc, char** argv) {
   PlatformAPIServer platform;
   SecurityRPCGateway gateway{SecurityRPCGateway::tlsOptions()};
   os::testing::HttpServer page;
-  page.on("GET", "/index.html", [](const os::testing::HttpRequestRecord&) {
-    return os::testing::HttpResponse(200, kStartPage, "text/html; charset=utf-8");
-  });
+  SampleGamePage::serve(page, "/index.html");
   CashierGatewayServer cashierGateway;
   LogGatewayServer logGateway;
   H5CashierServer cashier;
   ChatbotPageServer chatbot;
+  VoucherPageServer voucher;
   if (!sdk.start() || !game.start() || !platform.start() || !gateway.start() || !page.start() ||
-      !cashierGateway.start() || !logGateway.start() || !cashier.start() || !chatbot.start()) {
+      !cashierGateway.start() || !logGateway.start() || !cashier.start() || !chatbot.start() ||
+      !voucher.start()) {
     std::fprintf(stderr, "gamehost_servers: cannot start the local servers\n");
     return 1;
   }
@@ -179,6 +181,7 @@ int main(int argc, char** argv) {
   os::log("gamehost_servers: pay log gateway %s", logGateway.logGatewayURL().c_str());
   os::log("gamehost_servers: H5 cashier %s", cashier.url(H5CashierServer::kCashierPath).c_str());
   os::log("gamehost_servers: chatbot page %s", chatbot.pageURL().c_str());
+  os::log("gamehost_servers: voucher page %s", voucher.url(VoucherPageServer::kVoucherPagePath).c_str());
   os::log("gamehost_servers: test authorities installed in %s",
           os::security::TrustedRoots::deviceFolder().c_str());
 
@@ -193,7 +196,8 @@ int main(int argc, char** argv) {
                                         "--pay-log-gateway=" + logGateway.logGatewayURL(),
                                         "--payment-mobile-web-host=" + cashierHost,
                                         "--wallet-app-store-host=" + cashierHost,
-                                        "--chatbot-page-host=" + chatbot.host()};
+                                        "--chatbot-page-host=" + chatbot.host(),
+                                        "--voucher-page-host=" + voucher.host()};
   arguments.insert(arguments.end(), appArguments.begin(), appArguments.end());
   std::vector<char*> argvApp;
   for (auto& argument : arguments) argvApp.push_back(argument.data());
@@ -216,7 +220,7 @@ int main(int argc, char** argv) {
 
   // Report requests as they arrive while the application runs.
   std::size_t reportedSDK = 0, reportedGame = 0, reportedPlatform = 0, reportedGateway = 0;
-  std::size_t reportedCashierGateway = 0, reportedLog = 0, reportedCashier = 0;
+  std::size_t reportedCashierGateway = 0, reportedLog = 0, reportedCashier = 0, reportedPage = 0;
   int status = 0;
   bool forwarded = false;
   for (;;) {
@@ -227,6 +231,7 @@ int main(int argc, char** argv) {
       kill(child, SIGTERM);
       forwarded = true;
     }
+    reportRequests("game start page", page.requests(), reportedPage);
     reportRequests("channel SDK server", sdk.requests(), reportedSDK);
     reportRequests("channel game server", game.requests(), reportedGame);
     reportRequests("platform API server", platform.requests(), reportedPlatform);

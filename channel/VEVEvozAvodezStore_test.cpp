@@ -78,7 +78,7 @@ struct OrderedGMShopView : ZELTRecordingGMShopView {
 
 class Recorder : public ZELTStoreViewRecorder {
  public:
-  std::shared_ptr<ZELTGMShopView> makeGMShopView(ZELTStoreLayout layout) override {
+  std::shared_ptr<ZELTGMShopViewInterface> makeGMShopView(ZELTStoreLayout layout) override {
     auto view = std::make_shared<OrderedGMShopView>();
     view->layout = layout;
     gmShops.push_back(view);

@@ -56,6 +56,28 @@ void ZELTServerConfig::setChannelGamePlainServerURL(std::string_view url) {
   gamePlain_ = normalizedBase(url);
 }
 
+std::string ZELTServerConfig::voucherPageHost() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return voucherHost_;
+}
+
+void ZELTServerConfig::setVoucherPageHost(std::string_view host) {
+  std::string text = os::trimWhitespaceAndNewlines(host);
+  while (!text.empty() && text.back() == '/') text.pop_back();
+  std::lock_guard<std::mutex> lock(mutex_);
+  voucherHost_ = text;
+}
+
+std::string ZELTServerConfig::voucherPageURL(std::string_view path) const {
+  const std::string host = voucherPageHost();
+  if (host.empty()) return "";
+  return joined("http://" + host + "/", path);
+}
+
+bool ZELTServerConfig::isVoucherPageHostConfigured() const {
+  return !isPlaceholderAddress(voucherPageURL(""));
+}
+
 std::string ZELTServerConfig::channelSDKURL(std::string_view path) const {
   return joined(channelSDKServerURL(), path);
 }
@@ -75,6 +97,8 @@ void ZELTServerConfig::configureWithDictionary(const os::Value& configuration) {
   if (sdk.isString()) setChannelSDKServerURL(sdk.str());
   if (game.isString()) setChannelGameServerURL(game.str());
   if (plain.isString()) setChannelGamePlainServerURL(plain.str());
+  const os::Value voucher = configuration[kVoucherPageHostKey];
+  if (voucher.isString()) setVoucherPageHost(voucher.str());
 }
 
 void ZELTServerConfig::configureWithArguments(const std::vector<std::string>& arguments) {
@@ -86,6 +110,7 @@ void ZELTServerConfig::configureWithArguments(const std::vector<std::string>& ar
       {kChannelSDKServerFlag, &ZELTServerConfig::setChannelSDKServerURL},
       {kChannelGameServerFlag, &ZELTServerConfig::setChannelGameServerURL},
       {kChannelGamePlainServerFlag, &ZELTServerConfig::setChannelGamePlainServerURL},
+      {kVoucherPageHostFlag, &ZELTServerConfig::setVoucherPageHost},
   };
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& arg = arguments[i];
@@ -134,4 +159,5 @@ void ZELTServerConfig::reset() {
   sdk_.clear();
   game_.clear();
   gamePlain_.clear();
+  voucherHost_.clear();
 }

@@ -31,10 +31,12 @@ class ZELTServerConfig {
   static constexpr const char* kChannelSDKServerURLKey = "ChannelSDKServerURL";
   static constexpr const char* kChannelGameServerURLKey = "ChannelGameServerURL";
   static constexpr const char* kChannelGamePlainServerURLKey = "ChannelGamePlainServerURL";
+  static constexpr const char* kVoucherPageHostKey = "VoucherPageHost";
   // Command-line flags (configureWithArguments): "--flag=URL" or "--flag URL".
   static constexpr const char* kChannelSDKServerFlag = "--channel-sdk-server";
   static constexpr const char* kChannelGameServerFlag = "--channel-game-server";
   static constexpr const char* kChannelGamePlainServerFlag = "--channel-game-plain-server";
+  static constexpr const char* kVoucherPageHostFlag = "--voucher-page-host";
 
   static ZELTServerConfig& sharedInstance();
 
@@ -47,15 +49,26 @@ class ZELTServerConfig {
   void setChannelGameServerURL(std::string_view url);
   void setChannelGamePlainServerURL(std::string_view url);
 
+  // The host (with a port where needed) of the store's voucher page, reached
+  // over plain HTTP; "" while not configured.
+  std::string voucherPageHost() const;
+  void setVoucherPageHost(std::string_view host);
+  // "http://<host>/<path>" ("" while no host is configured).
+  std::string voucherPageURL(std::string_view path) const;
+  // False while the voucher page host is missing or a placeholder (".invalid").
+  bool isVoucherPageHostConfigured() const;
+
   // Full request addresses: base followed by the path.
   std::string channelSDKURL(std::string_view path) const;
   std::string channelGameURL(std::string_view path) const;
   std::string channelGamePlainURL(std::string_view path) const;
 
-  // Takes the addresses found under the three keys of a dictionary (the
-  // bundle's configuration); keys that are absent or not texts change nothing.
+  // Takes the addresses found under the keys of a dictionary (the bundle's
+  // configuration; the three addresses and the voucher page host); keys that
+  // are absent or not texts change nothing.
   void configureWithDictionary(const os::Value& configuration);
-  // Takes the addresses given by the three flags; other arguments are ignored.
+  // Takes the addresses given by the flags (the three addresses and the
+  // voucher page host); other arguments are ignored.
   void configureWithArguments(const std::vector<std::string>& arguments);
   // Forgets every address.
   void reset();
@@ -83,4 +96,5 @@ class ZELTServerConfig {
   std::string sdk_;
   std::string game_;
   std::string gamePlain_;
+  std::string voucherHost_;
 };

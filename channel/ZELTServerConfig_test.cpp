@@ -42,6 +42,25 @@ TEST_F(ZELTServerConfigTest, ConfigurationDictionaryAndCommandLine) {
   EXPECT_EQ(config().channelGamePlainServerURL(), "http://127.0.0.1:2000/");
 }
 
+TEST_F(ZELTServerConfigTest, VoucherPageHostIsReachedOverPlainHTTP) {
+  EXPECT_EQ(config().voucherPageURL("128voucher/index.html"), "");
+  EXPECT_FALSE(config().isVoucherPageHostConfigured());
+  config().configureWithDictionary(
+      os::Value::dict({{ZELTServerConfig::kVoucherPageHostKey, "voucher-page.invalid"}}));
+  EXPECT_EQ(config().voucherPageURL("128voucher/index.html?os_type=2"),
+            "http://voucher-page.invalid/128voucher/index.html?os_type=2");
+  EXPECT_FALSE(config().isVoucherPageHostConfigured());  // the shipped placeholder
+  config().configureWithArguments({"--voucher-page-host", "127.0.0.1:4000/"});
+  EXPECT_EQ(config().voucherPageHost(), "127.0.0.1:4000");
+  EXPECT_EQ(config().voucherPageURL("/128voucher/index.html"),
+            "http://127.0.0.1:4000/128voucher/index.html");
+  EXPECT_TRUE(config().isVoucherPageHostConfigured());
+  config().configureWithArguments({"--voucher-page-host=vouchers.example.test"});
+  EXPECT_EQ(config().voucherPageURL("x"), "http://vouchers.example.test/x");
+  config().reset();
+  EXPECT_EQ(config().voucherPageHost(), "");
+}
+
 TEST_F(ZELTServerConfigTest, PlaceholderAddresses) {
   struct Case {
     const char* url;

@@ -23,6 +23,7 @@
 #include "os/ui/Application.h"
 #include "os/ui/Screen.h"
 #include "os/ui/Window.h"
+#include "os/web/Engine.h"
 #include "paysdk/APConfig.h"
 #include "paysdk/APayGatewayConfig.h"
 #include "paysdk/APayProcessor.h"
@@ -141,6 +142,11 @@ ApplicationConfiguration ApplicationConfigure(std::vector<std::string> arguments
     reportUnconfigured("chatbot page host", MVChatbotPage::host(), MVChatbotPage::kHostFlag,
                        MVChatbotPage::kHostKey, configuration.unconfiguredFlags, "HOST");
   }
+  if (!servers.isVoucherPageHostConfigured()) {
+    reportUnconfigured("voucher page host", servers.voucherPageHost(),
+                       ZELTServerConfig::kVoucherPageHostFlag, ZELTServerConfig::kVoucherPageHostKey,
+                       configuration.unconfiguredFlags, "HOST");
+  }
   os::log(
       "gamehost: bundle %s, start page %s, channel SDK server %s, channel game server %s, "
       "channel game plain-HTTP server %s",
@@ -206,6 +212,9 @@ int ApplicationMain(int argc, char** argv) {
     }
   }).detach();
 
+  // The game page and every other page run in the web engine, on a display
+  // server of the process's own (nothing is shown to a person).
+  os::web::setEngine(os::web::Engine::WebKit);
   LaunchedApplication launched = ApplicationLaunch();
   os::log("gamehost: running");
   os::dispatch::runMain();

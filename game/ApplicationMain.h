@@ -70,7 +70,8 @@ LaunchedApplication ApplicationLaunch(const os::Value& launchOptions = os::Value
 // nothing. Calling it again installs equal ones. Main queue only.
 void ApplicationInstallPlatformScreens();
 
-// The whole program: configure, launch, run the main loop until SIGINT or
-// SIGTERM, then terminate. Answers the process's exit status: 0, or
-// kApplicationExitBundleNotFound before anything was launched.
+// The whole program: configure, choose the web engine for the process's web
+// views (os::web::Engine::WebKit, headless on a display server of its own),
+// launch, run the main loop until SIGINT or SIGTERM, then terminate. Answers the process's exit
+// status: 0, or kApplicationExitBundleNotFound before anything was launched.
 int ApplicationMain(int argc, char** argv);

@@ -40,6 +40,7 @@ class ApplicationConfigureTest : public ::testing::Test {
     ASSCommon::resetForTesting();
     APayGatewayConfig::resetForTesting();
     MVChatbotPage::setHost("");
+    ZELTServerConfig::sharedInstance().setVoucherPageHost("");
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
@@ -66,7 +67,8 @@ class ApplicationConfigureTest : public ::testing::Test {
                        {"ChannelGameServerURL", "https://channel-game.invalid/api/"},
                        {"PlatformAPIServerURL", "http://platform-api.invalid"},
                        {"SecurityRPCGatewayURL", "https://security-rpc-gateway.invalid/mgw.htm"},
-                       {"ChatbotPageHost", "chatbot-page.invalid"}});
+                       {"ChatbotPageHost", "chatbot-page.invalid"},
+                       {"VoucherPageHost", "voucher-page.invalid"}});
   }
 
   static std::vector<std::string> linesWith(const os::testing::LogCapture& log,
@@ -81,10 +83,11 @@ class ApplicationConfigureTest : public ::testing::Test {
   fs::path root_;
 };
 
-const std::vector<std::string> kAllFlags = {
-    "--game-start-page",           "--channel-sdk-server",  "--channel-game-server",
-    "--channel-game-plain-server", "--platform-api-server", "--security-rpc-gateway",
-    "--cashier-gateway",           "--pay-log-gateway",     "--chatbot-page-host"};
+const std::vector<std::string> kAllFlags = {"--game-start-page",     "--channel-sdk-server",
+                                            "--channel-game-server", "--channel-game-plain-server",
+                                            "--platform-api-server", "--security-rpc-gateway",
+                                            "--cashier-gateway",     "--pay-log-gateway",
+                                            "--chatbot-page-host",   "--voucher-page-host"};
 
 TEST_F(ApplicationConfigureTest, PlaceholderAddressesAreReportedOneLineEachWithTheirFlag) {
   const std::string bundle = placeholderBundle();
@@ -94,7 +97,7 @@ TEST_F(ApplicationConfigureTest, PlaceholderAddressesAreReportedOneLineEachWithT
   EXPECT_EQ(configuration.arguments, std::vector<std::string>{"--extra"});
   EXPECT_EQ(configuration.unconfiguredFlags, kAllFlags);
   const auto lines = linesWith(log, "not configured");
-  ASSERT_EQ(lines.size(), 9u);
+  ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines[0],
             "gamehost: game start page not configured (https://game.invalid/game/index.html); "
             "set it with --game-start-page URL or GameStartPageURL in Info.plist");
@@ -116,6 +119,9 @@ TEST_F(ApplicationConfigureTest, PlaceholderAddressesAreReportedOneLineEachWithT
   EXPECT_EQ(lines[8],
             "gamehost: chatbot page host not configured (chatbot-page.invalid); set it with "
             "--chatbot-page-host HOST or ChatbotPageHost in Info.plist");
+  EXPECT_EQ(lines[9],
+            "gamehost: voucher page host not configured (voucher-page.invalid); set it with "
+            "--voucher-page-host HOST or VoucherPageHost in Info.plist");
 }
 
 TEST_F(ApplicationConfigureTest, FlagsConfigureTheAddressesAndSilenceTheReport) {
@@ -131,23 +137,25 @@ TEST_F(ApplicationConfigureTest, FlagsConfigureTheAddressesAndSilenceTheReport) 
         "--channel-game-plain-server", "http://127.0.0.1:4", "--platform-api-server",
         "http://127.0.0.1:5", "--security-rpc-gateway", "http://127.0.0.1:6/mgw.htm",
         "--cashier-gateway=https://127.0.0.1:7/mgw.htm", "--pay-log-gateway",
-        "https://127.0.0.1:8/sdklog.do", "--chatbot-page-host", "127.0.0.1:9"},
+        "https://127.0.0.1:8/sdklog.do", "--chatbot-page-host", "127.0.0.1:9",
+        "--voucher-page-host=127.0.0.1:10"},
        {}},
       {"gateway flag only",
        {"--security-rpc-gateway=http://127.0.0.1:6/mgw.htm"},
        {"--game-start-page", "--channel-sdk-server", "--channel-game-server",
         "--channel-game-plain-server", "--platform-api-server", "--cashier-gateway",
-        "--pay-log-gateway", "--chatbot-page-host"}},
+        "--pay-log-gateway", "--chatbot-page-host", "--voucher-page-host"}},
       // The plain-HTTP address follows a configured game server.
       {"game server only",
        {"--channel-game-server=http://127.0.0.1:3"},
        {"--game-start-page", "--channel-sdk-server", "--platform-api-server",
-        "--security-rpc-gateway", "--cashier-gateway", "--pay-log-gateway", "--chatbot-page-host"}},
+        "--security-rpc-gateway", "--cashier-gateway", "--pay-log-gateway", "--chatbot-page-host",
+        "--voucher-page-host"}},
       {"plain server only",
        {"--channel-game-plain-server=http://127.0.0.1:4"},
        {"--game-start-page", "--channel-sdk-server", "--channel-game-server",
         "--platform-api-server", "--security-rpc-gateway", "--cashier-gateway", "--pay-log-gateway",
-        "--chatbot-page-host"}},
+        "--chatbot-page-host", "--voucher-page-host"}},
       {"a flag naming another placeholder",
        {"--game-start-page=https://other.invalid/"},
        kAllFlags},
@@ -155,7 +163,7 @@ TEST_F(ApplicationConfigureTest, FlagsConfigureTheAddressesAndSilenceTheReport) 
        {"--chatbot-page-host=127.0.0.1:9"},
        {"--game-start-page", "--channel-sdk-server", "--channel-game-server",
         "--channel-game-plain-server", "--platform-api-server", "--security-rpc-gateway",
-        "--cashier-gateway", "--pay-log-gateway"}},
+        "--cashier-gateway", "--pay-log-gateway", "--voucher-page-host"}},
       {"chatbot host flag naming a placeholder",
        {"--chatbot-page-host", "other.invalid"},
        kAllFlags},
@@ -181,13 +189,16 @@ TEST_F(ApplicationConfigureTest, MissingAddressesAreReportedAsMissing) {
   os::testing::LogCapture log;
   EXPECT_EQ(ApplicationConfigure({"--bundle", bundle}).unconfiguredFlags, kAllFlags);
   const auto lines = linesWith(log, "not configured (missing)");
-  ASSERT_EQ(lines.size(), 6u);
+  ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0],
             "gamehost: game start page not configured (missing); set it with --game-start-page "
             "URL or GameStartPageURL in Info.plist");
   EXPECT_EQ(lines[5],
             "gamehost: chatbot page host not configured (missing); set it with "
             "--chatbot-page-host HOST or ChatbotPageHost in Info.plist");
+  EXPECT_EQ(lines[6],
+            "gamehost: voucher page host not configured (missing); set it with "
+            "--voucher-page-host HOST or VoucherPageHost in Info.plist");
   // Without a bundle entry the gateway keeps its built-in placeholder.
   const auto gateway = linesWith(log, "security RPC gateway not configured");
   ASSERT_EQ(gateway.size(), 1u);

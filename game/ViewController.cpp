@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "game/GameStartPageConfig.h"
-#include "game/JavaScriptEscaping.h"
+#include "channel/JavaScriptEscaping.h"
 #include "game/ZELTJSON.h"
 #include "os/base/Date.h"
 #include "os/base/Log.h"

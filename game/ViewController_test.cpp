@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/GameStartPageConfig.h"
-#include "game/JavaScriptEscaping.h"
+#include "channel/JavaScriptEscaping.h"
 #include "game/ZELTJSON.h"
 #include "os/base/Log.h"
 #include "os/dispatch/SequenceChecker.h"

@@ -8,8 +8,10 @@
 #   scripts/run.sh
 #       Plays the whole road once (app/road_player.cpp): the application runs
 #       in-process with its own assembled bundle and configuration, on the
-#       manual clock; the page stand-in and os/testing's taps play the game
-#       page and the player: launch, login with real name and notice, role
+#       manual clock, its web views on the web engine (WebKitGTK under an Xvfb
+#       of its own); the game page is the sample game page, whose buttons the
+#       player taps by script, and os/testing's taps play the player on the
+#       native screens: launch, login with real name and notice, role
 #       report, pays by wallet, by platform currency with a coupon, by H5 page
 #       and a cancelled wallet, logout. It writes the bridge log, each
 #       stand-in's request log (decoded), a numbered PNG of every screen
@@ -20,7 +22,8 @@
 #   scripts/run.sh --serve [application arguments, e.g. --device DIR]
 #       Runs the real application (the gamehost executable) against the
 #       stand-ins until stopped with Ctrl-C (or SIGTERM); the stand-ins log
-#       every request. The payment stand-ins' test authorities are installed
+#       every request. The application runs the sample game page in its web
+#       engine, headless: no window a person can play in. The payment stand-ins' test authorities are installed
 #       in the application's device folder while it runs, as a profile would
 #       install them. The application's container lives in
 #       $RUN_DIR/container, so each run keeps its settings.

@@ -13,6 +13,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   liblmdb-dev
   libwebkit2gtk-4.1-dev xvfb xauth
+  libavformat-dev libavcodec-dev
 )
 
 missing=()

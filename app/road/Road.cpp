@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/StartPage.h"
 #include "os/base/Describe.h"
 #include "os/base/Strings.h"
 #include "os/base/Value.h"
@@ -24,6 +23,7 @@
 #include "os/ui/Presentation.h"
 #include "os/ui/ScreenSnapshot.h"
 #include "tests/servers/PlatformAPIServer.h"
+#include "tests/servers/SampleGamePage.h"
 
 namespace road {
 
@@ -75,15 +75,14 @@ const char* formatName(PlatformAPIServer::Format format) {
 }  // namespace
 
 bool Road::startServers() {
-  pageServer_.on("GET", "/index.html", [](const os::testing::HttpRequestRecord&) {
-    return os::testing::HttpResponse(200, kStartPage, "text/html; charset=utf-8");
-  });
+  SampleGamePage::serve(pageServer_, "/index.html");
   if (!pageServer_.start() || !sdk_.start() || !game_.start() || !platform_.start() ||
       !rpc_.start() || !cashierGateway_.start() || !logGateway_.start() || !h5Cashier_.start() ||
-      !chatbot_.start() || !images_.start()) {
+      !chatbot_.start() || !images_.start() || !voucher_.start()) {
     std::fprintf(stderr, "gamehost_road: cannot start the local servers\n");
     return false;
   }
+  scriptGiftChain();
   return true;
 }
 
@@ -100,6 +99,7 @@ void Road::stopServers() {
   h5Cashier_.stop();
   chatbot_.stop();
   images_.stop();
+  voucher_.stop();
 }
 
 std::string Road::play() {
@@ -115,6 +115,10 @@ std::string Road::play() {
       {"pay-h5", &Road::payByH5Page},
       {"pay-cancel", &Road::payByWalletCancelled},
       {"user-centre", &Road::userCentre},
+      {"user-centre-lists", &Road::userCentreLists},
+      {"activity-hall", &Road::activityHall},
+      {"resource-hall", &Road::resourceHall},
+      {"gift-chain", &Road::giftChain},
       {"heartbeat-stop", &Road::heartbeatStop},
       {"logout", &Road::logout},
   };
@@ -179,6 +183,10 @@ void Road::writeRequestLogs() {
   {
     std::ofstream out(dir / "channel-game.log");
     for (const auto& r : game_.requests()) writeForm(out, r);
+  }
+  {
+    std::ofstream out(dir / "voucher-page.log");
+    for (const auto& r : voucher_.requests()) out << r.method << " " << r.target << "\n";
   }
   {
     std::ofstream out(dir / "platform-api.log");

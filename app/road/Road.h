@@ -5,12 +5,14 @@
 // step is a member declared here, a line in Road::play()'s table and a file.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,16 +26,18 @@
 #include "os/testing/HttpServer.h"
 #include "os/ui/TextField.h"
 #include "os/ui/View.h"
+#include "os/web/WebView.h"
 #include "tests/servers/CashierGatewayServer.h"
 #include "tests/servers/ChannelGameServer.h"
 #include "tests/servers/ChannelSDKServer.h"
 #include "tests/servers/ChatbotPageServer.h"
-#include "tests/servers/GamePage.h"
 #include "tests/servers/H5CashierServer.h"
 #include "tests/servers/ImageServer.h"
 #include "tests/servers/LogGatewayServer.h"
 #include "tests/servers/PlatformAPIServer.h"
+#include "tests/servers/SampleGamePage.h"
 #include "tests/servers/SecurityRPCGateway.h"
+#include "tests/servers/VoucherPageServer.h"
 #include "tests/servers/WalletApp.h"
 
 class MVBaseNav;
@@ -81,23 +85,22 @@ os::Data pictureBytes(std::size_t width, std::size_t height, std::uint8_t red, s
 
 // --- the bridge log ---------------------------------------------------------------------
 
-// Page messages and host answers in the order they happened: the answers
-// come in on the main thread through the page stand-in; every message is
-// written after the answers heard before it.
+// The page's messages and the host's answers in the order the page saw them,
+// read from the sample game page's own log (SampleGamePage), with the road's
+// notes between them.
 class BridgeLog {
  public:
   explicit BridgeLog(const fs::path& file) : out_(file) {}
 
-  void attach(GamePage* page) {
+  void attach(SampleGamePage* page) {
     page_ = page;
-    heard_ = 0;
+    written_ = 0;
   }
+  // The page asks for the action (its button, else its send with the data).
   bool post(std::string_view action, const Value& data = Value::dict()) {
     flush();
-    const Value message = Value::dict({{"action", std::string(action)}, {"data", data}});
-    write("page -> host", jsonText(message));
     const bool posted = page_ && page_->post(action, data);
-    if (!posted) write("page -> host", "(not delivered: no handler)");
+    if (!posted) note("the page could not post \"" + std::string(action) + "\"");
     return posted;
   }
   void note(const std::string& text) {
@@ -105,25 +108,32 @@ class BridgeLog {
     out_ << "---- " << text << "\n";
     out_.flush();
   }
+  // Reads the page's log and writes what is new.
   void flush() {
     if (!page_) return;
-    const auto replies = page_->replies();
-    for (; heard_ < replies.size(); ++heard_) write("host -> page", replies[heard_].text);
-    for (; malformed_ < page_->malformedScripts().size(); ++malformed_) {
-      write("host -> page (not a bridge answer)", page_->malformedScripts()[malformed_]);
-    }
+    page_->sync(kReadSeconds);
+    write();
   }
-
- private:
-  void write(const char* direction, const std::string& text) {
-    out_ << ++count_ << "  " << direction << "  " << text << "\n";
+  // Writes what the last read brought (no wait).
+  void write() {
+    if (!page_) return;
+    const auto& log = page_->log();
+    if (log.size() < written_) {
+      out_ << "---- the page's log started again\n";
+      written_ = 0;
+    }
+    for (; written_ < log.size(); ++written_) {
+      out_ << ++count_ << "  " << log[written_].direction << "  " << log[written_].text << "\n";
+    }
     out_.flush();
   }
 
+ private:
+  static constexpr double kReadSeconds = 10;
+
   std::ofstream out_;
-  GamePage* page_ = nullptr;
-  std::size_t heard_ = 0;
-  std::size_t malformed_ = 0;
+  SampleGamePage* page_ = nullptr;
+  std::size_t written_ = 0;
   std::size_t count_ = 0;
 };
 // --- the road -------------------------------------------------------------------------
@@ -160,6 +170,10 @@ class Road {
   void payByH5Page();
   void payByWalletCancelled();
   void userCentre();
+  void userCentreLists();
+  void activityHall();
+  void resourceHall();
+  void giftChain();
   void heartbeatStop();
   void logout();
 
@@ -176,8 +190,27 @@ class Road {
   void tapView(const os::ui::ViewPtr& view, const std::string& what);
   void type(const std::weak_ptr<os::ui::TextField>& field, std::string_view text,
             const std::string& what);
+  // The host's answers with the action the page has heard (the predicate of
+  // a wait: it starts a read of the page's log and counts what the last read
+  // brought).
   std::size_t replies(std::string_view action) const {
     return page_ ? page_->repliesWithAction(action).size() : 0;
+  }
+  // Waits until the page shows what the predicate asks of it (read by
+  // script, real-time bound).
+  void waitForPage(const std::function<bool(const SampleGamePage::Shown&)>& predicate,
+                   const std::string& what) {
+    require(page_ != nullptr, "no game page");
+    waitFor(
+        [&] {
+          page_->refresh();
+          return page_->ready() && predicate(page_->shown());
+        },
+        "the game page to show " + what);
+  }
+  // Taps the game page's button (its id) as a player would.
+  void tapPage(const char* id, const std::string& what) {
+    require(page_ && page_->tap(id), "cannot tap " + what + " on the game page");
   }
   void waitForReply(std::string_view action, std::size_t count) {
     waitFor([&] { return replies(action) >= count; },
@@ -186,17 +219,26 @@ class Road {
 
   // The pay road shared by every way: the page's "pay", the cashier open
   // with its pay-way list loaded.
-  std::shared_ptr<MVNewPayVC> openCashier(const std::string& cpOrder, const std::string& money);
+  // The player taps the page's pay button of the amount (6 or 10); the page's
+  // order number is kept in cpOrder_.
+  std::shared_ptr<MVNewPayVC> openCashier(const std::string& money);
   std::shared_ptr<MVBaseNav> cashierNav() const;
   void chooseWay(const std::shared_ptr<MVNewPayVC>& cashier, std::uint64_t style,
                  const std::string& what);
   // The answer "payNotify" for the order, with the status.
   void expectPayNotify(std::size_t count, const std::string& cpOrder, const std::string& status);
   void closePanel(const std::shared_ptr<MVNewPayVC>& cashier);
-  Value order(const std::string& cpOrder, const std::string& money) const;
+
+  // The gift chain's stand-in replies (the start-up notice, gift times that
+  // fall due only in its step, the free-video offer and its trailer); the
+  // start-up notice shown at launch, drawn and closed.
+  void scriptGiftChain();
+  void closeInitNotice();
 
   // The user centre's pages: the presented tab bar, and a web page's load.
   std::shared_ptr<MVSuTabBarVC> userCentreTabBar() const;
+  // The user centre's lists on the stand-ins (called by launch()).
+  void scriptUserCentreLists();
   void waitForWebPage(const std::shared_ptr<MVSuWebVC>& page, const std::string& what);
 
   fs::path bundle_;
@@ -214,11 +256,17 @@ class Road {
   LogGatewayServer logGateway_;
   H5CashierServer h5Cashier_;
   ChatbotPageServer chatbot_;
+  VoucherPageServer voucher_;
+  // The clock when the channel first asked for its menu (the gift times
+  // count from there); below 0 before.
+  std::atomic<double> menuServedAt_{-1};
   ImageServer images_;
   std::shared_ptr<WalletApp> wallet_;
 
   LaunchedApplication launched_;
   std::shared_ptr<ViewController> host_;
-  std::unique_ptr<GamePage> page_;
+  std::unique_ptr<SampleGamePage> page_;
+  // The order number of the page's last pay.
+  std::string cpOrder_;
 };
 }  // namespace road

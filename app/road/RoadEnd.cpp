@@ -12,6 +12,7 @@
 #include "os/web/WebView.h"
 #include "platform/ui/ROZWindowManager.h"
 #include "platform/usercenter/ROZHelperBtn.h"
+#include "tests/servers/SampleGamePage.h"
 
 namespace road {
 
@@ -44,13 +45,15 @@ void Road::heartbeatStop() {
 
 void Road::logout() {
   const std::size_t loads = pageServer_.requestsTo("/index.html").size();
-  require(bridge_.post("logout"), "the page cannot post \"logout\"");
+  tapPage(SampleGamePage::kLogout, "\"退出登录\"");
   waitFor([&] { return platform_.apiRequestCount("login/logout") >= 1; },
           "the platform logout (login/logout)");
   waitForReply("clientlogout", 1);
   waitFor([&] { return pageServer_.requestsTo("/index.html").size() > loads; },
           "the start page to load again");
   waitFor([&] { return host_->wkWebView->title() == kStartPageTitle; }, "the start page");
+  waitForPage([](const SampleGamePage::Shown& shown) { return shown.player.empty(); },
+              "no player after the reload");
   os::testing::advance(1);
   screen("logged-out");
 }

@@ -1,6 +1,7 @@
 // The road's first steps: launch, login and the role report.
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "app/StartPage.h"
 #include "app/road/Road.h"
@@ -17,8 +18,8 @@
 #include "os/web/WebView.h"
 #include "platform/account/MVLoginVC.h"
 #include "tests/servers/ChannelSDKServer.h"
-#include "tests/servers/GamePage.h"
 #include "tests/servers/PlatformAPIServer.h"
+#include "tests/servers/SampleGamePage.h"
 #include "tests/servers/WalletApp.h"
 
 namespace road {
@@ -31,8 +32,17 @@ void Road::launch() {
   account.name = kAccount;
   account.password = kPassword;
   account.rz = "1";  // the real-name form follows the login
-  account.subAccounts = {{kSubAccount, kSubAccountNickname, "sign-1", "1747699300"},
-                         {"sub-player01-2", "二号", "sign-2", "1747699400"}};
+  auto subAccount = [](std::string username, std::string nickname, std::string sign,
+                       std::string loginTime) {
+    PlatformAPIServer::SubAccount sub;
+    sub.username = std::move(username);
+    sub.nickname = std::move(nickname);
+    sub.sign = std::move(sign);
+    sub.loginTime = std::move(loginTime);
+    return sub;
+  };
+  account.subAccounts = {subAccount(kSubAccount, kSubAccountNickname, "sign-1", "1747699300"),
+                         subAccount("sub-player01-2", "二号", "sign-2", "1747699400")};
   account.lastSubAccount = kSubAccount;
   // The user centre's profile, its pictures on the image host.
   account.nickname = kNickname;
@@ -57,6 +67,7 @@ void Road::launch() {
   coupon.couponMoney = "3";
   ledger.coupons.push_back(coupon);
   platform_.setLedger(kAccount, ledger);
+  scriptUserCentreLists();
 
   // The application as the program entry makes it (app/main.cpp).
   ApplicationInstallPlatformScreens();
@@ -80,6 +91,7 @@ void Road::launch() {
       "--payment-mobile-web-host=" + cashierHost,
       "--wallet-app-store-host=" + cashierHost,
       "--chatbot-page-host=" + chatbot_.host(),
+      "--voucher-page-host=" + voucher_.host(),
       // The wallet stand-in is the one application whose payment returns count.
       std::string("--wallet-app-bundle-id=") + WalletApp::kSourceApplication,
   });
@@ -100,12 +112,15 @@ void Road::launch() {
   launched_ = ApplicationLaunch();
   host_ = launched_.rootViewController;
   require(host_ && host_->wkWebView, "the game host has no web view");
-  page_ = std::make_unique<GamePage>(host_->wkWebView);
+  page_ = std::make_unique<SampleGamePage>(host_->wkWebView);
   bridge_.attach(page_.get());
   waitFor([&] { return host_->wkWebView->title() == kStartPageTitle; }, "the start page");
+  waitForPage([](const SampleGamePage::Shown&) { return true; }, "its buttons (scripts loaded)");
   waitFor([&] { return sdk_.requestCount(ChannelSDKServer::kInit) >= 1; },
           "the channel's \"init\"");
-  os::testing::advance(1);  // the launch cover and the first layout settle
+  // The launch cover fades out 2.0 s after the host's view loaded (0.5 s).
+  os::testing::advance(3);
+  closeInitNotice();
   screen("start-page");
 }
 
@@ -113,7 +128,7 @@ void Road::launch() {
 
 void Road::login() {
   auto before = MVLoginVC::current();
-  require(bridge_.post("login"), "the page cannot post \"login\"");
+  tapPage(SampleGamePage::kLogin, "\"登录\"");
   waitFor(
       [&] {
         auto vc = MVLoginVC::current();
@@ -169,6 +184,11 @@ void Road::login() {
   os::testing::advance(MVLoginVC::kSpringOutDuration);
   os::testing::advance(MVLoginVC::kCloseDuration);
   waitForReply("loginNotify", 1);
+  waitForPage(
+      [](const SampleGamePage::Shown& shown) {
+        return shown.player == ChannelSDKServer::kSuperUserID;
+      },
+      "the logged-in player");
   const auto logins = sdk_.requestsTo(ChannelSDKServer::kLogin);
   require(!logins.empty() && logins.back().form.count("uid") &&
               logins.back().form.at("uid") == kSubAccount,
@@ -181,13 +201,8 @@ void Road::login() {
 
 void Road::reportRole() {
   const std::size_t before = replies("uploadGameRoleInfo");
-  require(bridge_.post("uploadGameRoleInfo", Value::dict({{"role_id", "r-1"},
-                                                          {"role_name", "Hero"},
-                                                          {"role_level", 30},
-                                                          {"service_id", "s-9"},
-                                                          {"service_name", "Server 9"},
-                                                          {"power_value", "12345"}})),
-          "the page cannot post \"uploadGameRoleInfo\"");
+  // The page reports its role (r-1 "Hero", level 30, on s-9 "Server 9").
+  tapPage(SampleGamePage::kRole, "the role report button");
   waitForReply("uploadGameRoleInfo", before + 1);
   waitFor([&] { return platform_.apiRequestCount("User/setRole") >= 1; },
           "the role report to the platform (User/setRole)");

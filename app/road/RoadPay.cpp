@@ -14,6 +14,7 @@
 #include "os/testing/UI.h"
 #include "os/testing/UIInput.h"
 #include "os/ui/Presentation.h"
+#include "os/web/LegacyWebView.h"
 #include "platform/pay/MVBaseNav.h"
 #include "platform/pay/MVCashierOrder.h"
 #include "platform/pay/MVCouponsCell.h"
@@ -21,6 +22,7 @@
 #include "platform/pay/MVNewPayVC.h"
 #include "platform/pay/MVPayPlug.h"
 #include "platform/pay/MVWebPayVC.h"
+#include "tests/servers/SampleGamePage.h"
 #include "tests/servers/WalletApp.h"
 
 namespace road {
@@ -32,11 +34,23 @@ std::shared_ptr<MVBaseNav> Road::cashierNav() const {
   return std::dynamic_pointer_cast<MVBaseNav>(os::ui::presentedViewController(*root));
 }
 
-std::shared_ptr<MVNewPayVC> Road::openCashier(const std::string& cpOrder,
-                                              const std::string& money) {
+std::shared_ptr<MVNewPayVC> Road::openCashier(const std::string& money) {
   const std::size_t lists = platform_.apiRequestCount("pay/getPayWayios");
-  require(bridge_.post("pay", order(cpOrder, money)), "the page cannot post \"pay\"");
+  const std::string previous = cpOrder_;
+  bridge_.flush();
+  tapPage(money == "6" ? SampleGamePage::kPay6 : SampleGamePage::kPay10,
+          "the page's button \"支付 " + money + " 元\"");
   waitFor([&] { return cashierNav() != nullptr; }, "the cashier");
+  // The page's order (its own number) as the page posted it.
+  waitFor(
+      [&] {
+        page_->refresh();
+        cpOrder_ = os::describe(page_->lastPay()["game_order_sn"]);
+        return !page_->lastPay().isNil() && cpOrder_ != previous;
+      },
+      "the page's \"pay\" in its log");
+  require(page_->lastPay()["money"] == Value(money),
+          "the page's order asks for " + os::describe(page_->lastPay()["money"]));
   auto nav = cashierNav();
   require(!nav->viewControllers().empty(), "the cashier's navigation controller is empty");
   auto cashier = std::dynamic_pointer_cast<MVNewPayVC>(nav->viewControllers().front());
@@ -66,6 +80,11 @@ void Road::expectPayNotify(std::size_t count, const std::string& cpOrder,
   require(notify["data"]["cp_order"] == Value(cpOrder),
           "\"payNotify\" names the order " + os::describe(notify["data"]["cp_order"]) + ", not " +
               cpOrder);
+  waitForPage(
+      [&](const SampleGamePage::Shown& shown) {
+        return shown.payStatus == status && shown.payOrder == cpOrder;
+      },
+      "the pay result " + cpOrder + " status " + status);
 }
 
 void Road::closePanel(const std::shared_ptr<MVNewPayVC>& cashier) {
@@ -76,7 +95,7 @@ void Road::closePanel(const std::shared_ptr<MVNewPayVC>& cashier) {
 
 void Road::payByWallet() {
   wallet_->setAnswer(WalletApp::Answer::Paid);
-  auto cashier = openCashier("cp-wallet", "6");
+  auto cashier = openCashier("6");
   screen("cashier");
   chooseWay(cashier, MVNewPayVC::kVedizeApp, "the wallet application's row");
   screen("cashier-wallet");
@@ -94,12 +113,12 @@ void Road::payByWallet() {
       !returns.empty() && returns.back().rfind(kHostScheme + std::string("://safepay?"), 0) == 0,
       "the wallet did not come back by the application's scheme");
   closePanel(cashier);
-  expectPayNotify(1, "cp-wallet", "1");
+  expectPayNotify(1, cpOrder_, "1");
   screen("after-wallet-pay");
 }
 
 void Road::payByPlatformCurrencyWithCoupon() {
-  auto cashier = openCashier("cp-ptb", "10");
+  auto cashier = openCashier("10");
   chooseWay(cashier, MVNewPayVC::kPlatformCurrency, "the platform currency row");
   screen("cashier-platform-currency");
   tapView(cashier->couponsBtn.lock(), "the coupon button");
@@ -141,7 +160,7 @@ void Road::payByPlatformCurrencyWithCoupon() {
   require(body["p"] == Value("100") && body["b"] == Value("70"),
           "the pay request sends " + os::describe(body["p"]) + " and " + os::describe(body["b"]) +
               ", not 100 and 70");
-  expectPayNotify(2, "cp-ptb", "1");
+  expectPayNotify(2, cpOrder_, "1");
   os::testing::advance(1);
   waitFor([&] { return cashierNav() == nullptr; }, "the cashier to close");
   require(platform_.ledger(kAccount).platformCurrency == kPlatformCurrency - 70,
@@ -151,7 +170,7 @@ void Road::payByPlatformCurrencyWithCoupon() {
 }
 
 void Road::payByH5Page() {
-  auto cashier = openCashier("cp-h5", "10");
+  auto cashier = openCashier("10");
   chooseWay(cashier, MVNewPayVC::kVedizeH5, "the H5 pay row");
   screen("cashier-h5");
   const std::size_t orders = platform_.payOrders().size();
@@ -167,14 +186,15 @@ void Road::payByH5Page() {
   waitFor([&] { return web->page().hasDocument() && !web->isLoading(); }, "the H5 pay page's load");
   os::testing::advance(0.5);
   screen("h5-pay-page");
-  // The player pays on the page: its pay link ("立即支付").
-  const std::string body = web->page().body();
-  const std::string marker = "id=\"pay\" href=\"";
-  const auto at = body.find(marker);
-  require(at != std::string::npos, "the H5 pay page has no pay link");
-  const auto start = at + marker.size();
-  const std::string link = body.substr(start, body.find('"', start) - start);
-  web->page().navigate(link);
+  // The player pays on the page: its pay link ("立即支付"), read and tapped
+  // in the page.
+  const std::string link = web->stringByEvaluatingJavaScriptFromString(
+      "(function () { var a = document.getElementById('pay'); return a ? a.href : ''; })()");
+  require(!link.empty(), "the H5 pay page has no pay link");
+  const std::string tapped = web->stringByEvaluatingJavaScriptFromString(
+      "(function () { var a = document.getElementById('pay'); "
+      "setTimeout(function () { a.click(); }, 0); return 'tapped'; })()");
+  require(tapped == "tapped", "cannot tap the H5 pay page's pay link");
   waitFor(
       [&] {
         for (const auto& order : platform_.payOrders()) {
@@ -199,12 +219,13 @@ void Road::payByH5Page() {
   require(cashier->timer() == nullptr, "the poll still runs after the payment");
   screen("h5-paid");
   closePanel(cashier);
-  expectPayNotify(3, "cp-h5", "1");
+  expectPayNotify(3, cpOrder_, "1");
+  screen("after-h5-pay");
 }
 
 void Road::payByWalletCancelled() {
   wallet_->setAnswer(WalletApp::Answer::Cancelled);
-  auto cashier = openCashier("cp-cancel", "6");
+  auto cashier = openCashier("6");
   chooseWay(cashier, MVNewPayVC::kVedizeApp, "the wallet application's row");
   const std::size_t launches = wallet_->launches().size();
   tapView(cashier->payBtn.lock(), "the pay button");
@@ -216,7 +237,8 @@ void Road::payByWalletCancelled() {
   require(cashier->noticeView()->statusL.lock()->text() == MVPayPlug::kCancelledMessage,
           "the result panel shows \"" + cashier->noticeView()->statusL.lock()->text() + "\"");
   closePanel(cashier);
-  expectPayNotify(4, "cp-cancel", "2");
+  expectPayNotify(4, cpOrder_, "2");
+  screen("after-cancelled-pay");
 }
 
 // --- user centre ------------------------------------------------------------------------

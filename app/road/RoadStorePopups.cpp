@@ -52,19 +52,4 @@ void Road::storePopups() {
   require(banner->isHidden(), "the reminder banner is still shown");
 }
 
-// --- pay --------------------------------------------------------------------------------
-
-Value Road::order(const std::string& cpOrder, const std::string& money) const {
-  return Value::dict({{"good_id", "g-1"},
-                      {"good_name", "钻石礼包"},
-                      {"game_order_sn", cpOrder},
-                      {"role_level", "30"},
-                      {"money", money},
-                      {"service_id", "s-9"},
-                      {"service_name", "Server 9"},
-                      {"role_id", "r-1"},
-                      {"role_name", "Hero"},
-                      {"remark", "road"}});
-}
-
 }  // namespace road

@@ -17,6 +17,18 @@ void ZELTStoreServer::get(const std::string& pathAndQuery, ReplyBlock reply) {
       nullptr);
 }
 
+void ZELTStoreServer::get(const std::string& pathAndQuery, ReplyBlock reply,
+                          std::function<void()> failed) {
+  ZELTNetworkManager::getWithURL(
+      ZELTServerConfig::sharedInstance().channelGameURL(pathAndQuery), os::Value(),
+      [reply = std::move(reply)](const os::Value& object) {
+        if (reply) reply(object);
+      },
+      [failed = std::move(failed)](const os::Value&) {
+        if (failed) failed();
+      });
+}
+
 void ZELTStoreServer::post(const std::string& path, const os::Value& fields, ReplyBlock reply) {
   ZELTNetworkManager::PostWithURL(
       ZELTServerConfig::sharedInstance().channelGameURL(path), fields,

@@ -32,6 +32,9 @@ class ZELTStoreServer {
 
   // GET of the channel game server's base address followed by pathAndQuery.
   static void get(const std::string& pathAndQuery, ReplyBlock reply);
+  // The same GET; failed runs on the main queue instead when no reply came
+  // (a transport failure), for a screen that must know its request is over.
+  static void get(const std::string& pathAndQuery, ReplyBlock reply, std::function<void()> failed);
   // POST of the form fields (a dictionary of texts) to base address + path.
   static void post(const std::string& path, const os::Value& fields, ReplyBlock reply);
 

@@ -7,12 +7,12 @@
 
 #include <memory>
 
-#include "channel/store/VORNNoticeView.h"
-#include "channel/store/ZELTGMShopView.h"
+#include "channel/store/VORNNoticeViewInterface.h"
+#include "channel/store/ZELTGMShopViewInterface.h"
 #include "channel/store/ZELTLevelPopViewInterface.h"
-#include "channel/store/ZELTLuckyPlayerView.h"
-#include "channel/store/ZELTNotOpenView.h"
-#include "channel/store/ZELTResourceHallView.h"
+#include "channel/store/ZELTLuckyPlayerViewInterface.h"
+#include "channel/store/ZELTNotOpenViewInterface.h"
+#include "channel/store/ZELTResourceHallViewInterface.h"
 #include "channel/store/ZELTStoreLayout.h"
 #include "channel/store/ZELTTimePopViewInterface.h"
 
@@ -21,23 +21,25 @@ class ZELTStoreViewFactory {
   virtual ~ZELTStoreViewFactory() = default;
 
   // A new start-up notice pop-up.
-  virtual std::shared_ptr<VORNNoticeView> makeNoticeView() { return nullptr; }
+  virtual std::shared_ptr<VORNNoticeViewInterface> makeNoticeView() { return nullptr; }
   // The time-store reminder banner.
   virtual std::shared_ptr<ZELTTimePopViewInterface> makeTimePopView() { return nullptr; }
   // The activity hall: ZELTGMShopView or, in portrait, ZELTVerticalGMShopView.
-  virtual std::shared_ptr<ZELTGMShopView> makeGMShopView(ZELTStoreLayout /*layout*/) {
+  virtual std::shared_ptr<ZELTGMShopViewInterface> makeGMShopView(ZELTStoreLayout /*layout*/) {
     return nullptr;
   }
   // The level-up offer.
   virtual std::shared_ptr<ZELTLevelPopViewInterface> makeLevelPopView() { return nullptr; }
   // The resource hall: ZELTResourceHallView or, in portrait, ZELTVerResourceHallView.
-  virtual std::shared_ptr<ZELTResourceHallView> makeResourceHallView(ZELTStoreLayout /*layout*/) {
+  virtual std::shared_ptr<ZELTResourceHallViewInterface> makeResourceHallView(
+      ZELTStoreLayout /*layout*/) {
     return nullptr;
   }
   // The "resource store not open" pop-up.
-  virtual std::shared_ptr<ZELTNotOpenView> makeNotOpenView() { return nullptr; }
+  virtual std::shared_ptr<ZELTNotOpenViewInterface> makeNotOpenView() { return nullptr; }
   // The gift pop-up: ZELTLuckyPlayerView or, in portrait, ZELTVerticalLuckyPlayerView.
-  virtual std::shared_ptr<ZELTLuckyPlayerView> makeLuckyPlayerView(ZELTStoreLayout /*layout*/) {
+  virtual std::shared_ptr<ZELTLuckyPlayerViewInterface> makeLuckyPlayerView(
+      ZELTStoreLayout /*layout*/) {
     return nullptr;
   }
 };

@@ -12,6 +12,7 @@ const graphics::Color* AttributeValue::color() const { return std::get_if<graphi
 const ParagraphStyle* AttributeValue::paragraphStyle() const {
   return std::get_if<ParagraphStyle>(&v_);
 }
+const Shadow* AttributeValue::shadow() const { return std::get_if<Shadow>(&v_); }
 os::Value AttributeValue::value() const {
   const os::Value* v = std::get_if<os::Value>(&v_);
   return v ? *v : os::Value();
@@ -29,6 +30,8 @@ bool AttributeValue::isEqual(const AttributeValue& o) const {
       return *color() == *o.color();
     case 3:
       return *paragraphStyle() == *o.paragraphStyle();
+    case 4:
+      return *shadow() == *o.shadow();
     default:
       return value().isEqual(o.value());
   }

@@ -1,6 +1,6 @@
 // AttributedString (NSAttributedString / NSMutableAttributedString): text
 // with runs of attributes. Indexes and ranges count UTF-16 units, as on the
-// platform. Attribute values are fonts, colours, paragraph styles or any
+// platform. Attribute values are fonts, colours, paragraph styles, shadows or any
 // os::Value (custom keys, numbers such as the strikethrough style).
 #pragma once
 
@@ -16,6 +16,7 @@
 #include "os/graphics/Color.h"
 #include "os/text/Font.h"
 #include "os/text/ParagraphStyle.h"
+#include "os/text/Shadow.h"
 
 namespace os::text {
 
@@ -27,6 +28,7 @@ inline constexpr const char* kStrikethroughStyleAttributeName = "NSStrikethrough
 inline constexpr const char* kUnderlineStyleAttributeName = "NSUnderline";
 inline constexpr const char* kKernAttributeName = "NSKern";
 inline constexpr const char* kLinkAttributeName = "NSLink";
+// kShadowAttributeName (a Shadow) is declared in Shadow.h.
 
 // One attribute value; monostate means absent.
 class AttributeValue {
@@ -35,6 +37,7 @@ class AttributeValue {
   AttributeValue(FontPtr font) : v_(std::move(font)) {}
   AttributeValue(graphics::Color color) : v_(std::move(color)) {}
   AttributeValue(ParagraphStyle style) : v_(style) {}
+  AttributeValue(Shadow shadow) : v_(shadow) {}
   AttributeValue(os::Value value) : v_(std::move(value)) {}
   template <typename T, std::enable_if_t<(std::is_arithmetic_v<T> && !std::is_same_v<T, char>) ||
                                              std::is_same_v<T, const char*>,
@@ -47,12 +50,13 @@ class AttributeValue {
   FontPtr font() const;                  // nullptr unless a font
   const graphics::Color* color() const;  // nullptr unless a colour
   const ParagraphStyle* paragraphStyle() const;
-  os::Value value() const;  // nil unless a Value
+  const Shadow* shadow() const;  // nullptr unless a shadow
+  os::Value value() const;       // nil unless a Value
   bool isEqual(const AttributeValue& other) const;
   friend bool operator==(const AttributeValue& a, const AttributeValue& b) { return a.isEqual(b); }
 
  private:
-  std::variant<std::monostate, FontPtr, graphics::Color, ParagraphStyle, os::Value> v_;
+  std::variant<std::monostate, FontPtr, graphics::Color, ParagraphStyle, Shadow, os::Value> v_;
 };
 
 using Attributes = std::map<std::string, AttributeValue>;

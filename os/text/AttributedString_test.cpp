@@ -86,5 +86,31 @@ TEST(AttributedString, EditingKeepsRunsInStep) {
   EXPECT_TRUE(sub.isEqual(AttributedString("cdef", {{"k", 1}})));
 }
 
+TEST(AttributedString, ShadowsAreAttributeValuesComparedByValue) {
+  Shadow a;
+  a.shadowColor = Color::blackColor();
+  a.shadowOffset = {-1, 1};
+  a.shadowBlurRadius = 1;
+  Shadow b = a;
+  AttributedString s("×10");
+  s.addAttribute(kShadowAttributeName, a, {0, s.length()});
+  os::Range16 r;
+  AttributeValue v = s.attributeAtIndex(kShadowAttributeName, 1, &r);
+  ASSERT_TRUE(v.shadow());
+  EXPECT_EQ(*v.shadow(), a);
+  EXPECT_EQ(r, (os::Range16{0, 3}));
+  EXPECT_TRUE(v == AttributeValue(b));
+  b.shadowBlurRadius = 2;
+  EXPECT_FALSE(v == AttributeValue(b));
+  EXPECT_FALSE(v == AttributeValue(os::Value("NSShadow")));
+  EXPECT_FALSE(v.color());
+  EXPECT_TRUE(v.value().isNil());
+  // The platform's default shadow: a third of black, 3 points up, sharp.
+  Shadow d;
+  EXPECT_EQ(d.shadowColor, Color::colorWithWhite(0, 1.0 / 3.0));
+  EXPECT_EQ(d.shadowOffset.height, -3);
+  EXPECT_EQ(d.shadowBlurRadius, 0);
+}
+
 }  // namespace
 }  // namespace os::text

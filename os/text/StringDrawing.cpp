@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -261,6 +263,26 @@ std::size_t numberOfLines(const AttributedString& text, double width) {
   return static_cast<std::size_t>(pango_layout_get_line_count(l.layout));
 }
 
+std::size_t closestPositionToPoint(const AttributedString& text, double width,
+                                   graphics::Point point) {
+  if (text.length() == 0) return 0;
+  std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
+  Layout l;
+  build(l, text, width, false);
+  int index = 0, trailing = 0;
+  pango_layout_xy_to_index(l.layout, static_cast<int>(std::lround(point.x * kScale)),
+                           static_cast<int>(std::lround(point.y * kScale)), &index, &trailing);
+  const char* utf8 = pango_layout_get_text(l.layout);
+  const std::size_t bytes = std::strlen(utf8);
+  std::size_t at = std::min(static_cast<std::size_t>(std::max(index, 0)), bytes);
+  for (int i = 0; i < trailing && at < bytes; ++i) {
+    at = static_cast<std::size_t>(g_utf8_next_char(utf8 + at) - utf8);
+  }
+  const std::vector<std::size_t> offsets = byteOffsets(text.string16());
+  return static_cast<std::size_t>(std::lower_bound(offsets.begin(), offsets.end(), at) -
+                                  offsets.begin());
+}
+
 namespace {
 void show(graphics::Context& ctx, PangoLayout* layout, double x, double y, double clipW,
           double clipH) {
@@ -278,6 +300,133 @@ void show(graphics::Context& ctx, PangoLayout* layout, double x, double y, doubl
   cairo_restore(cr);
   ctx.finishDirectDrawing();
 }
+
+// The distinct shadows of the text's runs, in order of first use.
+std::vector<Shadow> shadowsOf(const AttributedString& text) {
+  std::vector<Shadow> out;
+  for (const auto& run : text.runs()) {
+    auto it = run.attributes.find(kShadowAttributeName);
+    if (it == run.attributes.end() || !it->second.shadow()) continue;
+    if (std::find(out.begin(), out.end(), *it->second.shadow()) == out.end()) {
+      out.push_back(*it->second.shadow());
+    }
+  }
+  return out;
+}
+
+// The text with the glyphs of the runs that carry the shadow opaque and all
+// others transparent: laid out alike, it inks exactly the shadow's shape.
+AttributedString shadowMask(const AttributedString& text, const Shadow& shadow) {
+  AttributedString mask = text;
+  std::size_t start = 0;
+  for (const auto& run : text.runs()) {
+    auto it = run.attributes.find(kShadowAttributeName);
+    const bool casts =
+        it != run.attributes.end() && it->second.shadow() && *it->second.shadow() == shadow;
+    mask.addAttribute(kForegroundColorAttributeName,
+                      casts ? graphics::Color::blackColor() : graphics::Color::clearColor(),
+                      {start, run.length});
+    start += run.length;
+  }
+  return mask;
+}
+
+// Box blur of an A8 surface, three passes each way (close to a Gaussian of
+// standard deviation `radius` pixels).
+void blurAlpha(cairo_surface_t* surface, int radius) {
+  if (radius <= 0) return;
+  cairo_surface_flush(surface);
+  const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  std::vector<unsigned char> line(static_cast<std::size_t>(std::max(w, h)));
+  const int span = 2 * radius + 1;
+  auto pass = [&](int count, int length, auto at) {
+    for (int i = 0; i < count; ++i) {
+      for (int j = 0; j < length; ++j) line[static_cast<std::size_t>(j)] = *at(i, j);
+      int sum = 0;
+      for (int k = -radius; k <= radius; ++k) {
+        if (k >= 0 && k < length) sum += line[static_cast<std::size_t>(k)];
+      }
+      for (int j = 0; j < length; ++j) {
+        *at(i, j) = static_cast<unsigned char>(sum / span);
+        const int out = j - radius, in = j + radius + 1;
+        if (out >= 0) sum -= line[static_cast<std::size_t>(out)];
+        if (in < length) sum += line[static_cast<std::size_t>(in)];
+      }
+    }
+  };
+  for (int round = 0; round < 3; ++round) {
+    pass(h, w, [&](int y, int x) { return data + y * stride + x; });
+    pass(w, h, [&](int x, int y) { return data + y * stride + x; });
+  }
+  cairo_surface_mark_dirty(surface);
+}
+
+// Draws the shadow of the laid-out mask text whose layout origin is (x, y):
+// the glyph shape, moved by the offset, blurred, in the shadow's colour.
+void showShadow(graphics::Context& ctx, PangoLayout* mask, double x, double y, double clipW,
+                double clipH, const Shadow& shadow) {
+  PangoRectangle ink;
+  pango_layout_get_pixel_extents(mask, &ink, nullptr);
+  if (ink.width <= 0 || ink.height <= 0) return;
+  ctx.prepareForDirectDrawing();
+  cairo_t* cr = ctx.cairo();
+  double dx = 1, dy = 0;
+  cairo_user_to_device_distance(cr, &dx, &dy);
+  const double scale = std::max(1e-3, std::hypot(dx, dy));
+  const double blur = std::max(0.0, shadow.shadowBlurRadius);
+  const double margin = std::ceil(blur * 2) + 1;
+  const double rx = x + ink.x - margin, ry = y + ink.y - margin;
+  const int pw = static_cast<int>(std::ceil((ink.width + 2 * margin) * scale));
+  const int ph = static_cast<int>(std::ceil((ink.height + 2 * margin) * scale));
+  if (pw <= 0 || ph <= 0 || pw > 16384 || ph > 16384) {
+    ctx.finishDirectDrawing();
+    return;
+  }
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, pw, ph);
+  cairo_t* sc = cairo_create(surface);
+  cairo_scale(sc, scale, scale);
+  cairo_move_to(sc, x - rx, y - ry);
+  pango_cairo_show_layout(sc, mask);
+  cairo_destroy(sc);
+  blurAlpha(surface, static_cast<int>(std::lround(blur * scale / 2)));
+
+  cairo_save(cr);
+  cairo_new_path(cr);
+  if (clipW > 0 && clipH > 0) {
+    cairo_rectangle(cr, x + shadow.shadowOffset.width - margin,
+                    y + shadow.shadowOffset.height - margin, clipW + 2 * margin,
+                    clipH + 2 * margin);
+    cairo_clip(cr);
+  }
+  const graphics::Color& c = shadow.shadowColor;
+  cairo_set_source_rgba(cr, c.red(), c.green(), c.blue(), c.alpha());
+  cairo_translate(cr, rx + shadow.shadowOffset.width, ry + shadow.shadowOffset.height);
+  cairo_scale(cr, 1 / scale, 1 / scale);
+  cairo_mask_surface(cr, surface, 0, 0);
+  cairo_restore(cr);
+  cairo_surface_destroy(surface);
+  ctx.finishDirectDrawing();
+}
+
+// The shadows of the text (under it), then the text; `adjust` (if any)
+// finishes each layout after it is built. Caller holds the text mutex.
+void showWithShadows(graphics::Context& ctx, const AttributedString& text, double width,
+                     bool singleLine, double x, double y, double clipW, double clipH,
+                     const std::function<void(PangoLayout*)>& adjust = nullptr) {
+  for (const Shadow& shadow : shadowsOf(text)) {
+    Layout mask;
+    build(mask, shadowMask(text, shadow), width, singleLine);
+    if (adjust) adjust(mask.layout);
+    showShadow(ctx, mask.layout, x, y, clipW, clipH, shadow);
+  }
+  Layout l;
+  build(l, text, width, singleLine);
+  if (adjust) adjust(l.layout);
+  show(ctx, l.layout, x, y, clipW, clipH);
+}
+
 }  // namespace
 
 void drawInRect(graphics::Context& ctx, const AttributedString& text, const graphics::Rect& rect,
@@ -290,10 +439,10 @@ void drawInRect(graphics::Context& ctx, const AttributedString& text, const grap
   if (rect.size.height > 0) {
     // Only whole lines that fit are drawn.
     graphics::Size s = measure(l.layout, 0, rect.size.height);
-    show(ctx, l.layout, rect.origin.x, rect.origin.y, rect.size.width > 0 ? rect.size.width : 1e6,
-         s.height);
+    showWithShadows(ctx, text, rect.size.width, !multi, rect.origin.x, rect.origin.y,
+                    rect.size.width > 0 ? rect.size.width : 1e6, s.height);
   } else {
-    show(ctx, l.layout, rect.origin.x, rect.origin.y, 0, 0);
+    showWithShadows(ctx, text, rect.size.width, !multi, rect.origin.x, rect.origin.y, 0, 0);
   }
 }
 
@@ -314,25 +463,26 @@ void drawLabelText(graphics::Context& ctx, const AttributedString& text, const g
     if (shown > 0 && rect.size.height > 0 && line.bottom > rect.size.height + 1e-6) break;
     ++shown;
   }
-  if (shown < all.size() && truncation) {
+  const bool cut = shown < all.size() && truncation;
+  const auto adjust = [&](PangoLayout* layout) {
+    if (!cut) return;
     // The last line shown ends with the ellipsis where the style asks for it.
     pango_layout_set_ellipsize(
-        l.layout, *truncation == LineBreakMode::ByTruncatingHead     ? PANGO_ELLIPSIZE_START
-                  : *truncation == LineBreakMode::ByTruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
-                                                                     : PANGO_ELLIPSIZE_END);
-    pango_layout_set_height(l.layout, -static_cast<int>(shown));
-  }
+        layout, *truncation == LineBreakMode::ByTruncatingHead     ? PANGO_ELLIPSIZE_START
+                : *truncation == LineBreakMode::ByTruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                   : PANGO_ELLIPSIZE_END);
+    pango_layout_set_height(layout, -static_cast<int>(shown));
+  };
+  adjust(l.layout);
   const graphics::Size s = measure(l.layout, shown, 0);
-  show(ctx, l.layout, rect.origin.x, rect.origin.y, rect.size.width > 0 ? rect.size.width : 1e6,
-       s.height);
+  showWithShadows(ctx, copy, rect.size.width, false, rect.origin.x, rect.origin.y,
+                  rect.size.width > 0 ? rect.size.width : 1e6, s.height, adjust);
 }
 
 void drawAtPoint(graphics::Context& ctx, const AttributedString& text, graphics::Point p) {
   if (text.length() == 0) return;
   std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
-  Layout l;
-  build(l, text, 0, true);
-  show(ctx, l.layout, p.x, p.y, 0, 0);
+  showWithShadows(ctx, text, 0, true, p.x, p.y, 0, 0);
 }
 
 void drawInRect(const AttributedString& text, const graphics::Rect& rect,

@@ -39,6 +39,13 @@ graphics::Size sizeThatFits(const AttributedString& text, graphics::Size bounds,
 // Lines the text takes when wrapped at a width (0 or less: no limit).
 std::size_t numberOfLines(const AttributedString& text, double width);
 
+// The UTF-16 position between characters nearest to a point of the text laid
+// out at a width (0 or less: no limit), as drawInRect lays it out from the
+// origin: the point's line (the first or last line above or below the text),
+// then the nearer edge of the character under the point. 0 for empty text.
+std::size_t closestPositionToPoint(const AttributedString& text, double width,
+                                   graphics::Point point);
+
 // Draws the text in a rectangle (wrapping and clipping like measuring with
 // UsesLineFragmentOrigin) or from a point (one line), in the context's user
 // space with y growing downwards.

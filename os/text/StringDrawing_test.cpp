@@ -183,5 +183,74 @@ TEST(StringDrawing, DrawsTextIntoAContext) {
   }
 }
 
+// Counts the pixels of a drawing: inked (alpha over 128), and among them dark
+// ones (every colour channel under 80).
+struct Ink {
+  int inked = 0, dark = 0;
+  long darkX = 0, darkY = 0;  // sums of the dark pixels' coordinates
+};
+Ink inkOf(const graphics::BitmapPtr& img) {
+  Ink ink;
+  for (std::size_t y = 0; y < img->height(); ++y) {
+    for (std::size_t x = 0; x < img->width(); ++x) {
+      std::uint8_t p[4];
+      img->pixelRGBA(x, y, p);
+      if (p[3] <= 128) continue;
+      ++ink.inked;
+      if (p[0] < 80 && p[1] < 80 && p[2] < 80) {
+        ++ink.dark;
+        ink.darkX += static_cast<long>(x);
+        ink.darkY += static_cast<long>(y);
+      }
+    }
+  }
+  return ink;
+}
+
+TEST(StringDrawing, AShadowIsDrawnUnderTheGlyphsAtItsOffset) {
+  const Attributes white = {{kFontAttributeName, Font::boldSystemFontOfSize(20)},
+                            {kForegroundColorAttributeName, graphics::Color::whiteColor()}};
+  auto draw = [&](const AttributedString& s) {
+    auto ctx = graphics::Context::createImageContext({80, 30}, false, 2);
+    drawInRect(*ctx, s, Rect(10, 0, 70, 30));
+    return inkOf(ctx->makeImage());
+  };
+  const Ink plain = draw(AttributedString("×88", white));
+  EXPECT_GT(plain.inked, 100);
+  EXPECT_EQ(plain.dark, 0);
+
+  Shadow sharp;
+  sharp.shadowColor = graphics::Color::blackColor();
+  sharp.shadowOffset = {-3, 3};
+  sharp.shadowBlurRadius = 0;
+  Attributes shadowed = white;
+  shadowed[kShadowAttributeName] = sharp;
+  const Ink left = draw(AttributedString("×88", shadowed));
+  EXPECT_GT(left.dark, 50);
+  // The white glyphs stay on top of their shadow.
+  EXPECT_NEAR(left.inked - left.dark, plain.inked, plain.inked / 4);
+  sharp.shadowOffset = {3, -3};
+  shadowed[kShadowAttributeName] = sharp;
+  const Ink right = draw(AttributedString("×88", shadowed));
+  // The shadow lies left and below for (-3, 3), right and above for (3, -3).
+  EXPECT_LT(left.darkX / left.dark + 4, right.darkX / right.dark);
+  EXPECT_GT(left.darkY / left.dark, right.darkY / right.dark + 4);
+
+  // A blurred shadow spreads wider than the sharp one; only the runs that
+  // carry it cast it.
+  Shadow soft = sharp;
+  soft.shadowBlurRadius = 3;
+  shadowed[kShadowAttributeName] = soft;
+  AttributedString partly("×88", white);
+  partly.addAttribute(kShadowAttributeName, soft, {0, 1});
+  const Ink blurred = draw(AttributedString("×88", shadowed));
+  const Ink first = draw(partly);
+  EXPECT_GT(blurred.dark, 0);
+  EXPECT_GT(first.dark, 0);
+  EXPECT_LT(first.dark, blurred.dark);
+  // Measuring ignores the shadow.
+  EXPECT_EQ(sizeWithAttributes("×88", white), sizeWithAttributes("×88", shadowed));
+}
+
 }  // namespace
 }  // namespace os::text

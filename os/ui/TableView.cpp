@@ -1,6 +1,7 @@
 #include "os/ui/TableView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "os/base/Log.h"
 #include "os/runtime/Class.h"
@@ -632,6 +633,33 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& ip, TableViewScrollPosit
   Point lo = minimumContentOffset(), hi = maximumContentOffset();
   o.y = std::clamp(o.y, lo.y, hi.y);
   if (o != contentOffset()) setContentOffset(o, animated);
+}
+
+void TableView::scrollToNearestSelectedRowAtScrollPosition(TableViewScrollPosition position,
+                                                           bool animated) {
+  if (selected_.empty()) return;
+  ensureData();
+  EdgeInsets in = adjustedContentInset();
+  const double top = contentOffset().y + in.top;
+  const double bottom = contentOffset().y + bounds().size.height - in.bottom;
+  double target = top;
+  if (position == TableViewScrollPosition::Middle) target = (top + bottom) / 2;
+  if (position == TableViewScrollPosition::Bottom) target = bottom;
+  std::optional<IndexPath> nearest;
+  double best = 0;
+  for (const IndexPath& ip : selected_) {
+    if (!valid(ip)) continue;
+    Rect r = rectForRowAtIndexPath(ip);
+    double at = r.origin.y;
+    if (position == TableViewScrollPosition::Middle) at = graphics::midY(r);
+    if (position == TableViewScrollPosition::Bottom) at = graphics::maxY(r);
+    double distance = std::abs(at - target);
+    if (!nearest || distance < best) {
+      nearest = ip;
+      best = distance;
+    }
+  }
+  if (nearest) scrollToRowAtIndexPath(*nearest, position, animated);
 }
 
 // --- selection ---------------------------------------------------------------------------------

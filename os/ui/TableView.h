@@ -178,6 +178,11 @@ class TableView : public ScrollView {
   ViewPtr headerViewForSection(long section);
   ViewPtr footerViewForSection(long section);
   void scrollToRowAtIndexPath(const IndexPath& ip, TableViewScrollPosition position, bool animated);
+  // Scrolls the selected row nearest to the position (to the visible top for
+  // Top and None, the visible middle for Middle, the visible bottom for
+  // Bottom) to that position, as scrollToRowAtIndexPath does. Nothing moves
+  // when no row is selected.
+  void scrollToNearestSelectedRowAtScrollPosition(TableViewScrollPosition position, bool animated);
 
   // --- appearance (kept) ------------------------------------------------------------------
   TableViewCellSeparatorStyle separatorStyle() const { return separatorStyle_; }

@@ -157,6 +157,43 @@ TEST_F(TableViewTest, PointsAndCellsMapToIndexPaths) {
   EXPECT_EQ(table->contentOffset().y, 4400 - 440) << "clamped to the end";
 }
 
+TEST_F(TableViewTest, ScrollingToTheNearestSelectedRow) {
+  // Rows are 44 high, the table 440: ten rows show.
+  struct Case {
+    std::vector<long> selected;
+    double startOffset;
+    TableViewScrollPosition position;
+    double offset;
+    const char* what;
+  };
+  const std::vector<Case> cases = {
+      {{}, 0, TableViewScrollPosition::Top, 0, "nothing selected: nothing moves"},
+      {{30}, 0, TableViewScrollPosition::Top, 30 * 44, "the one selected row to the top"},
+      {{30}, 0, TableViewScrollPosition::Middle, 30 * 44 + 22 - 220, "to the middle"},
+      {{30}, 0, TableViewScrollPosition::Bottom, 31 * 44 - 440, "to the bottom"},
+      {{30}, 0, TableViewScrollPosition::None, 31 * 44 - 440, "None: just into view"},
+      {{99}, 0, TableViewScrollPosition::Top, 4400 - 440, "clamped to the end"},
+      {{10, 60}, 50 * 44, TableViewScrollPosition::Top, 60 * 44, "nearest to the visible top"},
+      {{10, 60}, 0, TableViewScrollPosition::Top, 10 * 44, "nearest from the start"},
+      {{10, 60},
+       40 * 44,
+       TableViewScrollPosition::Bottom,
+       61 * 44 - 440,
+       "nearest to the visible bottom"},
+  };
+  for (const Case& c : cases) {
+    table->setAllowsMultipleSelection(c.selected.size() > 1);
+    for (const IndexPath& ip : table->indexPathsForSelectedRows())
+      table->deselectRowAtIndexPath(ip, false);
+    for (long row : c.selected)
+      table->selectRowAtIndexPath(IndexPath(0, row), false, TableViewScrollPosition::None);
+    table->setContentOffset({0, c.startOffset}, false);
+    table->scrollToNearestSelectedRowAtScrollPosition(c.position, false);
+    EXPECT_EQ(table->contentOffset().y, c.offset) << c.what;
+  }
+  EXPECT_TRUE(rows->events.empty()) << "no delegate calls";
+}
+
 TEST_F(TableViewTest, InsertingAndDeletingRowsMovesTheCells) {
   auto cell1 = table->cellForRowAtIndexPath(IndexPath(0, 1));
   rows->rows.erase(rows->rows.begin());

@@ -51,6 +51,41 @@ void TextView::setAttributedText(const text::AttributedString& text) {
   textChanged(false);
 }
 
+void TextView::setLinkTextAttributes(text::Attributes attributes) {
+  linkTextAttributes_ = std::move(attributes);
+  setNeedsDisplay();
+}
+
+text::AttributedString TextView::drawnText() const {
+  text::AttributedString drawn = attributedText();
+  if (linkTextAttributes_.empty()) return drawn;
+  drawn.enumerateAttribute(text::kLinkAttributeName, {0, drawn.length()},
+                           [&](const text::AttributeValue& link, os::Range16 range, bool*) {
+                             if (link) drawn.addAttributes(linkTextAttributes_, range);
+                           });
+  return drawn;
+}
+
+std::size_t TextView::closestPositionToPoint(Point point) const {
+  const Point inContainer{point.x - textContainerInset_.left - lineFragmentPadding_,
+                          point.y - textContainerInset_.top};
+  return text::closestPositionToPoint(attributedText(), containerWidth(), inContainer);
+}
+
+text::Attributes TextView::textStylingAtPosition(std::size_t position,
+                                                 TextStorageDirection direction) const {
+  const text::AttributedString text = attributedText();
+  if (text.length() == 0) return {};
+  position = std::min(position, text.length());
+  std::size_t index = position;
+  if (direction == TextStorageDirection::Backward) {
+    index = position > 0 ? position - 1 : 0;
+  } else if (index >= text.length()) {
+    index = text.length() - 1;
+  }
+  return text.attributesAtIndex(index);
+}
+
 void TextView::setFont(text::FontPtr font) {
   font_ = font ? std::move(font) : text::Font::systemFontOfSize(12);
   textChanged(false);
@@ -187,7 +222,7 @@ void TextView::drawRect(const Rect&) {
   if (text_.empty()) return;
   Rect r(textContainerInset_.left + lineFragmentPadding_, textContainerInset_.top, containerWidth(),
          std::max(contentSize().height, bounds().size.height));
-  text::drawInRect(attributedText(), r);
+  text::drawInRect(drawnText(), r);
 }
 
 // --- selection ------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "os/base/Strings.h"
+#include "os/base/URL.h"
 #include "os/text/AttributedString.h"
 #include "os/text/Font.h"
 #include "os/ui/ScrollView.h"
@@ -47,7 +48,17 @@ class TextViewDelegate : public ScrollViewDelegate {
   }
   virtual void textViewDidChange(TextView&) {}
   virtual void textViewDidChangeSelection(TextView&) {}
+  // A link of the text (kLinkAttributeName) is to be opened; the answer
+  // says whether the view may open it. The view itself calls this only from
+  // code that asks it to.
+  virtual bool textView_shouldInteractWithURL_inRange(TextView&, const os::URLPtr& /*url*/,
+                                                      os::Range16 /*range*/) {
+    return true;
+  }
 };
+
+// Which way a text position looks for its styling.
+enum class TextStorageDirection { Forward, Backward };
 
 class TextView : public ScrollView, public TextInput {
  public:
@@ -77,6 +88,23 @@ class TextView : public ScrollView, public TextInput {
   // (textDragInteraction.enabled); kept, there is no drag and drop headless.
   bool isTextDragInteractionEnabled() const { return textDragInteractionEnabled_; }
   void setTextDragInteractionEnabled(bool b) { textDragInteractionEnabled_ = b; }
+
+  // Attributes drawn over the runs that carry a link (kLinkAttributeName);
+  // the platform's blue text until set.
+  const text::Attributes& linkTextAttributes() const { return linkTextAttributes_; }
+  void setLinkTextAttributes(text::Attributes attributes);
+
+  // --- positions ---------------------------------------------------------------------------
+  // closestPositionToPoint: the UTF-16 position of the text nearest to a
+  // point in the view's coordinates (a point beside the text counts for the
+  // nearest line and character; 0 for an empty text).
+  std::size_t closestPositionToPoint(Point point) const;
+  // textStylingAtPosition:inDirection: the attributes of the text at a
+  // position: looking backward those of the character before it (of the
+  // first character at 0), looking forward those of the character at it (of
+  // the last at the end). Empty for an empty text.
+  text::Attributes textStylingAtPosition(std::size_t position,
+                                         TextStorageDirection direction) const;
 
   // --- selection and marked text ---------------------------------------------------------------
   os::Range16 selectedRange() const { return selectedRange_; }
@@ -128,6 +156,8 @@ class TextView : public ScrollView, public TextInput {
 
  private:
   text::Attributes attributes() const;
+  // The text as drawn: the link text attributes over the link runs.
+  text::AttributedString drawnText() const;
   double containerWidth() const;
   double lineHeight() const;
   void textChanged(bool byUser);
@@ -151,6 +181,8 @@ class TextView : public ScrollView, public TextInput {
   bool editing_ = false;
   bool resignApproved_ = false;
   std::weak_ptr<TextViewDelegate> delegate_;
+  text::Attributes linkTextAttributes_ = {
+      {text::kForegroundColorAttributeName, Color::colorWithRed(0, 122 / 255.0, 1, 1)}};
 };
 
 using TextViewPtr = std::shared_ptr<TextView>;

@@ -173,4 +173,59 @@ TEST_F(TextViewTest, TextInputsDrawInSnapshots) {
   EXPECT_EQ(image->size(), (Size{320, 480}));
 }
 
+TEST_F(TextViewTest, PositionsStylingAndLinksOfTheText) {
+  tv->setTextContainerInset({8, 0, 8, 0});
+  EXPECT_EQ(tv->closestPositionToPoint({50, 50}), 0u);  // no text
+  EXPECT_TRUE(tv->textStylingAtPosition(0, TextStorageDirection::Backward).empty());
+  os::text::AttributedString text(
+      "go here now\nsecond line",
+      {{os::text::kFontAttributeName, os::text::Font::systemFontOfSize(18)}});
+  text.addAttribute(os::text::kLinkAttributeName, os::Value("mark://"), {3, 4});
+  tv->setFont(os::text::Font::systemFontOfSize(18));  // the caret measures with the view's font
+  tv->setAttributedText(text);
+  // Caret rectangles and closest positions agree, beside the text too.
+  for (std::size_t position : {0u, 3u, 5u, 11u, 12u, 18u}) {
+    const Rect caret = tv->caretRectForPosition(position);
+    const Point at{caret.origin.x, caret.origin.y + caret.size.height / 2};
+    EXPECT_EQ(tv->closestPositionToPoint(at), position) << position;
+  }
+  const Rect firstLine = tv->caretRectForPosition(0);
+  EXPECT_EQ(tv->closestPositionToPoint({-40, firstLine.origin.y - 30}), 0u);
+  EXPECT_EQ(tv->closestPositionToPoint({500, firstLine.origin.y + 2}), 11u);
+  EXPECT_EQ(tv->closestPositionToPoint({500, 400}), os::length16(tv->text()));
+
+  // Looking backward a position sees the character before it.
+  auto linkAt = [&](std::size_t position, TextStorageDirection direction) {
+    auto attributes = tv->textStylingAtPosition(position, direction);
+    auto found = attributes.find(os::text::kLinkAttributeName);
+    return found != attributes.end() && found->second;
+  };
+  EXPECT_FALSE(linkAt(3, TextStorageDirection::Backward));
+  EXPECT_TRUE(linkAt(3, TextStorageDirection::Forward));
+  EXPECT_TRUE(linkAt(7, TextStorageDirection::Backward));
+  EXPECT_FALSE(linkAt(7, TextStorageDirection::Forward));
+  EXPECT_FALSE(linkAt(0, TextStorageDirection::Backward));
+  EXPECT_FALSE(linkAt(999, TextStorageDirection::Forward));
+
+  // Links draw in the link text attributes.
+  tv->setBackgroundColor(Color::whiteColor());
+  tv->setLinkTextAttributes({{os::text::kForegroundColorAttributeName, Color::redColor()}});
+  auto image = snapshotImage(*tv, 1);
+  ASSERT_NE(image, nullptr);
+  auto bitmap = image->uprightBitmap();
+  bool red = false;
+  for (std::size_t y = 0; y < bitmap->height() && !red; ++y) {
+    for (std::size_t x = 0; x < 200 && !red; ++x) {
+      const std::uint8_t* px = bitmap->row(y) + x * 4;  // premultiplied BGRA
+      red = px[2] > 200 && px[1] < 80 && px[0] < 80;
+    }
+  }
+  EXPECT_TRUE(red);
+
+  // The delegate is asked before a link opens; by default it may.
+  TextViewDelegate plain;
+  EXPECT_TRUE(
+      plain.textView_shouldInteractWithURL_inRange(*tv, os::URL::parse("https://x.test"), {3, 4}));
+}
+
 }  // namespace

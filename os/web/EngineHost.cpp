@@ -111,6 +111,11 @@ int startDisplayServer() {
     // The child: only async-signal-safe calls until exec.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(1);
+    // Signals the process keeps blocked (a program that waits for its stop
+    // signals on a thread) stay deliverable to the server, so it can be ended.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     fcntl(fds[1], F_SETFD, 0);  // the display server writes its number here
     int devnull = open("/dev/null", O_WRONLY);
     if (devnull >= 0) {

@@ -80,11 +80,12 @@ TEST_F(MVSuTabBarVCTest, PagesNotBuiltYetLeaveEmptyTabs) {
   auto tabBar = openUserCentre();
   ASSERT_NE(tabBar, nullptr);
   ASSERT_EQ(tabBar->viewControllers().size(), 5u);
-  for (std::size_t tab : {1u, 3u}) {
-    auto page = rootOf(tabBar, tab);
-    ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->className(), "UIViewController");
-  }
+  auto welfare = rootOf(tabBar, 1);
+  ASSERT_NE(welfare, nullptr);
+  EXPECT_EQ(welfare->className(), "MVSuWelfareVC");
+  auto guides = rootOf(tabBar, 3);
+  ASSERT_NE(guides, nullptr);
+  EXPECT_EQ(guides->className(), "UIViewController");
 }
 
 TEST_F(MVSuTabBarVCTest, AddressValuesAreQueryComponentsSignedRaw) {

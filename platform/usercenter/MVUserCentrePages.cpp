@@ -4,6 +4,11 @@
 
 #include "os/base/Log.h"
 #include "os/base/NoDestructor.h"
+#include "platform/usercenter/MVSuOrderVC.h"
+#include "platform/usercenter/MVSuSubNameVC.h"
+#include "platform/usercenter/MVSuWelfareVC.h"
+#include "platform/usercenter/MVUserCentreScenes.h"
+#include "platform/usercenter/MVUserMsgVC.h"
 
 namespace {
 
@@ -38,19 +43,29 @@ os::ui::ViewControllerPtr MVUserCentrePages::notBuilt(const char* page) {
   return nullptr;
 }
 
-os::ui::ViewControllerPtr MVUserCentrePages::makeWelfareVC() { return notBuilt("MVSuWelfareVC"); }
+os::ui::ViewControllerPtr MVUserCentrePages::makeWelfareVC() {
+  return std::make_shared<MVSuWelfareVC>();
+}
 
 os::ui::ViewControllerPtr MVUserCentrePages::makeStrategyVC() { return notBuilt("MVSuStrategyVC"); }
 
-os::ui::ViewControllerPtr MVUserCentrePages::makeUserMsgVC(std::function<void()>) {
-  return notBuilt("MVUserMsgVC");
+os::ui::ViewControllerPtr MVUserCentrePages::makeUserMsgVC(std::function<void()> refreshBlock) {
+  auto page = std::make_shared<MVUserMsgVC>();
+  page->refreshBlock = std::move(refreshBlock);
+  return page;
 }
 
-os::ui::ViewControllerPtr MVUserCentrePages::makeOrderVC() { return notBuilt("MVSuOrderVC"); }
+os::ui::ViewControllerPtr MVUserCentrePages::makeOrderVC() {
+  return std::make_shared<MVSuOrderVC>();
+}
 
-os::ui::ViewControllerPtr MVUserCentrePages::makeSubNameVC(const std::string&,
-                                                           std::function<void()>) {
-  return notBuilt("MVSuSubNameVC");
+os::ui::ViewControllerPtr MVUserCentrePages::makeSubNameVC(const std::string& iconUrl,
+                                                           std::function<void()> logoutBlock) {
+  auto page = MVUserCentreScenes::instantiate<MVSuSubNameVC>("MVSuSubNameVC");
+  if (!page) return notBuilt("MVSuSubNameVC");
+  page->iconUrl = iconUrl;
+  page->logoutBlock = std::move(logoutBlock);
+  return page;
 }
 
 os::ui::ViewControllerPtr MVUserCentrePages::makeCouponVC() { return notBuilt("MVSuCouponVC"); }

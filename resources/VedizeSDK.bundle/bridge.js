@@ -2,6 +2,8 @@
 // The native side runs this script after every page load; the page then
 // registers listeners for the native events ('h5BackAction',
 // 'h5PageFinished') and sends commands through "vedizejsbridge://" addresses.
+// A page script that runs before the bridge waits for the document's
+// 'VedizeJSBridgeReady' event, dispatched once the bridge is there.
 (function () {
   if (window.VedizeJSBridge) {
     return;
@@ -72,6 +74,12 @@
       return cbId;
     }
   };
+
+  // Page scripts that ran before the bridge hear that it is there now, before
+  // the native side asks for their listeners.
+  var ready = document.createEvent('Event');
+  ready.initEvent('VedizeJSBridgeReady', false, false);
+  document.dispatchEvent(ready);
 })();
 
 // The native back button: true when the page handled the tap itself (a page

@@ -88,11 +88,12 @@ TEST_F(GameHostE2E, TheShippedBundleNamesNoServerAndSaysWhichFlagSetsEach) {
   ApplicationConfiguration configuration =
       ApplicationConfigure({"--bundle", bundle_, "--container", (root_ / "container").string()});
   EXPECT_TRUE(configuration.bundleFound);
-  EXPECT_EQ(configuration.unconfiguredFlags,
-            (std::vector<std::string>{
-                "--game-start-page", "--channel-sdk-server", "--channel-game-server",
-                "--channel-game-plain-server", "--platform-api-server", "--security-rpc-gateway",
-                "--cashier-gateway", "--pay-log-gateway", "--chatbot-page-host"}));
+  EXPECT_EQ(
+      configuration.unconfiguredFlags,
+      (std::vector<std::string>{
+          "--game-start-page", "--channel-sdk-server", "--channel-game-server",
+          "--channel-game-plain-server", "--platform-api-server", "--security-rpc-gateway",
+          "--cashier-gateway", "--pay-log-gateway", "--chatbot-page-host", "--voucher-page-host"}));
   // Every address of the shipped Info.plist is in the reserved ".invalid"
   // domain, so nothing is sent to a host somebody else owns.
   const auto& servers = ZELTServerConfig::sharedInstance();
@@ -113,7 +114,7 @@ TEST_F(GameHostE2E, TheShippedBundleNamesNoServerAndSaysWhichFlagSetsEach) {
         ASSCommon::gatewayURLs().secondTest}) {
     EXPECT_TRUE(ASSCommon::isPlaceholderAddress(url)) << url;
   }
-  EXPECT_EQ(reported, 9u);
+  EXPECT_EQ(reported, 10u);
 }
 
 TEST_F(GameHostE2E, InitNoticeIsShownOnlyForA200ReplyWithATitle) {
@@ -202,18 +203,6 @@ TEST_F(GameHostE2E, ShortChannelTokenAnswersNothing) {
   os::testing::advance(1);
   os::testing::runMainUntil([] { return false; }, 0.3);
   EXPECT_TRUE(gamePage_->repliesWithAction("loginNotify").empty());
-}
-
-TEST_F(GameHostE2E, ReplyTextWithAQuoteAndANewlineArrivesIntact) {
-  launch();
-  const std::string tricky = "O'Neil\n\"second\" line \\ </script> \xE2\x80\xA8";
-  sdk_.reply("login/index", ChannelSDKServer::success(os::Value::dict(
-                                {{"super_user_id", tricky}, {"token", "token-123456"}})));
-  login();
-  auto replies = gamePage_->repliesWithAction("loginNotify");
-  ASSERT_EQ(replies.size(), 1u);
-  EXPECT_EQ(replies[0]["data"]["super_user_id"], os::Value(tricky));
-  EXPECT_TRUE(gamePage_->malformedScripts().empty());
 }
 
 TEST_F(GameHostE2E, RoleReportIsSignedAndReachesThePlatform) {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/JavaScriptEscaping.h"
+#include "channel/JavaScriptEscaping.h"
 #include "game/ViewController.h"
 
 namespace {

@@ -24,6 +24,7 @@
 #include "os/testing/UI.h"
 #include "os/ui/Application.h"
 #include "os/ui/Window.h"
+#include "os/web/Engine.h"
 #include "paysdk/APConfig.h"
 #include "paysdk/APayLoadViewInterface.h"
 #include "paysdk/APayProcessor.h"
@@ -34,11 +35,11 @@
 #include "paysdk/VedizeSDK+H5Pay.h"
 #include "paysdk/VedizeSDK.h"
 #include "paysdk/h5/APayRoute.h"
+#include "paysdk/h5/VZPWebService.h"
 #include "paysdk/h5/VZPWebVC.h"
 #include "paysdk/net/APayNetwork.h"
 #include "tests/e2e/PaySDKE2ESupport_test.h"
 #include "tests/servers/CashierGatewayServer.h"
-#include "tests/servers/H5CashierPage.h"
 #include "tests/servers/H5CashierServer.h"
 #include "tests/servers/LogGatewayServer.h"
 #include "tests/servers/SecurityRPCGateway.h"
@@ -134,6 +135,12 @@ class PaySDKE2E : public ::testing::Test {
 };
 
 TEST_F(PaySDKE2E, H5PaymentIsTrackedAndItsRecordUploadedUntilAccepted) {
+  // The cashier's page runs in the web engine and pays by its own script.
+  struct EngineScope {
+    EngineScope() { os::web::setEngine(os::web::Engine::WebKit); }
+    ~EngineScope() { os::web::setEngine(os::web::Engine::Scripted); }
+  } engine;
+  cashier.setPayResult({"支付成功", "9000", "ok=1"});
   std::vector<Value> results;
   log.enqueueResult(Value(false));  // the first upload is not accepted
   VedizeSDK::defaultService()->payOrder(order("h5-1"), kHostScheme,
@@ -148,8 +155,13 @@ TEST_F(PaySDKE2E, H5PaymentIsTrackedAndItsRecordUploadedUntilAccepted) {
   const std::string record = withoutClosingTime(tracker->currentLog()->description());
   EXPECT_TRUE(os::containsString(record, "(wr,calledH5pay,-,-)")) << record;
 
-  H5CashierPage page(service->currentWebVC()->webView());
-  EXPECT_FALSE(page.exitWithStatements(H5CashierPage::setResult("支付成功", "9000", "ok=1")));
+  auto web = service->currentWebVC()->webView();
+  ASSERT_TRUE(waitFor([&] {
+    return web->stringByEvaluatingJavaScriptFromString(
+               "document.getElementById('state').textContent") == "finished";
+  }));
+  web->stringByEvaluatingJavaScriptFromString("document.getElementById('pay').click()");
+  ASSERT_TRUE(waitFor([&] { return service->phase() != VZPWebService::Phase::Open; }));
   os::testing::advance(0.3);  // the slide down
   ASSERT_TRUE(waitFor([&] { return !results.empty(); }));
   EXPECT_EQ(results, (std::vector<Value>{Value::dict({{"memo", Value("支付成功")},

@@ -164,9 +164,78 @@ Value ChannelGameServer::prize(std::string mid, std::string name, std::string am
                       {"icon", ""}});
 }
 
+Value ChannelGameServer::privilegeCategory(std::string id, std::string name, std::string level,
+                                           Value isGet, Value items, std::string desc) {
+  std::vector<std::pair<std::string, Value>> entries = {{"id", std::move(id)},
+                                                        {"name", std::move(name)},
+                                                        {"level", std::move(level)},
+                                                        {"desc", std::move(desc)}};
+  if (!isGet.isNil()) entries.emplace_back("is_get", std::move(isGet));
+  entries.emplace_back("items", std::move(items));
+  return Value::dict(std::move(entries));
+}
+
+Value ChannelGameServer::privilegeItem(std::string mid, std::string name, Value amount,
+                                       std::string icon, std::string propDesc) {
+  return Value::dict({{"mid", mid},
+                      {"amount", std::move(amount)},
+                      {"name", name},
+                      {"bind", "1"},
+                      {"type", "1"},
+                      {"icon", std::move(icon)},
+                      {"prop_id", mid},
+                      {"prop_name", name},
+                      {"prop_icon", ""},
+                      {"prop_desc", std::move(propDesc)}});
+}
+
+void ChannelGameServer::setPrivilegeList(bool vip, Value categories) {
+  std::lock_guard<std::mutex> lock(privilegeMutex_);
+  (vip ? vipCategories_ : gmCategories_) = std::move(categories);
+}
+
+std::set<std::string> ChannelGameServer::claimedLevels(bool vip, const std::string& roleId) const {
+  std::lock_guard<std::mutex> lock(privilegeMutex_);
+  const auto& claimed = vip ? claimedVIP_ : claimedGM_;
+  auto it = claimed.find(roleId);
+  return it == claimed.end() ? std::set<std::string>() : it->second;
+}
+
+std::optional<ScriptedJSONServer::Reply> ChannelGameServer::privilegeReply(
+    const std::string& path, const os::testing::HttpRequestRecord& request) {
+  const bool vip = path == "store/vipgoods" || path == "store/getvip";
+  std::lock_guard<std::mutex> lock(privilegeMutex_);
+  auto& claimed = vip ? claimedVIP_ : claimedGM_;
+  if (path == "store/getgm" || path == "store/getvip") {
+    claimed[formValue(request, "role_id")].insert(formValue(request, "level"));
+    return Reply::JSON(Value::dict({{"status", "200"}, {"msg", "领取成功"}}));
+  }
+  Value list = privilegeList(vip ? "VIP" : "GM");
+  const Value& categories = vip ? vipCategories_ : gmCategories_;
+  const std::set<std::string>& levels = claimed[formValue(request, "role_id")];
+  std::vector<Value> marked;
+  const Value source = categories.isNil() ? list["list"] : categories;
+  for (std::size_t i = 0; i < source.count(); ++i) {
+    Value category = source[i];
+    if (category.isDict() && levels.count(os::describe(category["level"]))) {
+      os::MutableDict copy = os::MutableDict::from(category.mutableCopy());
+      copy.set("is_get", "1");
+      category = copy.value();
+    }
+    marked.push_back(category);
+  }
+  os::MutableDict data = os::MutableDict::from(list.mutableCopy());
+  data.set("list", Value::array(std::move(marked)));
+  return Reply::JSON(accepted(data.value()));
+}
+
 std::optional<ScriptedJSONServer::Reply> ChannelGameServer::defaultReply(
     const std::string& path, const os::testing::HttpRequestRecord& request) {
   const Value claimed = Value::dict({{"status", "200"}, {"msg", "领取成功"}});
+  if (path == "store/gmgoods" || path == "store/vipgoods" || path == "store/getgm" ||
+      path == "store/getvip") {
+    return privilegeReply(path, request);
+  }
   if (path == "menu/new") {
     return Reply::JSON(Value::dict({
         {"status", "200"},
@@ -180,10 +249,7 @@ std::optional<ScriptedJSONServer::Reply> ChannelGameServer::defaultReply(
                               {"level_list", Value::array({"10,20", "30,40"})}})},
     }));
   }
-  if (path == "store/gmgoods") return Reply::JSON(accepted(privilegeList("GM")));
-  if (path == "store/vipgoods") return Reply::JSON(accepted(privilegeList("VIP")));
-  if (path == "store/getgm" || path == "store/getvip" || path == "luck/get" ||
-      path == "freevideogift/get" || path == "infiniteres/getcoin" ||
+  if (path == "luck/get" || path == "freevideogift/get" || path == "infiniteres/getcoin" ||
       path == "infiniteres/getwelfare" || path == "infiniteres/getsuperwelfare" ||
       path == "infiniteres/getsuperprop") {
     return Reply::JSON(claimed);
@@ -288,7 +354,7 @@ std::optional<ScriptedJSONServer::Reply> ChannelGameServer::defaultReply(
     const os::Data png = iconPNG(path.substr(9, path.size() - 13));
     return Reply::raw(std::string(png.begin(), png.end()), 200, "image/png");
   }
-  if ((path == "charge/order" || path == "charge/levelorder") &&
+  if ((path == "charge/order" || path == "charge/levelorder" || path == "charge/resorder") &&
       formValue(request, "sign") != orderSign(path, request.form)) {
     return Reply::JSON(refused("签名错误"));
   }

@@ -7,7 +7,10 @@
 //                                       luck_time 60, day_time 120, active_time 180, shop_time 30,
 //                                       level_list ["10,20","30,40"]}
 //   "store/gmgoods", "store/vipgoods"   data {list [category], total_money, desc}
-//   "store/getgm", "store/getvip"       status "200", msg "领取成功"
+//   "store/getgm", "store/getvip"       status "200", msg "领取成功"; the claimed "level" is
+//                                       remembered for the form's "role_id", and that role's
+//                                       later lists carry "is_get" "1" in the categories of
+//                                       that level (setPrivilegeList sets the categories)
 //   "timestore/goodsnew"                data {gift_no_name, notice_content, list [fixed, custom
 //   pack]} "levelstore/goodsnew"               data {notice_content, list [level gift]}
 //   "levelstore/report"                 data {ads_pic, items (JSON text)}
@@ -26,13 +29,16 @@
 //   "charge/order", "charge/levelorder", "charge/resorder"   data {order_id, remark}
 //   "icons/<name>.png"                  a small PNG (iconPNG)
 //   "pictures/<name>.gif"               an animated GIF (pictureGIF); "pictures/<name>.png" a PNG
-// Purchases are signed: "charge/order" and "charge/levelorder" recompute the
-// MD5 "sign" over their fields, "random" and the store key (orderSign) and
-// answer a mismatch with status "500", msg "签名错误".
+// Purchases are signed: "charge/order", "charge/levelorder" and
+// "charge/resorder" recompute the MD5 "sign" over their fields, "random" and
+// the store key (orderSign) and answer a mismatch with status "500", msg
+// "签名错误".
 // Icon and picture addresses are empty texts unless a test scripts them.
 #pragma once
 
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "os/base/Data.h"
@@ -53,6 +59,18 @@ class ChannelGameServer : public ScriptedJSONServer {
   static os::Value prize(std::string mid, std::string name, std::string amount,
                          bool isSuper = false, std::string nums = "0");
 
+  // A category of the privilege lists ("is_get" left out when nil) and an
+  // item of one.
+  static os::Value privilegeCategory(std::string id, std::string name, std::string level,
+                                     os::Value isGet, os::Value items, std::string desc = "");
+  static os::Value privilegeItem(std::string mid, std::string name, os::Value amount,
+                                 std::string icon = "", std::string propDesc = "");
+  // The categories of "store/gmgoods" (vip false) or "store/vipgoods" from now
+  // on, instead of the one default category.
+  void setPrivilegeList(bool vip, os::Value categories);
+  // The levels claimed so far for a role (default claim replies only).
+  std::set<std::string> claimedLevels(bool vip, const std::string& roleId) const;
+
   // The key the store signs purchases with.
   static constexpr const char* kStoreKey = "5f3c9e1a7b2d4086c1e8f0a3b6d9c274";
   // The sign a purchase form must carry: MD5 (lower-case hex) of
@@ -72,6 +90,14 @@ class ChannelGameServer : public ScriptedJSONServer {
   std::string gifURL(const std::string& name) const { return url("pictures/" + name + ".gif"); }
 
  protected:
+  std::optional<Reply> privilegeReply(const std::string& path,
+                                      const os::testing::HttpRequestRecord& request);
   std::optional<Reply> defaultReply(const std::string& path,
                                     const os::testing::HttpRequestRecord& request) override;
+
+ private:
+  mutable std::mutex privilegeMutex_;
+  os::Value gmCategories_, vipCategories_;
+  // role id -> claimed levels
+  std::map<std::string, std::set<std::string>> claimedGM_, claimedVIP_;
 };

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -145,6 +146,28 @@ TEST_F(ChannelServersTest, FaultsSpoilTheirPath) {
   EXPECT_EQ(game_.requestCount("menu/new"), 2u);
 }
 
+TEST_F(ChannelServersTest, PrivilegeClaimsAreRememberedPerRoleAndMarkTheNextLists) {
+  game_.setPrivilegeList(
+      false, Value::array(
+                 {ChannelGameServer::privilegeCategory("11", "一", "1", "0", Value::array()),
+                  ChannelGameServer::privilegeCategory("12", "二", "2", Value(), Value::array())}));
+  Answer claim = send(game_.url("store/getgm"), "token=t&role_id=r1&level=2&server_id=s", true);
+  EXPECT_EQ(os::describe(claim.json["status"]), "200");
+  EXPECT_EQ(game_.claimedLevels(false, "r1"), std::set<std::string>{"2"});
+  EXPECT_TRUE(game_.claimedLevels(true, "r1").empty()) << "VIP claims are apart";
+  Answer mine = send(game_.url("store/gmgoods?game_id=1&role_id=r1&server_id=s"));
+  EXPECT_EQ(os::describe(mine.json["data"]["list"][0]["is_get"]), "0");
+  EXPECT_EQ(os::describe(mine.json["data"]["list"][1]["is_get"]), "1");
+  Answer other = send(game_.url("store/gmgoods?game_id=1&role_id=r2&server_id=s"));
+  EXPECT_TRUE(other.json["data"]["list"][1]["is_get"].isNil()) << "another role's list";
+  Answer vip = send(game_.url("store/vipgoods?game_id=1&role_id=r1&server_id=s"));
+  EXPECT_EQ(os::describe(vip.json["data"]["list"][0]["name"]), "VIP特权一") << "the default list";
+  // A scripted refusal is not remembered.
+  game_.reply("store/getvip", ChannelGameServer::refused("不够"));
+  send(game_.url("store/getvip"), "token=t&role_id=r1&level=1&server_id=s", true);
+  EXPECT_TRUE(game_.claimedLevels(true, "r1").empty());
+}
+
 TEST_F(ChannelServersTest, GameDefaultsHaveTheServerShapes) {
   Answer menu = send(game_.url("menu/new?game_id=1&server_id=2"));
   EXPECT_EQ(os::describe(menu.json["status"]), "200");
@@ -185,8 +208,13 @@ TEST_F(ChannelServersTest, GameDefaultsHaveTheServerShapes) {
                       "good_id=301&remark=301,1002&random=12345&sign=" + orderSign + "&", true);
   EXPECT_EQ(order.json["data"]["order_id"].str(), "GS000001");
   EXPECT_EQ(order.json["data"]["remark"].str(), "301,1002");
-  EXPECT_EQ(send(game_.url("charge/resorder"), "", true).json["data"]["order_id"].str(),
-            "GS000002");
+  const std::string resSign =
+      ChannelGameServer::orderSign("charge/resorder", {{"good_id", "501"}, {"random", "12345"}});
+  EXPECT_EQ(
+      send(game_.url("charge/resorder"), "good_id=501&random=12345&sign=" + resSign + "&", true)
+          .json["data"]["order_id"]
+          .str(),
+      "GS000002");
 }
 
 TEST_F(ChannelServersTest, PurchasesCarryTheSignOfTheirFieldsRandomAndStoreKey) {
@@ -206,6 +234,10 @@ TEST_F(ChannelServersTest, PurchasesCarryTheSignOfTheirFieldsRandomAndStoreKey) 
       {"charge/levelorder", "u1g1s1r142" + std::string("12345") + key, "random=12345&", "200"},
       {"charge/levelorder", "u1g1s1r142" + std::string("54321") + key, "random=12345&",
        "500"},  // another random
+      {"charge/resorder", "u1g1s1r142" + std::string("12345") + key, "random=12345&", "200"},
+      {"charge/resorder", "u1g1r1s142" + std::string("12345") + key, "random=12345&",
+       "500"},                                          // role before service
+      {"charge/resorder", "", "random=12345&", "500"},  // the sign of nothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " " + c.signedOver);

@@ -15,6 +15,34 @@ std::string item(const os::testing::HttpRequestRecord& request, const char* key)
   return it == request.queryItems.end() ? std::string() : it->second;
 }
 
+// The chat: the service greets, every message sent is shown and answered
+// with kReplyPrefix and the message; the session's values are kept on the
+// list's data attributes.
+constexpr const char* kChatScript = R"JS(
+(function () {
+  var list = document.getElementById('messages');
+  var input = document.getElementById('message');
+  function add(who, text) {
+    var line = document.createElement('li');
+    line.className = who;
+    line.textContent = text;
+    list.appendChild(line);
+  }
+  list.dataset.sysNum = CHAT.sysNum;
+  list.dataset.sourceId = CHAT.sourceId;
+  list.dataset.lang = CHAT.lang;
+  add('service', CHAT.greeting);
+  document.getElementById('send').addEventListener('click', function () {
+    var text = input.value.trim();
+    if (!text) return;
+    input.value = '';
+    add('player', text);
+    add('service', CHAT.replyPrefix + text);
+  });
+  document.getElementById('state').textContent = 'ready';
+})();
+)JS";
+
 }  // namespace
 
 ChatbotPageServer::ChatbotPageServer() : server_(tlsOptions()) {
@@ -43,12 +71,21 @@ std::string ChatbotPageServer::host() const {
 
 os::testing::HttpResponse ChatbotPageServer::answer(const os::testing::HttpRequestRecord& request) {
   if (request.path != kPagePath) return os::testing::HttpResponse(404, "", "");
+  const std::string sysNum = item(request, "sysNum");
+  const std::string sourceId = item(request, "sourceId");
+  const std::string lang = item(request, "lang");
+  const os::Value settings = os::Value::dict({{"sysNum", sysNum},
+                                              {"sourceId", sourceId},
+                                              {"lang", lang},
+                                              {"greeting", kGreeting},
+                                              {"replyPrefix", kReplyPrefix}});
   const std::string html =
       std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + kTitle +
-      "</title></head><body><h1>" + kTitle + "</h1><p>sysNum " +
-      escapeHTML(item(request, "sysNum")) + "</p><p>sourceId " +
-      escapeHTML(item(request, "sourceId")) + "</p><p>lang " + escapeHTML(item(request, "lang")) +
-      "</p></body></html>";
+      "</title></head><body><h1>" + kTitle + "</h1><p>sysNum " + escapeHTML(sysNum) +
+      "</p><p>sourceId " + escapeHTML(sourceId) + "</p><p>lang " + escapeHTML(lang) +
+      "</p><ul id=\"messages\"></ul><p><input id=\"message\"><button id=\"send\">发送</button>"
+      "</p><p>状态 <span id=\"state\">loading</span></p><script>var CHAT = " +
+      scriptJSON(settings) + ";" + kChatScript + "</script></body></html>";
   return os::testing::HttpResponse(200, html, "text/html; charset=utf-8");
 }
 

@@ -3,7 +3,11 @@
 //
 // Wire format: GET "/webchatbot/h5chat.html" answers 200 with an HTML page
 // titled "智能客服" that shows the query's "sysNum", "sourceId" and "lang";
-// any other path answers 404 with an empty body. Every request is recorded
+// any other path answers 404 with an empty body. The page runs a chat of its
+// own: a list "messages" (each line an <li> of class "service" or "player"),
+// opened by kGreeting; the text of the field "message" sent by the button
+// "send" joins the list and is answered with kReplyPrefix + the text; the
+// element "state" shows "ready" once the script ran. Every request is recorded
 // with its path and decoded query items. The application reaches it by its
 // host ("127.0.0.1:<port>", the configuration ChatbotPageHost).
 //
@@ -24,6 +28,8 @@ class ChatbotPageServer {
  public:
   static constexpr const char* kPagePath = "/webchatbot/h5chat.html";
   static constexpr const char* kTitle = "智能客服";
+  static constexpr const char* kGreeting = "您好，请问有什么可以帮您？";
+  static constexpr const char* kReplyPrefix = "已收到：";
 
   struct Visit {
     std::string path;

@@ -1,6 +1,8 @@
 // H5CashierPage: plays an H5 cashier page in an older web view
-// (os::web::LegacyWebView) through its page side (os::web::Page), as the
-// payment service's pages and the bundle's bridge script would:
+// (os::web::LegacyWebView) through its scripted page side (os::web::Page),
+// as the payment service's pages and the bundle's bridge script would, for
+// the unit tests that need a deterministic page (on the web engine the
+// stand-in's pages run their own script, H5CashierServer):
 //
 //  - answers "navigator.userAgent" (the web view's agent), "document.title"
 //    (the document's title) and the bridge's listener scripts from a table

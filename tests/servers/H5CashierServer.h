@@ -11,10 +11,35 @@
 // the cashier's white list, as "localhost" (localhostURL). Every request is
 // recorded with its method and "User-Agent".
 //
+// THE PAGES' SCRIPT. Every page runs the same script, which talks to the
+// native side only through the bundle's bridge ("bridge.js", run by the
+// native side after each load; the script waits for the
+// "VedizeJSBridgeReady" event when the bridge is not there yet) and through
+// the addresses the cashier watches. Its settings (pay result, quit query,
+// the addresses below) are written into the page as JSON, escaped for a
+// script. What it shows, by element id:
+//   state    "loading" → "ready" (the script ran) → "bridge" (the bridge is
+//            there) → "finished" (the native side called 'h5PageFinished')
+//   backs    how many times the native side called 'h5BackAction'
+//   log      each native call heard, one per line
+// Its controls, each a button a player (or a test's script: click()) uses:
+//   pay          VedizeJSBridge.exit(exit data of the pay result's setResult)
+//   pay-native   callNativeFunc('exit', {result: the same exit data})
+//   quit         location = "sdklite://h5quit?" + the quit query
+//   quit-address location = the fixed quit address (quitAddress())
+//   title        VedizeJSBridge.setTitle(kPageTitle)
+//   title-native callNativeFunc('title', {title: kNativeTitle})
+//   next         callNativeFunc('pushWindow', {url: the second page, title})
+//   action       callNativeFunc('action', {type: "share", page: the path})
+//   hide-back    VedizeJSBridge.showBackButton(false)
+//   handle-back  the page takes the native back button ('h5BackAction')
+//   off-list     location = the second page under "localhost" (off the list)
+//   return       location = the return page with the query "trade=1"
+//
 // installAuthority() installs the test authority as a trusted root of the
 // device (os::security::TrustedRoots), so the web views' TLS checks accept
 // the server; stop() and the destructor uninstall it. Handlers run on the
-// server's worker threads.
+// server's worker threads; the settings may be changed from any thread.
 #pragma once
 
 #include <map>
@@ -36,6 +61,16 @@ class H5CashierServer {
   static constexpr const char* kCashierTitle = "收银台";
   static constexpr const char* kSecondTitle = "确认付款";
   static constexpr const char* kReturnTitle = "支付完成";
+  // The titles the page's "title" and "title-native" controls set.
+  static constexpr const char* kPageTitle = "确认订单";
+  static constexpr const char* kNativeTitle = "订单详情";
+
+  // What the pay controls report: loc:setResult('memo','status','result').
+  struct PayResult {
+    std::string memo = "支付成功";
+    std::string status = "9000";
+    std::string result = "success=true";
+  };
 
   // One recorded request.
   struct Visit {
@@ -57,9 +92,21 @@ class H5CashierServer {
   // "https://127.0.0.1:<port><path>" and "https://localhost:<port><path>".
   std::string url(const std::string& path) const { return server_.url(path); }
   std::string localhostURL(const std::string& path) const;
+  // The payment service's fixed quit address as the pages know it:
+  // "http://127.0.0.1:<port>/?action=h5quit" (the cashier's mobile web host
+  // set to "127.0.0.1:<port>").
+  std::string quitAddress() const;
 
-  // Serves another page (or replaces one) with a title ("" for none).
+  // Serves another page (or replaces one) with a title ("" for none); the
+  // body is HTML as given, followed by the pages' controls and script.
   void servePage(const std::string& path, std::string title, std::string body = "");
+
+  // --- the pages' settings ------------------------------------------------------
+  void setPayResult(PayResult result);
+  // The query of "sdklite://h5quit?<query>" (default "end_code=6001&result=trade%3D1").
+  void setQuitQuery(std::string query);
+  // Whether the pages take the native back button from the start (default no).
+  void setHandlesBack(bool handles);
 
   std::vector<Visit> visits() const;
   std::vector<Visit> visitsTo(const std::string& path) const;
@@ -74,6 +121,9 @@ class H5CashierServer {
 
   mutable std::mutex lock_;
   std::map<std::string, Page> pages_;
+  PayResult payResult_;
+  std::string quitQuery_ = "end_code=6001&result=trade%3D1";
+  bool handlesBack_ = false;
   InstalledAuthority authority_;
   os::testing::HttpServer server_;
 };

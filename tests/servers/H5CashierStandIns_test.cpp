@@ -83,6 +83,35 @@ TEST(H5CashierServerTest, PagesOverTLSWithTheInstalledAuthority) {
   EXPECT_TRUE(fetch(again.url(H5CashierServer::kCashierPath)).failed);
 }
 
+TEST(H5CashierServerTest, PagesCarryTheirSettingsEscapedForTheirScript) {
+  H5CashierServer server;
+  ASSERT_TRUE(server.start());
+  ASSERT_TRUE(server.installAuthority());
+  server.setPayResult({"</script><script>alert(1)</script>", "9000", "a&b\xE2\x80\xA8"});
+  server.setQuitQuery("end_code=6001");
+  server.setHandlesBack(true);
+  const std::string body = fetch(server.url(H5CashierServer::kCashierPath)).body;
+  // One script element, its settings whole: what could end it or start
+  // markup is written as escapes.
+  std::size_t ends = 0;
+  for (std::size_t at = body.find("</script>"); at != std::string::npos;
+       at = body.find("</script>", at + 1)) {
+    ++ends;
+  }
+  EXPECT_EQ(ends, 1u) << body;
+  for (const char* part :
+       {R"("memo":"\u003C\/script\u003E\u003Cscript\u003Ealert(1)\u003C\/script\u003E")",
+        R"("result":"a\u0026b\u2028")", R"("quitQuery":"end_code=6001")",
+        R"("handlesBack":true)"}) {
+    EXPECT_NE(body.find(part), std::string::npos) << part << "\n" << body;
+  }
+  EXPECT_EQ(body.find("\xE2\x80\xA8"), std::string::npos);
+  for (const char* control :
+       {"pay", "pay-native", "quit", "quit-address", "title", "next", "handle-back", "off-list"}) {
+    EXPECT_NE(body.find(std::string("id=\"") + control + "\""), std::string::npos) << control;
+  }
+}
+
 // Records what the driver's navigations ask.
 class Decisions : public os::web::LegacyWebViewDelegate {
  public:

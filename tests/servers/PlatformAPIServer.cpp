@@ -80,6 +80,7 @@ PlatformAPIServer::PlatformAPIServer(Role role) {
   if (role == Role::AccountServer) {
     addAccountRoutes();
     addPayRoutes();
+    addUserCentreRoutes();
   }
 }
 
@@ -233,11 +234,7 @@ std::optional<ScriptedJSONServer::Reply> PlatformAPIServer::defaultReply(
   const Request record = decode(request);
   if (record.format == Format::Undecodable) return Reply::raw("", 400, "");
   if (auto page = userCentrePage(apiPath, request)) return page;
-  if (apiPath == kAgreementPath || apiPath == kAntiAddictionPath) {
-    const char* title = apiPath == kAgreementPath ? "用户协议" : "防沉迷系统详情";
-    return Reply::raw(std::string("<html><head><meta charset=\"utf-8\"><title>") + title +
-                      "</title></head><body><h1>" + title + "</h1></body></html>");
-  }
+  if (auto page = agreementPage(apiPath)) return page;
   std::lock_guard<std::mutex> lock(stateMutex_);
   auto route = routes_.find(apiPath);
   if (route == routes_.end()) return std::nullopt;
@@ -608,11 +605,6 @@ os::Value couponValue(const PlatformAPIServer::Coupon& coupon) {
                           {"gid", coupon.gid}});
 }
 
-std::string pageHTML(const std::string& title, const std::string& body) {
-  return "<html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body>" + body +
-         "</body></html>";
-}
-
 bool isPagePath(const std::string& path) {
   return path == "H5pay/pay" || path == "wxh5/h5pay" || path == "Wxh5other/h5pay";
 }
@@ -656,33 +648,11 @@ os::Value PlatformAPIServer::userCentreProfile(const Account& account) const {
                                      {"ismobile", account.phone.empty() ? 0 : 1},
                                      {"mobile", masked},
                                      {"id_card", account.realNameStatus == "1" ? 1 : 0},
-                                     {"weidu", account.unreadMessages}});
+                                     {"weidu", unreadMessageCount(account.name)
+                                                   .value_or(account.unreadMessages)}});
   os::Value coupon = os::Value::dict(
       {{"money", couponMoney}, {"count", static_cast<long long>(ledger.coupons.size())}});
   return os::Value::dict({{"uinfo", uinfo}, {"coupon", coupon}});
-}
-
-std::optional<ScriptedJSONServer::Reply> PlatformAPIServer::userCentrePage(
-    const std::string& apiPath, const os::testing::HttpRequestRecord& request) {
-  auto query = [&](const char* key) {
-    auto it = request.queryItems.find(key);
-    return it == request.queryItems.end() ? std::string() : it->second;
-  };
-  if (apiPath == kTasksPath) {
-    const std::string text = "username=" + query("username") + "&appkey=" + kTasksAppKey +
-                             "&logintime=" + query("logintime");
-    if (os::crypto::md5Hex(os::crypto::ByteView(text)) != query("sign")) {
-      return Reply::raw(pageHTML("签名错误", "<h1>签名错误</h1>"), 403, "text/html");
-    }
-    return Reply::raw(pageHTML("任务中心", "<h1>任务中心</h1><p>" + query("username") + "</p>"));
-  }
-  if (apiPath == kCustomerServicePath) {
-    return Reply::raw(pageHTML("客服中心", "<h1>客服中心</h1><p>" + query("username") + "</p>"));
-  }
-  if (apiPath == kTitleLevelsPath) {
-    return Reply::raw(pageHTML("用户头衔等级说明", "<h1>用户头衔等级说明</h1>"));
-  }
-  return std::nullopt;
 }
 
 PlatformAPIServer::Ledger PlatformAPIServer::ledger(std::string_view account) const {
@@ -750,36 +720,6 @@ os::Value PlatformAPIServer::walletOrderString(const PayOrder& order) const {
       "\"&notify_url=\"" + baseURL() +
       "notify\"&service=\"mobile.securitypay.pay\"&payment_type=\"1\"&_input_charset="
       "\"utf-8\"&sign=\"c2lnbmVkLWJ5LXRoZS1zdGFuZC1pbg%3D%3D\"&sign_type=\"RSA\"");
-}
-
-std::optional<ScriptedJSONServer::Reply> PlatformAPIServer::payPageReply(const std::string& path) {
-  const std::string rest = path.substr(std::string(kPayPagePrefix).size());
-  const std::size_t slash = rest.find('/');
-  if (slash == std::string::npos) return std::nullopt;
-  const std::string kind = rest.substr(0, slash);
-  const std::string number = rest.substr(slash + 1);
-  std::lock_guard<std::mutex> lock(stateMutex_);
-  PayOrder* order = nullptr;
-  for (auto& candidate : payOrders_) {
-    if (candidate.number == number) order = &candidate;
-  }
-  if (!order) return std::nullopt;
-  if (kind == "pay") {
-    if (!order->paid && order->path == "Wxh5ptb/wxpay") {
-      // A top-up page credits the platform currency it bought (x 10).
-      const DecimalNumber coins =
-          decimalOf(os::Value(order->money))
-              .decimalNumberByMultiplyingBy(DecimalNumber::decimalNumberWithString("10"));
-      if (!coins.isNaN()) ledgers_[order->account].platformCurrency += coins.longLongValue();
-    }
-    order->paid = true;
-    return Reply::raw(pageHTML("支付成功", "<h1>支付成功</h1><p>" + number + "</p>"));
-  }
-  if (kind != "h5" && kind != "wx") return std::nullopt;
-  const std::string title = kind == "wx" ? "微信支付" : "收银台";
-  return Reply::raw(pageHTML(title, "<h1>" + title + "</h1><p>订单 " + number + " 金额 " +
-                                        order->realMoney + "</p><a id=\"pay\" href=\"" +
-                                        payLink(number) + "\">立即支付</a>"));
 }
 
 // The pay paths. Body keys as the platform's pay requests send them.

@@ -71,6 +71,10 @@ class PlatformAPIServer : public ScriptedJSONServer {
     std::string nickname;  // shown in the chooser
     std::string sign;
     std::string loginTime;
+    // The role last reported for the sub-account ("User/setRole" with "xh").
+    std::string roleName{};
+    std::string roleLevel{};
+    std::string zoneName{};
   };
   struct Account {
     std::string name;
@@ -110,18 +114,26 @@ class PlatformAPIServer : public ScriptedJSONServer {
   void proposeNames(std::vector<std::string> names);
   // The address of the account picture in the sub-account list.
   void setHeadImage(std::string url);
-  // The HTML of the two agreement pages ("Agreement/xieyi", "Agreement/Information2").
+  // The pages below are HTML documents whose own scripts run in a web
+  // engine (PlatformAPIServerPages.cpp): each shows "ready" in its element
+  // "state" once its script ran; text from a request goes in escaped.
+  // The two agreement pages ("Agreement/xieyi", "Agreement/Information2"):
+  // their terms (list "terms", counted into "summary") and a link to each
+  // other ("anti-addiction", "agreement"; relative addresses).
   static constexpr const char* kAgreementPath = "Agreement/xieyi";
   static constexpr const char* kAntiAddictionPath = "Agreement/Information2";
   // The user centre's pages: the tasks page (answered 403 unless its "sign"
   // is the MD5 of "username=<username>&appkey=oyddcta@!cgf&logintime=<logintime>"
   // over its query values), the customer-service page and the title-level
   // explanation. Each page's title names it; the tasks page and the
-  // customer-service page show the user name of their query.
+  // customer-service page show the user name of their query ("user"); the
+  // tasks page links the game box by kBoxPageAddress ("box").
   static constexpr const char* kTasksPath = "Agreement/rw";
   static constexpr const char* kCustomerServicePath = "sdkservicesdk/sdk_kefu_index";
   static constexpr const char* kTitleLevelsPath = "Agreement/tx";
   static constexpr const char* kTasksAppKey = "oyddcta@!cgf";
+  // The tasks page's link to the game box (the platform's own address).
+  static constexpr const char* kBoxPageAddress = "merivo://rw";
 
   // --- the pay server's state (any thread) -------------------------------------
   // Made as the account server, the stand-in also answers the pay paths over
@@ -131,7 +143,9 @@ class PlatformAPIServer : public ScriptedJSONServer {
   // sent; the order pays hand out H5 and official WeChat pay pages served by
   // the stand-in at "paypage/h5/<order>" and "paypage/wx/<order>" (their
   // requests are recorded with their headers), whose pay link
-  // "paypage/pay/<order>" marks the order paid; after that
+  // "paypage/pay/<order>" marks the order paid (the page's link "pay", the
+  // first attribute its id and the second its address, or its button
+  // "pay-button"; "order" and "amount" show the order); after that
   // "Pay/getUserSuccess" answers "1" for the account. The wallet pays answer
   // a signed order string the wallet stand-in (WalletApp) accepts. An order
   // with nothing to pay (real money 0) answers the code 11.
@@ -176,6 +190,77 @@ class PlatformAPIServer : public ScriptedJSONServer {
   // The requests of the pay pages (paths "paypage/..."), with their headers.
   std::vector<Request> payPageRequests() const;
 
+  // --- the user centre's lists (any thread; PlatformAPIServerUserCentre.cpp) ----
+  // Made as the account server, the stand-in also answers the lists of the
+  // user centre over the state below: the messages of an account ("weidu" of
+  // "sdkhome/index" counts its unread ones once it has any), the
+  // sub-accounts ("Sdkhome/myxiaohao" lists them with the roles "User/setRole"
+  // reported, "Sdkhome/editxiaohao" renames one), the welfare page, the
+  // activities, the gift packs by type (a claim hands out a code once; a
+  // repeat is refused with "a" 0), the server openings and the bookable
+  // games. The paged lists answer pages of pageSize rows (default 10):
+  // page p (1-based) holds rows (p-1)*size .. p*size-1, the page number
+  // sent comes back as the current page and the page count is
+  // ceil(rows / size) (0 for no rows).
+  struct Message {
+    std::string id;
+    std::string title;
+    std::string content;
+    std::string addtime;
+    std::string url;
+    bool read = false;
+  };
+  struct Welfare {
+    std::string rebate;                                    // "fanli"
+    std::vector<std::pair<std::string, std::string>> vip;  // "vipList": level, recharge
+    std::string text;                                      // "box_content"
+  };
+  struct Activity {
+    std::string flag;
+    std::string flagColor;
+    std::string title;
+    std::string date;
+    std::string picture;  // "pic1"
+    std::string url;      // "openurl"; "" leaves the key out
+  };
+  struct Gift {
+    std::string id;
+    std::string name;
+    int type = 0;  // the "lx" that lists it
+    std::string excerpt;
+    std::string endTime;
+    std::string usage;  // "card_context"
+  };
+  struct ServerOpening {
+    std::string name;
+    std::string day;
+    std::string hour;
+    bool open = false;
+  };
+  struct Game {
+    std::string id;
+    std::string name;
+    std::string picture;  // "pic1"
+    std::string welfare;
+    std::string size;
+    long long players = 0;
+    std::string discount;               // "box_discount"; "" for none
+    std::vector<std::string> keywords;  // "fuli"
+  };
+  void setPageSize(int rows);
+  void setMessages(std::string_view account, std::vector<Message> messages);
+  std::vector<Message> messages(std::string_view account) const;
+  void setWelfare(Welfare welfare);
+  void setActivities(std::vector<Activity> activities);
+  void setGifts(std::vector<Gift> gifts);
+  // The code handed to the account for the pack (nullopt: not claimed).
+  std::optional<std::string> giftCode(std::string_view account, std::string_view giftId) const;
+  // The openings and the reply's "auto" (nil: the reply has none).
+  void setServerOpenings(std::vector<ServerOpening> openings, os::Value autoOpen);
+  // The bookable games, and the ids the account booked ("Sdkhome/mybookinglist").
+  void setGames(std::vector<Game> games);
+  void setBookings(std::string_view account, std::vector<std::string> gameIds);
+
   // --- routes ------------------------------------------------------------------------
   // A handler answers the decoded parameters (nil when undecodable) with the
   // reply object; it runs on the server's thread with the state locked.
@@ -218,6 +303,11 @@ class PlatformAPIServer : public ScriptedJSONServer {
  private:
   void addAccountRoutes();
   void addPayRoutes();
+  void addUserCentreRoutes();
+  // The unread count of the account's messages; nullopt when it has none.
+  std::optional<int> unreadMessageCount(const std::string& account) const;
+  // The pages (PlatformAPIServerPages.cpp).
+  std::optional<Reply> agreementPage(const std::string& apiPath);
   std::optional<Reply> payPageReply(const std::string& path);
   // Pay state helpers; the caller holds stateMutex_.
   PayOrder& addPayOrder(const Request& request, std::string number, const char* accountKey);
@@ -234,6 +324,16 @@ class PlatformAPIServer : public ScriptedJSONServer {
   std::optional<Reply> userCentrePage(const std::string& apiPath,
                                       const os::testing::HttpRequestRecord& request);
 
+  int pageSize_ = 10;
+  std::map<std::string, std::vector<Message>> messages_;
+  Welfare welfare_;
+  std::vector<Activity> activities_;
+  std::vector<Gift> gifts_;
+  std::map<std::pair<std::string, std::string>, std::string> giftCodes_;  // (account, id)
+  std::vector<ServerOpening> openings_;
+  os::Value autoOpen_;
+  std::vector<Game> games_;
+  std::map<std::string, std::vector<std::string>> bookings_;
   mutable std::mutex stateMutex_;
   std::map<std::string, Handler> routes_;
   std::vector<Account> accounts_;

@@ -16,7 +16,7 @@
 #include "os/ui/Label.h"
 #include "os/ui/View.h"
 
-struct ZELTRecordingNoticeView : VORNNoticeView {
+struct ZELTRecordingNoticeView : VORNNoticeViewInterface {
   std::string notice_url, notice_type, notice_content, notice_title;
   int shows = 0;
   void setNotice_url(const std::string& v) override { notice_url = v; }
@@ -44,7 +44,7 @@ struct ZELTRecordingTimePopView : ZELTTimePopViewInterface {
   }
 };
 
-struct ZELTRecordingGMShopView : ZELTGMShopView {
+struct ZELTRecordingGMShopView : ZELTGMShopViewInterface {
   ZELTStoreLayout layout = ZELTStoreLayout::Landscape;
   std::string shop_type, token, super_user_id, gmdesc, vipdesc, gmtotal_money, viptotal_money,
       userInfo, roleid;
@@ -96,7 +96,7 @@ struct ZELTRecordingLevelPopView : ZELTLevelPopViewInterface {
   }
 };
 
-struct ZELTRecordingResourceHallView : ZELTResourceHallView {
+struct ZELTRecordingResourceHallView : ZELTResourceHallViewInterface {
   ZELTStoreLayout layout = ZELTStoreLayout::Landscape;
   std::string userInfo;
   os::Value responseData;
@@ -106,12 +106,12 @@ struct ZELTRecordingResourceHallView : ZELTResourceHallView {
   void show() override { ++shows; }
 };
 
-struct ZELTRecordingNotOpenView : ZELTNotOpenView {
+struct ZELTRecordingNotOpenView : ZELTNotOpenViewInterface {
   int shows = 0;
   void show() override { ++shows; }
 };
 
-struct ZELTRecordingLuckyPlayerView : ZELTLuckyPlayerView {
+struct ZELTRecordingLuckyPlayerView : ZELTLuckyPlayerViewInterface {
   ZELTStoreLayout layout = ZELTStoreLayout::Landscape;
   os::Value playerDic;
   std::string type;
@@ -137,21 +137,23 @@ class ZELTStoreViewRecorder : public ZELTStoreViewFactory {
   std::vector<std::shared_ptr<ZELTRecordingNotOpenView>> notOpens;
   std::vector<std::shared_ptr<ZELTRecordingLuckyPlayerView>> luckyPlayers;
 
-  std::shared_ptr<VORNNoticeView> makeNoticeView() override { return add(notices); }
+  std::shared_ptr<VORNNoticeViewInterface> makeNoticeView() override { return add(notices); }
   std::shared_ptr<ZELTTimePopViewInterface> makeTimePopView() override { return add(timePops); }
-  std::shared_ptr<ZELTGMShopView> makeGMShopView(ZELTStoreLayout layout) override {
+  std::shared_ptr<ZELTGMShopViewInterface> makeGMShopView(ZELTStoreLayout layout) override {
     auto view = add(gmShops);
     view->layout = layout;
     return view;
   }
   std::shared_ptr<ZELTLevelPopViewInterface> makeLevelPopView() override { return add(levelPops); }
-  std::shared_ptr<ZELTResourceHallView> makeResourceHallView(ZELTStoreLayout layout) override {
+  std::shared_ptr<ZELTResourceHallViewInterface> makeResourceHallView(
+      ZELTStoreLayout layout) override {
     auto view = add(resourceHalls);
     view->layout = layout;
     return view;
   }
-  std::shared_ptr<ZELTNotOpenView> makeNotOpenView() override { return add(notOpens); }
-  std::shared_ptr<ZELTLuckyPlayerView> makeLuckyPlayerView(ZELTStoreLayout layout) override {
+  std::shared_ptr<ZELTNotOpenViewInterface> makeNotOpenView() override { return add(notOpens); }
+  std::shared_ptr<ZELTLuckyPlayerViewInterface> makeLuckyPlayerView(
+      ZELTStoreLayout layout) override {
     auto view = add(luckyPlayers);
     view->layout = layout;
     return view;

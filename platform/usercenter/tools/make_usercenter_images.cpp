@@ -7,6 +7,13 @@
 //   mv_tabbar_<n>0/1    the five tab icons (one .. five), grey when not
 //                       chosen and blue ("#4988FD") when chosen: a person,
 //                       a gift, a check list, a book and a speech bubble
+//   mv_tab_noPic        the empty activity list: an empty grey tray, 120 x 95
+//   mv_tab_gamePlace    a game icon's placeholder: a grey rounded square
+//                       with a pad, 60 x 60
+//   mv_login_subArrow   the sub-account row's expand arrow, pointing right
+//                       (turned a quarter turn when expanded), 16 x 16
+//   mv_su_dot           the server-opening row's dot (drawn as a template
+//                       by the row), 10 x 10
 //
 //   make_usercenter_images BUNDLE_FOLDER
 #include <cstdio>
@@ -77,6 +84,45 @@ void bubble(g::Context& c, const g::Color& color) {
   c.fillPath();
 }
 
+void emptyTray(g::Context& c) {
+  c.setFillColor(rgb(230, 230, 236));
+  c.fillEllipseInRect(g::Rect{10, 78, 100, 14});
+  c.setFillColor(rgb(200, 200, 210));
+  c.beginPath();
+  c.moveToPoint(20, 40);
+  c.addLineToPoint(100, 40);
+  c.addLineToPoint(108, 80);
+  c.addLineToPoint(12, 80);
+  c.closePath();
+  c.fillPath();
+  c.setFillColor(rgb(245, 245, 248));
+  c.fillRect(g::Rect{30, 18, 60, 34});
+  c.setFillColor(rgb(180, 180, 192));
+  for (int i = 0; i < 3; ++i) c.fillRect(g::Rect{38, 24.0 + i * 9, 44, 3});
+}
+
+void gamePlace(g::Context& c) {
+  c.setFillColor(rgb(220, 220, 228));
+  c.fillRect(g::Rect{4, 4, 52, 52});
+  c.setFillColor(g::Color::whiteColor());
+  c.fillRect(g::Rect{14, 26, 32, 14});
+  c.setFillColor(rgb(220, 220, 228));
+  c.fillRect(g::Rect{19, 31, 8, 4});
+  c.fillRect(g::Rect{21, 29, 4, 8});
+  c.fillEllipseInRect(g::Rect{35, 29, 4, 4});
+  c.fillEllipseInRect(g::Rect{39, 33, 4, 4});
+}
+
+void arrow(g::Context& c) {
+  c.setStrokeColor(rgb(97, 55, 231));
+  c.setLineWidth(2);
+  c.beginPath();
+  c.moveToPoint(5, 3);
+  c.addLineToPoint(11, 8);
+  c.addLineToPoint(5, 13);
+  c.strokePath();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,5 +154,14 @@ int main(int argc, char** argv) {
       ok = drawPNG(path, {24, 24}, [&](g::Context& c) { tab.draw(c, color); }) && ok;
     }
   }
+  ok = drawPNG(dir + "mv_tab_noPic@2x.png", {120, 95}, emptyTray) && ok;
+  ok = drawPNG(dir + "mv_tab_gamePlace@2x.png", {60, 60}, gamePlace) && ok;
+  ok = drawPNG(dir + "mv_login_subArrow@2x.png", {16, 16}, arrow) && ok;
+  ok = drawPNG(dir + "mv_su_dot@2x.png", {10, 10},
+               [](g::Context& c) {
+                 c.setFillColor(g::Color::blackColor());
+                 c.fillEllipseInRect(g::Rect{1, 1, 8, 8});
+               }) &&
+       ok;
   return ok ? 0 : 1;
 }

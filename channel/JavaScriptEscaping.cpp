@@ -1,4 +1,4 @@
-#include "game/JavaScriptEscaping.h"
+#include "channel/JavaScriptEscaping.h"
 
 #include <cstdio>
 

@@ -1,6 +1,7 @@
-// Text put into a script the game host evaluates in the page.
+// Text put into a script that native code evaluates in a page.
 //
-// The host answers the page by evaluating "CallbackFromIOS('<text>')". The
+// The game host and the store's voucher tab answer their pages by evaluating
+// "CallbackFromIOS('<text>')". The
 // text comes from servers and the page itself, so it is written as the body
 // of a JavaScript single-quoted string literal: the page receives exactly the
 // text, and no character of it can end the literal or the script.

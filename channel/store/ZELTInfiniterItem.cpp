@@ -1,0 +1,239 @@
+#include "channel/store/ZELTInfiniterItem.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "channel/ZELTDataFormat.h"
+#include "channel/ZELTProgressHUD.h"
+#include "channel/store/ZELTStoreNotifications.h"
+#include "channel/store/ZELTStoreResources.h"
+#include "channel/store/ZELTStoreServer.h"
+#include "os/base/Describe.h"
+#include "os/dispatch/Queue.h"
+#include "os/dispatch/SequenceChecker.h"
+#include "os/text/Font.h"
+#include "os/text/StringDrawing.h"
+
+namespace {
+
+std::shared_ptr<os::ui::Label> whiteLabel(os::text::FontPtr font, os::ui::TextAlignment alignment,
+                                          int lines) {
+  auto label = std::make_shared<os::ui::Label>();
+  label->setFont(std::move(font));
+  label->setTextAlignment(alignment);
+  label->setTextColor(os::ui::Color::whiteColor());
+  label->setNumberOfLines(lines);
+  return label;
+}
+
+// The height a text takes wrapped at the width: the measured height rounded
+// up, plus 1.
+double fittedHeight(const std::string& text, const os::text::FontPtr& font, double width) {
+  const os::ui::Rect r = os::text::boundingRectWithSize(
+      text, {width, FLT_MAX}, os::text::kStringDrawingUsesLineFragmentOrigin,
+      {{os::text::kFontAttributeName, font}});
+  return std::ceil(r.size.height) + 1;
+}
+
+}  // namespace
+
+ZELTInfiniterItem::ZELTInfiniterItem(ZELTStoreLayout layout)
+    : os::ui::View(os::ui::Rect()),
+      layout_(layout),
+      metrics_(ZELTInfiniterItemMetrics::forLayout(layout)) {}
+
+std::shared_ptr<ZELTInfiniterItem> ZELTInfiniterItem::make() {
+  auto card = std::make_shared<ZELTInfiniterItem>();
+  card->p_setUI();
+  return card;
+}
+
+std::shared_ptr<os::ui::Button> ZELTInfiniterItem::cardButton(const os::ui::Rect& frame,
+                                                              void (ZELTInfiniterItem::*action)()) {
+  auto button = os::ui::Button::buttonWithType(os::ui::ButtonType::Custom);
+  button->setFrame(frame);
+  button->setTitleColor(os::ui::Color::blackColor(), os::ui::kControlStateNormal);
+  button->titleLabel()->setFont(os::text::Font::boldSystemFontOfSize(8));
+  button->addTarget(
+      this, [this, action](os::ui::Control&, const os::ui::Event*) { (this->*action)(); },
+      os::ui::kControlEventTouchUpInside);
+  addSubview(button);
+  return button;
+}
+
+void ZELTInfiniterItem::p_setUI() {
+  if (backbg_) return;
+  backbg_ = std::make_shared<os::ui::ImageView>(metrics_.backbg);
+  backbg_->setImage(ZELTStoreResources::bundleImage(metrics_.backgroundImage));
+  backbg_->layer()->setCornerRadius(4);
+  backbg_->setClipsToBounds(true);
+  addSubview(backbg_);
+  gameCoin_ = whiteLabel(os::text::Font::systemFontOfSize(8), os::ui::TextAlignment::Center, 1);
+  gameCoin_->setFrame(metrics_.gameCoin);
+  addSubview(gameCoin_);
+  prop_img_ = std::make_shared<os::ui::ImageView>(metrics_.prop_img);
+  prop_img_->setContentMode(os::ui::ContentMode::ScaleAspectFit);
+  addSubview(prop_img_);
+  title_ = whiteLabel(os::text::Font::boldSystemFontOfSize(8), os::ui::TextAlignment::Center, 0);
+  title_->setFrame(metrics_.title);
+  addSubview(title_);
+  contentLabel_ = whiteLabel(os::text::Font::systemFontOfSize(8), os::ui::TextAlignment::Left, 0);
+  contentLabel_->setFrame(metrics_.content);
+  addSubview(contentLabel_);
+  buyBtn_ = cardButton(metrics_.buyBtn, &ZELTInfiniterItem::buyBtnClick);
+  superwelfareBtn_ = cardButton(metrics_.superwelfareBtn, &ZELTInfiniterItem::superwelfareBtnClick);
+  welfareBtn_ = cardButton(metrics_.welfareBtn, &ZELTInfiniterItem::welfareBtnClick);
+  coinBtn_ = cardButton(metrics_.coinBtn, &ZELTInfiniterItem::coinBtnClick);
+  coinBtn_->setHidden(true);
+  welfareBtn_->setHidden(true);
+  superwelfareBtn_->setHidden(true);
+}
+
+void ZELTInfiniterItem::setModel(std::shared_ptr<ZELTInfiniterModel> model) {
+  OS_DCHECK_ON_MAIN();
+  model_ = model ? std::move(model) : std::make_shared<ZELTInfiniterModel>();
+  ZELTStoreResources::loadRemoteIcon(prop_img_, model_->prop_img);
+  gameCoin_->setText(os::describe(model_->game_coin));
+  const std::string titleText = os::describe(model_->title);
+  const std::string contentText = os::describe(model_->content);
+  title_->setText(titleText);
+  contentLabel_->setText(contentText);
+
+  const double h1 = fittedHeight(titleText, title_->font(), metrics_.textWidth);
+  const double h2 = fittedHeight(contentText, contentLabel_->font(), metrics_.textWidth);
+  os::ui::Rect titleFrame = title_->frame();
+  titleFrame.size.height = h1;
+  title_->setFrame(titleFrame);
+  os::ui::Rect contentFrame = contentLabel_->frame();
+  contentFrame.origin.y = metrics_.contentTop + h1;
+  contentFrame.size.height = h2;
+  contentLabel_->setFrame(contentFrame);
+
+  const std::string isBuy = os::describe(model_->is_buy);
+  buyBtn_->setHidden(isBuy != "0");
+  for (const auto& claim : {coinBtn_, welfareBtn_, superwelfareBtn_}) claim->setHidden(true);
+  if (isBuy == "0") {
+    buyBtn_->setTitle(os::format("%@元购买", model_->money), os::ui::kControlStateNormal);
+    buyBtn_->setBackgroundImage(ZELTStoreResources::bundleImage("rehallbtn"),
+                                os::ui::kControlStateNormal);
+  } else if (isBuy == "1") {
+    showClaim(coinBtn_, os::format("领取%@", model_->game_coin), model_->is_coin);
+    showClaim(welfareBtn_, os::format("领取福利转盘×%@", model_->welfare_nums), model_->is_welfare);
+    showClaim(superwelfareBtn_, os::format("领取超级转盘×%@", model_->super_welfare_nums),
+              model_->is_superwelfare);
+  }
+}
+
+void ZELTInfiniterItem::showClaim(const std::shared_ptr<os::ui::Button>& button,
+                                  const std::string& title, const os::Value& flag) {
+  button->setTitle(title, os::ui::kControlStateNormal);
+  const std::string state = os::describe(flag);
+  if (state == "0") {
+    button->setHidden(false);
+    button->setBackgroundImage(ZELTStoreResources::bundleImage("rehallbtn"),
+                               os::ui::kControlStateNormal);
+    button->setUserInteractionEnabled(true);
+  } else if (state == "1") {
+    button->setHidden(false);
+    markClaimed(button);
+  } else {
+    button->setHidden(true);
+  }
+}
+
+void ZELTInfiniterItem::markClaimed(const std::shared_ptr<os::ui::Button>& button) {
+  button->setBackgroundImage(ZELTStoreResources::bundleImage("rehallbtnalget"),
+                             os::ui::kControlStateNormal);
+  button->setUserInteractionEnabled(false);
+}
+
+void ZELTInfiniterItem::buyBtnClick() {
+  OS_DCHECK_ON_MAIN();
+  const os::Value info = ZELTDataFormat::dictionaryWithJsonString(os::Value(userInfo_));
+  const std::string superUserId = os::describe(info["super_user_id"]);
+  const std::string gameId = os::describe(info["game_id"]);
+  const std::string superRoleId = os::describe(info["super_role_id"]);
+  const std::string serviceId = os::describe(info["service_id"]);
+  const std::string serviceName = os::describe(info["service_name"]);
+  const std::string roleName = os::describe(info["role_name"]);
+  // The notice names the good this tap was for.
+  auto model = model_ ? model_ : std::make_shared<ZELTInfiniterModel>();
+  const std::string goodId = os::describe(model->listid);
+  const std::string random = ZELTStoreServer::randomText();
+  const std::string sign =
+      ZELTStoreServer::sign({superUserId, gameId, serviceId, superRoleId, goodId}, random);
+  ZELTStoreServer::post(
+      "charge/resorder",
+      os::Value::dict({{"super_user_id", superUserId},
+                       {"game_id", gameId},
+                       {"service_id", serviceId},
+                       {"service_name", serviceName},
+                       {"role_id", superRoleId},
+                       {"role_name", roleName},
+                       {"good_id", goodId},
+                       {"random", random},
+                       {"sign", sign}}),
+      [model](const os::Value& reply) {
+        if (!ZELTStoreServer::isAccepted(reply)) {
+          ZELTStoreServer::showRefusal(reply);
+          return;
+        }
+        ZELTStoreServer::postOrderNotice(
+            ZELTResourcePAYNotification,
+            ZELTStoreServer::orderNotice(model->title, model->listid, reply, model->money));
+      });
+}
+
+void ZELTInfiniterItem::getInfiniteresWithType(const std::string& type,
+                                               std::function<void(const os::Value&)> done) {
+  OS_DCHECK_ON_MAIN();
+  const os::Value info = ZELTDataFormat::dictionaryWithJsonString(os::Value(userInfo_));
+  const char* path =
+      type == kCoin ? "infiniteres/getcoin?game_id=%@&role_id=%@&server_id=%@&good_id=%@"
+      : type == kWelfare
+          ? "infiniteres/getwelfare?game_id=%@&role_id=%@&server_id=%@&good_id=%@"
+          : "infiniteres/getsuperwelfare?game_id=%@&role_id=%@&server_id=%@&good_id=%@";
+  const os::Value listid = model_ ? model_->listid : os::Value();
+  ZELTStoreServer::get(
+      os::format(path, os::describe(info["game_id"]), os::describe(info["super_role_id"]),
+                 os::describe(info["service_id"]), os::describe(listid)),
+      [done = std::move(done)](const os::Value& reply) {
+        if (ZELTStoreServer::isAccepted(reply)) {
+          ZELTProgressHUD::dismiss();
+          ZELTProgressHUD::showSuccessWithStatus(os::Value("领取成功"));
+          if (done) done(reply);
+          return;
+        }
+        os::dispatch::mainQueue()->async([reply] {
+          ZELTProgressHUD::dismiss();
+          ZELTStoreServer::showRefusal(reply);
+        });
+      });
+}
+
+void ZELTInfiniterItem::coinBtnClick() {
+  auto button = coinBtn_;
+  getInfiniteresWithType(kCoin, [button](const os::Value&) { markClaimed(button); });
+}
+
+void ZELTInfiniterItem::welfareBtnClick() {
+  auto button = welfareBtn_;
+  std::weak_ptr<ZELTInfiniterItem> weak =
+      std::static_pointer_cast<ZELTInfiniterItem>(shared_from_this());
+  getInfiniteresWithType(kWelfare, [button, weak](const os::Value&) {
+    markClaimed(button);
+    auto self = weak.lock();
+    if (self && self->welfareBlock_) self->welfareBlock_();
+  });
+}
+
+void ZELTInfiniterItem::superwelfareBtnClick() {
+  auto button = superwelfareBtn_;
+  std::weak_ptr<ZELTInfiniterItem> weak =
+      std::static_pointer_cast<ZELTInfiniterItem>(shared_from_this());
+  getInfiniteresWithType(kSuper, [button, weak](const os::Value&) {
+    markClaimed(button);
+    auto self = weak.lock();
+    if (self && self->superwelfareBlock_) self->superwelfareBlock_();
+  });
+}

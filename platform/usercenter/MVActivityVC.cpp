@@ -1,0 +1,98 @@
+#include "platform/usercenter/MVActivityVC.h"
+
+#include "os/base/Describe.h"
+#include "os/text/Font.h"
+#include "os/ui/ImageView.h"
+#include "os/ui/Label.h"
+#include "os/ui/NavigationController.h"
+#include "os/ui/Presentation.h"
+#include "platform/net/MVEndpointTable.h"
+#include "platform/net/ShareVale.h"
+#include "platform/ui/UIImage+MVColor.h"
+#include "platform/ui/UIView+Extension.h"
+#include "platform/usercenter/MVActivityCell.h"
+#include "platform/usercenter/MVUserCentreScenes.h"
+
+namespace {
+
+os::Value orEmpty(const os::Value& value) { return value.isNil() ? os::Value("") : value; }
+
+}  // namespace
+
+MVActivityVC::MVActivityVC() {
+  paging.path = kMVAPIGameActivity;
+  paging.layout = MVListPaging::Layout::Lists;
+  paging.body = [](std::int32_t page) {
+    auto& store = ShareVale::sharedInstance();
+    return os::Value::dict({{"username", orEmpty(store.userName())},
+                            {"gid", orEmpty(store.gameID())},
+                            {"cpsId", orEmpty(store.chanelid())},
+                            {"appid", orEmpty(store.appID())},
+                            {"type", "ios"},
+                            {"pagecode", page}});
+  };
+}
+
+void MVActivityVC::viewDidLoad() {
+  MVPagedListVC::viewDidLoad();
+  view()->setBackgroundColor(os::ui::Color::clearColor());
+  auto table = tableView();
+  MVUserCentreScenes::registerCellNib(*table, MVActivityCell::kReuseIdentifier);
+  table->setRowHeight(os::ui::kTableViewAutomaticDimension);
+  table->setBackgroundColor(os::ui::Color::clearColor());
+  setShowRefreshHeader(true);
+  tableViewDidTriggerHeaderRefresh();
+}
+
+void MVActivityVC::viewWillLayoutSubviews() {
+  MVPagedListVC::viewWillLayoutSubviews();
+  auto table = tableView();
+  table->setFrame(os::ui::Rect(0, 0, width(*view()), height(*view())));
+  tempView()->setCenter(table->center());
+}
+
+std::shared_ptr<os::ui::View> MVActivityVC::tempView() {
+  if (!tempView_) {
+    tempView_ = std::make_shared<os::ui::View>(os::ui::Rect(0, 0, 200, 120));
+    tempView_->setBackgroundColor(os::ui::Color::clearColor());
+    auto picture = std::make_shared<os::ui::ImageView>(os::ui::Rect(40, 0, 120, 95));
+    picture->setImage(UIImage_MVColor::sdkImageNamed("mv_tab_noPic.png"));
+    tempView_->addSubview(picture);
+    auto label = std::make_shared<os::ui::Label>(os::ui::Rect(0, 100, 200, 20));
+    label->setText(kEmptyText);
+    label->setTextColor(os::ui::Color::darkGrayColor());
+    label->setTextAlignment(os::text::TextAlignment::Center);
+    label->setFont(os::text::Font::systemFontOfSize(14));
+    tempView_->addSubview(label);
+  }
+  return tempView_;
+}
+
+void MVActivityVC::pagingDidTakeFirstPage(const os::Value&) {
+  if (dataSource().count() == 0) {
+    view()->addSubview(tempView());
+  } else {
+    tempView()->removeFromSuperview();
+  }
+}
+
+os::ui::TableViewCellPtr MVActivityVC::tableView_cellForRowAtIndexPath(
+    os::ui::TableView& table, const os::ui::IndexPath& ip) {
+  auto cell = std::dynamic_pointer_cast<MVActivityCell>(
+      table.dequeueReusableCellWithIdentifier(MVActivityCell::kReuseIdentifier));
+  if (!cell) return MVPagedListVC::tableView_cellForRowAtIndexPath(table, ip);
+  if (ip.row() >= 0 && static_cast<std::size_t>(ip.row()) < dataSource().count()) {
+    cell->setDic(dataSource()[ip.row()]);
+  }
+  return cell;
+}
+
+void MVActivityVC::tableView_didSelectRowAtIndexPath(os::ui::TableView&,
+                                                     const os::ui::IndexPath& ip) {
+  if (ip.row() < 0 || static_cast<std::size_t>(ip.row()) >= dataSource().count()) return;
+  const os::Value address = dataSource()[ip.row()]["openurl"];
+  auto page = MVUserCentreScenes::webPage(
+      "", address.isString() || address.isNumber() ? os::describe(address) : "");
+  auto nav = os::ui::navigationController(*this);
+  if (page && nav) nav->pushViewController(page, true);
+}

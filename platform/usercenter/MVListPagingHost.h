@@ -1,0 +1,30 @@
+// MVListPagingHost: what the paging of MVListPaging needs of a list page:
+// its page numbers, its rows, its load-more footer, the end of a request,
+// and, for a refused first page, a toast. The list pages on
+// MVRefreshViewController forward to the base (MVPagedListVC); a page with
+// fields and a footer of its own (MVServerVC) implements it itself.
+// Main queue only.
+#pragma once
+
+#include <cstdint>
+
+#include "os/base/Value.h"
+
+class MVListPagingHost {
+ public:
+  virtual ~MVListPagingHost() = default;
+
+  virtual std::int32_t pagingPage() const = 0;
+  virtual void setPagingPage(std::int32_t page) = 0;
+  virtual void setPagingTotalPage(std::int32_t totalPage) = 0;
+  virtual os::MutableArray& pagingRows() = 0;
+  // setShowRefreshFooter.
+  virtual void setPagingFooterShown(bool shown) = 0;
+  // tableViewDidFinishTriggerHeader:reload:.
+  virtual void pagingDidFinish(bool isHeader, bool reload) = 0;
+  // A refused first page's "b" (only for contracts that test "a").
+  virtual void pagingToast(const os::Value&) {}
+  // A first page was taken: its rows are in, the footer is on; the request
+  // is finished right after.
+  virtual void pagingDidTakeFirstPage(const os::Value&) {}
+};

@@ -1,0 +1,119 @@
+// The server-opening list against the platform API stand-in: the
+// explanation header, its own footer and paging, the rows.
+#include "platform/usercenter/MVServerVC.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/UIColor+XTExtention.h"
+#include "platform/usercenter/MVServerCell.h"
+#include "platform/usercenter/MVUserCentreScenes.h"
+#include "platform/usercenter/UserCentreListsTestSupport_test.h"
+
+namespace {
+
+class MVServerVCTest : public UserCentreListsTest {
+ protected:
+  void seed(int n, os::Value autoOpen) {
+    std::vector<PlatformAPIServer::ServerOpening> list;
+    for (int i = 1; i <= n; ++i) {
+      list.push_back(
+          {std::to_string(i) + "区", "12-0" + std::to_string(i % 10), "10:00", i % 2 == 1});
+    }
+    server_.setServerOpenings(list, std::move(autoOpen));
+  }
+  std::shared_ptr<MVServerVC> open() {
+    page_ = MVUserCentreScenes::instantiate<MVServerVC>("MVServerVC");
+    if (!page_) return nullptr;
+    show(page_);
+    if (!until([&] { return page_->showRefreshFooter(); })) return nullptr;
+    return page_;
+  }
+  std::shared_ptr<os::ui::TableView> table() const { return page_->tableView.lock(); }
+
+  std::shared_ptr<MVServerVC> page_;
+};
+
+TEST_F(MVServerVCTest, TheHeaderShowsWhileAutoIsTrue) {
+  struct Case {
+    const char* name;
+    os::Value autoOpen;
+    bool header;
+  };
+  const Case cases[] = {{"true", true, true},
+                        {"1", "1", true},
+                        {"false", false, false},
+                        {"0", 0, false},
+                        {"missing", os::Value(), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    seed(2, c.autoOpen);
+    ASSERT_NE(open(), nullptr);
+    auto header = table()->tableHeaderView();
+    if (!c.header) {
+      EXPECT_EQ(header, nullptr);
+      continue;
+    }
+    ASSERT_EQ(header, page_->headView());
+    EXPECT_EQ(header->frame().size.height, 80);
+    EXPECT_TRUE(shows(header, "开服说明：动态开服"));
+  }
+}
+
+TEST_F(MVServerVCTest, PagesTwoAndThreeThenNoMore) {
+  server_.setPageSize(2);
+  seed(6, true);
+  ASSERT_NE(open(), nullptr);
+  EXPECT_EQ(page_->page(), 1);
+  EXPECT_EQ(page_->totalPage(), 3);
+  EXPECT_EQ(lastBody("Server/lists2")["gid"], os::Value("10086"));
+  for (std::size_t rows : {4u, 6u}) {
+    ASSERT_FALSE(noMoreData(*table()));
+    ASSERT_TRUE(pullUp(*table()));
+    ASSERT_TRUE(until([&] { return page_->dataSource().count() == rows; }));
+  }
+  EXPECT_EQ(page_->page(), 3);
+  EXPECT_TRUE(noMoreData(*table()));
+  EXPECT_EQ(pageCodes("Server/lists2"), (std::vector<std::string>{"1", "2", "3"}));
+}
+
+TEST_F(MVServerVCTest, AFailedFirstPageLeavesNoFooterAndAFailedNextPageItsPage) {
+  fault("Server/lists2", serverError());
+  page_ = MVUserCentreScenes::instantiate<MVServerVC>("MVServerVC");
+  ASSERT_NE(page_, nullptr);
+  show(page_);
+  ASSERT_TRUE(waitFor([&] { return requests("Server/lists2") == 1; }));
+  server_.setPageSize(1);
+  seed(5, false);
+  page_->tableViewDidTriggerHeaderRefresh();
+  ASSERT_TRUE(until([&] { return page_->showRefreshFooter(); }));
+  EXPECT_EQ(page_->dataSource().count(), 1u) << "the failed first page added nothing";
+  fault("Server/lists2", serverError());
+  ASSERT_TRUE(pullUp(*table()));
+  ASSERT_TRUE(until([&] { return !footer(*table())->isRefreshing(); }));
+  EXPECT_EQ(page_->page(), 2);
+  ASSERT_TRUE(pullUp(*table()));
+  ASSERT_TRUE(until([&] { return page_->dataSource().count() == 2; }));
+  EXPECT_EQ(pageCodes("Server/lists2"), (std::vector<std::string>{"1", "1", "2", "3"}));
+}
+
+TEST_F(MVServerVCTest, RowsShowNameTimeAndStatus) {
+  server_.setServerOpenings(
+      {{"一区", "12月1日", "10:00", true}, {"二区", "12月2日", "20:30", false}}, os::Value());
+  ASSERT_NE(open(), nullptr);
+  auto open = cellAt<MVServerCell>(table(), 0);
+  auto soon = cellAt<MVServerCell>(table(), 1);
+  ASSERT_TRUE(open && soon);
+  EXPECT_EQ(open->serverL.lock()->text(), "一区");
+  EXPECT_EQ(open->timeL.lock()->text(), "12月1日 10:00");
+  EXPECT_EQ(open->statusL.lock()->text(), "已开服");
+  EXPECT_EQ(open->statusL.lock()->backgroundColor(),
+            std::optional<os::ui::Color>(os::ui::Color::lightGrayColor()));
+  EXPECT_EQ(soon->statusL.lock()->text(), "未开服");
+  EXPECT_EQ(soon->statusL.lock()->backgroundColor(),
+            std::optional<os::ui::Color>(UIColor_XTExtention::colorWithHexString("#6137E7")));
+  auto dot = open->pointIcon.lock()->image();
+  ASSERT_NE(dot, nullptr);
+  EXPECT_EQ(dot->renderingMode(), os::graphics::ImageRenderingMode::AlwaysTemplate);
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// The sample game page on the web engine, end to end, no doubles: the
+// application launched as the program entry launches it with the platform's
+// own login window and cashier (CashierE2EFixture), its web views on the web
+// engine (WebKitGTK under the process's own Xvfb), the start page stand-in
+// serving the sample game page (tests/servers/SampleGamePage). The player taps
+// the page's own buttons (element.click() by script) and reads what the page
+// shows and its bridge log by script; waits are conditions with a real-time
+// bound (the engine's timers run on real time), the manual clock still drives
+// the native side.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "os/base/Describe.h"
+#include "os/dispatch/Testing.h"
+#include "os/testing/UI.h"
+#include "os/web/Engine.h"
+#include "platform/account/MVLoginVC.h"
+#include "platform/pay/MVNewPayVC.h"
+#include "platform/ui/hud/MVProgressHUD.h"
+#include "tests/e2e/CashierE2EFixture_test.h"
+#include "tests/servers/ChannelSDKServer.h"
+#include "tests/servers/SampleGamePage.h"
+#include "tests/servers/WalletApp.h"
+
+namespace e2e {
+
+class GamePageEngineFixture : public CashierE2EFixture {
+ protected:
+  explicit GamePageEngineFixture(std::string rootPrefix)
+      : CashierE2EFixture(std::move(rootPrefix)) {}
+
+  void SetUp() override {
+    os::web::setEngine(os::web::Engine::WebKit);
+    CashierE2EFixture::SetUp();
+    SampleGamePage::serve(page_);
+  }
+
+  void TearDown() override {
+    sample_.reset();
+    CashierE2EFixture::TearDown();
+    os::web::setEngine(os::web::Engine::Scripted);
+  }
+
+  // Launches as the program entry does (the platform API stand-in, the
+  // payment gateways, a device folder of the test's own); the sample page
+  // loads and its scripts run.
+  void launchSamplePage() {
+    PlatformAPIServer::Account player;
+    player.name = kPlayer;
+    player.password = "secret1";
+    PlatformAPIServer::SubAccount sub;
+    sub.username = kSubAccount;
+    sub.nickname = "一号";
+    sub.sign = "sign-1";
+    sub.loginTime = "1747699300";
+    player.subAccounts = {sub};
+    player.lastSubAccount = kSubAccount;
+    platform_.addAccount(player);
+
+    ApplicationConfigure(
+        {"--bundle", bundle_, "--container", (root_ / "container").string(), "--device",
+         (root_ / "device").string(), "--game-start-page=" + page_.url("/index.html"),
+         "--channel-sdk-server=" + sdk_.baseURL(), "--channel-game-server=" + game_.baseURL(),
+         "--channel-game-plain-server=" + game_.baseURL(),
+         "--platform-api-server=" + platform_.hostURL(),
+         "--cashier-gateway=" + gateway_.gatewayURL(),
+         "--pay-log-gateway=" + gateway_.logGatewayURL(),
+         std::string("--wallet-app-bundle-id=") + WalletApp::kSourceApplication});
+    launched_ = ApplicationLaunch();
+    host_ = launched_.rootViewController;
+    ASSERT_TRUE(host_ && host_->wkWebView);
+    sample_ = std::make_unique<SampleGamePage>(host_->wkWebView);
+    ASSERT_TRUE(waitFor([&] { return host_->wkWebView->title() == SampleGamePage::kTitle; }));
+    ASSERT_TRUE(waitForPage([](const SampleGamePage::Shown&) { return true; }))
+        << "the sample page's scripts did not run";
+  }
+
+  // Waits until the page shows what the predicate asks (read by script).
+  bool waitForPage(const std::function<bool(const SampleGamePage::Shown&)>& predicate) {
+    return waitFor([&] {
+      sample_->refresh();
+      return sample_->ready() && predicate(sample_->shown());
+    });
+  }
+  // Waits until the page has heard `count` answers with the action.
+  bool waitForAnswers(const std::string& action, std::size_t count = 1) {
+    return waitFor([&] { return sample_->repliesWithAction(action).size() >= count; });
+  }
+  std::size_t answersHeard() {
+    std::size_t heard = 0;
+    for (const auto& entry : sample_->log()) heard += entry.direction == SampleGamePage::kFromHost;
+    return heard;
+  }
+
+  // "登录" on the page: the platform's login window (password, the chooser's
+  // sub-account), the channel login, "loginNotify" shown on the page.
+  void logInFromThePage() {
+    ASSERT_TRUE(sample_->tap(SampleGamePage::kLogin));
+    ASSERT_TRUE(waitFor([&] {
+      auto vc = MVLoginVC::current();
+      return vc && vc->keyWindow;
+    })) << "no login window";
+    auto vc = MVLoginVC::current();
+    ASSERT_TRUE(tapText(vc->loginView.lock(), "账号登录"));
+    ASSERT_TRUE(type(vc->pwdView()->nameF, kPlayer));
+    ASSERT_TRUE(type(vc->pwdView()->pwdF, "secret1"));
+    ASSERT_TRUE(tapText(vc->pwdView(), "登录"));
+    ASSERT_TRUE(waitFor([&] { return vc->loginData != nullptr; }));
+    os::testing::advance(MVLoginVC::kGateDelay);
+    auto chooser = vc->subNameView();
+    ASSERT_TRUE(
+        waitFor([&] { return chooser && chooser->superview() && !chooser->dataSource.empty(); }));
+    if (auto table = chooser->tableView.lock()) table->layoutIfNeeded();
+    auto row = os::testing::findViewByText(chooser, "一号");
+    ASSERT_TRUE(row && os::testing::tap(row->superview()));
+    ASSERT_TRUE(waitFor([&] { return platform_.apiRequestCount("Index/adddllog") == 1; }));
+    ASSERT_TRUE(waitFor([&] {
+      return !os::graphics::isIdentity(vc->loginView.lock()->transform()) || !vc->keyWindow;
+    }));
+    os::testing::advance(MVLoginVC::kSpringOutDuration);
+    os::testing::advance(MVLoginVC::kCloseDuration);
+    ASSERT_TRUE(waitForAnswers("loginNotify"));
+    ASSERT_TRUE(waitForPage([](const SampleGamePage::Shown& shown) {
+      return shown.player == ChannelSDKServer::kSuperUserID;
+    })) << "the page does not show the player";
+  }
+
+  // The page's role report button; its answer heard.
+  void reportRoleFromThePage() {
+    const std::size_t before = sample_->repliesWithAction("uploadGameRoleInfo").size();
+    ASSERT_TRUE(sample_->tap(SampleGamePage::kRole));
+    ASSERT_TRUE(waitForAnswers("uploadGameRoleInfo", before + 1));
+  }
+
+  // The page's pay button: the cashier opens over the game with its pay-way
+  // list; the page's own order number is answered.
+  std::string payFromThePage(const char* button) {
+    const std::size_t lists = platform_.apiRequestCount("pay/getPayWayios");
+    const std::string previous = os::describe(sample_->lastPay()["game_order_sn"]);
+    EXPECT_TRUE(sample_->tap(button));
+    if (!waitFor([&] { return cashier() != nullptr; })) {
+      ADD_FAILURE() << "no cashier";
+      return "";
+    }
+    os::testing::advance(1);  // the presentation
+    auto c = cashier();
+    EXPECT_TRUE(waitFor([&] {
+      return platform_.apiRequestCount("pay/getPayWayios") > lists &&
+             !MVProgressHUD::HUDForView(c->view());
+    }));
+    os::testing::advance(1);
+    std::string cpOrder;
+    EXPECT_TRUE(waitFor([&] {
+      sample_->refresh();
+      cpOrder = os::describe(sample_->lastPay()["game_order_sn"]);
+      return !sample_->lastPay().isNil() && cpOrder != previous;
+    }));
+    return cpOrder;
+  }
+
+  std::unique_ptr<SampleGamePage> sample_;
+};
+
+}  // namespace e2e
