@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "game/GameStartPageConfig.h"
 #include "channel/JavaScriptEscaping.h"
+#include "channel/store/ZELTWeakScriptMessageHandler.h"
+#include "game/GameStartPageConfig.h"
 #include "game/ZELTJSON.h"
 #include "os/base/Date.h"
 #include "os/base/Log.h"
@@ -45,22 +46,6 @@ std::string prettyJSON(const os::Value& object) {
 
 }  // namespace
 
-// Holds the controller weakly, so the web view's content controller (which
-// keeps its handlers strongly) does not keep the controller alive.
-class ViewController::MessageHandler : public os::web::ScriptMessageHandler {
- public:
-  explicit MessageHandler(std::weak_ptr<ViewController> owner) : owner_(std::move(owner)) {}
-  void userContentController_didReceiveScriptMessage(
-      const std::shared_ptr<os::web::UserContentController>& controller,
-      const os::web::ScriptMessagePtr& message) override {
-    if (auto owner = owner_.lock())
-      owner->userContentController_didReceiveScriptMessage(controller, message);
-  }
-
- private:
-  std::weak_ptr<ViewController> owner_;
-};
-
 ViewController::ViewController() = default;
 
 ViewController::~ViewController() {
@@ -86,9 +71,12 @@ void ViewController::viewDidLoad() {
 
   auto configuration = os::web::WebViewConfiguration::make();
   configuration->setUserContentController(os::web::UserContentController::make());
-  messageHandler_ = std::make_shared<MessageHandler>(self());
-  configuration->userContentController()->addScriptMessageHandler(messageHandler_,
-                                                                  kScriptMessageHandlerName);
+  // The content controller keeps its handlers strongly: the controller is
+  // registered through a forwarder that holds it weakly.
+  configuration->userContentController()->addScriptMessageHandler(
+      std::make_shared<ZELTWeakScriptMessageHandler>(
+          std::weak_ptr<os::web::ScriptMessageHandler>(self())),
+      kScriptMessageHandlerName);
 
   wkWebView = os::web::WebView::make(os::ui::Screen::mainScreen().bounds(), configuration);
   root->addSubview(wkWebView);

@@ -42,6 +42,7 @@
 class ViewController : public os::ui::ViewController,
                        public os::web::UIDelegate,
                        public os::web::NavigationDelegate,
+                       public os::web::ScriptMessageHandler,
                        public VEVEvozAvodezDelegate {
  public:
   // The name the page posts its requests to.
@@ -76,7 +77,7 @@ class ViewController : public os::ui::ViewController,
   // Handles one message the page posted (to any handler name).
   void userContentController_didReceiveScriptMessage(
       const std::shared_ptr<os::web::UserContentController>& userContentController,
-      const os::web::ScriptMessagePtr& message);
+      const os::web::ScriptMessagePtr& message) override;
   // Sends one answer {"action", "data"} to the page (on a later main-queue turn).
   void callJS(const os::Value& reply);
   // The script that answers the page with the reply's JSON text.
@@ -146,13 +147,11 @@ class ViewController : public os::ui::ViewController,
   virtual void coreOpenResourceStore();
 
  private:
-  class MessageHandler;
   std::shared_ptr<ViewController> self();
   void startSpinner();
   void stopSpinner();
   void scheduleReload();
 
-  std::shared_ptr<MessageHandler> messageHandler_;
   std::shared_ptr<os::ui::ImageView> cover_;
   // Every explicit load makes a waiting reload obsolete.
   std::uint64_t loadGeneration_ = 0;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "channel/store/ZELTGMShopView.h"
 #include "os/base/Describe.h"
 #include "os/base/Strings.h"
 #include "os/base/Value.h"
@@ -167,6 +168,23 @@ void Road::type(const std::weak_ptr<os::ui::TextField>& field, std::string_view 
                 const std::string& what) {
   auto shown = field.lock();
   require(shown && os::testing::typeText(shown, text), "cannot type into " + what);
+}
+
+void Road::settle(const os::ui::ViewPtr& window) {
+  os::testing::runMainUntil([] { return false; }, 0.3);
+  os::testing::runUntilIdle();
+  window->layoutIfNeeded();
+}
+
+std::shared_ptr<ZELTGMShopView> Road::waitForActivityHall(const os::ui::ViewPtr& window) {
+  std::shared_ptr<ZELTGMShopView> hall;
+  waitFor(
+      [&] {
+        hall = os::testing::findView<ZELTGMShopView>(window);
+        return hall != nullptr;
+      },
+      "the activity hall");
+  return hall;
 }
 // --- artifacts --------------------------------------------------------------------------
 

@@ -44,6 +44,7 @@ class MVBaseNav;
 class MVNewPayVC;
 class MVSuTabBarVC;
 class MVSuWebVC;
+class ZELTGMShopView;
 
 namespace road {
 
@@ -228,6 +229,20 @@ class Road {
   // The answer "payNotify" for the order, with the status.
   void expectPayNotify(std::size_t count, const std::string& cpOrder, const std::string& status);
   void closePanel(const std::shared_ptr<MVNewPayVC>& cashier);
+  // The cashier a channel order brought up, with its pay-way list loaded;
+  // the clock then moves 1 s for the presentation and the spinner.
+  std::shared_ptr<MVNewPayVC> waitForCashier(const std::string& what);
+  // The pay button with the wallet application's row chosen: the wallet
+  // launched, its answer in the result panel, which must show `message`.
+  // `shot` names the screen taken of the panel ("" for none).
+  void payWithWallet(const std::shared_ptr<MVNewPayVC>& cashier, const std::string& message,
+                     const std::string& shot);
+
+  // Lets the window's pop-ups and animations settle (0.3 s of real time, the
+  // pending work, a layout pass).
+  void settle(const os::ui::ViewPtr& window);
+  // The activity hall shown in the window.
+  std::shared_ptr<ZELTGMShopView> waitForActivityHall(const os::ui::ViewPtr& window);
 
   // The gift chain's stand-in replies (the start-up notice, gift times that
   // fall due only in its step, the free-video offer and its trailer); the

@@ -15,7 +15,6 @@
 #include "os/dispatch/Testing.h"
 #include "os/testing/UI.h"
 #include "os/ui/Application.h"
-#include "platform/pay/MVBaseNav.h"
 #include "platform/pay/MVNewPayVC.h"
 #include "platform/pay/MVPayPlug.h"
 #include "tests/servers/WalletApp.h"
@@ -25,11 +24,6 @@ namespace road {
 void Road::activityHall() {
   auto window = os::ui::Application::sharedInstance().keyWindow();
   require(window != nullptr, "no key window");
-  auto settle = [&] {
-    os::testing::runMainUntil([] { return false; }, 0.3);
-    os::testing::runUntilIdle();
-    window->layoutIfNeeded();
-  };
   const std::size_t lists = game_.requestCount("store/gmgoods");
   require(bridge_.post("openStore"), "the page could not ask for the store");
   // The page's message reaches the host on real time, the opening's 1.0 s
@@ -39,14 +33,8 @@ void Road::activityHall() {
     os::testing::runMainUntil([] { return false; }, 0.1);
     os::testing::advance(0.1);
   }
-  std::shared_ptr<ZELTGMShopView> hall;
-  waitFor(
-      [&] {
-        hall = os::testing::findView<ZELTGMShopView>(window);
-        return hall != nullptr;
-      },
-      "the activity hall");
-  settle();
+  auto hall = waitForActivityHall(window);
+  settle(window);
   require(!hall->timeStoreView()->isHidden(), "the hall did not open on the time store tab");
   require(!hall->btnArray().empty(), "the hall has no tab");
 
@@ -54,7 +42,7 @@ void Road::activityHall() {
   for (std::size_t i = 0; i < hall->btnArray().size(); ++i) {
     const std::string code = hall->strArray()[i];
     tapView(hall->btnArray()[i], "the hall's tab " + code);
-    settle();
+    settle(window);
     if (code == "1" || code == "2") {
       auto page = code == "1" ? hall->gmShopView() : hall->vipView();
       waitFor([&] { return page->model() != nullptr; }, "the privilege page's first item");
@@ -65,7 +53,7 @@ void Road::activityHall() {
       waitFor([&] { return !hall->levelStoreView()->giftVC()->giftModelArray().empty(); },
               "the level store's gifts");
     }
-    settle();
+    settle(window);
     screen("hall-tab-" + code);
   }
 
@@ -74,7 +62,7 @@ void Road::activityHall() {
       std::find(hall->strArray().begin(), hall->strArray().end(), "1") - hall->strArray().begin());
   require(gmTab < hall->btnArray().size(), "the hall has no GM tab");
   tapView(hall->btnArray()[gmTab], "the hall's GM tab");
-  settle();
+  settle(window);
   const auto& gm = hall->gmShopView();
   const std::size_t claims = game_.requestCount("store/getgm");
   tapView(gm->claimButton(), "the GM page's claim button");
@@ -94,7 +82,7 @@ void Road::activityHall() {
       std::find(hall->strArray().begin(), hall->strArray().end(), "3") - hall->strArray().begin());
   require(timeTab < hall->btnArray().size(), "the hall has no time store tab");
   tapView(hall->btnArray()[timeTab], "the hall's time store tab");
-  settle();
+  settle(window);
   auto pack = std::dynamic_pointer_cast<ZELTGiftCell>(
       hall->timeStoreView()->giftVC()->tableView()->cellForRowAtIndexPath(os::ui::IndexPath(0, 0)));
   require(pack != nullptr, "the time store shows no pack");
@@ -113,26 +101,10 @@ void Road::activityHall() {
   waitFor([&] { return closing.expired(); }, "the hall to close");
   screen("hall-closed");
   os::testing::advance(1.0);  // the channel order, 1.0 s after the notice
-  std::shared_ptr<MVNewPayVC> cashier;
-  waitFor(
-      [&] {
-        auto nav = cashierNav();
-        if (!nav || nav->viewControllers().empty()) return false;
-        cashier = std::dynamic_pointer_cast<MVNewPayVC>(nav->viewControllers().front());
-        return cashier && cashier->payStyle != MVNewPayVC::kNone;
-      },
-      "the cashier with the pack's order");
-  os::testing::advance(1);
+  auto cashier = waitForCashier("the cashier with the pack's order");
   screen("hall-pack-cashier");
   chooseWay(cashier, MVNewPayVC::kVedizeApp, "the wallet application's row");
-  const std::size_t launches = wallet_->launches().size();
-  tapView(cashier->payBtn.lock(), "the pay button");
-  waitFor([&] { return wallet_->launches().size() > launches; }, "the wallet application");
-  waitFor([&] { return cashier->noticeView()->superview() != nullptr; },
-          "the result panel after the wallet");
-  os::testing::advance(0.5);
-  require(cashier->noticeView()->statusL.lock()->text() == MVPayPlug::kPaidMessage,
-          "the result panel shows \"" + cashier->noticeView()->statusL.lock()->text() + "\"");
+  payWithWallet(cashier, MVPayPlug::kPaidMessage, "");
   closePanel(cashier);
   waitForReply("payNotify", notifies + 1);
   const Value notify = page_->repliesWithAction("payNotify")[notifies];

@@ -103,11 +103,6 @@ void Road::closeInitNotice() {
 void Road::giftChain() {
   auto window = os::ui::Application::sharedInstance().keyWindow();
   require(window != nullptr, "no key window");
-  auto settle = [&] {
-    os::testing::runMainUntil([] { return false; }, 0.3);
-    os::testing::runUntilIdle();
-    window->layoutIfNeeded();
-  };
   // Moves the clock a second at a time until the condition holds.
   auto advanceUntil = [&](const std::function<bool()>& condition, int seconds,
                           const std::string& what) {
@@ -131,7 +126,7 @@ void Road::giftChain() {
       },
       5, "the \"luck\" pop-up");
   require(luck->type() == "luck", "the pop-up is of the type " + luck->type());
-  settle();
+  settle(window);
   screen("gift-luck");
   const std::size_t claims = game_.requestCount("luck/get");
   tapView(luck->closeBtn(), "the \"luck\" pop-up's button");
@@ -146,19 +141,13 @@ void Road::giftChain() {
         return day != nullptr && day->type() == "day";
       },
       static_cast<int>(kDayTime) + 5, "the \"day\" pop-up");
-  settle();
+  settle(window);
   screen("gift-day");
   tapView(day->closeBtn(), "the \"day\" pop-up's button");
   day.reset();
 
   // The activity hall, on the voucher tab with the daily gift box.
-  std::shared_ptr<ZELTGMShopView> hall;
-  waitFor(
-      [&] {
-        hall = os::testing::findView<ZELTGMShopView>(window);
-        return hall != nullptr;
-      },
-      "the activity hall");
+  auto hall = waitForActivityHall(window);
   auto tab = std::dynamic_pointer_cast<ZELTVoucherView>(hall->voucher());
   require(tab != nullptr, "the hall has no voucher tab");
   require(!tab->view()->isHidden(), "the hall did not open on the voucher tab");
@@ -166,7 +155,7 @@ void Road::giftChain() {
           "the daily gift box");
   waitFor([&] { return voucher_.requestCount(VoucherPageServer::kVoucherPagePath) >= 1; },
           "the voucher page");
-  settle();
+  settle(window);
   screen("gift-hall-voucher");
 
   // The daily claim; then the free-video box.
@@ -177,7 +166,7 @@ void Road::giftChain() {
           "the daily claim is not of the type \"day\"");
   waitFor([&] { return tab->closeBtn()->currentTitle() == "观看视频领取道具"; },
           "the free-video box");
-  settle();
+  settle(window);
   screen("gift-free-video-box");
 
   // The trailer: played to its required time, its reward claimed.
@@ -199,7 +188,7 @@ void Road::giftChain() {
           "the trailer cannot be played");
   os::testing::runUntilIdle();
   os::testing::advance(1);
-  settle();
+  settle(window);
   screen("gift-trailer-playing");
   std::shared_ptr<ZELTVedioGiftView> reward;
   advanceUntil(
@@ -209,7 +198,7 @@ void Road::giftChain() {
       },
       5, "the trailer's reward");
   require(trailer->player()->currentTime() >= 3, "the reward came before the watching time");
-  settle();
+  settle(window);
   screen("gift-trailer-reward");
   std::weak_ptr<ZELTGMShopView> closing = hall;
   hall.reset();
@@ -222,7 +211,7 @@ void Road::giftChain() {
   waitFor([&] { return closing.expired(); }, "the hall to close");
   require(os::testing::findView<ZELTFreeVedioView>(window) == nullptr,
           "the trailer is still shown");
-  settle();
+  settle(window);
 
   // An empty resource store: the not-open pop-up, closed.
   os::testing::HttpRequestRecord goodsRequest;
@@ -238,7 +227,7 @@ void Road::giftChain() {
         return notOpen != nullptr;
       },
       "the not-open pop-up");
-  settle();
+  settle(window);
   screen("gift-not-open");
   tapView(notOpen->closeBtn(), "the not-open pop-up's close button");
   require(os::testing::findView<ZELTNotOpenView>(window) == nullptr,

@@ -87,6 +87,33 @@ void Road::expectPayNotify(std::size_t count, const std::string& cpOrder,
       "the pay result " + cpOrder + " status " + status);
 }
 
+std::shared_ptr<MVNewPayVC> Road::waitForCashier(const std::string& what) {
+  std::shared_ptr<MVNewPayVC> cashier;
+  waitFor(
+      [&] {
+        auto nav = cashierNav();
+        if (!nav || nav->viewControllers().empty()) return false;
+        cashier = std::dynamic_pointer_cast<MVNewPayVC>(nav->viewControllers().front());
+        return cashier && cashier->payStyle != MVNewPayVC::kNone;
+      },
+      what);
+  os::testing::advance(1);  // the presentation and the spinner settle
+  return cashier;
+}
+
+void Road::payWithWallet(const std::shared_ptr<MVNewPayVC>& cashier, const std::string& message,
+                         const std::string& shot) {
+  const std::size_t launches = wallet_->launches().size();
+  tapView(cashier->payBtn.lock(), "the pay button");
+  waitFor([&] { return wallet_->launches().size() > launches; }, "the wallet application");
+  waitFor([&] { return cashier->noticeView()->superview() != nullptr; },
+          "the result panel after the wallet");
+  os::testing::advance(0.5);
+  if (!shot.empty()) screen(shot);
+  require(cashier->noticeView()->statusL.lock()->text() == message,
+          "the result panel shows \"" + cashier->noticeView()->statusL.lock()->text() + "\"");
+}
+
 void Road::closePanel(const std::shared_ptr<MVNewPayVC>& cashier) {
   tapText(cashier->noticeView(), "返回游戏");
   os::testing::advance(1);
@@ -99,15 +126,7 @@ void Road::payByWallet() {
   screen("cashier");
   chooseWay(cashier, MVNewPayVC::kVedizeApp, "the wallet application's row");
   screen("cashier-wallet");
-  const std::size_t launches = wallet_->launches().size();
-  tapView(cashier->payBtn.lock(), "the pay button");
-  waitFor([&] { return wallet_->launches().size() > launches; }, "the wallet application");
-  waitFor([&] { return cashier->noticeView()->superview() != nullptr; },
-          "the result panel after the wallet");
-  os::testing::advance(0.5);
-  screen("wallet-paid");
-  require(cashier->noticeView()->statusL.lock()->text() == MVPayPlug::kPaidMessage,
-          "the result panel shows \"" + cashier->noticeView()->statusL.lock()->text() + "\"");
+  payWithWallet(cashier, MVPayPlug::kPaidMessage, "wallet-paid");
   const auto returns = wallet_->returnURLs();
   require(
       !returns.empty() && returns.back().rfind(kHostScheme + std::string("://safepay?"), 0) == 0,
@@ -227,15 +246,7 @@ void Road::payByWalletCancelled() {
   wallet_->setAnswer(WalletApp::Answer::Cancelled);
   auto cashier = openCashier("6");
   chooseWay(cashier, MVNewPayVC::kVedizeApp, "the wallet application's row");
-  const std::size_t launches = wallet_->launches().size();
-  tapView(cashier->payBtn.lock(), "the pay button");
-  waitFor([&] { return wallet_->launches().size() > launches; }, "the wallet application");
-  waitFor([&] { return cashier->noticeView()->superview() != nullptr; },
-          "the result panel after the wallet");
-  os::testing::advance(0.5);
-  screen("wallet-cancelled");
-  require(cashier->noticeView()->statusL.lock()->text() == MVPayPlug::kCancelledMessage,
-          "the result panel shows \"" + cashier->noticeView()->statusL.lock()->text() + "\"");
+  payWithWallet(cashier, MVPayPlug::kCancelledMessage, "wallet-cancelled");
   closePanel(cashier);
   expectPayNotify(4, cpOrder_, "2");
   screen("after-cancelled-pay");

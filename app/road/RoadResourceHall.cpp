@@ -13,7 +13,6 @@
 #include "os/dispatch/Testing.h"
 #include "os/testing/UI.h"
 #include "os/ui/Application.h"
-#include "platform/pay/MVBaseNav.h"
 #include "platform/pay/MVNewPayVC.h"
 #include "platform/pay/MVPayPlug.h"
 #include "tests/servers/WalletApp.h"
@@ -104,24 +103,11 @@ void Road::resourceHall() {
   const std::string orderSn =
       os::describe(sdk_.requestsTo("order/index").back().form["game_order_sn"]);
   require(orderSn.rfind("GS", 0) == 0, "the channel order names the game order " + orderSn);
-  waitFor([&] { return cashierNav() != nullptr; }, "the cashier");
-  auto nav = cashierNav();
-  require(!nav->viewControllers().empty(), "the cashier's navigation controller is empty");
-  auto cashier = std::dynamic_pointer_cast<MVNewPayVC>(nav->viewControllers().front());
-  require(cashier != nullptr, "the presented controller is not the cashier");
-  waitFor([&] { return cashier->payStyle != MVNewPayVC::kNone; }, "the pay-way list");
-  os::testing::advance(1);
+  auto cashier = waitForCashier("the cashier with the good's order");
   chooseWay(cashier, MVNewPayVC::kVedizeApp, "the wallet application's row");
   screen("resource-cashier");
-  const std::size_t launches = wallet_->launches().size();
   const std::size_t notifies = replies("payNotify");
-  tapView(cashier->payBtn.lock(), "the pay button");
-  waitFor([&] { return wallet_->launches().size() > launches; }, "the wallet application");
-  waitFor([&] { return cashier->noticeView()->superview() != nullptr; },
-          "the result panel after the wallet");
-  os::testing::advance(0.5);
-  require(cashier->noticeView()->statusL.lock()->text() == MVPayPlug::kPaidMessage,
-          "the result panel shows \"" + cashier->noticeView()->statusL.lock()->text() + "\"");
+  payWithWallet(cashier, MVPayPlug::kPaidMessage, "");
   closePanel(cashier);
   expectPayNotify(notifies + 1, orderSn, "1");
   screen("resource-paid");

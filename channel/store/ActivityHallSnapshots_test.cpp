@@ -5,55 +5,33 @@
 // colours the hall gives its parts.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "channel/ZELTCountdown.h"
+#include "channel/store/StoreSnapshotSupport_test.h"
 #include "channel/store/StoreTestSupport_test.h"
 #include "channel/store/ZELTGMShopView.h"
 #include "channel/store/ZELTLevelStoreController.h"
 #include "channel/store/ZELTPrivilegePanes.h"
 #include "channel/store/ZELTStoreScreenFactory.h"
 #include "channel/store/testing/ZELTVoucherViewRecorder.h"
-#include "os/ui/Snapshot.h"
 
 namespace {
 
 using os::Value;
 using store_testing::kUserInfo;
+using store_testing::Pixel;
+using store_testing::pixelAt;
+using store_testing::snapshotPath;
 using store_testing::StoreTest;
-
-std::string snapshotPath(const std::string& name) {
-  const char* dir = std::getenv("GH_BINARY_DIR");
-  return (dir ? std::string(dir) : std::filesystem::temp_directory_path().string()) + "/" + name;
-}
-
-struct Pixel {
-  int r, g, b;
-  bool operator==(const Pixel&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Pixel& p) {
-  return out << "(" << p.r << ", " << p.g << ", " << p.b << ")";
-}
-Pixel pixelAt(const os::ui::ImagePtr& image, os::ui::Point point) {
-  auto bitmap = image->uprightBitmap();
-  const std::uint8_t* px =
-      bitmap->row(static_cast<std::size_t>(point.y)) + static_cast<std::size_t>(point.x) * 4;
-  return {px[2], px[1], px[0]};  // premultiplied BGRA, opaque here
-}
 
 class ActivityHallSnapshotsTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    for (const char* picture : {"gmbtn", "gmbtnsel", "vipgiftbtn", "vipgiftbtnsel", "xianshibtn",
-                                "xianshibtnsel", "128btn", "128btnsel", "xggift", "xggiftsel",
-                                "desc", "getbtn", "chargebtn", "totalmoneybg", "albuy"}) {
-      env_.write(std::string("Bundle/ZELTLight.bundle/") + picture + ".png",
-                 store_testing::pngText(picture));
-    }
+    writeArtwork({"gmbtn", "gmbtnsel", "vipgiftbtn", "vipgiftbtnsel", "xianshibtn", "xianshibtnsel",
+                  "128btn", "128btnsel", "xggift", "xggiftsel", "desc", "getbtn", "chargebtn",
+                  "totalmoneybg", "albuy"});
     env_.write("Bundle/ZELTPLIST.plist",
                store_testing::plist("<key>game_id</key><string>1001</string>"
                                     "<key>openRecharge</key><string>1</string>"));

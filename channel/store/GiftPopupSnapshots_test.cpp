@@ -5,12 +5,10 @@
 // the screens give their parts.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "channel/ZELTServerConfig.h"
+#include "channel/store/StoreSnapshotSupport_test.h"
 #include "channel/store/StoreTestSupport_test.h"
 #include "channel/store/VORNNoticeView.h"
 #include "channel/store/ZELTFreeVedioView.h"
@@ -18,46 +16,22 @@
 #include "channel/store/ZELTStoreScreenFactory.h"
 #include "channel/store/ZELTVoucherView.h"
 #include "os/media/testing/TrailerMuxer.h"
-#include "os/ui/Snapshot.h"
 #include "tests/servers/VoucherPageServer.h"
 
 namespace {
 
 using os::Value;
+using store_testing::artworkColour;
+using store_testing::Pixel;
+using store_testing::pixelAt;
+using store_testing::snapshotPath;
 using store_testing::StoreTest;
-
-std::string snapshotPath(const std::string& name) {
-  const char* dir = std::getenv("GH_BINARY_DIR");
-  return (dir ? std::string(dir) : std::filesystem::temp_directory_path().string()) + "/" + name;
-}
-
-struct Pixel {
-  int r, g, b;
-  bool operator==(const Pixel&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Pixel& p) {
-  return out << "(" << p.r << ", " << p.g << ", " << p.b << ")";
-}
-Pixel pixelAt(const os::ui::ImagePtr& image, os::ui::Point point) {
-  auto bitmap = image->uprightBitmap();
-  const std::uint8_t* px =
-      bitmap->row(static_cast<std::size_t>(point.y)) + static_cast<std::size_t>(point.x) * 4;
-  return {px[2], px[1], px[0]};  // premultiplied BGRA, opaque here
-}
-// The colour of the stand-in's flat picture of that name.
-Pixel artworkColour(const std::string& name) {
-  auto image = os::graphics::Image::imageWithData(ChannelGameServer::iconPNG(name));
-  return pixelAt(image, {1, 1});
-}
 
 class GiftPopupSnapshotsTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    for (const char* name : {"img_luckbg", "img_luckbtn", "vediobtn", "vedioclose"}) {
-      env_.write(std::string("Bundle/ZELTLight.bundle/") + name + ".png",
-                 store_testing::pngText(name));
-    }
+    writeArtwork({"img_luckbg", "img_luckbtn", "vediobtn", "vedioclose"});
     ASSERT_TRUE(voucher_.start());
     ZELTServerConfig::sharedInstance().setVoucherPageHost(voucher_.host());
     window_->setBackgroundColor(os::ui::Color::colorWithRed(0.2, 0.3, 0.5, 1));

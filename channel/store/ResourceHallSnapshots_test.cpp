@@ -4,49 +4,21 @@
 // the stand-in's flat pictures; a few pixels are checked against them.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "channel/store/ResourceHallTestSupport_test.h"
+#include "channel/store/StoreSnapshotSupport_test.h"
 #include "channel/store/ZELTInfiniterItem.h"
 #include "channel/store/ZELTTurnOneGiftPopView.h"
-#include "os/ui/Snapshot.h"
 
 namespace {
 
 using os::Value;
 using resource_testing::Kind;
 using resource_testing::ResourceHallTest;
-
-std::string snapshotPath(const std::string& name) {
-  const char* dir = std::getenv("GH_BINARY_DIR");
-  return (dir ? std::string(dir) : std::filesystem::temp_directory_path().string()) + "/" + name;
-}
-
-struct Pixel {
-  int r, g, b;
-  bool operator==(const Pixel&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Pixel& p) {
-  return out << "(" << p.r << ", " << p.g << ", " << p.b << ")";
-}
-// A point of a picture of scale 1 (premultiplied BGRA, opaque here).
-Pixel pixelAt(const os::ui::ImagePtr& image, os::ui::Point point) {
-  auto bitmap = image->uprightBitmap();
-  const std::uint8_t* px =
-      bitmap->row(static_cast<std::size_t>(point.y)) + static_cast<std::size_t>(point.x) * 4;
-  return {px[2], px[1], px[0]};
-}
-// The fill colour of a stand-in picture (its middle).
-Pixel artworkColour(const std::string& name) {
-  auto image = os::graphics::Image::imageWithData(ChannelGameServer::iconPNG(name));
-  auto bitmap = image->CGImage();
-  std::uint8_t rgba[4];
-  bitmap->pixelRGBA(12, 12, rgba);
-  return {rgba[0], rgba[1], rgba[2]};
-}
+using store_testing::artworkColour;
+using store_testing::pixelAt;
+using store_testing::snapshotPath;
 
 class ResourceHallSnapshotsTest : public ResourceHallTest {
  protected:

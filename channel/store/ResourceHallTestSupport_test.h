@@ -98,10 +98,7 @@ class ResourceHallTest : public store_testing::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    for (const char* picture : kHallPictures) {
-      env_.write(std::string("Bundle/ZELTLight.bundle/") + picture + ".png",
-                 store_testing::pngText(picture));
-    }
+    writeArtwork(kHallPictures);
     useScreen(ZELTStoreLayout::Landscape);
   }
 

@@ -4,12 +4,10 @@
 // are checked against the colours the screens give their parts.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "channel/ZELTCountdown.h"
+#include "channel/store/StoreSnapshotSupport_test.h"
 #include "channel/store/StoreTestSupport_test.h"
 #include "channel/store/ZELTGiftCell.h"
 #include "channel/store/ZELTLevelCell.h"
@@ -19,33 +17,15 @@
 #include "channel/store/ZELTTimeStoreView.h"
 #include "channel/store/ZELTVerLevelstoreView.h"
 #include "channel/store/ZELTVerticalTimeStoreView.h"
-#include "os/ui/Snapshot.h"
 
 namespace {
 
 using os::Value;
 using store_testing::kUserInfo;
+using store_testing::Pixel;
+using store_testing::pixelAt;
+using store_testing::snapshotPath;
 using store_testing::StoreTest;
-
-std::string snapshotPath(const std::string& name) {
-  const char* dir = std::getenv("GH_BINARY_DIR");
-  return (dir ? std::string(dir) : std::filesystem::temp_directory_path().string()) + "/" + name;
-}
-
-// The colour of a point of the window's picture (scale 1), as 0..255 RGB.
-struct Pixel {
-  int r, g, b;
-  bool operator==(const Pixel&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Pixel& p) {
-  return out << "(" << p.r << ", " << p.g << ", " << p.b << ")";
-}
-Pixel pixelAt(const os::ui::ImagePtr& image, os::ui::Point point) {
-  auto bitmap = image->uprightBitmap();
-  const std::uint8_t* px =
-      bitmap->row(static_cast<std::size_t>(point.y)) + static_cast<std::size_t>(point.x) * 4;
-  return {px[2], px[1], px[0]};  // premultiplied BGRA, opaque here
-}
 
 class StoreSnapshotsTest : public StoreTest {
  protected:

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "channel/ZELTProgressHUD.h"
@@ -22,6 +24,8 @@
 #include "os/ui/Application.h"
 #include "os/ui/Screen.h"
 #include "os/ui/Window.h"
+#include "os/web/UIDelegate.h"
+#include "os/web/WebView.h"
 #include "tests/servers/ChannelGameServer.h"
 
 namespace store_testing {
@@ -51,15 +55,30 @@ inline constexpr const char* kUserInfo = R"({
   "role_level" : "30"
 })";
 
+// A screen answers the page's panels at once: an alert dismissed, a
+// confirm accepted, a text input cancelled.
+inline void expectPanelsAnsweredAtOnce(os::web::UIDelegate& screen,
+                                       const os::web::WebViewPtr& webView) {
+  bool alerted = false, confirmed = false;
+  std::optional<std::string> prompted = "x";
+  screen.webView_runJavaScriptAlertPanelWithMessage(webView, "a", {}, [&] { alerted = true; });
+  screen.webView_runJavaScriptConfirmPanelWithMessage(webView, "c", {},
+                                                      [&](bool ok) { confirmed = ok; });
+  screen.webView_runJavaScriptTextInputPanelWithPrompt(
+      webView, "p", std::nullopt, {},
+      [&](std::optional<std::string> answer) { prompted = answer; });
+  EXPECT_TRUE(alerted);
+  EXPECT_TRUE(confirmed);
+  EXPECT_FALSE(prompted);
+}
+
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     env_.write("Bundle/ZELTPLIST.plist", plist("<key>game_id</key><string>1001</string>"));
-    for (const char* picture : {"fixbtnbg", "arrow", "levelpopbg", "levelpoplogo", "levelpopimg",
-                                "levelpopclose", "levelpopbtn", "levelpopitembg", "close", "tobuy",
-                                "giftget", "fixbg", "plusimg", "timestorebg", "timestorebgver"}) {
-      env_.write(std::string("Bundle/ZELTLight.bundle/") + picture + ".png", pngText(picture));
-    }
+    writeArtwork({"fixbtnbg", "arrow", "levelpopbg", "levelpoplogo", "levelpopimg", "levelpopclose",
+                  "levelpopbtn", "levelpopitembg", "close", "tobuy", "giftget", "fixbg", "plusimg",
+                  "timestorebg", "timestorebgver"});
     ASSERT_TRUE(game_.start());
     ZELTServerConfig::sharedInstance().setChannelGameServerURL(game_.baseURL());
     ZELTProgressHUD::setFadeInAnimationDuration(0);
@@ -74,6 +93,15 @@ class StoreTest : public ::testing::Test {
     os::device::DeviceProfile::reset();
     os::testing::resetUI();
     os::testing::discardPendingWork();
+  }
+
+  // Puts the stand-in's picture of each name in ZELTLight.bundle as
+  // <name>.png (a list in braces or an array of names).
+  template <typename Names = std::initializer_list<const char*>>
+  void writeArtwork(const Names& names) {
+    for (const char* name : names) {
+      env_.write(std::string("Bundle/ZELTLight.bundle/") + name + ".png", pngText(name));
+    }
   }
 
   // A screen of short x long points, held for the layout; the key window

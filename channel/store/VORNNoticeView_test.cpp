@@ -203,18 +203,7 @@ TEST_F(VORNNoticeViewTest, APageNoticeLoadsAtEveryPassAndOpensWhatThePageAsks) {
   EXPECT_EQ(view->superview(), window_);  // the notice stays
 
   // Panels are answered at once.
-  bool alerted = false, confirmed = false;
-  std::optional<std::string> prompted = "x";
-  view->webView_runJavaScriptAlertPanelWithMessage(view->wkWebView(), "a", {},
-                                                   [&] { alerted = true; });
-  view->webView_runJavaScriptConfirmPanelWithMessage(view->wkWebView(), "c", {},
-                                                     [&](bool ok) { confirmed = ok; });
-  view->webView_runJavaScriptTextInputPanelWithPrompt(
-      view->wkWebView(), "p", std::nullopt, {},
-      [&](std::optional<std::string> answer) { prompted = answer; });
-  EXPECT_TRUE(alerted);
-  EXPECT_TRUE(confirmed);
-  EXPECT_FALSE(prompted);
+  store_testing::expectPanelsAnsweredAtOnce(*view, view->wkWebView());
 }
 
 TEST_F(VORNNoticeViewTest, AClosedNoticeIsFreed) {

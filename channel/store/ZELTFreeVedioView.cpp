@@ -8,6 +8,7 @@
 #include "channel/store/ZELTStoreColors.h"
 #include "channel/store/ZELTStoreLayout.h"
 #include "channel/store/ZELTStoreResources.h"
+#include "channel/store/ZELTTealButton.h"
 #include "channel/store/ZELTVedioGiftView.h"
 #include "os/base/Describe.h"
 #include "os/base/Log.h"
@@ -89,14 +90,7 @@ void ZELTFreeVedioView::build() {
   desc_->setNumberOfLines(0);
   backbg_->addSubview(desc_);
 
-  closeBtn_ = os::ui::Button::buttonWithType(os::ui::ButtonType::Custom);
-  closeBtn_->setFrame(os::ui::Rect(P / 2 - 55, Q - 50, 110, 40));
-  closeBtn_->setTitle("点击试玩", os::ui::kControlStateNormal);
-  closeBtn_->setTitleColor(os::ui::Color::whiteColor(), os::ui::kControlStateNormal);
-  closeBtn_->titleLabel()->setFont(os::text::Font::boldSystemFontOfSize(14));
-  closeBtn_->setBackgroundColor(ZELTStoreColors::teal());
-  closeBtn_->layer()->setCornerRadius(8);
-  closeBtn_->setClipsToBounds(true);
+  closeBtn_ = ZELTTealButton(os::ui::Rect(P / 2 - 55, Q - 50, 110, 40), "点击试玩");
   closeBtn_->addTarget(
       this, [this](os::ui::Control&, const os::ui::Event*) { playClick(); },
       os::ui::kControlEventTouchUpInside);

@@ -21,10 +21,7 @@ class ZELTFreeVedioViewTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    for (const char* name : {"vediobtn", "vedioclose"}) {
-      env_.write(std::string("Bundle/ZELTLight.bundle/") + name + ".png",
-                 store_testing::pngText(name));
-    }
+    writeArtwork({"vediobtn", "vedioclose"});
     os::media::AudioSession::sharedInstance().reset();
   }
   void TearDown() override {

@@ -51,10 +51,7 @@ class ZELTGMShopViewTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    for (const char* picture : kHallArtwork) {
-      env_.write(std::string("Bundle/ZELTLight.bundle/") + picture + ".png",
-                 store_testing::pngText(picture));
-    }
+    writeArtwork(kHallArtwork);
     // The store tabs stay quiet: their own tests load them.
     game_.reply("menu/new", ChannelGameServer::refused("关闭"));
     game_.reply("timestore/goodsnew", ChannelGameServer::refused("关闭"));

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "channel/ZELTDataFormat.h"
 #include "channel/ZELTProgressHUD.h"
 #include "channel/store/ZELTStoreNotifications.h"
 #include "channel/store/ZELTStoreResources.h"
@@ -198,37 +197,12 @@ void ZELTGiftCell::toCharge() {
     return;
   }
   const std::string remarkText = ZELTStoreTexts::paddedRemark(*unpadded);
-  const os::Value info = ZELTDataFormat::dictionaryWithJsonString(os::Value(userInfo_));
-  const std::string superUserId = os::describe(info["super_user_id"]);
-  const std::string gameId = os::describe(info["game_id"]);
-  const std::string superRoleId = os::describe(info["super_role_id"]);
-  const std::string serviceId = os::describe(info["service_id"]);
-  const std::string serviceName = os::describe(info["service_name"]);
-  const std::string roleName = os::describe(info["role_name"]);
-  const std::string goodId = os::describe(model_->good_id);
-  const std::string random = ZELTStoreServer::randomText();
-  const std::string sign = ZELTStoreServer::sign(
-      {superUserId, gameId, serviceId, superRoleId, goodId, remarkText}, random);
-  auto model = model_;  // the pack this tap was for
-  ZELTStoreServer::post("charge/order",
-                        os::Value::dict({{"super_user_id", superUserId},
-                                         {"game_id", gameId},
-                                         {"service_id", serviceId},
-                                         {"service_name", serviceName},
-                                         {"role_id", superRoleId},
-                                         {"role_name", roleName},
-                                         {"good_id", goodId},
-                                         {"remark", remarkText},
-                                         {"random", random},
-                                         {"sign", sign}}),
-                        [model](const os::Value& reply) {
-                          if (!ZELTStoreServer::isAccepted(reply)) {
-                            ZELTStoreServer::showRefusal(reply);
-                            return;
-                          }
-                          ZELTStoreServer::postOrderNotice(
-                              ZELTGIFTPAYNotification,
-                              ZELTStoreServer::orderNotice(model->gift_name, model->good_id, reply,
-                                                           model->gift_money));
-                        });
+  // The notice names the pack this tap was for.
+  ZELTStoreServer::placeOrder(userInfo_, {.path = "charge/order",
+                                          .goodId = os::describe(model_->good_id),
+                                          .remark = remarkText,
+                                          .notificationName = ZELTGIFTPAYNotification,
+                                          .goodName = model_->gift_name,
+                                          .modelGoodId = model_->good_id,
+                                          .money = model_->gift_money});
 }

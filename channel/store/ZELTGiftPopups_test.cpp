@@ -27,13 +27,9 @@ class ZELTGiftPopupsTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    for (const char* name :
-         {"img_luckbg", "img_veluckbg", "img_luckbtn", "img_activebg", "img_veactivebg",
-          "img_activebtn", "day/img_daybg", "day/img_vedaybg", "day/img_daybtn", "noopen",
-          "vernoopen", "resourcelogo", "verresourcelogo", "reclose"}) {
-      env_.write(std::string("Bundle/ZELTLight.bundle/") + name + ".png",
-                 store_testing::pngText(name));
-    }
+    writeArtwork({"img_luckbg", "img_veluckbg", "img_luckbtn", "img_activebg", "img_veactivebg",
+                  "img_activebtn", "day/img_daybg", "day/img_vedaybg", "day/img_daybtn", "noopen",
+                  "vernoopen", "resourcelogo", "verresourcelogo", "reclose"});
     os::graphics::Image::clearNamedCache();
   }
   void useNotch(bool notch) {

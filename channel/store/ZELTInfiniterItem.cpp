@@ -149,39 +149,15 @@ void ZELTInfiniterItem::markClaimed(const std::shared_ptr<os::ui::Button>& butto
 
 void ZELTInfiniterItem::buyBtnClick() {
   OS_DCHECK_ON_MAIN();
-  const os::Value info = ZELTDataFormat::dictionaryWithJsonString(os::Value(userInfo_));
-  const std::string superUserId = os::describe(info["super_user_id"]);
-  const std::string gameId = os::describe(info["game_id"]);
-  const std::string superRoleId = os::describe(info["super_role_id"]);
-  const std::string serviceId = os::describe(info["service_id"]);
-  const std::string serviceName = os::describe(info["service_name"]);
-  const std::string roleName = os::describe(info["role_name"]);
   // The notice names the good this tap was for.
   auto model = model_ ? model_ : std::make_shared<ZELTInfiniterModel>();
-  const std::string goodId = os::describe(model->listid);
-  const std::string random = ZELTStoreServer::randomText();
-  const std::string sign =
-      ZELTStoreServer::sign({superUserId, gameId, serviceId, superRoleId, goodId}, random);
-  ZELTStoreServer::post(
-      "charge/resorder",
-      os::Value::dict({{"super_user_id", superUserId},
-                       {"game_id", gameId},
-                       {"service_id", serviceId},
-                       {"service_name", serviceName},
-                       {"role_id", superRoleId},
-                       {"role_name", roleName},
-                       {"good_id", goodId},
-                       {"random", random},
-                       {"sign", sign}}),
-      [model](const os::Value& reply) {
-        if (!ZELTStoreServer::isAccepted(reply)) {
-          ZELTStoreServer::showRefusal(reply);
-          return;
-        }
-        ZELTStoreServer::postOrderNotice(
-            ZELTResourcePAYNotification,
-            ZELTStoreServer::orderNotice(model->title, model->listid, reply, model->money));
-      });
+  ZELTStoreServer::placeOrder(userInfo_, {.path = "charge/resorder",
+                                          .goodId = os::describe(model->listid),
+                                          .remark = std::nullopt,
+                                          .notificationName = ZELTResourcePAYNotification,
+                                          .goodName = model->title,
+                                          .modelGoodId = model->listid,
+                                          .money = model->money});
 }
 
 void ZELTInfiniterItem::getInfiniteresWithType(const std::string& type,

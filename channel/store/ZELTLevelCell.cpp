@@ -115,37 +115,14 @@ void ZELTLevelCell::setModel(std::shared_ptr<ZELTLevelModel> model) {
 
 void ZELTLevelCell::toCharge() {
   OS_DCHECK_ON_MAIN();
-  const os::Value info = ZELTDataFormat::dictionaryWithJsonString(os::Value(userInfo_));
-  const std::string superUserId = os::describe(info["super_user_id"]);
-  const std::string gameId = os::describe(info["game_id"]);
-  const std::string superRoleId = os::describe(info["super_role_id"]);
-  const std::string serviceId = os::describe(info["service_id"]);
-  const std::string serviceName = os::describe(info["service_name"]);
-  const std::string roleName = os::describe(info["role_name"]);
   // The notice names the gift this tap was for, even when the row shows
   // another one by the time the reply arrives.
   auto model = model_ ? model_ : std::make_shared<ZELTLevelModel>();
-  const std::string random = ZELTStoreServer::randomText();
-  const std::string sign = ZELTStoreServer::sign(
-      {superUserId, gameId, serviceId, superRoleId, os::describe(model->good_id)}, random);
-  ZELTStoreServer::post(
-      "charge/levelorder",
-      os::Value::dict({{"super_user_id", superUserId},
-                       {"game_id", gameId},
-                       {"service_id", serviceId},
-                       {"service_name", serviceName},
-                       {"role_id", superRoleId},
-                       {"role_name", roleName},
-                       {"good_id", os::describe(model->good_id)},
-                       {"random", random},
-                       {"sign", sign}}),
-      [model](const os::Value& reply) {
-        if (!ZELTStoreServer::isAccepted(reply)) {
-          ZELTStoreServer::showRefusal(reply);
-          return;
-        }
-        ZELTStoreServer::postOrderNotice(
-            ZELTLEVELPAYNotification,
-            ZELTStoreServer::orderNotice(model->good_name, model->good_id, reply, model->money));
-      });
+  ZELTStoreServer::placeOrder(userInfo_, {.path = "charge/levelorder",
+                                          .goodId = os::describe(model->good_id),
+                                          .remark = std::nullopt,
+                                          .notificationName = ZELTLEVELPAYNotification,
+                                          .goodName = model->good_name,
+                                          .modelGoodId = model->good_id,
+                                          .money = model->money});
 }

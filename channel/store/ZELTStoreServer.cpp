@@ -72,3 +72,34 @@ os::Value ZELTStoreServer::orderNotice(const os::Value& goodName, const os::Valu
 void ZELTStoreServer::postOrderNotice(const char* notificationName, const os::Value& notice) {
   os::foundation::NotificationCenter::defaultCenter().post(notificationName, notice);
 }
+
+void ZELTStoreServer::placeOrder(const std::string& userInfo, const Order& order) {
+  const os::Value info = ZELTDataFormat::dictionaryWithJsonString(os::Value(userInfo));
+  const std::string superUserId = os::describe(info["super_user_id"]);
+  const std::string gameId = os::describe(info["game_id"]);
+  const std::string superRoleId = os::describe(info["super_role_id"]);
+  const std::string serviceId = os::describe(info["service_id"]);
+  const std::string serviceName = os::describe(info["service_name"]);
+  const std::string roleName = os::describe(info["role_name"]);
+  std::vector<std::string> signedFields = {superUserId, gameId, serviceId, superRoleId,
+                                           order.goodId};
+  if (order.remark) signedFields.push_back(*order.remark);
+  const std::string random = randomText();
+  const std::string signature = sign(signedFields, random);
+  os::MutableDict fields{{"super_user_id", superUserId}, {"game_id", gameId},
+                         {"service_id", serviceId},      {"service_name", serviceName},
+                         {"role_id", superRoleId},       {"role_name", roleName},
+                         {"good_id", order.goodId}};
+  if (order.remark) fields.set("remark", *order.remark);
+  fields.set("random", random);
+  fields.set("sign", signature);
+  post(order.path, fields.value(),
+       [name = order.notificationName, goodName = order.goodName, goodId = order.modelGoodId,
+        money = order.money](const os::Value& reply) {
+         if (!isAccepted(reply)) {
+           showRefusal(reply);
+           return;
+         }
+         postOrderNotice(name, orderNotice(goodName, goodId, reply, money));
+       });
+}

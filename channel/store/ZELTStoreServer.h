@@ -18,6 +18,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,4 +55,17 @@ class ZELTStoreServer {
                                const os::Value& reply, const os::Value& money);
   // Posts the notification with the notice, on the calling queue.
   static void postOrderNotice(const char* notificationName, const os::Value& notice);
+
+  // A purchase a store screen starts for one good.
+  struct Order {
+    std::string path;                   // "charge/order", "charge/levelorder", ...
+    std::string goodId;                 // the "good_id" text
+    std::optional<std::string> remark;  // sent and signed after good_id when present
+    const char* notificationName;
+    os::Value goodName, modelGoodId, money;  // the order notice's, as the model holds them
+  };
+  // Signs and posts the order with the role fields of userInfo (the JSON
+  // text of the role context the hall hands its screens). A refusal shows
+  // the error HUD; an accepted reply posts the order notice.
+  static void placeOrder(const std::string& userInfo, const Order& order);
 };

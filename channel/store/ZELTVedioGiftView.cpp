@@ -7,6 +7,7 @@
 #include "channel/store/ZELTStoreLayout.h"
 #include "channel/store/ZELTStoreResources.h"
 #include "channel/store/ZELTStoreServer.h"
+#include "channel/store/ZELTTealButton.h"
 #include "os/base/Describe.h"
 #include "os/base/Log.h"
 #include "os/dispatch/SequenceChecker.h"
@@ -45,14 +46,7 @@ void ZELTVedioGiftView::build() {
   title->setClipsToBounds(true);
   backbg_->addSubview(title);
 
-  getBtn_ = os::ui::Button::buttonWithType(os::ui::ButtonType::Custom);
-  getBtn_->setFrame(os::ui::Rect(R / 2 - 55, S - 55, 110, 35));
-  getBtn_->setTitle("一键领取", os::ui::kControlStateNormal);
-  getBtn_->setTitleColor(os::ui::Color::whiteColor(), os::ui::kControlStateNormal);
-  getBtn_->titleLabel()->setFont(os::text::Font::boldSystemFontOfSize(14));
-  getBtn_->setBackgroundColor(ZELTStoreColors::teal());
-  getBtn_->layer()->setCornerRadius(8);
-  getBtn_->setClipsToBounds(true);
+  getBtn_ = ZELTTealButton(os::ui::Rect(R / 2 - 55, S - 55, 110, 35), "一键领取");
   getBtn_->addTarget(
       this, [this](os::ui::Control&, const os::ui::Event*) { closeClick(); },
       os::ui::kControlEventTouchUpInside);

@@ -12,6 +12,7 @@
 #include "channel/store/ZELTStoreColors.h"
 #include "channel/store/ZELTStoreLayout.h"
 #include "channel/store/ZELTStoreServer.h"
+#include "channel/store/ZELTTealButton.h"
 #include "channel/store/ZELTVoucherRemark.h"
 #include "channel/store/ZELTWeakScriptMessageHandler.h"
 #include "os/base/Describe.h"
@@ -82,14 +83,7 @@ void ZELTVoucherView::build() {
   itemView_ = std::make_shared<os::ui::View>(os::ui::Rect(0, 65, w, 85));
   welfareView_->addSubview(itemView_);
 
-  closeBtn_ = os::ui::Button::buttonWithType(os::ui::ButtonType::Custom);
-  closeBtn_->setFrame(os::ui::Rect(w / 2 - 90, 160, 180, 35));
-  closeBtn_->setTitle("一键领取", os::ui::kControlStateNormal);
-  closeBtn_->setTitleColor(os::ui::Color::whiteColor(), os::ui::kControlStateNormal);
-  closeBtn_->titleLabel()->setFont(os::text::Font::boldSystemFontOfSize(14));
-  closeBtn_->setBackgroundColor(ZELTStoreColors::teal());
-  closeBtn_->layer()->setCornerRadius(8);
-  closeBtn_->setClipsToBounds(true);
+  closeBtn_ = ZELTTealButton(os::ui::Rect(w / 2 - 90, 160, 180, 35), "一键领取");
   closeBtn_->addTarget(
       this, [this](os::ui::Control&, const os::ui::Event*) { closeClick(); },
       os::ui::kControlEventTouchUpInside);

@@ -27,10 +27,7 @@ class ZELTVoucherViewTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    for (const char* name : {"vediobtn", "vedioclose"}) {
-      env_.write(std::string("Bundle/ZELTLight.bundle/") + name + ".png",
-                 store_testing::pngText(name));
-    }
+    writeArtwork({"vediobtn", "vedioclose"});
     ASSERT_TRUE(voucher_.start());
     ZELTServerConfig::sharedInstance().setVoucherPageHost(voucher_.host());
     useLayout(ZELTStoreLayout::Landscape);
@@ -326,18 +323,7 @@ TEST_F(ZELTVoucherViewTest, PanelsAreAnsweredAtOnceAndAClosedTabIsFreed) {
   {
     auto view = ZELTVoucherView::make();
     weak = view;
-    bool alerted = false, confirmed = false;
-    std::optional<std::string> prompted = "x";
-    view->webView_runJavaScriptAlertPanelWithMessage(view->wkWebView(), "a", {},
-                                                     [&] { alerted = true; });
-    view->webView_runJavaScriptConfirmPanelWithMessage(view->wkWebView(), "c", {},
-                                                       [&](bool ok) { confirmed = ok; });
-    view->webView_runJavaScriptTextInputPanelWithPrompt(
-        view->wkWebView(), "p", std::nullopt, {},
-        [&](std::optional<std::string> answer) { prompted = answer; });
-    EXPECT_TRUE(alerted);
-    EXPECT_TRUE(confirmed);
-    EXPECT_FALSE(prompted);
+    store_testing::expectPanelsAnsweredAtOnce(*view, view->wkWebView());
   }
   os::testing::runUntilIdle();
   EXPECT_FALSE(weak.lock());

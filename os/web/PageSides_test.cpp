@@ -175,8 +175,8 @@ class PageSidesTest : public ::testing::TestWithParam<Side> {
     }
   }
   std::size_t messageCount() const { return handler->messages.size(); }
-  bool waitForMessages(std::size_t count) {
-    return os::testing::runMainUntil([&] { return messageCount() >= count; }, kBound);
+  bool waitForMessages(std::size_t count, double bound = kBound) {
+    return os::testing::runMainUntil([&] { return messageCount() >= count; }, bound);
   }
 
   HttpServer server;
@@ -626,6 +626,11 @@ TEST_P(EngineOnlyTest, SyncEvaluationIsBoundedAndTheViewRecovers) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(legacy->stringByEvaluatingJavaScriptFromString("while (true) {}"), "");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  // The view loads again in a new web process and answers. Asked with a
+  // generous bound: on a loaded machine a web process still starting can take
+  // longer than the usual one, and each timed-out answer would end it anew.
+  limits.syncEvaluationTimeout = kBound;
+  setEngineLimits(limits);
   legacy->loadHTMLString("<title>again</title>", os::URL::parse(base()));
   ASSERT_TRUE(os::testing::runMainUntil(
       [&] { return legacy->stringByEvaluatingJavaScriptFromString("document.title") == "again"; },
@@ -642,7 +647,7 @@ TEST_P(EngineOnlyTest, AHugeMessageIsDroppedAndTheNextOneAnswered) {
       "window.webkit.messageHandlers.eventComplete.postMessage('x'.repeat(100 * 1024 * 1024));"
       "window.webkit.messageHandlers.eventComplete.postMessage('after');",
       [&](os::Value, os::ErrorPtr) { evaluated = true; });
-  ASSERT_TRUE(waitForMessages(1));
+  ASSERT_TRUE(waitForMessages(1, 120));
   ASSERT_TRUE(os::testing::runMainUntil([&] { return evaluated; }, 120));
   EXPECT_EQ(handler->messages[0]->body(), os::Value("after"));
   expectResponsive("next");

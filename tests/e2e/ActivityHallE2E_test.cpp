@@ -103,20 +103,6 @@ class ActivityHallE2E : public GameHostFixture,
     ASSERT_TRUE(waitFor([&] { return hall.expired(); }));
     EXPECT_EQ(os::testing::findView<ZELTGMShopView>(window()), nullptr);
   }
-  // The channel order 1.0 s after the notice, the cashier, the payment.
-  void payTheOrder(const std::string& orderId) {
-    const std::size_t orders = sdk_.requestCount("order/index");
-    os::testing::advance(0.9);
-    os::testing::runUntilIdle();
-    EXPECT_EQ(sdk_.requestCount("order/index"), orders);
-    os::testing::advance(0.1);
-    ASSERT_TRUE(waitFor([&] { return recorder_->payments().size() == paid_ + 1; }));
-    EXPECT_EQ(sdk_.requestsTo("order/index").back().form["game_order_sn"], orderId);
-    ASSERT_TRUE(recorder_->completePayment(paid_));
-    ASSERT_TRUE(waitForReplies("payNotify", paid_ + 1));
-    EXPECT_EQ(gamePage_->repliesWithAction("payNotify")[paid_]["data"]["status"], Value("1"));
-    ++paid_;
-  }
   std::vector<long> visiblePages(const ZELTGMShopView& hall) {
     std::vector<long> tags;
     const std::pair<long, std::shared_ptr<os::ui::View>> pages[] = {{1, hall.gmShopView()},
@@ -132,7 +118,6 @@ class ActivityHallE2E : public GameHostFixture,
 
   ZELTVoucherViewRecorder vouchers_;
   std::weak_ptr<ZELTGMShopView> hall_;
-  std::size_t paid_ = 0;
 };
 
 TEST_P(ActivityHallE2E, APackBoughtInTheTimeStoreClosesTheHallAndReachesTheCashier) {

@@ -48,6 +48,7 @@
 #include "platform/ui/ROZWindowManager.h"
 #include "platform/ui/hud/MVProgressHUD.h"
 #include "tests/e2e/GameHostFixture_test.h"
+#include "tests/e2e/PlatformLoginFixture_test.h"
 #include "tests/servers/CashierGatewayServer.h"
 #include "tests/servers/PlatformAPIServer.h"
 #include "tests/servers/WalletApp.h"
@@ -68,20 +69,7 @@ class CashierE2EFixture : public GameHostFixture {
     ASSERT_TRUE(gateway_.start());
     gatewayAuthority_ = gateway_.authorityCertificateDER();
     ASSERT_TRUE(os::security::TrustedRoots::add(gatewayAuthority_));
-    // The platform's files in the application bundle: MV.plist, the channel
-    // folder and the assembled ZURAR.bundle (login window and cashier).
-    const fs::path bundle(bundle_);
-    fs::copy_file(fs::path(sourceDir()) / "resources" / "MV.plist", bundle / "MV.plist");
-    fs::copy(fs::path(sourceDir()) / "resources" / "MVAppInfo", bundle / "MVAppInfo",
-             fs::copy_options::recursive);
-    const char* binary = std::getenv("GH_BINARY_DIR");
-    const fs::path zurar =
-        fs::path(binary ? binary : ".") / "platform/ui/refresh/bundle/ZURAR.bundle";
-    ASSERT_TRUE(fs::is_directory(zurar)) << "ZURAR.bundle not built (GH_BINARY_DIR)";
-    fs::create_directories(bundle / "ZURAR.bundle");
-    for (const auto& entry : fs::directory_iterator(zurar)) {
-      fs::create_symlink(entry.path(), bundle / "ZURAR.bundle" / entry.path().filename());
-    }
+    ASSERT_NO_FATAL_FAILURE(installPlatformFiles(bundle_));
     devicePath_ = os::foundation::Environment::devicePath();
     ShareVale::distroyInstance();
     VedizeSDK::resetDefaultServiceForTesting();
@@ -115,6 +103,25 @@ class CashierE2EFixture : public GameHostFixture {
 
   // --- launch and login ------------------------------------------------------------
 
+  // The program's arguments: the stand-ins (the platform API, the payment
+  // gateways, the wallet application) and a device folder of the test's own.
+  std::vector<std::string> launchArguments() const {
+    return {"--bundle",
+            bundle_,
+            "--container",
+            (root_ / "container").string(),
+            "--device",
+            (root_ / "device").string(),
+            "--game-start-page=" + page_.url("/index.html"),
+            "--channel-sdk-server=" + sdk_.baseURL(),
+            "--channel-game-server=" + game_.baseURL(),
+            "--channel-game-plain-server=" + game_.baseURL(),
+            "--platform-api-server=" + platform_.hostURL(),
+            "--cashier-gateway=" + gateway_.gatewayURL(),
+            "--pay-log-gateway=" + gateway_.logGatewayURL(),
+            std::string("--wallet-app-bundle-id=") + WalletApp::kSourceApplication};
+  }
+
   // Launches as the program entry does, with the platform API stand-in, the
   // payment gateways and a device folder of the test's own; then the player
   // logs in through the login window (password, the chooser's first
@@ -127,15 +134,7 @@ class CashierE2EFixture : public GameHostFixture {
     player.lastSubAccount = kSubAccount;
     platform_.addAccount(player);
 
-    ApplicationConfigure(
-        {"--bundle", bundle_, "--container", (root_ / "container").string(), "--device",
-         (root_ / "device").string(), "--game-start-page=" + page_.url("/index.html"),
-         "--channel-sdk-server=" + sdk_.baseURL(), "--channel-game-server=" + game_.baseURL(),
-         "--channel-game-plain-server=" + game_.baseURL(),
-         "--platform-api-server=" + platform_.hostURL(),
-         "--cashier-gateway=" + gateway_.gatewayURL(),
-         "--pay-log-gateway=" + gateway_.logGatewayURL(),
-         std::string("--wallet-app-bundle-id=") + WalletApp::kSourceApplication});
+    ApplicationConfigure(launchArguments());
     launched_ = ApplicationLaunch();
     host_ = launched_.rootViewController;
     ASSERT_TRUE(host_ && host_->wkWebView);
@@ -143,11 +142,23 @@ class CashierE2EFixture : public GameHostFixture {
     ASSERT_TRUE(waitFor([&] { return host_->wkWebView->title() == "game"; }));
 
     ASSERT_TRUE(gamePage_->post("login"));
+    std::shared_ptr<MVLoginVC> vc;
+    ASSERT_NO_FATAL_FAILURE(logInThroughTheWindow(vc));
+    ASSERT_TRUE(waitForReplies("loginNotify"));
+    ASSERT_EQ(vc->keyWindow, nullptr);
+    reportRole();
+    buttonCallsAtLogin_ = button_->calls().size();
+  }
+
+  // The login window the page asked for (`vc` answers it): the password
+  // form, the chooser's first sub-account, the window springing out and
+  // closing.
+  void logInThroughTheWindow(std::shared_ptr<MVLoginVC>& vc) {
     ASSERT_TRUE(waitFor([&] {
-      auto vc = MVLoginVC::current();
-      return vc && vc->keyWindow;
-    }));
-    auto vc = MVLoginVC::current();
+      auto current = MVLoginVC::current();
+      return current && current->keyWindow;
+    })) << "no login window";
+    vc = MVLoginVC::current();
     ASSERT_TRUE(tapText(vc->loginView.lock(), "账号登录"));
     ASSERT_TRUE(type(vc->pwdView()->nameF, kPlayer));
     ASSERT_TRUE(type(vc->pwdView()->pwdF, "secret1"));
@@ -166,10 +177,6 @@ class CashierE2EFixture : public GameHostFixture {
     }));
     os::testing::advance(MVLoginVC::kSpringOutDuration);
     os::testing::advance(MVLoginVC::kCloseDuration);
-    ASSERT_TRUE(waitForReplies("loginNotify"));
-    ASSERT_EQ(vc->keyWindow, nullptr);
-    reportRole();
-    buttonCallsAtLogin_ = button_->calls().size();
   }
 
   // What the cashier asked of the floating button since the login.

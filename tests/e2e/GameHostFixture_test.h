@@ -200,6 +200,23 @@ class GameHostFixture : public ::testing::Test {
     ASSERT_TRUE(waitForReplies("uploadGameRoleInfo", before + 1));
   }
 
+  // A purchase's channel order goes out 1.0 s after its notice; the cashier
+  // (the recording double) takes it and the payment completes. paid_ counts
+  // the payments made so far.
+  void payTheOrder(const std::string& orderId) {
+    const std::size_t orders = sdk_.requestCount("order/index");
+    os::testing::advance(0.9);
+    os::testing::runUntilIdle();
+    EXPECT_EQ(sdk_.requestCount("order/index"), orders);
+    os::testing::advance(0.1);
+    ASSERT_TRUE(waitFor([&] { return recorder_->payments().size() == paid_ + 1; }));
+    EXPECT_EQ(sdk_.requestsTo("order/index").back().form["game_order_sn"], orderId);
+    ASSERT_TRUE(recorder_->completePayment(paid_));
+    ASSERT_TRUE(waitForReplies("payNotify", paid_ + 1));
+    EXPECT_EQ(gamePage_->repliesWithAction("payNotify")[paid_]["data"]["status"], os::Value("1"));
+    ++paid_;
+  }
+
   os::Value order(const std::string& cpOrder) const {
     return os::Value::dict({{"good_id", "g-1"},
                             {"good_name", "Gold  Pack 60"},
@@ -225,6 +242,7 @@ class GameHostFixture : public ::testing::Test {
   LaunchedApplication launched_;
   std::shared_ptr<ViewController> host_;
   std::unique_ptr<GamePage> gamePage_;
+  std::size_t paid_ = 0;
 };
 
 }  // namespace e2e

@@ -63,15 +63,7 @@ class GamePageEngineFixture : public CashierE2EFixture {
     player.lastSubAccount = kSubAccount;
     platform_.addAccount(player);
 
-    ApplicationConfigure(
-        {"--bundle", bundle_, "--container", (root_ / "container").string(), "--device",
-         (root_ / "device").string(), "--game-start-page=" + page_.url("/index.html"),
-         "--channel-sdk-server=" + sdk_.baseURL(), "--channel-game-server=" + game_.baseURL(),
-         "--channel-game-plain-server=" + game_.baseURL(),
-         "--platform-api-server=" + platform_.hostURL(),
-         "--cashier-gateway=" + gateway_.gatewayURL(),
-         "--pay-log-gateway=" + gateway_.logGatewayURL(),
-         std::string("--wallet-app-bundle-id=") + WalletApp::kSourceApplication});
+    ApplicationConfigure(launchArguments());
     launched_ = ApplicationLaunch();
     host_ = launched_.rootViewController;
     ASSERT_TRUE(host_ && host_->wkWebView);
@@ -102,29 +94,8 @@ class GamePageEngineFixture : public CashierE2EFixture {
   // sub-account), the channel login, "loginNotify" shown on the page.
   void logInFromThePage() {
     ASSERT_TRUE(sample_->tap(SampleGamePage::kLogin));
-    ASSERT_TRUE(waitFor([&] {
-      auto vc = MVLoginVC::current();
-      return vc && vc->keyWindow;
-    })) << "no login window";
-    auto vc = MVLoginVC::current();
-    ASSERT_TRUE(tapText(vc->loginView.lock(), "账号登录"));
-    ASSERT_TRUE(type(vc->pwdView()->nameF, kPlayer));
-    ASSERT_TRUE(type(vc->pwdView()->pwdF, "secret1"));
-    ASSERT_TRUE(tapText(vc->pwdView(), "登录"));
-    ASSERT_TRUE(waitFor([&] { return vc->loginData != nullptr; }));
-    os::testing::advance(MVLoginVC::kGateDelay);
-    auto chooser = vc->subNameView();
-    ASSERT_TRUE(
-        waitFor([&] { return chooser && chooser->superview() && !chooser->dataSource.empty(); }));
-    if (auto table = chooser->tableView.lock()) table->layoutIfNeeded();
-    auto row = os::testing::findViewByText(chooser, "一号");
-    ASSERT_TRUE(row && os::testing::tap(row->superview()));
-    ASSERT_TRUE(waitFor([&] { return platform_.apiRequestCount("Index/adddllog") == 1; }));
-    ASSERT_TRUE(waitFor([&] {
-      return !os::graphics::isIdentity(vc->loginView.lock()->transform()) || !vc->keyWindow;
-    }));
-    os::testing::advance(MVLoginVC::kSpringOutDuration);
-    os::testing::advance(MVLoginVC::kCloseDuration);
+    std::shared_ptr<MVLoginVC> vc;
+    ASSERT_NO_FATAL_FAILURE(logInThroughTheWindow(vc));
     ASSERT_TRUE(waitForAnswers("loginNotify"));
     ASSERT_TRUE(waitForPage([](const SampleGamePage::Shown& shown) {
       return shown.player == ChannelSDKServer::kSuperUserID;

@@ -25,16 +25,14 @@
 #include "platform/account/testing/ROZHelperBtnRecorder.h"
 #include "platform/net/MVEndpointTable.h"
 #include "platform/net/ShareVale.h"
-#include "tests/e2e/GameHostFixture_test.h"
+#include "tests/e2e/PlatformLoginFixture_test.h"
 #include "tests/servers/PlatformAPIServer.h"
 
 namespace {
 
-using e2e::fs::path;
-
-class LoginWindowE2E : public e2e::GameHostFixture {
+class LoginWindowE2E : public e2e::PlatformLoginFixture {
  protected:
-  LoginWindowE2E() : GameHostFixture("login-window-e2e-") {}
+  LoginWindowE2E() : PlatformLoginFixture("login-window-e2e-") {}
 
   void SetUp() override {
     // The container's path repeats with the test's name (--gtest_repeat):
@@ -46,18 +44,7 @@ class LoginWindowE2E : public e2e::GameHostFixture {
     ASSERT_TRUE(platform_.start());
     // The platform's files in the application bundle: MV.plist, the
     // channel folder and the assembled ZURAR.bundle.
-    const path bundle(bundle_);
-    e2e::fs::copy_file(path(e2e::sourceDir()) / "resources" / "MV.plist", bundle / "MV.plist");
-    e2e::fs::copy(path(e2e::sourceDir()) / "resources" / "MVAppInfo", bundle / "MVAppInfo",
-                  e2e::fs::copy_options::recursive);
-    const char* binary = std::getenv("GH_BINARY_DIR");
-    const path zurar = path(binary ? binary : ".") / "platform/ui/refresh/bundle/ZURAR.bundle";
-    ASSERT_TRUE(e2e::fs::is_directory(zurar)) << "ZURAR.bundle not built (GH_BINARY_DIR)";
-    e2e::fs::create_directories(bundle / "ZURAR.bundle");
-    for (const auto& entry : e2e::fs::directory_iterator(zurar)) {
-      e2e::fs::create_symlink(entry.path(), bundle / "ZURAR.bundle" / entry.path().filename());
-    }
-    devicePath_ = os::foundation::Environment::devicePath();
+    ASSERT_NO_FATAL_FAILURE(installPlatformBundle());
     ShareVale::distroyInstance();
     ROZHelperBtnInterface::install(button_);
     // The program entry installs the login window; the tests do it here.
@@ -68,27 +55,7 @@ class LoginWindowE2E : public e2e::GameHostFixture {
     closeWindow();
     os::testing::discardPendingWork();
     ROZHelperBtnInterface::install(nullptr);
-    ShareVale::distroyInstance();
-    MVEndpointTable::setPlatformAPIServerURL("");
-    GameHostFixture::TearDown();
-    os::foundation::Environment::setDevicePath(devicePath_);
-    os::foundation::UserDefaults::resetStandardUserDefaults();
-  }
-
-  // Launches as the program entry does, with the platform API stand-in and a
-  // device folder of the test's own.
-  void launchWithPlatform() {
-    ApplicationConfigure(
-        {"--bundle", bundle_, "--container", (root_ / "container").string(), "--device",
-         (root_ / "device").string(), "--game-start-page=" + page_.url("/index.html"),
-         "--channel-sdk-server=" + sdk_.baseURL(), "--channel-game-server=" + game_.baseURL(),
-         "--channel-game-plain-server=" + game_.baseURL(),
-         "--platform-api-server=" + platform_.hostURL()});
-    launched_ = ApplicationLaunch();
-    host_ = launched_.rootViewController;
-    ASSERT_TRUE(host_ && host_->wkWebView);
-    gamePage_ = std::make_unique<GamePage>(host_->wkWebView);
-    ASSERT_TRUE(waitFor([&] { return host_->wkWebView->title() == "game"; }));
+    PlatformLoginFixture::TearDown();
   }
 
   // Quits the application; the next launch starts from what the container
@@ -103,24 +70,6 @@ class LoginWindowE2E : public e2e::GameHostFixture {
     os::testing::resetUI();
     ShareVale::distroyInstance();
     os::foundation::UserDefaults::resetStandardUserDefaults();
-  }
-
-  void closeWindow() {
-    if (auto vc = MVLoginVC::current()) {
-      if (vc->keyWindow) vc->keyWindow->setHidden(true);
-      vc->keyWindow = nullptr;
-    }
-  }
-
-  // The page asks for login; the login window opens.
-  std::shared_ptr<MVLoginVC> pageLogin() {
-    auto before = MVLoginVC::current();
-    EXPECT_TRUE(gamePage_->post("login"));
-    EXPECT_TRUE(waitFor([&] {
-      auto vc = MVLoginVC::current();
-      return vc && vc != before && vc->keyWindow;
-    }));
-    return MVLoginVC::current();
   }
 
   static os::ui::ViewPtr in(const os::ui::ViewPtr& root, std::string_view text) {
@@ -206,8 +155,6 @@ class LoginWindowE2E : public e2e::GameHostFixture {
     return a;
   }
 
-  std::string devicePath_;
-  PlatformAPIServer platform_{PlatformAPIServer::Role::AccountServer};
   std::shared_ptr<ROZHelperBtnRecorder> button_ = std::make_shared<ROZHelperBtnRecorder>();
 };
 

@@ -43,19 +43,8 @@ class StoreTabsE2E : public GameHostFixture {
   // 1.0 s later, the cashier takes it and the payment completes.
   void payTheNotice(const std::atomic<int>& notices, int expected, const std::string& orderId) {
     ASSERT_TRUE(waitFor([&] { return notices.load() == expected; }));
-    const std::size_t orders = sdk_.requestCount("order/index");
-    os::testing::advance(0.9);
-    os::testing::runUntilIdle();
-    EXPECT_EQ(sdk_.requestCount("order/index"), orders);
-    os::testing::advance(0.1);
-    ASSERT_TRUE(waitFor([&] { return recorder_->payments().size() == paid_ + 1; }));
-    EXPECT_EQ(sdk_.requestsTo("order/index").back().form["game_order_sn"], orderId);
-    ASSERT_TRUE(recorder_->completePayment(paid_));
-    ASSERT_TRUE(waitForReplies("payNotify", paid_ + 1));
-    EXPECT_EQ(gamePage_->repliesWithAction("payNotify")[paid_]["data"]["status"], os::Value("1"));
-    ++paid_;
+    payTheOrder(orderId);
   }
-  std::size_t paid_ = 0;
 };
 
 TEST_F(StoreTabsE2E, TheLevelAndTimeStoresSellThroughTheChannelOrderAndTheCashier) {

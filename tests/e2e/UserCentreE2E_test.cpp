@@ -27,33 +27,20 @@
 #include "platform/usercenter/MVSuTabBarVC.h"
 #include "platform/usercenter/MVSuUserVC.h"
 #include "platform/usercenter/ROZHelperBtn.h"
-#include "tests/e2e/GameHostFixture_test.h"
+#include "tests/e2e/PlatformLoginFixture_test.h"
 #include "tests/servers/PlatformAPIServer.h"
 
 namespace {
 
-using e2e::fs::path;
-
-class UserCentreE2E : public e2e::GameHostFixture {
+class UserCentreE2E : public e2e::PlatformLoginFixture {
  protected:
-  UserCentreE2E() : GameHostFixture("user-centre-e2e-") {}
+  UserCentreE2E() : PlatformLoginFixture("user-centre-e2e-") {}
 
   void SetUp() override {
     os::foundation::UserDefaults::resetStandardUserDefaults();
     GameHostFixture::SetUp();
     ASSERT_TRUE(platform_.start());
-    const path bundle(bundle_);
-    e2e::fs::copy_file(path(e2e::sourceDir()) / "resources" / "MV.plist", bundle / "MV.plist");
-    e2e::fs::copy(path(e2e::sourceDir()) / "resources" / "MVAppInfo", bundle / "MVAppInfo",
-                  e2e::fs::copy_options::recursive);
-    const char* binary = std::getenv("GH_BINARY_DIR");
-    const path zurar = path(binary ? binary : ".") / "platform/ui/refresh/bundle/ZURAR.bundle";
-    ASSERT_TRUE(e2e::fs::is_directory(zurar)) << "ZURAR.bundle not built (GH_BINARY_DIR)";
-    e2e::fs::create_directories(bundle / "ZURAR.bundle");
-    for (const auto& entry : e2e::fs::directory_iterator(zurar)) {
-      e2e::fs::create_symlink(entry.path(), bundle / "ZURAR.bundle" / entry.path().filename());
-    }
-    devicePath_ = os::foundation::Environment::devicePath();
+    ASSERT_NO_FATAL_FAILURE(installPlatformBundle());
     ShareVale::distroyInstance();
     // The platform's screens and the floating button, as the program entry
     // installs them.
@@ -70,47 +57,6 @@ class UserCentreE2E : public e2e::GameHostFixture {
     PlatformAPIServer::Ledger ledger;
     ledger.platformCurrency = 88;
     platform_.setLedger("player01", ledger);
-  }
-
-  void TearDown() override {
-    closeWindow();
-    os::testing::discardPendingWork();
-    ShareVale::distroyInstance();
-    MVEndpointTable::setPlatformAPIServerURL("");
-    GameHostFixture::TearDown();
-    os::foundation::Environment::setDevicePath(devicePath_);
-    os::foundation::UserDefaults::resetStandardUserDefaults();
-  }
-
-  void launchWithPlatform() {
-    ApplicationConfigure(
-        {"--bundle", bundle_, "--container", (root_ / "container").string(), "--device",
-         (root_ / "device").string(), "--game-start-page=" + page_.url("/index.html"),
-         "--channel-sdk-server=" + sdk_.baseURL(), "--channel-game-server=" + game_.baseURL(),
-         "--channel-game-plain-server=" + game_.baseURL(),
-         "--platform-api-server=" + platform_.hostURL()});
-    launched_ = ApplicationLaunch();
-    host_ = launched_.rootViewController;
-    ASSERT_TRUE(host_ && host_->wkWebView);
-    gamePage_ = std::make_unique<GamePage>(host_->wkWebView);
-    ASSERT_TRUE(waitFor([&] { return host_->wkWebView->title() == "game"; }));
-  }
-
-  void closeWindow() {
-    if (auto vc = MVLoginVC::current()) {
-      if (vc->keyWindow) vc->keyWindow->setHidden(true);
-      vc->keyWindow = nullptr;
-    }
-  }
-
-  std::shared_ptr<MVLoginVC> pageLogin() {
-    auto before = MVLoginVC::current();
-    EXPECT_TRUE(gamePage_->post("login"));
-    EXPECT_TRUE(waitFor([&] {
-      auto vc = MVLoginVC::current();
-      return vc && vc != before && vc->keyWindow;
-    }));
-    return MVLoginVC::current();
   }
 
   static os::ui::ViewPtr in(const os::ui::ViewPtr& root, std::string_view text) {
@@ -199,9 +145,6 @@ class UserCentreE2E : public e2e::GameHostFixture {
     if (!waitFor([&] { return in(form, "剩余30秒") != nullptr; })) return "";
     return *platform_.smsCode(phone);
   }
-
-  std::string devicePath_;
-  PlatformAPIServer platform_{PlatformAPIServer::Role::AccountServer};
 };
 
 TEST_F(UserCentreE2E, ButtonMinePageFormsAndLogout) {

@@ -48,13 +48,11 @@
 #include "platform/usercenter/MVUserMsgVC.h"
 #include "platform/usercenter/MVWelfareVC.h"
 #include "platform/usercenter/ROZHelperBtn.h"
-#include "tests/e2e/GameHostFixture_test.h"
+#include "tests/e2e/PlatformLoginFixture_test.h"
 #include "tests/servers/ImageServer.h"
 #include "tests/servers/PlatformAPIServer.h"
 
 namespace {
-
-using e2e::fs::path;
 
 os::Data picture(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   std::vector<std::uint8_t> rgb;
@@ -62,27 +60,16 @@ os::Data picture(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return os::testing::writePNG(40, 40, rgb, false);
 }
 
-class UserCentreListsE2E : public e2e::GameHostFixture {
+class UserCentreListsE2E : public e2e::PlatformLoginFixture {
  protected:
-  UserCentreListsE2E() : GameHostFixture("user-centre-lists-e2e-") {}
+  UserCentreListsE2E() : PlatformLoginFixture("user-centre-lists-e2e-") {}
 
   void SetUp() override {
     os::foundation::UserDefaults::resetStandardUserDefaults();
     GameHostFixture::SetUp();
     ASSERT_TRUE(platform_.start());
     ASSERT_TRUE(images_.start());
-    const path bundle(bundle_);
-    e2e::fs::copy_file(path(e2e::sourceDir()) / "resources" / "MV.plist", bundle / "MV.plist");
-    e2e::fs::copy(path(e2e::sourceDir()) / "resources" / "MVAppInfo", bundle / "MVAppInfo",
-                  e2e::fs::copy_options::recursive);
-    const char* binary = std::getenv("GH_BINARY_DIR");
-    const path zurar = path(binary ? binary : ".") / "platform/ui/refresh/bundle/ZURAR.bundle";
-    ASSERT_TRUE(e2e::fs::is_directory(zurar)) << "ZURAR.bundle not built (GH_BINARY_DIR)";
-    e2e::fs::create_directories(bundle / "ZURAR.bundle");
-    for (const auto& entry : e2e::fs::directory_iterator(zurar)) {
-      e2e::fs::create_symlink(entry.path(), bundle / "ZURAR.bundle" / entry.path().filename());
-    }
-    devicePath_ = os::foundation::Environment::devicePath();
+    ASSERT_NO_FATAL_FAILURE(installPlatformBundle());
     ShareVale::distroyInstance();
     installPlatformScreens();
 
@@ -126,44 +113,6 @@ class UserCentreListsE2E : public e2e::GameHostFixture {
     platform_.setBookings("player01", {"9"});
   }
 
-  void TearDown() override {
-    closeWindow();
-    os::testing::discardPendingWork();
-    ShareVale::distroyInstance();
-    MVEndpointTable::setPlatformAPIServerURL("");
-    GameHostFixture::TearDown();
-    os::foundation::Environment::setDevicePath(devicePath_);
-    os::foundation::UserDefaults::resetStandardUserDefaults();
-  }
-
-  void launchWithPlatform() {
-    ApplicationConfigure(
-        {"--bundle", bundle_, "--container", (root_ / "container").string(), "--device",
-         (root_ / "device").string(), "--game-start-page=" + page_.url("/index.html"),
-         "--channel-sdk-server=" + sdk_.baseURL(), "--channel-game-server=" + game_.baseURL(),
-         "--channel-game-plain-server=" + game_.baseURL(),
-         "--platform-api-server=" + platform_.hostURL()});
-    launched_ = ApplicationLaunch();
-    host_ = launched_.rootViewController;
-    ASSERT_TRUE(host_ && host_->wkWebView);
-    gamePage_ = std::make_unique<GamePage>(host_->wkWebView);
-    ASSERT_TRUE(waitFor([&] { return host_->wkWebView->title() == "game"; }));
-  }
-  void closeWindow() {
-    if (auto vc = MVLoginVC::current()) {
-      if (vc->keyWindow) vc->keyWindow->setHidden(true);
-      vc->keyWindow = nullptr;
-    }
-  }
-  std::shared_ptr<MVLoginVC> pageLogin() {
-    auto before = MVLoginVC::current();
-    EXPECT_TRUE(gamePage_->post("login"));
-    EXPECT_TRUE(waitFor([&] {
-      auto vc = MVLoginVC::current();
-      return vc && vc != before && vc->keyWindow;
-    }));
-    return MVLoginVC::current();
-  }
   bool chooserShown(const std::shared_ptr<MVLoginVC>& vc) {
     return waitFor([&] {
       auto chooser = vc->subNameView();
@@ -246,8 +195,6 @@ class UserCentreListsE2E : public e2e::GameHostFixture {
     return true;
   }
 
-  std::string devicePath_;
-  PlatformAPIServer platform_{PlatformAPIServer::Role::AccountServer};
   ImageServer images_;
 };
 
