@@ -15,7 +15,6 @@
 #include "channel/ZELTDataFormat.cpp"
 #include "channel/store/VORNNoticeView.cpp"
 #include "channel/store/ZELTStoreScreen.cpp"
-#include "channel/store/ZELTWeakScriptMessageHandler.cpp"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzHome.h"
 #include "os/dispatch/Testing.h"

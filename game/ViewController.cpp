@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "channel/JavaScriptEscaping.h"
-#include "channel/store/ZELTWeakScriptMessageHandler.h"
 #include "game/GameStartPageConfig.h"
 #include "game/ZELTJSON.h"
 #include "os/base/Date.h"
@@ -21,6 +20,7 @@
 #include "os/ui/Screen.h"
 #include "os/ui/TextField.h"
 #include "os/web/UserContentController.h"
+#include "os/web/WeakScriptMessageHandler.h"
 #include "os/web/WebViewConfiguration.h"
 
 namespace {
@@ -74,7 +74,7 @@ void ViewController::viewDidLoad() {
   // The content controller keeps its handlers strongly: the controller is
   // registered through a forwarder that holds it weakly.
   configuration->userContentController()->addScriptMessageHandler(
-      std::make_shared<ZELTWeakScriptMessageHandler>(
+      std::make_shared<os::web::WeakScriptMessageHandler>(
           std::weak_ptr<os::web::ScriptMessageHandler>(self())),
       kScriptMessageHandlerName);
 

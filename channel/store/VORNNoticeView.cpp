@@ -5,7 +5,6 @@
 
 #include "channel/ZELTDataFormat.h"
 #include "channel/store/ZELTStoreColors.h"
-#include "channel/store/ZELTWeakScriptMessageHandler.h"
 #include "os/base/Describe.h"
 #include "os/base/Log.h"
 #include "os/dispatch/SequenceChecker.h"
@@ -16,6 +15,7 @@
 #include "os/ui/Screen.h"
 #include "os/ui/Window.h"
 #include "os/web/UserContentController.h"
+#include "os/web/WeakScriptMessageHandler.h"
 #include "os/web/WebViewConfiguration.h"
 
 namespace {
@@ -68,7 +68,7 @@ void VORNNoticeView::build() {
   auto self = std::static_pointer_cast<VORNNoticeView>(shared_from_this());
   auto configuration = os::web::WebViewConfiguration::make();
   configuration->userContentController()->addScriptMessageHandler(
-      std::make_shared<ZELTWeakScriptMessageHandler>(
+      std::make_shared<os::web::WeakScriptMessageHandler>(
           std::weak_ptr<os::web::ScriptMessageHandler>(self)),
       "eventComplete");
   wkWebView_ = os::web::WebView::make(contentBox->bounds(), configuration);

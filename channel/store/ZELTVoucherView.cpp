@@ -14,7 +14,6 @@
 #include "channel/store/ZELTStoreServer.h"
 #include "channel/store/ZELTTealButton.h"
 #include "channel/store/ZELTVoucherRemark.h"
-#include "channel/store/ZELTWeakScriptMessageHandler.h"
 #include "os/base/Describe.h"
 #include "os/base/Log.h"
 #include "os/dispatch/Queue.h"
@@ -24,6 +23,7 @@
 #include "os/text/StringDrawing.h"
 #include "os/ui/Screen.h"
 #include "os/web/UserContentController.h"
+#include "os/web/WeakScriptMessageHandler.h"
 #include "os/web/WebViewConfiguration.h"
 
 namespace {
@@ -92,7 +92,7 @@ void ZELTVoucherView::build() {
   auto self = std::static_pointer_cast<ZELTVoucherView>(shared_from_this());
   auto configuration = os::web::WebViewConfiguration::make();
   configuration->userContentController()->addScriptMessageHandler(
-      std::make_shared<ZELTWeakScriptMessageHandler>(
+      std::make_shared<os::web::WeakScriptMessageHandler>(
           std::weak_ptr<os::web::ScriptMessageHandler>(self)),
       "eventComplete");
   wkWebView_ = os::web::WebView::make(os::ui::Rect(0, 0, w, H - 105), configuration);

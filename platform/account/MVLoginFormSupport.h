@@ -1,7 +1,8 @@
 // Small helpers shared by the login window's forms and the user centre's
 // phone forms (not a class of the system): the text of a weak text field,
-// its length in UTF-16 units, the return-key habit of a two-field form and
-// the SMS code button's request and countdown. Main queue only.
+// its length in UTF-16 units, the return-key habit of a two-field form, the
+// SMS code button's request and countdown, and the real-name form's two web
+// pages. Main queue only.
 #pragma once
 
 #include <memory>
@@ -11,7 +12,9 @@
 #include "os/base/Strings.h"
 #include "os/runtime/Class.h"
 #include "os/ui/TextField.h"
+#include "platform/account/MVLoginWebView.h"
 #include "platform/account/NSObject+MVLoginAPI.h"
+#include "platform/net/MVEndpointTable.h"
 #include "platform/ui/MVCountDownButton.h"
 #include "platform/ui/ROZMessage.h"
 
@@ -84,6 +87,22 @@ inline void sendCode(os::ui::View& form, MVCountDownButton& button, const os::Va
 // The code button a scene action was sent from.
 inline std::shared_ptr<MVCountDownButton> senderButton(const os::runtime::Arguments& args) {
   return args.empty() ? nullptr : args[0].objectAs<MVCountDownButton>();
+}
+
+// The real-name form's pages, shown in its web panel over the form: the
+// anti-addiction details, and the reward page at the form's address.
+inline void showRealNameDetail(MVLoginWebView& panel, os::ui::View& form) {
+  panel.setName("防沉迷系统详情");
+  panel.setUrl(MVEndpointTable::apiBaseURL() + "Agreement/Information2");
+  panel.setIsShowMore(false);
+  form.addSubview(selfView(panel));
+}
+
+inline void showRealNameReward(MVLoginWebView& panel, os::ui::View& form, const std::string& url) {
+  panel.setName("实名奖励领取");
+  panel.setUrl(url);
+  panel.setIsShowMore(true);
+  form.addSubview(selfView(panel));
 }
 
 }  // namespace mvlogin

@@ -14,6 +14,7 @@
 #include "os/ui/SavedPhotosAlbum.h"
 #include "os/ui/Screen.h"
 #include "os/ui/Storyboard.h"
+#include "platform/account/MVLoginFormSupport.h"
 #include "platform/account/MVLoginVCInterface.h"
 #include "platform/account/MVNoticeVC.h"
 #include "platform/account/NSObject+MVLoginAPI.h"
@@ -564,19 +565,11 @@ void MVLoginVC::goToProtocalVc() {
 void MVLoginVC::goToDetailWebVc() {
   auto panel = webView();
   auto form = rzView();
-  if (!panel || !form) return;
-  panel->setName("防沉迷系统详情");
-  panel->setUrl(MVEndpointTable::apiBaseURL() + "Agreement/Information2");
-  panel->setIsShowMore(false);
-  form->addSubview(panel);
+  if (panel && form) mvlogin::showRealNameDetail(*panel, *form);
 }
 
 void MVLoginVC::goToReceiveWebVcWithUrl(const std::string& url) {
   auto panel = webView();
   auto form = rzView();
-  if (!panel || !form) return;
-  panel->setName("实名奖励领取");
-  panel->setUrl(url);
-  panel->setIsShowMore(true);
-  form->addSubview(panel);
+  if (panel && form) mvlogin::showRealNameReward(*panel, *form, url);
 }

@@ -95,23 +95,8 @@ void MVServerVC::tableViewDidFinishTriggerHeader(bool isHeader, bool reload) {
     auto table = self ? self->tableView.lock() : nullptr;
     if (!table) return;
     if (reload) table->reloadData();
-    const bool moreToLoad = self->page_ < self->totalPage_;
-    auto footer = MV_footer(*table);
-    if (isHeader) {
-      if (auto header = MV_header(*table)) header->endRefreshing();
-      if (!self->showRefreshFooter_ || !footer) return;
-      if (moreToLoad) {
-        footer->resetNoMoreData();
-      } else {
-        footer->endRefreshingWithNoMoreData();
-      }
-    } else if (footer) {
-      if (moreToLoad) {
-        footer->endRefreshing();
-      } else {
-        footer->endRefreshingWithNoMoreData();
-      }
-    }
+    MVRefreshViewController::endRefreshing(*table, isHeader, self->page_ < self->totalPage_,
+                                           self->showRefreshFooter_);
   });
 }
 

@@ -16,6 +16,7 @@
 #include "os/ui/Storyboard.h"
 #include "os/ui/SystemVersion.h"
 #include "platform/account/MVBaseResponse.h"
+#include "platform/account/MVLoginFormSupport.h"
 #include "platform/account/MVLoginRzView.h"
 #include "platform/account/MVLoginWebView.h"
 #include "platform/image/UIImageView+MVWebImage.h"
@@ -461,21 +462,13 @@ void MVSuUserVC::showForgetView() {
 void MVSuUserVC::goToDetailWebVc() {
   auto panel = webView();
   auto form = rzView();
-  if (!panel || !form) return;
-  panel->setName("防沉迷系统详情");
-  panel->setUrl(os::format("%@%@", MVEndpointTable::apiBaseURL(), "Agreement/Information2"));
-  panel->setIsShowMore(false);
-  form->addSubview(panel);
+  if (panel && form) mvlogin::showRealNameDetail(*panel, *form);
 }
 
 void MVSuUserVC::goToReceiveWebVcWithUrl(const std::string& url) {
   auto panel = webView();
   auto form = rzView();
-  if (!panel || !form) return;
-  panel->setName("实名奖励领取");
-  panel->setUrl(url);
-  panel->setIsShowMore(true);
-  form->addSubview(panel);
+  if (panel && form) mvlogin::showRealNameReward(*panel, *form, url);
 }
 
 // --- switches, copy, close, logout -----------------------------------------------------------

@@ -134,7 +134,7 @@ class PaySDKE2E : public ::testing::Test {
   std::string savedGatewayURL_;
 };
 
-TEST_F(PaySDKE2E, H5PaymentIsTrackedAndItsRecordUploadedUntilAccepted) {
+TEST_F(PaySDKE2E, H5PaymentOnTheEngineIsTrackedAndItsRecordUploadedUntilAccepted) {
   // The cashier's page runs in the web engine and pays by its own script.
   struct EngineScope {
     EngineScope() { os::web::setEngine(os::web::Engine::WebKit); }

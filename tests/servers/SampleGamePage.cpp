@@ -7,6 +7,7 @@
 #include "os/foundation/JSONSerialization.h"
 #include "os/testing/HttpServer.h"
 #include "os/web/WebView.h"
+#include "tests/servers/HTMLText.h"
 
 namespace {
 
@@ -257,15 +258,6 @@ function bridgeState(from) {
 </html>
 )html";
 
-std::string quoted(std::string_view text) {
-  // A JSON string is a JavaScript string literal.
-  auto data = os::foundation::JSONSerialization::dataWithJSONObject(
-      os::Value::array({os::Value(std::string(text))}));
-  if (!data) return "\"\"";
-  std::string array(data->begin(), data->end());
-  return array.substr(1, array.size() - 2);
-}
-
 }  // namespace
 
 const char* SampleGamePage::html() { return kHTML; }
@@ -297,7 +289,8 @@ std::optional<os::Value> SampleGamePage::run(const std::string& script, double b
 bool SampleGamePage::tap(std::string_view id) {
   // The click runs on the page's next turn, as a tap's would: a script of
   // the page that waits (a panel) does not hold the host's evaluation.
-  auto done = run("(function () { var b = document.getElementById(" + quoted(id) +
+  auto done = run("(function () { var b = document.getElementById(" +
+                  scriptJSON(os::Value(std::string(id))) +
                   "); if (!b) return false; setTimeout(function () { b.click(); }, 0); "
                   "return true; })()");
   return done && *done == os::Value(true);
@@ -305,16 +298,15 @@ bool SampleGamePage::tap(std::string_view id) {
 
 bool SampleGamePage::post(std::string_view action, const os::Value& data) {
   const bool empty = data.isNil() || (data.isDict() && data.count() == 0);
-  auto json = os::foundation::JSONSerialization::dataWithJSONObject(data.isNil() ? os::Value::dict()
-                                                                                 : data);
-  if (!json) return false;
-  const std::string dataText(json->begin(), json->end());
+  // "null" stands for data JSON cannot hold.
+  const std::string dataText = scriptJSON(data.isNil() ? os::Value::dict() : data);
+  if (dataText == "null") return false;
   auto done =
       run(std::string("(function () { var b = document.querySelector('button[data-action=' + ") +
-          "JSON.stringify(" + quoted(action) + ") + ']'); " +
+          "JSON.stringify(" + scriptJSON(os::Value(std::string(action))) + ") + ']'); " +
           (empty ? "if (b) { setTimeout(function () { b.click(); }, 0); return true; } " : "") +
-          "return typeof send === 'function' && send(" + quoted(action) + ", " + dataText +
-          ") === true; })()");
+          "return typeof send === 'function' && send(" +
+          scriptJSON(os::Value(std::string(action))) + ", " + dataText + ") === true; })()");
   return done && *done == os::Value(true);
 }
 

@@ -107,25 +107,25 @@ void MVRefreshViewController::tableViewDidFinishTriggerHeader(bool isHeader, boo
     auto table = self->tableView_;
     if (!table) return;
     if (reload) table->reloadData();
-    const bool moreToLoad = self->page_ < self->totalPage_;
-    auto footer = MV_footer(*table);
-    if (isHeader) {
-      if (auto header = MV_header(*table)) header->endRefreshing();
-      if (self->showRefreshFooter_ && footer) {
-        if (moreToLoad) {
-          footer->resetNoMoreData();
-        } else {
-          footer->endRefreshingWithNoMoreData();
-        }
-      }
-    } else if (footer) {
-      if (moreToLoad) {
-        footer->endRefreshing();
-      } else {
-        footer->endRefreshingWithNoMoreData();
-      }
-    }
+    endRefreshing(*table, isHeader, self->page_ < self->totalPage_, self->showRefreshFooter_);
   });
+}
+
+void MVRefreshViewController::endRefreshing(os::ui::TableView& table, bool isHeader,
+                                            bool moreToLoad, bool showFooter) {
+  if (isHeader) {
+    if (auto header = MV_header(table)) header->endRefreshing();
+    if (!showFooter) return;
+  }
+  auto footer = MV_footer(table);
+  if (!footer) return;
+  if (!moreToLoad) {
+    footer->endRefreshingWithNoMoreData();
+  } else if (isHeader) {
+    footer->resetNoMoreData();
+  } else {
+    footer->endRefreshing();
+  }
 }
 
 void MVRefreshViewController::autoTriggerHeaderRefresh() {

@@ -56,6 +56,12 @@ class MVRefreshViewController : public os::ui::ViewController,
   // footer (page < totalPage) or puts it into no more data; a footer
   // request ends the footer the same way.
   void tableViewDidFinishTriggerHeader(bool isHeader, bool reload);
+  // That end on a table, for lists that keep their own paging (main queue):
+  // a header request ends the header and, when the footer is shown, resets
+  // it (moreToLoad) or puts it into no more data; a footer request ends the
+  // footer the same way.
+  static void endRefreshing(os::ui::TableView& table, bool isHeader, bool moreToLoad,
+                            bool showFooter);
   // Calls tableViewDidTriggerHeaderRefresh when the header is on, without
   // moving the header.
   void autoTriggerHeaderRefresh();
