@@ -23,6 +23,7 @@
 #include "os/dispatch/Testing.h"
 #include "os/testing/UI.h"
 #include "os/ui/Application.h"
+#include "os/web/WebView.h"
 #include "tests/servers/ChannelGameServer.h"
 #include "tests/servers/ChannelSDKServer.h"
 
@@ -156,6 +157,14 @@ void Road::giftChain() {
   waitFor([&] { return voucher_.requestCount(VoucherPageServer::kVoucherPagePath) >= 1; },
           "the voucher page");
   settle(window);
+  // The tab loads its page again at each layout pass: the picture waits for
+  // the page to be there.
+  waitFor(
+      [&] {
+        auto page = tab->wkWebView();
+        return page && !page->isLoading() && page->title() == VoucherPageServer::kVoucherTitle;
+      },
+      "the voucher page's load");
   screen("gift-hall-voucher");
 
   // The daily claim; then the free-video box.

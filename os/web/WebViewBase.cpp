@@ -333,7 +333,13 @@ void WebViewBase::drawRect(const os::ui::Rect& rect) {
   EnginePage* engine = enginePage();
   auto context = os::graphics::getCurrentContext();
   if (!engine || !context) return;
+  // The page starts where the scroll view's content starts: below the bars
+  // over the view (its adjusted top inset), as a page at the top shows.
   os::ui::Rect area = bounds();
+  const double top = std::clamp(scrollView()->adjustedContentInset().top, 0.0, area.size.height);
+  area.origin.y += top;
+  area.size.height -= top;
+  if (area.size.height <= 0) return;
   auto pixels = engine->snapshot(area.size.width, area.size.height, engineLimits().snapshotTimeout);
   if (pixels) context->drawImageTopDown(area, pixels);
 }
