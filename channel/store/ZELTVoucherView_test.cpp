@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "channel/ZELTNetworkManager.h"
 #include "channel/ZELTServerConfig.h"
 #include "channel/store/StoreTestSupport_test.h"
 #include "channel/store/ZELTFreeVedioView.h"
@@ -231,6 +233,56 @@ TEST_F(ZELTVoucherViewTest, FreeVideoRepliesDecideTheBox) {
     EXPECT_EQ(view->itemView()->subviews().size(), c.tiles);
     view->removeFromSuperview();
   }
+}
+
+// The daily gift's load and the free-video query that time out end as any
+// failure does: nothing asked further, the tab as it was; the next answers
+// are taken.
+TEST_F(ZELTVoucherViewTest, RequestsThatTimeOutLeaveTheTabAsItWas) {
+  struct ShortTimeOut {
+    double saved = ZELTNetworkManager::timeoutInterval();
+    ShortTimeOut() { ZELTNetworkManager::setTimeoutInterval(0.5); }
+    ~ShortTimeOut() { ZELTNetworkManager::setTimeoutInterval(saved); }
+  } shortTimeOut;
+  os::testing::HttpFault slow;
+  slow.delay = 2;
+  slow.times = 1;
+  // Every request of the channel's session has ended (a time-out included):
+  // asked again at each pass until one answer counts none.
+  auto noRequestLeft = [] {
+    auto left = std::make_shared<std::atomic<int>>(-1);
+    return waitFor([left] {
+      if (*left == 0) return true;
+      ZELTNetworkManager::session()->getAllTasksWithCompletionHandler(
+          [left](std::vector<os::net::URLSessionTaskPtr> tasks) {
+            *left = static_cast<int>(tasks.size());
+          });
+      return false;
+    });
+  };
+
+  game_.fault("luck/index", slow);
+  auto view = tab();
+  view->setUserInfo(store_testing::kUserInfo);
+  ASSERT_TRUE(waitFor([&] { return game_.requestCount("luck/index") == 1; }));
+  ASSERT_TRUE(noRequestLeft());
+  os::testing::runUntilIdle();
+  EXPECT_TRUE(view->dayGiftView()->isHidden());
+  EXPECT_EQ(game_.requestCount("freevideogift/index"), 0u);
+
+  view->setPlayerDic(Value::dict({{"title", "A"}, {"items", gifts(1)}}));
+  game_.fault("freevideogift/index", slow);
+  view->getfreevideogiftDataWithSucessData([] {});
+  ASSERT_TRUE(waitFor([&] { return game_.requestCount("freevideogift/index") == 1; }));
+  ASSERT_TRUE(noRequestLeft());
+  os::testing::runUntilIdle();
+  EXPECT_FALSE(view->dayGiftView()->isHidden());
+  EXPECT_EQ(view->closeBtn()->currentTitle(), "一键领取");
+  EXPECT_EQ(view->itemView()->subviews().size(), 1u);
+
+  game_.reply("freevideogift/index", freeVideo("0", Value(ChannelGameServer::jsonText(gifts(2)))));
+  view->getfreevideogiftDataWithSucessData([] {});
+  EXPECT_TRUE(freeVideoBox());
 }
 
 TEST_F(ZELTVoucherViewTest, TheDailyClaimShowsItsOutcome) {
