@@ -13,13 +13,13 @@
 namespace {
 
 // Process-wide state shared by every ZURAVMain.
-struct SharedState {
+struct MainState {
   std::recursive_mutex lock;        // "S_ZURAV_OPT_LOCK"
   std::optional<std::string> text;  // the cached identifier text
 };
 
-SharedState& shared() {
-  static os::NoDestructor<SharedState> state;
+MainState& mainState() {
+  static os::NoDestructor<MainState> state;
   return *state;
 }
 
@@ -65,8 +65,8 @@ std::optional<os::Data> ZURAVMain::oldPasteboardData() const {
 }
 
 std::optional<std::string> ZURAVMain::value() {
-  std::lock_guard<std::recursive_mutex> lock(shared().lock);
-  if (shared().text) return shared().text;
+  std::lock_guard<std::recursive_mutex> lock(mainState().lock);
+  if (mainState().text) return mainState().text;
   preInit();
 
   std::optional<os::Data> identifier;
@@ -82,8 +82,8 @@ std::optional<std::string> ZURAVMain::value() {
   }
   if (!identifier) identifier = generateZuravAndSave();
   if (!identifier) return std::nullopt;
-  shared().text = ZURAVTypeConvert::NSData2Base64(*identifier);
-  return shared().text;
+  mainState().text = ZURAVTypeConvert::NSData2Base64(*identifier);
+  return mainState().text;
 }
 
 std::optional<os::Data> ZURAVMain::generateZuravAndSave() {
@@ -110,8 +110,8 @@ void ZURAVMain::removeZurav() {
     mDevicePersistentConfig_->removeObjectForKey(kConfKey);
     mDevicePersistentConfig_->commit();
   }
-  std::lock_guard<std::recursive_mutex> lock(shared().lock);
-  shared().text.reset();
+  std::lock_guard<std::recursive_mutex> lock(mainState().lock);
+  mainState().text.reset();
 }
 
 std::optional<std::string> ZURAVMain::textFrom(const std::optional<os::Data>& packed) {
@@ -170,6 +170,6 @@ os::Data ZURAVMain::generateZurav() {
 }
 
 void ZURAVMain::resetCacheForTesting() {
-  std::lock_guard<std::recursive_mutex> lock(shared().lock);
-  shared().text.reset();
+  std::lock_guard<std::recursive_mutex> lock(mainState().lock);
+  mainState().text.reset();
 }

@@ -19,13 +19,13 @@ using os::foundation::UserDefaults;
 
 namespace {
 
-struct SharedState {
+struct ShareUDIDState {
   std::recursive_mutex lock;          // every lookup, reset and opt-out
   std::optional<std::string> answer;  // the cached answer
 };
 
-SharedState& shared() {
-  static os::NoDestructor<SharedState> state;
+ShareUDIDState& shareUDIDState() {
+  static os::NoDestructor<ShareUDIDState> state;
   return *state;
 }
 
@@ -103,10 +103,10 @@ std::string ZURAVShareUDID::slotName(int index) { return kSlotPrefix + std::to_s
 std::optional<std::string> ZURAVShareUDID::value() { return valueWithError(nullptr); }
 
 std::optional<std::string> ZURAVShareUDID::valueWithError(os::ErrorPtr* error) {
-  Guard lock(shared().lock);
-  if (shared().answer) {
+  Guard lock(shareUDIDState().lock);
+  if (shareUDIDState().answer) {
     setError(error, kErrorAnswered, "ShareUDID in cache from first call");
-    return shared().answer;
+    return shareUDIDState().answer;
   }
 
   auto defaults = UserDefaults::standardUserDefaults();
@@ -121,7 +121,7 @@ std::optional<std::string> ZURAVShareUDID::valueWithError(os::ErrorPtr* error) {
     mySlot = textOf(record->get(kSlotKey));
     optOutDate = record->get(kOptOutKey);
     if (identifier) {
-      shared().answer = identifier;
+      shareUDIDState().answer = identifier;
       return identifier;
     }
   }
@@ -171,17 +171,17 @@ std::optional<std::string> ZURAVShareUDID::valueWithError(os::ErrorPtr* error) {
     setError(error, kErrorOptedOut,
              os::format("Application with unique id %@ is opted-out from ShareUDID as of %@",
                         os::Value(instanceID), optOutDate));
-    shared().answer = kOptedOutAnswer;
-    return shared().answer;
+    shareUDIDState().answer = kOptedOutAnswer;
+    return shareUDIDState().answer;
   }
   setError(error, kErrorAnswered, "ShareUDID succesfully retrieved");
-  shared().answer = identifier;
+  shareUDIDState().answer = identifier;
   return identifier;
 }
 
 void ZURAVShareUDID::reset() {
-  Guard lock(shared().lock);
-  shared().answer.reset();
+  Guard lock(shareUDIDState().lock);
+  shareUDIDState().answer.reset();
   auto defaults = UserDefaults::standardUserDefaults();
   defaults->removeObjectForKey(kAppUIDKey);
   defaults->removeObjectForKey(kDefaultsKey);
@@ -195,7 +195,7 @@ void ZURAVShareUDID::reset() {
 }
 
 void ZURAVShareUDID::setOptOut(bool optOut) {
-  Guard lock(shared().lock);
+  Guard lock(shareUDIDState().lock);
   value();
   auto defaults = UserDefaults::standardUserDefaults();
   const os::Value stored = defaults->objectForKey(kDefaultsKey);
@@ -207,7 +207,7 @@ void ZURAVShareUDID::setOptOut(bool optOut) {
     record.remove(kOptOutKey);
   }
   defaults->setObject(record.value(), kDefaultsKey);
-  shared().answer.reset();
+  shareUDIDState().answer.reset();
 }
 
 std::string ZURAVShareUDID::appUid() {
@@ -248,6 +248,6 @@ std::string ZURAVShareUDID::_generateFreshShareUDID() {
 }
 
 void ZURAVShareUDID::resetCacheForTesting() {
-  Guard lock(shared().lock);
-  shared().answer.reset();
+  Guard lock(shareUDIDState().lock);
+  shareUDIDState().answer.reset();
 }

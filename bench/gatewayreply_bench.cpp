@@ -1,9 +1,10 @@
 // Decoding a 64 KiB cashier reply frame (3DES under the request key, gzip,
 // JSON) by the gateway client (APayProcessor::processRepData) beside the same
-// work done by calling mbed TLS, zlib and the JSON reader directly, in one
-// run. Target: the client within 1.2x of the direct calls.
+// work done by calling mbed TLS, zlib and RapidJSON's DOM (UTF-8 validated)
+// directly, in one run. Target: the client within 1.2x of the direct calls.
 #include <benchmark/benchmark.h>
 #include <mbedtls/des.h>
+#include <rapidjson/document.h>
 #include <zlib.h>
 
 #include <string>
@@ -48,9 +49,30 @@ APTaskInfoData info() {
   return data;
 }
 
+// The rows the reply carries, as the fixture wrote them.
+std::size_t rowCount() {
+  static const std::size_t rows = [] {
+    std::size_t n = 0;
+    const std::string& json = fixture().json;
+    for (std::size_t at = json.find("{\"id\":"); at != std::string::npos;
+         at = json.find("{\"id\":", at + 1)) {
+      ++n;
+    }
+    return n;
+  }();
+  return rows;
+}
+
 void BM_ProcessorDecodesFrame(benchmark::State& state) {
   const os::Value body(fixture().frame);
   const APTaskInfoData key = info();
+  {
+    const os::Value reply = APayProcessor::processRepData(body, kAPZipTypeGzip, key, true);
+    if (reply["rows"].count() != rowCount() ||
+        reply["form"]["onload"]["name"].str() != "loc:openweb('https://h/c','t')") {
+      state.SkipWithError("the reply differs from the fixture");
+    }
+  }
   for (auto _ : state) {
     os::Value reply = APayProcessor::processRepData(body, kAPZipTypeGzip, key, true);
     if (!reply.isDict()) state.SkipWithError("no reply");
@@ -64,6 +86,7 @@ void BM_DirectMbedTLSZlibJSON(benchmark::State& state) {
   const std::size_t at = 5 + fixture().protoLength;
   const std::size_t n = std::stoul(std::string(frame.begin() + at, frame.begin() + at + 5));
   const std::uint8_t* cipher = frame.data() + at + 5;
+  bool checked = false;
   for (auto _ : state) {
     mbedtls_des3_context des;
     mbedtls_des3_init(&des);
@@ -86,15 +109,48 @@ void BM_DirectMbedTLSZlibJSON(benchmark::State& state) {
     out.resize(z.total_out);
     inflateEnd(&z);
 
-    os::Value reply = os::foundation::JSONSerialization::JSONObjectWithData(
-        out, os::foundation::kJSONReadingMutableContainers);
-    if (!reply.isDict()) state.SkipWithError("no reply");
+    rapidjson::Document reply;
+    reply.Parse<rapidjson::kParseValidateEncodingFlag>(reinterpret_cast<const char*>(out.data()),
+                                                       out.size());
+    if (reply.HasParseError() || !reply.IsObject()) state.SkipWithError("no reply");
+    if (!checked) {
+      checked = true;
+      if (!reply.HasMember("rows") || reply["rows"].Size() != rowCount()) {
+        state.SkipWithError("the reply differs from the fixture");
+      }
+    }
     benchmark::DoNotOptimize(reply);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frame.size()));
+}
+
+// The JSON step alone, for the split of the pair above: the platform's JSON
+// reader building the reply's value tree beside RapidJSON's DOM.
+void BM_ReplyJSON_JSONSerialization(benchmark::State& state) {
+  const os::Data json = os::dataFromString(fixture().json);
+  for (auto _ : state) {
+    os::Value reply = os::foundation::JSONSerialization::JSONObjectWithData(
+        json, os::foundation::kJSONReadingMutableContainers);
+    if (reply["rows"].count() != rowCount()) state.SkipWithError("no reply");
+    benchmark::DoNotOptimize(reply);
+  }
+}
+
+void BM_ReplyJSON_RapidJSON(benchmark::State& state) {
+  const std::string& json = fixture().json;
+  for (auto _ : state) {
+    rapidjson::Document reply;
+    reply.Parse<rapidjson::kParseValidateEncodingFlag>(json.data(), json.size());
+    if (reply.HasParseError() || reply["rows"].Size() != rowCount()) {
+      state.SkipWithError("no reply");
+    }
+    benchmark::DoNotOptimize(reply);
+  }
 }
 
 }  // namespace
 
 BENCHMARK(BM_ProcessorDecodesFrame);
 BENCHMARK(BM_DirectMbedTLSZlibJSON);
+BENCHMARK(BM_ReplyJSON_JSONSerialization);
+BENCHMARK(BM_ReplyJSON_RapidJSON);

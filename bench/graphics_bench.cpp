@@ -5,7 +5,14 @@
 // A ~750 KB animated GIF decoded whole next to the same file fed to an
 // incremental source in 1 KiB pieces (as a download arrives), asking for
 // the frame count and status after every piece: both end with every frame
-// composited.
+// composited. Their peer is giflib reading the whole file and composing
+// every frame on a canvas by hand; giflib has no reader that resumes as
+// data arrives, so the pieces are compared with its whole-file decoding
+// (that ratio is the price of arriving in pieces).
+//
+// Before timing, the project's and the peer's pictures of each file are
+// compared (the GIF's last frame, after all the others); a side that fails
+// or differs stops with an error.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 // clang-format off
@@ -16,8 +23,11 @@
 #include <png.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstdlib>
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "os/graphics/ImageDestination.h"
@@ -62,62 +72,147 @@ const Fixtures& fixtures() {
   return f;
 }
 
+// RGBA rows, packed, from a peer.
+struct Pixels {
+  std::vector<std::uint8_t> bytes;
+  std::size_t width = 0, height = 0;
+};
+
+struct JPEGError {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+bool decodeJPEGDirect(const os::Data& file, Pixels& out) {
+  jpeg_decompress_struct c{};
+  JPEGError error{};
+  c.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = [](j_common_ptr p) {
+    std::longjmp(reinterpret_cast<JPEGError*>(p->err)->jump, 1);
+  };
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&c);
+    return false;
+  }
+  jpeg_create_decompress(&c);
+  jpeg_mem_src(&c, file.data(), file.size());
+  jpeg_read_header(&c, TRUE);
+  c.out_color_space = JCS_EXT_RGBA;
+  jpeg_start_decompress(&c);
+  out.width = c.output_width;
+  out.height = c.output_height;
+  out.bytes.resize(out.width * out.height * 4);
+  while (c.output_scanline < c.output_height) {
+    JSAMPROW row = out.bytes.data() + static_cast<std::size_t>(c.output_scanline) * out.width * 4;
+    jpeg_read_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_decompress(&c);
+  jpeg_destroy_decompress(&c);
+  return true;
+}
+
+bool decodePNGDirect(const os::Data& file, Pixels& out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return false;
+  image.format = PNG_FORMAT_RGBA;
+  out.width = image.width;
+  out.height = image.height;
+  out.bytes.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, out.bytes.data(), 0, nullptr) != 0;
+}
+
+// Empty when `bitmap` shows the peer's RGBA pixels (each component within
+// `tolerance`), else where it differs.
+std::string comparePictures(const Bitmap& bitmap, const Pixels& peer, int tolerance) {
+  if (bitmap.width() != peer.width || bitmap.height() != peer.height) return "sizes differ";
+  for (std::size_t y = 0; y < peer.height; ++y) {
+    for (std::size_t x = 0; x < peer.width; ++x) {
+      std::uint8_t rgba[4];
+      bitmap.pixelRGBA(x, y, rgba);
+      const std::uint8_t* p = &peer.bytes[(y * peer.width + x) * 4];
+      for (int c = 0; c < 4; ++c) {
+        if (std::abs(rgba[c] - p[c]) > tolerance) {
+          return "pictures differ at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+      }
+    }
+  }
+  return {};
+}
+
+// Empty when ImageSource and the peer give the same picture of `file`.
+std::string compareStill(const os::Data& file, bool (*peer)(const os::Data&, Pixels&)) {
+  auto src = ImageSource::createWithData(file);
+  auto bitmap = src ? src->createImageAtIndex(0) : nullptr;
+  if (!bitmap) return "ImageSource failed";
+  if (bitmap->width() != kWidth || bitmap->height() != kHeight) return "wrong size";
+  Pixels pixels;
+  if (!peer(file, pixels)) return "the peer failed";
+  return comparePictures(*bitmap, pixels, 0);
+}
+
+// Stops the benchmark with the verdict's text unless it is empty.
+bool passes(benchmark::State& state, const std::string& verdict) {
+  if (!verdict.empty()) state.SkipWithError(verdict.c_str());
+  return verdict.empty();
+}
+
+const std::string& jpegVerdict() {
+  static const std::string verdict = compareStill(fixtures().jpeg, decodeJPEGDirect);
+  return verdict;
+}
+
+const std::string& pngVerdict() {
+  static const std::string verdict = compareStill(fixtures().png, decodePNGDirect);
+  return verdict;
+}
+
+void perMegapixel(benchmark::State& state) {
+  state.counters["MPix/s"] = benchmark::Counter(static_cast<double>(kWidth * kHeight) / 1e6,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void decodeThroughImageSource(benchmark::State& state, const os::Data& file) {
   for (auto _ : state) {
     auto src = ImageSource::createWithData(file);
     auto bitmap = src->createImageAtIndex(0);
-    if (!bitmap) state.SkipWithError("decoding failed");
+    if (!bitmap) {
+      state.SkipWithError("decoding failed");
+      break;
+    }
     benchmark::DoNotOptimize(bitmap);
   }
-  state.counters["MPix/s"] = benchmark::Counter(static_cast<double>(kWidth * kHeight) / 1e6,
-                                                benchmark::Counter::kIsIterationInvariantRate);
+  perMegapixel(state);
+}
+
+void decodeDirect(benchmark::State& state, const os::Data& file,
+                  bool (*peer)(const os::Data&, Pixels&)) {
+  for (auto _ : state) {
+    Pixels pixels;
+    if (!peer(file, pixels)) {
+      state.SkipWithError("decoding failed");
+      break;
+    }
+    benchmark::DoNotOptimize(pixels.bytes.data());
+  }
+  perMegapixel(state);
 }
 
 void BM_JPEG_OSGraphics(benchmark::State& state) {
-  decodeThroughImageSource(state, fixtures().jpeg);
+  if (passes(state, jpegVerdict())) decodeThroughImageSource(state, fixtures().jpeg);
 }
 
 void BM_JPEG_LibjpegTurboDirect(benchmark::State& state) {
-  const os::Data& file = fixtures().jpeg;
-  for (auto _ : state) {
-    jpeg_decompress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&c);
-    jpeg_mem_src(&c, file.data(), file.size());
-    jpeg_read_header(&c, TRUE);
-    c.out_color_space = JCS_EXT_RGBA;
-    jpeg_start_decompress(&c);
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(c.output_width) * c.output_height *
-                                     4);
-    while (c.output_scanline < c.output_height) {
-      JSAMPROW row =
-          pixels.data() + static_cast<std::size_t>(c.output_scanline) * c.output_width * 4;
-      jpeg_read_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_decompress(&c);
-    jpeg_destroy_decompress(&c);
-    benchmark::DoNotOptimize(pixels.data());
-  }
-  state.counters["MPix/s"] = benchmark::Counter(static_cast<double>(kWidth * kHeight) / 1e6,
-                                                benchmark::Counter::kIsIterationInvariantRate);
+  if (passes(state, jpegVerdict())) decodeDirect(state, fixtures().jpeg, decodeJPEGDirect);
 }
 
-void BM_PNG_OSGraphics(benchmark::State& state) { decodeThroughImageSource(state, fixtures().png); }
+void BM_PNG_OSGraphics(benchmark::State& state) {
+  if (passes(state, pngVerdict())) decodeThroughImageSource(state, fixtures().png);
+}
 
 void BM_PNG_LibpngDirect(benchmark::State& state) {
-  const os::Data& file = fixtures().png;
-  for (auto _ : state) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    png_image_begin_read_from_memory(&image, file.data(), file.size());
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
-    benchmark::DoNotOptimize(pixels.data());
-  }
-  state.counters["MPix/s"] = benchmark::Counter(static_cast<double>(kWidth * kHeight) / 1e6,
-                                                benchmark::Counter::kIsIterationInvariantRate);
+  if (passes(state, pngVerdict())) decodeDirect(state, fixtures().png, decodePNGDirect);
 }
 
 // 256 × 192 frames of 32-colour noise over stripes, on a 256-colour map,
@@ -177,8 +272,101 @@ std::size_t composeAllFrames(const ImageSource& src) {
   return n;
 }
 
+// giflib: the whole file read, then every frame composed on an RGBA canvas
+// of the screen's size by its transparency and disposal, each frame's
+// picture a copy of the canvas (as ImageSource gives a picture a frame).
+// The number of frames, 0 on failure; `last` receives the last picture.
+std::size_t decodeGIFDirect(const os::Data& file, Pixels* last) {
+  struct Reader {
+    const os::Data* file;
+    std::size_t at = 0;
+  } reader{&file};
+  int error = 0;
+  GifFileType* gif = DGifOpen(
+      &reader,
+      [](GifFileType* g, GifByteType* to, int n) {
+        auto* r = static_cast<Reader*>(g->UserData);
+        const std::size_t count = std::min(static_cast<std::size_t>(n), r->file->size() - r->at);
+        std::memcpy(to, r->file->data() + r->at, count);
+        r->at += count;
+        return static_cast<int>(count);
+      },
+      &error);
+  if (!gif) return 0;
+  std::size_t frames = 0;
+  if (DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0) {
+    const std::size_t w = static_cast<std::size_t>(gif->SWidth);
+    const std::size_t h = static_cast<std::size_t>(gif->SHeight);
+    std::vector<std::uint8_t> canvas(w * h * 4, 0), saved;
+    for (int i = 0; i < gif->ImageCount; ++i) {
+      const SavedImage& frame = gif->SavedImages[i];
+      GraphicsControlBlock gcb{};
+      gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+      DGifSavedExtensionToGCB(gif, i, &gcb);
+      const ColorMapObject* map =
+          frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
+      if (!map) break;
+      if (gcb.DisposalMode == DISPOSE_PREVIOUS) saved = canvas;
+      const auto left = static_cast<std::size_t>(std::max(frame.ImageDesc.Left, 0));
+      const auto top = static_cast<std::size_t>(std::max(frame.ImageDesc.Top, 0));
+      const auto fw = static_cast<std::size_t>(std::max(frame.ImageDesc.Width, 0));
+      const auto fh = static_cast<std::size_t>(std::max(frame.ImageDesc.Height, 0));
+      const std::size_t right = std::min(w, left + fw), bottom = std::min(h, top + fh);
+      for (std::size_t y = top; y < bottom; ++y) {
+        const GifByteType* in = frame.RasterBits + (y - top) * fw;
+        std::uint8_t* out = &canvas[(y * w + left) * 4];
+        for (std::size_t x = left; x < right; ++x, ++in, out += 4) {
+          if (*in == gcb.TransparentColor) continue;
+          if (*in >= map->ColorCount) {
+            out[0] = out[1] = out[2] = 0;
+          } else {
+            const GifColorType& c = map->Colors[*in];
+            out[0] = c.Red;
+            out[1] = c.Green;
+            out[2] = c.Blue;
+          }
+          out[3] = 255;
+        }
+      }
+      std::vector<std::uint8_t> picture(canvas);
+      benchmark::DoNotOptimize(picture.data());
+      ++frames;
+      if (last && i + 1 == gif->ImageCount) *last = {std::move(picture), w, h};
+      if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
+        for (std::size_t y = top; y < bottom; ++y) {
+          std::memset(&canvas[(y * w + left) * 4], 0, (right - left) * 4);
+        }
+      } else if (gcb.DisposalMode == DISPOSE_PREVIOUS) {
+        canvas.swap(saved);
+      }
+    }
+    if (frames != static_cast<std::size_t>(gif->ImageCount)) frames = 0;
+  }
+  DGifCloseFile(gif, &error);
+  return frames;
+}
+
+// Empty when both sides give the same number of frames and the same last
+// picture.
+const std::string& gifVerdict() {
+  static const std::string verdict = [] {
+    const os::Data& file = animatedGIF();
+    auto src = ImageSource::createWithData(file);
+    if (!src || composeAllFrames(*src) == 0) return std::string("ImageSource failed");
+    Pixels peer;
+    const std::size_t frames = decodeGIFDirect(file, &peer);
+    if (frames == 0) return std::string("giflib failed");
+    if (frames != src->count()) return std::string("frame counts differ");
+    auto last = src->createImageAtIndex(frames - 1);
+    if (!last) return std::string("ImageSource failed");
+    return comparePictures(*last, peer, 0);
+  }();
+  return verdict;
+}
+
 void BM_GIF_Whole(benchmark::State& state) {
   const os::Data& file = animatedGIF();
+  if (!passes(state, gifVerdict())) return;
   for (auto _ : state) {
     auto src = ImageSource::createWithData(file);
     if (!src || composeAllFrames(*src) == 0) state.SkipWithError("decoding failed");
@@ -188,8 +376,21 @@ void BM_GIF_Whole(benchmark::State& state) {
   state.counters["file KB"] = static_cast<double>(file.size()) / 1000;
 }
 
+void BM_GIF_GiflibDirect(benchmark::State& state) {
+  const os::Data& file = animatedGIF();
+  if (!passes(state, gifVerdict())) return;
+  for (auto _ : state) {
+    if (decodeGIFDirect(file, nullptr) == 0) {
+      state.SkipWithError("decoding failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
+}
+
 void BM_GIF_Incremental1KiB(benchmark::State& state) {
   const os::Data& file = animatedGIF();
+  if (!passes(state, gifVerdict())) return;
   constexpr std::size_t kPiece = 1024;
   for (auto _ : state) {
     auto src = ImageSource::createIncremental();
@@ -214,6 +415,7 @@ BENCHMARK(BM_JPEG_LibjpegTurboDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PNG_OSGraphics)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PNG_LibpngDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GIF_Whole)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GIF_GiflibDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GIF_Incremental1KiB)->Unit(benchmark::kMillisecond);
 
 }  // namespace

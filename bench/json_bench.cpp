@@ -94,8 +94,29 @@ const std::string& document(int which) {
 
 const char* const kNames[3] = {"bridge_1KB", "store_100KB", "records_5MB"};
 
+// Members of the top-level object or elements of the top-level array, as
+// the peers read them: every parse and write below is checked against it
+// once per run.
+std::size_t topLevelCount(const std::string& json) {
+  rapidjson::Document d;
+  d.Parse(json.data(), json.size());
+  if (d.HasParseError()) return 0;
+  return d.IsObject() ? d.MemberCount() : d.IsArray() ? d.Size() : 0;
+}
+std::size_t expectedCount(int which) {
+  static const std::size_t counts[3] = {topLevelCount(document(0)), topLevelCount(document(1)),
+                                        topLevelCount(document(2))};
+  return counts[which];
+}
+
 void ZELTJSON_Parse(benchmark::State& state) {
-  const std::string& doc = document(static_cast<int>(state.range(0)));
+  const int which = static_cast<int>(state.range(0));
+  const std::string& doc = document(which);
+  if (objectFromJSONStringWithParseOptions(doc, ZJParseOptionLooseUnicode).count() !=
+          expectedCount(which) ||
+      expectedCount(which) == 0) {
+    state.SkipWithError("wrong parse result");
+  }
   for (auto _ : state) {
     os::Value v = objectFromJSONStringWithParseOptions(doc, ZJParseOptionLooseUnicode);
     benchmark::DoNotOptimize(v);
@@ -105,7 +126,11 @@ void ZELTJSON_Parse(benchmark::State& state) {
 }
 
 void RapidJSON_Parse(benchmark::State& state) {
-  const std::string& doc = document(static_cast<int>(state.range(0)));
+  const int which = static_cast<int>(state.range(0));
+  const std::string& doc = document(which);
+  if (topLevelCount(doc) != expectedCount(which) || expectedCount(which) == 0) {
+    state.SkipWithError("wrong parse result");
+  }
   for (auto _ : state) {
     rapidjson::Document d;
     d.Parse(doc.data(), doc.size());
@@ -116,7 +141,11 @@ void RapidJSON_Parse(benchmark::State& state) {
 }
 
 void Nlohmann_Parse(benchmark::State& state) {
-  const std::string& doc = document(static_cast<int>(state.range(0)));
+  const int which = static_cast<int>(state.range(0));
+  const std::string& doc = document(which);
+  if (nlohmann::json::parse(doc).size() != expectedCount(which) || expectedCount(which) == 0) {
+    state.SkipWithError("wrong parse result");
+  }
   for (auto _ : state) {
     nlohmann::json j = nlohmann::json::parse(doc);
     benchmark::DoNotOptimize(j);
@@ -126,9 +155,16 @@ void Nlohmann_Parse(benchmark::State& state) {
 }
 
 void ZELTJSON_Serialize(benchmark::State& state) {
-  const std::string& doc = document(static_cast<int>(state.range(0)));
+  const int which = static_cast<int>(state.range(0));
+  const std::string& doc = document(which);
   os::Value v = objectFromJSONString(doc);
   if (v.isNil()) state.SkipWithError("parse failed");
+  // The text written reads back as the same document.
+  os::Value written = JSONString(v);
+  if (!written.isString() || objectFromJSONString(written.str()) != v ||
+      topLevelCount(written.str()) != expectedCount(which)) {
+    state.SkipWithError("wrong serialize result");
+  }
   for (auto _ : state) {
     os::Value s = JSONString(v);
     benchmark::DoNotOptimize(s);
@@ -138,9 +174,18 @@ void ZELTJSON_Serialize(benchmark::State& state) {
 }
 
 void RapidJSON_Writer(benchmark::State& state) {
-  const std::string& doc = document(static_cast<int>(state.range(0)));
+  const int which = static_cast<int>(state.range(0));
+  const std::string& doc = document(which);
   rapidjson::Document d;
   d.Parse(doc.data(), doc.size());
+  {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    if (d.HasParseError() || !d.Accept(writer) ||
+        topLevelCount(std::string(buffer.GetString(), buffer.GetSize())) != expectedCount(which)) {
+      state.SkipWithError("wrong writer result");
+    }
+  }
   for (auto _ : state) {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
@@ -152,8 +197,12 @@ void RapidJSON_Writer(benchmark::State& state) {
 }
 
 void Nlohmann_Dump(benchmark::State& state) {
-  const std::string& doc = document(static_cast<int>(state.range(0)));
+  const int which = static_cast<int>(state.range(0));
+  const std::string& doc = document(which);
   nlohmann::json j = nlohmann::json::parse(doc);
+  if (nlohmann::json::parse(j.dump()) != j || j.size() != expectedCount(which)) {
+    state.SkipWithError("wrong dump result");
+  }
   for (auto _ : state) {
     std::string s = j.dump();
     benchmark::DoNotOptimize(s);

@@ -4,7 +4,9 @@
 // NSObject_MVKeyValue, side by side with a hand-written field-by-field
 // mapping of the same os::Value dictionaries into the same classes (the
 // floor). The first conversion of a class (metadata building) is measured
-// apart. Target: the mapping within 3x of the hand-written time.
+// apart. Target: the mapping within 3x of the hand-written time, for a list
+// and for one model. Before timing, every side's result is checked field by
+// field against the replies it was made from.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -114,48 +116,91 @@ const os::foundation::NumberFormatter& posixFormatter() {
   return *f;
 }
 
+std::shared_ptr<BenchReply> replyByHand(const Value& d) {
+  if (!d.isDict()) return nullptr;
+  auto r = std::make_shared<BenchReply>();
+  if (Value v = d["id"]; v.isNumber()) r->gid = v.integerValue();
+  if (Value v = d["title"]; v.isString()) r->title = v.str();
+  if (Value v = d["desc"]; v.isString()) r->desc = v.str();
+  if (Value v = d["count"]; v.isNumber()) r->count = v.intValue();
+  if (Value v = posixFormatter().numberFromString(d["stock"].str()); v.isNumber()) {
+    r->stock = v.intValue();
+  }
+  if (Value v = posixFormatter().numberFromString(d["price"].str()); v.isNumber()) {
+    r->price = v.doubleValue();
+  }
+  if (Value v = d["rate"]; v.isNumber()) r->rate = v.doubleValue();
+  if (Value v = d["isHot"]; v.isNumber()) r->isHot = v.boolValue();
+  if (Value v = d["icon"]; v.isString()) {
+    if (auto url = os::URL::parse(v.str())) r->icon = Value(url);
+  }
+  if (Value v = d["tag"]; v.isString()) r->tag = v.str();
+  r->owner = ownerByHand(d["owner"]);
+  os::MutableArray items;
+  for (const Value& item : d["items"].items()) {
+    if (auto o = ownerByHand(item)) items.add(Value(o));
+  }
+  r->items = items.value();
+  return r;
+}
+
 Value byHand(const Value& list) {
   os::MutableArray out;
   for (const Value& d : list.items()) {
-    if (!d.isDict()) continue;
-    auto r = std::make_shared<BenchReply>();
-    if (Value v = d["id"]; v.isNumber()) r->gid = v.integerValue();
-    if (Value v = d["title"]; v.isString()) r->title = v.str();
-    if (Value v = d["desc"]; v.isString()) r->desc = v.str();
-    if (Value v = d["count"]; v.isNumber()) r->count = v.intValue();
-    if (Value v = posixFormatter().numberFromString(d["stock"].str()); v.isNumber()) {
-      r->stock = v.intValue();
-    }
-    if (Value v = posixFormatter().numberFromString(d["price"].str()); v.isNumber()) {
-      r->price = v.doubleValue();
-    }
-    if (Value v = d["rate"]; v.isNumber()) r->rate = v.doubleValue();
-    if (Value v = d["isHot"]; v.isNumber()) r->isHot = v.boolValue();
-    if (Value v = d["icon"]; v.isString()) {
-      if (auto url = os::URL::parse(v.str())) r->icon = Value(url);
-    }
-    if (Value v = d["tag"]; v.isString()) r->tag = v.str();
-    r->owner = ownerByHand(d["owner"]);
-    os::MutableArray items;
-    for (const Value& item : d["items"].items()) {
-      if (auto o = ownerByHand(item)) items.add(Value(o));
-    }
-    r->items = items.value();
-    out.add(Value(r));
+    if (auto r = replyByHand(d)) out.add(Value(r));
   }
   return out.value();
 }
 
+// --- the check before timing ----------------------------------------------------------
+
+bool sameOwner(const Value& model, int i) {
+  auto o = std::dynamic_pointer_cast<BenchOwner>(model.object());
+  return o && o->name == "owner " + std::to_string(i) && o->level == i;
+}
+
+// True when `model` holds reply i of replies(): every field as given.
+bool isReply(const Value& model, int i) {
+  auto r = std::dynamic_pointer_cast<BenchReply>(model.object());
+  if (!r || r->gid != i || r->title != "礼包 " + std::to_string(i) ||
+      r->desc != "a gift pack for the first recharge" || r->count != i % 50 || r->stock != i % 7 ||
+      r->price != 12.5 || r->rate != 0.25 || r->isHot != (i % 2 == 0) || r->tag != "hot" ||
+      !r->icon.isURL() ||
+      r->icon.url()->absoluteString() !=
+          "http://img.example.com/icons/" + std::to_string(i) + ".png" ||
+      !r->owner || !sameOwner(Value(r->owner), i) || r->items.count() != 3) {
+    return false;
+  }
+  for (int k = 0; k < 3; ++k) {
+    if (!sameOwner(r->items[k], k + 1)) return false;
+  }
+  return true;
+}
+
+bool isReplyList(const Value& list, int n) {
+  if (!list.isArray() || list.count() != static_cast<std::size_t>(n)) return false;
+  for (int i = 0; i < n; ++i) {
+    if (!isReply(list[i], i)) return false;
+  }
+  return true;
+}
+
 void BM_HandWritten(benchmark::State& state) {
-  Value list = replies(static_cast<int>(state.range(0)));
+  const int n = static_cast<int>(state.range(0));
+  Value list = replies(n);
+  if (!isReplyList(byHand(list), n)) return state.SkipWithError("wrong models");
   for (auto _ : state) benchmark::DoNotOptimize(byHand(list));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_ModelMapping(benchmark::State& state) {
-  Value list = replies(static_cast<int>(state.range(0)));
+  const int n = static_cast<int>(state.range(0));
+  Value list = replies(n);
   const os::runtime::Class& cls = *os::runtime::Class::named("BenchReply");
-  NSObject_MVKeyValue::mk_objectArrayWithKeyValuesArray(cls, list);  // metadata built
+  // Builds the metadata, and checks the result.
+  if (!isReplyList(NSObject_MVKeyValue::mk_objectArrayWithKeyValuesArray(cls, list), n)) {
+    return state.SkipWithError("wrong models");
+  }
   for (auto _ : state) {
     benchmark::DoNotOptimize(NSObject_MVKeyValue::mk_objectArrayWithKeyValuesArray(cls, list));
   }
@@ -163,11 +208,17 @@ void BM_ModelMapping(benchmark::State& state) {
 }
 
 // One conversion right after every property list was emptied: the cost of
-// building a class's metadata (both classes here) plus one model.
+// building a class's metadata (both classes here) plus one model. It has no
+// peer: hand-written mapping code has no metadata to build, and no library
+// of this kind exists for these classes outside the project.
 void BM_FirstConversion(benchmark::State& state) {
   Value one = replies(1)[0];
   const os::runtime::Class& cls = *os::runtime::Class::named("BenchReply");
   const os::runtime::Class& unrelated = *os::runtime::Class::named("BenchUnrelated");
+  NSObject_Property::mk_setupObjectClassInArray(unrelated, [] { return Value(); });
+  if (!isReply(NSObject_MVKeyValue::mk_objectWithKeyValues(cls, one), 0)) {
+    return state.SkipWithError("wrong model");
+  }
   for (auto _ : state) {
     NSObject_Property::mk_setupObjectClassInArray(unrelated, [] { return Value(); });
     benchmark::DoNotOptimize(NSObject_MVKeyValue::mk_objectWithKeyValues(cls, one));
@@ -177,9 +228,19 @@ void BM_FirstConversion(benchmark::State& state) {
 void BM_SteadyConversion(benchmark::State& state) {
   Value one = replies(1)[0];
   const os::runtime::Class& cls = *os::runtime::Class::named("BenchReply");
+  if (!isReply(NSObject_MVKeyValue::mk_objectWithKeyValues(cls, one), 0)) {
+    return state.SkipWithError("wrong model");
+  }
   for (auto _ : state) {
     benchmark::DoNotOptimize(NSObject_MVKeyValue::mk_objectWithKeyValues(cls, one));
   }
+}
+
+// The floor of one conversion: the same dictionary mapped by hand.
+void BM_HandWrittenOne(benchmark::State& state) {
+  Value one = replies(1)[0];
+  if (!isReply(Value(replyByHand(one)), 0)) return state.SkipWithError("wrong model");
+  for (auto _ : state) benchmark::DoNotOptimize(replyByHand(one));
 }
 
 }  // namespace
@@ -188,3 +249,4 @@ BENCHMARK(BM_HandWritten)->Arg(100)->Arg(10000);
 BENCHMARK(BM_ModelMapping)->Arg(100)->Arg(10000);
 BENCHMARK(BM_FirstConversion);
 BENCHMARK(BM_SteadyConversion);
+BENCHMARK(BM_HandWrittenOne);

@@ -1,5 +1,6 @@
 // The cost of the dynamic Value: building a dictionary and looking keys up,
 // side by side with a plain std::unordered_map of std::variant values.
+// Before timing, each side's dictionary is checked to hold every entry.
 //
 // The 1024-entry builds allocate blocks above glibc's trim threshold, so on
 // machines where page faults are dear they also measure the allocator giving
@@ -55,9 +56,49 @@ Plain plainFor(int i) {
   }
 }
 
+// True when `d` holds exactly entries 0..n-1 under their keys.
+bool holdsAll(const os::Value& d, const std::vector<std::string>& keys) {
+  if (!d.isDict() || d.count() != keys.size()) return false;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (!d[keys[i]].isEqual(valueFor(static_cast<int>(i)))) return false;
+  }
+  return true;
+}
+
+bool holdsAll(const PlainMap& m, const std::vector<std::string>& keys) {
+  if (m.size() != keys.size()) return false;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    auto it = m.find(keys[i]);
+    if (it == m.end() || it->second != plainFor(static_cast<int>(i))) return false;
+  }
+  return true;
+}
+
+os::Value valueDict(const std::vector<std::string>& keys) {
+  std::vector<std::pair<std::string, os::Value>> entries;
+  entries.reserve(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    entries.emplace_back(keys[i], valueFor(static_cast<int>(i)));
+  return os::Value::dict(std::move(entries));
+}
+
+PlainMap plainMap(const std::vector<std::string>& keys) {
+  PlainMap m;
+  m.reserve(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) m.emplace(keys[i], plainFor(static_cast<int>(i)));
+  return m;
+}
+
+os::Value mutableDict(const std::vector<std::string>& keys) {
+  os::MutableDict d;
+  for (std::size_t i = 0; i < keys.size(); ++i) d.set(keys[i], valueFor(static_cast<int>(i)));
+  return d.value();
+}
+
 void BM_ValueDictBuild(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const auto keys = makeKeys(n);
+  if (!holdsAll(valueDict(keys), keys)) return state.SkipWithError("wrong dictionary");
   for (auto _ : state) {
     std::vector<std::pair<std::string, os::Value>> entries;
     entries.reserve(keys.size());
@@ -72,6 +113,7 @@ void BM_ValueDictBuild(benchmark::State& state) {
 void BM_MutableDictBuild(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const auto keys = makeKeys(n);
+  if (!holdsAll(mutableDict(keys), keys)) return state.SkipWithError("wrong dictionary");
   for (auto _ : state) {
     os::MutableDict d;
     for (int i = 0; i < n; ++i) d.set(keys[static_cast<std::size_t>(i)], valueFor(i));
@@ -83,6 +125,7 @@ void BM_MutableDictBuild(benchmark::State& state) {
 void BM_PlainMapBuild(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const auto keys = makeKeys(n);
+  if (!holdsAll(plainMap(keys), keys)) return state.SkipWithError("wrong map");
   for (auto _ : state) {
     PlainMap m;
     m.reserve(keys.size());
@@ -95,9 +138,8 @@ void BM_PlainMapBuild(benchmark::State& state) {
 void BM_ValueDictLookup(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const auto keys = makeKeys(n);
-  std::vector<std::pair<std::string, os::Value>> entries;
-  for (int i = 0; i < n; ++i) entries.emplace_back(keys[static_cast<std::size_t>(i)], valueFor(i));
-  const os::Value d = os::Value::dict(std::move(entries));
+  const os::Value d = valueDict(keys);
+  if (!holdsAll(d, keys)) return state.SkipWithError("wrong dictionary");
   std::size_t i = 0;
   for (auto _ : state) {
     const os::Value v = d[keys[i]];
@@ -110,8 +152,8 @@ void BM_ValueDictLookup(benchmark::State& state) {
 void BM_PlainMapLookup(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const auto keys = makeKeys(n);
-  PlainMap m;
-  for (int i = 0; i < n; ++i) m.emplace(keys[static_cast<std::size_t>(i)], plainFor(i));
+  const PlainMap m = plainMap(keys);
+  if (!holdsAll(m, keys)) return state.SkipWithError("wrong map");
   std::size_t i = 0;
   for (auto _ : state) {
     auto it = m.find(keys[i]);
@@ -125,9 +167,8 @@ void BM_PlainMapLookup(benchmark::State& state) {
 void BM_ValueDictReadInt(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const auto keys = makeKeys(n);
-  std::vector<std::pair<std::string, os::Value>> entries;
-  for (int i = 0; i < n; ++i) entries.emplace_back(keys[static_cast<std::size_t>(i)], valueFor(i));
-  const os::Value d = os::Value::dict(std::move(entries));
+  const os::Value d = valueDict(keys);
+  if (!holdsAll(d, keys)) return state.SkipWithError("wrong dictionary");
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(d[keys[i]].integerValue());
@@ -139,8 +180,8 @@ void BM_ValueDictReadInt(benchmark::State& state) {
 void BM_PlainMapReadInt(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const auto keys = makeKeys(n);
-  PlainMap m;
-  for (int i = 0; i < n; ++i) m.emplace(keys[static_cast<std::size_t>(i)], plainFor(i));
+  const PlainMap m = plainMap(keys);
+  if (!holdsAll(m, keys)) return state.SkipWithError("wrong map");
   std::size_t i = 0;
   for (auto _ : state) {
     std::int64_t out = 0;

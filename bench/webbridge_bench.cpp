@@ -15,7 +15,9 @@
 // made only after os/web's engine has started (one os/web view exists): it
 // then runs on the display and the GTK set-up the engine made for the
 // process. A side answers only while it is measured, so the idle side's
-// page waits instead of loading the other's measurement.
+// page waits instead of loading the other's measurement. Every message is
+// checked on both sides: the page echoes the number it was sent, so message
+// n (from 0) must read "n"; a wrong one ends the side's run with an error.
 #include <benchmark/benchmark.h>
 #include <webkit2/webkit2.h>
 
@@ -57,6 +59,13 @@ struct Exchange {
   long received = 0;
   bool answering = false;
   bool waiting = false;  // a message arrived while not answering
+  bool wrong = false;    // a message was not the echo of the last answer
+
+  // Counts a message with the body `text`.
+  void receive(const std::string& text) {
+    if (text != std::to_string(received)) wrong = true;
+    ++received;
+  }
 };
 
 // --- os/web -------------------------------------------------------------------------
@@ -75,8 +84,8 @@ class OsWebSide : public os::web::ScriptMessageHandler,
   }
   void userContentController_didReceiveScriptMessage(
       const std::shared_ptr<os::web::UserContentController>&,
-      const os::web::ScriptMessagePtr&) override {
-    ++exchange_.received;
+      const os::web::ScriptMessagePtr& message) override {
+    exchange_.receive(message && message->body().isString() ? message->body().str() : "");
     if (exchange_.answering) {
       answer();
     } else {
@@ -102,6 +111,7 @@ class OsWebSide : public os::web::ScriptMessageHandler,
     exchange_.answering = false;
     return ok;
   }
+  bool wrong() const { return exchange_.wrong; }
 
  private:
   void answer() { view_->evaluateJavaScript(answerScript(exchange_.received)); }
@@ -150,14 +160,16 @@ class WebKitSide {
     exchange_.answering = false;
     return ok;
   }
+  bool wrong() const { return exchange_.wrong; }
 
  private:
   static void messageReceived(WebKitUserContentManager*, WebKitJavascriptResult* result,
                               gpointer data) {
     auto* self = static_cast<WebKitSide*>(data);
     // Read the body as the bridge reads it, as text.
-    g_free(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
-    ++self->exchange_.received;
+    char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+    self->exchange_.receive(text ? text : "");
+    g_free(text);
     if (self->exchange_.answering) {
       self->answer();
     } else {
@@ -240,7 +252,11 @@ void BM_BridgeRoundTrip_OsWeb(benchmark::State& state) {
     state.SkipWithError("the engine did not start");
     return;
   }
-  if (!s.osWeb->roundTrips(state)) state.SkipWithError("a round trip hung");
+  if (!s.osWeb->roundTrips(state)) {
+    state.SkipWithError("a round trip hung");
+  } else if (s.osWeb->wrong()) {
+    state.SkipWithError("a message was not the echo of its answer");
+  }
 }
 
 void BM_BridgeRoundTrip_WebKitGTK(benchmark::State& state) {
@@ -249,7 +265,11 @@ void BM_BridgeRoundTrip_WebKitGTK(benchmark::State& state) {
     state.SkipWithError("the engine did not start");
     return;
   }
-  if (!s.webKit.roundTrips(state)) state.SkipWithError("a round trip hung");
+  if (!s.webKit.roundTrips(state)) {
+    state.SkipWithError("a round trip hung");
+  } else if (s.webKit.wrong()) {
+    state.SkipWithError("a message was not the echo of its answer");
+  }
 }
 
 BENCHMARK(BM_BridgeRoundTrip_OsWeb)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);

@@ -6,7 +6,11 @@
 //    multi handle fetching the same URLs (at most 6 connections to the host,
 //    as the URL connections of os/net) whose finished bodies are decoded by
 //    libjpeg-turbo or libpng into the display layout (premultiplied BGRA,
-//    32 bits) on a thread pool as wide as the decode pool. Then the same
+//    32 bits) on a thread pool as wide as the decode pool. The peer is set
+//    up as a careful libcurl user would: no signals (CURLOPT_NOSIGNAL), as
+//    many transfers in the multi handle as there are connections (the next
+//    one added as one finishes, rather than all 1,000 queued inside it),
+//    each body reserved from the length the server announces. Then the same
 //    1,000 again from the memory layer.
 // 2. The general blur (saturation 1, no tint, no mask) of a 2x picture at
 //    2, 20 and 60 points next to a plain separable running-sum box blur of
@@ -32,6 +36,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <random>
 #include <string>
@@ -81,6 +86,7 @@ os::Data writePNG(std::size_t w, std::size_t h, std::uint32_t seed) {
 struct Library {
   ImageServer server;
   std::vector<std::string> urls;
+  std::vector<std::size_t> sides;  // each picture's width and height, pixels
   std::size_t smallest = SIZE_MAX, largest = 0, total = 0;
 
   Library() {
@@ -90,14 +96,15 @@ struct Library {
       const std::size_t step = (i / 2) % 10;
       const auto seed = static_cast<std::uint32_t>(i);
       // JPEG: 230 to 482 pixels square; PNG: 130 to 283.
-      os::Data file = jpeg ? writeJPEG(230 + step * 28, 230 + step * 28, seed)
-                           : writePNG(130 + step * 17, 130 + step * 17, seed);
+      const std::size_t side = jpeg ? 230 + step * 28 : 130 + step * 17;
+      os::Data file = jpeg ? writeJPEG(side, side, seed) : writePNG(side, side, seed);
       smallest = std::min(smallest, file.size());
       largest = std::max(largest, file.size());
       total += file.size();
       const std::string path = "/img/" + std::to_string(i) + (jpeg ? ".jpg" : ".png");
       server.serve(path, std::move(file), jpeg ? "image/jpeg" : "image/png");
       urls.push_back(server.url(path));
+      sides.push_back(side);
     }
   }
 };
@@ -152,14 +159,18 @@ void loadAll(MVWebImageManager& manager, benchmark::State& state, MVWebImageOrig
   const Library& lib = library();
   Countdown countdown;
   countdown.left = lib.urls.size();
-  for (const auto& url : lib.urls) {
-    manager.requestImageWithURL(os::URL::parse(url), 0, nullptr, nullptr,
-                                [&countdown, expected](const gfx::ImagePtr& image,
-                                                       const os::URLPtr&, MVWebImageOrigin origin,
-                                                       MVWebImagePhase phase, const os::ErrorPtr&) {
-                                  if (phase == MVWebImagePhaseProgress) return;
-                                  countdown.done(image && origin == expected);
-                                });
+  for (std::size_t i = 0; i < lib.urls.size(); ++i) {
+    const std::size_t side = lib.sides[i];
+    manager.requestImageWithURL(
+        os::URL::parse(lib.urls[i]), 0, nullptr, nullptr,
+        [&countdown, expected, side](const gfx::ImagePtr& image, const os::URLPtr&,
+                                     MVWebImageOrigin origin, MVWebImagePhase phase,
+                                     const os::ErrorPtr&) {
+          if (phase == MVWebImagePhaseProgress) return;
+          const auto bitmap = image ? image->CGImage() : nullptr;
+          countdown.done(origin == expected && bitmap && bitmap->width() == side &&
+                         bitmap->height() == side);
+        });
   }
   countdown.wait();
   if (countdown.failures) state.SkipWithError("some images did not load as expected");
@@ -194,6 +205,9 @@ void BM_WebImage_ManagerAndCache(benchmark::State& state) {
   describeLibrary(state);
 }
 
+// No peer: the work here is the manager's own (a memory-cache hit handed to
+// the completion through its queues); a libcurl program has no memory layer,
+// and a bare hash-map lookup in its place would leave that work out.
 void BM_WebImage_FromMemory(benchmark::State& state) {
   if (library().urls.empty()) return state.SkipWithError("no image server");
   const std::string folder = freshFolder();
@@ -304,61 +318,95 @@ bool decodePNG(const std::string& file, Decoded& out) {
   return true;
 }
 
+constexpr std::size_t kConnections = 6;  // per host, as os/net's URL connections
+
+// One transfer: its handle and its body.
+struct Transfer {
+  CURL* easy = nullptr;
+  std::size_t index = 0;
+  std::string body;
+};
+
+std::size_t appendBody(char* p, std::size_t size, std::size_t n, void* data) {
+  auto* transfer = static_cast<Transfer*>(data);
+  if (transfer->body.empty()) {
+    // Reserved once, from the announced length (bounded, as a careful client
+    // would not trust it blindly).
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
+            CURLE_OK &&
+        length > 0 && length <= (64 << 20)) {
+      transfer->body.reserve(static_cast<std::size_t>(length));
+    }
+  }
+  transfer->body.append(p, size * n);
+  return size * n;
+}
+
 void BM_WebImage_CurlMultiAndDirectDecode(benchmark::State& state) {
   const Library& lib = library();
   if (lib.urls.empty()) return state.SkipWithError("no image server");
   curl_global_init(CURL_GLOBAL_DEFAULT);
+  const std::size_t count = lib.urls.size();
   for (auto _ : state) {
     ThreadPool pool(decodePoolWidth());
     Countdown countdown;
-    countdown.left = lib.urls.size();
+    countdown.left = count;
     CURLM* multi = curl_multi_init();
-    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
-    std::vector<std::string> bodies(lib.urls.size());
-    std::vector<CURL*> easies;
-    for (std::size_t i = 0; i < lib.urls.size(); ++i) {
-      CURL* easy = curl_easy_init();
-      curl_easy_setopt(easy, CURLOPT_URL, lib.urls[i].c_str());
-      curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bodies[i]);
-      curl_easy_setopt(
-          easy, CURLOPT_WRITEFUNCTION, +[](char* p, size_t size, size_t n, void* body) {
-            static_cast<std::string*>(body)->append(p, size * n);
-            return size * n;
-          });
-      curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<void*>(i));
-      curl_multi_add_handle(multi, easy);
-      easies.push_back(easy);
-    }
-    int running = 1;
-    while (running) {
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(kConnections));
+    std::vector<Transfer> transfers(count);
+    std::size_t next = 0, finished = 0;
+    auto addNext = [&] {
+      Transfer& t = transfers[next];
+      t.index = next++;
+      t.easy = curl_easy_init();
+      curl_easy_setopt(t.easy, CURLOPT_URL, lib.urls[t.index].c_str());
+      curl_easy_setopt(t.easy, CURLOPT_NOSIGNAL, 1L);
+      curl_easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, &appendBody);
+      curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, &t);
+      curl_easy_setopt(t.easy, CURLOPT_PRIVATE, &t);
+      curl_multi_add_handle(multi, t.easy);
+    };
+    while (next < std::min(kConnections, count)) addNext();
+    while (finished < count) {
+      int running = 0;
       curl_multi_perform(multi, &running);
+      bool added = false;
       int queued = 0;
       while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
         if (msg->msg != CURLMSG_DONE) continue;
         void* priv = nullptr;
         curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
-        const auto index = reinterpret_cast<std::size_t>(priv);
-        if (msg->data.result != CURLE_OK) {
+        auto* transfer = static_cast<Transfer*>(priv);
+        long status = 0;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &status);
+        const bool ok = msg->data.result == CURLE_OK && status == 200;
+        curl_multi_remove_handle(multi, transfer->easy);  // msg is invalid from here
+        ++finished;
+        if (next < count) {
+          addNext();
+          added = true;
+        }
+        if (!ok) {
           countdown.done(false);
           continue;
         }
-        const std::string* body = &bodies[index];
-        const bool jpeg = lib.urls[index].ends_with(".jpg");
-        pool.post([body, jpeg, &countdown] {
+        const std::string* body = &transfer->body;
+        const bool jpeg = lib.urls[transfer->index].ends_with(".jpg");
+        const std::size_t side = lib.sides[transfer->index];
+        pool.post([body, jpeg, side, &countdown] {
           Decoded decoded;
-          countdown.done(jpeg ? decodeJPEG(*body, decoded) : decodePNG(*body, decoded));
+          const bool ok = jpeg ? decodeJPEG(*body, decoded) : decodePNG(*body, decoded);
+          countdown.done(ok && decoded.width == side && decoded.height == side);
           benchmark::DoNotOptimize(decoded.pixels.data());
         });
       }
-      if (running) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+      if (finished < count && !added) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
     }
     countdown.wait();
     state.PauseTiming();
     if (countdown.failures) state.SkipWithError("some images did not load");
-    for (CURL* easy : easies) {
-      curl_multi_remove_handle(multi, easy);
-      curl_easy_cleanup(easy);
-    }
+    for (Transfer& t : transfers) curl_easy_cleanup(t.easy);
     curl_multi_cleanup(multi);
     state.ResumeTiming();
   }
@@ -402,21 +450,10 @@ void boxFor(double radiusPoints, double scale, std::size_t& box, int& passes) {
   passes = scaled < 0.5 ? 1 : scaled < 1.5 ? 2 : 3;
 }
 
-void BM_Blur_General(benchmark::State& state) {
-  const double radius = static_cast<double>(state.range(0));
-  auto image = blurSource();
-  for (auto _ : state) {
-    auto blurred =
-        MV_imageByBlurRadius(image, radius, std::nullopt, gfx::BlendMode::Normal, 1.0, nullptr);
-    if (!blurred) state.SkipWithError("blur failed");
-    benchmark::DoNotOptimize(blurred);
-  }
-  std::size_t box;
-  int passes;
-  boxFor(radius, 2.0, box, passes);
-  state.counters["box"] = static_cast<double>(box);
-  state.counters["passes"] = passes;
-  perMegapixel(state);
+gfx::BitmapPtr blurGeneral(double radius) {
+  auto blurred = MV_imageByBlurRadius(blurSource(), radius, std::nullopt, gfx::BlendMode::Normal,
+                                      1.0, nullptr);
+  return blurred ? blurred->CGImage() : nullptr;
 }
 
 // One direction of a running-sum box of `box` (odd) over 4-byte pixels,
@@ -444,28 +481,88 @@ void runningSum(const std::uint8_t* src, std::uint8_t* dst, std::size_t count, s
   }
 }
 
-void BM_Blur_RunningSumBox(benchmark::State& state) {
-  const double radius = static_cast<double>(state.range(0));
+// The peer's blur; `a` and `b` are work buffers of the picture's size.
+gfx::BitmapPtr blurRunningSums(double radius, std::vector<std::uint8_t>& a,
+                               std::vector<std::uint8_t>& b) {
   std::size_t box;
   int passes;
   boxFor(radius, 2.0, box, passes);
   auto source = blurSource()->CGImage();
   const std::size_t w = kBlurWidth, h = kBlurHeight, rowBytes = w * 4;
-  std::vector<std::uint8_t> a(rowBytes * h), b(rowBytes * h);
-  for (auto _ : state) {
-    for (std::size_t y = 0; y < h; ++y) std::memcpy(&a[y * rowBytes], source->row(y), rowBytes);
-    for (int pass = 0; pass < passes; ++pass) {
-      runningSum(a.data(), b.data(), w, h, 4, rowBytes, box);  // along rows
-      runningSum(b.data(), a.data(), h, w, rowBytes, 4, box);  // along columns
-    }
-    auto result = gfx::Bitmap::create(w, h, gfx::PixelFormat::premultipliedBGRA());
-    for (std::size_t y = 0; y < h; ++y)
-      std::memcpy(result->mutableRow(y), &a[y * rowBytes], rowBytes);
-    benchmark::DoNotOptimize(result);
+  for (std::size_t y = 0; y < h; ++y) std::memcpy(&a[y * rowBytes], source->row(y), rowBytes);
+  for (int pass = 0; pass < passes; ++pass) {
+    runningSum(a.data(), b.data(), w, h, 4, rowBytes, box);  // along rows
+    runningSum(b.data(), a.data(), h, w, rowBytes, 4, box);  // along columns
   }
+  auto result = gfx::Bitmap::create(w, h, gfx::PixelFormat::premultipliedBGRA());
+  for (std::size_t y = 0; y < h; ++y)
+    std::memcpy(result->mutableRow(y), &a[y * rowBytes], rowBytes);
+  return result;
+}
+
+// Empty when both blurs give a picture of the source's size in the same
+// layout whose pixels agree within kBlurTolerance (the two round the box
+// sums differently), else what differs.
+constexpr int kBlurTolerance = 2;
+
+std::string compareBlurs(double radius) {
+  auto general = blurGeneral(radius);
+  std::vector<std::uint8_t> a(kBlurWidth * kBlurHeight * 4), b(a.size());
+  auto peer = blurRunningSums(radius, a, b);
+  if (!general) return "blur failed";
+  if (general->width() != kBlurWidth || general->height() != kBlurHeight ||
+      !(general->format() == peer->format())) {
+    return "the blur changed the picture's size or layout";
+  }
+  for (std::size_t y = 0; y < kBlurHeight; ++y) {
+    const std::uint8_t* g = general->row(y);
+    const std::uint8_t* p = peer->row(y);
+    for (std::size_t i = 0; i < kBlurWidth * 4; ++i) {
+      if (std::abs(g[i] - p[i]) > kBlurTolerance) {
+        return "the blurs differ at (" + std::to_string(i / 4) + ", " + std::to_string(y) + ")";
+      }
+    }
+  }
+  return {};
+}
+
+bool blursAgree(benchmark::State& state, double radius) {
+  static std::map<double, std::string> verdicts;
+  auto [it, added] = verdicts.try_emplace(radius);
+  if (added) it->second = compareBlurs(radius);
+  if (!it->second.empty()) state.SkipWithError(it->second.c_str());
+  return it->second.empty();
+}
+
+void describeBlur(benchmark::State& state, double radius) {
+  std::size_t box;
+  int passes;
+  boxFor(radius, 2.0, box, passes);
   state.counters["box"] = static_cast<double>(box);
   state.counters["passes"] = passes;
   perMegapixel(state);
+}
+
+void BM_Blur_General(benchmark::State& state) {
+  const double radius = static_cast<double>(state.range(0));
+  if (!blursAgree(state, radius)) return;
+  for (auto _ : state) {
+    auto blurred = blurGeneral(radius);
+    if (!blurred) {
+      state.SkipWithError("blur failed");
+      break;
+    }
+    benchmark::DoNotOptimize(blurred);
+  }
+  describeBlur(state, radius);
+}
+
+void BM_Blur_RunningSumBox(benchmark::State& state) {
+  const double radius = static_cast<double>(state.range(0));
+  if (!blursAgree(state, radius)) return;
+  std::vector<std::uint8_t> a(kBlurWidth * kBlurHeight * 4), b(a.size());
+  for (auto _ : state) benchmark::DoNotOptimize(blurRunningSums(radius, a, b));
+  describeBlur(state, radius);
 }
 
 }  // namespace

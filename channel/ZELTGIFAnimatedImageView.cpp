@@ -13,7 +13,7 @@ namespace {
 
 namespace gfx = os::graphics;
 
-void log(int level, const std::function<std::string()>& text) {
+void logFromView(int level, const std::function<std::string()>& text) {
   ZELTGIFAnimatedImage::logStringFromBlock(text, level);
 }
 
@@ -217,8 +217,9 @@ bool ZELTGIFAnimatedImageView::finishPass() {
 
 void ZELTGIFAnimatedImageView::displayDidRefresh(os::dispatch::DisplayLink& link) {
   if (!shouldAnimate_) {
-    log(2,
-        [&] { return os::format("Trying to animate image when we shouldn't: %@", description()); });
+    logFromView(2, [&] {
+      return os::format("Trying to animate image when we shouldn't: %@", description());
+    });
     return;
   }
   const auto image = animatedImage_;
@@ -235,13 +236,13 @@ void ZELTGIFAnimatedImageView::displayDidRefresh(os::dispatch::DisplayLink& link
 
   gfx::ImagePtr frame = image->imageLazilyCachedAtIndex(currentFrameIndex_);
   if (!frame) {
-    log(4, [&] {
+    logFromView(4, [&] {
       return os::format("Waiting for frame %lu for animated image: %@",
                         static_cast<unsigned long>(currentFrameIndex_), image->description());
     });
     return;
   }
-  log(5, [&] {
+  logFromView(5, [&] {
     return os::format("Showing frame %lu for animated image: %@",
                       static_cast<unsigned long>(currentFrameIndex_), image->description());
   });

@@ -2,13 +2,12 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "os/graphics/Bitmap.h"
 #include "os/ui/Animation.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // The mask that turns with the spinner: opaque at the arc's leading end,
 // fading round the circle to clear, so the rotating stroke shows as a comet.
@@ -23,7 +22,7 @@ os::graphics::BitmapPtr cometMask(double side, double scale) {
     std::uint8_t* row = bitmap->mutableRow(y);
     for (std::size_t x = 0; x < pixels; ++x) {
       // Angle from the top, clockwise, as a share of the circle.
-      double turn = std::atan2(x + 0.5 - c, c - (y + 0.5)) / (2 * kPi);
+      double turn = std::atan2(x + 0.5 - c, c - (y + 0.5)) / (2 * std::numbers::pi);
       if (turn < 0) turn += 1;
       const auto alpha = static_cast<std::uint8_t>(std::lround(255 * turn));
       row[4 * x + 0] = 0;
@@ -41,8 +40,8 @@ ZELTIndefiniteAnimatedView::ZELTIndefiniteAnimatedView(const os::ui::Rect& frame
     : ZELTArcLayerView(frame) {}
 
 std::shared_ptr<os::ui::ShapeLayer> ZELTIndefiniteAnimatedView::buildLayer() {
-  const double start = kPi * 3 / 2;
-  auto shape = makeArcLayer(start, start + kPi * 4);
+  const double start = std::numbers::pi * 3 / 2;
+  auto shape = makeArcLayer(start, start + std::numbers::pi * 4);
   const double scale = shape->contentsScale();
   const double side = this->side();
 
@@ -54,7 +53,7 @@ std::shared_ptr<os::ui::ShapeLayer> ZELTIndefiniteAnimatedView::buildLayer() {
 
   auto rotate = os::ui::BasicAnimation::animationWithKeyPath("transform.rotation");
   rotate->fromValue = 0.0;
-  rotate->toValue = kPi * 2;
+  rotate->toValue = std::numbers::pi * 2;
   rotate->duration = 1;
   rotate->timingFunction = os::ui::kTimingFunctionLinear;
   rotate->removedOnCompletion = false;

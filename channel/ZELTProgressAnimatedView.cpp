@@ -1,10 +1,6 @@
 #include "channel/ZELTProgressAnimatedView.h"
 
-namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-}  // namespace
+#include <numbers>
 
 ZELTProgressAnimatedView::ZELTProgressAnimatedView(const os::ui::Rect& frame)
     : ZELTArcLayerView(frame) {}
@@ -16,7 +12,7 @@ void ZELTProgressAnimatedView::setStrokeEnd(double strokeEnd) {
 
 std::shared_ptr<os::ui::ShapeLayer> ZELTProgressAnimatedView::buildLayer() {
   // A full circle from the top, clockwise.
-  auto shape = makeArcLayer(-kPi / 2, kPi * 3 / 2);
+  auto shape = makeArcLayer(-std::numbers::pi / 2, std::numbers::pi * 3 / 2);
   shape->setStrokeEnd(strokeEnd_);
   return shape;
 }

@@ -2,18 +2,22 @@
 // through the reply envelope (ZRRpcReply) and decoded into a model with
 // scalar, text, list, map and nested properties, and into "B", NSString and
 // NSArray; a decoded model is written back by the encoder. No crash, no
-// hang; a failure is an error value, never an exception.
+// hang; a failure is an error value, never an exception. The quick reader
+// of reply bodies answers nothing or exactly the platform reader's value.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "fuzz/FuzzCheck.h"
 #include "os/base/Value.h"
+#include "os/foundation/JSONSerialization.h"
 #include "os/net/HTTPURLResponse.h"
 #include "os/runtime/ClassBuilder.h"
-#include "paysdk/rpc/ZRJsonEncoder.h"
-#include "paysdk/rpc/ZRRpcReply.h"
+#include "rpc/RpcJsonReader.h"
+#include "rpc/ZRJsonEncoder.h"
+#include "rpc/ZRRpcReply.h"
 
 namespace {
 
@@ -65,6 +69,29 @@ OS_RUNTIME_REGISTER(FuzzRpcModels) {
                  [] { return os::runtime::Class::named("NSString")->value(); });
 }
 
+// The same kinds all the way down (integers and doubles apart), the same
+// keys in the same order, the same mutability, equal leaves.
+bool identical(const Value& a, const Value& b) {
+  if (a.kind() != b.kind() || a.isMutableContainer() != b.isMutableContainer()) return false;
+  if (a.isArray()) {
+    auto x = a.items(), y = b.items();
+    if (x.size() != y.size()) return false;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      if (!identical(x[i], y[i])) return false;
+    }
+    return true;
+  }
+  if (a.isDict()) {
+    auto x = a.entries(), y = b.entries();
+    if (x.size() != y.size()) return false;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      if (x[i].first != y[i].first || !identical(x[i].second, y[i].second)) return false;
+    }
+    return true;
+  }
+  return a.isEqual(b);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -72,6 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto response = os::net::HTTPURLResponse::make(os::URL::parse("http://127.0.0.1/mgw.htm"), 200,
                                                  os::net::HTTPHeaderFields());
   std::optional<std::string> text = std::string(body.begin(), body.end());
+  if (std::optional<Value> quick = RpcJsonReader::read(body)) {
+    FUZZ_CHECK(identical(*quick, os::foundation::JSONSerialization::JSONObjectWithData(
+                                     body, os::foundation::kJSONReadingMutableContainers)));
+  }
   os::ErrorPtr error;
   Value envelope = ZRRpcReply::parseEnvelope(response, text, body, &error);
   if (envelope.isNil()) {

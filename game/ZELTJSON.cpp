@@ -8,18 +8,20 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <forward_list>
 #include <iterator>
 #include <limits>
 #include <new>
 #include <stdexcept>
 #include <system_error>
+#include <typeinfo>
 
 #include "os/base/Describe.h"
 #include "os/base/Log.h"
@@ -199,7 +201,9 @@ inline std::uint64_t hashTail(std::uint64_t h, const std::uint8_t* p, std::size_
   return hashMix(h, w);
 }
 inline std::uint64_t hashFinish(std::uint64_t h, std::size_t length) {
-  h = hashMix(h, static_cast<std::uint64_t>(length)) * kHashMul;
+  // One multiply after the last word: most strings are keys of a word or
+  // two, whose lookup waits on this chain.
+  h = (h ^ static_cast<std::uint64_t>(length)) * kHashMul;
   return h ^ (h >> 32);
 }
 inline std::uint64_t hashBytes(const std::uint8_t* p, std::size_t n) {
@@ -237,15 +241,20 @@ inline bool bytesEqual(const std::uint8_t* x, const std::uint8_t* y, std::size_t
   return true;
 }
 
-// True when any of the eight bytes of w is a double quote, a backslash, a
-// control byte or 0x80 and above (the bytes the string scan must look at).
-inline bool hasSpecialByte(std::uint64_t w) {
+// The high bit of each of the eight bytes of w (little-endian) that may be
+// a double quote, a backslash, a control byte or 0x80 and above (the bytes
+// the string scan must look at); 0 when there is none. The lowest bit set
+// is exact (a borrow only marks bytes above a real match), so its byte is
+// the first one to look at.
+static_assert(std::endian::native == std::endian::little, "the scans read words little-endian");
+inline std::uint64_t specialBytes(std::uint64_t w) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   auto hasZero = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
   std::uint64_t control = (w - kOnes * 0x20) & ~w & kHigh;
-  return ((w & kHigh) | control | hasZero(w ^ (kOnes * '"')) | hasZero(w ^ (kOnes * '\\'))) != 0;
+  return (w & kHigh) | control | hasZero(w ^ (kOnes * '"')) | hasZero(w ^ (kOnes * '\\'));
 }
+inline bool hasSpecialByte(std::uint64_t w) { return specialBytes(w) != 0; }
 
 // Byte classes of the string fast scan: 0 plain, 1 stop (quote, backslash,
 // control byte), 2 start of a multi-byte sequence.
@@ -459,6 +468,48 @@ struct ArenaAllocator {
   }
 };
 
+// The strings of one per-call parse: each lives in the document's arena,
+// and all of them share one owner (a single control block, itself in the
+// arena) instead of one control block each. A string value is an aliasing
+// pointer into the store, so making one allocates nothing of its own and
+// copying or dropping one touches the same, usually cached, count. The
+// strings are destroyed together when the last of them goes.
+class ZJStringStore {
+ public:
+  explicit ZJStringStore(ZJArena& arena) : arena_(arena) {}
+  ZJStringStore(const ZJStringStore&) = delete;
+  ZJStringStore& operator=(const ZJStringStore&) = delete;
+  ~ZJStringStore() {
+    for (Node* n = heapTexts_; n;) {
+      Node* next = n->next;
+      n->~Node();
+      n = next;
+    }
+  }
+  // Throws std::bad_alloc when memory runs out (nothing is added then).
+  const std::string* add(const char* bytes, std::size_t length) {
+    static const std::size_t kInline = std::string().capacity();
+    if (length <= kInline) {
+      // Held in the string object itself: its destructor would free
+      // nothing, so the store need not find it again.
+      void* at = arena_.allocate(sizeof(std::string), alignof(std::string));
+      return new (at) std::string(bytes, length);
+    }
+    auto* node = static_cast<Node*>(arena_.allocate(sizeof(Node), alignof(Node)));
+    new (node) Node{heapTexts_, std::string(bytes, length)};
+    heapTexts_ = node;
+    return &node->text;
+  }
+
+ private:
+  struct Node {
+    Node* next;
+    std::string text;
+  };
+  ZJArena& arena_;
+  Node* heapTexts_ = nullptr;  // the strings whose text is on the heap
+};
+
 template <typename T>
 T* arenaArray(ZJArena& arena, std::size_t n) {
   std::size_t bytes;
@@ -511,6 +562,11 @@ struct CacheItem {
   // keyGeneration.
   const std::string* documentKey = nullptr;
   std::uint64_t keyGeneration = 0;
+  // Parses whose strings go into the arena: the item's string in the
+  // document's string store (null while the item was only used as a key).
+  // Such an item holds no reference: the store lives while the parse runs,
+  // and the cache is emptied after it.
+  const std::string* storeText = nullptr;
 };
 
 // Token types of the one-byte punctuation tokens (None for any other byte).
@@ -556,13 +612,21 @@ struct JSONDecoder::State {
   std::vector<const std::string*> keys;
   std::vector<std::size_t> keyHashes;
   std::array<CacheItem, kCacheSize> cache;
+  // A tag of each item's hash (0: empty item), so that the probes of a
+  // lookup read one small array that stays in the nearest cache instead of
+  // the items themselves: a large document's distinct strings probe often
+  // and find nothing.
+  std::array<std::uint32_t, kCacheSize> tags{};
   std::array<Value, kCacheSize> cacheObjects;  // the string object of each item
   std::vector<std::uint16_t> usedItems;        // items filled since the last clear
   ErrorPtr error;
   bool mutableCollections = false;
   bool stringsInArena = false;  // see runParse
   std::size_t depth = 0;
-  ZJArena* arena = nullptr;      // of the document being parsed
+  ZJArena* arena = nullptr;  // of the document being parsed
+  // The strings of the document being parsed (per-call parses; made with
+  // the first string), held by the parse until it ends.
+  std::shared_ptr<ZJStringStore> strings;
   std::uint64_t generation = 0;  // numbers the parses
 
   State() {
@@ -575,6 +639,7 @@ struct JSONDecoder::State {
   void clearCache() {
     for (std::uint16_t i : usedItems) {
       cache[i] = CacheItem();
+      tags[i] = 0;
       cacheObjects[i] = Value();
     }
     usedItems.clear();
@@ -666,8 +731,15 @@ class ZJParser {
   // Sets tokenItem from the string cache and, unless asKey, pushes the
   // string on the object stack.
   void cachedString(const std::uint8_t* p, std::size_t len, std::uint64_t hash, bool asKey);
-  // A new string object (in the arena when the parse puts strings there).
+  // A new string object on the heap.
   Value makeString(const std::uint8_t* p, std::size_t len);
+  // A new string in the document's string store (parses whose strings go
+  // into the arena).
+  const std::string* storeString(const std::uint8_t* p, std::size_t len);
+  // Pushes a string of the store as a value sharing the store's ownership.
+  void pushStoreString(const std::string* text) {
+    pushValue(Value::sharedString(std::shared_ptr<const std::string>(s_.strings, text)));
+  }
 
   // Grammar -----------------------------------------------------------------
   bool isValueToken() const {
@@ -833,61 +905,83 @@ void ZJParser::cachedString(const std::uint8_t* p, std::size_t len, std::uint64_
     return;
   }
   const std::uint64_t step = static_cast<std::uint64_t>(len) + kValueTypeString + 3;
-  CacheItem* chosen = nullptr;
+  const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 32) | 1;
   std::size_t chosenIndex = 0;
   for (std::uint64_t k = 0; k < 4; ++k) {
     std::size_t idx = static_cast<std::size_t>((hash + k * step) & (kCacheSize - 1));
-    CacheItem& item = s_.cache[idx];
-    if (item.length == 0) {
-      chosen = &item;
+    const std::uint32_t t = s_.tags[idx];
+    if (t == 0) {
       chosenIndex = idx;
       break;
     }
-    if (item.hash == hash && item.length == len &&
-        bytesEqual(reinterpret_cast<const std::uint8_t*>(item.text->data()), p, len)) {
-      s_.tokenItem = &item;
-      if (!asKey) {
+    if (t == tag) {
+      CacheItem& item = s_.cache[idx];
+      if (item.hash == hash && item.length == len &&
+          bytesEqual(reinterpret_cast<const std::uint8_t*>(item.text->data()), p, len)) {
+        s_.tokenItem = &item;
+        if (asKey) return;
+        if (s_.stringsInArena) {
+          if (!item.storeText) item.storeText = storeString(p, len);  // a key until now
+          pushStoreString(item.storeText);
+          return;
+        }
         Value& object = s_.cacheObjects[idx];
         if (object.isNil()) object = makeString(p, len);  // a key until now
         pushCopy(object);
+        return;
       }
-      return;
     }
-    if (k == 0) {
-      chosen = &item;
-      chosenIndex = idx;
-    }
+    if (k == 0) chosenIndex = idx;
   }
-  if (chosen->length == 0) s_.usedItems.push_back(static_cast<std::uint16_t>(chosenIndex));
+  CacheItem* const chosen = &s_.cache[chosenIndex];
+  if (s_.tags[chosenIndex] == 0) s_.usedItems.push_back(static_cast<std::uint16_t>(chosenIndex));
+  if (s_.stringsInArena) {
+    if (asKey) {
+      // A key needs no string object: its document key serves as the item's
+      // bytes (the arena outlives the parse, and the cache is emptied after).
+      const std::string* key =
+          s_.arena->addKey(reinterpret_cast<const char*>(p), len);  // may throw: item untouched
+      chosen->text = key;
+      chosen->documentKey = key;
+      chosen->keyGeneration = s_.generation;
+      chosen->storeText = nullptr;
+    } else {
+      const std::string* text = storeString(p, len);  // may throw: item untouched
+      chosen->text = text;
+      chosen->documentKey = nullptr;
+      chosen->keyGeneration = 0;
+      chosen->storeText = text;
+    }
+    chosen->hash = hash;
+    chosen->length = len;
+    s_.tags[chosenIndex] = tag;
+    s_.tokenItem = chosen;
+    if (!asKey) pushStoreString(chosen->storeText);
+    return;
+  }
   Value& object = s_.cacheObjects[chosenIndex];
-  if (asKey && s_.stringsInArena) {
-    // A key needs no string object: its document key serves as the item's
-    // bytes (the arena outlives the parse, and the cache is emptied after).
-    const std::string* key =
-        s_.arena->addKey(reinterpret_cast<const char*>(p), len);  // may throw: item untouched
-    object = Value();
-    chosen->text = key;
-    chosen->documentKey = key;
-    chosen->keyGeneration = s_.generation;
-  } else {
-    object = makeString(p, len);
-    chosen->text = &object.str();
-    chosen->documentKey = nullptr;
-    chosen->keyGeneration = 0;
-  }
+  object = makeString(p, len);
+  chosen->text = &object.str();
+  chosen->documentKey = nullptr;
+  chosen->keyGeneration = 0;
+  chosen->storeText = nullptr;
   chosen->hash = hash;
   chosen->length = len;
+  s_.tags[chosenIndex] = tag;
   s_.tokenItem = chosen;
   if (!asKey) pushCopy(object);
 }
 
 Value ZJParser::makeString(const std::uint8_t* p, std::size_t len) {
-  const char* c = reinterpret_cast<const char*>(p);
-  if (s_.stringsInArena) {
-    return Value::sharedString(
-        std::allocate_shared<std::string>(ArenaAllocator<std::string>(s_.arena), c, len));
+  return Value(std::string(reinterpret_cast<const char*>(p), len));
+}
+
+const std::string* ZJParser::storeString(const std::uint8_t* p, std::size_t len) {
+  if (!s_.strings) {
+    s_.strings =
+        std::allocate_shared<ZJStringStore>(ArenaAllocator<ZJStringStore>(s_.arena), *s_.arena);
   }
-  return Value(std::string(c, len));
+  return s_.strings->add(reinterpret_cast<const char*>(p), len);
 }
 
 bool ZJParser::scanString(bool asKey) {
@@ -901,16 +995,19 @@ bool ZJParser::scanString(bool asKey) {
   while (end - p >= 8) {
     std::uint64_t w;
     std::memcpy(&w, p, 8);
-    if (!hasSpecialByte(w)) {
+    const std::uint64_t special = specialBytes(w);
+    if (special == 0) {
       h = hashMix(h, w);
       p += 8;
       continue;
     }
-    std::size_t k = 0;
-    while (k < 7 && kStringClass[p[k]] == 0) ++k;
+    // The first byte to look at; the plain bytes before it end the hash
+    // (as hashTail would take them).
+    const std::size_t k = static_cast<std::size_t>(__builtin_ctzll(special)) / 8;
     if (p[k] == '"') {
       const std::size_t len = static_cast<std::size_t>(p + k - (b + start));
-      cachedString(b + start, len, hashFinish(hashTail(h, p, k), len), asKey);
+      if (k != 0) h = hashMix(h, w & ((std::uint64_t{1} << (8 * k)) - 1));
+      cachedString(b + start, len, hashFinish(h, len), asKey);
       s_.tokenType = TokenType::String;
       s_.index = static_cast<std::size_t>(p + k - b) + 1;
       s_.tokenEnd = s_.index;
@@ -1134,15 +1231,23 @@ bool ZJParser::scanNumber() {
   const std::size_t n = s_.length;
   const std::size_t start = s_.index;
   std::size_t p = start;
-  if (b[p] == '-') p++;
+  const bool negative = b[p] == '-';
+  if (negative) p++;
   if (p >= n) {
     fail("Invalid number.", p);
     return false;
   }
+  // The integer part's value, while it has at most 18 digits (which cannot
+  // overflow): plain integers need no second pass.
+  const std::size_t digitsStart = p;
+  std::uint64_t magnitude = 0;
   if (b[p] == '0') {
     p++;
   } else if (isDigit(b[p])) {
-    while (p < n && isDigit(b[p])) p++;
+    while (p < n && isDigit(b[p])) {
+      magnitude = magnitude * 10 + static_cast<std::uint64_t>(b[p] - '0');
+      p++;
+    }
   } else {
     fail("Invalid number.", p);
     return false;
@@ -1171,7 +1276,13 @@ bool ZJParser::scanNumber() {
     fail("Invalid number.", p);
     return false;
   }
-  if (!convertNumber(start, p, isFloat)) return false;
+  if (!isFloat && p - digitsStart <= 18 && !(negative && magnitude == 0)) {
+    // "-0" is a double: convertNumber makes it.
+    const auto m = static_cast<std::int64_t>(magnitude);
+    pushValue(Value(negative ? -m : m));
+  } else if (!convertNumber(start, p, isFloat)) {
+    return false;
+  }
   s_.tokenType = TokenType::Number;
   s_.index = p;
   s_.tokenEnd = p;
@@ -1555,6 +1666,7 @@ Value runParse(JSONDecoder::State& s, const char* bytes, std::size_t length,
     }
   }
   // Release what this parse holds and grew.
+  s.strings.reset();
   if (s.arena) s.arena->endParse();
   s.arena = nullptr;
   s.values.clear();
@@ -1832,27 +1944,19 @@ constexpr std::size_t kCapacityTable[] = {
     7351,     11959,    19447,    31231,    50683,     81919,     132607,    214519,
     346607,   561109,   907759,   1468927,  2376191,   3845119,   6221311,   10066421,
     16287743, 26354171, 42641881, 68996069, 111638519, 180634607, 292272623, 472907251};
-constexpr std::size_t kCapacityTableSize = std::size(kCapacityTable);
 
-// hash mod capacity for each capacity of the table, as a division by a
-// constant (a multiply and shifts instead of a hardware divide).
-using Reduce = std::size_t (*)(std::size_t);
-template <std::size_t I>
-std::size_t reduceBy(std::size_t hash) {
-  constexpr std::size_t kDivisor = kCapacityTable[I] == 0 ? 1 : kCapacityTable[I];
-  return hash % kDivisor;
+// The reduce constant of each table capacity (see slotFor), so that making a
+// dictionary needs no division.
+constexpr std::array<std::uint64_t, std::size(kCapacityTable)> makeReduceMagic() {
+  std::array<std::uint64_t, std::size(kCapacityTable)> m{};
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    m[i] = kCapacityTable[i] > 1 ? ~std::uint64_t{0} / kCapacityTable[i] + 1 : 0;
+  }
+  return m;
 }
-template <std::size_t... I>
-constexpr std::array<Reduce, sizeof...(I)> makeReducers(std::index_sequence<I...>) {
-  return {&reduceBy<I>...};
-}
-constexpr std::array<Reduce, kCapacityTableSize> kReducers =
-    makeReducers(std::make_index_sequence<kCapacityTableSize>());
+constexpr std::array<std::uint64_t, std::size(kCapacityTable)> kReduceMagic = makeReduceMagic();
+
 }  // namespace
-
-std::size_t ZJDictionary::slotFor(std::size_t hash) const {
-  return capacityIndex_ < kCapacityTableSize ? kReducers[capacityIndex_](hash) : hash % capacity_;
-}
 
 std::size_t ZJDictionary::capacityForCount(std::size_t n) {
   // floor(n * 1.33) without floating point, overflow-checked.
@@ -1886,7 +1990,7 @@ ZJDictionary::ZJDictionary(Key, ZJArena& arena, std::size_t n, const std::size_t
   // the same string, so identity is tried before the bytes. Each walk ends:
   // the capacity is at least the pair count, so a slot is still empty.
   for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t hash = hashes[i];
+    const auto hash = static_cast<std::uint32_t>(hashes[i]);
     const std::string* key = keys[i];
     std::size_t slot = slotFor(hash);
     for (;;) {
@@ -1916,7 +2020,7 @@ ZJDictionary::~ZJDictionary() {
     if (entries_[i].ownsKey) delete entries_[i].key;
     entries_[i].~Entry();
   }
-  if (heapBlock_) ::operator delete(block_);
+  if (heapBlock_) ::operator delete(entries_);
 }
 
 bool ZJDictionary::checkMutable(const char* selector) const {
@@ -1946,19 +2050,20 @@ void ZJDictionary::rebuild(std::size_t newCapacity, std::size_t entryCapacity, Z
     new (&entries[i]) Entry(std::move(entries_[i]));
     entries_[i].~Entry();
   }
-  if (heapBlock_) ::operator delete(block_);
+  if (heapBlock_) ::operator delete(entries_);
   heapBlock_ = block && !arena;
-  block_ = block;
   entries_ = entries;
-  entryCapacity_ = entryCapacity;
+  entryCapacity_ = static_cast<std::uint32_t>(entryCapacity);
   slots_ =
       block ? reinterpret_cast<std::uint32_t*>(static_cast<char*>(block) + entryBytes) : nullptr;
-  capacity_ = newCapacity;
+  capacity_ = static_cast<std::uint32_t>(newCapacity);
   const std::size_t* tableEnd = std::end(kCapacityTable);
   const std::size_t* found = std::lower_bound(std::begin(kCapacityTable), tableEnd, newCapacity);
-  capacityIndex_ = static_cast<std::uint8_t>(found != tableEnd && *found == newCapacity
-                                                 ? found - std::begin(kCapacityTable)
-                                                 : kCapacityTableSize);
+  if (found != tableEnd && *found == newCapacity) {
+    reduceMagic_ = kReduceMagic[static_cast<std::size_t>(found - std::begin(kCapacityTable))];
+  } else {
+    reduceMagic_ = newCapacity > 1 ? ~std::uint64_t{0} / newCapacity + 1 : 0;
+  }
   if (slotBytes) std::memset(slots_, 0, slotBytes);
   for (std::size_t i = 0; i < count_; ++i) placeInSlot(static_cast<std::uint32_t>(i));
 }
@@ -1974,7 +2079,7 @@ void ZJDictionary::placeInSlot(std::uint32_t entryIndex) {
   }
 }
 
-std::size_t ZJDictionary::slotOf(std::string_view key, std::size_t hash) const {
+std::size_t ZJDictionary::slotOf(std::string_view key, std::uint32_t hash) const {
   if (capacity_ == 0) return std::string::npos;
   std::size_t slot = slotFor(hash);
   for (std::size_t k = 0; k < capacity_; ++k) {
@@ -1994,7 +2099,7 @@ std::size_t ZJDictionary::slotOf(std::string_view key, std::size_t hash) const {
   return std::string::npos;
 }
 
-void ZJDictionary::insertEntry(std::size_t hash, const std::string* key, bool owned,
+void ZJDictionary::insertEntry(std::uint32_t hash, const std::string* key, bool owned,
                                Value&& object) {
   std::size_t slot = slotOf(*key, hash);
   if (slot != std::string::npos) {
@@ -2036,7 +2141,7 @@ void ZJDictionary::removeSlot(std::size_t slot) {
 
 const Value* ZJDictionary::find(std::string_view key) const {
   if (count_ == 0) return nullptr;
-  std::size_t slot = slotOf(key, hashKey(key));
+  std::size_t slot = slotOf(key, static_cast<std::uint32_t>(hashKey(key)));
   if (slot == std::string::npos) return nullptr;
   return &entries_[slots_[slot] - 1].object;
 }
@@ -2076,7 +2181,7 @@ bool ZJDictionary::setObject(Value object, std::string key) {
     reportMisuse("Unable to allocate memory for hash table.");
     return false;
   }
-  std::size_t hash = hashKey(key);
+  const auto hash = static_cast<std::uint32_t>(hashKey(key));
   insertEntry(hash, new std::string(std::move(key)), true, std::move(object));
   bumpMutations();
   return true;
@@ -2090,7 +2195,7 @@ bool ZJDictionary::set(std::string key, Value v) {
 bool ZJDictionary::removeObjectForKey(std::string_view key) {
   if (!checkMutable("removeObjectForKey:")) return false;
   if (count_ == 0) return true;
-  std::size_t slot = slotOf(key, hashKey(key));
+  std::size_t slot = slotOf(key, static_cast<std::uint32_t>(hashKey(key)));
   if (slot == std::string::npos) return true;
   removeSlot(slot);
   bumpMutations();
@@ -2166,49 +2271,78 @@ bool utf16Less(const std::string& a, const std::string& b) {
   return unitKey(a, s) < unitKey(b, s);
 }
 
-// Output buffer of the serializer: starts at 4096 bytes and grows in
-// multiples of 32768 (at least doubling); the result string adopts it.
+// Output buffer of the serializer: 4096 bytes of its own first (no heap
+// block and no zero-filling for the usual small reply), then a heap string
+// grown in multiples of 32768 (at least doubling) that the result adopts.
 class OutBuf {
  public:
-  OutBuf() { buf_.resize(4096); }
+  OutBuf() = default;
+  OutBuf(const OutBuf&) = delete;
+  OutBuf& operator=(const OutBuf&) = delete;
   std::size_t size() const { return size_; }
-  const char* data() const { return buf_.data(); }
+  const char* data() const { return data_; }
   void push_back(char c) {
-    if (size_ == buf_.size()) grow(1);
-    buf_[size_++] = c;
+    if (size_ == capacity_) grow(1);
+    data_[size_++] = c;
   }
   void append(const char* p, std::size_t n) {
-    if (n > buf_.size() - size_) grow(n);
-    std::memcpy(&buf_[size_], p, n);
+    if (n > capacity_ - size_) grow(n);
+    char* d = data_ + size_;
+    // Most pieces (keys, numbers, short values) are short: copied inline
+    // with two overlapping moves instead of a library call.
+    if (n >= 8 && n <= 16) {
+      std::uint64_t head, tail;
+      std::memcpy(&head, p, 8);
+      std::memcpy(&tail, p + n - 8, 8);
+      std::memcpy(d, &head, 8);
+      std::memcpy(d + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+      std::uint32_t head, tail;
+      std::memcpy(&head, p, 4);
+      std::memcpy(&tail, p + n - 4, 4);
+      std::memcpy(d, &head, 4);
+      std::memcpy(d + n - 4, &tail, 4);
+    } else if (n < 4) {
+      for (std::size_t i = 0; i < n; ++i) d[i] = p[i];
+    } else {
+      std::memcpy(d, p, n);
+    }
     size_ += n;
   }
   void append(const char* cstr) { append(cstr, std::strlen(cstr)); }
   void append(std::size_t n, char c) {
-    if (n > buf_.size() - size_) grow(n);
-    std::memset(&buf_[size_], c, n);
+    if (n > capacity_ - size_) grow(n);
+    std::memset(data_ + size_, c, n);
     size_ += n;
   }
   // Appends n bytes from an earlier part of the output.
   void appendFromSelf(std::size_t offset, std::size_t n) {
-    if (n > buf_.size() - size_) grow(n);
-    std::memmove(&buf_[size_], &buf_[offset], n);
+    if (n > capacity_ - size_) grow(n);
+    std::memmove(data_ + size_, data_ + offset, n);
     size_ += n;
   }
   std::string take() {
-    buf_.resize(size_);
-    return std::move(buf_);
+    if (data_ == local_) return std::string(local_, size_);
+    heap_.resize(size_);
+    return std::move(heap_);
   }
 
  private:
   void grow(std::size_t extra) {
     std::size_t needed, doubled, cap;
-    if (!checkedAdd(size_, extra, &needed) || !checkedAdd(buf_.size(), buf_.size(), &doubled) ||
-        !checkedRoundUp(std::max(needed, doubled), 32768, &cap) || cap > buf_.max_size()) {
+    if (!checkedAdd(size_, extra, &needed) || !checkedAdd(capacity_, capacity_, &doubled) ||
+        !checkedRoundUp(std::max(needed, doubled), 32768, &cap) || cap > heap_.max_size()) {
       throw std::length_error("Unable to realloc buffer");
     }
-    buf_.resize(cap);
+    heap_.resize(cap);
+    if (data_ == local_) std::memcpy(heap_.data(), local_, size_);
+    data_ = heap_.data();
+    capacity_ = cap;
   }
-  std::string buf_;
+  char local_[4096];
+  std::string heap_;
+  char* data_ = local_;
+  std::size_t capacity_ = sizeof local_;
   std::size_t size_ = 0;
 };
 
@@ -2281,7 +2415,9 @@ class ZJEncoder {
   std::size_t scalarsWritten_ = 0;
   ErrorPtr error_;
   std::unique_ptr<Slot[]> cache_;
-  std::deque<Value> replacements_;  // formatter results live until the call ends
+  // Formatter results live until the call ends (a list: stable addresses,
+  // and nothing allocated for the usual call that has none).
+  std::forward_list<Value> replacements_;
 };
 
 bool ZJEncoder::writeString(const std::string& s, bool quotes) {
@@ -2293,6 +2429,22 @@ bool ZJEncoder::writeString(const std::string& s, bool quotes) {
   const auto* run = p;
   char esc[16];
   while (p < end) {
+    // Plain bytes eight at a time, up to the first one to look at.
+    if (end - p >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      std::uint64_t special = specialBytes(w);
+      if (escapeSlash) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        const std::uint64_t x = w ^ (kOnes * '/');
+        special |= (x - kOnes) & ~x & (kOnes * 0x80);
+      }
+      if (special == 0) {
+        p += 8;
+        continue;
+      }
+      p += static_cast<std::size_t>(__builtin_ctzll(special)) / 8;
+    }
     std::uint8_t c = *p;
     std::uint8_t cls = kStringClass[c];
     if (cls == 0 && !(c == '/' && escapeSlash)) {
@@ -2494,9 +2646,10 @@ bool ZJEncoder::writeDict(const Value& v) {
         break;
       }
     }
-  } else if (const auto* zj = dynamic_cast<const ZJDictionary*>(&d)) {
-    for (std::size_t i = 0; i < zj->count(); ++i) {
-      const ZJDictionary::Entry& e = zj->entryAt(i);
+  } else if (typeid(d) == typeid(ZJDictionary)) {  // cheaper than a dynamic_cast
+    const auto& zj = static_cast<const ZJDictionary&>(d);
+    for (std::size_t i = 0; i < zj.count(); ++i) {
+      const ZJDictionary::Entry& e = zj.entryAt(i);
       if (!member(*e.key, e.object)) {
         ok = false;
         break;
@@ -2533,8 +2686,8 @@ bool ZJEncoder::writeUnsupported(const Value& v, const Value* original) {
     fail(formatText("Unable to serialize object class %s.", classNameOf(v).c_str()));
     return false;
   }
-  replacements_.push_back(std::move(replacement));
-  return write(replacements_.back(), &v);
+  replacements_.push_front(std::move(replacement));
+  return write(replacements_.front(), &v);
 }
 
 bool ZJEncoder::write(const Value& v, const Value* original) {

@@ -93,10 +93,11 @@ class ZJArena;  // storage of the containers of one parsed document
 // The containers of one parsed document take their storage from one shared
 // arena, released with the last of them: a container kept from a large
 // document keeps that document's container storage alive. With the per-call
-// entry points the document's strings live there too, so a string kept
-// from it does the same (a decoder's strings, which its cache keeps across
-// documents, come from the heap). Storage that mutable containers grow into
-// comes from the heap.
+// entry points the document's strings live there too and share one owner,
+// so a string kept from it keeps the document's strings and that storage
+// alive (a decoder's strings, which its cache keeps across documents, come
+// from the heap). Storage that mutable containers grow into comes from the
+// heap.
 class ZJArray final : public os::ArrayStorage, public std::enable_shared_from_this<ZJArray> {
   struct Key {};
 
@@ -160,14 +161,14 @@ class ZJDictionary final : public os::DictStorage,
 
  public:
   struct Entry {
-    Entry(std::size_t h, const std::string* k, os::Value&& o, bool owns)
-        : hash(h), key(k), object(std::move(o)), ownsKey(owns) {}
-    std::size_t hash;
+    Entry(std::uint32_t h, const std::string* k, os::Value&& o, bool owns)
+        : key(k), hash(h), ownsKey(owns), object(std::move(o)) {}
     // Parsed keys live in the document's arena, shared by every dictionary
     // of the document that uses the same key text; keys set later are owned.
     const std::string* key;
-    os::Value object;
+    std::uint32_t hash;  // the low 32 bits of the key's hash
     bool ownsKey;
+    os::Value object;
   };
   // Takes n pairs (moved out of the given arrays) in order.
   ZJDictionary(Key, ZJArena& arena, std::size_t n, const std::size_t* hashes,
@@ -216,9 +217,14 @@ class ZJDictionary final : public os::DictStorage,
   bool checkMutable(const char* selector) const;
   void bumpMutations();
   // First slot of the probe sequence for hash (hash mod capacity).
-  std::size_t slotFor(std::size_t hash) const;
+  std::size_t slotFor(std::uint32_t hash) const {
+    // hash mod capacity_ with two multiplies instead of a divide (exact for
+    // 32-bit hashes and capacities).
+    return static_cast<std::size_t>(
+        (static_cast<unsigned __int128>(reduceMagic_ * hash) * capacity_) >> 64);
+  }
   // Slot holding the entry for key, or npos.
-  std::size_t slotOf(std::string_view key, std::size_t hash) const;
+  std::size_t slotOf(std::string_view key, std::uint32_t hash) const;
   // Moves the entries into a new block with the given slot capacity and room
   // for entryCapacity entries, and rebuilds the slots.
   void rebuild(std::size_t newCapacity, std::size_t entryCapacity, ZJArena* arena);
@@ -226,18 +232,18 @@ class ZJDictionary final : public os::DictStorage,
   void removeSlot(std::size_t slot);
   // Inserts or replaces (the first position of a key is kept).
   // Takes ownership of key when owned is true.
-  void insertEntry(std::size_t hash, const std::string* key, bool owned, os::Value&& object);
+  void insertEntry(std::uint32_t hash, const std::string* key, bool owned, os::Value&& object);
 
   // One block holds the entries in insertion order, then the hash slots
-  // (entry index + 1; 0 is empty).
-  void* block_ = nullptr;
-  bool heapBlock_ = false;  // block_ came from the heap, not the arena
+  // (entry index + 1; 0 is empty). Sizes are 32-bit (the slot capacity is
+  // below 2^32), which keeps the object of a parsed dictionary small.
   Entry* entries_ = nullptr;
   std::uint32_t* slots_ = nullptr;
-  std::size_t count_ = 0;
-  std::size_t entryCapacity_ = 0;
-  std::size_t capacity_ = 0;
-  std::uint8_t capacityIndex_ = 0;  // of capacity_ in the capacity table, or past its end
+  std::uint64_t reduceMagic_ = 0;  // 2^64 / capacity_, rounded up (0 for 0 and 1)
+  std::uint32_t count_ = 0;
+  std::uint32_t entryCapacity_ = 0;
+  std::uint32_t capacity_ = 0;
+  bool heapBlock_ = false;  // the block came from the heap, not the arena
   std::uint64_t mutations_ = 0;
 };
 

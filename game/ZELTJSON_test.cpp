@@ -126,6 +126,49 @@ TEST(ZELTJSONParse, NumbersKeepTheirKind) {
   EXPECT_EQ(r.value[9].asDouble(), 4.9406564584124654e-324);
 }
 
+TEST(ZELTJSONParse, IntegersAroundTheDigitLimits) {
+  // Integers of up to 18 digits never overflow while they are read; longer
+  // ones take the checked conversion. Both give the same kinds.
+  struct Case {
+    const char* text;
+    Value expected;
+  };
+  const Case cases[] = {
+      {"999999999999999999", Value(std::int64_t{999999999999999999})},
+      {"-999999999999999999", Value(std::int64_t{-999999999999999999})},
+      {"1000000000000000000", Value(std::int64_t{1000000000000000000})},
+      {"-1000000000000000000", Value(std::int64_t{-1000000000000000000})},
+      {"12345678901234567890", Value(std::uint64_t{12345678901234567890ULL})},
+      {"0", Value(std::int64_t{0})},
+      {"-7", Value(std::int64_t{-7})},
+  };
+  for (const Case& c : cases) {
+    auto r = parse(std::string("[") + c.text + "]");
+    ASSERT_TRUE(r.value.isArray()) << c.text << " " << message(r.error);
+    EXPECT_EQ(r.value[0].kind(), c.expected.kind()) << c.text;
+    EXPECT_EQ(r.value[0], c.expected) << c.text;
+  }
+  auto r = parse("[-9223372036854775809]");
+  EXPECT_TRUE(r.value.isNil());
+  EXPECT_EQ(message(r.error),
+            "The value '-9223372036854775809' exceeded the minimum value that could be "
+            "represented: -9223372036854775808.");
+}
+
+TEST(ZELTJSONParse, RepeatedValuesOfEveryLengthAreOneObject) {
+  // Strings that end anywhere in a word of the scan: equal texts are one
+  // object, and the text is the document's.
+  for (std::size_t n = 1; n <= 40; ++n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += static_cast<char>('a' + (i * 7 + n) % 26);
+    auto r = parse("[\"" + text + "\",\"" + text + "x\",\"" + text + "\"]");
+    ASSERT_TRUE(r.value.isArray()) << n << " " << message(r.error);
+    EXPECT_EQ(r.value[0].str(), text);
+    EXPECT_EQ(r.value[1].str(), text + "x");
+    EXPECT_EQ(&r.value[0].str(), &r.value[2].str()) << n;
+  }
+}
+
 TEST(ZELTJSONParse, MembersKeepDocumentOrder) {
   auto r = parse(R"({"z":1,"a":2,"m":3,"b":4})");
   EXPECT_EQ(r.value.keys(), (std::vector<std::string>{"z", "a", "m", "b"}));
@@ -735,6 +778,35 @@ TEST(ZELTJSONSerializer, StringEscaping) {
   os::ErrorPtr error;
   EXPECT_TRUE(JSONStringWithOptions(Value::array({"\xC3("}), 0, &error).isNil());
   EXPECT_EQ(message(error), "An error occurred converting the contents of a NSString to UTF8.");
+}
+
+TEST(ZELTJSONSerializer, EscapesAtEveryPosition) {
+  // Each character that needs care at every position of a longer plain
+  // text (the writer skips plain text several bytes at a time).
+  struct Special {
+    std::string text;
+    ZJSerializeOptionFlags options;
+    std::string json;
+  };
+  const Special specials[] = {
+      {"\"", 0, "\\\""},
+      {"\\", 0, "\\\\"},
+      {"\n", 0, "\\n"},
+      {"\x01", 0, "\\u0001"},
+      {"/", 0, "/"},
+      {"/", ZJSerializeOptionEscapeForwardSlashes, "\\/"},
+      {"\xC3\xA9", 0, "\xC3\xA9"},
+      {"\xC3\xA9", ZJSerializeOptionEscapeUnicode, "\\u00e9"},
+  };
+  const std::string plain = "abcdefghijklmnopqrstuvwx";
+  for (const Special& sp : specials) {
+    for (std::size_t at = 0; at <= plain.size(); ++at) {
+      const std::string text = plain.substr(0, at) + sp.text + plain.substr(at);
+      const std::string json = "\"" + plain.substr(0, at) + sp.json + plain.substr(at) + "\"";
+      Value s = JSONStringWithOptions_includeQuotes(Value(text), sp.options, true);
+      EXPECT_EQ(s, Value(json)) << sp.json << " at " << at;
+    }
+  }
 }
 
 TEST(ZELTJSONSerializer, RepeatedObjectsAreWrittenIdentically) {

@@ -7,6 +7,7 @@
 #include "os/dispatch/Clock.h"
 #include "os/dispatch/Queue.h"
 #include "os/foundation/UserDefaults.h"
+#include "paysdk/APStoredSettings.h"
 #include "paysdk/UIDevice+APEX.h"
 #include "paysdk/net/APayNetwork.h"
 
@@ -16,12 +17,7 @@ namespace {
 
 constexpr const char* kTbReturnURLKey = "zid_tbreturl";
 constexpr const char* kFetchIntervalKey = "zid_stop_fetch_config_time";
-constexpr const char* kLaunchSchemeKey = "zid_launch_scheme";
 constexpr const char* kDefaultFetchInterval = "10";
-
-std::shared_ptr<os::foundation::UserDefaults> defaults() {
-  return os::foundation::UserDefaults::standardUserDefaults();
-}
 
 std::string storedTid() { return UIDeviceAPEX::tid().value_or(std::string()); }
 
@@ -44,10 +40,10 @@ void APConfig::applyConfig(const Value& config) {
   if (!config.isDict()) return;
   const Value tbReturnURL = config["tbreturl"];
   if (tbReturnURL.isString() && !tbReturnURL.str().empty()) {
-    defaults()->setObject(tbReturnURL, kTbReturnURLKey);
+    apDefaults()->setObject(tbReturnURL, kTbReturnURLKey);
   }
   const Value interval = config["configQueryInterval"];
-  defaults()->setObject(
+  apDefaults()->setObject(
       Value(interval.isNumber() && !interval.isBool() ? os::describe(interval)
                                                       : std::string(kDefaultFetchInterval)),
       kFetchIntervalKey);
@@ -59,9 +55,9 @@ void APConfig::applyConfig(const Value& config) {
       const Value scheme = element["scheme"];
       if (!scheme.isNilOrNull()) schemes.push_back(scheme);
     }
-    defaults()->setObject(Value::array(std::move(schemes)), kLaunchSchemeKey);
+    apDefaults()->setObject(Value::array(std::move(schemes)), kAPLaunchSchemeKey);
   } else {
-    defaults()->removeObjectForKey(kLaunchSchemeKey);
+    apDefaults()->removeObjectForKey(kAPLaunchSchemeKey);
   }
 }
 
@@ -73,7 +69,7 @@ void APConfig::fetchSdkConfigWithBlock(std::function<void(bool)> block) {
     if (stopFetchConfig_) return;
     stopFetchConfig_ = true;
   }
-  const Value stored = defaults()->stringForKey(kFetchIntervalKey);
+  const Value stored = apDefaults()->stringForKey(kFetchIntervalKey);
   const long long interval =
       integerValueOf(stored.isString() ? stored.str() : std::string(kDefaultFetchInterval));
 

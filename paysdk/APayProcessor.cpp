@@ -40,6 +40,8 @@ constexpr const char* kZuravKey = "mpzurav";
 constexpr const char* kEndCodeKey = "zid_endcode";
 constexpr const char* kWalletAppStorePath = "/cn/app/zhi-fu-bao-qian-bao-qiang/id333206289?mt=8";
 constexpr std::size_t kGzipStep = 16384;
+// A gzip member's header and trailer with no content.
+constexpr std::size_t kGzipFrameLength = 18;
 constexpr std::size_t kMaxLengthField = 99999;
 constexpr int kMaxResends = 1;
 
@@ -269,9 +271,21 @@ std::optional<Data> APayProcessor::gzipDecompressWithData(const Data& data) {
   if (inflateInit2(&stream, 47) != Z_OK) return std::nullopt;
   // The buffer starts at one and a half times the input and grows by half
   // the input, at least 16 KiB a step (half of a short input can be 0),
-  // never beyond kAPMaxInflatedLength.
+  // never beyond kAPMaxInflatedLength. A gzip stream's trailer states its
+  // content's length (modulo 2^32): the buffer starts there instead, which
+  // spares the copies of growing it for a reply that inflates several times
+  // over. The statement is only a hint, capped by what deflate can expand to
+  // (about 1032 to 1); the stream's own check still decides.
   const std::size_t step = std::max(data.size() / 2, kGzipStep);
-  Data out(std::min(data.size() + data.size() / 2, kAPMaxInflatedLength));
+  std::size_t first = data.size() + data.size() / 2;
+  if (data.size() >= kGzipFrameLength && data[0] == 0x1f && data[1] == 0x8b) {
+    const std::uint8_t* trailer = data.data() + data.size() - 4;
+    const std::size_t stated =
+        static_cast<std::size_t>(trailer[0]) | static_cast<std::size_t>(trailer[1]) << 8 |
+        static_cast<std::size_t>(trailer[2]) << 16 | static_cast<std::size_t>(trailer[3]) << 24;
+    first = std::min(stated, data.size() * 1032) + 1;  // + 1: the end fits the first call
+  }
+  Data out(std::min(first, kAPMaxInflatedLength));
   stream.next_in = const_cast<Bytef*>(data.data());
   stream.avail_in = static_cast<uInt>(data.size());
   int rc = Z_OK;

@@ -13,6 +13,7 @@
 #include "os/foundation/UserDefaults.h"
 #include "os/ui/Screen.h"
 #include "paysdk/APKKeychainBindings.h"
+#include "paysdk/APStoredSettings.h"
 #include "paysdk/NSString+APEX.h"
 #include "paysdk/UIDevice+APEX.h"
 
@@ -23,10 +24,6 @@ constexpr std::size_t kHalfUdidLength = 15;
 constexpr std::size_t kVirtualIdLength = 15;
 constexpr std::size_t kFreshClientKeyLength = 10;
 constexpr std::size_t kShortestClientKey = 10;
-
-std::shared_ptr<os::foundation::UserDefaults> defaults() {
-  return os::foundation::UserDefaults::standardUserDefaults();
-}
 
 APKKeychainBindings& keychain() { return APKKeychainBindings::sharedKeychainBindings(); }
 
@@ -80,13 +77,13 @@ std::string UIDeviceAPEX::virtualImei() { return storedOrMade("vimei", kVirtualI
 std::string UIDeviceAPEX::virtualImsi() { return storedOrMade("vimsi", kVirtualIdLength); }
 
 std::string UIDeviceAPEX::clientKey() {
-  os::Value stored = defaults()->objectForKey("clientKey");
+  os::Value stored = apDefaults()->objectForKey("clientKey");
   if (stored.isString()) return stored.str();
   return NSStringAPEX::randomNumWithCount(kFreshClientKeyLength);
 }
 
 std::optional<std::string> UIDeviceAPEX::tid() {
-  os::Value key = defaults()->objectForKey("clientKey");
+  os::Value key = apDefaults()->objectForKey("clientKey");
   if (!key.isString() || os::length16(key.str()) < kShortestClientKey) {
     clearTid();
     return std::nullopt;
@@ -96,16 +93,16 @@ std::optional<std::string> UIDeviceAPEX::tid() {
 
 void UIDeviceAPEX::clearTid() {
   keychain().removeObjectForKey("tid");
-  defaults()->removeObjectForKey("clientKey");
-  defaults()->synchronize();
+  apDefaults()->removeObjectForKey("clientKey");
+  apDefaults()->synchronize();
 }
 
 void UIDeviceAPEX::saveTid(const std::optional<std::string>& tid,
                            const std::optional<std::string>& clientKey) {
   if (tid && !tid->empty()) keychain().setObject(tid, "tid");
   if (clientKey && !clientKey->empty()) {
-    defaults()->setObject(os::Value(*clientKey), "clientKey");
-    defaults()->synchronize();
+    apDefaults()->setObject(os::Value(*clientKey), "clientKey");
+    apDefaults()->synchronize();
   }
 }
 
@@ -170,7 +167,7 @@ std::string UIDeviceAPEX::userAgent() {
   const std::string locale = os::device::DeviceProfile::current().localeIdentifier;
   const os::ui::Size screen = os::ui::Screen::mainScreen().bounds().size;
   const std::string id = udid();
-  const os::Value paymentType = defaults()->objectForKey("zid_paymenttype");
+  const os::Value paymentType = apDefaults()->objectForKey("zid_paymenttype");
   const std::string key = clientKey();
   const std::string system = osVersion();
   const os::Value wifi = wifiInterface();

@@ -14,6 +14,7 @@
 #include "os/device/Device.h"
 #include "os/device/DeviceProfile.h"
 #include "os/foundation/Bundle.h"
+#include "paysdk/APStoredSettings.h"
 #include "paysdk/UIDevice+APEX.h"
 #include "paysdk/VZPErrorTrack.h"
 #include "paysdk/VZPTrackUtil.h"
@@ -49,10 +50,6 @@ void appendField(std::string& out, const char* key, const std::optional<std::str
 }
 
 std::string safe(const std::optional<std::string>& text) { return VZPTrackUtil::safeString(text); }
-
-std::string stringOf(const os::Value& value) {
-  return value.isString() ? value.str() : std::string();
-}
 
 // The region of a locale identifier ("zh_CN" → "CN"), "" without one.
 std::string countryCode(const std::string& locale) {
@@ -140,8 +137,8 @@ std::string VZPTrackModel::fetchOrderInfo(const std::optional<std::string>& orde
 std::string VZPTrackModel::fetchAppInfo() {
   auto bundle = os::foundation::Bundle::mainBundle();
   os::Value info = bundle ? bundle->infoDictionary() : os::Value();
-  return "(" + safe(stringOf(info[os::foundation::kCFBundleIdentifierKey])) + "," +
-         safe(stringOf(info[os::foundation::kCFBundleVersionKey])) + ",-,-,-)";
+  return "(" + safe(apStringOf(info[os::foundation::kCFBundleIdentifierKey])) + "," +
+         safe(apStringOf(info[os::foundation::kCFBundleVersionKey])) + ",-,-,-)";
 }
 
 std::string VZPTrackModel::fetchSdkInfo() {

@@ -2,20 +2,12 @@
 #include "os/base/Strings.h"
 #include "os/foundation/UserDefaults.h"
 #include "os/ui/Application.h"
+#include "paysdk/APStoredSettings.h"
 #include "paysdk/VedizeSDK+Auth.h"
 
 using os::Value;
 
-namespace {
-
-std::string storedType() {
-  Value value = os::foundation::UserDefaults::standardUserDefaults()->objectForKey("zid_type");
-  return value.isString() ? value.str() : std::string();
-}
-
-std::string stringOf(const Value& v) { return v.isString() ? v.str() : std::string(); }
-
-}  // namespace
+namespace {}  // namespace
 
 std::string VedizeSDKAuth::portalURL(const APayAuthInfo& info) {
   return os::format("%@%@&%@", kVedizeAuthPortalStart, kVedizeAuthPortalQuery, info.description());
@@ -50,7 +42,7 @@ void VedizeSDKAuth::auth_V2WithInfo(VedizeSDK& sdk, const std::string& info,
 
 void VedizeSDKAuth::processAuth_V2Result(VedizeSDK& sdk, const os::URLPtr& url,
                                          VedizeSDK::CompletionBlock callback) {
-  if (storedType() != "auth") return;
+  if (apStoredType() != "auth") return;
   // The stored block receives the result when there is one.
   if (sdk.hasCompletionBlock()) callback = nullptr;
   sdk.processResultUrl(url, std::move(callback));
@@ -72,7 +64,7 @@ void VedizeSDKAuth::authWithInfo(const std::shared_ptr<VedizeSDK>& sdk, const AP
       self->callbackWithResult(Value::dict({{"error", reply["error"]}}));
       return;
     }
-    const std::int64_t type = VedizeSDK::routeTypeWithConfig(stringOf(reply["command"]));
+    const std::int64_t type = VedizeSDK::routeTypeWithConfig(apStringOf(reply["command"]));
     if (type != kAPayRouteH5Cashier || !self->route()) return;
     Value params = reply["params"];
     const Value externInfo =

@@ -10,6 +10,7 @@
 #include "os/foundation/JSONSerialization.h"
 #include "os/foundation/RegularExpression.h"
 #include "os/foundation/UserDefaults.h"
+#include "paysdk/APStoredSettings.h"
 #include "paysdk/BizContext.h"
 #include "paysdk/VedizeSDK+H5Pay.h"
 
@@ -32,13 +33,9 @@ HostState& hostState() {
   return *state;
 }
 
-std::shared_ptr<os::foundation::UserDefaults> defaults() {
-  return os::foundation::UserDefaults::standardUserDefaults();
-}
-
 void store(const char* key, const std::string& value) {
-  defaults()->setObject(Value(value), key);
-  defaults()->synchronize();
+  apDefaults()->setObject(Value(value), key);
+  apDefaults()->synchronize();
 }
 
 // The byte offset just past host + path in the address, if it holds them.
@@ -134,7 +131,7 @@ std::optional<std::string> tradeOrder(const std::string& query) {
     }
     store(kReturnUrlKey, page);
   } else {
-    const Value stored = defaults()->objectForKey(kSuccessTemplateKey);
+    const Value stored = apDefaults()->objectForKey(kSuccessTemplateKey);
     std::string page = stored.isString() && !stored.str().empty()
                            ? stored.str()
                            : VedizeSDKH5Pay::defaultSuccessTemplate();

@@ -10,6 +10,7 @@
 #include "os/foundation/UserDefaults.h"
 #include "os/ui/Application.h"
 #include "paysdk/APConfigInterface.h"
+#include "paysdk/APStoredSettings.h"
 #include "paysdk/BizContext.h"
 #include "paysdk/NSString+APEX.h"
 #include "paysdk/UIDevice+APEX.h"
@@ -20,11 +21,8 @@ namespace {
 
 using os::Value;
 
-constexpr const char* kTypeKey = "zid_type";
 constexpr const char* kPaymentTypeKey = "zid_paymenttype";
 constexpr const char* kIs12306Key = "zid_is12306";
-constexpr const char* kLaunchSchemeKey = "zid_launch_scheme";
-constexpr const char* kEndCodeKey = "zid_endcode";
 constexpr const char* kReturnURLKey = "zid_returl";
 constexpr const char* kSuccessReturnURLKey = "zid_succreturl";
 constexpr const char* kTradeTokenKey = "com.vedize.vedizeSDK.tradeToken";
@@ -39,17 +37,6 @@ constexpr double kPayGateSeconds = 2;
 
 const std::vector<std::string> kMainlandSchemes = {"vedizematrixbwf0cml3", "aliminipayauth"};
 const std::vector<std::string> kHongKongSchemes = {"vedizehkmatrixbwf0cml3", "vedizehk"};
-
-std::shared_ptr<os::foundation::UserDefaults> defaults() {
-  return os::foundation::UserDefaults::standardUserDefaults();
-}
-
-std::string storedType() {
-  Value type = defaults()->objectForKey(kTypeKey);
-  return type.isString() ? type.str() : std::string();
-}
-
-std::string stringOf(const Value& v) { return v.isString() ? v.str() : std::string(); }
 
 // A value of a result dictionary as text ("%@" of a number).
 std::optional<std::string> textOf(const Value& v) {
@@ -165,7 +152,7 @@ void VedizeSDK::callback(const CompletionBlock& block, const std::string& memo,
   if (!block) return;
   os::MutableDict result;
   result.set("memo", Value(memo));
-  const std::string type = storedType();
+  const std::string type = apStoredType();
   if (type == "pay") {
     result.set("result", Value(""));
     result.set("resultStatus", Value(resultStatus));
@@ -181,7 +168,7 @@ std::uint64_t VedizeSDK::area4OrderStr(const std::string& orderStr) {
   constexpr std::string_view kField = "payment_inst=";
   std::size_t at = orderStr.find(kField);
   if (at == std::string::npos) {
-    defaults()->setObject(Value(""), kPaymentTypeKey);
+    apDefaults()->setObject(Value(""), kPaymentTypeKey);
     return 0;
   }
   std::size_t from = at + kField.size();
@@ -190,7 +177,7 @@ std::uint64_t VedizeSDK::area4OrderStr(const std::string& orderStr) {
   word = os::stringByReplacingOccurrencesOfString(word, "\"", "");
   word = os::lowercaseString(word);
   word = os::stringByReplacingOccurrencesOfString(word, "vedize", "");
-  defaults()->setObject(Value(word), kPaymentTypeKey);
+  apDefaults()->setObject(Value(word), kPaymentTypeKey);
   return word == "hk" ? 1 : 0;
 }
 
@@ -213,7 +200,7 @@ void VedizeSDK::payWithType(const std::string& type, const std::string& orderStr
   }
   // 3-5: the express mark, the request type, the bizcontext.
   const bool express = orderStr.find(kExpressGatewayMark) != std::string::npos;
-  defaults()->setObject(Value(type.empty() ? std::string("pay") : type), kTypeKey);
+  apDefaults()->setObject(Value(type.empty() ? std::string("pay") : type), kAPTypeKey);
   const std::string order = os::hasPrefix(orderStr, kNoBizContextPrefix)
                                 ? orderStr
                                 : BizContext::appendBizContextIntoOrderStr(orderStr);
@@ -223,7 +210,7 @@ void VedizeSDK::payWithType(const std::string& type, const std::string& orderStr
     if (auto self = weak.lock()) self->callbackWithResult(result);
   };
   if (auto tracker = VZPTrackManagerInterface::shared()) tracker->transactionWillStart(order);
-  defaults()->setBool(order.find(k12306Service) != std::string::npos, kIs12306Key);
+  apDefaults()->setBool(order.find(k12306Service) != std::string::npos, kIs12306Key);
 
   // 9: the launch payload.
   Value launch = Value::dict({{"dataString", Value(order)},
@@ -237,7 +224,7 @@ void VedizeSDK::payWithType(const std::string& type, const std::string& orderStr
   // 10-11: the wallet schemes.
   std::vector<std::string> schemes;
   bool attempt = !express;
-  Value stored = defaults()->arrayForKey(kLaunchSchemeKey);
+  Value stored = apDefaults()->arrayForKey(kAPLaunchSchemeKey);
   if (dynamicLaunch && stored.isArray()) {
     if (stored.count() == 0) attempt = false;
     for (const Value& scheme : stored.items()) {
@@ -300,7 +287,7 @@ void VedizeSDK::handleRouteConfig(const Value& config, const CompletionBlock& bl
       memo = e->localizedDescription();
       code = e->code();
     } else {
-      memo = stringOf(error);
+      memo = apStringOf(error);
     }
     if (block) {
       block(Value::dict({{"memo", Value(memo)},
@@ -311,13 +298,13 @@ void VedizeSDK::handleRouteConfig(const Value& config, const CompletionBlock& bl
     }
     return;
   }
-  const std::string command = stringOf(config["command"]);
+  const std::string command = apStringOf(config["command"]);
   if (command == "confirm") {
     Value param = config["confirm_param"];
     std::shared_ptr<APayAlertViewDelegate> delegate = strongSelf();
-    auto alert =
-        APayAlertViewInterface::make(stringOf(param["title"]), stringOf(param["message"]), delegate,
-                                     stringOf(param["cancel"]), {stringOf(param["ok"])});
+    auto alert = APayAlertViewInterface::make(
+        apStringOf(param["title"]), apStringOf(param["message"]), delegate,
+        apStringOf(param["cancel"]), {apStringOf(param["ok"])});
     {
       std::lock_guard lock(mutex_);
       alertOkAction_ = param["ok_action"];
@@ -379,8 +366,8 @@ void VedizeSDK::alertView_clickedButtonAtIndex(APayAlertViewInterface& alertView
   }
   // OK is looked up by its own index: without a cancel title it is the
   // first button.
-  if (buttonIndex != okIndex || stringOf(okAction["command"]) != "download") return;
-  if (os::URLPtr url = os::URL::parse(stringOf(okAction["url"]))) {
+  if (buttonIndex != okIndex || apStringOf(okAction["command"]) != "download") return;
+  if (os::URLPtr url = os::URL::parse(apStringOf(okAction["url"]))) {
     os::ui::Application::sharedInstance().openURL(url);
   }
 }
@@ -389,7 +376,7 @@ void VedizeSDK::alertView_clickedButtonAtIndex(APayAlertViewInterface& alertView
 
 void VedizeSDK::processOrderWithPaymentResult(const os::URLPtr& resultUrl,
                                               CompletionBlock callback) {
-  const std::string type = storedType();
+  const std::string type = apStoredType();
   if (type != "pay" && type != "urlpay") return;
   processResultUrl(resultUrl, std::move(callback));
 }
@@ -398,7 +385,7 @@ void VedizeSDK::processResultUrl(const os::URLPtr& resultUrl, CompletionBlock ca
   if (!resultUrl || resultUrl->host() != "safepay") return;
   {
     std::lock_guard lock(mutex_);
-    if (callback && (!completionBlock_ || storedType() != "urlpay")) {
+    if (callback && (!completionBlock_ || apStoredType() != "urlpay")) {
       completionBlock_ = std::move(callback);
     }
   }
@@ -418,7 +405,7 @@ void VedizeSDK::processResultUrl(const os::URLPtr& resultUrl, CompletionBlock ca
       dict.remove("ResultStatus");
       dict.set("resultStatus", Value(textOf(status).value_or("")));
     }
-    if (defaults()->boolForKey(kIs12306Key)) {
+    if (apDefaults()->boolForKey(kIs12306Key)) {
       for (const std::string& part : os::componentsSeparatedByString(query, "&")) {
         std::vector<std::string> pieces = os::componentsSeparatedByString(part, "=");
         if (pieces.size() > 1 && pieces[0] == "return_url") {
@@ -452,12 +439,12 @@ Value VedizeSDK::dictionaryFromRegular(const std::string& text, const std::strin
 void VedizeSDK::callbackWithResult(const Value& result) {
   // 1: the trade token.
   if (auto token = processTradeToken(result); token && !token->empty()) {
-    defaults()->setObject(Value(*token), kTradeTokenKey);
+    apDefaults()->setObject(Value(*token), kTradeTokenKey);
   }
   // 2: the URL-pay form.
   Value outcome = result;
-  if (storedType() == "urlpay") {
-    const std::string resultText = stringOf(result["result"]);
+  if (apStoredType() == "urlpay") {
+    const std::string resultText = apStringOf(result["result"]);
     std::string page;
     if (!resultText.empty()) {
       const bool quoted = isNewModelResult(resultText);
@@ -467,7 +454,7 @@ void VedizeSDK::callbackWithResult(const Value& result) {
     }
     const std::string status = textOf(result["resultStatus"]).value_or(kVedizeResultUserLeft);
     if (page.empty()) {
-      const std::string stored = stringOf(defaults()->objectForKey(kReturnURLKey));
+      const std::string stored = apStringOf(apDefaults()->objectForKey(kReturnURLKey));
       if (!stored.empty()) {
         page = unescaped(stored).value_or("");
         // An address escaped twice ("http%3A%2F%2F...") is undone once more.
@@ -476,7 +463,7 @@ void VedizeSDK::callbackWithResult(const Value& result) {
           page = unescaped(page).value_or(page);
         }
       } else if (status == kVedizeResultPaid) {
-        page = stringOf(defaults()->objectForKey(kSuccessReturnURLKey));
+        page = apStringOf(apDefaults()->objectForKey(kSuccessReturnURLKey));
       }
     }
     outcome = Value::dict({{"isProcessUrlPay", Value("1")},
@@ -501,7 +488,7 @@ void VedizeSDK::callbackWithResult(const Value& result) {
 }
 
 std::optional<std::string> VedizeSDK::processTradeToken(const Value& result) {
-  const std::string text = stringOf(result["result"]);
+  const std::string text = apStringOf(result["result"]);
   if (text.empty()) return std::nullopt;
   return valueFromResult(text, "trade_token", isNewModelResult(text));
 }
@@ -539,8 +526,8 @@ void VedizeSDK::cleanData() {
     alertCancelAction_ = Value();
   }
   removeVedizeObserver();
-  defaults()->setObject(Value(""), kPaymentTypeKey);
-  defaults()->setObject(Value(""), kEndCodeKey);
+  apDefaults()->setObject(Value(""), kPaymentTypeKey);
+  apDefaults()->setObject(Value(""), kAPEndCodeKey);
 }
 
 void VedizeSDK::cleanInfoWhenGoPortal(const os::foundation::Notification&) {
@@ -562,7 +549,7 @@ void VedizeSDK::removeVedizeObserver() {
 }
 
 std::optional<std::string> VedizeSDK::fetchTradeToken() const {
-  Value token = defaults()->objectForKey(kTradeTokenKey);
+  Value token = apDefaults()->objectForKey(kTradeTokenKey);
   if (!token.isString()) return std::nullopt;
   return token.str();
 }

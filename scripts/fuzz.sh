@@ -14,7 +14,7 @@ SECONDS_EACH=${1:-30}
 BUILD=${FUZZ_BUILD_DIR:-build/fuzz}
 
 cmake -S fuzz -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DGH_UNITY=ON >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
 
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -15,8 +15,11 @@ cd "$(dirname "$0")/.."
 source scripts/ccache-env.sh
 
 BUILD_DIR=${TSAN_BUILD_DIR:-build/tsan}
+# GH_UNITY=OFF: every library source is compiled on its own here, so a source
+# that misses an include it needs fails this build (in the batched units of
+# the other builds a source before it in the same unit can hide that).
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DGH_TSAN=ON >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DGH_TSAN=ON -DGH_UNITY=OFF >/dev/null
 # halt_on_error: the first race ends the test binary with a report. Set
 # before the build: the build runs its own instrumented tools (the bundles'
 # artwork generators draw text through pango and fontconfig).

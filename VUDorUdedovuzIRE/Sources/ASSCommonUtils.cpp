@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "VUDorUdedovuzIRE/Sources/ASSFoldedOrder.h"
 #include "VUDorUdedovuzIRE/Sources/ASSSecurityBase64Codec.h"
 #include "VUDorUdedovuzIRE/Sources/VadUzuRAES.h"
 #include "os/base/Describe.h"
@@ -19,13 +20,6 @@ namespace {
 constexpr std::size_t kGzipChunk = 16384;
 
 std::string_view upToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
-
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool lessFolded(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char x, char y) { return fold(x) < fold(y); });
-}
 
 }  // namespace
 
@@ -65,7 +59,7 @@ bool ASSCommonUtils::isBlankString(const os::Value& text) {
 std::string ASSCommonUtils::stringFromSortedDictionary(const os::Value& dictionary) {
   if (!dictionary.isDict()) return "";
   std::vector<std::string> keys = dictionary.keys();
-  std::stable_sort(keys.begin(), keys.end(), lessFolded);
+  std::stable_sort(keys.begin(), keys.end(), assLessFolded);
   std::string text;
   for (const std::string& key : keys) {
     const os::Value value = dictionary[key];

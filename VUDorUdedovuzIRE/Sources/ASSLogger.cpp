@@ -5,6 +5,7 @@
 
 #include "VUDorUdedovuzIRE/Sources/ASSCommon.h"
 #include "VUDorUdedovuzIRE/Sources/ASSCommonUtils.h"
+#include "VUDorUdedovuzIRE/Sources/ASSFoldedOrder.h"
 #include "VUDorUdedovuzIRE/Sources/ASSJsonWrapper.h"
 #include "VUDorUdedovuzIRE/Sources/ASSLogUpdater.h"
 #include "VUDorUdedovuzIRE/Sources/VadUzuRLocalStorage.h"
@@ -17,21 +18,14 @@ namespace {
 
 constexpr int kLibrary = VadUzuRLocalStorage::kLibraryFolder;
 
-std::mutex& instanceMutex() {
+std::mutex& loggerMutex() {
   static std::mutex mutex;
   return mutex;
 }
 
-std::shared_ptr<ASSLogger>& instanceSlot() {
+std::shared_ptr<ASSLogger>& loggerSlot() {
   static os::NoDestructor<std::shared_ptr<ASSLogger>> slot;
   return *slot;
-}
-
-char foldChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool lessFolded(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char x, char y) { return foldChar(x) < foldChar(y); });
 }
 
 // UTF-8 text of the bytes; bad sequences become U+FFFD.
@@ -79,8 +73,8 @@ ASSLogger::ASSLogger() : queue_(os::dispatch::OperationQueue::make("ASSLogger"))
 }
 
 ASSLogger& ASSLogger::sharedInstance() {
-  std::lock_guard<std::mutex> lock(instanceMutex());
-  auto& slot = instanceSlot();
+  std::lock_guard<std::mutex> lock(loggerMutex());
+  auto& slot = loggerSlot();
   if (!slot) slot = std::make_shared<ASSLogger>();
   return *slot;
 }
@@ -88,12 +82,12 @@ ASSLogger& ASSLogger::sharedInstance() {
 void ASSLogger::resetForTesting() {
   std::shared_ptr<ASSLogger> old;
   {
-    std::lock_guard<std::mutex> lock(instanceMutex());
-    old = instanceSlot();
+    std::lock_guard<std::mutex> lock(loggerMutex());
+    old = loggerSlot();
   }
   if (old) old->waitUntilIdle();
-  std::lock_guard<std::mutex> lock(instanceMutex());
-  instanceSlot().reset();
+  std::lock_guard<std::mutex> lock(loggerMutex());
+  loggerSlot().reset();
 }
 
 void ASSLogger::waitUntilIdle() { queue_->waitUntilAllOperationsAreFinished(); }
@@ -178,7 +172,7 @@ void ASSLogger::uploadLogCertified() {
   for (const std::string& name : *entries)
     if (isDayFileName(name)) names.push_back(name);
   if (names.empty()) return;
-  std::stable_sort(names.begin(), names.end(), lessFolded);
+  std::stable_sort(names.begin(), names.end(), assLessFolded);
   const std::string today = getCurrentFileName(os::dispatch::now());
   const std::size_t n = names.size();
   std::string toSend;

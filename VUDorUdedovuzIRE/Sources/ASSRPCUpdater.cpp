@@ -9,8 +9,8 @@
 #include "os/base/Log.h"
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/Semaphore.h"
-#include "paysdk/rpc/ZRRpcClient.h"
-#include "paysdk/rpc/ZRRpcException.h"
+#include "rpc/ZRRpcClient.h"
+#include "rpc/ZRRpcException.h"
 
 namespace {
 

@@ -22,12 +22,12 @@ namespace {
 
 constexpr double kReportWindowSeconds = 86400.0;
 
-std::mutex& instanceMutex() {
+std::mutex& managerMutex() {
   static std::mutex mutex;
   return mutex;
 }
 
-std::shared_ptr<ASSSecurityManager>& instanceSlot() {
+std::shared_ptr<ASSSecurityManager>& managerSlot() {
   static os::NoDestructor<std::shared_ptr<ASSSecurityManager>> slot;
   return *slot;
 }
@@ -43,8 +43,8 @@ std::string formatSeconds(double seconds) {
 ASSSecurityManager& ASSSecurityManager::sharedInstance() {
   std::shared_ptr<ASSSecurityManager> made;
   {
-    std::lock_guard<std::mutex> lock(instanceMutex());
-    auto& slot = instanceSlot();
+    std::lock_guard<std::mutex> lock(managerMutex());
+    auto& slot = managerSlot();
     if (slot) return *slot;
     slot = std::make_shared<ASSSecurityManager>();
     made = slot;
@@ -57,13 +57,13 @@ ASSSecurityManager& ASSSecurityManager::sharedInstance() {
 void ASSSecurityManager::resetForTesting() {
   std::shared_ptr<ASSSecurityManager> old;
   {
-    std::lock_guard<std::mutex> lock(instanceMutex());
-    old = instanceSlot();
+    std::lock_guard<std::mutex> lock(managerMutex());
+    old = managerSlot();
   }
   if (old) old->asyncTaskQueue_->waitUntilAllOperationsAreFinished();
   {
-    std::lock_guard<std::mutex> lock(instanceMutex());
-    instanceSlot().reset();
+    std::lock_guard<std::mutex> lock(managerMutex());
+    managerSlot().reset();
   }
   ASSSettingModel::clearSetting();
   ASSApplistModel::clearSetting();

@@ -1,6 +1,6 @@
 #include "VUDorUdedovuzIRE/Sources/ZERUZURIServiceCall.h"
 
-#include "paysdk/rpc/ZRRpcClient.h"
+#include "rpc/ZRRpcClient.h"
 
 os::Value ZERUZURIServiceCall::execute(const char* operationType, const char* resultClass,
                                        const os::Value& parameter) {

@@ -117,6 +117,7 @@ std::string Road::play() {
       {"pay-cancel", &Road::payByWalletCancelled},
       {"user-centre", &Road::userCentre},
       {"user-centre-lists", &Road::userCentreLists},
+      {"user-centre-coupons", &Road::userCentreCoupons},
       {"activity-hall", &Road::activityHall},
       {"resource-hall", &Road::resourceHall},
       {"gift-chain", &Road::giftChain},

@@ -172,6 +172,7 @@ class Road {
   void payByWalletCancelled();
   void userCentre();
   void userCentreLists();
+  void userCentreCoupons();
   void activityHall();
   void resourceHall();
   void giftChain();

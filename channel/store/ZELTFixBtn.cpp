@@ -11,7 +11,7 @@
 
 namespace {
 
-const os::ui::Color kTeal = os::ui::Color::colorWithRed(17 / 255.0, 204 / 255.0, 177 / 255.0, 1);
+const os::ui::Color kFixTeal = os::ui::Color::colorWithRed(17 / 255.0, 204 / 255.0, 177 / 255.0, 1);
 
 }  // namespace
 
@@ -48,7 +48,7 @@ std::shared_ptr<os::ui::Label> ZELTFixBtn::name() {
     name_->setNumberOfLines(0);
     name_->setFont(os::text::Font::boldSystemFontOfSize(6));
     name_->setTextAlignment(os::ui::TextAlignment::Center);
-    name_->setTextColor(kTeal);
+    name_->setTextColor(kFixTeal);
   }
   return name_;
 }
@@ -59,7 +59,7 @@ std::shared_ptr<os::ui::Label> ZELTFixBtn::num() {
     num_->setNumberOfLines(1);
     num_->setFont(os::text::Font::boldSystemFontOfSize(6));
     num_->setTextAlignment(os::ui::TextAlignment::Right);
-    num_->setTextColor(kTeal);
+    num_->setTextColor(kFixTeal);
   }
   return num_;
 }

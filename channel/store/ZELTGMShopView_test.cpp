@@ -497,6 +497,8 @@ TEST_F(ZELTGMShopViewTest, ClaimRepliesShowTheirHUDOnTheirQueue) {
         EXPECT_EQ(ZELTProgressHUD::sharedView()->imageView()->image(),
                   c.successImage ? success_ : error_);
         if (c.marks) {
+          // Posted on the reply's queue just after the HUD shows.
+          ASSERT_TRUE(waitFor([&] { return onMain.load() != -1; }));
           EXPECT_EQ(onMain.load(), 0) << "posted on the reply's queue";
         } else {
           EXPECT_EQ(onMain.load(), -1);

@@ -15,7 +15,7 @@ namespace {
 
 constexpr double kSide = 326;
 
-std::shared_ptr<os::ui::ImageView> artwork(const os::ui::Rect& frame, const char* name) {
+std::shared_ptr<os::ui::ImageView> levelArtwork(const os::ui::Rect& frame, const char* name) {
   auto view = std::make_shared<os::ui::ImageView>(frame);
   view->setImage(ZELTStoreResources::bundleImage(name));
   return view;
@@ -44,10 +44,10 @@ std::shared_ptr<ZELTLevelPopView> ZELTLevelPopView::make() {
 
 void ZELTLevelPopView::build() {
   if (backbg_) return;
-  backbg_ = artwork(os::ui::Rect(0, 50, 300, 230), "levelpopbg");
+  backbg_ = levelArtwork(os::ui::Rect(0, 50, 300, 230), "levelpopbg");
   addSubview(backbg_);
-  addSubview(artwork(os::ui::Rect(40, 26, 220, 50), "levelpoplogo"));
-  mainImg_ = artwork(os::ui::Rect(20, 26, 260, 136), "levelpopimg");
+  addSubview(levelArtwork(os::ui::Rect(40, 26, 220, 50), "levelpoplogo"));
+  mainImg_ = levelArtwork(os::ui::Rect(20, 26, 260, 136), "levelpopimg");
   backbg_->addSubview(mainImg_);
   adImge_ = std::make_shared<ZELTGIFAnimatedImageView>();
   adImge_->setFrame(os::ui::Rect(4, 4, 252, 128));
@@ -113,7 +113,7 @@ void ZELTLevelPopView::addTile(std::size_t index, const os::Value& gift) {
   auto model = ZELTFixedGiftModel::modelWithDictionary(gift);
   auto tile = std::make_shared<os::ui::View>(
       os::ui::Rect(15 + 70 * static_cast<double>(index), 160, 66, 66));
-  auto backdrop = artwork(os::ui::Rect(10, 2, 46, 46), "levelpopitembg");
+  auto backdrop = levelArtwork(os::ui::Rect(10, 2, 46, 46), "levelpopitembg");
   tile->addSubview(backdrop);
   auto iconView = std::make_shared<os::ui::ImageView>(os::ui::Rect(10, 10, 26, 26));
   backdrop->addSubview(iconView);

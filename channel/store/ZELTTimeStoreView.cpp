@@ -17,7 +17,8 @@
 
 namespace {
 
-const os::ui::Color kTeal = os::ui::Color::colorWithRed(17 / 255.0, 204 / 255.0, 177 / 255.0, 1);
+const os::ui::Color kTimeStoreTeal =
+    os::ui::Color::colorWithRed(17 / 255.0, 204 / 255.0, 177 / 255.0, 1);
 
 std::shared_ptr<os::ui::Label> redLabel(const os::ui::Rect& frame, double size) {
   auto label = std::make_shared<os::ui::Label>(frame);
@@ -55,7 +56,7 @@ void ZELTTimeStoreView::build() {
 
   giftNameLabel_ = std::make_shared<os::ui::Label>(metrics_.giftNameLabel);
   giftNameLabel_->setFont(os::text::Font::boldSystemFontOfSize(14));
-  giftNameLabel_->setTextColor(kTeal);
+  giftNameLabel_->setTextColor(kTimeStoreTeal);
   giftNameLabel_->setTextAlignment(os::ui::TextAlignment::Center);
   background->addSubview(giftNameLabel_);
 
@@ -65,7 +66,7 @@ void ZELTTimeStoreView::build() {
 
   limitlabel_ = std::make_shared<os::ui::Label>(metrics_.limitlabel);
   limitlabel_->setNumberOfLines(0);
-  limitlabel_->setTextColor(kTeal);
+  limitlabel_->setTextColor(kTimeStoreTeal);
   limitlabel_->setTextAlignment(os::ui::TextAlignment::Center);
   limitlabel_->setFont(metrics_.limitlabelBold
                            ? os::text::Font::boldSystemFontOfSize(metrics_.limitlabelFontSize)

@@ -6,6 +6,7 @@
 #include <array>
 #include <mutex>
 
+#include "os/base/Ascii.h"
 #include "os/base/NoDestructor.h"
 #include "os/base/Strings.h"
 
@@ -26,10 +27,6 @@ std::vector<Sink*>& captures() {
   return *v;
 }
 
-bool isAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
-bool isAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The key's words, lower-cased: split at every character that is not an
 // ASCII letter or digit, and before an upper-case letter that follows a
 // lower-case letter or a digit ("paySign" gives "pay", "sign").
@@ -38,12 +35,13 @@ std::vector<std::string> keyWords(std::string_view key) {
   std::string word;
   char previous = 0;
   for (char c : key) {
-    const bool letterOrDigit = isAsciiLower(c) || isAsciiUpper(c) || isAsciiDigit(c);
-    if (!letterOrDigit || (isAsciiUpper(c) && (isAsciiLower(previous) || isAsciiDigit(previous)))) {
+    const bool letterOrDigit = ascii::isLower(c) || ascii::isUpper(c) || ascii::isDigit(c);
+    if (!letterOrDigit ||
+        (ascii::isUpper(c) && (ascii::isLower(previous) || ascii::isDigit(previous)))) {
       if (!word.empty()) words.push_back(std::move(word));
       word.clear();
     }
-    if (letterOrDigit) word += isAsciiUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+    if (letterOrDigit) word += ascii::isUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;
     previous = c;
   }
   if (!word.empty()) words.push_back(std::move(word));
@@ -70,9 +68,8 @@ std::size_t codePointCount(std::string_view text) {
   return count;
 }
 
-bool isAsciiLetter(char c) { return isAsciiLower(c) || isAsciiUpper(c); }
 bool isSchemeCharacter(char c) {
-  return isAsciiLetter(c) || isAsciiDigit(c) || c == '+' || c == '-' || c == '.';
+  return ascii::isLetter(c) || ascii::isDigit(c) || c == '+' || c == '-' || c == '.';
 }
 // Whether a character can be part of a URL written in a log line: anything
 // printable but white space, quotes and <>\^`{|}.
@@ -96,22 +93,16 @@ bool isURLCharacter(char c) {
   }
 }
 
-int hexValue(char c) {
-  if (isAsciiDigit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A query item's name as the server reads it: "+" is a space, "%XX" a byte.
 std::string queryNameOf(std::string_view raw) {
   std::string name;
   for (std::size_t i = 0; i < raw.size(); ++i) {
     if (raw[i] == '+') {
       name.push_back(' ');
-    } else if (raw[i] == '%' && i + 2 < raw.size() && hexValue(raw[i + 1]) >= 0 &&
-               hexValue(raw[i + 2]) >= 0) {
-      name.push_back(static_cast<char>(hexValue(raw[i + 1]) * 16 + hexValue(raw[i + 2])));
+    } else if (raw[i] == '%' && i + 2 < raw.size() && ascii::hexValue(raw[i + 1]) >= 0 &&
+               ascii::hexValue(raw[i + 2]) >= 0) {
+      name.push_back(
+          static_cast<char>(ascii::hexValue(raw[i + 1]) * 16 + ascii::hexValue(raw[i + 2])));
       i += 2;
     } else {
       name.push_back(raw[i]);
@@ -177,7 +168,7 @@ std::string maskedURLsInText(std::string_view text) {
     searchFrom = mark + 3;
     std::size_t start = mark;
     while (start > copied && isSchemeCharacter(text[start - 1])) --start;
-    if (start == mark || !isAsciiLetter(text[start])) continue;
+    if (start == mark || !ascii::isLetter(text[start])) continue;
     std::size_t end = mark + 3;
     while (end < text.size() && isURLCharacter(text[end])) ++end;
     searchFrom = end;

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "os/base/Ascii.h"
+
 namespace os {
 
 namespace {
@@ -13,7 +15,6 @@ namespace {
 bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::size_t skipSpace(std::string_view s) {
   std::size_t i = 0;
@@ -29,7 +30,7 @@ std::int64_t readInteger(std::string_view s, std::int64_t lo, std::int64_t hi) {
   // Accumulate as a negative number so that the minimum fits.
   std::int64_t value = 0;
   bool clamped = false;
-  for (; i < s.size() && isDigit(s[i]); ++i) {
+  for (; i < s.size() && ascii::isDigit(s[i]); ++i) {
     if (clamped) continue;
     int d = s[i] - '0';
     if (value < (std::numeric_limits<std::int64_t>::min() + d) / 10) {
@@ -62,18 +63,18 @@ double doubleValueOf(std::string_view s) {
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
   std::size_t start = i;
   std::size_t digits = 0;
-  while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+  while (i < s.size() && ascii::isDigit(s[i])) ++i, ++digits;
   if (i < s.size() && s[i] == '.') {
     ++i;
-    while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+    while (i < s.size() && ascii::isDigit(s[i])) ++i, ++digits;
   }
   if (digits == 0) return 0.0;
   std::size_t end = i;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     std::size_t j = i + 1;
     if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-    if (j < s.size() && isDigit(s[j])) {
-      while (j < s.size() && isDigit(s[j])) ++j;
+    if (j < s.size() && ascii::isDigit(s[j])) {
+      while (j < s.size() && ascii::isDigit(s[j])) ++j;
       end = j;
     }
   }

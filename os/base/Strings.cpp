@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "os/base/Ascii.h"
 #include "os/base/Describe.h"
 #include "os/base/NoDestructor.h"
 
@@ -106,13 +107,6 @@ Range16 clampRange(std::size_t total, Range16 r) {
 std::string stripTrailingSlashes(std::string_view p) {
   while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
   return std::string(p);
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -637,7 +631,7 @@ std::optional<std::string> stringByRemovingPercentEncoding(std::string_view s) {
       continue;
     }
     if (i + 2 >= s.size()) return std::nullopt;
-    int hi = hexValue(s[i + 1]), lo = hexValue(s[i + 2]);
+    int hi = ascii::hexValue(s[i + 1]), lo = ascii::hexValue(s[i + 2]);
     if (hi < 0 || lo < 0) return std::nullopt;
     out.push_back(static_cast<char>(hi * 16 + lo));
     i += 2;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "os/base/Ascii.h"
 #include "os/base/NoDestructor.h"
 #include "os/base/Strings.h"
 
@@ -24,10 +25,8 @@ struct UrlParts {
 };
 
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool isUnreserved(char c) {
-  return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+  return isAlpha(c) || ascii::isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 bool isSubDelim(char c) { return c != 0 && std::strchr("!$&'()*+,;=", c) != nullptr; }
 
@@ -37,7 +36,8 @@ bool validPart(std::string_view s, const char* extra) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
     if (c == '%') {
-      if (i + 2 >= s.size() || !isHex(s[i + 1]) || !isHex(s[i + 2])) return false;
+      if (i + 2 >= s.size() || !ascii::isHexDigit(s[i + 1]) || !ascii::isHexDigit(s[i + 2]))
+        return false;
       i += 2;
       continue;
     }
@@ -50,7 +50,7 @@ bool validPart(std::string_view s, const char* extra) {
 bool validScheme(std::string_view s) {
   if (s.empty() || !isAlpha(s[0])) return false;
   for (char c : s) {
-    if (!(isAlpha(c) || isDigit(c) || c == '+' || c == '-' || c == '.')) return false;
+    if (!(isAlpha(c) || ascii::isDigit(c) || c == '+' || c == '-' || c == '.')) return false;
   }
   return true;
 }
@@ -65,7 +65,8 @@ bool isIPv4Address(std::string_view s) {
   while (true) {
     std::size_t start = i;
     int value = 0;
-    while (i < s.size() && isDigit(s[i]) && i - start < 3) value = value * 10 + (s[i++] - '0');
+    while (i < s.size() && ascii::isDigit(s[i]) && i - start < 3)
+      value = value * 10 + (s[i++] - '0');
     const std::size_t digits = i - start;
     if (digits == 0 || value > 255 || (digits > 1 && s[start] == '0')) return false;
     if (++octets == 4) return i == s.size();
@@ -78,7 +79,7 @@ bool isIPv4Address(std::string_view s) {
 bool isH16(std::string_view s) {
   if (s.empty() || s.size() > 4) return false;
   for (char c : s) {
-    if (!isHex(c)) return false;
+    if (!ascii::isHexDigit(c)) return false;
   }
   return true;
 }
@@ -118,7 +119,7 @@ bool isIPv6Address(std::string_view s) {
 // Whether a "%XX" escape in the text stands for a control byte (C0 or DEL).
 bool escapesAControlByte(std::string_view s) {
   for (std::size_t i = 0; i + 2 < s.size(); ++i) {
-    if (s[i] != '%' || !isHex(s[i + 1]) || !isHex(s[i + 2])) continue;
+    if (s[i] != '%' || !ascii::isHexDigit(s[i + 1]) || !ascii::isHexDigit(s[i + 2])) continue;
     int value = std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16);
     if (value < 0x20 || value == 0x7F) return true;
     i += 2;
@@ -132,7 +133,8 @@ std::string decode(std::string_view s) {
   // Escapes of bytes that are not UTF-8 text: decode byte-wise anyway.
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && isHex(s[i + 1]) && isHex(s[i + 2])) {
+    if (s[i] == '%' && i + 2 < s.size() && ascii::isHexDigit(s[i + 1]) &&
+        ascii::isHexDigit(s[i + 2])) {
       out.push_back(static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16)));
       i += 2;
     } else {
@@ -250,7 +252,7 @@ std::optional<UrlParts> split(std::string_view text) {
     if (hasPort && !portText.empty()) {
       long port = 0;
       for (char c : portText) {
-        if (!isDigit(c)) return std::nullopt;
+        if (!ascii::isDigit(c)) return std::nullopt;
         port = port * 10 + (c - '0');
         if (port > INT_MAX / 10) return std::nullopt;
       }

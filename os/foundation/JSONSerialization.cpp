@@ -18,7 +18,7 @@
 namespace os::foundation {
 namespace {
 
-constexpr int kMaxDepth = 512;
+constexpr int kMaxJSONDepth = 512;
 
 void setReadError(ErrorPtr* error, const std::string& debug, std::size_t index) {
   if (!error) return;
@@ -39,7 +39,7 @@ void setWriteError(ErrorPtr* error, const std::string& debug) {
 }
 
 // Builds Values straight from RapidJSON's SAX events (no recursion, so depth
-// is bounded only by kMaxDepth).
+// is bounded only by kMaxJSONDepth).
 class Builder {
  public:
   explicit Builder(bool mutableContainers) : mutable_(mutableContainers) {}
@@ -111,7 +111,7 @@ class Builder {
   }
 
   bool open(bool isObject) {
-    if (stack_.size() >= kMaxDepth) {
+    if (stack_.size() >= kMaxJSONDepth) {
       tooDeep_ = true;
       return false;
     }
@@ -163,7 +163,7 @@ class Writer {
   explicit Writer(std::uint32_t options) : options_(options) {}
 
   bool write(const Value& v, int depth) {
-    if (depth > kMaxDepth) return fail("nesting too deep");
+    if (depth > kMaxJSONDepth) return fail("nesting too deep");
     switch (v.kind()) {
       case Value::Kind::Null:
         out_ += "null";
@@ -301,7 +301,7 @@ class Writer {
 };
 
 bool validForJSON(const Value& v, int depth) {
-  if (depth > kMaxDepth) return false;
+  if (depth > kMaxJSONDepth) return false;
   switch (v.kind()) {
     case Value::Kind::Null:
     case Value::Kind::Bool:

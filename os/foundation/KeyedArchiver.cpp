@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kArchiverName = "OSKeyedArchive";
 constexpr std::int64_t kArchiveVersion = 1;
-constexpr int kMaxDepth = 256;
+constexpr int kMaxArchiveDepth = 256;
 
 ErrorPtr coderError(std::int64_t code, const std::string& why) {
   return Error::make(
@@ -91,7 +91,7 @@ struct ArchiverAccess {
 
 std::optional<Value> ArchiverAccess::encodeItem(const Value& v, KeyedArchiver::State& state,
                                                 int depth) {
-  if (depth > kMaxDepth) {
+  if (depth > kMaxArchiveDepth) {
     fail(state, "nesting too deep");
     return std::nullopt;
   }
@@ -262,7 +262,7 @@ struct UnarchiverAccess {
 
 Value UnarchiverAccess::decodeItem(const Value& item, KeyedUnarchiver::State& state) {
   if (state.error) return Value();
-  if (state.depth >= kMaxDepth) {
+  if (state.depth >= kMaxArchiveDepth) {
     fail(state, "nesting too deep");
     return Value();
   }

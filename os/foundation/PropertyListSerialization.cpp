@@ -16,7 +16,7 @@
 namespace os::foundation {
 namespace {
 
-constexpr int kMaxDepth = 512;
+constexpr int kMaxPlistDepth = 512;
 
 struct PlistHolder {
   plist_t node = nullptr;
@@ -84,7 +84,7 @@ plist_t newUnsignedNode(std::uint64_t value) {
 
 Value fromNode(plist_t node, PropertyListMutability mutability, int depth, bool& ok) {
   if (!ok) return Value();
-  if (depth > kMaxDepth) {
+  if (depth > kMaxPlistDepth) {
     ok = false;
     return Value();
   }
@@ -202,7 +202,7 @@ bool xmlNestingWithinLimit(const char* bytes, std::size_t length) {
     bool selfClosing = end < length && end > i && bytes[end - 1] == '/';
     if (closing) {
       --depth;
-    } else if (!selfClosing && ++depth > kMaxDepth) {
+    } else if (!selfClosing && ++depth > kMaxPlistDepth) {
       return false;
     }
     i = end;
@@ -298,7 +298,7 @@ bool binaryStructureReadable(const std::uint8_t* bytes, std::size_t length) {
   stack.push_back(Frame{top, refs});
   state[top] = 1;
   while (!stack.empty()) {
-    if (static_cast<int>(stack.size()) > kMaxDepth) return false;
+    if (static_cast<int>(stack.size()) > kMaxPlistDepth) return false;
     Frame& frame = stack.back();
     if (frame.next < frame.refs.size()) {
       std::uint64_t child = frame.refs[frame.next++];
@@ -318,7 +318,7 @@ bool binaryStructureReadable(const std::uint8_t* bytes, std::size_t length) {
     if (!stack.empty()) {
       depthOf[stack.back().index] = std::max(depthOf[stack.back().index], depthOf[done] + 1);
     }
-    if (depthOf[done] > kMaxDepth) return false;
+    if (depthOf[done] > kMaxPlistDepth) return false;
   }
   return true;
 }
@@ -343,7 +343,7 @@ bool writableString(const std::string& s) {
 // Builds a libplist tree; nullptr (and *why) for a kind a property list
 // cannot hold.
 plist_t toNode(const Value& v, int depth, std::string& why) {
-  if (depth > kMaxDepth) {
+  if (depth > kMaxPlistDepth) {
     why = "nesting too deep";
     return nullptr;
   }
@@ -417,7 +417,7 @@ plist_t toNode(const Value& v, int depth, std::string& why) {
 }
 
 bool isValid(const Value& v, int depth) {
-  if (depth > kMaxDepth) return false;
+  if (depth > kMaxPlistDepth) return false;
   switch (v.kind()) {
     case Value::Kind::Bool:
     case Value::Kind::Int:

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "os/graphics/CairoSupport.h"
 #include "os/graphics/Image.h"
@@ -15,7 +16,6 @@ namespace os::graphics {
 namespace {
 
 std::atomic<double> gScreenScale{2.0};
-constexpr double kPi = 3.14159265358979323846;
 
 cairo_operator_t toCairo(BlendMode m) {
   switch (m) {
@@ -395,10 +395,10 @@ void Context::addEllipseInRect(const Rect& r) { addPath(Path::bezierPathWithOval
 void Context::addArc(double x, double y, double radius, double start, double end, int clockwise) {
   if (radius < 0) return;
   if (clockwise) {
-    if (start - end >= 2 * kPi) end = start - 2 * kPi;
+    if (start - end >= 2 * std::numbers::pi) end = start - 2 * std::numbers::pi;
     cairo_arc_negative(impl_->cr, x, y, radius, start, end);
   } else {
-    if (end - start >= 2 * kPi) end = start + 2 * kPi;
+    if (end - start >= 2 * std::numbers::pi) end = start + 2 * std::numbers::pi;
     cairo_arc(impl_->cr, x, y, radius, start, end);
   }
 }
@@ -906,11 +906,11 @@ void Context::drawRadialGradient(const Gradient& g, Point c0, double r0, Point c
               double B = clipReach(cr, c0, c1);
               cairo_rectangle(cr, c0.x - B, c0.y - B, 2 * B, 2 * B);
               cairo_new_sub_path(cr);
-              cairo_arc(cr, c0.x, c0.y, r0, 0, 2 * kPi);
+              cairo_arc(cr, c0.x, c0.y, r0, 0, 2 * std::numbers::pi);
               cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
               cairo_clip(cr);
             } else {
-              cairo_arc(cr, c1.x, c1.y, r1, 0, 2 * kPi);
+              cairo_arc(cr, c1.x, c1.y, r1, 0, 2 * std::numbers::pi);
               cairo_clip(cr);
             }
           }

@@ -98,7 +98,7 @@ struct Reader {
   std::size_t gapFrom = std::numeric_limits<std::size_t>::max(), gapTo = 0;
 };
 
-int readFn(GifFileType* gif, GifByteType* buf, int len) {
+int readGIFBytes(GifFileType* gif, GifByteType* buf, int len) {
   auto* r = static_cast<Reader*>(gif->UserData);
   std::size_t want = static_cast<std::size_t>(std::max(len, 0)), done = 0;
   while (done < want) {
@@ -207,7 +207,7 @@ class GIFDecoder : public Decoder {
     headerEnd_ = kScreenDescriptorEnd + map;
     reader_.pos = 0;
     int err = 0;
-    gif_ = DGifOpen(&reader_, readFn, &err);
+    gif_ = DGifOpen(&reader_, readGIFBytes, &err);
     if (!gif_ || reader_.pos != headerEnd_) {
       stop();
       return;
@@ -410,7 +410,7 @@ class GIFDecoder : public Decoder {
     if (partial_ && !final_ && have < partialBytes_ + partialBytes_ / 2) return;
     Reader r{&d, 0, headerEnd_, pos_};
     int err = 0;
-    GifFileType* gif = DGifOpen(&r, readFn, &err);
+    GifFileType* gif = DGifOpen(&r, readGIFBytes, &err);
     if (!gif) return;
     GifRecordType type;
     Frame f;

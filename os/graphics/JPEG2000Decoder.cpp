@@ -16,7 +16,7 @@ struct Stream {
   OPJ_SIZE_T pos = 0;
 };
 
-OPJ_SIZE_T readFn(void* buf, OPJ_SIZE_T n, void* user) {
+OPJ_SIZE_T readJPEG2000Bytes(void* buf, OPJ_SIZE_T n, void* user) {
   auto* s = static_cast<Stream*>(user);
   OPJ_SIZE_T avail = s->data->size() > s->pos ? s->data->size() - s->pos : 0;
   if (avail == 0) return static_cast<OPJ_SIZE_T>(-1);
@@ -75,7 +75,7 @@ class JPEG2000Decoder : public Decoder {
     opj_stream_t* stream = opj_stream_create(64 * 1024, OPJ_TRUE);
     opj_stream_set_user_data(stream, &s, nullptr);
     opj_stream_set_user_data_length(stream, d.size());
-    opj_stream_set_read_function(stream, readFn);
+    opj_stream_set_read_function(stream, readJPEG2000Bytes);
     opj_stream_set_skip_function(stream, skipFn);
     opj_stream_set_seek_function(stream, seekFn);
     if (opj_setup_decoder(codec, &params) && opj_read_header(stream, codec, &image) && image) {

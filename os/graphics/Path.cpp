@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace os::graphics {
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 Point tf(const AffineTransform* t, Point p) { return t ? apply(*t, p) : p; }
 }  // namespace
 
@@ -73,7 +73,8 @@ void Path::addRect(const Rect& r, const AffineTransform* t) {
 }
 
 void Path::addArcSegments(Point c, double r, double a0, double sweep, const AffineTransform* t) {
-  int segments = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (kPi / 2) - 1e-9)));
+  int segments =
+      std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (std::numbers::pi / 2) - 1e-9)));
   double step = sweep / segments;
   double k = 4.0 / 3.0 * std::tan(step / 4);
   double a = a0;
@@ -93,18 +94,18 @@ void Path::addArc(Point c, double radius, double start, double end, bool clockwi
   if (radius < 0 || !std::isfinite(start) || !std::isfinite(end)) return;
   double sweep = end - start;
   if (!clockwise) {
-    if (sweep >= 2 * kPi) {
-      sweep = 2 * kPi;
+    if (sweep >= 2 * std::numbers::pi) {
+      sweep = 2 * std::numbers::pi;
     } else if (sweep < 0) {
-      sweep = std::fmod(sweep, 2 * kPi);
-      if (sweep < 0) sweep += 2 * kPi;
+      sweep = std::fmod(sweep, 2 * std::numbers::pi);
+      if (sweep < 0) sweep += 2 * std::numbers::pi;
     }
   } else {
-    if (sweep <= -2 * kPi) {
-      sweep = -2 * kPi;
+    if (sweep <= -2 * std::numbers::pi) {
+      sweep = -2 * std::numbers::pi;
     } else if (sweep > 0) {
-      sweep = std::fmod(sweep, 2 * kPi);
-      if (sweep > 0) sweep -= 2 * kPi;
+      sweep = std::fmod(sweep, 2 * std::numbers::pi);
+      if (sweep > 0) sweep -= 2 * std::numbers::pi;
     }
   }
   Point p0{c.x + radius * std::cos(start), c.y + radius * std::sin(start)};
@@ -145,8 +146,8 @@ void Path::addArcToPoint(Point p1, Point p2, double radius, const AffineTransfor
   Point c{p1.x + bx / bl * h, p1.y + by / bl * h};
   double a1 = std::atan2(t1.y - c.y, t1.x - c.x), a2 = std::atan2(t2.y - c.y, t2.x - c.x);
   double sweep = a2 - a1;
-  while (sweep > kPi) sweep -= 2 * kPi;
-  while (sweep < -kPi) sweep += 2 * kPi;
+  while (sweep > std::numbers::pi) sweep -= 2 * std::numbers::pi;
+  while (sweep < -std::numbers::pi) sweep += 2 * std::numbers::pi;
   addLineTo(t1, t);
   addArcSegments(c, radius, a1, sweep, t);
 }
@@ -284,13 +285,14 @@ Path Path::bezierPathWithRoundedRect(const Rect& r0, RectCorner corners, Size ra
   auto rBL = (corners & kRectCornerBottomLeft) ? rad : 0.0;
   p.moveTo({x0 + rTL, y0});
   p.addLineTo({x1 - rTR, y0});
-  if (rTR > 0) p.addArc({x1 - rTR, y0 + rTR}, rTR, -kPi / 2, 0, false);
+  if (rTR > 0) p.addArc({x1 - rTR, y0 + rTR}, rTR, -std::numbers::pi / 2, 0, false);
   p.addLineTo({x1, y1 - rBR});
-  if (rBR > 0) p.addArc({x1 - rBR, y1 - rBR}, rBR, 0, kPi / 2, false);
+  if (rBR > 0) p.addArc({x1 - rBR, y1 - rBR}, rBR, 0, std::numbers::pi / 2, false);
   p.addLineTo({x0 + rBL, y1});
-  if (rBL > 0) p.addArc({x0 + rBL, y1 - rBL}, rBL, kPi / 2, kPi, false);
+  if (rBL > 0) p.addArc({x0 + rBL, y1 - rBL}, rBL, std::numbers::pi / 2, std::numbers::pi, false);
   p.addLineTo({x0, y0 + rTL});
-  if (rTL > 0) p.addArc({x0 + rTL, y0 + rTL}, rTL, kPi, 3 * kPi / 2, false);
+  if (rTL > 0)
+    p.addArc({x0 + rTL, y0 + rTL}, rTL, std::numbers::pi, 3 * std::numbers::pi / 2, false);
   p.closeSubpath();
   return p;
 }

@@ -5,8 +5,8 @@
 namespace os::ui {
 
 namespace {
-constexpr double kMargin = 8;
-constexpr double kSpacing = 8;
+constexpr double kBarMargin = 8;
+constexpr double kBarSpacing = 8;
 }  // namespace
 
 NavigationBar::NavigationBar(const Rect& frame) : View(frame) {
@@ -268,20 +268,20 @@ void NavigationBar::layoutSubviews() {
     Rect f = v->frame();
     v->setFrame(Rect(x, (h - f.size.height) / 2, f.size.width, f.size.height));
   };
-  double left = kMargin;
+  double left = kBarMargin;
   if (backButton_) {
     centreY(backButton_, left);
-    left += backButton_->frame().size.width + kSpacing;
+    left += backButton_->frame().size.width + kBarSpacing;
   }
   for (auto& v : leftViews_) {
     centreY(v, left);
-    left += v->frame().size.width + kSpacing;
+    left += v->frame().size.width + kBarSpacing;
   }
-  double right = b.size.width - kMargin;
+  double right = b.size.width - kBarMargin;
   for (auto& v : rightViews_) {
     right -= v->frame().size.width;
     centreY(v, right);
-    right -= kSpacing;
+    right -= kBarSpacing;
   }
   // The title is centred on the bar, within the room the items leave.
   double room = std::max(0.0, std::min(b.size.width / 2 - left, right - b.size.width / 2));

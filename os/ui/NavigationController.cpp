@@ -368,6 +368,14 @@ void NavigationController::layoutBar() {
   }
 }
 
+double NavigationController::topBarReachInWindow(const View& content) const {
+  if (!bar_ || barHidden_ || bar_->isHidden() || !container_ ||
+      !content.isDescendantOfView(container_.get()))
+    return 0;
+  const Rect bar = bar_->convertRectToView(bar_->bounds(), static_cast<const View*>(nullptr));
+  return graphics::maxY(bar);
+}
+
 void NavigationController::willMoveToParentViewController(ViewController*) { adoptRoot(); }
 
 void NavigationController::viewDidLayoutSubviews() {

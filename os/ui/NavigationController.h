@@ -74,6 +74,7 @@ class NavigationController : public ViewController, public GestureRecognizerDele
 
   // --- the bar -----------------------------------------------------------------
   std::shared_ptr<NavigationBar> navigationBar();
+  double topBarReachInWindow(const View& content) const override;
   bool isNavigationBarHidden() const { return barHidden_; }
   void setNavigationBarHidden(bool hidden, bool animated = false);
   // The edge-swipe pop recogniser (a pan on the navigation controller's view).

@@ -6,6 +6,7 @@
 #include "os/dispatch/Testing.h"
 #include "os/testing/UI.h"
 #include "os/ui/NavigationItem.h"
+#include "os/ui/ScrollView.h"
 #include "os/ui/Window.h"
 
 namespace os::ui {
@@ -176,6 +177,41 @@ TEST_F(NavigationControllerTest, HiddenBarAndBarLook) {
   EXPECT_EQ(bar->barTintColor(), Color::whiteColor());
   EXPECT_EQ(bar->shadowImage(), shadow);
   EXPECT_EQ(bar->titleLabel()->textColor(), Color::redColor());
+}
+
+// Content under the bar counts the bar in its safe area (a scroll view there
+// starts its content below the bar); content below an opaque bar, the bar's
+// own views and a hidden bar add nothing.
+TEST_F(NavigationControllerTest, TheBarOverTheContentIsPartOfItsSafeArea) {
+  os::testing::runUntilIdle();
+  const double status = window->safeAreaInsets().top;
+  const double barBottom = nav->navigationBar()->frame().origin.y + NavigationBar::kHeight;
+  ASSERT_GT(barBottom, status);
+  auto content = root->view();
+  ASSERT_EQ(content->frame().origin.y, 0);
+  auto scroll = std::make_shared<ScrollView>(content->bounds());
+  scroll->setContentSize({content->bounds().size.width, 3000});
+  content->addSubview(scroll);
+  auto below = std::make_shared<View>(Rect(0, barBottom + 10, 100, 100));
+  content->addSubview(below);
+
+  EXPECT_EQ(content->safeAreaInsets().top, barBottom);
+  EXPECT_EQ(scroll->adjustedContentInset().top, barBottom);
+  EXPECT_EQ(below->safeAreaInsets().top, 0);
+  EXPECT_EQ(nav->navigationBar()->safeAreaInsets().top, 0);
+
+  nav->navigationBar()->setTranslucent(false);
+  nav->view()->setNeedsLayout();
+  nav->view()->layoutIfNeeded();
+  os::testing::runUntilIdle();
+  EXPECT_EQ(content->frame().origin.y, barBottom);
+  EXPECT_EQ(content->safeAreaInsets().top, 0);
+
+  nav->navigationBar()->setTranslucent(true);
+  nav->setNavigationBarHidden(true, false);
+  os::testing::runUntilIdle();
+  EXPECT_EQ(content->safeAreaInsets().top, status);
+  EXPECT_EQ(scroll->adjustedContentInset().top, status);
 }
 
 class PopGestureDelegate : public GestureRecognizerDelegate {

@@ -9,7 +9,7 @@ namespace os::ui {
 
 namespace {
 constexpr double kDot = 7;
-constexpr double kSpacing = 16;
+constexpr double kDotSpacing = 16;
 }  // namespace
 
 PageControl::PageControl(const Rect& frame) : Control(frame) {}
@@ -26,7 +26,7 @@ void PageControl::setCurrentPage(long page) {
 
 Size PageControl::sizeForNumberOfPages(long pages) const {
   if (pages <= 0) return {0, 37};
-  return {kDot + (pages - 1) * kSpacing + 2 * kSpacing, 37};
+  return {kDot + (pages - 1) * kDotSpacing + 2 * kDotSpacing, 37};
 }
 
 void PageControl::endTrackingWithTouch(Touch* touch, const Event* event) {
@@ -41,13 +41,13 @@ void PageControl::drawRect(const Rect&) {
   auto ctx = graphics::getCurrentContext();
   if (!ctx || numberOfPages_ <= 0 || (hidesForSinglePage_ && numberOfPages_ == 1)) return;
   Rect b = bounds();
-  double width = kDot + (numberOfPages_ - 1) * kSpacing;
+  double width = kDot + (numberOfPages_ - 1) * kDotSpacing;
   double x = b.origin.x + (b.size.width - width) / 2;
   double y = b.origin.y + (b.size.height - kDot) / 2;
   for (long i = 0; i < numberOfPages_; ++i) {
     ctx->setFillColor(i == currentPage_ ? currentTint_.value_or(Color::whiteColor())
                                         : pageTint_.value_or(Color::colorWithWhite(1, 0.3)));
-    ctx->fillEllipseInRect(Rect(x + i * kSpacing, y, kDot, kDot));
+    ctx->fillEllipseInRect(Rect(x + i * kDotSpacing, y, kDot, kDot));
   }
 }
 

@@ -9,7 +9,7 @@ namespace os::ui {
 
 namespace {
 constexpr double kMinimumHeight = 44;
-constexpr double kMargin = 15;
+constexpr double kCellMargin = 15;
 constexpr double kVerticalPadding = 11;
 }  // namespace
 
@@ -127,16 +127,16 @@ void TableViewCell::prepareForReuse() {
 }
 
 double TableViewCell::accessoryWidth() const {
-  if (accessoryView_) return accessoryView_->frame().size.width + kMargin;
+  if (accessoryView_) return accessoryView_->frame().size.width + kCellMargin;
   switch (accessoryType_) {
     case TableViewCellAccessoryType::None:
       return 0;
     case TableViewCellAccessoryType::DisclosureIndicator:
-      return 8 + 2 * kMargin;
+      return 8 + 2 * kCellMargin;
     case TableViewCellAccessoryType::Checkmark:
-      return 14 + 2 * kMargin;
+      return 14 + 2 * kCellMargin;
     default:
-      return 22 + 2 * kMargin;
+      return 22 + 2 * kCellMargin;
   }
 }
 
@@ -165,22 +165,22 @@ void TableViewCell::layoutSubviews() {
   if (accessoryView_) {
     if (accessoryView_->superview() != self) addSubview(accessoryView_);
     Size s = accessoryView_->frame().size;
-    accessoryView_->setFrame(
-        Rect(b.size.width - kMargin - s.width, (b.size.height - s.height) / 2, s.width, s.height));
+    accessoryView_->setFrame(Rect(b.size.width - kCellMargin - s.width,
+                                  (b.size.height - s.height) / 2, s.width, s.height));
   }
 
   // The default styles.
   Rect c = contentView_->bounds();
-  double x = kMargin + indentationLevel_ * 10.0;
+  double x = kCellMargin + indentationLevel_ * 10.0;
   if (imageView_ && imageView_->image()) {
     Size is = imageView_->image()->size();
     double h = std::min(is.height, c.size.height);
     imageView_->setFrame(Rect(x, (c.size.height - h) / 2, is.width, h));
-    x += is.width + kMargin;
+    x += is.width + kCellMargin;
   } else if (imageView_) {
     imageView_->setFrame(Rect(x, 0, 0, 0));
   }
-  double right = c.size.width - kMargin;
+  double right = c.size.width - kCellMargin;
   double width = std::max(0.0, right - x);
   auto fit = [](const std::shared_ptr<Label>& l, double w) {
     return l ? l->sizeThatFits({w, 0}) : Size{};
@@ -218,7 +218,7 @@ void TableViewCell::layoutSubviews() {
 
 Size TableViewCell::sizeThatFits(Size size) const {
   double width = size.width > 0 ? size.width : bounds().size.width;
-  double labelWidth = std::max(0.0, width - accessoryWidth() - 2 * kMargin);
+  double labelWidth = std::max(0.0, width - accessoryWidth() - 2 * kCellMargin);
   double labels = 0;
   auto h = [&](const std::shared_ptr<Label>& l) {
     return l && !l->text().empty() ? l->sizeThatFits({labelWidth, 0}).height : 0.0;

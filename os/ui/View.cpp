@@ -190,6 +190,13 @@ EdgeInsets View::safeAreaInsets() const {
   EdgeInsets w = win->safeAreaInsets();
   Rect f = convertRectToView(bounds(), static_cast<const View*>(nullptr));
   Rect wb = win->bounds();
+  // A navigation bar over the content this view belongs to covers it as the
+  // status bar does: a page placed under the bar starts its content below it.
+  for (const View* v = superview().get(); v && v != win.get(); v = v->superview().get()) {
+    if (auto vc = v->viewController()) {
+      w.top = std::max(w.top, vc->topBarReachInWindow(*this) - graphics::minY(wb));
+    }
+  }
   EdgeInsets r;
   r.top = std::max(0.0, w.top - (graphics::minY(f) - graphics::minY(wb)));
   r.left = std::max(0.0, w.left - (graphics::minX(f) - graphics::minX(wb)));

@@ -77,6 +77,10 @@ class ViewController : public Responder {
   void addChildViewController(const ViewControllerPtr& child);
   // Leaves the parent (calling didMoveToParentViewController with nullptr).
   void removeFromParentViewController();
+  // How far from the window's top the bars this controller shows over its
+  // content reach, for a view of that content (0: no bar over it). Views
+  // under a bar count it in their safe area, as under the status bar.
+  virtual double topBarReachInWindow(const View& /*content*/) const { return 0; }
   virtual void willMoveToParentViewController(ViewController* /*parent*/) {}
   virtual void didMoveToParentViewController(ViewController* /*parent*/) {}
 

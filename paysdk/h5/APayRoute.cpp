@@ -7,6 +7,7 @@
 #include "os/foundation/JSONSerialization.h"
 #include "os/foundation/UserDefaults.h"
 #include "os/ui/Application.h"
+#include "paysdk/APStoredSettings.h"
 #include "paysdk/APayAlertViewInterface.h"
 #include "paysdk/APayProcessor.h"
 #include "paysdk/NSString+APEX.h"
@@ -33,8 +34,6 @@ std::string storedText(const char* key) {
   Value value = defaults()->objectForKey(key);
   return value.isString() ? value.str() : std::string();
 }
-
-std::string stringOf(const Value& v) { return v.isString() ? v.str() : std::string(); }
 
 bool openURLText(const std::string& text) {
   os::URLPtr url = os::URL::parse(text);
@@ -74,7 +73,7 @@ void APayRoute::callWithInfo(const std::string& info, const std::string& scheme,
   resultBlock_ = std::move(result);
   switch (config) {
     case kAPayRouteH5Cashier:
-      callWithWapUrl(stringOf(externInfo["url"]), externInfo["params"]);
+      callWithWapUrl(apStringOf(externInfo["url"]), externInfo["params"]);
       break;
     case kAPayRouteWalletSafePay:
       callSafepay();
@@ -117,8 +116,8 @@ void APayRoute::callWithWapUrl(const std::string& url, const Value& params) {
   std::string method, title;
   if (params.isDict()) {
     Value options = params["ap_h5_options"];
-    method = stringOf(options["method"]);
-    title = stringOf(params["title"]);
+    method = apStringOf(options["method"]);
+    title = apStringOf(params["title"]);
     Value hosts = options["hosts"];
     if (hosts.isArray()) {
       std::vector<std::string> list;
@@ -146,7 +145,7 @@ void APayRoute::authWithInfo(const APayAuthInfo& info, std::int64_t type, const 
   OS_DCHECK_ON_MAIN();
   resultBlock_ = std::move(result);
   if (type == kAPayRouteH5Cashier) {
-    authByWapWithInfo(info, stringOf(externInfo["url"]));
+    authByWapWithInfo(info, apStringOf(externInfo["url"]));
   } else if (type == kAPayRouteWalletAuth) {
     authByPortalWithInfo(info);
   }
@@ -187,11 +186,11 @@ Value APayRoute::resultOfClose(const Value& params) {
       }
     }
   }
-  std::string status = stringOf(params["end_code"]);
-  if (status.empty()) status = stringOf(params["resultStatus"]);
+  std::string status = apStringOf(params["end_code"]);
+  if (status.empty()) status = apStringOf(params["resultStatus"]);
   if (status.empty()) status = defaultCode;
   dict.set("resultStatus", Value(status));
-  dict.set("memo", Value(stringOf(params["memo"])));
+  dict.set("memo", Value(apStringOf(params["memo"])));
   return dict.value().copy();
 }
 

@@ -25,6 +25,7 @@
 #include "os/ui/Presentation.h"
 #include "os/ui/Screen.h"
 #include "os/ui/Window.h"
+#include "paysdk/APStoredSettings.h"
 #include "paysdk/MMPTools.h"
 #include "paysdk/VZPTrackManagerInterface.h"
 #include "paysdk/h5/APayH5WapViewToolbar.h"
@@ -57,8 +58,6 @@ bool hasPrefixNS(std::string_view text, std::string_view prefix) {
 bool containsNS(std::string_view text, std::string_view part) {
   return !part.empty() && text.find(part) != std::string_view::npos;
 }
-
-std::string stringOf(const Value& v) { return v.isString() ? v.str() : std::string(); }
 
 // "bshow", else "show", read as the platform reads a Boolean (a text, a
 // number or a Boolean; anything else is missing and reads as no).
@@ -267,7 +266,7 @@ bool VZPWebVC::onJSBridgeHandler(const os::URLPtr& url) {
   } else if (command == "onRefresh") {
     refresh();
   } else if (command == "setTitle") {
-    setTitle(stringOf(arguments["title"]));
+    setTitle(apStringOf(arguments["title"]));
   } else if (command == "onExit") {
     exitWithData(arguments["result"]);
   } else if (command == "showBackButton") {
@@ -326,7 +325,7 @@ void VZPWebVC::onCallNativeFunc(const std::string& query) {
   } else if (name == "refresh") {
     refresh();
   } else if (name == "title") {
-    setTitle(stringOf(data["title"]));
+    setTitle(apStringOf(data["title"]));
   } else if (name == "exit") {
     exitWithData(data["result"]);
   } else if (name == "backButton") {
@@ -375,9 +374,9 @@ void VZPWebVC::onAction(const Value& action) {
 
 void VZPWebVC::pushWnd(const Value& window) {
   auto service = service_.lock();
-  const std::string url = stringOf(window["url"]);
+  const std::string url = apStringOf(window["url"]);
   if (!service || url.empty()) return;
-  service->openWithUrl(url, stringOf(window["method"]), stringOf(window["title"]), 0);
+  service->openWithUrl(url, apStringOf(window["method"]), apStringOf(window["title"]), 0);
 }
 
 void VZPWebVC::onWebErr(const std::string& code, const std::string& detail) {
@@ -471,7 +470,7 @@ void VZPWebVC::webView_didFailLoadWithError(const os::web::LegacyWebViewPtr&,
   showRefreshButton(true);
   if (!error) return;
   onWebErr(os::format("webloaderr(loadFail(%ld))", static_cast<long>(error->code())),
-           stringOf(error->userInfo()[os::kURLErrorFailingURLStringErrorKey]));
+           apStringOf(error->userInfo()[os::kURLErrorFailingURLStringErrorKey]));
   onH5PayWithError(error);
 }
 

@@ -14,7 +14,7 @@
 #include "os/security/Certificate.h"
 #include "os/security/Policy.h"
 #include "os/security/Trust.h"
-#include "paysdk/operation/URLOperationIO.h"
+#include "rpc/operation/URLOperationIO.h"
 
 using os::net::URLConnectionPtr;
 

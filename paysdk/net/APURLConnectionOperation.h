@@ -65,13 +65,13 @@
 #include "os/net/URLRequest.h"
 #include "os/net/URLResponse.h"
 #include "os/ui/Application.h"
-#include "paysdk/operation/URLOperationState.h"
+#include "rpc/operation/URLOperationState.h"
 
 class APURLConnectionOperation : public os::dispatch::Operation,
                                  public os::net::URLConnectionDelegate,
                                  public os::foundation::Coding {
  public:
-  // The shared table's values (paysdk/operation/URLOperationState.h).
+  // The shared table's values (rpc/operation/URLOperationState.h).
   enum State : std::int16_t {
     kPaused = paysdk::operation::kPaused,
     kReady = paysdk::operation::kReady,

@@ -4,29 +4,14 @@
 
 #include "os/base/Log.h"
 #include "os/base/NoDestructor.h"
-
-namespace {
-
-struct Installed {
-  std::mutex mutex;
-  std::shared_ptr<MVLoginVCInterface> opener;
-};
-
-Installed& state() {
-  static os::NoDestructor<Installed> installed;
-  return *installed;
-}
-
-}  // namespace
+#include "platform/account/InstalledSlot.h"
 
 void MVLoginVCInterface::install(std::shared_ptr<MVLoginVCInterface> opener) {
-  std::lock_guard<std::mutex> lock(state().mutex);
-  state().opener = std::move(opener);
+  installedSlot<MVLoginVCInterface>().set(std::move(opener));
 }
 
 std::shared_ptr<MVLoginVCInterface> MVLoginVCInterface::installed() {
-  std::lock_guard<std::mutex> lock(state().mutex);
-  return state().opener;
+  return installedSlot<MVLoginVCInterface>().get();
 }
 
 void MVLoginVCInterface::loadAlterLoginVCResultSuccess(MVmsSDK::LoginSuccessRelay success,

@@ -4,29 +4,14 @@
 
 #include "os/base/Log.h"
 #include "os/base/NoDestructor.h"
-
-namespace {
-
-struct Installed {
-  std::mutex mutex;
-  std::shared_ptr<MVNewPayVCInterface> opener;
-};
-
-Installed& state() {
-  static os::NoDestructor<Installed> installed;
-  return *installed;
-}
-
-}  // namespace
+#include "platform/account/InstalledSlot.h"
 
 void MVNewPayVCInterface::install(std::shared_ptr<MVNewPayVCInterface> opener) {
-  std::lock_guard<std::mutex> lock(state().mutex);
-  state().opener = std::move(opener);
+  installedSlot<MVNewPayVCInterface>().set(std::move(opener));
 }
 
 std::shared_ptr<MVNewPayVCInterface> MVNewPayVCInterface::installed() {
-  std::lock_guard<std::mutex> lock(state().mutex);
-  return state().opener;
+  return installedSlot<MVNewPayVCInterface>().get();
 }
 
 void MVNewPayVCInterface::loadToPayVCWithroleid(

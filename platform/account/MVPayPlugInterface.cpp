@@ -4,29 +4,14 @@
 
 #include "os/base/Log.h"
 #include "os/base/NoDestructor.h"
-
-namespace {
-
-struct Installed {
-  std::mutex mutex;
-  std::shared_ptr<MVPayPlugInterface> bridge;
-};
-
-Installed& state() {
-  static os::NoDestructor<Installed> installed;
-  return *installed;
-}
-
-}  // namespace
+#include "platform/account/InstalledSlot.h"
 
 void MVPayPlugInterface::install(std::shared_ptr<MVPayPlugInterface> bridge) {
-  std::lock_guard<std::mutex> lock(state().mutex);
-  state().bridge = std::move(bridge);
+  installedSlot<MVPayPlugInterface>().set(std::move(bridge));
 }
 
 std::shared_ptr<MVPayPlugInterface> MVPayPlugInterface::installed() {
-  std::lock_guard<std::mutex> lock(state().mutex);
-  return state().bridge;
+  return installedSlot<MVPayPlugInterface>().get();
 }
 
 void MVPayPlugInterface::deliverVedizeResultDic(const os::Value& result) {

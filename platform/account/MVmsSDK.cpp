@@ -13,6 +13,7 @@
 #include "os/net/URLCache.h"
 #include "os/ui/Application.h"
 #include "paysdk/VedizeSDK.h"
+#include "platform/account/InstalledSlot.h"
 #include "platform/account/MVLoginVCInterface.h"
 #include "platform/account/MVNewPayVCInterface.h"
 #include "platform/account/MVPayPlugInterface.h"
@@ -22,16 +23,6 @@
 #include "platform/net/ShareVale.h"
 
 namespace {
-
-struct Installed {
-  std::mutex mutex;
-  std::shared_ptr<MVmsSDKBackend> backend;
-};
-
-Installed& installed() {
-  static os::NoDestructor<Installed> state;
-  return *state;
-}
 
 // The installed facade double, else nullptr.
 std::shared_ptr<MVmsSDKBackend> facadeDouble() { return MVmsSDK::backend(); }
@@ -116,14 +107,10 @@ bool handleOpenURL(const os::URLPtr& url, const std::string& sender) {
 }  // namespace
 
 void MVmsSDK::setBackend(std::shared_ptr<MVmsSDKBackend> backend) {
-  std::lock_guard<std::mutex> lock(installed().mutex);
-  installed().backend = std::move(backend);
+  installedSlot<MVmsSDKBackend>().set(std::move(backend));
 }
 
-std::shared_ptr<MVmsSDKBackend> MVmsSDK::backend() {
-  std::lock_guard<std::mutex> lock(installed().mutex);
-  return installed().backend;
-}
+std::shared_ptr<MVmsSDKBackend> MVmsSDK::backend() { return installedSlot<MVmsSDKBackend>().get(); }
 
 MVmsSDK::LoginSuccessRelay MVmsSDK::loginSuccessRelay(LoginSuccessBlock success) {
   return [success = std::move(success)](const os::Value& loginTime, const os::Value& userName,

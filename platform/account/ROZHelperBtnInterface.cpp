@@ -4,6 +4,7 @@
 
 #include "os/base/Log.h"
 #include "os/base/NoDestructor.h"
+#include "platform/account/InstalledSlot.h"
 
 namespace {
 
@@ -27,28 +28,15 @@ class LoggingHelperBtn : public ROZHelperBtnInterface {
   }
 };
 
-struct Installed {
-  std::mutex mutex;
-  std::shared_ptr<ROZHelperBtnInterface> button;
-};
-
-Installed& installed() {
-  static os::NoDestructor<Installed> state;
-  return *state;
-}
-
 }  // namespace
 
 std::shared_ptr<ROZHelperBtnInterface> ROZHelperBtnInterface::shared() {
   static os::NoDestructor<std::shared_ptr<ROZHelperBtnInterface>> standIn(
       std::make_shared<LoggingHelperBtn>());
-  auto& state = installed();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  return state.button ? state.button : *standIn;
+  auto button = installedSlot<ROZHelperBtnInterface>().get();
+  return button ? button : *standIn;
 }
 
 void ROZHelperBtnInterface::install(std::shared_ptr<ROZHelperBtnInterface> button) {
-  auto& state = installed();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  state.button = std::move(button);
+  installedSlot<ROZHelperBtnInterface>().set(std::move(button));
 }

@@ -5,14 +5,6 @@
 
 namespace {
 
-constexpr std::uint32_t kIHDR = MVAPNGFourCC("IHDR");
-constexpr std::uint32_t kacTL = MVAPNGFourCC("acTL");
-constexpr std::uint32_t kfcTL = MVAPNGFourCC("fcTL");
-constexpr std::uint32_t kfdAT = MVAPNGFourCC("fdAT");
-constexpr std::uint32_t kIDAT = MVAPNGFourCC("IDAT");
-constexpr std::uint32_t kIEND = MVAPNGFourCC("IEND");
-
-constexpr std::uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFF;
 
 std::uint32_t be32(const std::uint8_t* p) {
@@ -29,23 +21,23 @@ bool orderIsValid(const std::vector<MVAPNGChunk>& chunks, bool* defaultImage,
   std::uint32_t prev = 0;
   for (std::size_t i = 0; i < chunks.size(); ++i) {
     const std::uint32_t type = chunks[i].fourcc;
-    if (type == kIHDR) {
+    if (type == kMVAPNGChunkIHDR) {
       if (i != 0) return false;
       sawIHDR = true;
-    } else if (type == kacTL) {
+    } else if (type == kMVAPNGChunkacTL) {
       // Once the image data has begun the file is a still picture.
       if (sawacTL || sawIDAT) return false;
       sawacTL = true;
-    } else if (type == kfcTL) {
+    } else if (type == kMVAPNGChunkfcTL) {
       if (i + 1 >= chunks.size()) return false;
       const std::uint32_t next = chunks[i + 1].fourcc;
-      if (next != kfdAT && next != kIDAT) return false;
-      if (!sawfcTL && next == kIDAT) *defaultImage = true;
+      if (next != kMVAPNGChunkfdAT && next != kMVAPNGChunkIDAT) return false;
+      if (!sawfcTL && next == kMVAPNGChunkIDAT) *defaultImage = true;
       sawfcTL = true;
-    } else if (type == kfdAT) {
-      if (prev != kfcTL && prev != kfdAT) return false;
-    } else if (type == kIDAT) {
-      if (sawIDAT && prev != kIDAT) return false;  // a second run
+    } else if (type == kMVAPNGChunkfdAT) {
+      if (prev != kMVAPNGChunkfcTL && prev != kMVAPNGChunkfdAT) return false;
+    } else if (type == kMVAPNGChunkIDAT) {
+      if (sawIDAT && prev != kMVAPNGChunkIDAT) return false;  // a second run
       if (!sawIDAT) *insertIndex = static_cast<std::uint32_t>(i);
       sawIDAT = true;
     }
@@ -56,7 +48,7 @@ bool orderIsValid(const std::vector<MVAPNGChunk>& chunks, bool* defaultImage,
 
 MVAPNGInfo* parse(const std::uint8_t* data, std::size_t length) {
   if (!data || length < 32 || length > UINT32_MAX) return nullptr;
-  if (std::memcmp(data, kSignature, 8) != 0) return nullptr;
+  if (std::memcmp(data, kMVAPNGSignature, 8) != 0) return nullptr;
 
   auto info = new (std::nothrow) MVAPNGInfo();
   if (!info) return nullptr;
@@ -87,16 +79,16 @@ MVAPNGInfo* parse(const std::uint8_t* data, std::size_t length) {
     offset = next;
 
     const std::uint8_t* body = p + 8;
-    if (chunk.fourcc == kIEND) break;
-    if (chunk.fourcc == kacTL) {
+    if (chunk.fourcc == kMVAPNGChunkIEND) break;
+    if (chunk.fourcc == kMVAPNGChunkacTL) {
       if (len == 8) {
         acTLFrames = be32(body);
         acTLPlays = be32(body + 4);
       } else {
         animationInvalid = true;
       }
-    } else if (chunk.fourcc == kfcTL || chunk.fourcc == kfdAT) {
-      if (chunk.fourcc == kfcTL) {
+    } else if (chunk.fourcc == kMVAPNGChunkfcTL || chunk.fourcc == kMVAPNGChunkfdAT) {
+      if (chunk.fourcc == kMVAPNGChunkfcTL) {
         if (len != 26) {
           animationInvalid = true;
         } else {
@@ -113,7 +105,8 @@ MVAPNGInfo* parse(const std::uint8_t* data, std::size_t length) {
     }
   }
 
-  if (chunks.size() < 3 || chunks[0].fourcc != kIHDR || chunks[0].length != 13) return nullptr;
+  if (chunks.size() < 3 || chunks[0].fourcc != kMVAPNGChunkIHDR || chunks[0].length != 13)
+    return nullptr;
   const std::uint8_t* ihdr = data + chunks[0].offset + 8;
   info->width = be32(ihdr);
   info->height = be32(ihdr + 4);
@@ -125,7 +118,7 @@ MVAPNGInfo* parse(const std::uint8_t* data, std::size_t length) {
 
   // From here every failure leaves a table without frames: a still PNG.
   if (animationInvalid || acTLFrames != frameControls ||
-      static_cast<std::int32_t>(acTLFrames) < 1 || chunks.back().fourcc != kIEND) {
+      static_cast<std::int32_t>(acTLFrames) < 1 || chunks.back().fourcc != kMVAPNGChunkIEND) {
     return owner.release();
   }
   bool defaultImage = false;
@@ -138,8 +131,8 @@ MVAPNGInfo* parse(const std::uint8_t* data, std::size_t length) {
   for (std::size_t i = 0; i < chunks.size(); ++i) {
     const MVAPNGChunk& c = chunks[i];
     const std::uint64_t size = static_cast<std::uint64_t>(c.length) + 12;
-    if (c.fourcc == kacTL) continue;
-    if (c.fourcc == kfcTL) {
+    if (c.fourcc == kMVAPNGChunkacTL) continue;
+    if (c.fourcc == kMVAPNGChunkfcTL) {
       const std::uint8_t* b = data + c.offset + 8;
       MVAPNGFrame f;
       f.chunkIndex = static_cast<std::uint32_t>(i + 1);
@@ -159,11 +152,11 @@ MVAPNGInfo* parse(const std::uint8_t* data, std::size_t length) {
         return owner.release();
       }
       frames.push_back(f);
-    } else if (c.fourcc == kfdAT) {
+    } else if (c.fourcc == kMVAPNGChunkfdAT) {
       if (frames.empty()) return owner.release();  // excluded by the order check
       frames.back().chunkCount++;
       frames.back().chunkSize += size;
-    } else if (c.fourcc == kIDAT) {
+    } else if (c.fourcc == kMVAPNGChunkIDAT) {
       if (defaultImage && !frames.empty()) {
         frames.back().chunkCount++;
         frames.back().chunkSize += size;

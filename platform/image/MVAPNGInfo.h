@@ -25,6 +25,17 @@ constexpr std::uint32_t MVAPNGFourCC(const char (&name)[5]) {
          static_cast<std::uint32_t>(static_cast<unsigned char>(name[3]));
 }
 
+// The chunk types the readers and the writer of PNG files look for, and the
+// eight bytes every PNG file starts with.
+inline constexpr std::uint32_t kMVAPNGChunkIHDR = MVAPNGFourCC("IHDR");
+inline constexpr std::uint32_t kMVAPNGChunkacTL = MVAPNGFourCC("acTL");
+inline constexpr std::uint32_t kMVAPNGChunkfcTL = MVAPNGFourCC("fcTL");
+inline constexpr std::uint32_t kMVAPNGChunkfdAT = MVAPNGFourCC("fdAT");
+inline constexpr std::uint32_t kMVAPNGChunkIDAT = MVAPNGFourCC("IDAT");
+inline constexpr std::uint32_t kMVAPNGChunkIEND = MVAPNGFourCC("IEND");
+inline constexpr std::uint8_t kMVAPNGSignature[8] = {0x89, 0x50, 0x4E, 0x47,
+                                                     0x0D, 0x0A, 0x1A, 0x0A};
+
 // Dispose and blend operations of an fcTL chunk, as stored.
 inline constexpr std::uint8_t kMVAPNGDisposeOpNone = 0;
 inline constexpr std::uint8_t kMVAPNGDisposeOpBackground = 1;

@@ -2,9 +2,11 @@
 
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "os/base/Log.h"
 #include "os/graphics/ImageOrientation.h"
@@ -52,6 +54,55 @@ std::shared_ptr<Context> newCanvas(std::size_t width, std::size_t height) {
   if (!MVImageCoderPixelsAllowed(width, height)) return nullptr;
   return Context::createBitmap(width, height, 8, 0, MVDeviceRGBColorSpace(),
                                kMVDisplayBitmapInfoAlpha);
+}
+
+// MVDecodedCGImageCopy(image, true), with the two layouts os/graphics's
+// decoders give for 8-bit files done here in one tight pass over 32-bit
+// words: RGBX (opaque) to B G R X, and straight RGBA to premultiplied
+// B G R A with Bitmap::convertedTo's rounding, (c × a + 127) / 255, written
+// as (t + (t >> 8)) >> 8 with t = c × a + 128 (equal for every c and a; at
+// a = 255 it gives c back, so opaque pixels need no branch). The general
+// conversion looks every component's role up per pixel; on a full picture
+// that pass cost as much as the JPEG decode itself. Other layouts, and
+// rows with padding, take the general way.
+BitmapPtr displayCopy(const BitmapPtr& image) {
+  if (!image || image->width() == 0 || image->height() == 0) return nullptr;
+  const bool rgbx = image->format() == PixelFormat::opaqueRGBX();
+  const bool rgba = image->format() == PixelFormat::straightRGBA();
+  const std::size_t width = image->width(), height = image->height(), rowBytes = width * 4;
+  if ((!rgbx && !rgba) || image->bytesPerRow() != rowBytes) {
+    return MVDecodedCGImageCopy(image, true);
+  }
+  // A copy converted in place (copying does not zero the bytes first).
+  std::vector<std::uint8_t> bytes(image->data(), image->data() + rowBytes * height);
+  std::uint8_t* p = bytes.data();
+  const std::size_t count = width * height;
+  if (rgbx) {
+    for (std::size_t i = 0; i < count; ++i, p += 4) {
+      std::uint32_t v;
+      std::memcpy(&v, p, 4);  // little-endian: R | G << 8 | B << 16
+      v = (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF) | 0xFF000000u;
+      std::memcpy(p, &v, 4);
+    }
+  } else {
+    for (std::size_t i = 0; i < count; ++i, p += 4) {
+      std::uint32_t v;
+      std::memcpy(&v, p, 4);  // R | G << 8 | B << 16 | A << 24
+      const std::uint32_t a = v >> 24;
+      auto premultiply = [a](std::uint32_t c) {
+        const std::uint32_t t = c * a + 128;
+        return (t + (t >> 8)) >> 8;
+      };
+      const std::uint32_t r = premultiply(v & 0xFF), g = premultiply(v >> 8 & 0xFF),
+                          b = premultiply(v >> 16 & 0xFF);
+      v = b | g << 8 | r << 16 | a << 24;
+      std::memcpy(p, &v, 4);
+    }
+  }
+  return Bitmap::wrap(width, height,
+                      PixelFormat{8, 32, ColorSpace::DeviceRGB,
+                                  rgbx ? kMVDisplayBitmapInfoOpaque : kMVDisplayBitmapInfoAlpha},
+                      rowBytes, std::move(bytes));
 }
 
 }  // namespace
@@ -246,6 +297,7 @@ void MVImageDecoder::_updateSourceImageIO() {
 
 void MVImageDecoder::_updateSourceAPNG() {
   apngSource_.reset();
+  apngDefaultImage_.reset();
   _updateSourceImageIO();
   if (frameCount_ == 0 || !finalized_) return;
 
@@ -256,6 +308,20 @@ void MVImageDecoder::_updateSourceAPNG() {
   }
   if (!animationWithinBudget(apng->frames.size(), apng->width, apng->height)) {
     return;  // past the budget of an animation: its still picture
+  }
+  // The source has just decoded the default image; when that image is
+  // frame 0, whole and at the canvas's size, it is kept as that frame's
+  // picture instead of being decoded again from the frame's rebuilt file.
+  BitmapPtr defaultImage;
+  const MVAPNGFrame& first = apng->frames[0];
+  if (apng->firstFrameIsDefaultImage && first.width == apng->width &&
+      first.height == apng->height && first.xOffset == 0 && first.yOffset == 0 &&
+      source_->status() == ImageSourceStatus::Complete) {
+    defaultImage = source_->createImageAtIndex(0, shouldCacheOptions());
+    if (defaultImage &&
+        (defaultImage->width() != first.width || defaultImage->height() != first.height)) {
+      defaultImage.reset();
+    }
   }
   source_.reset();
   width_ = apng->width;
@@ -305,6 +371,7 @@ void MVImageDecoder::_updateSourceAPNG() {
   loopCount_ = apng->playCount;
   frameCount_ = frames->size();
   apngSource_ = std::move(apng);
+  apngDefaultImage_ = std::move(defaultImage);
   blendFrameIndex_ = kNotFound;
   publishFrames(std::move(frames));
 }
@@ -314,6 +381,7 @@ void MVImageDecoder::_updateSourceAPNG() {
 BitmapPtr MVImageDecoder::_newImageFromAPNGFrame(std::size_t index) {
   const MVAPNGInfo& info = *apngSource_;
   if (index >= info.frames.size()) return nullptr;
+  if (index == 0 && apngDefaultImage_) return apngDefaultImage_;
   const MVAPNGFrame& frame = info.frames[index];
   if (static_cast<std::uint64_t>(frame.chunkIndex) + frame.chunkCount > info.chunks.size()) {
     return nullptr;
@@ -403,7 +471,7 @@ BitmapPtr MVImageDecoder::_newUnblendedImageAtIndex(std::size_t index, bool exte
     if (!MVImageCoderPixelsAllowed(image->width(), image->height())) return nullptr;
     if (extendToCanvas) {
       if (image->width() == width_ && image->height() == height_) {
-        BitmapPtr display = MVDecodedCGImageCopy(image, true);
+        BitmapPtr display = displayCopy(image);
         if (display) {
           if (decoded) *decoded = true;
           return display;
@@ -503,7 +571,7 @@ std::shared_ptr<MVImageFrame> MVImageDecoder::_frameAtIndex(std::size_t index,
     BitmapPtr picture = _newUnblendedImageAtIndex(index, extendToCanvas, &decoded);
     if (!picture) return nullptr;
     if (decodeForDisplay && !decoded) {
-      if (BitmapPtr display = MVDecodedCGImageCopy(picture, true)) {
+      if (BitmapPtr display = displayCopy(picture)) {
         picture = display;
         decoded = true;
       }

@@ -11,9 +11,11 @@
 //   animated PNG is parsed once the whole file is there.
 // - Frames: frameAtIndex gives a new MVImageFrame each call, its image a
 //   picture at the decoder's scale and orientation. Frames of an animated
-//   PNG are rebuilt as standalone PNGs and, when any needs it, composed on
-//   the canvas (blendCanvas_) by the dispose and blend rules: in order, one
-//   draw per frame; after a jump, from the frame's blendFromIndex.
+//   PNG are rebuilt as standalone PNGs (frame 0, when it is the default
+//   image, is the picture the file's own source decoded) and, when any
+//   needs it, composed on the canvas (blendCanvas_) by the dispose and
+//   blend rules: in order, one draw per frame; after a jump, from the
+//   frame's blendFromIndex.
 // - Locks: lock_ (recursive) serialises every public call and all use of
 //   the canvas; framesLock_ guards only the frame list, so
 //   frameDurationAtIndex can answer on the main thread while another thread
@@ -96,6 +98,9 @@ class MVImageDecoder : public os::Object {
   bool sourceTypeDetected_ = false;
   std::shared_ptr<os::graphics::ImageSource> source_;
   MVAPNGInfoPtr apngSource_;
+  // Frame 0's picture when it is the default image, decoded whole at the
+  // canvas's size by the source that read the file (kept, not decoded twice).
+  os::graphics::BitmapPtr apngDefaultImage_;
   os::graphics::ImageOrientation orientation_ = os::graphics::ImageOrientation::Up;
   std::mutex framesLock_;
   std::shared_ptr<const FrameList> frames_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "os/base/Log.h"
 #include "platform/image/MVImageFixtures_test.h"
 #include "platform/image/UIImage+MVImageCoder.h"
@@ -239,6 +241,56 @@ TEST(MVImageDecoder, JPEGOrientationFromEXIF) {
   ASSERT_TRUE(f);
   EXPECT_EQ(f->image->imageOrientation(), ImageOrientation::Right);
   EXPECT_EQ(f->image->CGImage()->bitmapInfo(), 0x2006u);  // opaque display layout
+}
+
+// Decoded for display, a frame is the file's decoded picture converted to
+// the display layout (Bitmap::convertedTo) byte for byte: every colour at
+// every alpha premultiplied, opaque pixels as B G R X, and an animated PNG's
+// first frame (the default image) the same as that picture decoded alone.
+TEST(MVImageDecoder, DisplayPicturesAreTheDecodedPixelsConverted) {
+  std::vector<Pixel> ramp;  // x: colour 0..255, y: alpha 0..255
+  for (std::uint32_t y = 0; y < 256; ++y) {
+    for (std::uint32_t x = 0; x < 256; ++x) {
+      ramp.push_back({static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(255 - x),
+                      static_cast<std::uint8_t>(x ^ 0x5A), static_cast<std::uint8_t>(y)});
+    }
+  }
+  std::vector<Pixel> opaque = ramp;
+  for (Pixel& p : opaque) p[3] = 255;
+  const os::Data still = png(256, 256, ramp);
+  const os::Data jpeg = encoded(kUTTypeJPEG, {bitmap(256, 256, opaque)});
+  const PixelFormat premultiplied = PixelFormat::premultipliedBGRA();
+  struct Case {
+    const char* name;
+    os::Data file;
+    os::Data alone;  // the picture the frame shows, as a still file
+    PixelFormat display;
+  };
+  const Case cases[] = {
+      {"RGBA PNG", still, still, premultiplied},
+      {"JPEG", jpeg, jpeg, PixelFormat::opaqueBGRX()},
+      {"APNG",
+       apng(256, 256, {Frame{256, 256, 0, 0, 1, 10, 0, 0, ramp}, frame(256, 256, 0, 0, kRed)}, 0),
+       still, premultiplied},
+  };
+  for (const Case& c : cases) {
+    auto want = ImageSource::createWithData(c.alone)->createImageAtIndex(0)->convertedTo(c.display);
+    ASSERT_TRUE(want) << c.name;
+    auto d = decoder(c.file);
+    ASSERT_TRUE(d) << c.name;
+    auto f = d->frameAtIndex(0, true);
+    ASSERT_TRUE(f) << c.name;
+    const Bitmap& got = *f->image->CGImage();
+    EXPECT_TRUE(MV_isDecodedForDisplay(*f->image)) << c.name;
+    ASSERT_EQ(got.format(), c.display) << c.name;
+    ASSERT_EQ(got.width(), 256u) << c.name;
+    ASSERT_EQ(got.height(), 256u) << c.name;
+    for (std::size_t y = 0; y < 256; ++y) {
+      ASSERT_EQ(std::memcmp(got.row(y), want->row(y), 256 * 4), 0) << c.name << " row " << y;
+    }
+    // Asked again, the same picture.
+    EXPECT_EQ(pixelsOf(d->frameAtIndex(0, true)->image->CGImage()), pixelsOf(want)) << c.name;
+  }
 }
 
 // An icon file of PNG entries, written here.

@@ -17,9 +17,6 @@ using namespace os::graphics;
 
 namespace {
 
-constexpr std::uint32_t kIDAT = MVAPNGFourCC("IDAT");
-constexpr std::uint8_t kPNGSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-
 void appendBE32(os::Data& out, std::uint32_t v) {
   out.push_back(static_cast<std::uint8_t>(v >> 24));
   out.push_back(static_cast<std::uint8_t>(v >> 16));
@@ -265,13 +262,13 @@ os::Data MVImageEncoder::_encodeAPNG() {
 
   MVAPNGInfoPtr first(MVAPNGParse(pngs[0].data(), pngs[0].size()));
   if (!first) return {};
-  os::Data out(kPNGSignature, kPNGSignature + 8);
+  os::Data out(kMVAPNGSignature, kMVAPNGSignature + 8);
   std::uint32_t sequence = 0;
   bool wroteControl = false, wroteFrames = false, inIDAT = false;
   const std::uint8_t* firstBytes = pngs[0].data();
 
   for (const MVAPNGChunk& chunk : first->chunks) {
-    if (chunk.fourcc == kIDAT && !wroteControl) {
+    if (chunk.fourcc == kMVAPNGChunkIDAT && !wroteControl) {
       // acTL, then frame 0's fcTL, in front of the first IDAT.
       appendBE32(out, 8);
       const std::size_t typeAt = out.size();
@@ -284,7 +281,7 @@ os::Data MVImageEncoder::_encodeAPNG() {
       appendFrameControl(out, sequence++, w, h, durations_[0]);
       wroteControl = true;
     }
-    if (chunk.fourcc != kIDAT && inIDAT && !wroteFrames && n >= 2) {
+    if (chunk.fourcc != kMVAPNGChunkIDAT && inIDAT && !wroteFrames && n >= 2) {
       // The further frames, after the IDAT run.
       for (std::size_t i = 1; i < n; ++i) {
         MVAPNGInfoPtr info(MVAPNGParse(pngs[i].data(), pngs[i].size()));
@@ -294,7 +291,7 @@ os::Data MVImageEncoder::_encodeAPNG() {
         appendFrameControl(out, sequence++, w, h, durations_[i]);
         const std::uint8_t* bytes = pngs[i].data();
         for (const MVAPNGChunk& c : info->chunks) {
-          if (c.fourcc != kIDAT) continue;
+          if (c.fourcc != kMVAPNGChunkIDAT) continue;
           appendBE32(out, c.length + 4);
           const std::size_t typeAt = out.size();
           out.insert(out.end(), {'f', 'd', 'A', 'T'});
@@ -306,7 +303,7 @@ os::Data MVImageEncoder::_encodeAPNG() {
       }
       wroteFrames = true;
     }
-    inIDAT = inIDAT || chunk.fourcc == kIDAT;
+    inIDAT = inIDAT || chunk.fourcc == kMVAPNGChunkIDAT;
     const std::uint8_t* whole = firstBytes + chunk.offset;
     out.insert(out.end(), whole, whole + static_cast<std::size_t>(chunk.length) + 12);
   }

@@ -1,5 +1,8 @@
 #include "platform/image/MVMemoryCache.h"
 
+#include <time.h>
+
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -14,6 +17,37 @@ namespace {
 
 // The wait between two attempts of a trim to take a busy lock.
 constexpr auto kTrimRetryDelay = std::chrono::microseconds(10000);
+
+double coarseMonotonicSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The coarse clock's distance to media time under the real clock, worked out
+// again after the manual clock was in use (media time then goes on from where
+// the manual clock left it).
+std::atomic<double> gCoarseToMedia{0};
+std::atomic<bool> gCoarseToMediaStale{true};
+
+// The time stamp of an entry's last write or read, and the "now" of the age
+// trim: media time. An age limit counts in seconds, so under the real clock
+// the kernel's coarse monotonic clock serves (a tick's resolution, read
+// without the hardware counter, which cost a third of a lookup), put on the
+// media clock's scale. Under the manual clock (tests) it is the media clock
+// itself, exact.
+double entryTime() {
+  if (os::dispatch::isManualClock()) {
+    gCoarseToMediaStale.store(true, std::memory_order_relaxed);
+    return os::dispatch::mediaTime();
+  }
+  if (gCoarseToMediaStale.load(std::memory_order_relaxed) &&
+      gCoarseToMediaStale.exchange(false, std::memory_order_relaxed)) {
+    gCoarseToMedia.store(os::dispatch::mediaTime() - coarseMonotonicSeconds(),
+                         std::memory_order_relaxed);
+  }
+  return coarseMonotonicSeconds() + gCoarseToMedia.load(std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -85,7 +119,7 @@ void MVMemoryCache::appDidEnterBackground() {
 bool MVMemoryCache::containsObjectForKey(const os::Value& key) const {
   if (key.isNil()) return false;
   std::lock_guard<std::mutex> guard(lock_);
-  return lru_.find(key) != nullptr;
+  return lru_.contains(key);
 }
 
 os::Value MVMemoryCache::objectForKey(const os::Value& key) {
@@ -93,7 +127,7 @@ os::Value MVMemoryCache::objectForKey(const os::Value& key) {
   std::lock_guard<std::mutex> guard(lock_);
   _MVLinkedMapNode* node = lru_.find(key);
   if (!node) return os::Value();
-  node->_time = os::dispatch::mediaTime();
+  node->_time = entryTime();
   lru_.bringNodeToHead(node);
   return node->_value;
 }
@@ -110,7 +144,7 @@ void MVMemoryCache::setObject(const os::Value& object, const os::Value& key, std
   os::Value replaced;
   {
     std::lock_guard<std::mutex> guard(lock_);
-    double now = os::dispatch::mediaTime();
+    const double now = entryTime();
     if (_MVLinkedMapNode* node = lru_.find(key)) {
       lru_._totalCost -= node->_cost;
       lru_._totalCost += cost;
@@ -120,12 +154,7 @@ void MVMemoryCache::setObject(const os::Value& object, const os::Value& key, std
       node->_value = object;
       lru_.bringNodeToHead(node);
     } else {
-      auto fresh = std::make_shared<_MVLinkedMapNode>();
-      fresh->_cost = cost;
-      fresh->_time = now;
-      fresh->_key = key;
-      fresh->_value = object;
-      lru_.insertNodeAtHead(std::move(fresh));
+      lru_.insertNodeAtHead(key, object, cost, now);
     }
     if (lru_._totalCost > costLimit()) {
       std::weak_ptr<MVMemoryCache> weak =
@@ -185,7 +214,7 @@ void MVMemoryCache::trimToCost(std::uint64_t cost) { trim(TrimKind::Cost, cost, 
 void MVMemoryCache::trimToAge(double age) { trim(TrimKind::Age, 0, age); }
 
 void MVMemoryCache::trim(TrimKind kind, std::uint64_t limit, double age) {
-  const double now = os::dispatch::mediaTime();
+  const double now = entryTime();
   // Within the limit? Called with the lock held.
   auto within = [&] {
     switch (kind) {

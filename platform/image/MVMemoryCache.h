@@ -23,7 +23,9 @@
 //   notifications -> memory warning / enter background: the block first,
 //                  then removeAllObjects when the matching flag is set.
 //
-// Time is os::dispatch::mediaTime() (monotonic seconds). Made only through
+// Time is media time (monotonic seconds): os::dispatch::mediaTime() under the
+// manual clock, the coarse monotonic clock (a few milliseconds' resolution)
+// under the real one; each operation reads it at most once. Made only through
 // init() (it keeps a weak reference to itself for the auto-trim).
 #pragma once
 

@@ -245,6 +245,23 @@ TEST(MVMemoryCacheTest, AgeBoundaryKeepsAnEntryExactlyThatOld) {
   EXPECT_TRUE(cache->containsObjectForKey(Value("b")));
 }
 
+// Under the real clock entries are stamped from a coarse clock; the stamps
+// stay on the media clock's scale, also after the manual clock was in use, so
+// ages read across a change of clock are right.
+TEST(MVMemoryCacheTest, RealClockStampsAreMediaTime) {
+  auto cache = MVMemoryCache::init();
+  cache->setObject(Value("manual"), Value("manual"));  // stamped by the manual clock
+  os::testing::advance(500);  // the manual clock runs ahead of the real one
+  os::testing::useRealClock();
+  cache->setObject(Value("real"), Value("real"));
+  os::testing::useManualClock();  // media time goes on from where it is
+  cache->trimToAge(60);           // "manual" is 500 s old, "real" about 1 s
+  EXPECT_EQ(keysIn(*cache, {"manual", "real"}), (std::vector<std::string>{"real"}));
+  os::testing::advance(120);
+  cache->trimToAge(60);
+  EXPECT_EQ(cache->totalCount(), 0u);
+}
+
 TEST(MVMemoryCacheTest, NotificationsCallTheBlockFirstThenEmptyWhenFlagged) {
   struct Case {
     const char* notification;

@@ -4,10 +4,16 @@
 
 #include "os/dispatch/Queue.h"
 
-void _MVLinkedMap::insertNodeAtHead(NodePtr node) {
-  _MVLinkedMapNode* raw = node.get();
-  _dic[raw->_key] = std::move(node);
-  _totalCost += raw->_cost;
+_MVLinkedMapNode* _MVLinkedMap::insertNodeAtHead(const os::Value& key, os::Value value,
+                                                 std::uint64_t cost, double time) {
+  NodePtr& slot = _dic[key];
+  slot = std::make_unique<_MVLinkedMapNode>();
+  _MVLinkedMapNode* raw = slot.get();
+  raw->_key = key;
+  raw->_value = std::move(value);
+  raw->_cost = cost;
+  raw->_time = time;
+  _totalCost += cost;
   _totalCount++;
   if (_head) {
     raw->_next = _head;
@@ -18,6 +24,7 @@ void _MVLinkedMap::insertNodeAtHead(NodePtr node) {
     raw->_prev = raw->_next = nullptr;
     _head = _tail = raw;
   }
+  return raw;
 }
 
 void _MVLinkedMap::bringNodeToHead(_MVLinkedMapNode* node) {
@@ -37,7 +44,7 @@ void _MVLinkedMap::bringNodeToHead(_MVLinkedMapNode* node) {
 
 _MVLinkedMap::NodePtr _MVLinkedMap::removeNode(_MVLinkedMapNode* node) {
   auto it = _dic.find(node->_key);
-  if (it == _dic.end() || it->second.get() != node) return nullptr;
+  if (it == _dic.end() || it->second.get() != node) return NodePtr();
   NodePtr owned = std::move(it->second);
   _dic.erase(it);
   _totalCost -= node->_cost;
@@ -51,7 +58,7 @@ _MVLinkedMap::NodePtr _MVLinkedMap::removeNode(_MVLinkedMapNode* node) {
 }
 
 _MVLinkedMap::NodePtr _MVLinkedMap::removeTailNode() {
-  if (!_tail) return nullptr;
+  if (!_tail) return NodePtr();
   return removeNode(_tail);
 }
 
@@ -63,11 +70,6 @@ _MVLinkedMap::Dictionary _MVLinkedMap::removeAll() {
   Dictionary old;
   old.swap(_dic);
   return old;
-}
-
-_MVLinkedMapNode* _MVLinkedMap::find(const os::Value& key) const {
-  auto it = _dic.find(key);
-  return it == _dic.end() ? nullptr : it->second.get();
 }
 
 void _MVLinkedMap::disposeTrimmed(bool releaseOnMainThread, std::vector<NodePtr> nodes) {

@@ -29,15 +29,19 @@
 
 class _MVLinkedMap {
  public:
-  using NodePtr = std::shared_ptr<_MVLinkedMapNode>;
+  // The map owns its nodes alone (no shared counts to keep); its own entries
+  // stay small, so a lookup that misses reads one line per entry it passes.
+  using NodePtr = std::unique_ptr<_MVLinkedMapNode>;
   using Dictionary = std::unordered_map<os::Value, NodePtr, os::ValueHash>;
 
   _MVLinkedMap() = default;
   _MVLinkedMap(const _MVLinkedMap&) = delete;
   _MVLinkedMap& operator=(const _MVLinkedMap&) = delete;
 
-  // Adds the node under its key and links it before the head.
-  void insertNodeAtHead(NodePtr node);
+  // Adds a node for a key the map does not hold and links it before the
+  // head; answers the node.
+  _MVLinkedMapNode* insertNodeAtHead(const os::Value& key, os::Value value, std::uint64_t cost,
+                                     double time);
   // Moves a node of this map to the head.
   void bringNodeToHead(_MVLinkedMapNode* node);
   // Unlinks a node of this map and drops it from the map; answers it.
@@ -47,8 +51,12 @@ class _MVLinkedMap {
   // Empties the map and answers the old entries (for dispose).
   Dictionary removeAll();
 
-  // The node of a key, or nullptr.
-  _MVLinkedMapNode* find(const os::Value& key) const;
+  // The node of a key, or nullptr. Inline: every cache operation starts here.
+  _MVLinkedMapNode* find(const os::Value& key) {
+    auto it = _dic.find(key);
+    return it == _dic.end() ? nullptr : it->second.get();
+  }
+  bool contains(const os::Value& key) const { return _dic.find(key) != _dic.end(); }
 
   // Disposes of removed entries (a node, a map) by the release rule.
   template <typename T>

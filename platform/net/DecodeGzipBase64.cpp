@@ -1,7 +1,11 @@
 #include "platform/net/DecodeGzipBase64.h"
 
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "os/base/Log.h"
@@ -13,14 +17,21 @@
 
 namespace {
 
-// The key table's codes: the first UTF-16 unit of each entry.
-std::vector<std::uint16_t> keyCodes() {
-  const os::Value table = DecodeGzipBase64::getArray();
-  std::vector<std::uint16_t> codes;
-  codes.reserve(table.count());
-  for (std::size_t i = 0; i < table.count(); ++i) {
-    codes.push_back(static_cast<std::uint16_t>(os::unitAt(table[i].str(), 0)));
-  }
+constexpr std::size_t kKeyLength = 64;
+using KeyCodes = std::array<std::uint16_t, kKeyLength>;
+
+// The key table's codes: the first UTF-16 unit of each entry. The table is a
+// build constant, so its codes are worked out once (getArray itself still
+// answers a new array on every call).
+const KeyCodes& keyCodes() {
+  static const KeyCodes codes = [] {
+    const os::Value table = DecodeGzipBase64::getArray();
+    KeyCodes result{};
+    for (std::size_t i = 0; i < kKeyLength; ++i) {
+      result[i] = static_cast<std::uint16_t>(os::unitAt(table[i].str(), 0));
+    }
+    return result;
+  }();
   return codes;
 }
 
@@ -45,6 +56,26 @@ std::int32_t intValue(std::string_view part) {
   return static_cast<std::int32_t>(value);
 }
 
+// Whether every byte is below 0x80 (eight at a time); ASCII is valid UTF-8.
+bool isASCII(const std::uint8_t* bytes, std::size_t size) {
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; i < size; ++i) {
+    if (bytes[i] & 0x80) return false;
+  }
+  return true;
+}
+
+bool isValidUTF8(const os::Data& bytes) {
+  return isASCII(bytes.data(), bytes.size()) ||
+         os::isValidUTF8(
+             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
 os::Value parseJSON(const os::Data& bytes) {
   os::ErrorPtr error;
   os::Value object = os::foundation::JSONSerialization::JSONObjectWithData(
@@ -53,6 +84,83 @@ os::Value parseJSON(const os::Data& bytes) {
     os::log("JSON序列化失败----%@", error ? error->description() : std::string("(null)"));
   }
   return object;
+}
+
+// The character of number `index` of the body: the number less its key code,
+// kept to 16 bits.
+char16_t unscramble(std::int32_t number, std::size_t index) {
+  const std::int32_t difference = static_cast<std::int32_t>(static_cast<std::uint32_t>(number) -
+                                                            keyCodes()[index % kKeyLength]);
+  return static_cast<char16_t>(static_cast<std::uint16_t>(difference));
+}
+
+enum class Unscrambled { Done, NotBase64, NotASCII };
+
+// The Base64 text of the numbers between the wrapper characters of an ASCII
+// body, in one pass over the bytes: a part of up to nine plain digits (every
+// part a server writes) is read in place; any other part goes through
+// intValue. Ends early (NotBase64) at the first character outside ASCII,
+// which no Base64 text holds, and hands a byte outside ASCII (NotASCII) back
+// to the general path, which reads the text as UTF-8.
+Unscrambled unscrambleASCII(const std::uint8_t* begin, const std::uint8_t* end,
+                            std::string& base64) {
+  const KeyCodes& key = keyCodes();
+  base64.reserve(static_cast<std::size_t>(end - begin) / 2 + 1);
+  std::size_t index = 0;
+  const std::uint8_t* p = begin;
+  for (;;) {
+    const std::uint8_t* q = p;
+    std::uint32_t number = 0;
+    while (q != end && q - p < 9 && static_cast<unsigned>(*q - '0') < 10) {
+      number = number * 10 + static_cast<unsigned>(*q - '0');
+      ++q;
+    }
+    if (q != end && *q != '_') {
+      // White space, a sign, ten digits or more, or text after the digits.
+      const std::uint8_t* partEnd = q;
+      while (partEnd != end && *partEnd != '_') {
+        if (*partEnd & 0x80) return Unscrambled::NotASCII;
+        ++partEnd;
+      }
+      number = static_cast<std::uint32_t>(
+          intValue(std::string_view(reinterpret_cast<const char*>(p), partEnd - p)));
+      q = partEnd;
+    }
+    const auto unit =
+        static_cast<std::uint16_t>(number - static_cast<std::uint32_t>(key[index % kKeyLength]));
+    if (unit >= 0x80) return Unscrambled::NotBase64;
+    base64.push_back(static_cast<char>(unit));
+    ++index;
+    if (q == end) return Unscrambled::Done;
+    p = q + 1;
+  }
+}
+
+// The general path for a body holding characters outside ASCII: the text is
+// checked as UTF-8 and its wrapper characters (UTF-16 units) dropped.
+std::optional<std::string> unscrambleUTF8(const os::Data& plain) {
+  const std::string text = os::stringFromData(plain);
+  if (!os::isValidUTF8(text)) return std::nullopt;
+  std::string inner;
+  const std::size_t length = os::length16(text);
+  if (length >= 2) inner = os::substringWithRange(text, {1, length - 2});
+  std::string base64;
+  std::size_t index = 0;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = inner.find('_', start);
+    const std::string_view part = std::string_view(inner).substr(
+        start, end == std::string::npos ? std::string::npos : end - start);
+    // A lone surrogate can be no Base64 character; anything outside ASCII
+    // fails the strict decoder.
+    const char16_t unit = unscramble(intValue(part), index);
+    if (unit >= 0x80) return std::nullopt;
+    base64.push_back(static_cast<char>(unit));
+    ++index;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return base64;
 }
 
 }  // namespace
@@ -85,64 +193,47 @@ std::optional<os::Data> DecodeGzipBase64::codingJSON(const os::Value& object) {
   options.lineLength = 64;
   options.lineEnding = "\r\n";
   const std::string base64 = os::crypto::base64Encode(*json, options);
-  const std::vector<std::uint16_t> key = keyCodes();
-  std::string text;
-  text.reserve(base64.size() * 4 + 2);
-  text.push_back('x');
-  // The Base64 text is ASCII: each byte is one UTF-16 unit.
+  const KeyCodes& key = keyCodes();
+  // The Base64 text is ASCII: each byte is one UTF-16 unit, and a number is
+  // at most 127 + 65535, five digits and its "_". The numbers are written
+  // straight into the bytes to compress.
+  std::optional<os::Data> text(std::in_place, base64.size() * 6 + 2);
+  char* const first = reinterpret_cast<char*>(text->data());
+  char* out = first;
+  *out++ = 'x';
   for (std::size_t i = 0; i < base64.size(); ++i) {
-    if (i != 0) text.push_back('_');
+    if (i != 0) *out++ = '_';
     const std::int32_t value = static_cast<std::int32_t>(static_cast<unsigned char>(base64[i])) +
-                               static_cast<std::int32_t>(key[i % key.size()]);
-    text += std::to_string(value);
+                               static_cast<std::int32_t>(key[i % kKeyLength]);
+    out = std::to_chars(out, first + text->size(), value).ptr;
   }
-  text.push_back('y');
-  return rozLFCGzipUtillity::gzipData(os::dataFromString(text));
+  *out++ = 'y';
+  text->resize(static_cast<std::size_t>(out - first));
+  return rozLFCGzipUtillity::gzipData(text);
 }
 
 os::Value DecodeGzipBase64::decodingJSON(const std::optional<os::Data>& body) {
   const std::optional<os::Data> plain = rozLFCGzipUtillity::uncompressZippedData(body);
   if (!plain || plain->empty()) return os::Value();
-  const std::string text = os::stringFromData(*plain);
-  if (!os::isValidUTF8(text)) return os::Value();
-  // Drop the wrapper characters, whatever they are (UTF-16 units); plain
-  // ASCII ends, the usual case, are cut without converting the text.
-  std::string inner;
-  if (static_cast<unsigned char>(text.front()) < 0x80 &&
-      static_cast<unsigned char>(text.back()) < 0x80) {
-    if (text.size() >= 2) inner = text.substr(1, text.size() - 2);
-  } else {
-    const std::size_t length = os::length16(text);
-    if (length >= 2) inner = os::substringWithRange(text, {1, length - 2});
-  }
-  const std::vector<std::uint16_t> key = keyCodes();
-  std::u16string unscrambled;
-  unscrambled.reserve(inner.size() / 3 + 1);
-  std::size_t index = 0;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = inner.find('_', start);
-    const std::string_view part = std::string_view(inner).substr(
-        start, end == std::string::npos ? std::string::npos : end - start);
-    const std::int32_t difference = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(intValue(part)) - key[index % key.size()]);
-    unscrambled.push_back(static_cast<char16_t>(static_cast<std::uint16_t>(difference)));
-    ++index;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  // A lone surrogate can be no Base64 character; anything outside ASCII
-  // fails the strict decoder below.
+  // Drop the wrapper characters, whatever they are. In an ASCII body (the
+  // usual case) they are its first and last bytes, and the text is valid
+  // UTF-8 without a separate check.
   std::string base64;
-  base64.reserve(unscrambled.size());
-  for (char16_t unit : unscrambled) {
-    if (unit >= 0x80) return os::Value();
-    base64.push_back(static_cast<char>(unit));
+  const std::uint8_t* const bytes = plain->data();
+  const std::size_t size = plain->size();
+  Unscrambled state = Unscrambled::NotASCII;
+  if (!(bytes[0] & 0x80) && !(bytes[size - 1] & 0x80)) {
+    state = size >= 2 ? unscrambleASCII(bytes + 1, bytes + size - 1, base64)
+                      : unscrambleASCII(bytes, bytes, base64);
+  }
+  if (state == Unscrambled::NotBase64) return os::Value();
+  if (state == Unscrambled::NotASCII) {
+    std::optional<std::string> general = unscrambleUTF8(*plain);
+    if (!general) return os::Value();
+    base64 = std::move(*general);
   }
   auto decoded = os::crypto::base64Decode(base64);
-  if (!decoded) return os::Value();
-  const std::string json = os::stringFromData(decoded.value());
-  if (!os::isValidUTF8(json)) return os::Value();
+  if (!decoded || !isValidUTF8(decoded.value())) return os::Value();
   return parseJSON(decoded.value());
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -182,6 +183,52 @@ TEST(DecodeGzipBase64, DecodesTheWireFormatsAndRefusesTheRest) {
   }
 }
 
+// Every number is read as its leading integer, whatever else the part holds;
+// the plain digits a server writes and every other form agree.
+TEST(DecodeGzipBase64, ReadsEveryFormOfANumber) {
+  const os::Value object = os::Value::dict({{"k", "v"}});
+  const std::string base64 = os::crypto::base64Encode(std::string(R"({"k":"v"})"));
+  // The scrambled text with its second number written in another form.
+  auto withSecond = [&](const std::function<std::string(const std::string&)>& form) {
+    std::string text = scrambleText(base64);
+    const std::size_t start = text.find('_') + 1;
+    const std::size_t end = text.find('_', start);
+    return text.substr(0, start) + form(text.substr(start, end - start)) + text.substr(end);
+  };
+  auto raised = [&](long raise) {
+    return [raise](const std::string& n) { return std::to_string(std::stol(n) + raise); };
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"leading white space", withSecond([](const std::string& n) { return " \t" + n; }), true},
+      {"plus sign", withSecond([](const std::string& n) { return "+" + n; }), true},
+      {"ten characters with leading zeros",
+       withSecond([](const std::string& n) { return std::string(10 - n.size(), '0') + n; }), true},
+      {"ten digits wrapping to the same unit", withSecond(raised(65536L * 30000)), true},
+      {"past the largest integer, saturated", withSecond(raised(3000000000L)), false},
+      {"negative", withSecond([](const std::string& n) { return "-" + n; }), false},
+      {"text after the digits", withSecond([](const std::string& n) { return n + "z "; }), true},
+      {"a character outside ASCII after the digits",
+       withSecond([](const std::string& n) { return n + "中"; }), true},
+      {"a byte that is no UTF-8 after the digits",
+       withSecond([](const std::string& n) { return n + "\xff"; }), false},
+      {"an empty part", withSecond([](const std::string&) { return std::string(); }), false},
+      {"a part of white space only", withSecond([](const std::string&) { return " "; }), false},
+  };
+  for (const Case& c : cases) {
+    const os::Value decoded = DecodeGzipBase64::decodingJSON(gzipText(c.text));
+    if (c.decodes) {
+      EXPECT_EQ(decoded, object) << c.name << ": " << c.text;
+    } else {
+      EXPECT_TRUE(decoded.isNil()) << c.name << ": " << c.text;
+    }
+  }
+}
+
 TEST(DecodeGzipBase64, JSONFailuresAreLogged) {
   os::testing::LogCapture log;
   // Valid Base64 of a text that is no JSON.
@@ -266,6 +313,47 @@ TEST(rozLFCGzipUtillity, DecompressesGzipAndZlibUnderACeiling) {
   const os::Data compressed = zlibText(bomb);
   EXPECT_LT(compressed.size(), 100000u);
   EXPECT_EQ(rozLFCGzipUtillity::uncompressZippedData(compressed), std::nullopt);
+}
+
+// A gzip stream's last four bytes state its length; they only size the first
+// buffer: bytes after the stream, and a stated length that is false, change
+// nothing but the stream's own check.
+TEST(rozLFCGzipUtillity, TheStatedLengthIsOnlyAHint) {
+  const std::string text(300000, 'q');
+  const os::Data stream = gzipText(text);
+  auto withTrailer = [&](std::uint32_t stated) {
+    os::Data bytes = stream;
+    for (int i = 0; i < 4; ++i)
+      bytes[bytes.size() - 4 + i] = static_cast<std::uint8_t>(stated >> 8 * i);
+    return bytes;
+  };
+  auto followedBy = [&](os::Data tail) {
+    os::Data bytes = stream;
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    os::Data body;
+    bool inflates;
+  };
+  const Case cases[] = {
+      {"true length", stream, true},
+      {"four bytes after the stream", followedBy({0xff, 0xff, 0xff, 0xff}), true},
+      {"a length after the stream", followedBy({0x01, 0x00, 0x00, 0x00}), true},
+      {"a gzip header after the stream", followedBy(gzipText("x")), true},
+      {"stated shorter", withTrailer(10), false},
+      {"stated longer than deflate can expand", withTrailer(0xffffffff), false},
+      {"stated zero", withTrailer(0), false},
+  };
+  for (const Case& c : cases) {
+    const auto plain = rozLFCGzipUtillity::uncompressZippedData(c.body);
+    if (c.inflates) {
+      EXPECT_EQ(plain, os::dataFromString(text)) << c.name;
+    } else {
+      EXPECT_EQ(plain, std::nullopt) << c.name;
+    }
+  }
 }
 
 }  // namespace

@@ -8,27 +8,27 @@
 
 namespace {
 
-struct Shared {
+struct NetToolSlot {
   std::mutex lock;
   std::shared_ptr<ROZNetTool> instance;
 };
 
-Shared& shared() {
-  static os::NoDestructor<Shared> state;
+NetToolSlot& netToolSlot() {
+  static os::NoDestructor<NetToolSlot> state;
   return *state;
 }
 
 }  // namespace
 
 std::shared_ptr<ROZNetTool> ROZNetTool::sharedInstance() {
-  auto& state = shared();
+  auto& state = netToolSlot();
   std::lock_guard<std::mutex> lock(state.lock);
   if (!state.instance) state.instance = std::make_shared<ROZNetTool>();
   return state.instance;
 }
 
 void ROZNetTool::distroyInstance() {
-  auto& state = shared();
+  auto& state = netToolSlot();
   std::lock_guard<std::mutex> lock(state.lock);
   state.instance.reset();
 }

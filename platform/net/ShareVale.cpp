@@ -15,13 +15,13 @@
 
 namespace {
 
-struct Shared {
+struct ShareValeSlot {
   std::mutex lock;
   std::unique_ptr<ShareVale> instance;
 };
 
-Shared& shared() {
-  static os::NoDestructor<Shared> state;
+ShareValeSlot& shareValeSlot() {
+  static os::NoDestructor<ShareValeSlot> state;
   return *state;
 }
 
@@ -88,14 +88,14 @@ os::Value readSecret(const char* account) {
 }  // namespace
 
 ShareVale& ShareVale::sharedInstance() {
-  auto& state = shared();
+  auto& state = shareValeSlot();
   std::lock_guard<std::mutex> lock(state.lock);
   if (!state.instance) state.instance.reset(new ShareVale());
   return *state.instance;
 }
 
 void ShareVale::distroyInstance() {
-  auto& state = shared();
+  auto& state = shareValeSlot();
   std::lock_guard<std::mutex> lock(state.lock);
   state.instance.reset();
 }

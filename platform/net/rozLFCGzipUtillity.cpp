@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "os/base/Log.h"
 
@@ -40,6 +41,27 @@ const char* deflateErrorText(int code) {
     default:
       return "Unknown error code.";
   }
+}
+
+// The first output buffer of an inflate: one and a half times the input, or,
+// for a gzip stream, the content length its trailer states (modulo 2^32),
+// which spares the copies of growing a buffer for a body that inflates several
+// times over. The trailer is only a hint: it is capped by what deflate can
+// expand to (about 1032 to 1), the buffer still grows when it proves short,
+// and the result is cut to the bytes produced.
+std::size_t initialInflateSize(const os::Data& data) {
+  const std::size_t length = data.size();
+  std::size_t size = length + length / 2;
+  constexpr std::size_t kGzipFrame = 18;  // header and trailer of an empty member
+  if (length >= kGzipFrame && data[0] == 0x1f && data[1] == 0x8b) {
+    const std::uint8_t* trailer = data.data() + length - 4;
+    const std::size_t stated =
+        static_cast<std::size_t>(trailer[0]) | static_cast<std::size_t>(trailer[1]) << 8 |
+        static_cast<std::size_t>(trailer[2]) << 16 | static_cast<std::size_t>(trailer[3]) << 24;
+    // One byte over, so that the stream's end fits in the first call.
+    size = std::min(stated, length * 1032) + 1;
+  }
+  return std::min(size, rozLFCGzipUtillity::kMaximumUncompressedSize);
 }
 
 }  // namespace
@@ -86,7 +108,7 @@ std::optional<os::Data> rozLFCGzipUtillity::uncompressZippedData(
     const std::optional<os::Data>& data) {
   if (!data || data->empty()) return data;
   const std::size_t length = data->size();
-  os::Data out(std::min(length + length / 2, kMaximumUncompressedSize), 0);
+  os::Data out(initialInflateSize(*data), 0);
   z_stream stream{};
   stream.next_in = const_cast<Bytef*>(data->data());
   stream.avail_in = static_cast<uInt>(length);

@@ -5,6 +5,7 @@
 #include "platform/ui/UIColor+XTExtention.h"
 #include "platform/ui/UIImageView+MVExtension.h"
 #include "platform/ui/UIView+Extension.h"
+#include "platform/usercenter/MVValueText.h"
 
 OS_RUNTIME_REGISTER(MVActivityCell) {
   using C = MVActivityCell;
@@ -18,9 +19,7 @@ OS_RUNTIME_REGISTER(MVActivityCell) {
 
 namespace {
 
-std::string textOf(const os::Value& value) {
-  return value.isString() || value.isNumber() ? os::describe(value) : "";
-}
+using mvuc::textOf;
 
 }  // namespace
 

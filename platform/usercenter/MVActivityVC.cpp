@@ -1,21 +1,18 @@
 #include "platform/usercenter/MVActivityVC.h"
 
 #include "os/base/Describe.h"
-#include "os/text/Font.h"
-#include "os/ui/ImageView.h"
-#include "os/ui/Label.h"
 #include "os/ui/NavigationController.h"
 #include "os/ui/Presentation.h"
 #include "platform/net/MVEndpointTable.h"
 #include "platform/net/ShareVale.h"
-#include "platform/ui/UIImage+MVColor.h"
 #include "platform/ui/UIView+Extension.h"
 #include "platform/usercenter/MVActivityCell.h"
 #include "platform/usercenter/MVUserCentreScenes.h"
+#include "platform/usercenter/MVValueText.h"
 
 namespace {
 
-os::Value orEmpty(const os::Value& value) { return value.isNil() ? os::Value("") : value; }
+using mvuc::orEmpty;
 
 }  // namespace
 
@@ -52,28 +49,12 @@ void MVActivityVC::viewWillLayoutSubviews() {
 }
 
 std::shared_ptr<os::ui::View> MVActivityVC::tempView() {
-  if (!tempView_) {
-    tempView_ = std::make_shared<os::ui::View>(os::ui::Rect(0, 0, 200, 120));
-    tempView_->setBackgroundColor(os::ui::Color::clearColor());
-    auto picture = std::make_shared<os::ui::ImageView>(os::ui::Rect(40, 0, 120, 95));
-    picture->setImage(UIImage_MVColor::sdkImageNamed("mv_tab_noPic.png"));
-    tempView_->addSubview(picture);
-    auto label = std::make_shared<os::ui::Label>(os::ui::Rect(0, 100, 200, 20));
-    label->setText(kEmptyText);
-    label->setTextColor(os::ui::Color::darkGrayColor());
-    label->setTextAlignment(os::text::TextAlignment::Center);
-    label->setFont(os::text::Font::systemFontOfSize(14));
-    tempView_->addSubview(label);
-  }
+  if (!tempView_) tempView_ = makeEmptyListView(kEmptyText);
   return tempView_;
 }
 
 void MVActivityVC::pagingDidTakeFirstPage(const os::Value&) {
-  if (dataSource().count() == 0) {
-    view()->addSubview(tempView());
-  } else {
-    tempView()->removeFromSuperview();
-  }
+  showEmptyListViewIfEmpty(tempView());
 }
 
 os::ui::TableViewCellPtr MVActivityVC::tableView_cellForRowAtIndexPath(
@@ -89,10 +70,5 @@ os::ui::TableViewCellPtr MVActivityVC::tableView_cellForRowAtIndexPath(
 
 void MVActivityVC::tableView_didSelectRowAtIndexPath(os::ui::TableView&,
                                                      const os::ui::IndexPath& ip) {
-  if (ip.row() < 0 || static_cast<std::size_t>(ip.row()) >= dataSource().count()) return;
-  const os::Value address = dataSource()[ip.row()]["openurl"];
-  auto page = MVUserCentreScenes::webPage(
-      "", address.isString() || address.isNumber() ? os::describe(address) : "");
-  auto nav = os::ui::navigationController(*this);
-  if (page && nav) nav->pushViewController(page, true);
+  openRowAddress(ip);
 }

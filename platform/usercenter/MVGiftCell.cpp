@@ -10,6 +10,7 @@
 #include "platform/net/ShareVale.h"
 #include "platform/ui/ROZMessage.h"
 #include "platform/ui/UIColor+XTExtention.h"
+#include "platform/usercenter/MVValueText.h"
 
 OS_RUNTIME_REGISTER(MVGiftCell) {
   using C = MVGiftCell;
@@ -23,11 +24,9 @@ OS_RUNTIME_REGISTER(MVGiftCell) {
 
 namespace {
 
-std::string textOf(const os::Value& value) {
-  return value.isString() || value.isNumber() ? os::describe(value) : "";
-}
+using mvuc::textOf;
 
-os::Value orEmpty(const os::Value& value) { return value.isNil() ? os::Value("") : value; }
+using mvuc::orEmpty;
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "platform/ui/UIView+Extension.h"
 #include "platform/usercenter/MVGiftCell.h"
 #include "platform/usercenter/MVUserCentreScenes.h"
+#include "platform/usercenter/MVValueText.h"
 
 OS_RUNTIME_REGISTER(MVGiftVC) {
   using C = MVGiftVC;
@@ -26,7 +27,7 @@ OS_RUNTIME_REGISTER(MVGiftVC) {
 
 namespace {
 
-os::Value orEmpty(const os::Value& value) { return value.isNil() ? os::Value("") : value; }
+using mvuc::orEmpty;
 
 }  // namespace
 

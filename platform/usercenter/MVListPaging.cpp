@@ -23,6 +23,9 @@ os::Value MVListPaging::rowsOf(const os::Value& reply) const {
     case Layout::ListsInC:
       rows = reply["c"]["lists"];
       break;
+    case Layout::DataInC:
+      rows = reply["c"]["data"];
+      break;
   }
   if (!rows.isArray()) return os::Value::array();
   if (modelClass.empty()) return rows;
@@ -40,6 +43,8 @@ std::int32_t MVListPaging::nowPageOf(const os::Value& reply) const {
       return integerOf(reply["now_page"]);
     case Layout::ListsInC:
       return integerOf(reply["c"]["now_page"]);
+    case Layout::DataInC:
+      return 1;
   }
   return 0;
 }
@@ -52,6 +57,8 @@ std::int32_t MVListPaging::totalPageOf(const os::Value& reply) const {
       return integerOf(reply["total_page"]);
     case Layout::ListsInC:
       return integerOf(reply["c"]["total_page"]);
+    case Layout::DataInC:
+      return 1;
   }
   return 0;
 }
@@ -64,6 +71,7 @@ void MVListPaging::takeFirstPage(MVListPagingHost& host, const os::Value& reply)
   auto& rows = host.pagingRows();
   if (rows.count() > 0) rows.removeAll();
   for (const auto& row : rowsOf(reply).items()) rows.add(row);
+  host.pagingDidAddRows(path, 0);
   host.setPagingPage(nowPageOf(reply));
   host.setPagingTotalPage(totalPageOf(reply));
   host.setPagingFooterShown(true);
@@ -73,7 +81,9 @@ void MVListPaging::takeFirstPage(MVListPagingHost& host, const os::Value& reply)
 
 void MVListPaging::takeNextPage(MVListPagingHost& host, const os::Value& reply) const {
   auto& rows = host.pagingRows();
+  const std::size_t from = rows.count();
   for (const auto& row : rowsOf(reply).items()) rows.add(row);
+  host.pagingDidAddRows(path, from);
   host.setPagingPage(nowPageOf(reply));
   host.pagingDidFinish(false, true);
 }

@@ -33,6 +33,7 @@ struct MVListPaging {
     Messages,  // rows in "c"; "nowpage" and "allnum" at the top
     Lists,     // "lists", "now_page", "total_page" at the top
     ListsInC,  // "lists", "now_page", "total_page" in "c"
+    DataInC,   // "data" in "c", one page: current page and page count 1
   };
 
   std::string path;

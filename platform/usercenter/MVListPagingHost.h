@@ -6,7 +6,9 @@
 // Main queue only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "os/base/Value.h"
 
@@ -27,4 +29,7 @@ class MVListPagingHost {
   // A first page was taken: its rows are in, the footer is on; the request
   // is finished right after.
   virtual void pagingDidTakeFirstPage(const os::Value&) {}
+  // The rows from index `from` on came in the reply of a request to `path`
+  // (a first page's rows replaced the list: `from` 0).
+  virtual void pagingDidAddRows(const std::string& /*path*/, std::size_t /*from*/) {}
 };

@@ -41,4 +41,11 @@ class MVPagedListVC : public MVRefreshViewController, public MVListPagingHost {
 
  protected:
   std::weak_ptr<MVListPagingHost> weakHost();
+  // The view over an empty list: the no-content picture above the text,
+  // 200 x 120 pt.
+  static std::shared_ptr<os::ui::View> makeEmptyListView(const std::string& text);
+  // Shows the view on the page when the list is empty, removes it otherwise.
+  void showEmptyListViewIfEmpty(const std::shared_ptr<os::ui::View>& emptyView);
+  // The row's "openurl" pushed in the user centre's web page.
+  void openRowAddress(const os::ui::IndexPath& ip);
 };

@@ -13,6 +13,7 @@
 #include "platform/ui/refresh/UIScrollView+MVRefresh.h"
 #include "platform/usercenter/MVServerCell.h"
 #include "platform/usercenter/MVUserCentreScenes.h"
+#include "platform/usercenter/MVValueText.h"
 
 OS_RUNTIME_REGISTER(MVServerVC) {
   os::runtime::ClassBuilder<MVServerVC>("MVServerVC", "UIViewController")
@@ -21,7 +22,7 @@ OS_RUNTIME_REGISTER(MVServerVC) {
 
 namespace {
 
-os::Value orEmpty(const os::Value& value) { return value.isNil() ? os::Value("") : value; }
+using mvuc::orEmpty;
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "platform/net/NetWorkManager.h"
 #include "platform/net/ShareVale.h"
 #include "platform/usercenter/MVSuFormSupport.h"
+#include "platform/usercenter/MVValueText.h"
 
 OS_RUNTIME_REGISTER(MVSuBangView) {
   os::runtime::ClassBuilder<MVSuBangView>("MVSuBangView", "UIView")
@@ -22,7 +23,7 @@ OS_RUNTIME_REGISTER(MVSuBangView) {
 
 namespace {
 
-os::Value orEmpty(const os::Value& value) { return value.isNil() ? os::Value("") : value; }
+using mvuc::orEmpty;
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "platform/net/NetWorkManager.h"
 #include "platform/net/ShareVale.h"
 #include "platform/usercenter/MVSuFormSupport.h"
+#include "platform/usercenter/MVValueText.h"
 
 OS_RUNTIME_REGISTER(MVSuJieView) {
   os::runtime::ClassBuilder<MVSuJieView>("MVSuJieView", "UIView")
@@ -21,7 +22,7 @@ OS_RUNTIME_REGISTER(MVSuJieView) {
 
 namespace {
 
-os::Value orEmpty(const os::Value& value) { return value.isNil() ? os::Value("") : value; }
+using mvuc::orEmpty;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "os/runtime/ClassBuilder.h"
 #include "platform/ui/UIImageView+MVExtension.h"
 #include "platform/ui/UIView+Extension.h"
+#include "platform/usercenter/MVValueText.h"
 
 OS_RUNTIME_REGISTER(MVSuOrderCell) {
   using C = MVSuOrderCell;
@@ -16,9 +17,7 @@ OS_RUNTIME_REGISTER(MVSuOrderCell) {
 
 namespace {
 
-std::string textOf(const os::Value& value) {
-  return value.isString() || value.isNumber() ? os::describe(value) : "";
-}
+using mvuc::textOf;
 
 constexpr os::graphics::RectCorner kTopRightAndBottomLeft = 6;
 

@@ -6,10 +6,11 @@
 #include "platform/ui/UIView+Extension.h"
 #include "platform/usercenter/MVSuOrderCell.h"
 #include "platform/usercenter/MVUserCentreScenes.h"
+#include "platform/usercenter/MVValueText.h"
 
 namespace {
 
-os::Value orEmpty(const os::Value& value) { return value.isNil() ? os::Value("") : value; }
+using mvuc::orEmpty;
 
 }  // namespace
 

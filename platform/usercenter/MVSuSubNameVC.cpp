@@ -17,6 +17,7 @@
 #include "platform/ui/hud/MVProgressHUD.h"
 #include "platform/usercenter/MVSuSuNameCell.h"
 #include "platform/usercenter/MVUserCentreScenes.h"
+#include "platform/usercenter/MVValueText.h"
 
 OS_RUNTIME_REGISTER(MVSuSubNameVC) {
   using C = MVSuSubNameVC;
@@ -30,7 +31,7 @@ OS_RUNTIME_REGISTER(MVSuSubNameVC) {
 
 namespace {
 
-os::Value orEmpty(const os::Value& value) { return value.isNil() ? os::Value("") : value; }
+using mvuc::orEmpty;
 
 }  // namespace
 

@@ -75,7 +75,7 @@ TEST_F(MVSuTabBarVCTest, FiveTabsWithTheirPagesAndTheTasksAddressOfTheOpening) {
       << later->url;
 }
 
-TEST_F(MVSuTabBarVCTest, PagesNotBuiltYetLeaveEmptyTabs) {
+TEST_F(MVSuTabBarVCTest, TheStandInPagesMakeTheWelfareAndGuidesTabs) {
   MVUserCentrePages::install(nullptr);
   auto tabBar = openUserCentre();
   ASSERT_NE(tabBar, nullptr);
@@ -85,7 +85,7 @@ TEST_F(MVSuTabBarVCTest, PagesNotBuiltYetLeaveEmptyTabs) {
   EXPECT_EQ(welfare->className(), "MVSuWelfareVC");
   auto guides = rootOf(tabBar, 3);
   ASSERT_NE(guides, nullptr);
-  EXPECT_EQ(guides->className(), "UIViewController");
+  EXPECT_EQ(guides->className(), "MVSuStrategyVC");
 }
 
 TEST_F(MVSuTabBarVCTest, AddressValuesAreQueryComponentsSignedRaw) {

@@ -36,6 +36,7 @@
 #include "platform/usercenter/MVSuJieView.h"
 #include "platform/usercenter/MVSuTabBarVC.h"
 #include "platform/usercenter/MVUserCentrePages.h"
+#include "platform/usercenter/MVValueText.h"
 
 OS_RUNTIME_REGISTER(MVSuUserVC) {
   using C = MVSuUserVC;
@@ -102,7 +103,7 @@ void setText(const std::weak_ptr<os::ui::Label>& label, const std::string& text)
 
 os::graphics::Color darkGrey() { return os::graphics::Color::darkGrayColor(); }
 
-os::Value orEmpty(const os::Value& value) { return value.isNil() ? os::Value("") : value; }
+using mvuc::orEmpty;
 
 bool isNonEmptyText(const os::Value& value) {
   return !value.isNil() && !value.isNull() && !os::describe(value).empty();

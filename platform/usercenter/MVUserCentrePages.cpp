@@ -4,7 +4,10 @@
 
 #include "os/base/Log.h"
 #include "os/base/NoDestructor.h"
+#include "platform/usercenter/MVSuBillVC.h"
+#include "platform/usercenter/MVSuCouponVC.h"
 #include "platform/usercenter/MVSuOrderVC.h"
+#include "platform/usercenter/MVSuStrategyVC.h"
 #include "platform/usercenter/MVSuSubNameVC.h"
 #include "platform/usercenter/MVSuWelfareVC.h"
 #include "platform/usercenter/MVUserCentreScenes.h"
@@ -47,7 +50,9 @@ os::ui::ViewControllerPtr MVUserCentrePages::makeWelfareVC() {
   return std::make_shared<MVSuWelfareVC>();
 }
 
-os::ui::ViewControllerPtr MVUserCentrePages::makeStrategyVC() { return notBuilt("MVSuStrategyVC"); }
+os::ui::ViewControllerPtr MVUserCentrePages::makeStrategyVC() {
+  return std::make_shared<MVSuStrategyVC>();
+}
 
 os::ui::ViewControllerPtr MVUserCentrePages::makeUserMsgVC(std::function<void()> refreshBlock) {
   auto page = std::make_shared<MVUserMsgVC>();
@@ -68,8 +73,16 @@ os::ui::ViewControllerPtr MVUserCentrePages::makeSubNameVC(const std::string& ic
   return page;
 }
 
-os::ui::ViewControllerPtr MVUserCentrePages::makeCouponVC() { return notBuilt("MVSuCouponVC"); }
+os::ui::ViewControllerPtr MVUserCentrePages::makeCouponVC() {
+  auto page = MVUserCentreScenes::instantiate<MVSuCouponVC>("MVSuCouponVC");
+  if (!page) return notBuilt("MVSuCouponVC");
+  return page;
+}
 
-os::ui::ViewControllerPtr MVUserCentrePages::makeBillVC(bool, bool) {
-  return notBuilt("MVSuBillVC");
+os::ui::ViewControllerPtr MVUserCentrePages::makeBillVC(bool isPtb, bool isStars) {
+  auto page = MVUserCentreScenes::instantiate<MVSuBillVC>("MVSuBillVC");
+  if (!page) return notBuilt("MVSuBillVC");
+  page->isPtb = isPtb;
+  page->isStars = isStars;
+  return page;
 }

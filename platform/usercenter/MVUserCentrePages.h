@@ -3,9 +3,10 @@
 // centre, the bookings, and the storyboard scenes of the sub-accounts, the
 // coupons and the ledgers.
 //
-// The stand-in makes the welfare tab, the message centre, the bookings and
-// the sub-account scene; a page it does not make yet (the guides tab, the
-// coupons, the ledgers) answers nullptr and writes one log line
+// The stand-in makes the welfare and guides tabs, the message centre, the
+// bookings and the scenes of the sub-accounts, the coupons and the
+// ledgers; a page it cannot make (its scene unreadable) answers nullptr
+// and writes one log line
 // ("MVUserCentrePages: <page> not built"): a tab then holds an empty
 // controller, and an entry of the Mine page pushes nothing. Tests install
 // the recording double of platform/usercenter/testing/. Main queue only.

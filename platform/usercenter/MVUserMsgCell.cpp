@@ -2,6 +2,7 @@
 
 #include "os/base/Describe.h"
 #include "os/runtime/ClassBuilder.h"
+#include "platform/usercenter/MVValueText.h"
 
 OS_RUNTIME_REGISTER(MVUserMsgCell) {
   using C = MVUserMsgCell;
@@ -15,9 +16,7 @@ OS_RUNTIME_REGISTER(MVUserMsgCell) {
 
 namespace {
 
-std::string textOf(const os::Value& value) {
-  return value.isString() || value.isNumber() ? os::describe(value) : "";
-}
+using mvuc::textOf;
 
 }  // namespace
 

@@ -10,14 +10,13 @@
 #include "platform/ui/UIView+Extension.h"
 #include "platform/usercenter/MVUserCentreScenes.h"
 #include "platform/usercenter/MVUserMsgCell.h"
+#include "platform/usercenter/MVValueText.h"
 
 namespace {
 
-os::Value orEmpty(const os::Value& value) { return value.isNil() ? os::Value("") : value; }
+using mvuc::orEmpty;
 
-std::string textOf(const os::Value& value) {
-  return value.isString() || value.isNumber() ? os::describe(value) : "";
-}
+using mvuc::textOf;
 
 }  // namespace
 

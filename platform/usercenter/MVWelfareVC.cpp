@@ -16,6 +16,7 @@
 #include "platform/ui/UIColor+XTExtention.h"
 #include "platform/ui/UIView+Extension.h"
 #include "platform/usercenter/MVUserCentreScenes.h"
+#include "platform/usercenter/MVValueText.h"
 #include "platform/usercenter/MVWelfareVipCell.h"
 
 OS_RUNTIME_REGISTER(MVWelfareVC) {
@@ -48,11 +49,9 @@ OS_RUNTIME_REGISTER(MVWelfareVC) {
 
 namespace {
 
-os::Value orEmpty(const os::Value& value) { return value.isNil() ? os::Value("") : value; }
+using mvuc::orEmpty;
 
-std::string textOf(const os::Value& value) {
-  return value.isString() || value.isNumber() ? os::describe(value) : "";
-}
+using mvuc::textOf;
 
 void setConstant(const std::weak_ptr<os::ui::LayoutConstraint>& constraint, double value) {
   if (auto c = constraint.lock()) c->setConstant(value);

@@ -5,6 +5,7 @@
 #include "os/text/Font.h"
 #include "os/ui/Label.h"
 #include "platform/ui/UIColor+XTExtention.h"
+#include "platform/usercenter/MVValueText.h"
 
 OS_RUNTIME_REGISTER(MVWelfareVipCell) {
   os::runtime::ClassBuilder<MVWelfareVipCell>("MVWelfareVipCell", "UITableViewCell");
@@ -12,9 +13,7 @@ OS_RUNTIME_REGISTER(MVWelfareVipCell) {
 
 namespace {
 
-std::string textOf(const os::Value& value) {
-  return value.isString() || value.isNumber() ? os::describe(value) : "";
-}
+using mvuc::textOf;
 
 }  // namespace
 

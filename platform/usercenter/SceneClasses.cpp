@@ -10,8 +10,14 @@
 #include "platform/usercenter/MVServerCell.h"
 #include "platform/usercenter/MVServerVC.h"
 #include "platform/usercenter/MVSuBangView.h"
+#include "platform/usercenter/MVSuBillCell.h"
+#include "platform/usercenter/MVSuBillVC.h"
+#include "platform/usercenter/MVSuCouponCell.h"
+#include "platform/usercenter/MVSuCouponModel.h"
+#include "platform/usercenter/MVSuCouponVC.h"
 #include "platform/usercenter/MVSuForgetView.h"
 #include "platform/usercenter/MVSuJieView.h"
+#include "platform/usercenter/MVSuMyCouponCell.h"
 #include "platform/usercenter/MVSuOrderCell.h"
 #include "platform/usercenter/MVSuOrderModel.h"
 #include "platform/usercenter/MVSuSuNameCell.h"
@@ -60,4 +66,17 @@ extern "C" void gh_platform_usercenter_scene_classes() {
   static void (MVSuOrderCell::*volatile orderCell)(std::shared_ptr<MVSuOrderModel>) =
       &MVSuOrderCell::setModel;
   (void)orderCell;
+  // The coupons and the ledgers.
+  static void (MVSuCouponVC::*volatile coupons)() = &MVSuCouponVC::getAllCoupons;
+  (void)coupons;
+  static void (MVSuCouponCell::*volatile couponCell)() = &MVSuCouponCell::awakeFromNib;
+  (void)couponCell;
+  static void (MVSuMyCouponCell::*volatile myCouponCell)() = &MVSuMyCouponCell::awakeFromNib;
+  (void)myCouponCell;
+  static bool (MVSuCouponModel::*volatile couponModel)() const = &MVSuCouponModel::isGot;
+  (void)couponModel;
+  static void (MVSuBillVC::*volatile bills)() = &MVSuBillVC::tableViewDidTriggerHeaderRefresh;
+  (void)bills;
+  static void (MVSuBillCell::*volatile billCell)(bool) = &MVSuBillCell::setIsGet;
+  (void)billCell;
 }

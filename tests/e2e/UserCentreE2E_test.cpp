@@ -72,55 +72,6 @@ class UserCentreE2E : public e2e::PlatformLoginFixture {
     return f && os::testing::typeText(f, text);
   }
 
-  bool chooserShown(const std::shared_ptr<MVLoginVC>& vc) {
-    return waitFor([&] {
-      auto chooser = vc->subNameView();
-      return chooser && chooser->superview() && !chooser->dataSource.empty();
-    });
-  }
-  bool pick(const std::shared_ptr<MVLoginVC>& vc, std::string_view nickname) {
-    auto chooser = vc->subNameView();
-    if (auto table = chooser->tableView.lock()) table->layoutIfNeeded();
-    const std::size_t notified = gamePage_->repliesWithAction("loginNotify").size();
-    const std::size_t picks = platform_.apiRequestCount("Index/adddllog");
-    auto row = in(chooser, nickname);
-    if (!row || !os::testing::tap(row->superview())) return false;
-    if (!waitFor([&] { return platform_.apiRequestCount("Index/adddllog") > picks; })) return false;
-    if (!waitFor([&] {
-          return !os::graphics::isIdentity(vc->loginView.lock()->transform()) || !vc->keyWindow;
-        })) {
-      return false;
-    }
-    os::testing::advance(MVLoginVC::kSpringOutDuration);
-    os::testing::advance(MVLoginVC::kCloseDuration);
-    return waitForReplies("loginNotify", notified + 1);
-  }
-  // A password login from the form, up to the chosen sub-account.
-  bool passwordLogin(const char* password) {
-    auto vc = pageLogin();
-    if (!vc) return fail("no login window");
-    return formLogin(vc, password);
-  }
-  bool formLogin(const std::shared_ptr<MVLoginVC>& vc, const char* password) {
-    if (!tapText(vc->loginView.lock(), "账号登录")) return fail("no password form");
-    // The form may hold the saved account's name already.
-    for (const auto& field : {vc->pwdView()->nameF, vc->pwdView()->pwdF}) {
-      if (auto f = field.lock()) f->setText("");
-    }
-    if (!type(vc->pwdView()->nameF, "player01") || !type(vc->pwdView()->pwdF, password)) {
-      return fail("cannot type");
-    }
-    if (!tapText(vc->pwdView(), "登录")) return fail("no login button");
-    if (!waitFor([&] { return vc->loginData != nullptr; })) return fail("no login reply");
-    os::testing::advance(MVLoginVC::kGateDelay);
-    if (!chooserShown(vc)) return fail("no chooser");
-    return pick(vc, "一号") || fail("no pick");
-  }
-  static bool fail(const char* what) {
-    ADD_FAILURE() << what << "\n" << os::testing::dumpWindows();
-    return false;
-  }
-
   std::shared_ptr<MVSuUserVC> openUserCentre() {
     auto button = ROZHelperBtn::shared();
     if (!os::testing::tap(button)) return nullptr;

@@ -113,51 +113,6 @@ class UserCentreListsE2E : public e2e::PlatformLoginFixture {
     platform_.setBookings("player01", {"9"});
   }
 
-  bool chooserShown(const std::shared_ptr<MVLoginVC>& vc) {
-    return waitFor([&] {
-      auto chooser = vc->subNameView();
-      return chooser && chooser->superview() && !chooser->dataSource.empty();
-    });
-  }
-  bool passwordLogin() {
-    auto vc = pageLogin();
-    if (!vc) return false;
-    auto form = vc->loginView.lock();
-    auto tab = form ? os::testing::findViewByText(form, "账号登录") : nullptr;
-    if (!tab || !os::testing::tap(tab)) return false;
-    for (const auto& field : {vc->pwdView()->nameF, vc->pwdView()->pwdF}) {
-      if (auto f = field.lock()) f->setText("");
-    }
-    if (!os::testing::typeText(vc->pwdView()->nameF.lock(), "player01") ||
-        !os::testing::typeText(vc->pwdView()->pwdF.lock(), "secret1")) {
-      return false;
-    }
-    auto login = os::testing::findViewByText(vc->pwdView(), "登录");
-    if (!login || !os::testing::tap(login)) return false;
-    if (!waitFor([&] { return vc->loginData != nullptr; })) return false;
-    os::testing::advance(MVLoginVC::kGateDelay);
-    return chooserShown(vc) && pick(vc, "一号");
-  }
-  bool pick(const std::shared_ptr<MVLoginVC>& vc, std::string_view nickname) {
-    auto chooser = vc->subNameView();
-    if (auto table = chooser->tableView.lock()) table->layoutIfNeeded();
-    const std::size_t notified = gamePage_->repliesWithAction("loginNotify").size();
-    auto row = os::testing::findViewByText(chooser, nickname);
-    if (!row || !os::testing::tap(row->superview())) return false;
-    if (!waitFor([&] {
-          return !os::graphics::isIdentity(vc->loginView.lock()->transform()) || !vc->keyWindow;
-        })) {
-      return false;
-    }
-    os::testing::advance(MVLoginVC::kSpringOutDuration);
-    os::testing::advance(MVLoginVC::kCloseDuration);
-    return waitForReplies("loginNotify", notified + 1);
-  }
-
-  std::shared_ptr<MVSuTabBarVC> tabBar() const {
-    auto root = ROZWindowManager::topWindow()->rootViewController();
-    return std::dynamic_pointer_cast<MVSuTabBarVC>(os::ui::presentedViewController(*root));
-  }
   std::shared_ptr<os::ui::NavigationController> tab(std::size_t index) const {
     return std::dynamic_pointer_cast<os::ui::NavigationController>(
         tabBar()->viewControllers().at(index));
@@ -201,14 +156,7 @@ class UserCentreListsE2E : public e2e::PlatformLoginFixture {
 TEST_F(UserCentreListsE2E, FromTheButtonThroughEveryList) {
   launchWithPlatform();
   ASSERT_TRUE(passwordLogin());
-  // Dropped near the left edge, the button docks there, in reach.
-  auto button = ROZHelperBtn::shared();
-  const os::ui::Point rest = button->center();
-  ASSERT_TRUE(os::testing::dragOnScreen({{rest.x - 15, rest.y}, {40, 400}, {40, 400}}));
-  os::testing::advance(1);
-  ASSERT_TRUE(os::testing::tap(button)) << os::testing::dumpWindows();
-  os::testing::advance(os::ui::kPresentationDuration);
-  ASSERT_NE(tabBar(), nullptr);
+  ASSERT_TRUE(openUserCentreFromButton());
   auto mine = top<MVSuUserVC>(0);
   ASSERT_NE(mine, nullptr);
   ASSERT_TRUE(until([&] { return !mine->dic().isNil(); }));

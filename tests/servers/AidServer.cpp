@@ -5,7 +5,7 @@
 namespace {
 constexpr std::string_view kGetAid = "/get_aid/";
 
-std::string item(const os::testing::HttpRequestRecord& request, const std::string& name) {
+std::string aidQueryItem(const os::testing::HttpRequestRecord& request, const std::string& name) {
   auto it = request.queryItems.find(name);
   return it == request.queryItems.end() ? std::string() : it->second;
 }
@@ -41,8 +41,8 @@ std::optional<ScriptedJSONServer::Reply> AidServer::defaultReply(
       path.size() > kGetAid.size() - 1 &&
       path.compare(path.size() - (kGetAid.size() - 1), kGetAid.size() - 1, kGetAid.substr(1)) == 0;
   if (!aidPath || request.method != "POST") return std::nullopt;
-  if (item(request, "auth[token]").empty()) return text(error(401), 401);
-  const std::string oldAid = item(request, "aid");
+  if (aidQueryItem(request, "auth[token]").empty()) return text(error(401), 401);
+  const std::string oldAid = aidQueryItem(request, "aid");
   if (oldAid.empty()) {
     const std::string aid = os::format("AID%06ld", static_cast<std::int64_t>(nextSequence()));
     return text(success(aid, "new"));

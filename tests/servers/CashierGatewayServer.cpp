@@ -18,15 +18,13 @@ using os::testing::HttpResponse;
 namespace {
 
 constexpr std::size_t kField = 5;
-constexpr std::size_t kRSABlock = 128;
-constexpr std::size_t kKeyLength = 24;
 
 std::string jsonText(const Value& v) {
   auto bytes = os::foundation::JSONSerialization::dataWithJSONObject(v);
   return bytes ? os::stringFromData(*bytes) : std::string("{}");
 }
 
-Value parseJSON(const Data& bytes) {
+Value parseJSONBytes(const Data& bytes) {
   return os::foundation::JSONSerialization::JSONObjectWithData(bytes);
 }
 
@@ -57,13 +55,13 @@ std::optional<std::string> openRSABlock(const std::string& privateKeyPEM,
   mbedtls_ctr_drbg_init(&drbg);
   mbedtls_pk_init(&pk);
   std::optional<std::string> key;
-  unsigned char out[kRSABlock];
+  unsigned char out[GatewayCryptoKit::kRSABlock];
   std::size_t length = 0;
   if (mbedtls_ctr_drbg_seed(&drbg, mbedtls_entropy_func, &entropy, nullptr, 0) == 0 &&
       mbedtls_pk_parse_key(&pk, reinterpret_cast<const unsigned char*>(privateKeyPEM.c_str()),
                            privateKeyPEM.size() + 1, nullptr, 0) == 0 &&
-      mbedtls_pk_decrypt(&pk, block, kRSABlock, out, &length, sizeof out, mbedtls_ctr_drbg_random,
-                         &drbg) == 0) {
+      mbedtls_pk_decrypt(&pk, block, GatewayCryptoKit::kRSABlock, out, &length, sizeof out,
+                         mbedtls_ctr_drbg_random, &drbg) == 0) {
     key = std::string(reinterpret_cast<char*>(out), length);
   }
   mbedtls_pk_free(&pk);
@@ -233,7 +231,7 @@ CashierGatewayServer::Request CashierGatewayServer::decode(const HttpRequestReco
     request.failure = "proto length";
     return request;
   }
-  request.proto = parseJSON(Data(body.begin() + kField, body.begin() + kField + *protoLength));
+  request.proto = parseJSONBytes(Data(body.begin() + kField, body.begin() + kField + *protoLength));
   std::size_t at = kField + *protoLength;
   if (at == body.size()) {
     request.decoded = true;  // a frame without parameters
@@ -241,12 +239,13 @@ CashierGatewayServer::Request CashierGatewayServer::decode(const HttpRequestReco
   }
   request.hasEnvelope = true;
   auto rsaLength = readField(body, at);
-  if (!rsaLength || *rsaLength != kRSABlock || body.size() < at + kField + kRSABlock) {
+  if (!rsaLength || *rsaLength != GatewayCryptoKit::kRSABlock ||
+      body.size() < at + kField + GatewayCryptoKit::kRSABlock) {
     request.failure = "RSA block length";
     return request;
   }
   const std::uint8_t* block = body.data() + at + kField;
-  at += kField + kRSABlock;
+  at += kField + GatewayCryptoKit::kRSABlock;
   auto cipherLength = readField(body, at);
   if (!cipherLength || body.size() != at + kField + *cipherLength) {
     request.failure = "ciphertext length";
@@ -268,11 +267,11 @@ CashierGatewayServer::Request CashierGatewayServer::decode(const HttpRequestReco
     request.failure = "RSA block";
     return request;
   }
-  if (key->size() == kKeyLength + 1 && key->back() == '\0') {
+  if (key->size() == GatewayCryptoKit::kKeyLength + 1 && key->back() == '\0') {
     key->pop_back();
     request.keyHadTrailingNul = true;
   }
-  if (key->size() != kKeyLength) {
+  if (key->size() != GatewayCryptoKit::kKeyLength) {
     request.failure = "request key length";
     return request;
   }
@@ -291,7 +290,7 @@ CashierGatewayServer::Request CashierGatewayServer::decode(const HttpRequestReco
     }
   }
   request.params = *payload;
-  request.paramsJSON = parseJSON(request.params);
+  request.paramsJSON = parseJSONBytes(request.params);
   if (!isLog) {
     if (!request.paramsJSON.isDict()) {
       request.failure = "params JSON";

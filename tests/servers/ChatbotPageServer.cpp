@@ -4,7 +4,7 @@
 
 namespace {
 
-os::testing::HttpServer::Options tlsOptions() {
+os::testing::HttpServer::Options chatbotTLSOptions() {
   os::testing::HttpServer::Options options;
   options.tls = true;
   return options;
@@ -45,7 +45,7 @@ constexpr const char* kChatScript = R"JS(
 
 }  // namespace
 
-ChatbotPageServer::ChatbotPageServer() : server_(tlsOptions()) {
+ChatbotPageServer::ChatbotPageServer() : server_(chatbotTLSOptions()) {
   server_.onPrefix(
       "*", "/", [this](const os::testing::HttpRequestRecord& request) { return answer(request); });
 }

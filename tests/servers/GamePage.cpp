@@ -2,25 +2,19 @@
 
 #include <cstdint>
 
+#include "os/base/Ascii.h"
 #include "os/base/Strings.h"
 #include "os/foundation/JSONSerialization.h"
 #include "os/web/WebView.h"
 
 namespace {
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // n hex digits at body[i..]; -1 when not all are hex.
 long readHex(std::string_view body, std::size_t i, std::size_t n) {
   if (i + n > body.size()) return -1;
   long value = 0;
   for (std::size_t k = 0; k < n; ++k) {
-    int d = hexDigit(body[i + k]);
+    int d = os::ascii::hexValue(body[i + k]);
     if (d < 0) return -1;
     value = value * 16 + d;
   }

@@ -16,8 +16,6 @@
 namespace {
 
 constexpr std::size_t kLengthField = 5;
-constexpr std::size_t kRSABlock = 128;
-constexpr std::size_t kKeyLength = 24;
 
 // A seeded generator for key generation and RSA blinding.
 class Generator {
@@ -79,7 +77,7 @@ void appendLength(os::Data& out, std::size_t value) {
 }
 
 std::optional<os::Data> desECB(std::string_view key24, const os::Data& input, bool encrypt) {
-  if (key24.size() != kKeyLength || input.size() % 8 != 0) return std::nullopt;
+  if (key24.size() != GatewayCryptoKit::kKeyLength || input.size() % 8 != 0) return std::nullopt;
   mbedtls_des3_context des;
   mbedtls_des3_init(&des);
   const auto* key = reinterpret_cast<const unsigned char*>(key24.data());
@@ -150,10 +148,10 @@ const GatewayCryptoKit::KeyPair& GatewayCryptoKit::builtInKeyPair() {
 std::optional<GatewayCryptoKit::Envelope> GatewayCryptoKit::openEnvelope(
     const std::string& privateKeyPEM, const os::Data& bytes) {
   auto rsaLength = readLength(bytes, 0);
-  if (!rsaLength || *rsaLength != kRSABlock) return std::nullopt;
-  if (bytes.size() < kLengthField + kRSABlock) return std::nullopt;
-  auto cipherLength = readLength(bytes, kLengthField + kRSABlock);
-  const std::size_t cipherAt = 2 * kLengthField + kRSABlock;
+  if (!rsaLength || *rsaLength != GatewayCryptoKit::kRSABlock) return std::nullopt;
+  if (bytes.size() < kLengthField + GatewayCryptoKit::kRSABlock) return std::nullopt;
+  auto cipherLength = readLength(bytes, kLengthField + GatewayCryptoKit::kRSABlock);
+  const std::size_t cipherAt = 2 * kLengthField + GatewayCryptoKit::kRSABlock;
   if (!cipherLength || bytes.size() < cipherAt + *cipherLength) return std::nullopt;
 
   Generator generator;
@@ -163,11 +161,12 @@ std::optional<GatewayCryptoKit::Envelope> GatewayCryptoKit::openEnvelope(
                            privateKeyPEM.size() + 1, nullptr, 0) != 0) {
     return std::nullopt;
   }
-  unsigned char key[kRSABlock];
+  unsigned char key[GatewayCryptoKit::kRSABlock];
   std::size_t keyLength = 0;
-  if (mbedtls_pk_decrypt(pk.get(), bytes.data() + kLengthField, kRSABlock, key, &keyLength,
-                         sizeof key, mbedtls_ctr_drbg_random, generator.context()) != 0 ||
-      keyLength != kKeyLength) {
+  if (mbedtls_pk_decrypt(pk.get(), bytes.data() + kLengthField, GatewayCryptoKit::kRSABlock, key,
+                         &keyLength, sizeof key, mbedtls_ctr_drbg_random,
+                         generator.context()) != 0 ||
+      keyLength != GatewayCryptoKit::kKeyLength) {
     return std::nullopt;
   }
   Envelope envelope;

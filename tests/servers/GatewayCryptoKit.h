@@ -25,6 +25,11 @@
 
 class GatewayCryptoKit {
  public:
+  // The RSA block of an envelope (RSA-1024) and the length of the triple-DES
+  // session key it carries.
+  static constexpr std::size_t kRSABlock = 128;
+  static constexpr std::size_t kKeyLength = 24;
+
   struct KeyPair {
     // Base64 (standard) of the DER SubjectPublicKeyInfo: 216 characters.
     std::string publicKeyBase64;

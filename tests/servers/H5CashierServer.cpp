@@ -5,7 +5,7 @@
 
 namespace {
 
-os::testing::HttpServer::Options tlsOptions() {
+os::testing::HttpServer::Options cashierTLSOptions() {
   os::testing::HttpServer::Options options;
   options.tls = true;
   return options;
@@ -106,7 +106,7 @@ constexpr const char* kScript = R"JS(
 
 }  // namespace
 
-H5CashierServer::H5CashierServer() : server_(tlsOptions()) {
+H5CashierServer::H5CashierServer() : server_(cashierTLSOptions()) {
   pages_[kCashierPath] = {kCashierTitle, "<p>订单 0.01 元</p>"};
   pages_[kSecondPath] = {kSecondTitle, "<p>请确认付款</p>"};
   pages_[kReturnPath] = {kReturnTitle, "<p>返回商户</p>"};

@@ -81,6 +81,8 @@ PlatformAPIServer::PlatformAPIServer(Role role) {
     addAccountRoutes();
     addPayRoutes();
     addUserCentreRoutes();
+    addCouponRoutes();
+    addReviewRoutes();
   }
 }
 
@@ -235,6 +237,7 @@ std::optional<ScriptedJSONServer::Reply> PlatformAPIServer::defaultReply(
   if (record.format == Format::Undecodable) return Reply::raw("", 400, "");
   if (auto page = userCentrePage(apiPath, request)) return page;
   if (auto page = agreementPage(apiPath)) return page;
+  if (auto page = reviewRulesPage(apiPath)) return page;
   std::lock_guard<std::mutex> lock(stateMutex_);
   auto route = routes_.find(apiPath);
   if (route == routes_.end()) return std::nullopt;
@@ -633,25 +636,29 @@ os::Value PlatformAPIServer::userCentreProfile(const Account& account) const {
   auto found = ledgers_.find(account.name);
   const Ledger ledger = found == ledgers_.end() ? Ledger() : found->second;
   double couponMoney = 0;
-  for (const auto& coupon : ledger.coupons) couponMoney += coupon.couponMoney.doubleValue();
+  long long couponCount = 0;
+  for (const auto& coupon : ledger.coupons) {
+    if (!coupon.claimed) continue;
+    couponMoney += coupon.couponMoney.doubleValue();
+    ++couponCount;
+  }
   const std::string masked = account.phone.size() == 11
                                  ? account.phone.substr(0, 3) + "****" + account.phone.substr(7)
                                  : account.phone;
-  os::Value uinfo = os::Value::dict({{"avatar", account.avatar},
-                                     {"vippic", account.vipPic},
-                                     {"paypic", account.payPic},
-                                     {"nicename", account.nickname},
-                                     {"user_login", account.name},
-                                     {"money", ledger.platformCurrency},
-                                     {"djq", ledger.vouchers},
-                                     {"starcoin", ledger.starCoins},
-                                     {"ismobile", account.phone.empty() ? 0 : 1},
-                                     {"mobile", masked},
-                                     {"id_card", account.realNameStatus == "1" ? 1 : 0},
-                                     {"weidu", unreadMessageCount(account.name)
-                                                   .value_or(account.unreadMessages)}});
-  os::Value coupon = os::Value::dict(
-      {{"money", couponMoney}, {"count", static_cast<long long>(ledger.coupons.size())}});
+  os::Value uinfo = os::Value::dict(
+      {{"avatar", account.avatar},
+       {"vippic", account.vipPic},
+       {"paypic", account.payPic},
+       {"nicename", account.nickname},
+       {"user_login", account.name},
+       {"money", ledger.platformCurrency},
+       {"djq", ledger.vouchers},
+       {"starcoin", ledger.starCoins},
+       {"ismobile", account.phone.empty() ? 0 : 1},
+       {"mobile", masked},
+       {"id_card", account.realNameStatus == "1" ? 1 : 0},
+       {"weidu", unreadMessageCount(account.name).value_or(account.unreadMessages)}});
+  os::Value coupon = os::Value::dict({{"money", couponMoney}, {"count", couponCount}});
   return os::Value::dict({{"uinfo", uinfo}, {"coupon", coupon}});
 }
 
@@ -750,6 +757,7 @@ void PlatformAPIServer::addPayRoutes() {
     const DecimalNumber money = decimalOf(p["mm"]);
     std::vector<os::Value> list;
     for (const auto& coupon : ledgers_[textOf(p, "z")].coupons) {
+      if (!coupon.claimed) continue;
       Coupon shown = coupon;
       if (money.compare(decimalOf(coupon.payMoney)) < 0) shown.av = "0";
       list.push_back(couponValue(shown));

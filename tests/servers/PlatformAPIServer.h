@@ -158,12 +158,28 @@ class PlatformAPIServer : public ScriptedJSONServer {
     std::string avTime = "2030-12-31";
     os::Value av = "1";
     os::Value gid = "0";
+    // Claimed by the player: only claimed coupons are offered to the
+    // cashier, counted by the profile and listed as the player's
+    // (PlatformAPIServerCoupons.cpp); the claim centre lists all of them.
+    bool claimed = true;
+  };
+  // One line of a balance's ledger ("time", "remark", "money"); "screen"
+  // is the filter that lists it where the ledger has filters (0: none).
+  struct LedgerEntry {
+    std::string time;
+    std::string remark;
+    os::Value money = "0";
+    int screen = 0;
   };
   struct Ledger {
     long long platformCurrency = 0;
     std::string vouchers = "0";
     std::string starCoins = "0";
     std::vector<Coupon> coupons;
+    // Income of the three balances; their spending is these lists followed
+    // by the balance pays of payOrders() (screen 1).
+    std::vector<LedgerEntry> platformCurrencyIncome{}, voucherIncome{}, starCoinIncome{};
+    std::vector<LedgerEntry> platformCurrencySpending{}, voucherSpending{}, starCoinSpending{};
   };
   struct PayOrder {
     std::string number;     // the order number sent ("x"), or the stand-in's own
@@ -261,6 +277,46 @@ class PlatformAPIServer : public ScriptedJSONServer {
   void setGames(std::vector<Game> games);
   void setBookings(std::string_view account, std::vector<std::string> gameIds);
 
+  // --- guides and reviews (any thread; PlatformAPIServerReviews.cpp) ------------------
+  // Made as the account server, the stand-in also answers the guides tab:
+  // the guide articles ("Sdkdetail/gonglue", paged like the lists above),
+  // the game's reviews ("Sdkcomments/get", "px" 0 newest first, any other
+  // value most liked first, ties newest first) with their replies
+  // ("Sdkcomments/listscomments", oldest first), posts ("Sdkcomments/commit":
+  // the "content" kept exactly as received, a reply to "pid" when it is set,
+  // a new review otherwise), one like per account and review
+  // ("Sdkcomments/good"; a repeat is refused with "a" 0) and the review
+  // rules page "Agreement/yz". Each review's "isgood" is the asking
+  // account's like.
+  struct Guide {
+    std::string title;
+    std::string date;
+    std::string picture;  // "pic1"
+    std::string url;      // "openurl"
+  };
+  struct Review {
+    long long id = 0;             // 0: the stand-in numbers it (after the highest id)
+    long long parent = 0;         // the review answered; 0 for a review
+    std::string account;          // the author's user name ("" for seeded ones)
+    std::string author = "玩家";  // "full_name"
+    std::string content;
+    std::string time;  // "createtime"
+    std::string avatar;
+    long long likes = 0;  // "good"
+    os::Value level = 0;  // reward level; nil leaves the key out
+    long long goldCoins = 0;
+    std::string vipPic;  // "" for none
+    std::string payPic;  // "paypic" {"pic": ...}; "" sends an empty dictionary
+  };
+  static constexpr const char* kReviewRulesPath = "Agreement/yz";
+  void setGuides(std::vector<Guide> guides);
+  // Replaces the reviews and replies (and forgets the likes).
+  void setReviews(std::vector<Review> reviews);
+  // The reviews and replies, posted ones included, in the order they came.
+  std::vector<Review> reviews() const;
+  // Whether the account's like of the review was taken.
+  bool liked(std::string_view account, long long reviewId) const;
+
   // --- routes ------------------------------------------------------------------------
   // A handler answers the decoded parameters (nil when undecodable) with the
   // reply object; it runs on the server's thread with the state locked.
@@ -304,6 +360,11 @@ class PlatformAPIServer : public ScriptedJSONServer {
   void addAccountRoutes();
   void addPayRoutes();
   void addUserCentreRoutes();
+  // The coupon centre, the player's coupons and the ledgers
+  // (PlatformAPIServerCoupons.cpp).
+  void addCouponRoutes();
+  void addReviewRoutes();
+  std::optional<Reply> reviewRulesPage(const std::string& apiPath) const;
   // The unread count of the account's messages; nullopt when it has none.
   std::optional<int> unreadMessageCount(const std::string& account) const;
   // The pages (PlatformAPIServerPages.cpp).
@@ -334,6 +395,9 @@ class PlatformAPIServer : public ScriptedJSONServer {
   os::Value autoOpen_;
   std::vector<Game> games_;
   std::map<std::string, std::vector<std::string>> bookings_;
+  std::vector<Guide> guides_;
+  std::vector<Review> reviews_;
+  std::set<std::pair<std::string, long long>> likes_;  // (account, review id)
   mutable std::mutex stateMutex_;
   std::map<std::string, Handler> routes_;
   std::vector<Account> accounts_;

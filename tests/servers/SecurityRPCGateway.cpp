@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "os/base/Ascii.h"
 #include "os/base/Date.h"
 #include "os/base/Describe.h"
 #include "os/crypto/Base64.h"
@@ -37,21 +38,14 @@ std::optional<std::string> inflateGZip(std::string_view bytes) {
   return out;
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // "%XX" sequences decoded ("+" stays a plus: the client escapes spaces).
 std::string percentDecoded(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size()) {
-      int hi = hexDigit(text[i + 1]);
-      int lo = hexDigit(text[i + 2]);
+      int hi = os::ascii::hexValue(text[i + 1]);
+      int lo = os::ascii::hexValue(text[i + 2]);
       if (hi >= 0 && lo >= 0) {
         out += static_cast<char>(hi * 16 + lo);
         i += 2;

@@ -14,10 +14,11 @@ OS_RUNTIME_REGISTER(MVProgressHUD) {
 }
 
 namespace {
-constexpr _MVProgressHUDCore::Options kOptions{false, false, false, true};
+constexpr _MVProgressHUDCore::Options kMVHUDOptions{false, false, false, true};
 }  // namespace
 
-MVProgressHUD::MVProgressHUD(const os::ui::Rect& frame) : _MVProgressHUDCore(frame, kOptions) {}
+MVProgressHUD::MVProgressHUD(const os::ui::Rect& frame)
+    : _MVProgressHUDCore(frame, kMVHUDOptions) {}
 
 std::shared_ptr<MVProgressHUD> MVProgressHUD::make(const os::ui::Rect& frame) {
   auto hud = std::make_shared<MVProgressHUD>(frame);

@@ -14,13 +14,13 @@ OS_RUNTIME_REGISTER(sd_LGProgressHUD) {
 }
 
 namespace {
-constexpr _MVProgressHUDCore::Options kOptions{true, true, true, false};
+constexpr _MVProgressHUDCore::Options kLGHUDOptions{true, true, true, false};
 
 os::ui::Color dimmed() { return os::ui::Color::colorWithWhite(0, static_cast<double>(0.2f)); }
 }  // namespace
 
 sd_LGProgressHUD::sd_LGProgressHUD(const os::ui::Rect& frame)
-    : _MVProgressHUDCore(frame, kOptions) {}
+    : _MVProgressHUDCore(frame, kLGHUDOptions) {}
 
 std::shared_ptr<sd_LGProgressHUD> sd_LGProgressHUD::make(const os::ui::Rect& frame) {
   auto hud = std::make_shared<sd_LGProgressHUD>(frame);

@@ -1,0 +1,33 @@
+#include "platform/usercenter/MVPingModel.h"
+
+#include "os/runtime/ClassBuilder.h"
+#include "os/ui/Screen.h"
+#include "platform/net/NSString+URLEncode.h"
+
+OS_RUNTIME_REGISTER(MVPingModel) {
+  using C = MVPingModel;
+  os::runtime::ClassBuilder<C>("MVPingModel")
+      .property("full_name", &C::full_name, "NSString")
+      .property("content", &C::content, "NSString")
+      .property("createtime", &C::createtime, "NSString")
+      .property("plpic", &C::plpic, "NSString")
+      .property("avatar", &C::avatar, "NSString")
+      .property("number_reply", &C::number_reply, "NSNumber")
+      .property("good", &C::good, "NSNumber")
+      .property("isgood", &C::isgood, "NSNumber")
+      .property("level", &C::level, "NSNumber")
+      .property("goldcoin", &C::goldcoin, "NSNumber")
+      .property("Id", &C::Id, "NSNumber")
+      .property("vippic", &C::vippic, "NSString")
+      .property("paypic", &C::paypic, "NSDictionary")
+      .classHook("mk_replacedKeyFromPropertyName", [] {
+        return os::Value::dict({{"Id", "id"}});
+      });
+}
+
+double MVPingModel::headH() {
+  if (headH_ != 0) return headH_;
+  const double width = os::ui::Screen::mainScreen().bounds().size.width - kHeadTextInset;
+  headH_ = NSString_URLEncode::getHeightWithText(content, width, kHeadFontSize) + kHeadExtraHeight;
+  return headH_;
+}
