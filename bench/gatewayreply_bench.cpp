@@ -3,6 +3,7 @@
 // work done by calling mbed TLS, zlib and RapidJSON's DOM (UTF-8 validated)
 // directly, in one run. Target: the client within 1.2x of the direct calls.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <mbedtls/des.h>
 #include <rapidjson/document.h>
 #include <zlib.h>
@@ -16,6 +17,15 @@
 namespace {
 
 constexpr const char* kKey = "0123456789abcdefghijklmn";
+
+// Each iteration of either side allocates and frees a few hundred KiB. With
+// the heap's default trim threshold, whether those frees hand the top of the
+// heap back to the system (and the next iteration faults it in again, on
+// this machine about as costly as the work measured) depends on what the
+// benchmark run before left where: a side's time changed by half with the
+// order of the repetitions. Keeping freed memory in the heap measures both
+// sides' own work, in either order.
+const bool kHeapKeepsFreedMemory = mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024) == 1;
 
 struct Fixture {
   std::string json;
@@ -64,6 +74,7 @@ std::size_t rowCount() {
 }
 
 void BM_ProcessorDecodesFrame(benchmark::State& state) {
+  if (!kHeapKeepsFreedMemory) state.SkipWithError("the heap's trim threshold was not set");
   const os::Value body(fixture().frame);
   const APTaskInfoData key = info();
   {

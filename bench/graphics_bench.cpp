@@ -1,6 +1,7 @@
 // Decoding a 12-megapixel JPEG and PNG through os/graphics (ImageSource)
-// next to calling libjpeg-turbo and libpng directly into the same RGBA
-// layout. The images are made once, in the first benchmark's setup.
+// next to calling libjpeg-turbo and libpng directly into the layout
+// ImageSource gives (B G R A bytes, 32 bits a pixel). The images are made once, in the first
+// benchmark's setup.
 //
 // A ~750 KB animated GIF decoded whole next to the same file fed to an
 // incremental source in 1 KiB pieces (as a download arrives), asking for
@@ -72,7 +73,7 @@ const Fixtures& fixtures() {
   return f;
 }
 
-// RGBA rows, packed, from a peer.
+// B G R A rows, packed, from a peer.
 struct Pixels {
   std::vector<std::uint8_t> bytes;
   std::size_t width = 0, height = 0;
@@ -97,7 +98,7 @@ bool decodeJPEGDirect(const os::Data& file, Pixels& out) {
   jpeg_create_decompress(&c);
   jpeg_mem_src(&c, file.data(), file.size());
   jpeg_read_header(&c, TRUE);
-  c.out_color_space = JCS_EXT_RGBA;
+  c.out_color_space = JCS_EXT_BGRA;
   jpeg_start_decompress(&c);
   out.width = c.output_width;
   out.height = c.output_height;
@@ -115,14 +116,14 @@ bool decodePNGDirect(const os::Data& file, Pixels& out) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return false;
-  image.format = PNG_FORMAT_RGBA;
+  image.format = PNG_FORMAT_BGRA;
   out.width = image.width;
   out.height = image.height;
   out.bytes.resize(PNG_IMAGE_SIZE(image));
   return png_image_finish_read(&image, nullptr, out.bytes.data(), 0, nullptr) != 0;
 }
 
-// Empty when `bitmap` shows the peer's RGBA pixels (each component within
+// Empty when `bitmap` shows the peer's B G R A pixels (each component within
 // `tolerance`), else where it differs.
 std::string comparePictures(const Bitmap& bitmap, const Pixels& peer, int tolerance) {
   if (bitmap.width() != peer.width || bitmap.height() != peer.height) return "sizes differ";
@@ -130,7 +131,8 @@ std::string comparePictures(const Bitmap& bitmap, const Pixels& peer, int tolera
     for (std::size_t x = 0; x < peer.width; ++x) {
       std::uint8_t rgba[4];
       bitmap.pixelRGBA(x, y, rgba);
-      const std::uint8_t* p = &peer.bytes[(y * peer.width + x) * 4];
+      const std::uint8_t* q = &peer.bytes[(y * peer.width + x) * 4];
+      const std::uint8_t p[4] = {q[2], q[1], q[0], q[3]};
       for (int c = 0; c < 4; ++c) {
         if (std::abs(rgba[c] - p[c]) > tolerance) {
           return "pictures differ at (" + std::to_string(x) + ", " + std::to_string(y) + ")";

@@ -2,8 +2,9 @@
 // through the reply envelope (ZRRpcReply) and decoded into a model with
 // scalar, text, list, map and nested properties, and into "B", NSString and
 // NSArray; a decoded model is written back by the encoder. No crash, no
-// hang; a failure is an error value, never an exception. The quick reader
-// of reply bodies answers nothing or exactly the platform reader's value.
+// hang; a failure is an error value, never an exception. Under every reading
+// option, the platform reader's quick path answers nothing or exactly the
+// value of its full reader, and a body it leaves is the full reader's.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,10 +13,11 @@
 
 #include "fuzz/FuzzCheck.h"
 #include "os/base/Value.h"
+#include "os/foundation/JSONFastReader.h"
+#include "os/foundation/JSONFullReader.h"
 #include "os/foundation/JSONSerialization.h"
 #include "os/net/HTTPURLResponse.h"
 #include "os/runtime/ClassBuilder.h"
-#include "rpc/RpcJsonReader.h"
 #include "rpc/ZRJsonEncoder.h"
 #include "rpc/ZRRpcReply.h"
 
@@ -99,9 +101,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto response = os::net::HTTPURLResponse::make(os::URL::parse("http://127.0.0.1/mgw.htm"), 200,
                                                  os::net::HTTPHeaderFields());
   std::optional<std::string> text = std::string(body.begin(), body.end());
-  if (std::optional<Value> quick = RpcJsonReader::read(body)) {
-    FUZZ_CHECK(identical(*quick, os::foundation::JSONSerialization::JSONObjectWithData(
-                                     body, os::foundation::kJSONReadingMutableContainers)));
+  for (std::uint32_t options : {0u, std::uint32_t{os::foundation::kJSONReadingMutableContainers},
+                                std::uint32_t{os::foundation::kJSONReadingFragmentsAllowed},
+                                std::uint32_t{os::foundation::kJSONReadingMutableContainers |
+                                              os::foundation::kJSONReadingFragmentsAllowed}}) {
+    const Value full = os::foundation::JSONFullReader::read(body, options, nullptr);
+    if (std::optional<Value> quick =
+            os::foundation::JSONFastReader::read(body.data(), body.size(), options)) {
+      FUZZ_CHECK(identical(*quick, full));
+    }
+    FUZZ_CHECK(
+        identical(os::foundation::JSONSerialization::JSONObjectWithData(body, options), full));
   }
   os::ErrorPtr error;
   Value envelope = ZRRpcReply::parseEnvelope(response, text, body, &error);

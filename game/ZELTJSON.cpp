@@ -4,6 +4,7 @@
 
 #include <locale.h>
 #include <stdlib.h>
+#include <sys/single_threaded.h>
 
 #include <algorithm>
 #include <array>
@@ -21,7 +22,9 @@
 #include <new>
 #include <stdexcept>
 #include <system_error>
+#include <type_traits>
 #include <typeinfo>
+#include <vector>
 
 #include "os/base/Describe.h"
 #include "os/base/Log.h"
@@ -294,7 +297,8 @@ bool isDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 // reference of its own, so that containers dropped during the parse (a
 // repeated key, a failure) cannot release the arena early; the parse then
 // trades it for the count of control blocks it made, with one atomic
-// operation per container instead of a shared owner copied into each.
+// operation instead of a shared owner copied into each; the releases of a
+// teardown are batched likewise (ZJReleaseBatch).
 
 class ZJArena {
  public:
@@ -305,7 +309,7 @@ class ZJArena {
   // released arena left behind when there is one, else a new heap block.
   // Throws std::bad_alloc when memory runs out.
   static ZJArena* create() {
-    Chunk* home = spare().exchange(nullptr, std::memory_order_acquire);
+    Chunk* home = takeSpare();
     if (!home) {
       home = static_cast<Chunk*>(std::malloc(kHomeBytes));
       if (!home) throw std::bad_alloc();
@@ -341,8 +345,13 @@ class ZJArena {
 
   // A control block was allocated (parsing thread, during the parse only).
   void noteBlock() { ++blocks_; }
-  // A control block was deallocated (any thread).
-  void releaseBlock() { release(1); }
+  // One more holder of the arena besides its control blocks (any thread,
+  // while the arena is held).
+  void addHolder() { refs_.fetch_add(1, std::memory_order_relaxed); }
+  // A control block was deallocated (any thread): counted on the thread
+  // while it tears down containers, and applied in one step after (see
+  // ZJReleaseBatch).
+  void releaseBlock();
   // The parse is over: only the control blocks still alive hold the arena.
   void endParse() { release(kParseHold - blocks_); }
 
@@ -380,8 +389,44 @@ class ZJArena {
     static std::atomic<Chunk*> chunk{nullptr};
     return chunk;
   }
+  // The count and the spare chunk take plain loads and stores while the
+  // process has one thread, as the standard library's shared pointers do:
+  // nothing can race then (a thread started later sees them through its
+  // creation), and a large document releases tens of thousands of blocks.
+  static bool singleThreaded() { return __libc_single_threaded != 0; }
+  static Chunk* takeSpare() {
+    if (singleThreaded()) {
+      Chunk* c = spare().load(std::memory_order_relaxed);
+      spare().store(nullptr, std::memory_order_relaxed);
+      return c;
+    }
+    return spare().exchange(nullptr, std::memory_order_acquire);
+  }
+  // Keeps c as the spare chunk unless one is kept already (then c is freed).
+  static void offerSpare(Chunk* c) {
+    if (singleThreaded()) {
+      if (spare().load(std::memory_order_relaxed) == nullptr) {
+        spare().store(c, std::memory_order_relaxed);
+        return;
+      }
+    } else {
+      Chunk* expected = nullptr;
+      if (spare().compare_exchange_strong(expected, c, std::memory_order_release,
+                                          std::memory_order_relaxed)) {
+        return;
+      }
+    }
+    std::free(c);
+  }
+  friend class ZJReleaseBatch;
   void release(std::size_t n) {
-    if (refs_.fetch_sub(n, std::memory_order_acq_rel) != n) return;
+    if (singleThreaded()) {
+      const std::size_t left = refs_.load(std::memory_order_relaxed) - n;
+      refs_.store(left, std::memory_order_relaxed);
+      if (left != 0) return;
+    } else if (refs_.fetch_sub(n, std::memory_order_acq_rel) != n) {
+      return;
+    }
     // The chunk kept for the next arena is the one at the highest address
     // (of a usual size): a chunk the heap handed out last, so that the
     // memory released with the others stays with the heap for the next
@@ -404,13 +449,7 @@ class ZJArena {
       chunks = next;
     }
     if (home != keep) std::free(home);
-    if (keep) {
-      Chunk* expected = nullptr;
-      if (!spare().compare_exchange_strong(expected, keep, std::memory_order_release,
-                                           std::memory_order_relaxed)) {
-        std::free(keep);
-      }
-    }
+    if (keep) offerSpare(keep);
   }
   void addChunk(std::size_t size) {
     std::size_t total;
@@ -438,6 +477,100 @@ class ZJArena {
   std::size_t nextChunkSize_ = 2 * kHomeBytes;
 };
 
+// Releases of a document's blocks during a teardown, counted per thread.
+//
+// Tearing down a parsed document releases one block per container. Each
+// release would otherwise be one atomic update of the arena's
+// shared count; instead, while a container's destructor runs on this thread
+// (depth above 0), the releases of the same arena are only counted, and the
+// count is applied with one atomic update when the outermost destructor ends
+// or a block of another arena comes. The arena's count never drops below its
+// live blocks, so nothing is freed early; every count taken is applied before
+// the outermost destructor returns.
+class ZJReleaseBatch {
+ public:
+  // Entered and left by every container destructor.
+  class Scope {
+   public:
+    Scope() { ++batch().depth_; }
+    ~Scope() {
+      ZJReleaseBatch& b = batch();
+      if (--b.depth_ == 0) b.flush();
+    }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+  };
+
+  static void release(ZJArena* arena) {
+    ZJReleaseBatch& b = batch();
+    if (b.arena_ != arena) {
+      b.flush();
+      b.arena_ = arena;
+    }
+    ++b.count_;
+    if (b.depth_ == 0) b.flush();
+  }
+
+ private:
+  // Trivially destructible (nothing is pending outside a teardown), so it
+  // stays usable by destructors that run at exit.
+  static ZJReleaseBatch& batch() {
+    thread_local ZJReleaseBatch b;
+    return b;
+  }
+  void flush() {
+    if (!arena_) return;
+    ZJArena* const a = arena_;
+    const std::size_t n = count_;
+    arena_ = nullptr;
+    count_ = 0;
+    a->release(n);  // may free the arena
+  }
+  ZJArena* arena_ = nullptr;
+  std::size_t count_ = 0;
+  std::size_t depth_ = 0;
+};
+
+void ZJArena::releaseBlock() { ZJReleaseBatch::release(this); }
+
+// A parsed container's own control block holds it once and is the only
+// holder while nobody asked for the container itself (copy() of an
+// immutable one, a key enumerator): the block is then released without an
+// atomic update (the standard library's shortcut for a block held once,
+// which a weak self reference kept in every container would defeat). Each
+// pointer handed out for the container itself counts as one more holder
+// (and holds the arena the object lives in); the last holder destroys the
+// object.
+class ZJSelfHold {
+ public:
+  template <typename T>
+  static std::shared_ptr<T> make(const T* self) {
+    T* p = const_cast<T*>(self);
+    p->holds_.fetch_add(1, std::memory_order_relaxed);
+    if (p->arena_) p->arena_->addHolder();
+    return std::shared_ptr<T>(p, Release<T>{});
+  }
+  // The container's own control block lets go of it.
+  template <typename T>
+  static void releaseOwn(T* p) {
+    // Held once: nobody else can take a hold now (that needs a holder).
+    if (p->holds_.load(std::memory_order_acquire) == 1 ||
+        p->holds_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      p->~T();
+    }
+  }
+
+ private:
+  template <typename T>
+  struct Release {
+    void operator()(T* p) const {
+      ZJArena* const arena = p->arena_;
+      if (p->holds_.fetch_sub(1, std::memory_order_acq_rel) == 1) p->~T();
+      if (arena) arena->releaseBlock();
+    }
+  };
+};
+
 namespace {
 
 // Allocator that places shared objects (control block and object) in an
@@ -458,6 +591,14 @@ struct ArenaAllocator {
     return p;
   }
   void deallocate(T*, std::size_t) { arena->releaseBlock(); }
+  template <typename U>
+  void destroy(U* p) {
+    if constexpr (std::is_same_v<U, ZJArray> || std::is_same_v<U, ZJDictionary>) {
+      ZJSelfHold::releaseOwn(p);
+    } else {
+      p->~U();
+    }
+  }
   template <typename U>
   bool operator==(const ArenaAllocator<U>& other) const {
     return arena == other.arena;
@@ -562,10 +703,10 @@ struct CacheItem {
   // keyGeneration.
   const std::string* documentKey = nullptr;
   std::uint64_t keyGeneration = 0;
-  // Parses whose strings go into the arena: the item's string in the
-  // document's string store (null while the item was only used as a key).
-  // Such an item holds no reference: the store lives while the parse runs,
-  // and the cache is emptied after it.
+  // Parses whose strings go into the arena: the item's string there (null
+  // while the item was only used as a key). Such an item holds no
+  // reference: the arena lives while the parse runs, and the cache is
+  // emptied after it.
   const std::string* storeText = nullptr;
 };
 
@@ -622,11 +763,11 @@ struct JSONDecoder::State {
   ErrorPtr error;
   bool mutableCollections = false;
   bool stringsInArena = false;  // see runParse
-  std::size_t depth = 0;
-  ZJArena* arena = nullptr;  // of the document being parsed
   // The strings of the document being parsed (per-call parses; made with
   // the first string), held by the parse until it ends.
   std::shared_ptr<ZJStringStore> strings;
+  std::size_t depth = 0;
+  ZJArena* arena = nullptr;      // of the document being parsed
   std::uint64_t generation = 0;  // numbers the parses
 
   State() {
@@ -1436,16 +1577,19 @@ bool ZJParser::parseArray() {
       }
       const std::size_t n = s_.values.size() - start;
       if (n == 0 && !s_.mutableCollections) {
-        // Every immutable empty array is the same one.
-        static const Value kEmptyArray(
-            std::make_shared<ZJArray>(ZJArray::Key{}, *s_.arena, nullptr, 0, false));
-        pushCopy(kEmptyArray);
+        // Every immutable empty array is the same one (never destroyed:
+        // pointers to it may be handed out at any time).
+        static const Value* const kEmptyArray =
+            new Value(std::make_shared<ZJArray>(ZJArray::Key{}, *s_.arena, nullptr, 0, false));
+        pushCopy(*kEmptyArray);
         s_.depth--;
         return true;
       }
-      Value array(std::allocate_shared<ZJArray>(ArenaAllocator<ZJArray>(s_.arena), ZJArray::Key{},
+      auto made = std::allocate_shared<ZJArray>(ArenaAllocator<ZJArray>(s_.arena), ZJArray::Key{},
                                                 *s_.arena, s_.values.data() + start, n,
-                                                s_.mutableCollections));
+                                                s_.mutableCollections);
+      made->arena_ = s_.arena;
+      Value array(std::move(made));
       s_.values.resize(start);
       pushValue(std::move(array));
       s_.depth--;
@@ -1520,16 +1664,18 @@ bool ZJParser::parseObject() {
       const std::size_t n = s_.values.size() - start;
       if (n == 0 && !s_.mutableCollections) {
         // Every immutable empty dictionary is the same one.
-        static const Value kEmptyDictionary(std::make_shared<ZJDictionary>(
+        static const Value* const kEmptyDictionary = new Value(std::make_shared<ZJDictionary>(
             ZJDictionary::Key{}, *s_.arena, 0, nullptr, nullptr, nullptr, false));
-        pushCopy(kEmptyDictionary);
+        pushCopy(*kEmptyDictionary);
         s_.depth--;
         return true;
       }
-      Value dict(std::allocate_shared<ZJDictionary>(
+      auto made = std::allocate_shared<ZJDictionary>(
           ArenaAllocator<ZJDictionary>(s_.arena), ZJDictionary::Key{}, *s_.arena, n,
           s_.keyHashes.data() + keyStart, s_.keys.data() + keyStart, s_.values.data() + start,
-          s_.mutableCollections));
+          s_.mutableCollections);
+      made->arena_ = s_.arena;
+      Value dict(std::move(made));
       releaseFrom(start, keyStart);
       pushValue(std::move(dict));
       s_.depth--;
@@ -1807,10 +1953,8 @@ ZJArray::ZJArray(Key, ZJArena& arena, Value* objects, std::size_t n, bool isMuta
 }
 
 ZJArray::~ZJArray() {
-  for (std::size_t i = 0; i < count_; ++i) {
-    if (i + 2 < count_) prefetchContainer(objects_[i + 2]);
-    objects_[i].~Value();
-  }
+  ZJReleaseBatch::Scope batch;
+  for (std::size_t i = 0; i < count_; ++i) objects_[i].~Value();
   if (heapStorage_) ::operator delete(objects_);
 }
 
@@ -1929,7 +2073,7 @@ void ZJArray::removeAll() {
 
 std::shared_ptr<os::ArrayStorage> ZJArray::copy(bool mutableCopy) const {
   if (!mutableCopy && mutations_ == 0) {
-    return std::const_pointer_cast<ZJArray>(shared_from_this());
+    return ZJSelfHold::make(this);
   }
   return os::makeArrayStorage(std::vector<Value>(objects_, objects_ + count_), mutableCopy);
 }
@@ -2016,6 +2160,7 @@ ZJDictionary::ZJDictionary(Key, ZJArena& arena, std::size_t n, const std::size_t
 }
 
 ZJDictionary::~ZJDictionary() {
+  ZJReleaseBatch::Scope batch;
   for (std::size_t i = 0; i < count_; ++i) {
     if (entries_[i].ownsKey) delete entries_[i].key;
     entries_[i].~Entry();
@@ -2216,7 +2361,7 @@ void ZJDictionary::removeAll() {
 
 std::shared_ptr<os::DictStorage> ZJDictionary::copy(bool mutableCopy) const {
   if (!mutableCopy && mutations_ == 0) {
-    return std::const_pointer_cast<ZJDictionary>(shared_from_this());
+    return ZJSelfHold::make(this);
   }
   std::vector<std::pair<std::string, Value>> pairs;
   pairs.reserve(count_);
@@ -2225,7 +2370,7 @@ std::shared_ptr<os::DictStorage> ZJDictionary::copy(bool mutableCopy) const {
 }
 
 ZJDictionaryEnumerator ZJDictionary::keyEnumerator() const {
-  return ZJDictionaryEnumerator(shared_from_this());
+  return ZJDictionaryEnumerator(ZJSelfHold::make(this));
 }
 
 Value ZJDictionaryEnumerator::nextObject() {

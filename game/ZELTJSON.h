@@ -20,6 +20,7 @@
 // takes an error slot, reports it there too.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -98,7 +99,7 @@ class ZJArena;  // storage of the containers of one parsed document
 // alive (a decoder's strings, which its cache keeps across documents, come
 // from the heap). Storage that mutable containers grow into comes from the
 // heap.
-class ZJArray final : public os::ArrayStorage, public std::enable_shared_from_this<ZJArray> {
+class ZJArray final : public os::ArrayStorage {
   struct Key {};
 
  public:
@@ -141,9 +142,15 @@ class ZJArray final : public os::ArrayStorage, public std::enable_shared_from_th
 
  private:
   friend class ZJParser;
+  friend class ZJSelfHold;
   bool checkMutable(const char* selector) const;
   void bumpMutations();
 
+  // The arena holding this array (null for the shared empty one) and the
+  // holders of this object: its own control block, and one for each pointer
+  // handed out by copy() (see ZJSelfHold).
+  ZJArena* arena_ = nullptr;
+  mutable std::atomic<std::uint32_t> holds_{1};
   os::Value* objects_ = nullptr;  // count_ constructed, room for capacity_
   std::size_t count_ = 0;
   std::size_t capacity_ = 0;
@@ -155,8 +162,7 @@ class ZJArray final : public os::ArrayStorage, public std::enable_shared_from_th
 // from a fixed table of sizes (load at most about 1 / 1.33). Members are
 // kept and visited in insertion order. Immutable unless the parse asked for
 // mutable containers. Only the parser makes instances.
-class ZJDictionary final : public os::DictStorage,
-                           public std::enable_shared_from_this<ZJDictionary> {
+class ZJDictionary final : public os::DictStorage {
   struct Key {};
 
  public:
@@ -213,6 +219,7 @@ class ZJDictionary final : public os::DictStorage,
  private:
   friend class ZJParser;
   friend class ZJDictionaryEnumerator;
+  friend class ZJSelfHold;
   static std::size_t hashKey(std::string_view key);
   bool checkMutable(const char* selector) const;
   void bumpMutations();
@@ -234,6 +241,9 @@ class ZJDictionary final : public os::DictStorage,
   // Takes ownership of key when owned is true.
   void insertEntry(std::uint32_t hash, const std::string* key, bool owned, os::Value&& object);
 
+  // As for ZJArray.
+  ZJArena* arena_ = nullptr;
+  mutable std::atomic<std::uint32_t> holds_{1};
   // One block holds the entries in insertion order, then the hash slots
   // (entry index + 1; 0 is empty). Sizes are 32-bit (the slot capacity is
   // below 2^32), which keeps the object of a parsed dictionary small.

@@ -666,6 +666,49 @@ TEST(ZELTJSONContainers, RepeatedKeyKeepsLastValueAfterCacheTurnover) {
   EXPECT_EQ(r.value["list"].count(), 6000u);
 }
 
+TEST(ZELTJSONContainers, ContainersOutliveTheirDocumentWhereverReleased) {
+  // What is kept of a document (a container, its copy, a key enumerator,
+  // a string) stays whole after the rest is gone, on the parsing thread or
+  // another one, and a document holding another document's containers
+  // releases both in either order (the sanitizers check the memory).
+  for (bool elsewhere : {false, true}) {
+    Value doc = objectFromJSONString(R"({"a":[1,"x",{"n":null}],"d":{"k":"v","l":[]}})");
+    ASSERT_TRUE(doc.isDict());
+    std::shared_ptr<os::ArrayStorage> copy = zjArray(doc["a"])->copy(false);
+    ZJDictionaryEnumerator keys = zjDict(doc["d"])->keyEnumerator();
+    Value kept = doc["a"];
+    Value text = doc["d"]["k"];
+    doc = Value();
+    auto check = [&] {
+      EXPECT_EQ(copy.get(), kept.arrayStorage().get());
+      EXPECT_EQ(Value(copy), Value::array({1, "x", Value::dict({{"n", Value::null()}})}));
+      copy.reset();
+      EXPECT_EQ(keys.nextObject(), Value("k"));
+      EXPECT_EQ(keys.allObjects(), Value::array({"l"}));
+      keys = ZJDictionaryEnumerator(nullptr);
+      EXPECT_EQ(kept[2]["n"], Value::null());
+      kept = Value();
+      EXPECT_EQ(text, Value("v"));
+      text = Value();
+    };
+    if (elsewhere) {
+      std::thread(check).join();
+    } else {
+      check();
+    }
+  }
+  for (bool outerFirst : {false, true}) {
+    Value outer = mutableObjectFromJSONString(R"({"own":[{"a":1}]})");
+    Value inner = objectFromJSONString(R"([{"b":"two"},[3]])");
+    os::MutableDict::from(outer).set("other", inner[0]);
+    os::MutableArray::from(outer["own"]).add(inner);
+    (outerFirst ? outer : inner) = Value();
+    EXPECT_EQ((outerFirst ? inner[0]["b"] : outer["other"]["b"]), Value("two"));
+    outer = Value();
+    inner = Value();
+  }
+}
+
 TEST(ZELTJSONContainers, RemovalKeepsEveryOtherKeyFindable) {
   os::testing::LogCapture log;
   Value v = mutableObjectFromJSONString("{}");

@@ -3,7 +3,6 @@
 #include "os/base/Describe.h"
 #include "os/foundation/JSONSerialization.h"
 #include "os/net/HTTPURLResponse.h"
-#include "rpc/RpcJsonReader.h"
 #include "rpc/ZRJsonDecoder.h"
 #include "rpc/ZRRpcUtils.h"
 
@@ -40,12 +39,6 @@ os::Value ZRRpcReply::parseEnvelope(const os::net::URLResponsePtr& response,
     *error = ZRRpcUtils::errorWithCode(ZRRpcErrorCodeEmptyResponse, "服务端返回的数据为空。",
                                        "服务端返回的数据为空。");
     return os::Value();
-  }
-  // The usual reply goes through the quick reader; whatever it leaves (and
-  // every malformed reply) is read by the platform reader, with the same
-  // outcome either way.
-  if (data) {
-    if (std::optional<os::Value> quick = RpcJsonReader::read(*data)) return *std::move(quick);
   }
   os::ErrorPtr parseError;
   os::Value parsed = os::foundation::JSONSerialization::JSONObjectWithData(

@@ -26,6 +26,7 @@
 #include "os/testing/HttpServer.h"
 #include "os/ui/TextField.h"
 #include "os/ui/View.h"
+#include "os/ui/ViewController.h"
 #include "os/web/WebView.h"
 #include "tests/servers/CashierGatewayServer.h"
 #include "tests/servers/ChannelGameServer.h"
@@ -40,9 +41,14 @@
 #include "tests/servers/VoucherPageServer.h"
 #include "tests/servers/WalletApp.h"
 
+namespace os::ui {
+class NavigationController;
+}  // namespace os::ui
+
 class MVBaseNav;
 class MVNewPayVC;
 class MVSuTabBarVC;
+class MVSuUserVC;
 class MVSuWebVC;
 class ZELTGMShopView;
 
@@ -253,6 +259,20 @@ class Road {
 
   // The user centre's pages: the presented tab bar, and a web page's load.
   std::shared_ptr<MVSuTabBarVC> userCentreTabBar() const;
+  // Taps the floating button: the user centre presented over the game, the
+  // button hidden, the Mine page's profile in. Answers the Mine page.
+  std::shared_ptr<MVSuUserVC> openUserCentre();
+  // The open user centre's tab (its navigation controller) and the page on
+  // top of it.
+  std::shared_ptr<os::ui::NavigationController> userCentreTab(std::size_t index) const;
+  os::ui::ViewControllerPtr userCentreTop(std::size_t index) const;
+  // Taps the tab's bar button, then runs what the tap brought.
+  void tapUserCentreTab(std::size_t index, const std::string& title);
+  // Taps the back button of the page on top of the tab; the clock moves 1 s.
+  void userCentreBack(std::size_t index, const std::string& what);
+  // The user centre gone and the floating button back, once the clock has
+  // moved past the dismissal.
+  void requireUserCentreClosed();
   // The user centre's lists on the stand-ins (called by launch()).
   void scriptUserCentreLists();
   void waitForWebPage(const std::shared_ptr<MVSuWebVC>& page, const std::string& what);

@@ -12,7 +12,9 @@
 #include "os/testing/UI.h"
 #include "os/testing/UIInput.h"
 #include "os/ui/NavigationController.h"
+#include "os/ui/NavigationItem.h"
 #include "os/ui/Presentation.h"
+#include "os/ui/TabBar.h"
 #include "platform/ui/MVSuWebVC.h"
 #include "platform/ui/ROZWindowManager.h"
 #include "platform/usercenter/MVSuBangView.h"
@@ -29,6 +31,54 @@ std::shared_ptr<MVSuTabBarVC> Road::userCentreTabBar() const {
   auto root = window ? window->rootViewController() : nullptr;
   return root ? std::dynamic_pointer_cast<MVSuTabBarVC>(os::ui::presentedViewController(*root))
               : nullptr;
+}
+
+std::shared_ptr<MVSuUserVC> Road::openUserCentre() {
+  auto button = ROZHelperBtn::shared();
+  require(button && !button->isHidden(), "the floating button is not on the screen");
+  tapView(button, "the floating button");
+  os::testing::advance(os::ui::kPresentationDuration);
+  require(userCentreTabBar() != nullptr, "the tap on the floating button opened no user centre");
+  require(button->isHidden(), "the floating button stays shown over the user centre");
+  auto tab = userCentreTab(0);
+  auto mine = std::dynamic_pointer_cast<MVSuUserVC>(
+      tab && !tab->viewControllers().empty() ? tab->viewControllers().front() : nullptr);
+  require(mine != nullptr, "the first tab is not the Mine page");
+  waitFor([&] { return !mine->dic().isNil(); }, "the profile reply");
+  return mine;
+}
+
+std::shared_ptr<os::ui::NavigationController> Road::userCentreTab(std::size_t index) const {
+  auto tabBar = userCentreTabBar();
+  if (!tabBar || index >= tabBar->viewControllers().size()) return nullptr;
+  return std::dynamic_pointer_cast<os::ui::NavigationController>(tabBar->viewControllers()[index]);
+}
+
+os::ui::ViewControllerPtr Road::userCentreTop(std::size_t index) const {
+  auto tab = userCentreTab(index);
+  return tab && !tab->viewControllers().empty() ? tab->viewControllers().back() : nullptr;
+}
+
+void Road::tapUserCentreTab(std::size_t index, const std::string& title) {
+  auto tabBar = userCentreTabBar();
+  auto bar = tabBar ? tabBar->tabBar() : nullptr;
+  require(bar && index < bar->items().size(), "the tab bar has no tab \"" + title + "\"");
+  tapView(bar->buttonForItem(bar->items()[index].get()), "the tab \"" + title + "\"");
+  os::testing::runUntilIdle();
+}
+
+void Road::userCentreBack(std::size_t index, const std::string& what) {
+  auto top = userCentreTop(index);
+  auto item = top ? os::ui::navigationItem(*top)->leftBarButtonItem() : nullptr;
+  tapView(item ? item->customView() : nullptr, "the back button of " + what);
+  os::testing::advance(1);
+}
+
+void Road::requireUserCentreClosed() {
+  os::testing::advance(os::ui::kPresentationDuration);
+  require(userCentreTabBar() == nullptr, "the user centre did not close");
+  auto button = ROZHelperBtn::shared();
+  require(button && !button->isHidden(), "the floating button did not come back");
 }
 
 void Road::waitForWebPage(const std::shared_ptr<MVSuWebVC>& page, const std::string& what) {
@@ -61,22 +111,12 @@ void Road::userCentre() {
   // A tap opens the user centre on its Mine page, with the stand-in's
   // profile and its pictures.
   const std::size_t profiles = platform_.apiRequestCount("sdkhome/index");
-  tapView(button, "the floating button");
-  os::testing::advance(os::ui::kPresentationDuration);
+  auto mine = openUserCentre();
+  require(platform_.apiRequestCount("sdkhome/index") > profiles,
+          "no profile request (sdkhome/index)");
   auto tabBar = userCentreTabBar();
-  require(tabBar != nullptr, "the tap on the floating button opened no user centre");
-  require(button->isHidden(), "the floating button stays shown over the user centre");
   const auto tabs = tabBar->viewControllers();
   require(tabs.size() == 5, "the user centre has " + std::to_string(tabs.size()) + " tabs, not 5");
-  auto tabPage = [&](std::size_t index) -> os::ui::ViewControllerPtr {
-    auto nav = std::dynamic_pointer_cast<os::ui::NavigationController>(tabs[index]);
-    return nav && !nav->viewControllers().empty() ? nav->viewControllers().front() : nullptr;
-  };
-  auto mine = std::dynamic_pointer_cast<MVSuUserVC>(tabPage(0));
-  require(mine != nullptr, "the first tab is not the Mine page");
-  waitFor([&] { return platform_.apiRequestCount("sdkhome/index") > profiles; },
-          "the profile request (sdkhome/index)");
-  waitFor([&] { return !mine->dic().isNil(); }, "the profile reply");
   waitFor([&] { return images_.requestsTo("/avatar.png").size() >= 1; }, "the avatar's request");
   os::testing::advance(1);
   require(mine->nickL.lock() && mine->nickL.lock()->text() == kNickname,
@@ -119,29 +159,23 @@ void Road::userCentre() {
   require(forget->superview() == nullptr, "the reset-password form did not close");
 
   // The tasks and customer-service tabs.
-  auto tapTab = [&](std::size_t index, const std::string& title) {
-    auto bar = tabBar->tabBar();
-    require(bar && index < bar->items().size(), "the tab bar has no tab \"" + title + "\"");
-    tapView(bar->buttonForItem(bar->items()[index].get()), "the tab \"" + title + "\"");
-    os::testing::runUntilIdle();
-  };
   const std::vector<std::pair<std::size_t, const char*>> webTabs = {{2, "任务"}, {4, "客服"}};
   for (const auto& [index, title] : webTabs) {
-    tapTab(index, title);
+    tapUserCentreTab(index, title);
     require(tabBar->selectedIndex() == index,
             std::string("the tab \"") + title + "\" is not shown");
-    waitForWebPage(std::dynamic_pointer_cast<MVSuWebVC>(tabPage(index)),
+    waitForWebPage(std::dynamic_pointer_cast<MVSuWebVC>(userCentreTop(index)),
                    std::string("the page of the tab \"") + title + "\"");
     screen(index == 2 ? "tasks-page" : "customer-service-page");
   }
 
   // The chatbot page from the Mine page's shortcut.
-  tapTab(0, "我的");
+  tapUserCentreTab(0, "我的");
   auto shortcuts = mine->btnsView.lock();
   require(shortcuts != nullptr, "the Mine page has no shortcuts");
   tapView(shortcuts->viewWithTag(12), "the chatbot shortcut");
   os::testing::advance(os::ui::kPresentationDuration);
-  auto mineNav = std::dynamic_pointer_cast<os::ui::NavigationController>(tabs[0]);
+  auto mineNav = userCentreTab(0);
   require(mineNav && mineNav->viewControllers().size() == 2, "the chatbot page was not pushed");
   waitFor([&] { return !chatbot_.visits().empty(); }, "the chatbot page's request");
   waitForWebPage(std::dynamic_pointer_cast<MVSuWebVC>(mineNav->viewControllers().back()),
@@ -154,9 +188,7 @@ void Road::userCentre() {
   // Closing the user centre brings the button back.
   tapView(os::testing::findViewByAccessibilityIdentifier(mine->view(), "MVSuUserVC.close"),
           "the user centre's close button");
-  os::testing::advance(os::ui::kPresentationDuration);
-  require(userCentreTabBar() == nullptr, "the user centre did not close");
-  require(!button->isHidden(), "the floating button did not come back");
+  requireUserCentreClosed();
   os::testing::advance(30);  // the forms' code countdowns end
 }
 

@@ -21,6 +21,7 @@
 #include "platform/usercenter/MVPingVC.h"
 #include "platform/usercenter/MVStrategyVC.h"
 #include "platform/usercenter/MVSuBillVC.h"
+#include "platform/usercenter/MVSuCouponModel.h"
 #include "platform/usercenter/MVSuCouponVC.h"
 #include "platform/usercenter/MVSuMyCouponVC.h"
 #include "platform/usercenter/MVSuStrategyVC.h"
@@ -52,7 +53,7 @@ os::Data bandedPicture(std::size_t w, std::size_t h, std::uint8_t r, std::uint8_
 void Road::userCentreCoupons() {
   // The stand-in's coupons to claim, guides and reviews.
   auto ledger = platform_.ledger(kAccount);
-  for (const char* id : {"c-road-2", "c-road-3"}) {
+  for (const char* id : {"902", "903"}) {
     PlatformAPIServer::Coupon coupon;
     coupon.cid = id;
     coupon.payMoney = "100";
@@ -90,27 +91,10 @@ void Road::userCentreCoupons() {
        review(2, "新手小白", "新手引导很友好", 5, 3, false, true),
        review(3, "路人甲", "还不错", 1, 0, false, false), answer});
 
-  auto button = ROZHelperBtn::shared();
-  require(button && !button->isHidden(), "the floating button is not on the screen");
-  tapView(button, "the floating button");
-  os::testing::advance(os::ui::kPresentationDuration);
-  auto tabBar = userCentreTabBar();
-  require(tabBar != nullptr, "the tap on the floating button opened no user centre");
-  auto nav = [&](std::size_t index) {
-    return std::dynamic_pointer_cast<os::ui::NavigationController>(
-        tabBar->viewControllers().at(index));
-  };
-  auto topOf = [&](std::size_t index) { return nav(index)->viewControllers().back(); };
-  auto settleClock = [&] { os::testing::advance(1); };
-  auto back = [&](std::size_t index, const std::string& what) {
-    auto item = os::ui::navigationItem(*topOf(index))->leftBarButtonItem();
-    tapView(item ? item->customView() : nullptr, "the back button of " + what);
-    settleClock();
-  };
+  auto mine = openUserCentre();
+  auto topOf = [&](std::size_t index) { return userCentreTop(index); };
+  auto settleClock = [] { os::testing::advance(1); };
   auto requests = [&](const char* path) { return platform_.apiRequestCount(path); };
-  auto mine = std::dynamic_pointer_cast<MVSuUserVC>(nav(0)->viewControllers().front());
-  require(mine != nullptr, "the first tab is not the Mine page");
-  waitFor([&] { return !mine->dic().isNil(); }, "the profile reply");
   auto entry = [&](const char* identifier) {
     tapView(os::testing::findViewByAccessibilityIdentifier(mine->view(), identifier),
             std::string("the entry ") + identifier);
@@ -125,6 +109,26 @@ void Road::userCentreCoupons() {
   os::testing::runUntilIdle();
   settleClock();
   screen("coupon-centre");
+  // A tap on the first coupon still to claim claims it: my coupons list it.
+  long row = 0;
+  for (; static_cast<std::size_t>(row) < coupons->dataSource().count(); ++row) {
+    auto model = coupons->dataSource()[static_cast<std::size_t>(row)].objectAs<MVSuCouponModel>();
+    if (model && !model->isGot()) break;
+  }
+  require(static_cast<std::size_t>(row) < coupons->dataSource().count(), "no coupon to claim");
+  coupons->tableView()->layoutIfNeeded();
+  const std::size_t claims = requests("Sdkdetail/getcoupon");
+  tapView(coupons->tableView()->cellForRowAtIndexPath({0, row}), "the first coupon to claim");
+  waitFor([&] { return requests("Sdkdetail/getcoupon") > claims; }, "the coupon's claim");
+  waitFor(
+      [&] {
+        auto model =
+            coupons->dataSource()[static_cast<std::size_t>(row)].objectAs<MVSuCouponModel>();
+        return model && model->isGot();
+      },
+      "the claim's reply");
+  os::testing::runUntilIdle();
+  os::testing::advance(3);  // the claim's toast goes
   tapView(coupons->navBtn(), "the button \"我的抵扣券\"");
   settleClock();
   auto myCoupons = std::dynamic_pointer_cast<MVSuMyCouponVC>(topOf(0));
@@ -139,8 +143,8 @@ void Road::userCentreCoupons() {
   settle(myCoupons->view()->window());
   settleClock();
   screen("my-coupons-unusable");
-  back(0, "my coupons");
-  back(0, "the coupon centre");
+  userCentreBack(0, "my coupons");
+  userCentreBack(0, "the coupon centre");
 
   // The three ledgers.
   const struct {
@@ -173,14 +177,14 @@ void Road::userCentreCoupons() {
       settleClock();
       screen(std::string(l.shot) + "-spending");
     }
-    back(0, "the ledger");
+    userCentreBack(0, "the ledger");
   }
 
   // The guides tab: the guide list, then the reviews.
-  auto bar = tabBar->tabBar();
-  tapView(bar->buttonForItem(bar->items()[3].get()), "the tab \"攻略\"");
+  tapUserCentreTab(3, "攻略");
   settleClock();
-  auto guidesTab = std::dynamic_pointer_cast<MVSuStrategyVC>(nav(3)->viewControllers().front());
+  auto guidesTab =
+      std::dynamic_pointer_cast<MVSuStrategyVC>(userCentreTab(3)->viewControllers().front());
   require(guidesTab != nullptr, "the fourth tab is not the guides tab");
   auto guides = std::dynamic_pointer_cast<MVStrategyVC>(guidesTab->childViewControllers().at(0));
   waitFor([&] { return guides && guides->dataSource().count() == 2; }, "the guides");
@@ -221,13 +225,11 @@ void Road::userCentreCoupons() {
           "the review's answers");
   settle(detail->view()->window());
   screen("review-detail");
-  back(3, "the review's detail");
+  userCentreBack(3, "the review's detail");
 
   // Back to the game through the guides tab's back control.
   tapView(guidesTab->backBtn(), "the guides tab's back control");
-  os::testing::advance(os::ui::kPresentationDuration);
-  require(userCentreTabBar() == nullptr, "the user centre did not close");
-  require(!button->isHidden(), "the floating button did not come back");
+  requireUserCentreClosed();
 }
 
 }  // namespace road

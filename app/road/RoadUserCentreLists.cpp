@@ -96,26 +96,9 @@ void Road::scriptUserCentreLists() {
 }
 
 void Road::userCentreLists() {
-  auto button = ROZHelperBtn::shared();
-  require(button && !button->isHidden(), "the floating button is not on the screen");
-  tapView(button, "the floating button");
-  os::testing::advance(os::ui::kPresentationDuration);
-  auto tabBar = userCentreTabBar();
-  require(tabBar != nullptr, "the tap on the floating button opened no user centre");
-  auto nav = [&](std::size_t index) {
-    return std::dynamic_pointer_cast<os::ui::NavigationController>(
-        tabBar->viewControllers().at(index));
-  };
-  auto topOf = [&](std::size_t index) { return nav(index)->viewControllers().back(); };
-  auto settle = [&] { os::testing::advance(1); };
-  auto back = [&](std::size_t index, const std::string& what) {
-    auto item = os::ui::navigationItem(*topOf(index))->leftBarButtonItem();
-    tapView(item ? item->customView() : nullptr, "the back button of " + what);
-    settle();
-  };
-  auto mine = std::dynamic_pointer_cast<MVSuUserVC>(nav(0)->viewControllers().front());
-  require(mine != nullptr, "the first tab is not the Mine page");
-  waitFor([&] { return !mine->dic().isNil(); }, "the profile reply");
+  auto mine = openUserCentre();
+  auto settle = [] { os::testing::advance(1); };
+  auto topOf = [&](std::size_t index) { return userCentreTop(index); };
 
   // The message centre, and the page of an unread message.
   tapView(mine->btnsView.lock()->viewWithTag(11), "the message shortcut");
@@ -132,8 +115,8 @@ void Road::userCentreLists() {
   waitForWebPage(page, "the message's page");
   waitFor([&] { return platform_.messages(kAccount)[0].read; }, "the read mark");
   screen("message-page");
-  back(0, "the message's page");
-  back(0, "the message centre");
+  userCentreBack(0, "the message's page");
+  userCentreBack(0, "the message centre");
 
   // The sub-accounts, the first row expanded.
   tapView(os::testing::findViewByAccessibilityIdentifier(mine->view(), "MVSuUserVC.subAccounts"),
@@ -151,11 +134,10 @@ void Road::userCentreLists() {
   settle();
   require(subs->dataSource()[0]->isShow, "the row did not expand");
   screen("sub-accounts");
-  back(0, "the sub-account page");
+  userCentreBack(0, "the sub-account page");
 
   // The welfare tab's four segments.
-  auto bar = tabBar->tabBar();
-  tapView(bar->buttonForItem(bar->items()[1].get()), "the tab \"福利\"");
+  tapUserCentreTab(1, "福利");
   settle();
   auto welfare = std::dynamic_pointer_cast<MVSuWelfareVC>(topOf(1));
   require(welfare != nullptr, "the second tab is not the welfare tab");
@@ -185,7 +167,7 @@ void Road::userCentreLists() {
   screen("welfare-servers");
 
   // The bookings and my bookings.
-  tapView(bar->buttonForItem(bar->items()[0].get()), "the tab \"我的\"");
+  tapUserCentreTab(0, "我的");
   settle();
   tapView(mine->btnsView.lock()->viewWithTag(13), "the bookings shortcut");
   settle();
@@ -202,15 +184,13 @@ void Road::userCentreLists() {
   waitFor([&] { return booked->dataSource().count() == 1; }, "my bookings");
   settle();
   screen("my-bookings");
-  back(0, "my bookings");
-  back(0, "the bookings");
+  userCentreBack(0, "my bookings");
+  userCentreBack(0, "the bookings");
 
   // Back to the game.
   tapView(os::testing::findViewByAccessibilityIdentifier(mine->view(), "MVSuUserVC.close"),
           "the user centre's close button");
-  os::testing::advance(os::ui::kPresentationDuration);
-  require(userCentreTabBar() == nullptr, "the user centre did not close");
-  require(!button->isHidden(), "the floating button did not come back");
+  requireUserCentreClosed();
 }
 
 }  // namespace road

@@ -1,6 +1,9 @@
 // os::foundation::JSONSerialization: the platform's JSON reading and writing
 // (NSJSONSerialization), separate from the system's own JSON codec. Reading
-// is done by RapidJSON.
+// takes the usual text (UTF-8 objects and arrays of plain members) straight
+// into values (JSONFastReader) and gives everything else to RapidJSON
+// (JSONFullReader); the two build the same values for the same text and
+// options.
 //
 // Reading: objects become dictionaries (key order kept, a repeated key keeps
 // its last value), arrays arrays, strings strings, true/false Booleans, null

@@ -346,6 +346,22 @@ std::shared_ptr<Bitmap> Bitmap::create(std::size_t width, std::size_t height,
   b->bytesPerRow_ = bytesPerRow;
   b->format_ = format;
   b->bytes_.assign(bytesPerRow * height, 0);
+  b->data_ = b->bytes_.data();
+  b->size_ = b->bytes_.size();
+  return b;
+}
+
+std::shared_ptr<Bitmap> Bitmap::createForOverwrite(std::size_t width, std::size_t height,
+                                                   const PixelFormat& format) {
+  if (!format.isValid() || !sizeAllowed(width, height)) return nullptr;
+  std::shared_ptr<Bitmap> b(new Bitmap());
+  b->width_ = width;
+  b->height_ = height;
+  b->bytesPerRow_ = tightRow(width, format);
+  b->format_ = format;
+  b->size_ = b->bytesPerRow_ * height;
+  b->raw_ = std::make_unique_for_overwrite<std::uint8_t[]>(b->size_);
+  b->data_ = b->raw_.get();
   return b;
 }
 
@@ -364,15 +380,20 @@ std::shared_ptr<Bitmap> Bitmap::wrap(std::size_t width, std::size_t height,
   b->format_ = format;
   b->bytes_ = std::move(bytes);
   if (b->bytes_.size() < bytesPerRow * height) b->bytes_.resize(bytesPerRow * height, 0);
+  b->data_ = b->bytes_.data();
+  b->size_ = b->bytes_.size();
   return b;
 }
 
 std::shared_ptr<Bitmap> Bitmap::convertedTo(const PixelFormat& format,
                                             std::size_t bytesPerRow) const {
-  auto out = create(width_, height_, format, bytesPerRow);
+  // Tight rows are written whole by the conversion: nothing to zero first.
+  auto out = bytesPerRow == 0 || bytesPerRow == tightRow(width_, format)
+                 ? createForOverwrite(width_, height_, format)
+                 : create(width_, height_, format, bytesPerRow);
   if (!out) return nullptr;
-  if (!convertPixels(data(), bytesPerRow_, format_, out->bytes_.data(), out->bytesPerRow_, format,
-                     width_, height_)) {
+  if (!convertPixels(data(), bytesPerRow_, format_, out->data_, out->bytesPerRow_, format, width_,
+                     height_)) {
     return nullptr;
   }
   return out;
@@ -387,14 +408,13 @@ std::shared_ptr<Bitmap> Bitmap::cropped(long x, long y, long w, long h) const {
   if (!out) return nullptr;
   std::size_t bpp = format_.bitsPerPixel / 8;
   for (long r = y0; r < y1; ++r) {
-    std::memcpy(out->bytes_.data() + (r - y0) * out->bytesPerRow_, row(r) + x0 * bpp,
-                (x1 - x0) * bpp);
+    std::memcpy(out->data_ + (r - y0) * out->bytesPerRow_, row(r) + x0 * bpp, (x1 - x0) * bpp);
   }
   return out;
 }
 
 std::shared_ptr<Bitmap> Bitmap::copy() const {
-  return wrap(width_, height_, format_, bytesPerRow_, bytes_);
+  return wrap(width_, height_, format_, bytesPerRow_, bytes());
 }
 
 void Bitmap::pixelRGBA(std::size_t x, std::size_t y, std::uint8_t rgba[4]) const {

@@ -92,6 +92,11 @@ class Bitmap : public std::enable_shared_from_this<Bitmap> {
   // layout, a zero size or a size past the limits.
   static std::shared_ptr<Bitmap> create(std::size_t width, std::size_t height,
                                         const PixelFormat& format, std::size_t bytesPerRow = 0);
+  // A bitmap of tight rows whose bytes are left as the allocator gives
+  // them, for code (a decoder, a converter) that writes every byte before
+  // the bitmap is read or shared; the same limits as create.
+  static std::shared_ptr<Bitmap> createForOverwrite(std::size_t width, std::size_t height,
+                                                    const PixelFormat& format);
   // A bitmap over the given bytes (CGImageCreate with a data provider);
   // nullptr when the bytes are too short for the rows.
   static std::shared_ptr<Bitmap> wrap(std::size_t width, std::size_t height,
@@ -109,18 +114,20 @@ class Bitmap : public std::enable_shared_from_this<Bitmap> {
   BitmapInfo byteOrder() const { return format_.byteOrder(); }
   const PixelFormat& format() const { return format_; }
 
-  const std::uint8_t* data() const { return bytes_.data(); }
+  const std::uint8_t* data() const { return data_; }
   // Writable pixels, for the code that fills a new bitmap before sharing it.
   std::uint8_t* mutableData() {
     invalidateCache();
-    return bytes_.data();
+    return data_;
   }
-  // The pixel bytes (CGDataProviderCopyData).
-  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
-  const std::uint8_t* row(std::size_t y) const { return bytes_.data() + y * bytesPerRow_; }
+  // A copy of the pixel bytes (CGDataProviderCopyData).
+  std::vector<std::uint8_t> bytes() const {
+    return std::vector<std::uint8_t>(data_, data_ + size_);
+  }
+  const std::uint8_t* row(std::size_t y) const { return data_ + y * bytesPerRow_; }
   std::uint8_t* mutableRow(std::size_t y) {
     invalidateCache();
-    return bytes_.data() + y * bytesPerRow_;
+    return data_ + y * bytesPerRow_;
   }
 
   // The same picture in another layout (tight rows unless bytesPerRow is
@@ -144,7 +151,13 @@ class Bitmap : public std::enable_shared_from_this<Bitmap> {
 
   std::size_t width_ = 0, height_ = 0, bytesPerRow_ = 0;
   PixelFormat format_;
+  // The pixels live in bytes_ (made zeroed, or wrapped) or, for
+  // createForOverwrite, in raw_ (a vector cannot be sized without being
+  // filled); data_ and size_ point at whichever holds them.
   std::vector<std::uint8_t> bytes_;
+  std::unique_ptr<std::uint8_t[]> raw_;
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
   mutable std::mutex cacheMutex_;
   mutable std::shared_ptr<const Bitmap> drawingCopy_;
 };

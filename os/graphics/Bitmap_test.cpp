@@ -93,5 +93,30 @@ TEST(Bitmap, CropsClippedToTheBitmap) {
   EXPECT_FALSE(b->cropped(5, 5, 2, 2));
 }
 
+// A bitmap made for overwriting: tight rows in the layout asked for, under
+// the same limits as create; its pixels are what is written, in copies and
+// conversions too.
+TEST(Bitmap, MadeForOverwriteHoldsWhatIsWritten) {
+  auto b = Bitmap::createForOverwrite(3, 2, PixelFormat::rgb24());
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->bytesPerRow(), 9u);
+  EXPECT_EQ(b->format(), PixelFormat::rgb24());
+  for (std::size_t i = 0; i < 18; ++i) b->mutableData()[i] = static_cast<std::uint8_t>(i * 10);
+  std::vector<std::uint8_t> want(18);
+  for (std::size_t i = 0; i < 18; ++i) want[i] = static_cast<std::uint8_t>(i * 10);
+  EXPECT_EQ(b->bytes(), want);
+  EXPECT_EQ(b->row(1)[0], 90);
+  EXPECT_EQ(b->copy()->bytes(), want);
+  auto bgrx = b->convertedTo(PixelFormat::opaqueBGRX());
+  ASSERT_TRUE(bgrx);
+  EXPECT_EQ(bgrx->data()[4], 50);  // B of the second pixel
+  EXPECT_EQ(bgrx->data()[6], 30);  // its R
+  EXPECT_EQ(bgrx->data()[7], 255);
+  EXPECT_FALSE(Bitmap::createForOverwrite(0, 2, PixelFormat::rgb24()));
+  EXPECT_FALSE(Bitmap::createForOverwrite(40000, 2, PixelFormat::rgb24()));
+  EXPECT_FALSE(Bitmap::createForOverwrite(20000, 20000, PixelFormat::rgb24()));
+  EXPECT_FALSE((Bitmap::createForOverwrite(2, 2, {8, 24, ColorSpace::DeviceRGB, kImageAlphaLast})));
+}
+
 }  // namespace
 }  // namespace os::graphics

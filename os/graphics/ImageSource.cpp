@@ -110,10 +110,17 @@ std::vector<std::string> ImageSource::typeIdentifiers() {
           kUTTypeJPEG2000, kUTTypeBMP,  kUTTypeICO, kUTTypeAppleICNS};
 }
 
-std::shared_ptr<ImageSource> ImageSource::createWithData(const os::Data& data, const os::Value&) {
+std::shared_ptr<ImageSource> ImageSource::createWithData(const os::Data& data,
+                                                         const os::Value& options) {
   if (data.empty()) return nullptr;
+  return createWithSharedData(std::make_shared<const os::Data>(data), options);
+}
+
+std::shared_ptr<ImageSource> ImageSource::createWithSharedData(std::shared_ptr<const os::Data> data,
+                                                               const os::Value&) {
+  if (!data || data->empty()) return nullptr;
   std::shared_ptr<ImageSource> s(new ImageSource());
-  s->data_ = data;
+  s->data_ = std::move(data);
   s->final_ = true;
   s->detect();
   return s;
@@ -136,6 +143,8 @@ std::shared_ptr<ImageSource> ImageSource::createWithURL(const os::URL& url,
 std::shared_ptr<ImageSource> ImageSource::createIncremental(const os::Value&) {
   std::shared_ptr<ImageSource> s(new ImageSource());
   s->incremental_ = true;
+  s->own_ = std::make_shared<os::Data>();
+  s->data_ = s->own_;
   return s;
 }
 
@@ -143,7 +152,7 @@ ImageSource::~ImageSource() = default;
 
 void ImageSource::detect() {
   if (type_.empty()) {
-    type_ = typeForData(data_);
+    type_ = typeForData(*data_);
     if (type_ == kUTTypePNG) {
       decoder_ = detail::makePNGDecoder();
     } else if (type_ == kUTTypeJPEG) {
@@ -162,27 +171,28 @@ void ImageSource::detect() {
       decoder_ = detail::makeICNSDecoder();
     }
   }
-  if (decoder_) decoder_->update(data_, final_);
+  if (decoder_) decoder_->update(*data_, final_);
 }
 
 void ImageSource::updateData(const os::Data& data, bool final) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (final_ || data.size() < data_.size()) return;
-  if (data.size() == data_.size() && !final) return;
+  if (final_ || !own_ || data.size() < own_->size()) return;
+  if (data.size() == own_->size() && !final) return;
   // The bytes already given must not change; a different prefix is a new
   // file, which an incremental source does not accept. Comparing them all
   // on every update would make a download in many pieces cost the square
   // of its size, so the start of the file and the last bytes given are
   // compared; the source keeps the bytes it was given first in any case
   // and only appends what is new.
-  std::size_t had = data_.size();
+  os::Data& own = *own_;
+  std::size_t had = own.size();
   std::size_t head = std::min<std::size_t>(had, kComparedBytes);
   std::size_t tail = std::min<std::size_t>(had - head, kComparedBytes);
-  if (had > 0 && (std::memcmp(data.data(), data_.data(), head) != 0 ||
-                  std::memcmp(data.data() + had - tail, data_.data() + had - tail, tail) != 0)) {
+  if (had > 0 && (std::memcmp(data.data(), own.data(), head) != 0 ||
+                  std::memcmp(data.data() + had - tail, own.data() + had - tail, tail) != 0)) {
     return;
   }
-  data_.insert(data_.end(), data.begin() + static_cast<std::ptrdiff_t>(had), data.end());
+  own.insert(own.end(), data.begin() + static_cast<std::ptrdiff_t>(had), data.end());
   final_ = final;
   detect();
 }
@@ -201,7 +211,7 @@ ImageSourceStatus ImageSource::status() const {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!decoder_) {
     if (type_ == kUTTypeWebP) return ImageSourceStatus::UnknownType;
-    if (!final_ && data_.size() < 16) return ImageSourceStatus::ReadingHeader;
+    if (!final_ && data_->size() < 16) return ImageSourceStatus::ReadingHeader;
     return ImageSourceStatus::UnknownType;
   }
   return decoder_->status();
@@ -219,7 +229,7 @@ os::Value ImageSource::copyProperties(const os::Value&) const {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!decoder_) return os::Value::dict();
   os::MutableDict d = os::MutableDict::from(decoder_->properties());
-  d.set(kImagePropertyFileSize, os::Value(static_cast<std::int64_t>(data_.size())));
+  d.set(kImagePropertyFileSize, os::Value(static_cast<std::int64_t>(data_->size())));
   return d.value().copy();
 }
 

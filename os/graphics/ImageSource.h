@@ -56,6 +56,11 @@ class ImageSource {
   // A source over complete data; nullptr for empty data.
   static std::shared_ptr<ImageSource> createWithData(const os::Data& data,
                                                      const os::Value& options = {});
+  // The same over complete data the caller shares: the bytes are read where
+  // they are, not copied (they must not change). nullptr for null or empty
+  // data.
+  static std::shared_ptr<ImageSource> createWithSharedData(std::shared_ptr<const os::Data> data,
+                                                           const os::Value& options = {});
   // File URLs only; nullptr when the file cannot be read.
   static std::shared_ptr<ImageSource> createWithURL(const os::URL& url,
                                                     const os::Value& options = {});
@@ -98,7 +103,10 @@ class ImageSource {
   void detect();
 
   mutable std::mutex mutex_;
-  os::Data data_;
+  // The bytes: shared complete data, or (incremental) own_, the buffer the
+  // updates append to.
+  std::shared_ptr<const os::Data> data_;
+  std::shared_ptr<os::Data> own_;
   bool final_ = false;
   bool incremental_ = false;
   std::string type_;

@@ -1181,5 +1181,90 @@ TEST(ImageSource, UpdatesOfAnotherFileAreIgnored) {
   EXPECT_EQ(s->status(), ImageSourceStatus::Complete);
 }
 
+// Complete data shared by the caller is read where it is; and a finished
+// JPEG or opaque PNG is decoded straight into the display layout (B G R X),
+// a PNG with alpha into straight B G R A, the pixels those of the file.
+TEST(ImageSource, SharedDataIsReadInPlaceIntoTheDisplayLayout) {
+  const std::size_t w = 40, h = 30;
+  std::vector<std::uint8_t> rgb = noiseRGB(w, h, true);
+  std::vector<std::uint8_t> rgba;
+  for (std::size_t i = 0; i < w * h; ++i) {
+    rgba.insert(rgba.end(),
+                {rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], static_cast<std::uint8_t>(i * 7)});
+  }
+  const os::Data alpha = os::testing::writePNG(w, h, rgba, false, true);
+  const PixelFormat straightBGRA{8, 32, ColorSpace::DeviceRGB,
+                                 kImageAlphaFirst | kBitmapByteOrder32Little};
+  struct Case {
+    const char* name;
+    os::Data file;
+    PixelFormat layout;
+    int tolerance;  // JPEG is lossy
+  };
+  const Case cases[] = {
+      {"JPEG", writeJPEG(w, h, rgb, false), PixelFormat::opaqueBGRX(), 12},
+      {"progressive JPEG", writeJPEG(w, h, rgb, true), PixelFormat::opaqueBGRX(), 12},
+      {"opaque PNG", writePNG(w, h, rgb, false), PixelFormat::opaqueBGRX(), 0},
+      {"interlaced PNG", writePNG(w, h, rgb, true), PixelFormat::opaqueBGRX(), 0},
+      {"PNG with alpha", alpha, straightBGRA, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto bytes = std::make_shared<const os::Data>(c.file);
+    auto s = ImageSource::createWithSharedData(bytes);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(bytes.use_count(), 2);  // held, not copied
+    EXPECT_EQ(s->copyProperties()[kImagePropertyFileSize].intValue(),
+              static_cast<std::int64_t>(c.file.size()));
+    ASSERT_EQ(s->status(), ImageSourceStatus::Complete);
+    BitmapPtr done = s->createImageAtIndex(0);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->format(), c.layout);
+    EXPECT_EQ(done->bytesPerRow(), w * 4);
+    EXPECT_EQ(s->createImageAtIndex(0), done);  // kept
+    for (std::size_t y = 0; y < h; ++y) {
+      for (std::size_t x = 0; x < w; ++x) {
+        const std::size_t i = y * w + x;
+        const Pixel p = px(done, x, y);
+        const int a = c.layout.hasAlpha() ? rgba[i * 4 + 3] : 255;
+        ASSERT_EQ(p[3], a) << x << ", " << y;
+        for (int k = 0; k < 3; ++k) {
+          ASSERT_LE(std::abs(p[k] - rgb[i * 3 + k]), c.tolerance) << x << ", " << y;
+        }
+      }
+    }
+  }
+  EXPECT_FALSE(ImageSource::createWithSharedData(nullptr));
+  EXPECT_FALSE(ImageSource::createWithSharedData(std::make_shared<const os::Data>()));
+}
+
+// A PNG whose image data stops early shows the rows that came and leaves
+// the others transparent, fed whole or in pieces.
+TEST(ImageSource, PNGCutShortShowsItsRowsAndClearsTheRest) {
+  const std::size_t w = 64, h = 96;
+  std::vector<std::uint8_t> rgb = noiseRGB(w, h, false);
+  os::Data file = writePNG(w, h, rgb, false);
+  os::Data cut(file.begin(), file.begin() + static_cast<long>(file.size() / 2));
+  for (bool pieces : {false, true}) {
+    SCOPED_TRACE(pieces ? "in pieces" : "whole");
+    auto s = pieces ? feedInPieces(cut, 500, [](const ImageSource&, std::size_t, bool) {})
+                    : ImageSource::createWithData(cut);
+    BitmapPtr partial = s->createImageAtIndex(0);
+    ASSERT_TRUE(partial);
+    EXPECT_TRUE(partial->format().hasAlpha());
+    std::size_t shown = 0;
+    while (shown < h && px(partial, 0, shown)[3] == 255) ++shown;
+    ASSERT_GT(shown, 0u);
+    ASSERT_LT(shown, h);
+    for (std::size_t y = 0; y < h; ++y) {
+      for (std::size_t x = 0; x < w; ++x) {
+        const std::uint8_t* o = rgb.data() + (y * w + x) * 3;
+        const Pixel want = y < shown ? Pixel{o[0], o[1], o[2], 255} : Pixel{0, 0, 0, 0};
+        ASSERT_EQ(px(partial, x, y), want) << x << ", " << y;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace os::graphics

@@ -4,6 +4,13 @@
 // the picture as of the last complete scan. EXIF orientation is read from
 // the APP1 segment. CMYK files are converted to RGB.
 //
+// Pixels are written straight in the display layout (B G R and a byte of
+// 255, tight rows) into the bitmap the finished picture becomes, so a
+// complete file costs one buffer and no copy. That buffer is not zeroed:
+// rows decoded by no pass yet are cleared only when a partial picture is
+// taken (they show transparent), and a finished decode has written them
+// all.
+//
 // libjpeg's arithmetic decoder cannot wait for data in the middle of a
 // scan: running out there is an error, and the decompressor is spoiled.
 // That is no fault of the file, so the decoder starts over from the first
@@ -19,6 +26,7 @@
 #include <jerror.h>
 // clang-format on
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 
@@ -144,12 +152,19 @@ class JPEGDecoder : public Decoder {
   BitmapPtr image(std::size_t index) override {
     if (index != 0 || !headerRead_ || !havePixels_) return nullptr;
     if (phase_ == Phase::Done && cached_) return cached_;
+    clearRowsNotWritten();
     if (phase_ == Phase::Done) {
-      cached_ =
-          Bitmap::wrap(width_, height_, PixelFormat::opaqueRGBX(), width_ * 4, std::move(pixels_));
+      // Finished: nothing writes the pixels any more, so the bitmap they
+      // were decoded into is the picture, kept for later calls.
+      cached_ = std::move(canvas_);
+      pixels_ = nullptr;
       return cached_;
     }
-    return Bitmap::wrap(width_, height_, PixelFormat::straightRGBA(), width_ * 4, pixels_);
+    // A partial picture: a copy, with the rows not decoded transparent
+    // (decoded pixels carry alpha 255, so premultiplied equals straight).
+    const std::size_t size = width_ * height_ * 4;
+    return Bitmap::wrap(width_, height_, PixelFormat::premultipliedBGRA(), width_ * 4,
+                        std::vector<std::uint8_t>(pixels_, pixels_ + size));
   }
 
  private:
@@ -188,6 +203,14 @@ class JPEGDecoder : public Decoder {
     completedScans_ = renderedScans_ = 0;
   }
 
+  // Clears the rows no pass has written yet, so they show transparent.
+  void clearRowsNotWritten() {
+    if (rowsWritten_ >= height_) return;
+    const std::size_t rowBytes = width_ * 4;
+    std::memset(pixels_ + rowsWritten_ * rowBytes, 0, (height_ - rowsWritten_) * rowBytes);
+    rowsWritten_ = height_;
+  }
+
   // The decompressor stopped with an error.
   void failed() {
     if (src_.final) {
@@ -218,9 +241,9 @@ class JPEGDecoder : public Decoder {
     }
   }
 
-  // Converts rows decoded as CMYK into RGBA in place (Adobe files store
+  // Converts rows decoded as CMYK into B G R A in place (Adobe files store
   // the inks inverted).
-  void cmykToRGBA(std::uint8_t* row) {
+  void cmykToBGRA(std::uint8_t* row) {
     bool inverted = cinfo_.saw_Adobe_marker;
     for (std::size_t x = 0; x < width_; ++x) {
       std::uint8_t* p = row + x * 4;
@@ -231,20 +254,21 @@ class JPEGDecoder : public Decoder {
         y = 255 - y;
         k = 255 - k;
       }
-      p[0] = static_cast<std::uint8_t>(c * k / 255);
+      p[0] = static_cast<std::uint8_t>(y * k / 255);
       p[1] = static_cast<std::uint8_t>(m * k / 255);
-      p[2] = static_cast<std::uint8_t>(y * k / 255);
+      p[2] = static_cast<std::uint8_t>(c * k / 255);
       p[3] = 255;
     }
   }
 
   bool readRows() {
     while (cinfo_.output_scanline < cinfo_.output_height) {
-      JSAMPROW row = pixels_.data() + cinfo_.output_scanline * width_ * 4;
+      JSAMPROW row = pixels_ + cinfo_.output_scanline * width_ * 4;
       JDIMENSION n = jpeg_read_scanlines(&cinfo_, &row, 1);
       if (n == 0) return false;  // suspended
-      if (cmyk_) cmykToRGBA(row);
+      if (cmyk_) cmykToBGRA(row);
       havePixels_ = true;
+      rowsWritten_ = std::max<std::size_t>(rowsWritten_, cinfo_.output_scanline);
     }
     return true;
   }
@@ -266,9 +290,18 @@ class JPEGDecoder : public Decoder {
       progressive_ = jpeg_has_multiple_scans(&cinfo_);
       readOrientation();
       cmyk_ = cinfo_.jpeg_color_space == JCS_CMYK || cinfo_.jpeg_color_space == JCS_YCCK;
-      cinfo_.out_color_space = cmyk_ ? JCS_CMYK : JCS_EXT_RGBA;
+      cinfo_.out_color_space = cmyk_ ? JCS_CMYK : JCS_EXT_BGRA;
       cinfo_.buffered_image = progressive_ ? TRUE : FALSE;
-      if (pixels_.size() != width_ * height_ * 4) pixels_.assign(width_ * height_ * 4, 0);
+      if (!canvas_) {
+        // Kept over a start from the first byte (the header reads the same).
+        canvas_ = Bitmap::createForOverwrite(width_, height_, PixelFormat::opaqueBGRX());
+        if (!canvas_) {
+          phase_ = Phase::Failed;
+          return;
+        }
+        pixels_ = canvas_->mutableData();
+        rowsWritten_ = 0;
+      }
       headerRead_ = true;
       phase_ = Phase::Start;
     }
@@ -340,7 +373,11 @@ class JPEGDecoder : public Decoder {
   int orientation_ = 0;
   int components_ = 3;
   std::size_t width_ = 0, height_ = 0;
-  std::vector<std::uint8_t> pixels_;
+  // The picture being decoded (B G R X, tight rows), its pixels, and how
+  // many rows from the top some pass has written (or were cleared).
+  std::shared_ptr<Bitmap> canvas_;
+  std::uint8_t* pixels_ = nullptr;
+  std::size_t rowsWritten_ = 0;
   BitmapPtr cached_;
 };
 

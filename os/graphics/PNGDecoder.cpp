@@ -2,6 +2,13 @@
 // interlaced files are shown blocky after each pass (libpng fills whole
 // blocks when interlace handling is on), rows not yet decoded stay
 // transparent.
+//
+// 8-bit pictures come out with blue first (B G R A in memory, straight
+// alpha; an opaque file finished as B G R X, the display layout itself),
+// and are written into the bitmap the finished picture becomes: a complete
+// file costs one buffer and no copy. Only an interlaced file's buffer starts
+// zeroed (its passes fill rows in part); otherwise rows arrive in order and
+// those not come yet are cleared when a partial picture is taken.
 #include <png.h>
 
 #include <algorithm>
@@ -18,6 +25,11 @@ namespace {
 constexpr std::uint64_t kMaxInflation = 1032;
 // Filtered rows up to this size are read whatever the image data present.
 constexpr std::uint64_t kFreeRawBytes = 64u << 10;
+
+// 8-bit B G R A, straight alpha (alpha first in a 32-bit little-endian word).
+PixelFormat straightBGRA() {
+  return {8, 32, ColorSpace::DeviceRGB, kImageAlphaFirst | kBitmapByteOrder32Little};
+}
 
 class PNGDecoder : public Decoder {
  public:
@@ -72,20 +84,16 @@ class PNGDecoder : public Decoder {
   BitmapPtr image(std::size_t index) override {
     if (index != 0 || !headerRead_ || (!done_ && rowsSeen_ == 0)) return nullptr;
     if (done_ && cached_) return cached_;
-    PixelFormat f;
-    if (sixteen_) {
-      f = {16, 64, ColorSpace::DeviceRGB,
-           (done_ && !sourceHasAlpha_ ? kImageAlphaNoneSkipLast : kImageAlphaLast) |
-               kBitmapByteOrder16Little};
-    } else {
-      f = done_ && !sourceHasAlpha_ ? PixelFormat::opaqueRGBX() : PixelFormat::straightRGBA();
-    }
+    clearRowsNotWritten();
     if (done_) {
-      // Finished: the pixels move into the bitmap, kept for later calls.
-      cached_ = Bitmap::wrap(width_, height_, f, rowBytes_, std::move(pixels_));
+      // Finished: nothing writes the pixels any more, so the bitmap they
+      // were decoded into is the picture, kept for later calls.
+      cached_ = std::move(canvas_);
+      pixels_ = nullptr;
       return cached_;
     }
-    return Bitmap::wrap(width_, height_, f, rowBytes_, pixels_);
+    // A partial picture: a copy, with alpha (rows not come yet are clear).
+    return Bitmap::wrap(width_, height_, partialFormat_, rowBytes_, canvas_->bytes());
   }
 
  private:
@@ -135,6 +143,13 @@ class PNGDecoder : public Decoder {
     return enoughData_;
   }
 
+  // Clears the rows not come yet, so they show transparent.
+  void clearRowsNotWritten() {
+    if (rowsWritten_ >= height_) return;
+    std::memset(pixels_ + rowsWritten_ * rowBytes_, 0, (height_ - rowsWritten_) * rowBytes_);
+    rowsWritten_ = height_;
+  }
+
   static void onError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
   static void onWarning(png_structp, png_const_charp) {}
 
@@ -155,6 +170,8 @@ class PNGDecoder : public Decoder {
     if (depth == 16) {
       self->sixteen_ = true;
       png_set_swap(png);
+    } else {
+      png_set_bgr(png);
     }
     if (!(color & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
     if (!(color & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS)) {
@@ -164,18 +181,37 @@ class PNGDecoder : public Decoder {
     png_read_update_info(png, info);
     self->rowBytes_ = static_cast<std::size_t>(w) * (self->sixteen_ ? 8 : 4);
     if (png_get_rowbytes(png, info) != self->rowBytes_) png_error(png, "unexpected layout");
-    self->pixels_.assign(self->rowBytes_ * h, 0);
+    PixelFormat finished;
+    if (self->sixteen_) {
+      self->partialFormat_ = {16, 64, ColorSpace::DeviceRGB,
+                              kImageAlphaLast | kBitmapByteOrder16Little};
+      finished = {16, 64, ColorSpace::DeviceRGB,
+                  (self->sourceHasAlpha_ ? kImageAlphaLast : kImageAlphaNoneSkipLast) |
+                      kBitmapByteOrder16Little};
+    } else {
+      self->partialFormat_ = straightBGRA();
+      finished = self->sourceHasAlpha_ ? straightBGRA() : PixelFormat::opaqueBGRX();
+    }
+    // Interlaced passes fill rows in part: that buffer starts clear.
+    self->canvas_ = self->interlace_ ? Bitmap::create(w, h, finished)
+                                     : Bitmap::createForOverwrite(w, h, finished);
+    if (!self->canvas_ || self->canvas_->bytesPerRow() != self->rowBytes_) {
+      png_error(png, "no picture");
+    }
+    self->pixels_ = self->canvas_->mutableData();
+    self->rowsWritten_ = self->interlace_ ? h : 0;
     self->headerRead_ = true;
   }
 
   static void onRow(png_structp png, png_bytep row, png_uint_32 rowNum, int) {
     auto* self = static_cast<PNGDecoder*>(png_get_progressive_ptr(png));
     if (!row || rowNum >= self->height_) return;
-    png_bytep dst = self->pixels_.data() + rowNum * self->rowBytes_;
+    png_bytep dst = self->pixels_ + rowNum * self->rowBytes_;
     if (self->interlace_) {
       png_progressive_combine_row(png, dst, row);
     } else {
       std::memcpy(dst, row, self->rowBytes_);
+      self->rowsWritten_ = std::max<std::size_t>(self->rowsWritten_, rowNum + 1);
     }
     self->rowsSeen_++;
   }
@@ -191,7 +227,12 @@ class PNGDecoder : public Decoder {
   std::size_t width_ = 0, height_ = 0, rowBytes_ = 0, rowsSeen_ = 0;
   int bitDepth_ = 8, colorType_ = 0;
   bool interlace_ = false, sourceHasAlpha_ = false, sixteen_ = false;
-  std::vector<std::uint8_t> pixels_;
+  // The picture being decoded in its finished layout, its pixels, the
+  // layout of a partial copy, and how many rows from the top hold pixels.
+  std::shared_ptr<Bitmap> canvas_;
+  std::uint8_t* pixels_ = nullptr;
+  PixelFormat partialFormat_;
+  std::size_t rowsWritten_ = 0;
   BitmapPtr cached_;
   // The check of the image data against the header.
   bool enoughData_ = false;

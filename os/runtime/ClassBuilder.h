@@ -33,6 +33,7 @@
 // includes it. A builder can also be used directly in any function.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -223,11 +224,18 @@ class ClassBuilder {
     };
     Property::Setter set;
     if constexpr (!std::is_null_pointer_v<S>) {
-      set = [setter = std::move(setter), className](os::Object& o, const Value& v) {
+      // The declared class is looked up by name on the first write that
+      // needs it and kept, so later writes take no registry lock: a name,
+      // once registered, names that class until the process ends. Until the
+      // class is registered, every write looks again.
+      std::shared_ptr<std::atomic<const Class*>> declared;
+      if (!className.empty()) declared = std::make_shared<std::atomic<const Class*>>(nullptr);
+      set = [setter = std::move(setter), className, declared](os::Object& o, const Value& v) {
         T* t = dynamic_cast<T*>(&o);
         if (!t) return Property::SetResult::WrongObject;
-        if (!className.empty() && !v.isNil()) {
-          const Class* c = Class::named(className);
+        if (declared && !v.isNil()) {
+          const Class* c = declared->load(std::memory_order_acquire);
+          if (!c && (c = Class::named(className))) declared->store(c, std::memory_order_release);
           if (c && !acceptsValue(*c, v)) return Property::SetResult::TypeMismatch;
         }
         V unboxed{};

@@ -344,5 +344,35 @@ TEST(PropertyAccess, MutableStringAndDataTakeStringsAndData) {
   EXPECT_FALSE(os::runtime::acceptsValue(*Class::named("NSData"), Value("x")));
 }
 
+TEST(PropertyAccess, ValuePropertyOfALaterClassIsCheckedOnceItIsRegistered) {
+  class LateShape : public os::Object {};
+  class ShapeHolder : public os::Object {
+   public:
+    Value shape;  // a RTLateShape
+  };
+  static const Class* holder = os::runtime::ClassBuilder<ShapeHolder>("RTShapeHolder")
+                                   .property("shape", &ShapeHolder::shape, "RTLateShape")
+                                   .commit();
+  ASSERT_NE(holder, nullptr);
+  const Property* shape = holder->property("shape");
+  auto h = std::make_shared<ShapeHolder>();
+  if (!Class::named("RTLateShape")) {
+    // Its class unknown, the property takes any object.
+    EXPECT_TRUE(shape->set(*h, Value("text")));
+    EXPECT_EQ(h->shape, Value("text"));
+    os::runtime::ClassBuilder<LateShape>("RTLateShape").commit();
+  }
+  ASSERT_NE(Class::named("RTLateShape"), nullptr);
+  // From then on, only instances of the class, on every write.
+  for (int write = 0; write < 2; ++write) {
+    auto late = std::make_shared<LateShape>();
+    EXPECT_TRUE(shape->set(*h, Value(late)));
+    EXPECT_EQ(h->shape.object(), late);
+    EXPECT_FALSE(shape->set(*h, Value("text")));
+    EXPECT_FALSE(shape->set(*h, Value(std::make_shared<Address>())));
+    EXPECT_EQ(h->shape.object(), late);
+  }
+}
+
 }  // namespace
 }  // namespace runtime_test

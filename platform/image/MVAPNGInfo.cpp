@@ -74,7 +74,9 @@ MVAPNGInfo* parse(const std::uint8_t* data, std::size_t length) {
     chunk.fourcc = be32(p + 4);
     chunk.length = len;
     chunk.crc = be32(p + 8 + len);
-    if (chunks.size() == chunks.capacity()) chunks.reserve(chunks.size() + 16);
+    // The table grows geometrically: growing it by a fixed step would copy
+    // it again every few chunks, the square of their number in all (a file
+    // of many small chunks would take minutes).
     chunks.push_back(chunk);
     offset = next;
 

@@ -110,7 +110,7 @@ os::graphics::ImagePtr MVImageCache::imageFromData(const os::Value& value) const
   return frame ? frame->image : nullptr;
 }
 
-void MVImageCache::setImage(const os::graphics::ImagePtr& image, const os::Data& imageData,
+void MVImageCache::setImage(const os::graphics::ImagePtr& image, os::Data imageData,
                             const std::string& key, MVImageCacheType type) {
   if (key.empty()) return;
   if (!image && imageData.empty()) return;
@@ -139,7 +139,7 @@ void MVImageCache::setImage(const os::graphics::ImagePtr& image, const os::Data&
   }
   if (type & MVImageCacheTypeDisk) {
     if (!imageData.empty()) {
-      auto object = std::make_shared<_MVImageCacheData>(imageData);
+      auto object = std::make_shared<_MVImageCacheData>(std::move(imageData));
       os::Value value(std::static_pointer_cast<os::Object>(object));
       if (image) MVDiskCache::setExtendedData(scaleData(image->scale()), value);
       diskCache_->setObject(value, key);

@@ -49,8 +49,10 @@ class MVImageCache : public os::Object {
   void setImage(const os::graphics::ImagePtr& image, const std::string& key) {
     setImage(image, os::Data(), key, MVImageCacheTypeAll);
   }
-  void setImage(const os::graphics::ImagePtr& image, const os::Data& imageData,
-                const std::string& key, MVImageCacheType type);
+  // imageData by value: a caller that gives its bytes away (std::move) has
+  // them stored without a copy.
+  void setImage(const os::graphics::ImagePtr& image, os::Data imageData, const std::string& key,
+                MVImageCacheType type);
   void removeImageForKey(const std::string& key, MVImageCacheType type = MVImageCacheTypeAll);
   bool containsImageForKey(const std::string& key, MVImageCacheType type = MVImageCacheTypeAll);
   // Synchronous; a disk read decodes on the calling thread.

@@ -56,53 +56,71 @@ std::shared_ptr<Context> newCanvas(std::size_t width, std::size_t height) {
                                kMVDisplayBitmapInfoAlpha);
 }
 
-// MVDecodedCGImageCopy(image, true), with the two layouts os/graphics's
+// MVDecodedCGImageCopy(image, true), with the layouts os/graphics's
 // decoders give for 8-bit files done here in one tight pass over 32-bit
-// words: RGBX (opaque) to B G R X, and straight RGBA to premultiplied
-// B G R A with Bitmap::convertedTo's rounding, (c × a + 127) / 255, written
-// as (t + (t >> 8)) >> 8 with t = c × a + 128 (equal for every c and a; at
+// words, from the picture straight into a new bitmap: RGBX (opaque) to
+// B G R X; straight RGBA, or straight B G R A, to premultiplied B G R A with
+// Bitmap::convertedTo's rounding, (c × a + 127) / 255, written as
+// (t + (t >> 8)) >> 8 with t = c × a + 128 (equal for every c and a; at
 // a = 255 it gives c back, so opaque pixels need no branch). The general
 // conversion looks every component's role up per pixel; on a full picture
-// that pass cost as much as the JPEG decode itself. Other layouts, and
-// rows with padding, take the general way.
+// that pass cost as much as the JPEG decode itself. A picture already in
+// the display layout is itself (MVDecodedCGImageCopy answers it as is);
+// other layouts, and rows with padding, take the general way.
 BitmapPtr displayCopy(const BitmapPtr& image) {
   if (!image || image->width() == 0 || image->height() == 0) return nullptr;
-  const bool rgbx = image->format() == PixelFormat::opaqueRGBX();
-  const bool rgba = image->format() == PixelFormat::straightRGBA();
-  const std::size_t width = image->width(), height = image->height(), rowBytes = width * 4;
-  if ((!rgbx && !rgba) || image->bytesPerRow() != rowBytes) {
-    return MVDecodedCGImageCopy(image, true);
+  enum { RGBX, RGBA, BGRA, Other } from = Other;
+  if (image->format() == PixelFormat::opaqueRGBX()) {
+    from = RGBX;
+  } else if (image->format() == PixelFormat::straightRGBA()) {
+    from = RGBA;
+  } else if (image->format() == PixelFormat{8, 32, ColorSpace::DeviceRGB,
+                                            kImageAlphaFirst | kBitmapByteOrder32Little}) {
+    from = BGRA;
   }
-  // A copy converted in place (copying does not zero the bytes first).
-  std::vector<std::uint8_t> bytes(image->data(), image->data() + rowBytes * height);
-  std::uint8_t* p = bytes.data();
+  const std::size_t width = image->width(), height = image->height(), rowBytes = width * 4;
+  if (from == Other || image->bytesPerRow() != rowBytes) return MVDecodedCGImageCopy(image, true);
+  auto out = Bitmap::createForOverwrite(
+      width, height,
+      PixelFormat{8, 32, ColorSpace::DeviceRGB,
+                  from == RGBX ? kMVDisplayBitmapInfoOpaque : kMVDisplayBitmapInfoAlpha});
+  if (!out) return nullptr;
+  const std::uint8_t* s = image->data();
+  std::uint8_t* d = out->mutableData();
   const std::size_t count = width * height;
-  if (rgbx) {
-    for (std::size_t i = 0; i < count; ++i, p += 4) {
+  auto premultiply = [](std::uint32_t c, std::uint32_t a) {
+    const std::uint32_t t = c * a + 128;
+    return (t + (t >> 8)) >> 8;
+  };
+  if (from == RGBX) {
+    for (std::size_t i = 0; i < count; ++i, s += 4, d += 4) {
       std::uint32_t v;
-      std::memcpy(&v, p, 4);  // little-endian: R | G << 8 | B << 16
+      std::memcpy(&v, s, 4);  // little-endian: R | G << 8 | B << 16
       v = (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF) | 0xFF000000u;
-      std::memcpy(p, &v, 4);
+      std::memcpy(d, &v, 4);
+    }
+  } else if (from == RGBA) {
+    for (std::size_t i = 0; i < count; ++i, s += 4, d += 4) {
+      std::uint32_t v;
+      std::memcpy(&v, s, 4);  // R | G << 8 | B << 16 | A << 24
+      const std::uint32_t a = v >> 24;
+      const std::uint32_t r = premultiply(v & 0xFF, a), g = premultiply(v >> 8 & 0xFF, a),
+                          b = premultiply(v >> 16 & 0xFF, a);
+      v = b | g << 8 | r << 16 | a << 24;
+      std::memcpy(d, &v, 4);
     }
   } else {
-    for (std::size_t i = 0; i < count; ++i, p += 4) {
+    for (std::size_t i = 0; i < count; ++i, s += 4, d += 4) {
       std::uint32_t v;
-      std::memcpy(&v, p, 4);  // R | G << 8 | B << 16 | A << 24
+      std::memcpy(&v, s, 4);  // B | G << 8 | R << 16 | A << 24
       const std::uint32_t a = v >> 24;
-      auto premultiply = [a](std::uint32_t c) {
-        const std::uint32_t t = c * a + 128;
-        return (t + (t >> 8)) >> 8;
-      };
-      const std::uint32_t r = premultiply(v & 0xFF), g = premultiply(v >> 8 & 0xFF),
-                          b = premultiply(v >> 16 & 0xFF);
+      const std::uint32_t b = premultiply(v & 0xFF, a), g = premultiply(v >> 8 & 0xFF, a),
+                          r = premultiply(v >> 16 & 0xFF, a);
       v = b | g << 8 | r << 16 | a << 24;
-      std::memcpy(p, &v, 4);
+      std::memcpy(d, &v, 4);
     }
   }
-  return Bitmap::wrap(width, height,
-                      PixelFormat{8, 32, ColorSpace::DeviceRGB,
-                                  rgbx ? kMVDisplayBitmapInfoOpaque : kMVDisplayBitmapInfoAlpha},
-                      rowBytes, std::move(bytes));
+  return out;
 }
 
 }  // namespace
@@ -152,7 +170,7 @@ os::Value MVImageDecoder::imageProperties() {
 
 os::Data MVImageDecoder::data() {
   std::lock_guard<std::recursive_mutex> lock(lock_);
-  return data_;
+  return *data_;
 }
 MVImageFormat MVImageDecoder::type() {
   std::lock_guard<std::recursive_mutex> lock(lock_);
@@ -193,14 +211,14 @@ void MVImageDecoder::publishFrames(std::shared_ptr<const FrameList> frames) {
 
 bool MVImageDecoder::_updateData(const os::Data& data, bool final) {
   if (finalized_) return false;
-  if (data.size() < data_.size()) return false;
+  if (data.size() < data_->size()) return false;
   finalized_ = final;
-  data_ = data;
-  MVImageFormat type = MVImageFormatFromData(data_);
+  data_ = std::make_shared<const os::Data>(data);
+  MVImageFormat type = MVImageFormatFromData(*data_);
   if (sourceTypeDetected_) {
     if (type_ != type) return false;
     _updateSource();
-  } else if (data_.size() > 16) {
+  } else if (data_->size() > 16) {
     type_ = type;
     sourceTypeDetected_ = true;
     _updateSource();
@@ -241,12 +259,12 @@ void MVImageDecoder::_updateSourceImageIO() {
   frameCount_ = 0;
 
   if (source_) {
-    source_->updateData(data_, finalized_);
+    source_->updateData(*data_, finalized_);
   } else if (finalized_) {
-    source_ = ImageSource::createWithData(data_);
+    source_ = ImageSource::createWithSharedData(data_);
   } else {
     source_ = ImageSource::createIncremental();
-    if (source_) source_->updateData(data_, false);
+    if (source_) source_->updateData(*data_, false);
   }
   if (!source_) return;
 
@@ -301,7 +319,7 @@ void MVImageDecoder::_updateSourceAPNG() {
   _updateSourceImageIO();
   if (frameCount_ == 0 || !finalized_) return;
 
-  MVAPNGInfoPtr apng(MVAPNGParse(data_.data(), data_.size()));
+  MVAPNGInfoPtr apng(MVAPNGParse(data_->data(), data_->size()));
   if (!apng) return;
   if (apng->frames.empty() || (apng->frames.size() == 1 && apng->firstFrameIsDefaultImage)) {
     return;  // an ordinary PNG
@@ -389,7 +407,7 @@ BitmapPtr MVImageDecoder::_newImageFromAPNGFrame(std::size_t index) {
   const bool idatFrame = index == 0 && info.firstFrameIsDefaultImage;
   std::uint64_t size = info.sharedChunkSize + frame.chunkSize + 8;
   if (!idatFrame) size -= 4 * static_cast<std::uint64_t>(frame.chunkCount);
-  if (size > data_.size() + 8) return nullptr;  // cannot be larger than the file
+  if (size > data_->size() + 8) return nullptr;  // cannot be larger than the file
 
   os::Data out;
   try {
@@ -400,7 +418,7 @@ BitmapPtr MVImageDecoder::_newImageFromAPNGFrame(std::size_t index) {
   std::uint8_t* p = out.data();
   std::memcpy(p, kPNGSignature, 8);
   p += 8;
-  const std::uint8_t* file = data_.data();
+  const std::uint8_t* file = data_->data();
 
   auto writeFrameChunks = [&] {
     for (std::uint32_t j = frame.chunkIndex; j < frame.chunkIndex + frame.chunkCount; ++j) {
@@ -495,6 +513,16 @@ BitmapPtr MVImageDecoder::_newUnblendedImageAtIndex(std::size_t index, bool exte
     BitmapPtr image = _newImageFromAPNGFrame(index);
     if (!image) return nullptr;
     if (extendToCanvas) {
+      if (frame.isFullSize && image->width() == width_ && image->height() == height_) {
+        // Drawn at (0, 0) on a clear canvas of its own size, a picture with
+        // alpha is only converted to the canvas layout: that conversion,
+        // without a canvas.
+        BitmapPtr display = image->format().hasAlpha() ? displayCopy(image) : nullptr;
+        if (display && display->bitmapInfo() == kMVDisplayBitmapInfoAlpha) {
+          if (decoded) *decoded = true;
+          return display;
+        }
+      }
       if (auto canvas = newCanvas(width_, height_)) {
         canvas->drawImage(
             Rect(static_cast<double>(frame.offsetX), static_cast<double>(frame.offsetY),

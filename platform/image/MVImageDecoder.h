@@ -109,7 +109,9 @@ class MVImageDecoder : public os::Object {
   std::shared_ptr<os::graphics::Context> blendCanvas_;
 
   bool finalized_ = false;
-  os::Data data_;
+  // The file as last given, never changed once held: the image source reads
+  // it in place (shared, not copied), and so do the animation's frames.
+  std::shared_ptr<const os::Data> data_ = std::make_shared<const os::Data>();
   MVImageFormat type_ = MVImageFormatUndefined;
   double scale_ = 1;
   std::size_t frameCount_ = 0;

@@ -293,6 +293,35 @@ TEST(MVImageDecoder, DisplayPicturesAreTheDecodedPixelsConverted) {
   }
 }
 
+// A finished JPEG or opaque PNG is decoded straight into the display
+// layout: its frame for display is that picture itself, every time, with
+// no copy made per request.
+TEST(MVImageDecoder, OpaqueFilesAreDecodedOnceIntoTheDisplayLayout) {
+  std::vector<Pixel> opaque;
+  for (std::uint32_t i = 0; i < 64 * 48; ++i) {
+    opaque.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 4),
+                      static_cast<std::uint8_t>(i * 3), 255});
+  }
+  const std::pair<const char*, os::Data> files[] = {
+      {"JPEG", encoded(kUTTypeJPEG, {bitmap(64, 48, opaque)})},
+      {"PNG",
+       encoded(kUTTypePNG, {bitmap(64, 48, opaque)->convertedTo(PixelFormat::opaqueRGBX())})},
+  };
+  for (const auto& [name, file] : files) {
+    auto d = decoder(file);
+    ASSERT_TRUE(d) << name;
+    auto first = d->frameAtIndex(0, true);
+    auto again = d->frameAtIndex(0, true);
+    auto plain = d->frameAtIndex(0, false);
+    ASSERT_TRUE(first && again && plain) << name;
+    EXPECT_EQ(first->image->CGImage()->bitmapInfo(), 0x2006u) << name;
+    EXPECT_TRUE(MV_isDecodedForDisplay(*first->image)) << name;
+    EXPECT_EQ(again->image->CGImage(), first->image->CGImage()) << name;
+    EXPECT_EQ(plain->image->CGImage(), first->image->CGImage()) << name;
+    EXPECT_NE(again->image, first->image) << name;  // a new frame and image each call
+  }
+}
+
 // An icon file of PNG entries, written here.
 os::Data icon(const std::vector<std::pair<std::uint32_t, os::Data>>& entries) {
   os::Data out = {0, 0, 1, 0, static_cast<std::uint8_t>(entries.size()), 0};

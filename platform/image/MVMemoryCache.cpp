@@ -49,6 +49,14 @@ double entryTime() {
   return coarseMonotonicSeconds() + gCoarseToMedia.load(std::memory_order_relaxed);
 }
 
+// Whether a value to store is the one a node holds already, so that
+// keeping the held one changes nothing: the same payload, or the same
+// Boolean or integer. Doubles and dates are left out (0 and -0 are equal
+// yet different values).
+bool sameHeldValue(const os::Value& held, const os::Value& object) {
+  return !object.isDouble() && !object.isDate() && held.isIdenticalTo(object);
+}
+
 }  // namespace
 
 std::shared_ptr<MVMemoryCache> MVMemoryCache::init() {
@@ -150,8 +158,13 @@ void MVMemoryCache::setObject(const os::Value& object, const os::Value& key, std
       lru_._totalCost += cost;
       node->_cost = cost;
       node->_time = now;
-      replaced = std::move(node->_value);
-      node->_value = object;
+      // The value already held (the same object, string, number ...) stays:
+      // swapping it for itself would only count its references up and down
+      // again, two atomic operations that cost as much as the lookup.
+      if (!sameHeldValue(node->_value, object)) {
+        replaced = std::move(node->_value);
+        node->_value = object;
+      }
       lru_.bringNodeToHead(node);
     } else {
       lru_.insertNodeAtHead(key, object, cost, now);

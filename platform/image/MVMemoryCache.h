@@ -112,7 +112,9 @@ class MVMemoryCache : public os::Object {
   void appDidReceiveMemoryWarning();
   void appDidEnterBackground();
 
-  mutable std::mutex lock_;
+  // The lock and the map it guards on cache lines of their own, apart from
+  // the object's header and reference counts.
+  alignas(64) mutable std::mutex lock_;
   _MVLinkedMap lru_;
   os::dispatch::QueuePtr queue_;
 

@@ -99,6 +99,44 @@ TEST(MVMemoryCacheTest, ReplaceCorrectsCostAndMovesToHead) {
   EXPECT_EQ(cache->totalCost(), 3u);
 }
 
+// Setting a key to a value equal or identical to the one it holds still
+// stores the new cost and recency, and a read answers the value last set
+// (the same payload, or the new one where the two only compare equal).
+TEST(MVMemoryCacheTest, ReplacingWithTheSameOrAnEqualValue) {
+  auto record = std::make_shared<DeathRecord>();
+  const Value object = probe(record);
+  const Value text("shared text");
+  struct Case {
+    const char* name;
+    Value first, second;
+  };
+  const Case cases[] = {
+      {"same object", object, object},
+      {"same string", text, text},
+      {"equal strings", Value("shared text"), text},
+      {"same integer", Value(7), Value(7)},
+      {"zero then negative zero", Value(0.0), Value(-0.0)},
+      {"integer then double", Value(1), Value(1.0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto cache = MVMemoryCache::init();
+    cache->setReleaseAsynchronously(false);
+    cache->setCountLimit(2);
+    cache->setObject(c.first, Value("k"), 10);
+    cache->setObject(Value("other"), Value("o"), 1);
+    cache->setObject(c.second, Value("k"), 4);  // k is now the most recent
+    EXPECT_EQ(cache->totalCost(), 5u);
+    const Value got = cache->objectForKey(Value("k"));
+    EXPECT_TRUE(got.isIdenticalTo(c.second));
+    EXPECT_EQ(got.isDouble(), c.second.isDouble());
+    EXPECT_EQ(std::signbit(got.doubleValue()), std::signbit(c.second.doubleValue()));
+    cache->setObject(Value("new"), Value("n"));  // evicts o, the least recent
+    EXPECT_EQ(keysIn(*cache, {"k", "o", "n"}), (std::vector<std::string>{"k", "n"}));
+  }
+  EXPECT_EQ(record->count(), 0u);  // still held here
+}
+
 TEST(MVMemoryCacheTest, CountLimitVictimFollowsReads) {
   struct Case {
     std::vector<std::string> reads;  // after inserting a, b

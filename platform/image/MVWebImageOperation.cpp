@@ -541,8 +541,9 @@ void MVWebImageOperation::connectionDidFinishLoading() {
 void MVWebImageOperation::finalDecode() {
   if (isCancelled()) return;
   // data_ is not touched on the network thread between the end of the load
-  // and the web-result step.
-  os::Data bytes = data_ ? *data_ : os::Data();
+  // and the web-result step, which sets it again: its bytes are taken, not
+  // copied.
+  os::Data bytes = data_ ? std::move(*data_) : os::Data();
   double scale = os::ui::Screen::mainScreen().scale();
   bool decode = !(options_ & MVWebImageFlagNoDecode);
   os::graphics::ImagePtr image;
@@ -582,12 +583,15 @@ void MVWebImageOperation::didReceiveImageFromWeb(const os::graphics::ImagePtr& i
   std::lock_guard<std::recursive_mutex> guard(lock_);
   if (isCancelled()) return;
   if (cache_ && (image || (options_ & MVWebImageFlagReload))) {
-    os::Data bytes = data_ ? *data_ : os::Data();
+    // The bytes move to the store (data_ is dropped just below).
+    os::Data bytes = data_ ? std::move(*data_) : os::Data();
     MVImageCacheType scope =
         (options_ & MVWebImageFlagNoDiskCache) ? MVImageCacheTypeMemory : MVImageCacheTypeAll;
     auto cache = cache_;
     std::string key = cacheKey_;
-    onDecodeQueue([cache, image, bytes, key, scope] { cache->setImage(image, bytes, key, scope); });
+    onDecodeQueue([cache, image, bytes = std::move(bytes), key, scope]() mutable {
+      cache->setImage(image, std::move(bytes), key, scope);
+    });
   }
   data_.reset();
   os::ErrorPtr error;

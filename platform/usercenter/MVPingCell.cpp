@@ -28,14 +28,7 @@ OS_RUNTIME_REGISTER(MVPingCell) {
 }
 
 MVPingViewParts MVPingCell::parts() const {
-  MVPingViewParts p;
-  p.iconView = iconView.lock();
-  p.vipPic = vipPic.lock();
-  p.payPic = payPic.lock();
-  p.nameL = nameL.lock();
-  p.timeL = timeL.lock();
-  p.showL = showL.lock();
-  p.payPicLeft = payPicLeft.lock();
+  MVPingViewParts p = MVPingViewParts::common(*this);
   p.goodBtn = goodBtn.lock();
   p.goodL = numberL.lock();
   p.goodPic = goodIcon.lock();

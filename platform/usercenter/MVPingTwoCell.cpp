@@ -18,17 +18,7 @@ OS_RUNTIME_REGISTER(MVPingTwoCell) {
       .method("awakeFromNib", [](C& c) { c.awakeFromNib(); });
 }
 
-MVPingViewParts MVPingTwoCell::parts() const {
-  MVPingViewParts p;
-  p.iconView = iconView.lock();
-  p.vipPic = vipPic.lock();
-  p.payPic = payPic.lock();
-  p.nameL = nameL.lock();
-  p.timeL = timeL.lock();
-  p.showL = showL.lock();
-  p.payPicLeft = payPicLeft.lock();
-  return p;
-}
+MVPingViewParts MVPingTwoCell::parts() const { return MVPingViewParts::common(*this); }
 
 void MVPingTwoCell::awakeFromNib() {
   std::weak_ptr<MVPingTwoCell> weak = std::static_pointer_cast<MVPingTwoCell>(shared_from_this());

@@ -26,14 +26,7 @@ OS_RUNTIME_REGISTER(MVPingTwoHead) {
 }
 
 MVPingViewParts MVPingTwoHead::parts() const {
-  MVPingViewParts p;
-  p.iconView = iconView.lock();
-  p.vipPic = vipPic.lock();
-  p.payPic = payPic.lock();
-  p.nameL = nameL.lock();
-  p.timeL = timeL.lock();
-  p.showL = showL.lock();
-  p.payPicLeft = payPicLeft.lock();
+  MVPingViewParts p = MVPingViewParts::common(*this);
   p.goodBtn = goodBtn.lock();
   p.goodL = goodL.lock();
   p.goodPic = goodPic.lock();

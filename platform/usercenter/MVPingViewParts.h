@@ -45,6 +45,22 @@ struct MVPingViewParts {
   std::shared_ptr<os::ui::Label> goldL;
   std::shared_ptr<os::ui::ImageView> goldPic;
 
+  // The parts every review view has, under the outlet names all three nibs
+  // share; the like and ribbon parts, named differently per nib, are the
+  // view's to add.
+  template <typename ReviewView>
+  static MVPingViewParts common(const ReviewView& v) {
+    MVPingViewParts p;
+    p.iconView = v.iconView.lock();
+    p.vipPic = v.vipPic.lock();
+    p.payPic = v.payPic.lock();
+    p.nameL = v.nameL.lock();
+    p.timeL = v.timeL.lock();
+    p.showL = v.showL.lock();
+    p.payPicLeft = v.payPicLeft.lock();
+    return p;
+  }
+
   void show(const MVPingModel& model) const;
   // The like part of the model (after a confirmed like too).
   void showLike(const MVPingModel& model) const;

@@ -1,0 +1,441 @@
+#include "os/foundation/JSONFastReader.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "os/base/Number.h"
+#include "os/foundation/JSONSerialization.h"
+
+namespace os::foundation {
+namespace {
+
+// Bytes a text takes as they are: printable ASCII but the quote and the
+// backslash.
+constexpr std::array<bool, 256> kPlainTextBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}();
+
+// Numbers whose integer part has more digits, or whose positive exponent is
+// larger, are left to the full reader: near a double's range its grammar
+// check refuses some that a plain conversion would read.
+constexpr std::size_t kMaxIntegerDigits = 300;
+constexpr int kMaxPositiveExponent = 300;
+
+class FastReader {
+ public:
+  FastReader(const std::uint8_t* begin, const std::uint8_t* end, std::uint32_t options)
+      : p_(begin),
+        end_(end),
+        mutable_((options & kJSONReadingMutableContainers) != 0),
+        members_(scratch().members),
+        elements_(scratch().elements) {}
+  FastReader(const FastReader&) = delete;
+  FastReader& operator=(const FastReader&) = delete;
+  ~FastReader() {
+    members_.clear();
+    elements_.clear();
+    // A thread keeps the room of its stacks for its next read, up to a
+    // bound (what a huge document needed goes back to the heap).
+    if (members_.capacity() > kKeptMembers) std::vector<Member>().swap(members_);
+    if (elements_.capacity() > kKeptElements) std::vector<Value>().swap(elements_);
+  }
+
+  bool document(Value& out, bool fragmentsAllowed) {
+    if (end_ - p_ >= 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF) p_ += 3;
+    skipSpace();
+    if (p_ == end_) return false;
+    if (!fragmentsAllowed && *p_ != '{' && *p_ != '[') return false;
+    if (!value(out, 0)) return false;
+    skipSpace();
+    return p_ == end_;
+  }
+
+ private:
+  void skipSpace() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+
+  bool value(Value& out, int depth) {
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '{':
+        return object(out, depth + 1);
+      case '[':
+        return array(out, depth + 1);
+      case '"': {
+        std::string text;
+        if (!string(text)) return false;
+        out = keepText(std::move(text));
+        return true;
+      }
+      case 't':
+        return literal("true", Value(true), out);
+      case 'f':
+        return literal("false", Value(false), out);
+      case 'n':
+        return literal("null", Value::null(), out);
+      default:
+        return number(out);
+    }
+  }
+
+  // The texts of one read live together, in blocks of a store that they
+  // all share, instead of a shared block each: a text value points into the
+  // store and keeps it, so making one costs no allocation of its own (the
+  // store goes when the read's last text does).
+  Value keepText(std::string text) {
+    if (!texts_) texts_ = std::make_shared<std::deque<std::string>>();
+    texts_->push_back(std::move(text));
+    return Value::sharedString(std::shared_ptr<const std::string>(texts_, &texts_->back()));
+  }
+
+  bool literal(std::string_view word, Value v, Value& out) {
+    if (static_cast<std::size_t>(end_ - p_) < word.size() ||
+        std::string_view(reinterpret_cast<const char*>(p_), word.size()) != word) {
+      return false;
+    }
+    p_ += word.size();
+    out = std::move(v);
+    return true;
+  }
+
+  // Members and elements gather on one stack shared by every level (as a
+  // parser's own stack would hold them) and move into a container of their
+  // exact size when it closes: no container grows through 1, 2, 4, 8...
+  bool object(Value& out, int depth) {
+    if (depth > JSONFastReader::kMaxDepth) return false;
+    ++p_;  // '{'
+    const std::size_t base = members_.size();
+    skipSpace();
+    if (p_ != end_ && *p_ == '}') {
+      ++p_;
+    } else {
+      for (;;) {
+        skipSpace();
+        if (p_ == end_ || *p_ != '"') return false;
+        std::string key;
+        if (!string(key)) return false;
+        skipSpace();
+        if (p_ == end_ || *p_ != ':') return false;
+        ++p_;
+        skipSpace();
+        Value member;
+        if (!value(member, depth)) return false;
+        members_.emplace_back(std::move(key), std::move(member));
+        skipSpace();
+        if (p_ == end_) return false;
+        if (*p_ == '}') {
+          ++p_;
+          break;
+        }
+        if (*p_ != ',') return false;
+        ++p_;
+      }
+    }
+    std::vector<std::pair<std::string, Value>> entries(
+        std::make_move_iterator(members_.begin() + static_cast<std::ptrdiff_t>(base)),
+        std::make_move_iterator(members_.end()));
+    members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(base), members_.end());
+    // The storage keeps a repeated key where it first came, with its last
+    // value, as the full reader does.
+    out = Value(makeDictStorage(std::move(entries), mutable_));
+    return true;
+  }
+
+  bool array(Value& out, int depth) {
+    if (depth > JSONFastReader::kMaxDepth) return false;
+    ++p_;  // '['
+    const std::size_t base = elements_.size();
+    skipSpace();
+    if (p_ != end_ && *p_ == ']') {
+      ++p_;
+    } else {
+      for (;;) {
+        skipSpace();
+        Value item;
+        if (!value(item, depth)) return false;
+        elements_.push_back(std::move(item));
+        skipSpace();
+        if (p_ == end_) return false;
+        if (*p_ == ']') {
+          ++p_;
+          break;
+        }
+        if (*p_ != ',') return false;
+        ++p_;
+      }
+    }
+    std::vector<Value> items(
+        std::make_move_iterator(elements_.begin() + static_cast<std::ptrdiff_t>(base)),
+        std::make_move_iterator(elements_.end()));
+    elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(base), elements_.end());
+    out = Value(makeArrayStorage(std::move(items), mutable_));
+    return true;
+  }
+
+  static int hexDigit(std::uint8_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  // Four hexadecimal digits after "\u"; -1 when they are not.
+  int unit() {
+    if (end_ - p_ < 4) return -1;
+    int u = 0;
+    for (int i = 0; i < 4; ++i) {
+      int d = hexDigit(p_[i]);
+      if (d < 0) return -1;
+      u = u * 16 + d;
+    }
+    p_ += 4;
+    return u;
+  }
+
+  static void appendUTF8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  // The length of the well-formed UTF-8 sequence at p_ (its first byte is
+  // 0x80 or above), or 0: no overlong forms, no surrogates, nothing beyond
+  // U+10FFFF, nothing cut off by the end.
+  std::size_t sequence() const {
+    const std::size_t room = static_cast<std::size_t>(end_ - p_);
+    auto follows = [&](std::size_t i, std::uint8_t low = 0x80, std::uint8_t high = 0xBF) {
+      return i < room && p_[i] >= low && p_[i] <= high;
+    };
+    const std::uint8_t c = *p_;
+    if (c >= 0xC2 && c <= 0xDF) return follows(1) ? 2 : 0;
+    if (c == 0xE0) return follows(1, 0xA0) && follows(2) ? 3 : 0;
+    if (c == 0xED) return follows(1, 0x80, 0x9F) && follows(2) ? 3 : 0;
+    if (c >= 0xE1 && c <= 0xEF) return follows(1) && follows(2) ? 3 : 0;
+    if (c == 0xF0) return follows(1, 0x90) && follows(2) && follows(3) ? 4 : 0;
+    if (c == 0xF4) return follows(1, 0x80, 0x8F) && follows(2) && follows(3) ? 4 : 0;
+    if (c >= 0xF1 && c <= 0xF3) return follows(1) && follows(2) && follows(3) ? 4 : 0;
+    return 0;
+  }
+
+  // Moves p_ past bytes taken as they are, eight at a time while a word
+  // holds none of the quote, the backslash, a control character or a byte
+  // of 0x80 and above.
+  void skipPlainText() {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    while (end_ - p_ >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p_, 8);
+      const std::uint64_t quote = w ^ (kOnes * '"');
+      const std::uint64_t backslash = w ^ (kOnes * '\\');
+      const std::uint64_t stop =
+          ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | (w - kOnes * 0x20) | w;
+      if (stop & kHighs) break;
+      p_ += 8;
+    }
+    while (p_ != end_ && kPlainTextBytes[*p_]) ++p_;
+  }
+
+  // A text from its opening quote on; runs of bytes taken as they are are
+  // appended whole.
+  bool string(std::string& out) {
+    ++p_;  // '"'
+    const std::uint8_t* run = p_;
+    for (;;) {
+      skipPlainText();
+      if (p_ == end_) return false;
+      const std::uint8_t c = *p_;
+      if (c >= 0x80) {
+        const std::size_t n = sequence();
+        if (n == 0) return false;
+        p_ += n;
+        continue;
+      }
+      out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p_ - run));
+      if (c == '"') {
+        ++p_;
+        return true;
+      }
+      if (c != '\\') return false;  // a control character
+      ++p_;
+      if (!escape(out)) return false;
+      run = p_;
+    }
+  }
+
+  // The escape after a backslash.
+  bool escape(std::string& out) {
+    if (p_ == end_) return false;
+    switch (*p_++) {
+      case '"':
+        out += '"';
+        return true;
+      case '\\':
+        out += '\\';
+        return true;
+      case '/':
+        out += '/';
+        return true;
+      case 'b':
+        out += '\b';
+        return true;
+      case 'f':
+        out += '\f';
+        return true;
+      case 'n':
+        out += '\n';
+        return true;
+      case 'r':
+        out += '\r';
+        return true;
+      case 't':
+        out += '\t';
+        return true;
+      case 'u': {
+        int u = unit();
+        if (u < 0) return false;
+        std::uint32_t cp = static_cast<std::uint32_t>(u);
+        if (cp >= 0xDC00 && cp <= 0xDFFF) return false;  // a lone low surrogate
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+          if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+          p_ += 2;
+          int low = unit();
+          if (low < 0xDC00 || low > 0xDFFF) return false;
+          cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<std::uint32_t>(low) - 0xDC00);
+        }
+        appendUTF8(out, cp);
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+  // The number of digits from p_ on (p_ moves past them).
+  std::size_t digits() {
+    const std::uint8_t* start = p_;
+    while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    return static_cast<std::size_t>(p_ - start);
+  }
+
+  // A JSON number, read as the full reader reads it: an integer that fits 64
+  // bits (signed, else unsigned) as an integer, anything else as the
+  // nearest double.
+  bool number(Value& out) {
+    const std::uint8_t* start = p_;
+    bool negative = p_ != end_ && *p_ == '-';
+    if (negative) ++p_;
+    if (p_ == end_) return false;
+    if (*p_ == '0') {
+      ++p_;
+    } else if (*p_ >= '1' && *p_ <= '9') {
+      if (digits() > kMaxIntegerDigits) return false;
+    } else {
+      return false;
+    }
+    bool integral = true;
+    if (p_ != end_ && *p_ == '.') {
+      ++p_;
+      if (!digits()) return false;
+      integral = false;
+    }
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      bool negativeExponent = false;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) negativeExponent = *p_++ == '-';
+      const std::uint8_t* exponent = p_;
+      if (!digits()) return false;
+      if (!negativeExponent) {
+        int e = 0;
+        for (const std::uint8_t* d = exponent; d != p_ && e <= kMaxPositiveExponent; ++d) {
+          e = e * 10 + (*d - '0');
+        }
+        if (e > kMaxPositiveExponent) return false;
+      }
+      integral = false;
+    }
+    const char* first = reinterpret_cast<const char*>(start);
+    const char* last = reinterpret_cast<const char*>(p_);
+    if (integral) {
+      if (negative) {
+        std::int64_t i = 0;
+        if (std::from_chars(first, last, i).ec == std::errc()) {
+          out = Value(i);
+          return true;
+        }
+      } else {
+        std::uint64_t u = 0;
+        if (std::from_chars(first, last, u).ec == std::errc()) {
+          if (u <= static_cast<std::uint64_t>(INT64_MAX)) {
+            out = Value(static_cast<std::int64_t>(u));
+          } else {
+            out = Value(u);
+          }
+          return true;
+        }
+      }
+    }
+    double d = os::doubleValueOf(std::string_view(first, static_cast<std::size_t>(last - first)));
+    if (std::isinf(d)) return false;  // the full reader's error
+    out = Value(d);
+    return true;
+  }
+
+  using Member = std::pair<std::string, Value>;
+  static constexpr std::size_t kKeptMembers = 2048;
+  static constexpr std::size_t kKeptElements = 4096;
+
+  // The stacks of members and elements of the containers being read, one
+  // pair per thread: a reader never calls out while it reads, so one read
+  // at a time uses them.
+  struct Scratch {
+    std::vector<Member> members;
+    std::vector<Value> elements;
+  };
+  static Scratch& scratch() {
+    thread_local Scratch stacks;
+    return stacks;
+  }
+
+  const std::uint8_t* p_;
+  const std::uint8_t* end_;
+  bool mutable_;
+  std::vector<Member>& members_;
+  std::vector<Value>& elements_;
+  std::shared_ptr<std::deque<std::string>> texts_;
+};
+
+}  // namespace
+
+std::optional<Value> JSONFastReader::read(const std::uint8_t* bytes, std::size_t size,
+                                          std::uint32_t options) {
+  Value out;
+  FastReader reader(bytes, bytes + size, options);
+  if (!reader.document(out, (options & kJSONReadingFragmentsAllowed) != 0)) return std::nullopt;
+  return out;
+}
+
+}  // namespace os::foundation
