@@ -274,7 +274,7 @@ std::size_t composeAllFrames(const ImageSource& src) {
   return n;
 }
 
-// giflib: the whole file read, then every frame composed on an RGBA canvas
+// giflib: the whole file read, then every frame composed on a B G R A canvas
 // of the screen's size by its transparency and disposal, each frame's
 // picture a copy of the canvas (as ImageSource gives a picture a frame).
 // The number of frames, 0 on failure; `last` receives the last picture.
@@ -323,9 +323,9 @@ std::size_t decodeGIFDirect(const os::Data& file, Pixels* last) {
             out[0] = out[1] = out[2] = 0;
           } else {
             const GifColorType& c = map->Colors[*in];
-            out[0] = c.Red;
+            out[0] = c.Blue;
             out[1] = c.Green;
-            out[2] = c.Blue;
+            out[2] = c.Red;
           }
           out[3] = 255;
         }
