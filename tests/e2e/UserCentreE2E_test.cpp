@@ -165,6 +165,9 @@ TEST_F(UserCentreE2E, ButtonMinePageFormsAndLogout) {
   auto vc = pageLogin();
   ASSERT_TRUE(vc);
   ASSERT_TRUE(waitFor([&] { return platform_.apiRequestCount("login/dologin") == logins + 1; }));
+  // The client's progress HUD covers the form until it has taken the
+  // refusal (its message shown): only then is the form there to tap.
+  ASSERT_TRUE(waitFor([&] { return in(vc->loginView.lock(), "密码错误") != nullptr; }));
   os::testing::advance(1);
   ASSERT_TRUE(formLogin(vc, "newpass9"));
   EXPECT_EQ(platform_.apiRequestsTo("login/dologin").back().parameters["b"], os::Value("newpass9"));
