@@ -74,14 +74,7 @@ void MVPingCell::layoutCard() {
 }
 
 void MVPingCell::doGoodBtnClick() {
-  std::weak_ptr<MVPingCell> weak = std::static_pointer_cast<MVPingCell>(shared_from_this());
-  auto sent = model_;
-  MVPingViewParts::sendLike(sent, [weak, sent] {
-    auto self = weak.lock();
-    if (!self || self->model_ != sent) return;
-    MVPingViewParts::takeLike(*sent);
-    self->parts().showLike(*sent);
-  });
+  MVPingViewParts::likeFrom(std::static_pointer_cast<MVPingCell>(shared_from_this()));
 }
 
 void MVPingCell::goToWebVc() { MVPingViewParts::openTitleLevels(myVC.lock()); }

@@ -37,6 +37,7 @@ class MVPingCell : public os::ui::TableViewCell {
   std::string className() const override { return "MVPingCell"; }
 
  private:
+  friend struct MVPingViewParts;  // likeFrom reads the like part
   static constexpr double kLikeRowGap = 8;
   static constexpr double kLikeRowHeight = 30;
   static constexpr double kCardBottomInset = 6;

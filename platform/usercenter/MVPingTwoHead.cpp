@@ -50,14 +50,7 @@ void MVPingTwoHead::setModel(std::shared_ptr<MVPingModel> model) {
 }
 
 void MVPingTwoHead::doGoodBtnClick() {
-  std::weak_ptr<MVPingTwoHead> weak = std::static_pointer_cast<MVPingTwoHead>(shared_from_this());
-  auto sent = model_;
-  MVPingViewParts::sendLike(sent, [weak, sent] {
-    auto self = weak.lock();
-    if (!self || self->model_ != sent) return;
-    MVPingViewParts::takeLike(*sent);
-    self->parts().showLike(*sent);
-  });
+  MVPingViewParts::likeFrom(std::static_pointer_cast<MVPingTwoHead>(shared_from_this()));
 }
 
 void MVPingTwoHead::goToWebVc() { MVPingViewParts::openTitleLevels(myVC.lock()); }

@@ -36,6 +36,7 @@ class MVPingTwoHead : public os::ui::View {
   std::string className() const override { return "MVPingTwoHead"; }
 
  private:
+  friend struct MVPingViewParts;  // likeFrom reads the like part
   MVPingViewParts parts() const;
   std::shared_ptr<MVPingModel> model_;
 };

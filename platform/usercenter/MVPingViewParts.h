@@ -76,6 +76,20 @@ struct MVPingViewParts {
   static void sendLike(const std::shared_ptr<MVPingModel>& model, std::function<void()> confirmed);
   // A confirmed like: isgood 1, good + 1.
   static void takeLike(MVPingModel& model);
+  // The like button of a review view with a like part: sends the like of
+  // the view's model; a confirmation counts only while the view is alive
+  // and still shows that model, and the view's like part follows.
+  template <typename ReviewView>
+  static void likeFrom(const std::shared_ptr<ReviewView>& view) {
+    auto sent = view->model();
+    std::weak_ptr<ReviewView> weak = view;
+    sendLike(sent, [weak, sent] {
+      auto self = weak.lock();
+      if (!self || self->model() != sent) return;
+      takeLike(*sent);
+      self->parts().showLike(*sent);
+    });
+  }
   // Pushes "用户头衔等级说明" on the page's navigation controller.
   static void openTitleLevels(const std::shared_ptr<os::ui::ViewController>& page);
 };
