@@ -9,12 +9,14 @@
 # process a temporary home, container and device folder).
 #
 # With GH_UNITY on (scripts/test.sh and fuzz.sh turn it on), the library's
-# sources are compiled a few at a time: each generated unit includes up to
-# GH_UNITY_SIZE of them, so the heavy headers they share are parsed once per
-# unit instead of once per source. A folder's file-local names (anonymous
-# namespaces, static functions and constants) must therefore differ between
-# its sources; UNBATCHED lists the sources of the folder (names or patterns
-# such as "MVPing*.cpp") that are still compiled on their own.
+# sources are compiled a few at a time, and so are the test sources: each
+# generated unit includes up to GH_UNITY_SIZE of them, so the heavy headers
+# they share are parsed once per unit instead of once per source. A folder's
+# file-local names (anonymous namespaces, static functions and constants,
+# file-scope using-directives and macros) must therefore differ between its
+# library sources and between its test sources; UNBATCHED lists the sources
+# of the folder (names or patterns such as "MVPing*.cpp", library or test)
+# that are still compiled on their own.
 #
 # Every test runs with HOME and the XDG folders pointed at GH_TEST_USER_HOME,
 # an empty folder of the build tree that os/testing checks is still empty
@@ -96,7 +98,7 @@ function(gh_unity_sources target out)
     math(EXPR unit "${unit} + 1")
   endwhile()
   # Units left from a larger file list would only confuse a reader.
-  file(GLOB stale ${dir}/${target}_*.cpp)
+  file(GLOB stale ${dir}/${target}_[0-9]*.cpp)
   foreach(file IN LISTS stale)
     if(NOT file IN_LIST written)
       file(REMOVE ${file})
@@ -146,7 +148,27 @@ function(gh_module target)
     target_link_libraries(${target} INTERFACE ${M_DEPS})
   endif()
   if(GH_BUILD_TESTS AND test_sources)
-    add_executable(${target}_test ${test_sources})
+    set(compiled_tests ${test_sources})
+    if(GH_UNITY)
+      set(batched ${test_sources})
+      set(alone)
+      foreach(pattern IN LISTS M_UNBATCHED)
+        file(GLOB matches ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+        list(APPEND alone ${matches})
+      endforeach()
+      if(alone)
+        list(REMOVE_ITEM batched ${alone})
+        if(lib_sources)
+          list(REMOVE_ITEM alone ${lib_sources})
+        endif()
+      endif()
+      list(LENGTH batched batched_count)
+      if(batched_count GREATER 1)
+        gh_unity_sources(${target}_test units ${batched})
+        set(compiled_tests ${units} ${alone})
+      endif()
+    endif()
+    add_executable(${target}_test ${compiled_tests})
     if(M_TEST_MAIN)
       set(main ${M_TEST_MAIN})
     else()

@@ -48,4 +48,11 @@ gh_unity_sources(lib_part units ${fewer})
 expect("units of eight sources" "${units}" "${SCRATCH}/unity/lib_part_0.cpp")
 file(GLOB left ${SCRATCH}/unity/*.cpp)
 expect("unit files" "${left}" "${SCRATCH}/unity/lib_part_0.cpp")
+
+# A folder's test units live beside its library's ("lib_part_test_0.cpp"):
+# writing the library's units again leaves the tests' units in place.
+gh_unity_sources(lib_part_test test_units ${sources})
+gh_unity_sources(lib_part units ${fewer})
+file(GLOB left ${SCRATCH}/unity/*.cpp)
+expect("unit files with tests" "${left}" "${SCRATCH}/unity/lib_part_0.cpp;${SCRATCH}/unity/lib_part_test_0.cpp;${SCRATCH}/unity/lib_part_test_1.cpp;${SCRATCH}/unity/lib_part_test_2.cpp")
 file(REMOVE_RECURSE ${SCRATCH})

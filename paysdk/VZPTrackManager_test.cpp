@@ -14,12 +14,13 @@ namespace {
 using os::Value;
 using paysdk::testsupport::TrackingTest;
 
-constexpr const char* kOrder = R"(partner="2088"&out_trade_no="A1"&trade_no="T9"&biz_type="trade")";
+constexpr const char* kTrackedOrder =
+    R"(partner="2088"&out_trade_no="A1"&trade_no="T9"&biz_type="trade")";
 
 class VZPTrackManagerTest : public TrackingTest {};
 
 TEST_F(VZPTrackManagerTest, TransactionWithoutErrorsLeavesNothing) {
-  manager->transactionWillStart(kOrder);
+  manager->transactionWillStart(kTrackedOrder);
   EXPECT_TRUE(manager->currentLog());
   EXPECT_TRUE(VZPCrashHandler::isTracking());
   manager->transactionDidFinish();
@@ -29,7 +30,7 @@ TEST_F(VZPTrackManagerTest, TransactionWithoutErrorsLeavesNothing) {
 }
 
 TEST_F(VZPTrackManagerTest, NetworkErrorIsStoredSentAndDeletedOnTrue) {
-  manager->transactionWillStart(kOrder);
+  manager->transactionWillStart(kTrackedOrder);
   manager->onTrackNetError("net(http err)", "");
   const std::string expected = withoutClosingTime(manager->currentLog()->description());
   const std::string name = VZPTrackUtil::fileNameForTrack(*manager->currentLog());
@@ -65,7 +66,7 @@ TEST_F(VZPTrackManagerTest, UnacceptedUploadsStayForTheNextStart) {
     SCOPED_TRACE(c.name);
     server.clearRequests();
     c.script(server);
-    manager->transactionWillStart(kOrder);
+    manager->transactionWillStart(kTrackedOrder);
     manager->onTrackBizError("deCryptGzip(decrypt err)", "");
     manager->transactionDidFinish();
     ASSERT_TRUE(waitForFinish());
@@ -75,7 +76,7 @@ TEST_F(VZPTrackManagerTest, UnacceptedUploadsStayForTheNextStart) {
     const std::string first = server.requests()[0].recordText;
 
     // The next start sends it again; the default answer (true) deletes it.
-    manager->transactionWillStart(kOrder);
+    manager->transactionWillStart(kTrackedOrder);
     ASSERT_TRUE(waitFor([&] { return server.requestCount() == 2 && trackFiles().empty(); }));
     EXPECT_EQ(withoutClosingTime(server.requests()[1].recordText), withoutClosingTime(first));
     manager->transactionDidFinish();
@@ -90,7 +91,7 @@ TEST_F(VZPTrackManagerTest, StartSendsNewestFirstAndDeletesStrays) {
   ASSERT_TRUE(os::foundation::FileManager::writeString(
       "stray", *VZPTrackUtil::pathWithFileName("stray.txt")));
   server.hold();
-  manager->transactionWillStart(kOrder);
+  manager->transactionWillStart(kTrackedOrder);
   ASSERT_TRUE(
       waitFor([&] { return manager->uploadTasks().size() == 2 && trackFiles().size() == 2; }));
   EXPECT_EQ(manager->uploadTasks(), (std::vector<std::string>{newer, older}));
@@ -139,7 +140,7 @@ TEST_F(VZPTrackManagerTest, UnreadableFileIsDeletedUnsent) {
 }
 
 TEST_F(VZPTrackManagerTest, AStartRightAfterAFinishGetsARecordOfItsOwn) {
-  manager->transactionWillStart(kOrder);
+  manager->transactionWillStart(kTrackedOrder);
   manager->onTrackNetError("net(http err)", "");
   const std::string first = withoutClosingTime(manager->currentLog()->description());
   manager->transactionDidFinish();
@@ -165,7 +166,7 @@ TEST_F(VZPTrackManagerTest, AStartRightAfterAFinishGetsARecordOfItsOwn) {
 }
 
 TEST_F(VZPTrackManagerTest, SecondStartKeepsTheFirstRecord) {
-  manager->transactionWillStart(kOrder);
+  manager->transactionWillStart(kTrackedOrder);
   const auto first = manager->currentLog();
   manager->onTrackNetError("net(http err)", "");
   os::testing::advance(5);
@@ -188,7 +189,7 @@ TEST_F(VZPTrackManagerTest, EntriesWithoutRecordAreLost) {
 
 TEST_F(VZPTrackManagerTest, CrashEntryStoresAtOnce) {
   server.hold();  // an upload the start may begin stays in flight
-  manager->transactionWillStart(kOrder);
+  manager->transactionWillStart(kTrackedOrder);
   manager->onTrackCraError("std::runtime_error", std::nullopt);
   EXPECT_FALSE(manager->currentLog());
   auto files = trackFiles();

@@ -17,14 +17,14 @@ using os::Value;
 using paysdk::testsupport::Results;
 using paysdk::testsupport::VedizeSDKTest;
 
-constexpr const char* kOrder = "partner=\"2088\"&out_trade_no=\"A1\"&sign=\"s1\"";
+constexpr const char* kReturnOrder = "partner=\"2088\"&out_trade_no=\"A1\"&sign=\"s1\"";
 
 class WalletReturnTest : public VedizeSDKTest {
  protected:
   // An order launched into an installed, silent wallet.
   void launch(const std::string& type, Results& orderBlock) {
     if (!wallet_) wallet_ = WalletApp::install({"vedizematrixbwf0cml3"});
-    sdk->payWithType(type, kOrder, "host", false, orderBlock.block());
+    sdk->payWithType(type, kReturnOrder, "host", false, orderBlock.block());
     os::testing::runUntilIdle();
   }
   std::shared_ptr<WalletApp> wallet_;
@@ -54,7 +54,7 @@ TEST_F(WalletReturnTest, JsonFormRenamesResultStatusAndStoresTheTradeToken) {
   // The same order is accepted again at once (subject to the gate).
   os::testing::advance(2);
   Results again;
-  sdk->payOrder(kOrder, "host", again.block());
+  sdk->payOrder(kReturnOrder, "host", again.block());
   EXPECT_EQ(again.size(), 0u);
 }
 
@@ -213,7 +213,7 @@ TEST_F(WalletReturnTest, ResultStringFields) {
 TEST_F(WalletReturnTest, PaymentStartedInsideTheBlockSurvivesTheCleanUp) {
   Results second;
   bool started = false;
-  sdk->payOrder(kOrder, "host", [&](const Value&) {
+  sdk->payOrder(kReturnOrder, "host", [&](const Value&) {
     os::testing::advance(2);
     sdk->payOrder("other=1", "host", second.block());
     started = true;
@@ -233,7 +233,7 @@ TEST_F(WalletReturnTest, PaymentStartedInsideTheBlockKeepsItsTrackRecordAndCrash
   auto tracker = VZPTrackManager::make();
   VZPTrackManagerInterface::setShared(tracker);
   bool started = false;
-  sdk->payOrder(kOrder, "host", [&](const Value&) {
+  sdk->payOrder(kReturnOrder, "host", [&](const Value&) {
     // At once (no clock step, which would also let the global queues run;
     // no bizcontext to build).
     sdk->payWithType("pay", "new_external_info==x&out_trade_no=\"B2\"", "host", false, nullptr);

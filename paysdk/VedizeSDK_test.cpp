@@ -19,7 +19,7 @@ using os::Value;
 using paysdk::testsupport::Results;
 using paysdk::testsupport::VedizeSDKTest;
 
-constexpr const char* kOrder =
+constexpr const char* kPayOrder =
     "partner=\"2088\"&out_trade_no=\"A1\"&total_fee=\"0.01\"&sign=\"s1\"";
 constexpr const char* kOther =
     "partner=\"2088\"&out_trade_no=\"B2\"&total_fee=\"0.02\"&sign=\"s2\"";
@@ -60,10 +60,10 @@ TEST_F(PayFlowTest, DirectFailureFormFollowsTheStoredRequestType) {
 
 TEST_F(PayFlowTest, SameOrderIsRefusedWhileTheFirstGoesOn) {
   Results first, second, third;
-  sdk->payOrder(kOrder, "host", first.block());
+  sdk->payOrder(kPayOrder, "host", first.block());
   ASSERT_EQ(doubles.processor->orders().size(), 1u);
   os::testing::advance(2);
-  sdk->payOrder(kOrder, "host", second.block());
+  sdk->payOrder(kPayOrder, "host", second.block());
   ASSERT_EQ(second.size(), 1u);
   EXPECT_EQ(second.last(), dict({{"memo", "订单重复"}, {"result", ""}, {"resultStatus", "5000"}}));
 
@@ -89,7 +89,7 @@ TEST_F(PayFlowTest, SameOrderIsRefusedWhileTheFirstGoesOn) {
 
 TEST_F(PayFlowTest, TwoSecondGateClearsOnTheMainQueue) {
   Results first, second, third;
-  sdk->payOrder(kOrder, "host", first.block());
+  sdk->payOrder(kPayOrder, "host", first.block());
   EXPECT_TRUE(sdk->stopPayIn2S());
   sdk->payOrder(kOther, "host", second.block());
   ASSERT_EQ(second.size(), 1u);
@@ -107,7 +107,7 @@ TEST_F(PayFlowTest, TwoSecondGateClearsOnTheMainQueue) {
 TEST_F(PayFlowTest, WalletSchemesByAreaAndTheLaunchPayload) {
   auto wallet = WalletApp::install({"vedizematrixbwf0cml3", "vedizehk"});
   Results results;
-  sdk->payOrder(kOrder, "host", results.block());
+  sdk->payOrder(kPayOrder, "host", results.block());
   EXPECT_EQ(openedSchemes(), std::vector<std::string>{"vedizematrixbwf0cml3"});
   EXPECT_EQ(sdk->areaType(), 0u);
   EXPECT_EQ(defaults()->objectForKey("zid_paymenttype"), Value(""));
@@ -117,7 +117,7 @@ TEST_F(PayFlowTest, WalletSchemesByAreaAndTheLaunchPayload) {
   auto launch = wallet->launches()[0];
   EXPECT_EQ(launch.requestType, "SafePay");
   EXPECT_EQ(launch.fromAppUrlScheme, "host");
-  EXPECT_TRUE(os::hasPrefix(launch.dataString, std::string(kOrder) + "&bizcontext=\"{"))
+  EXPECT_TRUE(os::hasPrefix(launch.dataString, std::string(kPayOrder) + "&bizcontext=\"{"))
       << launch.dataString;
   EXPECT_TRUE(os::containsString(launch.url, "://vedizeclient/?%7B%0A")) << "pretty-printed";
   ASSERT_EQ(doubles.tracker->events().size(), 1u);
@@ -168,7 +168,7 @@ TEST_F(PayFlowTest, ExpressGatewayAndDynamicLaunch) {
   auto wallet = WalletApp::install({"vedizematrixbwf0cml3", "aliminipayauth", "custom"});
   Results results;
   // The express mark never opens a wallet.
-  sdk->payOrder(std::string(kOrder) + "&paymethod=\"expressGateway\"", "host", results.block());
+  sdk->payOrder(std::string(kPayOrder) + "&paymethod=\"expressGateway\"", "host", results.block());
   EXPECT_TRUE(app.openedURLs().empty());
   EXPECT_EQ(doubles.processor->orders().size(), 1u);
 
@@ -183,7 +183,7 @@ TEST_F(PayFlowTest, ExpressGatewayAndDynamicLaunch) {
   sdk->cleanData();
   os::testing::advance(2);
   defaults()->setObject(Value::array(), "zid_launch_scheme");
-  sdk->payOrder_dynamicLaunch(kOrder, true, "host", results.block());
+  sdk->payOrder_dynamicLaunch(kPayOrder, true, "host", results.block());
   EXPECT_EQ(app.openedURLs().size(), 1u);
   EXPECT_EQ(doubles.processor->orders().size(), 2u);
 
@@ -201,7 +201,7 @@ TEST_F(PayFlowTest, OrdersReachTheGatewayWithTheirBizcontextUnlessMarked) {
   sdk->payOrder("new_external_info==abc", "host", results.block());
   os::testing::advance(2);
   sdk->cleanData();
-  sdk->payOrder(std::string(kOrder) + "&service=vedize.acquire.mr.ord.createandpay", "host",
+  sdk->payOrder(std::string(kPayOrder) + "&service=vedize.acquire.mr.ord.createandpay", "host",
                 results.block());
   auto orders = doubles.processor->orders();
   ASSERT_EQ(orders.size(), 2u);
@@ -232,7 +232,7 @@ TEST_F(PayFlowTest, GatewayErrorsBecomeStatusCodes) {
     Results results;
     sdk->cleanData();
     os::testing::advance(2);
-    sdk->payOrder(std::string(kOrder) + std::to_string(n++), "host", results.block());
+    sdk->payOrder(std::string(kPayOrder) + std::to_string(n++), "host", results.block());
     doubles.processor->answerOrder(doubles.processor->orders().size() - 1,
                                    dict({{"error", c.error}}));
     ASSERT_EQ(results.size(), 1u);
@@ -261,7 +261,7 @@ TEST_F(PayFlowTest, RouteCommandsGoToTheRouteWithTheOrderAsHandedIn) {
   for (const auto& c : cases) {
     sdk->cleanData();
     os::testing::advance(2);
-    std::string order = std::string(kOrder) + std::to_string(n++);
+    std::string order = std::string(kPayOrder) + std::to_string(n++);
     sdk->payOrder(order, "host", nullptr);
     doubles.processor->answerOrder(doubles.processor->orders().size() - 1, c.reply);
     auto call = doubles.route->calls().back();
@@ -285,7 +285,7 @@ TEST_F(PayFlowTest, RouteCommandsGoToTheRouteWithTheOrderAsHandedIn) {
 
 TEST_F(PayFlowTest, ConfirmAlertReportsAtOnceAndItsOkStillDownloads) {
   Results results;
-  sdk->payOrder(kOrder, "host", results.block());
+  sdk->payOrder(kPayOrder, "host", results.block());
   Value param =
       dict({{"title", "提示"},
             {"message", "请安装钱包"},
@@ -325,9 +325,9 @@ TEST_F(PayFlowTest, ConfirmAlertReportsAtOnceAndItsOkStillDownloads) {
 TEST_F(PayFlowTest, BecomingActiveAfterTheWalletKeepsOnlyTheBlock) {
   auto wallet = WalletApp::install({"vedizematrixbwf0cml3"});
   Results results;
-  sdk->payOrder(kOrder, "host", results.block());
+  sdk->payOrder(kPayOrder, "host", results.block());
   os::testing::runUntilIdle();  // the observer is registered on the main queue
-  EXPECT_EQ(sdk->executingOrderStr(), kOrder);
+  EXPECT_EQ(sdk->executingOrderStr(), kPayOrder);
   os::foundation::NotificationCenter::defaultCenter().post(
       os::ui::kApplicationDidBecomeActiveNotification);
   EXPECT_FALSE(sdk->executingOrderStr());
@@ -349,7 +349,7 @@ TEST_F(PayFlowTest, PayFlowFromAGlobalQueue) {
   Results results;
   std::atomic<bool> done{false};
   os::dispatch::globalQueue()->async([&] {
-    sdk->payWithType("urlpay", kOrder, "host", false, results.block());
+    sdk->payWithType("urlpay", kPayOrder, "host", false, results.block());
     done = true;
   });
   ASSERT_TRUE(os::testing::runMainUntil([&] { return done.load(); }, 30));

@@ -11,8 +11,8 @@ bash scripts/setup.sh
 BUILD_DIR=${BUILD_DIR:-build/test}
 # -g1: line tables and function names, enough for every sanitizer report and
 # stack trace; full debug information made compiling about 30 % slower.
-# GH_UNITY: the library sources compiled a few to a unit (cmake/Modules.cmake),
-# about half the compile time of a cold build.
+# GH_UNITY: the library sources and the test sources compiled a few to a unit
+# (cmake/Modules.cmake), about half the compile time of a cold build.
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DGH_SANITIZE=ON -DGH_UNITY=ON
 cmake --build "$BUILD_DIR" -j "$(nproc)"

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "os/crypto/CryptoTestSupport_test.h"
 #include "os/crypto/Hex.h"
 
 namespace os::crypto {
 namespace {
 
-Data hex(std::string_view text) { return dataFromHex(text).value(); }
+using testsupport::hex;
 
 struct DigestCase {
   DigestAlgorithm algorithm;

@@ -8,24 +8,14 @@
 #include <thread>
 #include <vector>
 
+#include "os/dispatch/DispatchTestSupport_test.h"
 #include "os/dispatch/Testing.h"
 #include "os/dispatch/Thread.h"
 
 namespace os::dispatch {
 namespace {
 
-struct Trace {
-  std::mutex m;
-  std::vector<std::string> items;
-  void add(std::string s) {
-    std::lock_guard<std::mutex> g(m);
-    items.push_back(std::move(s));
-  }
-  std::vector<std::string> get() {
-    std::lock_guard<std::mutex> g(m);
-    return items;
-  }
-};
+using testsupport::Trace;
 
 TEST(OperationQueue, WidthOneRunsInOrderOneAtATime) {
   auto queue = OperationQueue::make("test.ops");

@@ -8,24 +8,13 @@
 #include <thread>
 #include <vector>
 
+#include "os/dispatch/DispatchTestSupport_test.h"
 #include "os/dispatch/Testing.h"
 
 namespace os::dispatch {
 namespace {
 
-// Collects labels from any thread.
-struct Trace {
-  std::mutex m;
-  std::vector<std::string> items;
-  void add(std::string s) {
-    std::lock_guard<std::mutex> g(m);
-    items.push_back(std::move(s));
-  }
-  std::vector<std::string> get() {
-    std::lock_guard<std::mutex> g(m);
-    return items;
-  }
-};
+using testsupport::Trace;
 
 TEST(Queue, MainQueueWorkRunsInOrderOnlyWhenPumped) {
   Trace trace;

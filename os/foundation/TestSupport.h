@@ -1,10 +1,12 @@
 // Test-only helpers of the os/foundation tests: a temporary folder that the
-// Environment points at while a test runs.
+// Environment points at while a test runs, and a file's bytes.
 #pragma once
 
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -69,5 +71,11 @@ class ScopedEnvironment {
   std::string savedBundle_, savedContainer_, savedDevice_;
   std::vector<std::string> savedLanguages_;
 };
+
+// Every byte of the file at `path` ("" when it cannot be read).
+inline std::string fileContents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 }  // namespace os::foundation::testsupport

@@ -4,20 +4,16 @@
 
 #include <cmath>
 
+#include "os/graphics/GraphicsTestSupport_test.h"
 #include "os/graphics/Image.h"
 #include "os/graphics/ImageContext.h"
 
 namespace os::graphics {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using testsupport::kPi;
 
-// Straight RGBA of a pixel of a bitmap, (x, y) from the top-left.
-std::array<int, 4> px(const BitmapPtr& b, std::size_t x, std::size_t y) {
-  std::uint8_t v[4];
-  b->pixelRGBA(x, y, v);
-  return {v[0], v[1], v[2], v[3]};
-}
+using testsupport::px;
 
 std::shared_ptr<Context> rgbaContext(std::size_t w, std::size_t h) {
   return Context::createBitmap(w, h, 8, 0, ColorSpace::DeviceRGB,

@@ -4,10 +4,12 @@
 
 #include <cmath>
 
+#include "os/graphics/GraphicsTestSupport_test.h"
+
 namespace os::graphics {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using testsupport::kPi;
 
 TEST(Geometry, RectEdgesStandardiseNegativeSizes) {
   Rect r(10, 20, -4, -6);

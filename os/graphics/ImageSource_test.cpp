@@ -21,6 +21,7 @@ extern "C" {
 #include <random>
 
 #include "os/graphics/Decoders.h"
+#include "os/graphics/GraphicsTestSupport_test.h"
 #include "os/graphics/Image.h"
 #include "os/graphics/ImageDestination.h"
 #include "os/testing/GIFWriting.h"
@@ -30,13 +31,8 @@ extern "C" {
 namespace os::graphics {
 namespace {
 
-using Pixel = std::array<int, 4>;
-
-Pixel px(const BitmapPtr& b, std::size_t x, std::size_t y) {
-  std::uint8_t v[4];
-  b->pixelRGBA(x, y, v);
-  return {v[0], v[1], v[2], v[3]};
-}
+using testsupport::Pixel;
+using testsupport::px;
 
 // ---- fixtures written with the libraries directly ----
 

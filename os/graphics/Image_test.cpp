@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "os/foundation/Environment.h"
+#include "os/graphics/GraphicsTestSupport_test.h"
 #include "os/graphics/ImageContext.h"
 #include "os/graphics/ImageDestination.h"
 #include "os/graphics/ImageSource.h"
@@ -14,13 +15,8 @@
 namespace os::graphics {
 namespace {
 
-using Pixel = std::array<int, 4>;
-
-Pixel px(const BitmapPtr& b, std::size_t x, std::size_t y) {
-  std::uint8_t v[4];
-  b->pixelRGBA(x, y, v);
-  return {v[0], v[1], v[2], v[3]};
-}
+using testsupport::Pixel;
+using testsupport::px;
 
 // A picture whose pixels are all one colour.
 std::shared_ptr<Bitmap> solid(std::size_t w, std::size_t h, Pixel c) {

@@ -13,12 +13,8 @@ namespace os::security {
 namespace {
 
 namespace fs = std::filesystem;
+using foundation::testsupport::fileContents;
 using foundation::testsupport::ScopedEnvironment;
-
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST(KeyFileTest, CreateMakesAPrivateRandomKeyOnce) {
   ScopedEnvironment env;
@@ -34,11 +30,11 @@ TEST(KeyFileTest, CreateMakesAPrivateRandomKeyOnce) {
   EXPECT_EQ(KeyFile::read(path).key, made.key);
 
   // A second create keeps the key that is there.
-  const std::string before = contents(path);
+  const std::string before = fileContents(path);
   KeyFile::ReadResult again = KeyFile::create(path);
   ASSERT_EQ(again.state, KeyFile::State::Present);
   EXPECT_EQ(again.key, made.key);
-  EXPECT_EQ(contents(path), before);
+  EXPECT_EQ(fileContents(path), before);
   // No temporary file is left behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(env.root()), fs::directory_iterator()), 2)
       << "expected the key file beside the Bundle folder only";
@@ -73,7 +69,7 @@ TEST(KeyFileTest, WhatIsNotAKeyIsReportedAsDamaged) {
   }
   // create never replaces such a file: it reports what is there.
   EXPECT_EQ(KeyFile::create(shortFile).state, KeyFile::State::Damaged);
-  EXPECT_EQ(contents(shortFile), std::string(5, 'k'));
+  EXPECT_EQ(fileContents(shortFile), std::string(5, 'k'));
 }
 
 }  // namespace

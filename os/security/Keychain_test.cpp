@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using foundation::testsupport::fileContents;
 using testsupport::password;
 constexpr const char* kGroup = testsupport::kTestAccessGroup;
 
@@ -37,17 +38,12 @@ OSStatus copyData(const std::string& service, const std::string& account, std::s
   return status;
 }
 
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Every byte SQLite keeps for the store: the file, its journal and its
 // write-ahead log.
 std::string storeBytes() {
   std::string bytes;
   for (const char* suffix : {"", "-journal", "-wal"}) {
-    bytes += contents(Keychain::storePath() + suffix);
+    bytes += fileContents(Keychain::storePath() + suffix);
   }
   return bytes;
 }
@@ -166,12 +162,12 @@ TEST_F(KeychainTest, ItemDataIsSealedAtRest) {
 
 TEST_F(KeychainTest, TheKeyFileIsMadeOnceAndNeverReplaced) {
   ASSERT_EQ(SecItemAdd(withData("svc", "a", "data")), errSecSuccess);
-  const std::string key = contents(Keychain::keyPath());
+  const std::string key = fileContents(Keychain::keyPath());
   ASSERT_EQ(key.size(), ItemCipher::kKeySize);
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(SecItemAdd(withData("svc", "n" + std::to_string(i), "x")), errSecSuccess);
   }
-  EXPECT_EQ(contents(Keychain::keyPath()), key);
+  EXPECT_EQ(fileContents(Keychain::keyPath()), key);
 
   // A key file that is already there (another process made it) is used as
   // it is; the items sealed with it read only with it.
@@ -180,7 +176,7 @@ TEST_F(KeychainTest, TheKeyFileIsMadeOnceAndNeverReplaced) {
   const std::string other(ItemCipher::kKeySize, '\x5a');
   env_.write("Device2/Keychain/keychain.key", other);
   ASSERT_EQ(SecItemAdd(withData("svc", "a", "sealed with the other key")), errSecSuccess);
-  EXPECT_EQ(contents(Keychain::keyPath()), other);
+  EXPECT_EQ(fileContents(Keychain::keyPath()), other);
   env_.write("Device2/Keychain/keychain.key", key);
   EXPECT_EQ(copyData("svc", "a", nullptr), errSecDecode);
   env_.write("Device2/Keychain/keychain.key", other);
@@ -276,7 +272,7 @@ TEST_F(KeychainTest, AnItemWhoseDataFailsToAuthenticateIsDamagedAndTheOthersAreN
 
 TEST_F(KeychainTest, AMissingKeyMakesAStoreWithDataUnreadableSoItIsSetAside) {
   ASSERT_EQ(SecItemAdd(withData("svc", "a", "sealed")), errSecSuccess);
-  const std::string sealedStore = contents(Keychain::storePath());
+  const std::string sealedStore = fileContents(Keychain::storePath());
   fs::remove(Keychain::keyPath());
 
   os::testing::LogCapture capture;
@@ -285,7 +281,7 @@ TEST_F(KeychainTest, AMissingKeyMakesAStoreWithDataUnreadableSoItIsSetAside) {
   EXPECT_TRUE(capture.contains("set aside"));
   std::vector<std::string> aside = setAside(Keychain::storePath());
   ASSERT_EQ(aside.size(), 1u);
-  EXPECT_EQ(contents(aside[0]), sealedStore);
+  EXPECT_EQ(fileContents(aside[0]), sealedStore);
 
   // Then a fresh store with a fresh key.
   EXPECT_EQ(copyData("svc", "a", nullptr), errSecItemNotFound);
@@ -313,7 +309,7 @@ TEST_F(KeychainTest, ADamagedKeyFileIsSetAsideNotOverwritten) {
   EXPECT_TRUE(capture.contains("key file"));
   std::vector<std::string> keys = setAside(Keychain::keyPath());
   ASSERT_EQ(keys.size(), 1u);
-  EXPECT_EQ(contents(keys[0]), "short");
+  EXPECT_EQ(fileContents(keys[0]), "short");
   EXPECT_EQ(setAside(Keychain::storePath()).size(), 1u);
 
   EXPECT_EQ(SecItemAdd(withData("svc", "a", "fresh")), errSecSuccess);
@@ -378,7 +374,7 @@ TEST_F(KeychainTest, StoresSetAsideInTheSameSecondKeepNamesOfTheirOwn) {
   std::vector<std::string> aside = setAside(Keychain::storePath());
   ASSERT_EQ(aside.size(), 3u);
   std::vector<std::string> kept;
-  for (const auto& path : aside) kept.push_back(contents(path));
+  for (const auto& path : aside) kept.push_back(fileContents(path));
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(kept, fillings);
   EXPECT_EQ(SecItemCopyMatching(password("svc", "a")), errSecItemNotFound);

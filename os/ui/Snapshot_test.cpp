@@ -21,7 +21,7 @@ struct RGBA {
   int r, g, b, a;
 };
 
-RGBA pixel(const ImagePtr& image, int x, int y) {
+RGBA rgbaAt(const ImagePtr& image, int x, int y) {
   std::uint8_t p[4];
   image->CGImage()->pixelRGBA(static_cast<std::size_t>(x), static_cast<std::size_t>(y), p);
   return {p[0], p[1], p[2], p[3]};
@@ -31,7 +31,7 @@ int darkPixels(const ImagePtr& image, const Rect& r) {
   int n = 0;
   for (int y = int(r.origin.y); y < int(r.origin.y + r.size.height); ++y) {
     for (int x = int(r.origin.x); x < int(r.origin.x + r.size.width); ++x) {
-      RGBA p = pixel(image, x, y);
+      RGBA p = rgbaAt(image, x, y);
       if (p.r + p.g + p.b < 200 && p.a > 200) ++n;
     }
   }
@@ -98,31 +98,31 @@ TEST_F(SnapshotTest, SmallScreenWithPanelLabelButtonAndImage) {
   auto shot = snapshotImage(*window, 1);
   ASSERT_TRUE(shot);
   EXPECT_EQ(shot->size(), (Size{240, 200}));
-  RGBA bg = pixel(shot, 5, 5);
+  RGBA bg = rgbaAt(shot, 5, 5);
   EXPECT_EQ(bg.b, 204);  // window background
   EXPECT_EQ(bg.r, 51);
-  RGBA corner = pixel(shot, 21, 21);  // outside the panel's rounded corner
+  RGBA corner = rgbaAt(shot, 21, 21);  // outside the panel's rounded corner
   EXPECT_EQ(corner.b, 204) << "rounded corners show what is behind";
-  RGBA border = pixel(shot, 120, 21);
+  RGBA border = rgbaAt(shot, 120, 21);
   EXPECT_EQ(border.r, 255);
   EXPECT_NEAR(border.g, 128, 1);
   EXPECT_EQ(border.b, 0);
-  RGBA inside = pixel(shot, 120, 100);
+  RGBA inside = rgbaAt(shot, 120, 100);
   EXPECT_EQ(inside.r + inside.g + inside.b, 3 * 255);  // panel white
   // The image is fitted: 30x30 centred in 50x30 at (160+10, 80).
-  RGBA red = pixel(shot, 20 + 140 + 25, 20 + 60 + 15);
+  RGBA red = rgbaAt(shot, 20 + 140 + 25, 20 + 60 + 15);
   EXPECT_EQ(red.r, 255);
   EXPECT_EQ(red.g, 0);
-  RGBA besideImage = pixel(shot, 20 + 140 + 2, 20 + 60 + 15);
+  RGBA besideImage = rgbaAt(shot, 20 + 140 + 2, 20 + 60 + 15);
   EXPECT_EQ(besideImage.g, 255) << "aspect fit leaves the sides";
   // Half-transparent black over white.
-  RGBA grey = pixel(shot, 20 + 10 + 20, 20 + 60 + 20);
+  RGBA grey = rgbaAt(shot, 20 + 10 + 20, 20 + 60 + 20);
   EXPECT_NEAR(grey.r, 128, 2);
   // The button's green and the stroke's blue.
-  EXPECT_GT(pixel(shot, 20 + 10 + 3, 20 + 110 + 20).g, 140);
+  EXPECT_GT(rgbaAt(shot, 20 + 10 + 3, 20 + 110 + 20).g, 140);
   // Half the ring is stroked (strokeEnd 0.5): its lower half, not the upper.
-  RGBA lower = pixel(shot, 20 + 90, 20 + 100);
-  RGBA upper = pixel(shot, 20 + 90, 20 + 60);
+  RGBA lower = rgbaAt(shot, 20 + 90, 20 + 100);
+  RGBA upper = rgbaAt(shot, 20 + 90, 20 + 60);
   EXPECT_GT(lower.b, 200);
   EXPECT_LT(lower.r, 60);
   EXPECT_EQ(upper.r, 255) << "beyond strokeEnd nothing is drawn";
@@ -131,7 +131,7 @@ TEST_F(SnapshotTest, SmallScreenWithPanelLabelButtonAndImage) {
   int light = 0;
   for (int y = 135; y < 165; ++y) {
     for (int x = 35; x < 125; ++x) {
-      RGBA p = pixel(shot, x, y);
+      RGBA p = rgbaAt(shot, x, y);
       if (p.r > 200 && p.g > 200 && p.b > 200) ++light;
     }
   }
@@ -185,8 +185,8 @@ TEST_F(SnapshotTest, RenderInContextDrawsALayerIntoTheCurrentImageContext) {
   auto image = graphics::getImageFromCurrentImageContext();
   graphics::endImageContext();
   ASSERT_TRUE(image);
-  EXPECT_EQ(pixel(image, 5, 5).g, 255);
-  EXPECT_EQ(pixel(image, 5, 5).r, 0);
+  EXPECT_EQ(rgbaAt(image, 5, 5).g, 255);
+  EXPECT_EQ(rgbaAt(image, 5, 5).r, 0);
   EXPECT_FALSE(snapshotImage(*std::make_shared<View>()));
 }
 
@@ -198,8 +198,8 @@ TEST_F(SnapshotTest, ShapeMaskCutsTheLayer) {
   view->layer()->setMask(mask);
   auto shot = snapshotImage(*view, 1);
   ASSERT_TRUE(shot);
-  EXPECT_EQ(pixel(shot, 20, 20).b, 255);
-  EXPECT_EQ(pixel(shot, 1, 1).a, 0) << "outside the mask's path";
+  EXPECT_EQ(rgbaAt(shot, 20, 20).b, 255);
+  EXPECT_EQ(rgbaAt(shot, 1, 1).a, 0) << "outside the mask's path";
 }
 
 }  // namespace

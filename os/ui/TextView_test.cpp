@@ -20,7 +20,7 @@ using namespace os::ui;
 
 namespace {
 
-struct Recorder : TextViewDelegate {
+struct TextViewRecorder : TextViewDelegate {
   std::vector<std::string> calls;
   bool refuseNewline = false;
   int sends = 0;
@@ -51,7 +51,7 @@ class TextViewTest : public ::testing::Test {
     window->makeKeyAndVisible();
     tv = std::make_shared<TextView>(Rect(0, 0, 200, 100));
     window->addSubview(tv);
-    delegate = std::make_shared<Recorder>();
+    delegate = std::make_shared<TextViewRecorder>();
     tv->setDelegate(delegate);
   }
   void TearDown() override {
@@ -61,7 +61,7 @@ class TextViewTest : public ::testing::Test {
   }
   std::shared_ptr<Window> window;
   std::shared_ptr<TextView> tv;
-  std::shared_ptr<Recorder> delegate;
+  std::shared_ptr<TextViewRecorder> delegate;
 };
 
 TEST_F(TextViewTest, TypingGoesThroughTheDelegateAndPostsTheChange) {

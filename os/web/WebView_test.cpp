@@ -19,7 +19,7 @@ using os::testing::HttpRequestRecord;
 using os::testing::HttpResponse;
 using os::testing::HttpServer;
 
-os::net::URLRequest requestFor(const std::string& address) {
+os::net::URLRequest loadRequest(const std::string& address) {
   return os::net::URLRequest(os::URL::parse(address));
 }
 
@@ -118,7 +118,7 @@ class WebViewTest : public ::testing::Test {
   // Loads and waits until the load finished or failed.
   NavigationPtr load(const std::string& address) {
     std::size_t before = delegate->finished + delegate->errors.size();
-    NavigationPtr navigation = webView->loadRequest(requestFor(address));
+    NavigationPtr navigation = webView->loadRequest(loadRequest(address));
     EXPECT_TRUE(os::testing::runMainUntil(
         [&] { return delegate->finished + delegate->errors.size() > before; }));
     return navigation;
@@ -351,7 +351,7 @@ TEST_F(WebViewTest, BodyBrokenAfterTheResponseFailsTheCommittedNavigation) {
 
 TEST_F(WebViewTest, RefusedActionsLoadNothingAndRefusedResponsesFail) {
   delegate->actionPolicy = NavigationActionPolicy::Cancel;
-  webView->loadRequest(requestFor(server.url("/game")));
+  webView->loadRequest(loadRequest(server.url("/game")));
   os::testing::runUntilIdle();
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"action " + server.url("/game") + " -1"}));
   EXPECT_EQ(server.requestCount(), 0u);
@@ -433,7 +433,7 @@ TEST_F(WebViewTest, ANewerLoadReplacesAPendingOneWithoutFurtherEvents) {
     released.wait();
     return HttpResponse(200, "<title>Slow</title>", "text/html");
   });
-  webView->loadRequest(requestFor(server.url("/slow")));
+  webView->loadRequest(loadRequest(server.url("/slow")));
   ASSERT_TRUE(os::testing::runMainUntil([&] { return server.requestsTo("/slow").size() == 1; }));
   EXPECT_TRUE(webView->isLoading());
   EXPECT_EQ(webView->URL()->absoluteString(), server.url("/slow"));
@@ -445,7 +445,7 @@ TEST_F(WebViewTest, ANewerLoadReplacesAPendingOneWithoutFurtherEvents) {
   EXPECT_EQ(webView->title(), "The & Game");
 
   // stopLoading ends the load in progress quietly as well.
-  webView->loadRequest(requestFor(server.url("/other")));
+  webView->loadRequest(loadRequest(server.url("/other")));
   os::testing::runUntilIdle();
   EXPECT_TRUE(webView->isLoading());
   webView->stopLoading();

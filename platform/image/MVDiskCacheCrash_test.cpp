@@ -32,6 +32,7 @@ extern char** environ;
 
 namespace {
 
+using cache_test::storeRawBytes;
 using os::Value;
 
 constexpr int kKeys = 40;
@@ -72,11 +73,6 @@ long long checkValue(int key, const os::Data& data) {
   long long v = std::atoll(version.c_str());
   std::size_t n = static_cast<std::size_t>(std::atoll(length.c_str()));
   return makeValue(key, v, n) == data ? v : -1;
-}
-
-void storeRawBytes(MVDiskCache& cache) {
-  cache.setCustomArchiveBlock([](const Value& v) { return v.data(); });
-  cache.setCustomUnarchiveBlock([](const os::Data& d) { return Value(d); });
 }
 
 void report(int fd, const std::string& line) {

@@ -19,6 +19,7 @@ using cache_test::filesIn;
 using cache_test::freshFolder;
 using cache_test::manifestRows;
 using cache_test::rowKeys;
+using cache_test::storeRawBytes;
 using os::Value;
 
 // A registered class the default archiver can write.
@@ -36,11 +37,6 @@ OS_RUNTIME_REGISTER(Sample) {
 class Unknown : public os::Object {};
 
 // Raw bytes stored as they are: value lengths are exact.
-void storeRawBytes(MVDiskCache& cache) {
-  cache.setCustomArchiveBlock([](const Value& v) { return v.data(); });
-  cache.setCustomUnarchiveBlock([](const os::Data& d) { return Value(d); });
-}
-
 TEST(MVDiskCacheTest, OneInstancePerFolderAndANewOneAfterRelease) {
   std::string dir = freshFolder();
   auto a = MVDiskCache::initWithPath(dir);

@@ -13,8 +13,6 @@ using namespace os::graphics;
 
 namespace {
 
-Pixel kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kClear{0, 0, 0, 0};
-
 Frame frame(std::uint32_t w, std::uint32_t h, std::uint32_t x, std::uint32_t y, Pixel fill,
             std::uint8_t dispose = 0, std::uint8_t blend = 0) {
   Frame f;

@@ -13,8 +13,6 @@ using namespace os::graphics;
 
 namespace {
 
-Pixel kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255};
-
 ImagePtr imageOf(std::uint32_t w, std::uint32_t h, Pixel p,
                  ImageOrientation o = ImageOrientation::Up) {
   return Image::imageWithCGImage(bitmap(w, h, solid(w, h, p)), 1, o);

@@ -20,6 +20,9 @@ namespace mvfixtures {
 
 using Pixel = std::array<std::uint8_t, 4>;  // straight R G B A
 
+inline constexpr Pixel kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
+    kClear{0, 0, 0, 0};
+
 inline void be32(os::Data& out, std::uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
 }

@@ -22,7 +22,7 @@ using os::foundation::FileManager;
 
 namespace {
 
-Pixel kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255}, kHalf{0, 0, 255, 128};
+constexpr Pixel kHalf{0, 0, 255, 128};
 
 os::Data twoFrameAPNG() {
   Frame a, b;

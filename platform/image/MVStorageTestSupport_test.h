@@ -13,8 +13,15 @@
 #include "os/base/Strings.h"
 #include "os/foundation/FileManager.h"
 #include "os/foundation/UUID.h"
+#include "platform/image/MVDiskCache.h"
 
 namespace cache_test {
+
+// The cache stores a value's bytes as they are (no archiving).
+inline void storeRawBytes(MVDiskCache& cache) {
+  cache.setCustomArchiveBlock([](const os::Value& v) { return v.data(); });
+  cache.setCustomUnarchiveBlock([](const os::Data& d) { return os::Value(d); });
+}
 
 struct Row {
   std::string key;

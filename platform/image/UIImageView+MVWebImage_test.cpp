@@ -26,15 +26,15 @@ class RecordingImageView : public os::ui::ImageView {
   std::vector<os::graphics::ImagePtr> shown;
 };
 
-struct Call {
+struct ImageCall {
   os::graphics::ImagePtr image;
   MVWebImageOrigin origin;
   MVWebImagePhase phase;
   os::ErrorPtr error;
 };
 
-struct Calls {
-  std::vector<Call> list;  // main thread only
+struct ImageCalls {
+  std::vector<ImageCall> list;  // main thread only
   MVWebImageCompletionBlock block() {
     return [this](const os::graphics::ImagePtr& image, const os::URLPtr&, MVWebImageOrigin origin,
                   MVWebImagePhase phase, const os::ErrorPtr& error) {
@@ -60,7 +60,7 @@ class MVWebImageSetterTest : public ::testing::Test {
     view = std::make_shared<RecordingImageView>();
   }
 
-  void set(const std::string& path, MVWebImageFlags options, Calls& calls) {
+  void set(const std::string& path, MVWebImageFlags options, ImageCalls& calls) {
     MV_setImageWithURL(view, os::Value(server.url(path)), placeholder, options, manager, nullptr,
                        nullptr, calls.block());
   }
@@ -73,7 +73,7 @@ class MVWebImageSetterTest : public ::testing::Test {
 };
 
 TEST_F(MVWebImageSetterTest, PlaceholderThenPicture) {
-  Calls calls;
+  ImageCalls calls;
   set("/a.png", 0, calls);
   ASSERT_EQ(view->shown.size(), 1u);
   EXPECT_EQ(view->shown[0], placeholder);
@@ -90,7 +90,7 @@ TEST_F(MVWebImageSetterTest, PlaceholderThenPicture) {
 TEST_F(MVWebImageSetterTest, MemoryHitIsShownAtOnceWithoutPlaceholder) {
   auto cached = solidImage(Pixel{1, 2, 3, 255});
   cache->setImage(cached, os::Data(), server.url("/a.png"), MVImageCacheTypeMemory);
-  Calls calls;
+  ImageCalls calls;
   set("/a.png", 0, calls);
   ASSERT_EQ(calls.list.size(), 1u);  // synchronously
   EXPECT_EQ(calls.list[0].origin, MVWebImageOriginMemoryCacheFast);
@@ -99,7 +99,7 @@ TEST_F(MVWebImageSetterTest, MemoryHitIsShownAtOnceWithoutPlaceholder) {
   os::testing::runUntilIdle();
   EXPECT_EQ(server.requestCount(), 0u);
   // With the reload bit the memory step is skipped.
-  Calls reload;
+  ImageCalls reload;
   set("/a.png", MVWebImageFlagReload, reload);
   EXPECT_TRUE(reload.list.empty());
   ASSERT_TRUE(os::testing::runMainUntil([&] { return !reload.list.empty(); }));
@@ -107,7 +107,7 @@ TEST_F(MVWebImageSetterTest, MemoryHitIsShownAtOnceWithoutPlaceholder) {
 }
 
 TEST_F(MVWebImageSetterTest, InvalidURLShowsPlaceholderAndCallsNothing) {
-  Calls calls;
+  ImageCalls calls;
   MV_setImageWithURL(view, os::Value("http://[not a url"), placeholder, 0, manager, nullptr,
                      nullptr, calls.block());
   os::testing::runUntilIdle();
@@ -120,7 +120,7 @@ TEST_F(MVWebImageSetterTest, SupersededRequestIsReportedCancelledAndNeverShown) 
   server.serve("/slow.png", mvfixtures::png(8, 8, mvfixtures::solid(8, 8, Pixel{200, 0, 0, 255})),
                "image/png");
   server.script("/slow.png", ImageServer::delayed(0.3));
-  Calls first, second;
+  ImageCalls first, second;
   set("/slow.png", 0, first);
   set("/a.png", 0, second);
   ASSERT_TRUE(
@@ -138,7 +138,7 @@ TEST_F(MVWebImageSetterTest, SupersededRequestIsReportedCancelledAndNeverShown) 
 
 TEST_F(MVWebImageSetterTest, CancelClearsTheURLAndMakesTheResultStale) {
   server.script("/a.png", ImageServer::delayed(0.2));
-  Calls calls;
+  ImageCalls calls;
   set("/a.png", 0, calls);
   MV_cancelCurrentImageRequest(*view);
   EXPECT_EQ(MV_imageURL(*view), nullptr);
@@ -150,7 +150,7 @@ TEST_F(MVWebImageSetterTest, CancelClearsTheURLAndMakesTheResultStale) {
 
 TEST_F(MVWebImageSetterTest, ManualSetNoPlaceholderAndFade) {
   // Bit 13: the view keeps the placeholder; the completion gets the picture.
-  Calls manual;
+  ImageCalls manual;
   set("/a.png", MVWebImageFlagManualSet, manual);
   ASSERT_TRUE(os::testing::runMainUntil([&] { return !manual.list.empty(); }));
   EXPECT_NE(manual.list[0].image, nullptr);
@@ -160,14 +160,14 @@ TEST_F(MVWebImageSetterTest, ManualSetNoPlaceholderAndFade) {
   auto before = solidImage(Pixel{9, 9, 9, 255});
   view->setImage(before);
   view->shown.clear();
-  Calls keep;
+  ImageCalls keep;
   set("/a.png", MVWebImageFlagNoPlaceholder | MVWebImageFlagReload, keep);
   EXPECT_EQ(view->image(), before);
   ASSERT_TRUE(os::testing::runMainUntil([&] { return !keep.list.empty(); }));
   EXPECT_EQ(view->shown.size(), 1u);
 
   // Bit 12: a final image fades in over 0.2 s; a highlighted view gets none.
-  Calls fade;
+  ImageCalls fade;
   set("/a.png", MVWebImageFlagFadeIn | MVWebImageFlagReload, fade);
   ASSERT_TRUE(os::testing::runMainUntil([&] { return !fade.list.empty(); }));
   auto animation = std::dynamic_pointer_cast<os::ui::Transition>(
@@ -178,14 +178,14 @@ TEST_F(MVWebImageSetterTest, ManualSetNoPlaceholderAndFade) {
   EXPECT_EQ(animation->timingFunction, os::ui::kTimingFunctionEaseInEaseOut);
   view->layer()->removeAnimationForKey("MVWebImageFade");
   view->setHighlighted(true);
-  Calls highlighted;
+  ImageCalls highlighted;
   set("/a.png", MVWebImageFlagFadeIn | MVWebImageFlagReload, highlighted);
   ASSERT_TRUE(os::testing::runMainUntil([&] { return !highlighted.list.empty(); }));
   EXPECT_EQ(view->layer()->animationForKey("MVWebImageFade"), nullptr);
 }
 
 TEST_F(MVWebImageSetterTest, HighlightedImageLoadsBesideTheImage) {
-  Calls normal, highlighted;
+  ImageCalls normal, highlighted;
   set("/a.png", 0, normal);
   MV_setHighlightedImageWithURL(view, os::Value(server.url("/a.png")), placeholder, 0, manager,
                                 nullptr, nullptr, highlighted.block());

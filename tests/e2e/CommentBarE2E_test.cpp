@@ -30,6 +30,7 @@
 #include "platform/net/ShareVale.h"
 #include "platform/ui/input/MVInputView.h"
 #include "platform/ui/input/MVStickerPageView.h"
+#include "tests/e2e/SourceDir_test.h"
 #include "tests/servers/PlatformAPIServer.h"
 
 namespace {
@@ -39,10 +40,7 @@ using os::ui::Rect;
 // The review page's comment request (a path of the test page).
 constexpr const char* kCommentPath = "Gamecomment/addcomment";
 
-std::string sourceDir() {
-  const char* dir = std::getenv("GH_SOURCE_DIR");
-  return dir ? dir : GH_SOURCE_DIR_FALLBACK;
-}
+using e2e::sourceDir;
 
 // The review page: the comment bar at its bottom; a send posts the bar's
 // plain text and clears the bar once the server has answered.

@@ -40,6 +40,7 @@
 #include "platform/account/ROZHelperBtnInterface.h"
 #include "platform/account/testing/MVmsSDKRecorder.h"
 #include "platform/usercenter/ROZHelperBtn.h"
+#include "tests/e2e/SourceDir_test.h"
 #include "tests/servers/ChannelGameServer.h"
 #include "tests/servers/ChannelSDKServer.h"
 #include "tests/servers/GamePage.h"
@@ -51,11 +52,6 @@ namespace fs = std::filesystem;
 inline constexpr const char* kRoleKey = "c8e14b7d20f9a6e35b1c7d4e8f02a9b6";
 inline constexpr const char* kGameID = "10086";               // resources/ZELTPLIST.plist
 inline constexpr const char* kPackage = "com.zelt.gamehost";  // resources/Info.plist
-
-inline std::string sourceDir() {
-  if (const char* dir = std::getenv("GH_SOURCE_DIR")) return dir;
-  return GH_SOURCE_DIR_FALLBACK;
-}
 
 // The application bundle: the property lists of resources/ and a start cover.
 inline std::string makeBundle(const fs::path& root) {

@@ -24,7 +24,7 @@ namespace {
 using os::Value;
 
 using paysdk_e2e::kHostScheme;
-const std::string kOrder = paysdk_e2e::payOrder("0618-1");
+const std::string kWalletOrder = paysdk_e2e::payOrder("0618-1");
 
 using HostDelegate = paysdk_e2e::SafepayHostDelegate;
 
@@ -74,7 +74,7 @@ TEST_F(PaySDKWalletE2E, WalletAnswersReachTheHostsBlockInBothForms) {
     SCOPED_TRACE(n);
     wallet->setAnswer(c.answer, c.form);
     std::vector<Value> orderResults;
-    const std::string order = std::string(kOrder) + "&n=\"" + std::to_string(n++) + "\"";
+    const std::string order = std::string(kWalletOrder) + "&n=\"" + std::to_string(n++) + "\"";
     VedizeSDK::defaultService()->payOrder(
         order, kHostScheme, [&](const Value& result) { orderResults.push_back(result); });
     os::testing::runUntilIdle();
@@ -107,16 +107,16 @@ TEST_F(PaySDKWalletE2E, WalletAnswersReachTheHostsBlockInBothForms) {
   // The facade no longer observes the application: a later activation
   // leaves a new (gateway) request alone.
   wallet->uninstall();
-  VedizeSDK::defaultService()->payOrder(kOrder, kHostScheme, nullptr);
+  VedizeSDK::defaultService()->payOrder(kWalletOrder, kHostScheme, nullptr);
   app.enterBackground();
   app.enterForeground();
-  EXPECT_EQ(VedizeSDK::defaultService()->executingOrderStr(), kOrder);
+  EXPECT_EQ(VedizeSDK::defaultService()->executingOrderStr(), kWalletOrder);
 }
 
 TEST_F(PaySDKWalletE2E, HongKongOrdersLaunchTheHongKongWallet) {
   auto wallet = WalletApp::install({"vedizematrixbwf0cml3", "vedizehkmatrixbwf0cml3", "vedizehk"});
   wallet->setAnswer(WalletApp::Answer::Paid, WalletApp::Form::JSON);
-  const std::string order = std::string(kOrder) + "&payment_inst=\"VEDIZEHK\"";
+  const std::string order = std::string(kWalletOrder) + "&payment_inst=\"VEDIZEHK\"";
   VedizeSDK::defaultService()->payOrder(order, kHostScheme, nullptr);
   EXPECT_EQ(defaults()->objectForKey("zid_paymenttype"), Value("hk"));
   os::testing::runUntilIdle();
@@ -130,11 +130,11 @@ TEST_F(PaySDKWalletE2E, HongKongOrdersLaunchTheHongKongWallet) {
 TEST_F(PaySDKWalletE2E, WithoutAWalletTheOrderGoesToTheGateway) {
   std::vector<Value> orderResults;
   VedizeSDK::defaultService()->payOrder(
-      kOrder, kHostScheme, [&](const Value& result) { orderResults.push_back(result); });
+      kWalletOrder, kHostScheme, [&](const Value& result) { orderResults.push_back(result); });
   os::testing::runUntilIdle();
   auto orders = doubles_.processor->orders();
   ASSERT_EQ(orders.size(), 1u);
-  EXPECT_TRUE(os::hasPrefix(orders[0].orderStr, std::string(kOrder) + "&bizcontext=\"{"))
+  EXPECT_TRUE(os::hasPrefix(orders[0].orderStr, std::string(kWalletOrder) + "&bizcontext=\"{"))
       << orders[0].orderStr;
   EXPECT_TRUE(os::containsString(orders[0].orderStr, "\"an\":\"com.example.game\""));
   // The gateway sends the H5 cashier route; its close reaches the order's block.
@@ -142,7 +142,7 @@ TEST_F(PaySDKWalletE2E, WithoutAWalletTheOrderGoesToTheGateway) {
       0, Value::dict({{"command", "h5pay"}, {"url", "https://h5.test/c"}}));
   auto calls = doubles_.route->calls();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].info, kOrder);
+  EXPECT_EQ(calls[0].info, kWalletOrder);
   calls[0].result(Value::dict({{"resultStatus", "6001"}, {"memo", "m"}, {"result", ""}}));
   ASSERT_EQ(orderResults.size(), 1u);
   EXPECT_EQ(orderResults[0]["resultStatus"], Value("6001"));

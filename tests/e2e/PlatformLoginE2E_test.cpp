@@ -18,14 +18,12 @@
 #include "platform/net/NetWorkManager.h"
 #include "platform/net/ROZSdpNetTool.h"
 #include "platform/net/ShareVale.h"
+#include "tests/e2e/SourceDir_test.h"
 #include "tests/servers/PlatformAPIServer.h"
 
 namespace {
 
-std::string sourceDir() {
-  const char* dir = std::getenv("GH_SOURCE_DIR");
-  return dir ? dir : GH_SOURCE_DIR_FALLBACK;
-}
+using e2e::sourceDir;
 
 class PlatformLoginE2ETest : public ::testing::Test {
  protected:

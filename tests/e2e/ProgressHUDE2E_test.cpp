@@ -18,16 +18,14 @@
 #include "platform/net/ROZSdpNetTool.h"
 #include "platform/net/ShareVale.h"
 #include "platform/ui/hud/MVProgressHUD.h"
+#include "tests/e2e/SourceDir_test.h"
 #include "tests/servers/PlatformAPIServer.h"
 
 namespace {
 
 constexpr const char* kPath = "Sdkhome/yzm";
 
-std::string sourceDir() {
-  const char* dir = std::getenv("GH_SOURCE_DIR");
-  return dir ? dir : GH_SOURCE_DIR_FALLBACK;
-}
+using e2e::sourceDir;
 
 class ProgressHUDE2ETest : public ::testing::Test {
  protected:

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string post(const std::string& url, int* status = nullptr) {
+std::string postToAid(const std::string& url, int* status = nullptr) {
   os::net::URLRequest request(os::URL::parse(url));
   request.setHTTPMethod("POST");
   request.setValue("application/x-www-form-urlencoded", "Content-Type");
@@ -27,15 +27,15 @@ TEST(AidServerTest, IssuesANewAidForAnEmptyOldOneAndKeepsAnOldOne) {
   AidServer server;
   ASSERT_TRUE(server.start());
   const std::string base = server.url(AidServer::pathFor("game"));
-  EXPECT_EQ(post(base + "?auth%5Btoken%5D=t&type=zurav&id=I&aid="),
+  EXPECT_EQ(postToAid(base + "?auth%5Btoken%5D=t&type=zurav&id=I&aid="),
             R"({"isError":false,"status":200,"data":{"aid":"AID000001","action":"new"}})");
-  EXPECT_EQ(post(base + "?auth%5Btoken%5D=t&type=zurav&id=I&aid=OLD%2B1"),
+  EXPECT_EQ(postToAid(base + "?auth%5Btoken%5D=t&type=zurav&id=I&aid=OLD%2B1"),
             R"({"isError":false,"status":200,"data":{"aid":"OLD+1","action":"keep"}})");
   int status = 0;
-  EXPECT_EQ(post(base + "?type=zurav&id=I&aid=", &status),
+  EXPECT_EQ(postToAid(base + "?type=zurav&id=I&aid=", &status),
             R"({"isError":true,"status":401,"data":{}})");
   EXPECT_EQ(status, 401);
-  EXPECT_EQ(post(server.url("game/other/"), &status), "");
+  EXPECT_EQ(postToAid(server.url("game/other/"), &status), "");
   EXPECT_EQ(status, 404);
 
   auto requests = server.requestsTo(AidServer::pathFor("game"));
@@ -52,9 +52,10 @@ TEST(AidServerTest, ScriptedRepliesPerApplication) {
   server.replyOnce(AidServer::pathFor("a"), AidServer::text(AidServer::malformed()));
   server.replyOnce(AidServer::pathFor("a"), AidServer::text(AidServer::error(404), 404));
   const std::string q = "?auth%5Btoken%5D=t&type=zurav&id=I&aid=";
-  EXPECT_EQ(post(server.url(AidServer::pathFor("a")) + q), AidServer::malformed());
-  EXPECT_EQ(post(server.url(AidServer::pathFor("a")) + q), AidServer::error(404));
-  EXPECT_EQ(post(server.url(AidServer::pathFor("b")) + q), AidServer::success("AID000001", "new"));
+  EXPECT_EQ(postToAid(server.url(AidServer::pathFor("a")) + q), AidServer::malformed());
+  EXPECT_EQ(postToAid(server.url(AidServer::pathFor("a")) + q), AidServer::error(404));
+  EXPECT_EQ(postToAid(server.url(AidServer::pathFor("b")) + q),
+            AidServer::success("AID000001", "new"));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ struct Fetched {
   bool failed = false;
 };
 
-Fetched fetch(const std::string& url, const std::string& method = "GET") {
+Fetched fetchPage(const std::string& url, const std::string& method = "GET") {
   os::net::URLRequest request(os::URL::parse(url));
   request.setHTTPMethod(method);
   request.setValue("Agent/1", "User-Agent");
@@ -42,7 +42,7 @@ TEST(H5CashierServerTest, PagesOverTLSWithTheInstalledAuthority) {
   H5CashierServer server;
   ASSERT_TRUE(server.start());
   // Not trusted before the authority is installed.
-  EXPECT_TRUE(fetch(server.url(H5CashierServer::kCashierPath)).failed);
+  EXPECT_TRUE(fetchPage(server.url(H5CashierServer::kCashierPath)).failed);
   ASSERT_TRUE(server.installAuthority());
   struct Case {
     std::string url;
@@ -57,7 +57,7 @@ TEST(H5CashierServerTest, PagesOverTLSWithTheInstalledAuthority) {
       {server.url("/nothing"), 404, ""},
   };
   for (const Case& c : cases) {
-    Fetched page = fetch(c.url);
+    Fetched page = fetchPage(c.url);
     EXPECT_FALSE(page.failed) << c.url;
     EXPECT_EQ(page.status, c.status) << c.url;
     if (!c.title.empty()) {
@@ -66,21 +66,21 @@ TEST(H5CashierServerTest, PagesOverTLSWithTheInstalledAuthority) {
       EXPECT_EQ(page.body.find("<title>"), std::string::npos) << page.body;
     }
   }
-  EXPECT_TRUE(fetch(server.url(H5CashierServer::kClosePath)).failed);
-  fetch(server.url(H5CashierServer::kSecondPath), "POST");
+  EXPECT_TRUE(fetchPage(server.url(H5CashierServer::kClosePath)).failed);
+  fetchPage(server.url(H5CashierServer::kSecondPath), "POST");
   const auto visits = server.visitsTo(H5CashierServer::kSecondPath);
   ASSERT_EQ(visits.size(), 2u);
   EXPECT_EQ(visits[1].method, "POST");
   EXPECT_EQ(visits[1].userAgent, "Agent/1");
   // Served pages may be replaced; a title is escaped.
   server.servePage("/cashier/own", "a<b", "<p>x</p>");
-  EXPECT_NE(fetch(server.url("/cashier/own")).body.find("<title>a&lt;b</title>"),
+  EXPECT_NE(fetchPage(server.url("/cashier/own")).body.find("<title>a&lt;b</title>"),
             std::string::npos);
   server.stop();
   // Stopping uninstalls the authority.
   H5CashierServer again;
   ASSERT_TRUE(again.start());
-  EXPECT_TRUE(fetch(again.url(H5CashierServer::kCashierPath)).failed);
+  EXPECT_TRUE(fetchPage(again.url(H5CashierServer::kCashierPath)).failed);
 }
 
 TEST(H5CashierServerTest, PagesCarryTheirSettingsEscapedForTheirScript) {
@@ -90,7 +90,7 @@ TEST(H5CashierServerTest, PagesCarryTheirSettingsEscapedForTheirScript) {
   server.setPayResult({"</script><script>alert(1)</script>", "9000", "a&b\xE2\x80\xA8"});
   server.setQuitQuery("end_code=6001");
   server.setHandlesBack(true);
-  const std::string body = fetch(server.url(H5CashierServer::kCashierPath)).body;
+  const std::string body = fetchPage(server.url(H5CashierServer::kCashierPath)).body;
   // One script element, its settings whole: what could end it or start
   // markup is written as escapes.
   std::size_t ends = 0;

@@ -41,13 +41,13 @@ os::Data logFrame(const std::string& proto, const std::string& record, bool gzip
   return os::dataFromString(out);
 }
 
-struct Answer {
+struct GatewayAnswer {
   int status = 0;
   Value json;
 };
 
-Answer post(const std::string& url, const os::Data& body,
-            std::vector<std::pair<std::string, std::string>> headers) {
+GatewayAnswer postFrame(const std::string& url, const os::Data& body,
+                        std::vector<std::pair<std::string, std::string>> headers) {
   os::net::URLRequest request(os::URL::parse(url));
   request.setTimeoutInterval(20);
   request.setHTTPMethod("POST");
@@ -56,7 +56,7 @@ Answer post(const std::string& url, const os::Data& body,
   os::net::URLResponsePtr response;
   os::ErrorPtr error;
   auto data = os::net::URLConnection::sendSynchronousRequest(request, &response, &error);
-  Answer answer;
+  GatewayAnswer answer;
   if (auto http = os::net::asHTTPResponse(response)) answer.status = http->statusCode();
   if (data) answer.json = os::foundation::JSONSerialization::JSONObjectWithData(*data);
   return answer;
@@ -135,7 +135,8 @@ TEST_F(LogGatewayServerTest, DecodesChecksAndAnswersAsScripted) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.script) c.script(server);
-    Answer answer = post(server.logGatewayURL(), logFrame(c.proto, record, c.gzipped), c.headers);
+    GatewayAnswer answer =
+        postFrame(server.logGatewayURL(), logFrame(c.proto, record, c.gzipped), c.headers);
     EXPECT_EQ(answer.status, c.status);
     if (c.status == 200) {
       EXPECT_EQ(answer.json["data"]["params"]["result"], c.result);
@@ -154,12 +155,13 @@ TEST_F(LogGatewayServerTest, DecodesChecksAndAnswersAsScripted) {
 TEST_F(LogGatewayServerTest, HeldAnswersWaitForTheRelease) {
   server.hold();
   auto pending = std::async(std::launch::async, [&] {
-    return post(server.logGatewayURL(), logFrame(proto(), "[x]", false), {{"Vzp-Gzip", "false"}});
+    return postFrame(server.logGatewayURL(), logFrame(proto(), "[x]", false),
+                     {{"Vzp-Gzip", "false"}});
   });
   ASSERT_TRUE(os::testing::runMainUntil([&] { return server.heldCount() == 1; }, 20));
   EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
   server.release();
-  Answer answer = pending.get();
+  GatewayAnswer answer = pending.get();
   EXPECT_EQ(answer.status, 200);
   EXPECT_EQ(answer.json["data"]["params"]["result"], Value(true));
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::string kKey = "0123456789abcdefghijklmn";
+const std::string kSessionKey = "0123456789abcdefghijklmn";
 
 os::Data text(const std::string& s) { return os::Data(s.begin(), s.end()); }
 
@@ -39,10 +39,10 @@ TEST(GatewayCryptoKitTest, KeyPairsOpenTheirEnvelopesOnly) {
   ASSERT_TRUE(pair);
   EXPECT_EQ(pair->publicKeyBase64.size(), 216u);
   EXPECT_TRUE(os::hasPrefix(pair->privateKeyPEM, "-----BEGIN"));
-  os::Data envelope = envelopeFor(pair->publicKeyBase64, kKey, text("{\"a\":1}"));
+  os::Data envelope = envelopeFor(pair->publicKeyBase64, kSessionKey, text("{\"a\":1}"));
   auto opened = GatewayCryptoKit::openEnvelope(pair->privateKeyPEM, envelope);
   ASSERT_TRUE(opened);
-  EXPECT_EQ(opened->requestKey, kKey);
+  EXPECT_EQ(opened->requestKey, kSessionKey);
   EXPECT_EQ(opened->payload, text("{\"a\":1}"));
   EXPECT_EQ(opened->length, envelope.size());
   // Another private key, a cut envelope, a wrong length field.
@@ -56,7 +56,7 @@ TEST(GatewayCryptoKitTest, KeyPairsOpenTheirEnvelopesOnly) {
   // The built-in pair belongs together.
   const auto& builtIn = GatewayCryptoKit::builtInKeyPair();
   EXPECT_TRUE(GatewayCryptoKit::openEnvelope(
-      builtIn.privateKeyPEM, envelopeFor(builtIn.publicKeyBase64, kKey, text("x"))));
+      builtIn.privateKeyPEM, envelopeFor(builtIn.publicKeyBase64, kSessionKey, text("x"))));
 }
 
 TEST(GatewayCryptoKitTest, RequestAndReplyFrames) {
@@ -69,7 +69,7 @@ TEST(GatewayCryptoKitTest, RequestAndReplyFrames) {
     std::snprintf(p, sizeof p, "%05zu", proto.size());
     os::Data body = text(p);
     body.insert(body.end(), proto.begin(), proto.end());
-    os::Data envelope = envelopeFor(pair.publicKeyBase64, kKey, sealed);
+    os::Data envelope = envelopeFor(pair.publicKeyBase64, kSessionKey, sealed);
     body.insert(body.end(), envelope.begin(), envelope.end());
     auto frame = GatewayCryptoKit::openRequestFrame(pair.privateKeyPEM, body, gzipped);
     ASSERT_TRUE(frame) << gzipped;
@@ -77,12 +77,12 @@ TEST(GatewayCryptoKitTest, RequestAndReplyFrames) {
     ASSERT_TRUE(frame->envelope);
     EXPECT_EQ(frame->envelope->payload, params);
 
-    os::Data reply = GatewayCryptoKit::replyFrame(proto, "{\"form\":1}", kKey, gzipped);
+    os::Data reply = GatewayCryptoKit::replyFrame(proto, "{\"form\":1}", kSessionKey, gzipped);
     ASSERT_EQ(std::string(reply.begin(), reply.begin() + 5), "00032");
     std::size_t n = std::stoul(std::string(reply.begin() + 37, reply.begin() + 42));
     ASSERT_EQ(reply.size(), 42 + n);
     auto plain =
-        GatewayCryptoKit::tripleDESDecrypt(kKey, os::Data(reply.begin() + 42, reply.end()));
+        GatewayCryptoKit::tripleDESDecrypt(kSessionKey, os::Data(reply.begin() + 42, reply.end()));
     ASSERT_TRUE(plain);
     if (gzipped) plain = GatewayCryptoKit::gunzip(*plain);
     ASSERT_TRUE(plain);
@@ -95,7 +95,7 @@ TEST(GatewayCryptoKitTest, RequestAndReplyFrames) {
   EXPECT_FALSE(frame->envelope);
   EXPECT_FALSE(GatewayCryptoKit::openRequestFrame(pair.privateKeyPEM, text("0009{}"), false));
   EXPECT_FALSE(GatewayCryptoKit::gunzip(text("not gzip")));
-  EXPECT_FALSE(GatewayCryptoKit::tripleDESDecrypt(kKey, text("1234567")));
+  EXPECT_FALSE(GatewayCryptoKit::tripleDESDecrypt(kSessionKey, text("1234567")));
 }
 
 TEST(WalletAppTest, RecordsLaunchesAndOpensTheHostBack) {

@@ -14,13 +14,14 @@
 
 namespace {
 
-struct Answer {
+struct PlatformAnswer {
   int status = 0;
   std::string contentType;
   std::string body;
 };
 
-Answer post(const std::string& url, const std::string& contentType, const std::string& body) {
+PlatformAnswer postRequest(const std::string& url, const std::string& contentType,
+                           const std::string& body) {
   os::net::URLRequest request(os::URL::parse(url));
   request.setHTTPMethod("POST");
   request.setValue(contentType, "Content-Type");
@@ -28,7 +29,7 @@ Answer post(const std::string& url, const std::string& contentType, const std::s
   os::net::URLResponsePtr response;
   os::ErrorPtr error;
   auto data = os::net::URLConnection::sendSynchronousRequest(request, &response, &error);
-  Answer answer;
+  PlatformAnswer answer;
   if (auto http = std::dynamic_pointer_cast<os::net::HTTPURLResponse>(response)) {
     answer.status = http->statusCode();
     answer.contentType = http->valueForHTTPHeaderField("Content-Type").value_or("");
@@ -105,7 +106,7 @@ TEST(PlatformAPIServer, RequestBase64IsReadOnlyInTheCodecsLines) {
   for (const Case& c : cases) {
     const std::string body = PlatformAPIServer::encodeScrambledBase64(c.base64);
     EXPECT_EQ(PlatformAPIServer::decodeScrambled(body), c.decoded) << c.name;
-    const Answer answer = post(url, "text/html", body);
+    const PlatformAnswer answer = postRequest(url, "text/html", body);
     EXPECT_EQ(answer.status, c.decoded.isNil() ? 400 : 200) << c.name;
     if (c.decoded.isNil()) {
       EXPECT_EQ(answer.body, "") << c.name;
@@ -127,24 +128,26 @@ TEST(PlatformAPIServer, RoutesByExactPathAndAnswersInTheRequestsFormat) {
   server.reply(PlatformAPIServer::route("Sdkhome/yzm"), reply);
   const std::string url = server.apiBaseURL() + "Sdkhome/yzm";
 
-  const Answer scrambled =
-      post(url, "text/html",
-           PlatformAPIServer::encodeScrambledRequest(os::Value::dict({{"tel", "139"}})));
+  const PlatformAnswer scrambled =
+      postRequest(url, "text/html",
+                  PlatformAPIServer::encodeScrambledRequest(os::Value::dict({{"tel", "139"}})));
   EXPECT_EQ(scrambled.status, 200);
   EXPECT_EQ(scrambled.contentType.rfind("text/html", 0), 0u);
   EXPECT_EQ(PlatformAPIServer::decodeScrambled(scrambled.body,
                                                PlatformAPIServer::Base64Layout::ReplyLine),
             reply);
 
-  const Answer form = post(url, "application/x-www-form-urlencoded", "tel=139&code=%E4%B8%AD");
+  const PlatformAnswer form =
+      postRequest(url, "application/x-www-form-urlencoded", "tel=139&code=%E4%B8%AD");
   EXPECT_EQ(form.status, 200);
   EXPECT_EQ(form.body, R"({"code":1})");
 
-  EXPECT_EQ(post(server.apiBaseURL() + "sdkhome/yzm", "text/html", "").status, 400);
-  EXPECT_EQ(post(server.apiBaseURL() + "sdkhome/yzm", "text/html",
-                 PlatformAPIServer::encodeScrambledRequest(os::Value::dict({{"tel", "139"}})))
-                .status,
-            404);
+  EXPECT_EQ(postRequest(server.apiBaseURL() + "sdkhome/yzm", "text/html", "").status, 400);
+  EXPECT_EQ(
+      postRequest(server.apiBaseURL() + "sdkhome/yzm", "text/html",
+                  PlatformAPIServer::encodeScrambledRequest(os::Value::dict({{"tel", "139"}})))
+          .status,
+      404);
 
   const auto seen = server.apiRequests();
   ASSERT_EQ(seen.size(), 4u);
@@ -161,8 +164,9 @@ TEST(PlatformAPIServer, HeldRepliesWaitForTheRelease) {
   ASSERT_TRUE(server.start());
   server.reply(PlatformAPIServer::route("login/dologin"), os::Value::dict({{"code", 1}}));
   server.hold("login/dologin");
-  Answer answer;
-  std::thread client([&] { answer = post(server.apiBaseURL() + "login/dologin", "x/y", "a=1"); });
+  PlatformAnswer answer;
+  std::thread client(
+      [&] { answer = postRequest(server.apiBaseURL() + "login/dologin", "x/y", "a=1"); });
   while (server.apiRequestCount("login/dologin") == 0) std::this_thread::yield();
   EXPECT_EQ(answer.status, 0);
   server.release("login/dologin");
@@ -172,15 +176,15 @@ TEST(PlatformAPIServer, HeldRepliesWaitForTheRelease) {
 
 // A scrambled request to the stand-in's API path, answered object.
 os::Value call(PlatformAPIServer& server, const std::string& apiPath, const os::Value& body) {
-  const Answer answer = post(server.apiBaseURL() + apiPath, "text/html",
-                             PlatformAPIServer::encodeScrambledRequest(body));
+  const PlatformAnswer answer = postRequest(server.apiBaseURL() + apiPath, "text/html",
+                                            PlatformAPIServer::encodeScrambledRequest(body));
   return PlatformAPIServer::decodeScrambled(answer.body,
                                             PlatformAPIServer::Base64Layout::ReplyLine);
 }
 
 os::Value callForm(PlatformAPIServer& server, const std::string& apiPath, const std::string& form) {
-  const Answer answer =
-      post(server.apiBaseURL() + apiPath, "application/x-www-form-urlencoded", form);
+  const PlatformAnswer answer =
+      postRequest(server.apiBaseURL() + apiPath, "application/x-www-form-urlencoded", form);
   return os::foundation::JSONSerialization::JSONObjectWithData(os::dataFromString(answer.body));
 }
 
@@ -359,16 +363,16 @@ TEST(PlatformAPIServer, FaultedRequestsAreRecordedAndRoutesExtend) {
   closed.closeWithoutAnswer = true;
   closed.times = 1;
   server.fault(PlatformAPIServer::route("login/logout"), closed);
-  const Answer lost =
-      post(server.apiBaseURL() + "login/logout", "text/html",
-           PlatformAPIServer::encodeScrambledRequest(os::Value::dict({{"z", "p"}})));
+  const PlatformAnswer lost =
+      postRequest(server.apiBaseURL() + "login/logout", "text/html",
+                  PlatformAPIServer::encodeScrambledRequest(os::Value::dict({{"z", "p"}})));
   EXPECT_EQ(lost.status, 0);
   ASSERT_EQ(server.apiRequestCount("login/logout"), 1u);
   EXPECT_EQ(server.apiRequestsTo("login/logout")[0].parameters, os::Value::dict({{"z", "p"}}));
 
   // A transport stand-in knows no account path.
-  EXPECT_EQ(post(server.apiBaseURL() + "login/dologin", "text/html",
-                 PlatformAPIServer::encodeScrambledRequest(os::Value::dict({{"z", "p"}})))
+  EXPECT_EQ(postRequest(server.apiBaseURL() + "login/dologin", "text/html",
+                        PlatformAPIServer::encodeScrambledRequest(os::Value::dict({{"z", "p"}})))
                 .status,
             404);
   server.addRoute("pay/extra", [](const PlatformAPIServer::Request& request) {

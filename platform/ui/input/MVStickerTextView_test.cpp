@@ -18,7 +18,7 @@ using os::ui::Rect;
 
 const char* kAngry = "\xF0\x9F\x98\xA0";  // U+1F620
 
-struct Recorder : os::ui::TextViewDelegate {
+struct ChangeCounter : os::ui::TextViewDelegate {
   int changes = 0;
   void textViewDidChange(os::ui::TextView&) override { ++changes; }
 };
@@ -33,7 +33,7 @@ class MVStickerTextViewTest : public ::testing::Test {
     tv->setFont(os::text::Font::systemFontOfSize(16));
     tv->setContentInsetAdjustmentBehavior(os::ui::ScrollViewContentInsetAdjustmentBehavior::Never);
     window->addSubview(tv);
-    delegate = std::make_shared<Recorder>();
+    delegate = std::make_shared<ChangeCounter>();
     tv->setDelegate(delegate);
   }
   void TearDown() override {
@@ -43,7 +43,7 @@ class MVStickerTextViewTest : public ::testing::Test {
   }
   std::shared_ptr<os::ui::Window> window;
   std::shared_ptr<MVStickerTextView> tv;
-  std::shared_ptr<Recorder> delegate;
+  std::shared_ptr<ChangeCounter> delegate;
 };
 
 TEST_F(MVStickerTextViewTest, PlaceholderShowsWhileTheTextIsEmpty) {

@@ -10,13 +10,13 @@ using os::text::AttributedString;
 using Add = NSAttributedString_PPAddition;
 using MutableAdd = NSMutableAttributedString_PPAddition;
 
-const char* kAngry = "\xF0\x9F\x98\xA0";  // U+1F620
+const char* kAngryFace = "\xF0\x9F\x98\xA0";  // U+1F620
 
 // "ab" + an emoji run backed by itself + "cd" + a run "[x]" backed by "X".
 AttributedString mixed() {
   AttributedString text("ab");
-  AttributedString emoji(kAngry);
-  MutableAdd::pp_setTextBackedString(emoji, PPTextBackedString::stringWithString(kAngry),
+  AttributedString emoji(kAngryFace);
+  MutableAdd::pp_setTextBackedString(emoji, PPTextBackedString::stringWithString(kAngryFace),
                                      Add::pp_rangeOfAll(emoji));
   text.appendAttributedString(emoji);
   text.appendAttributedString(AttributedString("cd"));
@@ -35,9 +35,9 @@ TEST(NSAttributedStringPPAddition, PlainTextReplacesBackedRunsByTheirStrings) {
     std::optional<std::string> plain;
   };
   const Case cases[] = {
-      {{0, 9}, std::string("ab") + kAngry + "cdX"},
-      {{0, 4}, std::string("ab") + kAngry},
-      {{2, 2}, std::string(kAngry)},
+      {{0, 9}, std::string("ab") + kAngryFace + "cdX"},
+      {{0, 4}, std::string("ab") + kAngryFace},
+      {{2, 2}, std::string(kAngryFace)},
       {{6, 3}, std::string("X")},  // exactly the run backed by another string
       {{4, 2}, std::string("cd")},
       {{3, 0}, std::string()},  // empty, not none
@@ -68,7 +68,7 @@ TEST(NSAttributedStringPPAddition, NoValueRemovesTheAttribute) {
   for (std::size_t i = 0; i < text.length(); ++i) {
     EXPECT_TRUE(text.attributeAtIndex(PPTextBackedStringAttributeName, i).isNil()) << i;
   }
-  EXPECT_EQ(Add::pp_plainTextForRange(text, {0, 9}), std::string("ab") + kAngry + "cd[x]");
+  EXPECT_EQ(Add::pp_plainTextForRange(text, {0, 9}), std::string("ab") + kAngryFace + "cd[x]");
 }
 
 }  // namespace
