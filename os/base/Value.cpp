@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -169,7 +170,10 @@ class VectorArrayStorage final : public ArrayStorage {
 
 // Entries in insertion order, with an open-addressing index of positions once
 // the dictionary is larger than a few entries (a short scan is faster below).
-// The index holds positions, not copies of the keys.
+// The index holds positions, not copies of the keys. The keys' hashes are
+// kept only beside an index: a small dictionary (most parsed objects) is
+// scanned comparing sizes and bytes, which costs less than hashing every key
+// it is made with and one more allocation for the hashes.
 class OrderedDictStorage final : public DictStorage {
  public:
   static constexpr std::size_t kIndexThreshold = 8;
@@ -178,7 +182,6 @@ class OrderedDictStorage final : public DictStorage {
       : mutable_(isMutable) {
     if (adopt(entries)) return;
     entries_.reserve(entries.size());
-    hashes_.reserve(entries.size());
     if (entries.size() > kIndexThreshold) rebuildIndex(entries.size());
     // Later duplicates replace earlier values and keep the first position.
     for (auto& [k, v] : entries) {
@@ -189,7 +192,7 @@ class OrderedDictStorage final : public DictStorage {
   ~OrderedDictStorage() override { ContainerRelease::releaseElements(entries_); }
   std::size_t count() const override { return entries_.size(); }
   const Value* find(std::string_view key) const override {
-    std::size_t pos = position(key, hashOf(key));
+    std::size_t pos = position(key);
     return pos == npos ? nullptr : &entries_[pos].second;
   }
   void forEach(const std::function<bool(const std::string&, const Value&)>& visit) const override {
@@ -209,11 +212,13 @@ class OrderedDictStorage final : public DictStorage {
   }
   bool remove(std::string_view key) override {
     if (!mutable_) return false;
-    std::size_t pos = position(key, hashOf(key));
+    std::size_t pos = position(key);
     if (pos == npos) return true;
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(pos));
-    hashes_.erase(hashes_.begin() + static_cast<std::ptrdiff_t>(pos));
-    if (!slots_.empty()) rebuildIndex(entries_.size());
+    if (!slots_.empty()) {
+      hashes_.erase(hashes_.begin() + static_cast<std::ptrdiff_t>(pos));
+      rebuildIndex(entries_.size());
+    }
     return true;
   }
   void removeAll() override {
@@ -243,22 +248,20 @@ class OrderedDictStorage final : public DictStorage {
       if (e.second.isNil()) return false;
     }
     entries_ = std::move(entries);
-    hashes_.reserve(entries_.size());
-    for (const auto& e : entries_) hashes_.push_back(hashOf(e.first));
     bool unique = true;
     if (entries_.size() > kIndexThreshold) {
+      hashes_.reserve(entries_.size());
+      for (const auto& e : entries_) hashes_.push_back(hashOf(e.first));
       std::size_t size = 16;
       while (size < entries_.size() * 2) size *= 2;
       slots_.assign(size, 0);
       for (std::size_t i = 0; i < entries_.size() && unique; ++i) {
-        unique = position(entries_[i].first, hashes_[i]) == npos;
+        unique = indexedPosition(entries_[i].first, hashes_[i]) == npos;
         if (unique) insertSlot(i);
       }
     } else {
       for (std::size_t i = 1; i < entries_.size() && unique; ++i) {
-        for (std::size_t j = 0; j < i && unique; ++j) {
-          unique = !(hashes_[i] == hashes_[j] && entries_[i].first == entries_[j].first);
-        }
+        unique = scannedPosition(entries_[i].first, i) == npos;
       }
     }
     if (unique) return true;
@@ -269,13 +272,41 @@ class OrderedDictStorage final : public DictStorage {
     return false;
   }
 
-  std::size_t position(std::string_view key, std::size_t hash) const {
-    if (slots_.empty()) {
-      for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (hashes_[i] == hash && entries_[i].first == key) return i;
-      }
-      return npos;
+  // The position of key among the first n entries, by a scan (no index).
+  std::size_t scannedPosition(std::string_view key, std::size_t n) const {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (sameText(entries_[i].first, key)) return i;
     }
+    return npos;
+  }
+  // Keys are mostly a word or two: short ones are compared a word at a time
+  // without a library call.
+  static bool sameText(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n > 16) return std::memcmp(a.data(), b.data(), n) == 0;
+    auto word = [](const char* p) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      return w;
+    };
+    auto half = [](const char* p) {
+      std::uint32_t w;
+      std::memcpy(&w, p, 4);
+      return w;
+    };
+    if (n >= 8) {
+      return word(a.data()) == word(b.data()) && word(a.data() + n - 8) == word(b.data() + n - 8);
+    }
+    if (n >= 4) {
+      return half(a.data()) == half(b.data()) && half(a.data() + n - 4) == half(b.data() + n - 4);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+  std::size_t indexedPosition(std::string_view key, std::size_t hash) const {
     std::size_t mask = slots_.size() - 1;
     for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
       std::uint32_t slot = slots_[s];
@@ -284,41 +315,52 @@ class OrderedDictStorage final : public DictStorage {
       if (hashes_[i] == hash && entries_[i].first == key) return i;
     }
   }
+  std::size_t position(std::string_view key) const {
+    if (slots_.empty()) return scannedPosition(key, entries_.size());
+    return indexedPosition(key, hashOf(key));
+  }
   void insertSlot(std::size_t i) {
     std::size_t mask = slots_.size() - 1;
     std::size_t s = hashes_[i] & mask;
     while (slots_[s] != 0) s = (s + 1) & mask;
     slots_[s] = static_cast<std::uint32_t>(i + 1);
   }
-  // Sizes the index for n entries (at most half full) and fills it; no index
-  // at or below the threshold.
+  // Sizes the index for n entries (at most half full) and fills it, hashing
+  // the keys that have no hash yet; no index (and no hashes) at or below the
+  // threshold.
   void rebuildIndex(std::size_t n) {
     slots_.clear();
-    if (n <= kIndexThreshold) return;
+    if (n <= kIndexThreshold) {
+      hashes_.clear();
+      return;
+    }
+    for (std::size_t i = hashes_.size(); i < entries_.size(); ++i) {
+      hashes_.push_back(hashOf(entries_[i].first));
+    }
     std::size_t size = 16;
     while (size < n * 2) size *= 2;
     slots_.assign(size, 0);
     for (std::size_t i = 0; i < entries_.size(); ++i) insertSlot(i);
   }
   void put(std::string key, Value v) {
-    std::size_t hash = hashOf(key);
-    std::size_t pos = position(key, hash);
+    std::size_t pos = position(key);
     if (pos != npos) {
       entries_[pos].second = std::move(v);
       return;
     }
     entries_.emplace_back(std::move(key), std::move(v));
-    hashes_.push_back(hash);
     if (entries_.size() > kIndexThreshold &&
         (slots_.empty() || entries_.size() * 2 > slots_.size())) {
       rebuildIndex(entries_.size());
     } else if (!slots_.empty()) {
+      hashes_.push_back(hashOf(entries_.back().first));
       insertSlot(entries_.size() - 1);
     }
   }
 
   std::vector<std::pair<std::string, Value>> entries_;
-  std::vector<std::size_t> hashes_;   // hash of each entry's key
+  // With an index only: the hash of each entry's key.
+  std::vector<std::size_t> hashes_;
   std::vector<std::uint32_t> slots_;  // position + 1, 0 for empty
   bool mutable_;
 };

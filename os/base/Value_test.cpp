@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -196,6 +197,76 @@ TEST(ValueTest, MutableDictRemovalKeepsIndexConsistent) {
   m.removeAll();
   EXPECT_EQ(m.count(), 0u);
   EXPECT_TRUE(m.get("k1").isNil());
+}
+
+TEST(ValueTest, DictionaryLookupsHoldAcrossTheIndexThreshold) {
+  // Small dictionaries are scanned, larger ones indexed: a dictionary that
+  // grows past the switch and shrinks below it again (and copies made on
+  // either side) must find exactly the keys a plain list of pairs holds.
+  MutableDict m;
+  std::vector<std::pair<std::string, int>> model;
+  auto check = [&](const DictStorage& d, const char* step) {
+    ASSERT_EQ(d.count(), model.size()) << step;
+    std::size_t i = 0;
+    d.forEach([&](const std::string& k, const Value& v) {
+      EXPECT_EQ(k, model[i].first) << step;
+      EXPECT_EQ(v, Value(model[i].second)) << step;
+      ++i;
+      return true;
+    });
+    for (const auto& [k, v] : model) {
+      const Value* found = d.find(k);
+      EXPECT_TRUE(found && *found == Value(v)) << step << " " << k;
+      EXPECT_EQ(d.find(k + "~"), nullptr) << step << " " << k;  // a key plus one byte
+    }
+    EXPECT_EQ(d.find("absent"), nullptr) << step;
+    EXPECT_EQ(d.find("k"), nullptr) << step;  // a prefix of every key
+  };
+  auto set = [&](const std::string& k, int v) {
+    m.set(k, v);
+    auto at = std::find_if(model.begin(), model.end(), [&](const auto& e) { return e.first == k; });
+    if (at == model.end()) {
+      model.emplace_back(k, v);
+    } else {
+      at->second = v;
+    }
+  };
+  auto remove = [&](const std::string& k) {
+    m.remove(k);
+    model.erase(
+        std::remove_if(model.begin(), model.end(), [&](const auto& e) { return e.first == k; }),
+        model.end());
+  };
+  for (int i = 0; i < 20; ++i) {
+    set("k" + std::to_string(i), i);
+    check(*m.storage(), "growing");
+    check(*m.storage()->copy(true), "copy while growing");
+  }
+  set("k4", 40);  // replaced in place, indexed
+  for (int i = 19; i >= 2; i -= 2) {
+    remove("k" + std::to_string(i));
+    check(*m.storage(), "shrinking");
+  }
+  set("k4", 400);  // replaced in place, scanned
+  for (int i = 30; i < 40; ++i) {
+    set("k" + std::to_string(i), i);
+    check(*m.storage(), "growing again");
+  }
+
+  // Made at once, with repeated keys and nil values, on both sides of the
+  // switch: the first place and the last value of a key.
+  for (int n : {3, 8, 9, 40}) {
+    std::vector<std::pair<std::string, Value>> entries;
+    for (int i = 0; i < n; ++i) entries.emplace_back("k" + std::to_string(i % 5 * 100 + i / 5), i);
+    entries.emplace_back("k0", "last");
+    entries.emplace_back("gone", Value());
+    Value d = Value::dict(entries);
+    EXPECT_EQ(d.count(), static_cast<std::size_t>(n)) << n;
+    EXPECT_EQ(d.keys().front(), "k0") << n;
+    EXPECT_EQ(d["k0"], Value("last")) << n;
+    EXPECT_FALSE(d.contains("gone")) << n;
+    EXPECT_EQ(d["k" + std::to_string((n - 1) % 5 * 100 + (n - 1) / 5)], Value(n - 1)) << n;
+  }
 }
 
 TEST(ValueTest, StorageCopiesAreIndependent) {
