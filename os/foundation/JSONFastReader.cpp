@@ -1,6 +1,7 @@
 #include "os/foundation/JSONFastReader.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -73,9 +74,9 @@ class FastReader {
       case '[':
         return array(out, depth + 1);
       case '"': {
-        std::string text;
+        std::string& text = newText();
         if (!string(text)) return false;
-        out = keepText(std::move(text));
+        out = Value::sharedString(std::shared_ptr<const std::string>(texts_, &text));
         return true;
       }
       case 't':
@@ -92,11 +93,12 @@ class FastReader {
   // The texts of one read live together, in blocks of a store that they
   // all share, instead of a shared block each: a text value points into the
   // store and keeps it, so making one costs no allocation of its own (the
-  // store goes when the read's last text does).
-  Value keepText(std::string text) {
+  // store goes when the read's last text does). A text is read straight
+  // into its place there (one that fails stays, unused, until the read is
+  // dropped).
+  std::string& newText() {
     if (!texts_) texts_ = std::make_shared<std::deque<std::string>>();
-    texts_->push_back(std::move(text));
-    return Value::sharedString(std::shared_ptr<const std::string>(texts_, &texts_->back()));
+    return texts_->emplace_back();
   }
 
   bool literal(std::string_view word, Value v, Value& out) {
@@ -123,15 +125,18 @@ class FastReader {
       for (;;) {
         skipSpace();
         if (p_ == end_ || *p_ != '"') return false;
-        std::string key;
-        if (!string(key)) return false;
+        // The key is read in its place on the stack, the value after it
+        // (by position: a nested container grows the stack meanwhile).
+        const std::size_t at = members_.size();
+        members_.emplace_back(std::string(), Value());
+        if (!string(members_[at].first)) return false;
         skipSpace();
         if (p_ == end_ || *p_ != ':') return false;
         ++p_;
         skipSpace();
         Value member;
         if (!value(member, depth)) return false;
-        members_.emplace_back(std::move(key), std::move(member));
+        members_[at].second = std::move(member);
         skipSpace();
         if (p_ == end_) return false;
         if (*p_ == '}') {
@@ -242,21 +247,30 @@ class FastReader {
 
   // Moves p_ past bytes taken as they are, eight at a time while a word
   // holds none of the quote, the backslash, a control character or a byte
-  // of 0x80 and above.
+  // of 0x80 and above. In the word that holds one, the lowest byte marked
+  // is the first such byte (a borrow only marks bytes above a real match),
+  // so the scan goes straight there.
   void skipPlainText() {
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-    while (end_ - p_ >= 8) {
+    static_assert(std::endian::native == std::endian::little, "a word's first byte is its lowest");
+    const std::uint8_t* p = p_;
+    while (end_ - p >= 8) {
       std::uint64_t w;
-      std::memcpy(&w, p_, 8);
+      std::memcpy(&w, p, 8);
       const std::uint64_t quote = w ^ (kOnes * '"');
       const std::uint64_t backslash = w ^ (kOnes * '\\');
-      const std::uint64_t stop =
-          ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | (w - kOnes * 0x20) | w;
-      if (stop & kHighs) break;
-      p_ += 8;
+      const std::uint64_t stop = (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
+                                  (w - kOnes * 0x20) | w) &
+                                 kHighs;
+      if (stop != 0) {
+        p_ = p + __builtin_ctzll(stop) / 8;
+        return;
+      }
+      p += 8;
     }
-    while (p_ != end_ && kPlainTextBytes[*p_]) ++p_;
+    while (p != end_ && kPlainTextBytes[*p]) ++p;
+    p_ = p;
   }
 
   // A text from its opening quote on; runs of bytes taken as they are are

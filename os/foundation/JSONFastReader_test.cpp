@@ -34,6 +34,13 @@ const std::uint32_t kEveryOptions[] = {
 TEST(JSONFastReader, ReadsTheUsualTextAsTheFullReaderDoes) {
   const std::string nested = std::string(JSONFastReader::kMaxDepth, '[') + "1" +
                              std::string(JSONFastReader::kMaxDepth, ']');
+  // Members pending on every level while an inner object has more members
+  // than the reader's stack keeps room for (the stack moves meanwhile).
+  std::string wide = "{\"a\":{\"b\":\"x\",\"c\":{";
+  for (int i = 0; i < 5000; ++i) {
+    wide += (i ? ",\"m" : "\"m") + std::to_string(i) + "\":[" + std::to_string(i) + "]";
+  }
+  wide += "},\"d\":\"y\"},\"e\":{\"f\":1}}";
   const std::string texts[] = {
       "{\"resultStatus\":1000,\"result\":{\"success\":true,\"resultCode\":\"1000\","
       "\"token\":\"0123456789abcdef\",\"list\":[1,\"a\",null,false,{},[]]}}",
@@ -65,6 +72,7 @@ TEST(JSONFastReader, ReadsTheUsualTextAsTheFullReaderDoes) {
       "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\"}",
       "[\"mixed \\u00e9\xC3\xA9\\n\xE4\xB8\xAD\"]",
       nested,
+      wide,
   };
   for (const std::string& text : texts) {
     for (std::uint32_t options : kEveryOptions) {
