@@ -343,17 +343,18 @@ class OrderedDictStorage final : public DictStorage {
     for (std::size_t i = 0; i < entries_.size(); ++i) insertSlot(i);
   }
   void put(std::string key, Value v) {
-    std::size_t pos = position(key);
+    const bool indexed = !slots_.empty();
+    const std::size_t hash = indexed ? hashOf(key) : 0;
+    std::size_t pos = indexed ? indexedPosition(key, hash) : scannedPosition(key, entries_.size());
     if (pos != npos) {
       entries_[pos].second = std::move(v);
       return;
     }
     entries_.emplace_back(std::move(key), std::move(v));
-    if (entries_.size() > kIndexThreshold &&
-        (slots_.empty() || entries_.size() * 2 > slots_.size())) {
+    if (indexed) hashes_.push_back(hash);
+    if (entries_.size() > kIndexThreshold && (!indexed || entries_.size() * 2 > slots_.size())) {
       rebuildIndex(entries_.size());
-    } else if (!slots_.empty()) {
-      hashes_.push_back(hashOf(entries_.back().first));
+    } else if (indexed) {
       insertSlot(entries_.size() - 1);
     }
   }
