@@ -45,6 +45,11 @@ class ZELTResourceTurntablesTest : public ResourceHallTest {
     hall->Clickrebtn(kind == Kind::Welfare ? hall->rebtn2().get() : hall->rebtn3().get());
     return hall;
   }
+  // Waits (bounded) until the turntable's ring holds n sectors: on a loaded
+  // machine its reply can still be on its way when the hall has opened.
+  static bool ringHas(const std::shared_ptr<ZELTResourceHallView>& hall, Kind kind, std::size_t n) {
+    return waitFor([&] { return hall->cellArray(kind).size() == n; });
+  }
   // Taps the spin button, lets the debounce run and the accepted reply start
   // the spin (true once it runs).
   bool startSpin(const std::shared_ptr<ZELTResourceHallView>& hall, Kind kind, bool five = false) {
@@ -71,8 +76,8 @@ TEST_F(ZELTResourceTurntablesTest, SectorsStandAsSpokesAroundTheCentrePrize) {
       auto hall = openOn(kind, layout);
       // The stand-in's 8 ring prizes and its centre prize: the super-welfare
       // ring takes every item.
+      ASSERT_TRUE(ringHas(hall, kind, kind == Kind::Welfare ? 8u : 9u));
       const auto& cells = hall->cellArray(kind);
-      ASSERT_EQ(cells.size(), kind == Kind::Welfare ? 8u : 9u);
       auto wheel = kind == Kind::Welfare ? hall->turnTableImg() : hall->superturnTableImg();
       for (std::size_t i = 0; i < cells.size(); ++i) {
         SCOPED_TRACE(i);
@@ -120,7 +125,7 @@ TEST_F(ZELTResourceTurntablesTest, TheLightStepsOnTheClockAndTheResultPopsUp) {
                    (c.five ? " five" : " one"));
       game_.reply(loadPath(Kind::Welfare), ChannelGameServer::accepted(welfareData(c.ring)));
       auto hall = openOn(Kind::Welfare, layout);
-      ASSERT_EQ(hall->cellArray(Kind::Welfare).size(), static_cast<std::size_t>(c.ring));
+      ASSERT_TRUE(ringHas(hall, Kind::Welfare, static_cast<std::size_t>(c.ring)));
       const std::size_t loads = game_.requestCount(loadPath(Kind::Welfare));
       // The sectors the spin lights (the reload at its end builds new ones).
       const auto ring = hall->cellArray(Kind::Welfare);
@@ -409,7 +414,7 @@ TEST_F(ZELTResourceTurntablesTest, LoadsTakeOnlyAcceptedRepliesWithData) {
     game_.reply(loadPath(Kind::Welfare), ChannelGameServer::accepted(welfareData(6)));
     game_.reply(loadPath(Kind::Super), ChannelGameServer::accepted(superData("1", "5", 6)));
     auto hall = openOn(Kind::Welfare);
-    ASSERT_EQ(hall->cellArray(Kind::Welfare).size(), 6u);
+    ASSERT_TRUE(ringHas(hall, Kind::Welfare, 6u));
     game_.reply(loadPath(Kind::Welfare), c.welfare);
     game_.reply(loadPath(Kind::Super), c.super);
     const std::size_t w = game_.requestCount(loadPath(Kind::Welfare));
@@ -438,7 +443,7 @@ TEST_F(ZELTResourceTurntablesTest, EveryEntryButZeroIsTheCentrePrizeTheLaterOneW
       loadPath(Kind::Welfare),
       ChannelGameServer::accepted(Value::dict({{"items", items}, {"user_welfare_nums", 4}})));
   auto hall = openOn(Kind::Welfare);
-  EXPECT_EQ(hall->cellArray(Kind::Welfare).size(), 2u);
+  ASSERT_TRUE(ringHas(hall, Kind::Welfare, 2u));
   EXPECT_EQ(os::describe(hall->centerObj(Kind::Welfare)->name), "二号");
   EXPECT_EQ(hall->countLabel(Kind::Welfare)->text(), "4");
   EXPECT_EQ(hall->welfarerule(), "(null)\n(null)");
@@ -449,6 +454,7 @@ TEST_F(ZELTResourceTurntablesTest, CentreTipsLiveOneSecondFromTheFirstTap) {
   for (ZELTStoreLayout layout : {ZELTStoreLayout::Landscape, ZELTStoreLayout::Portrait}) {
     SCOPED_TRACE(layoutName(layout));
     auto hall = openOn(Kind::Super, layout);
+    ASSERT_TRUE(ringHas(hall, Kind::Super, 9u));
     auto centre = hall->superturnTableImg()->subviews().back();
     ASSERT_TRUE(os::testing::tap(centre));
     ASSERT_EQ(hall->tipsArray().size(), 1u);
@@ -475,6 +481,7 @@ TEST_F(ZELTResourceTurntablesTest, SectorTipsAndAmounts) {
   for (ZELTStoreLayout layout : {ZELTStoreLayout::Landscape, ZELTStoreLayout::Portrait}) {
     SCOPED_TRACE(layoutName(layout));
     auto hall = openOn(Kind::Welfare, layout);
+    ASSERT_TRUE(ringHas(hall, Kind::Welfare, 8u));
     auto cell = hall->cellArray(Kind::Welfare)[0];
     EXPECT_EQ(cell->num()->text(), "×10");
     ASSERT_TRUE(cell->num()->hasAttributedText());
