@@ -56,6 +56,26 @@ std::shared_ptr<Context> newCanvas(std::size_t width, std::size_t height) {
                                kMVDisplayBitmapInfoAlpha);
 }
 
+// Straight 8-bit pixels, R G B A (kRedFirst) or B G R A in memory, to
+// premultiplied B G R A.
+template <bool kRedFirst>
+void premultiplyToBGRA(const std::uint8_t* s, std::uint8_t* d, std::size_t count) {
+  auto premultiply = [](std::uint32_t c, std::uint32_t a) {
+    const std::uint32_t t = c * a + 128;
+    return (t + (t >> 8)) >> 8;
+  };
+  for (std::size_t i = 0; i < count; ++i, s += 4, d += 4) {
+    std::uint32_t v;
+    std::memcpy(&v, s, 4);  // little-endian: the first byte lowest, alpha highest
+    const std::uint32_t a = v >> 24;
+    const std::uint32_t low = premultiply(v & 0xFF, a), g = premultiply(v >> 8 & 0xFF, a),
+                        high = premultiply(v >> 16 & 0xFF, a);
+    const std::uint32_t b = kRedFirst ? high : low, r = kRedFirst ? low : high;
+    v = b | g << 8 | r << 16 | a << 24;
+    std::memcpy(d, &v, 4);
+  }
+}
+
 // MVDecodedCGImageCopy(image, true), with the layouts os/graphics's
 // decoders give for 8-bit files done here in one tight pass over 32-bit
 // words, from the picture straight into a new bitmap: RGBX (opaque) to
@@ -88,10 +108,6 @@ BitmapPtr displayCopy(const BitmapPtr& image) {
   const std::uint8_t* s = image->data();
   std::uint8_t* d = out->mutableData();
   const std::size_t count = width * height;
-  auto premultiply = [](std::uint32_t c, std::uint32_t a) {
-    const std::uint32_t t = c * a + 128;
-    return (t + (t >> 8)) >> 8;
-  };
   if (from == RGBX) {
     for (std::size_t i = 0; i < count; ++i, s += 4, d += 4) {
       std::uint32_t v;
@@ -100,25 +116,9 @@ BitmapPtr displayCopy(const BitmapPtr& image) {
       std::memcpy(d, &v, 4);
     }
   } else if (from == RGBA) {
-    for (std::size_t i = 0; i < count; ++i, s += 4, d += 4) {
-      std::uint32_t v;
-      std::memcpy(&v, s, 4);  // R | G << 8 | B << 16 | A << 24
-      const std::uint32_t a = v >> 24;
-      const std::uint32_t r = premultiply(v & 0xFF, a), g = premultiply(v >> 8 & 0xFF, a),
-                          b = premultiply(v >> 16 & 0xFF, a);
-      v = b | g << 8 | r << 16 | a << 24;
-      std::memcpy(d, &v, 4);
-    }
+    premultiplyToBGRA</*kRedFirst=*/true>(s, d, count);
   } else {
-    for (std::size_t i = 0; i < count; ++i, s += 4, d += 4) {
-      std::uint32_t v;
-      std::memcpy(&v, s, 4);  // B | G << 8 | R << 16 | A << 24
-      const std::uint32_t a = v >> 24;
-      const std::uint32_t b = premultiply(v & 0xFF, a), g = premultiply(v >> 8 & 0xFF, a),
-                          r = premultiply(v >> 16 & 0xFF, a);
-      v = b | g << 8 | r << 16 | a << 24;
-      std::memcpy(d, &v, 4);
-    }
+    premultiplyToBGRA</*kRedFirst=*/false>(s, d, count);
   }
   return out;
 }
