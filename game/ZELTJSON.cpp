@@ -723,6 +723,22 @@ constexpr std::array<TokenType, 256> makePunctuation() {
 }
 constexpr std::array<TokenType, 256> kPunctuation = makePunctuation();
 
+// A key read at one place of an object (its depth and member position),
+// kept for the objects read after it in the same parse: an array of records
+// repeats its keys in the same order, and bytes equal to the kept key's
+// between the same quotes are the same key, found without scanning,
+// hashing or a cache probe. The bytes are those of the document, which
+// outlives its parse.
+struct KeyMemo {
+  const std::uint8_t* text = nullptr;  // between the quotes
+  std::size_t length = 0;
+  const std::string* key = nullptr;  // the document key it was read as
+  std::size_t hash = 0;
+  std::uint64_t generation = 0;  // of the parse it belongs to
+};
+constexpr std::size_t kMemoDepths = 8;
+constexpr std::size_t kMemoMembers = 32;
+
 // Array state bits.
 constexpr unsigned kTakesValue = 1;
 constexpr unsigned kTakesComma = 2;
@@ -750,8 +766,7 @@ struct JSONDecoder::State {
   // Object stack: values of the open containers, keys (and their hashes) of
   // the open dictionaries.
   std::vector<Value> values;
-  std::vector<const std::string*> keys;
-  std::vector<std::size_t> keyHashes;
+  std::vector<ZJDictionary::ParsedKey> keys;
   std::array<CacheItem, kCacheSize> cache;
   // A tag of each item's hash (0: empty item), so that the probes of a
   // lookup read one small array that stays in the nearest cache instead of
@@ -760,6 +775,7 @@ struct JSONDecoder::State {
   std::array<std::uint32_t, kCacheSize> tags{};
   std::array<Value, kCacheSize> cacheObjects;  // the string object of each item
   std::vector<std::uint16_t> usedItems;        // items filled since the last clear
+  std::array<KeyMemo, kMemoDepths * kMemoMembers> keyMemos;
   ErrorPtr error;
   bool mutableCollections = false;
   bool stringsInArena = false;  // see runParse
@@ -774,7 +790,6 @@ struct JSONDecoder::State {
     tokenBuffer.reserve(kTokenBufferInitial);
     values.reserve(kStackInitial);
     keys.reserve(kStackInitial);
-    keyHashes.reserve(kStackInitial);
   }
 
   void clearCache() {
@@ -902,6 +917,9 @@ class ZJParser {
   bool pushParsedValue();
   bool parseArray();
   bool parseObject();
+  // The rest of an object's member after its key: the ':' (the current
+  // token), then the value, pushed with the key.
+  bool valueAfterKey(const std::string* key, std::size_t keyHash, unsigned state);
   bool enterContainer();
   void releaseFrom(std::size_t valueStart, std::size_t keyStart);
   void pushValue(Value&& v) {
@@ -1515,15 +1533,12 @@ void ZJParser::grow(std::vector<T>& v) {
 
 void ZJParser::pushKey(const std::string* key, std::size_t hash) {
   if (s_.keys.size() == s_.keys.capacity()) grow(s_.keys);
-  if (s_.keyHashes.size() == s_.keyHashes.capacity()) grow(s_.keyHashes);
-  s_.keys.push_back(key);
-  s_.keyHashes.push_back(hash);
+  s_.keys.push_back(ZJDictionary::ParsedKey{key, hash});
 }
 
 void ZJParser::releaseFrom(std::size_t valueStart, std::size_t keyStart) {
   s_.values.resize(valueStart);
   s_.keys.resize(keyStart);
-  s_.keyHashes.resize(keyStart);
 }
 
 bool ZJParser::enterContainer() {
@@ -1612,7 +1627,30 @@ bool ZJParser::parseObject() {
   const std::size_t start = s_.values.size();
   const std::size_t keyStart = s_.keys.size();
   unsigned state = kTakesValue | kMayEnd;
+  KeyMemo* const memos = &s_.keyMemos[(s_.depth % kMemoDepths) * kMemoMembers];
+  std::size_t member = 0;
   for (;;) {
+    KeyMemo* memo = nullptr;
+    if (state & kTakesValue) {
+      memo = &memos[member % kMemoMembers];
+      const std::size_t i = s_.index;
+      if (memo->generation == s_.generation && i + memo->length + 2 <= s_.length &&
+          s_.bytes[i] == '"' && s_.bytes[i + 1 + memo->length] == '"' &&
+          bytesEqual(s_.bytes + i + 1, memo->text, memo->length)) {
+        // The same key as the kept one: taken as the token it is.
+        s_.tokenIndex = s_.tokenStart = i;
+        s_.tokenLine = s_.line;
+        s_.tokenLineStart = s_.lineStart;
+        s_.tokenType = TokenType::String;
+        s_.tokenItem = nullptr;
+        s_.index = s_.tokenEnd = i + memo->length + 2;
+        member++;
+        if (!nextToken()) break;
+        if (!valueAfterKey(memo->key, memo->hash, state)) break;
+        state = kTakesComma | kMayEnd;
+        continue;
+      }
+    }
     if (!nextToken((state & kTakesValue) != 0)) break;
     if (s_.tokenType == TokenType::String) {
       if ((state & kTakesValue) == 0) {
@@ -1633,18 +1671,11 @@ bool ZJParser::parseObject() {
         key = kEmptyKey;
         keyHash = ZJDictionary::hashKey(*key);
       }
+      *memo = KeyMemo{s_.bytes + s_.tokenStart + 1, s_.tokenEnd - s_.tokenStart - 2, key, keyHash,
+                      s_.generation};
+      member++;
       if (!nextToken()) break;
-      if (s_.tokenType != TokenType::Separator) {
-        failAtToken("Expected ':'.");
-        break;
-      }
-      if (!nextToken()) break;
-      if (!isValueToken()) {
-        failExpected("a value", (state & kMayEnd) ? "a '}'" : nullptr);
-        break;
-      }
-      pushKey(key, keyHash);
-      if (!pushParsedValue()) break;
+      if (!valueAfterKey(key, keyHash, state)) break;
       state = kTakesComma | kMayEnd;
       continue;
     }
@@ -1665,15 +1696,14 @@ bool ZJParser::parseObject() {
       if (n == 0 && !s_.mutableCollections) {
         // Every immutable empty dictionary is the same one.
         static const Value* const kEmptyDictionary = new Value(std::make_shared<ZJDictionary>(
-            ZJDictionary::Key{}, *s_.arena, 0, nullptr, nullptr, nullptr, false));
+            ZJDictionary::Key{}, *s_.arena, 0, nullptr, nullptr, false));
         pushCopy(*kEmptyDictionary);
         s_.depth--;
         return true;
       }
       auto made = std::allocate_shared<ZJDictionary>(
           ArenaAllocator<ZJDictionary>(s_.arena), ZJDictionary::Key{}, *s_.arena, n,
-          s_.keyHashes.data() + keyStart, s_.keys.data() + keyStart, s_.values.data() + start,
-          s_.mutableCollections);
+          s_.keys.data() + keyStart, s_.values.data() + start, s_.mutableCollections);
       made->arena_ = s_.arena;
       Value dict(std::move(made));
       releaseFrom(start, keyStart);
@@ -1691,6 +1721,20 @@ bool ZJParser::parseObject() {
   }
   releaseFrom(start, keyStart);
   return false;
+}
+
+bool ZJParser::valueAfterKey(const std::string* key, std::size_t keyHash, unsigned state) {
+  if (s_.tokenType != TokenType::Separator) {
+    failAtToken("Expected ':'.");
+    return false;
+  }
+  if (!nextToken()) return false;
+  if (!isValueToken()) {
+    failExpected("a value", (state & kMayEnd) ? "a '}'" : nullptr);
+    return false;
+  }
+  pushKey(key, keyHash);
+  return pushParsedValue();
 }
 
 Value ZJParser::parseDocument() {
@@ -1817,14 +1861,11 @@ Value runParse(JSONDecoder::State& s, const char* bytes, std::size_t length,
   s.arena = nullptr;
   s.values.clear();
   s.keys.clear();
-  s.keyHashes.clear();
   if (s.values.capacity() > kStackInitial) {
     std::vector<Value>().swap(s.values);
-    std::vector<const std::string*>().swap(s.keys);
-    std::vector<std::size_t>().swap(s.keyHashes);
+    std::vector<ZJDictionary::ParsedKey>().swap(s.keys);
     s.values.reserve(kStackInitial);
     s.keys.reserve(kStackInitial);
-    s.keyHashes.reserve(kStackInitial);
   }
   if (s.tokenBuffer.capacity() > kTokenBufferRounding) {
     std::string().swap(s.tokenBuffer);
@@ -2123,19 +2164,54 @@ std::size_t ZJDictionary::hashKey(std::string_view key) {
       hashBytes(reinterpret_cast<const std::uint8_t*>(key.data()), key.size()));
 }
 
-ZJDictionary::ZJDictionary(Key, ZJArena& arena, std::size_t n, const std::size_t* hashes,
-                           const std::string* const* keys, Value* objects, bool isMutable)
+namespace {
+// Keys of one document with the same text are usually the same string, so
+// identity is tried before the bytes.
+bool sameKey(const std::string* a, const std::string* b) {
+  return a == b || (a->size() == b->size() &&
+                    bytesEqual(reinterpret_cast<const std::uint8_t*>(a->data()),
+                               reinterpret_cast<const std::uint8_t*>(b->data()), a->size()));
+}
+}  // namespace
+
+ZJDictionary::ZJDictionary(Key, ZJArena& arena, std::size_t n, const ParsedKey* keys,
+                           Value* objects, bool isMutable)
     : mutations_(isMutable ? 1 : 0) {
+  if (!isMutable && n <= kScannedMax) {
+    // A small immutable dictionary (most parsed objects) keeps no hash slots:
+    // a lookup compares the stored hashes of its few entries, which costs
+    // about what a probe does, and making it needs no table. A repeated key
+    // is found the same way.
+    if (n > 0) entries_ = arenaArray<Entry>(arena, n);
+    entryCapacity_ = static_cast<std::uint32_t>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto hash = static_cast<std::uint32_t>(keys[i].hash);
+      const std::string* key = keys[i].key;
+      Entry* same = nullptr;
+      for (std::size_t j = 0; j < count_; ++j) {
+        if (entries_[j].hash == hash && sameKey(entries_[j].key, key)) {
+          same = &entries_[j];
+          break;
+        }
+      }
+      if (same) {
+        same->object = std::move(objects[i]);  // a repeated key keeps the last value
+      } else {
+        new (&entries_[count_]) Entry(hash, key, std::move(objects[i]), false);
+        count_++;
+      }
+    }
+    return;
+  }
   std::size_t capacity = capacityForCount(n);
   rebuild(capacity, isMutable ? capacity : n, &arena);
   // The parser's pairs, in document order: one probe walk per pair finds
   // either the slot of an earlier equal key (whose value is replaced) or the
-  // first empty slot. Keys of one document with the same text are usually
-  // the same string, so identity is tried before the bytes. Each walk ends:
+  // first empty slot. Each walk ends:
   // the capacity is at least the pair count, so a slot is still empty.
   for (std::size_t i = 0; i < n; ++i) {
-    const auto hash = static_cast<std::uint32_t>(hashes[i]);
-    const std::string* key = keys[i];
+    const auto hash = static_cast<std::uint32_t>(keys[i].hash);
+    const std::string* key = keys[i].key;
     std::size_t slot = slotFor(hash);
     for (;;) {
       std::uint32_t e = slots_[slot];
@@ -2146,11 +2222,7 @@ ZJDictionary::ZJDictionary(Key, ZJArena& arena, std::size_t n, const std::size_t
         break;
       }
       Entry& entry = entries_[e - 1];
-      if (entry.hash == hash &&
-          (entry.key == key ||
-           (entry.key->size() == key->size() &&
-            bytesEqual(reinterpret_cast<const std::uint8_t*>(entry.key->data()),
-                       reinterpret_cast<const std::uint8_t*>(key->data()), key->size())))) {
+      if (entry.hash == hash && sameKey(entry.key, key)) {
         entry.object = std::move(objects[i]);  // a repeated key keeps the last value
         break;
       }
@@ -2286,7 +2358,19 @@ void ZJDictionary::removeSlot(std::size_t slot) {
 
 const Value* ZJDictionary::find(std::string_view key) const {
   if (count_ == 0) return nullptr;
-  std::size_t slot = slotOf(key, static_cast<std::uint32_t>(hashKey(key)));
+  const auto hash = static_cast<std::uint32_t>(hashKey(key));
+  if (!slots_) {
+    for (std::size_t i = 0; i < count_; ++i) {
+      const Entry& entry = entries_[i];
+      if (entry.hash == hash && entry.key->size() == key.size() &&
+          bytesEqual(reinterpret_cast<const std::uint8_t*>(entry.key->data()),
+                     reinterpret_cast<const std::uint8_t*>(key.data()), key.size())) {
+        return &entry.object;
+      }
+    }
+    return nullptr;
+  }
+  std::size_t slot = slotOf(key, hash);
   if (slot == std::string::npos) return nullptr;
   return &entries_[slots_[slot] - 1].object;
 }

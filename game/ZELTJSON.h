@@ -159,7 +159,8 @@ class ZJArray final : public os::ArrayStorage {
 };
 
 // The codec's dictionary: an open-addressed hash table whose capacity comes
-// from a fixed table of sizes (load at most about 1 / 1.33). Members are
+// from a fixed table of sizes (load at most about 1 / 1.33), or for a small
+// immutable one only its entries with their hashes. Members are
 // kept and visited in insertion order. Immutable unless the parse asked for
 // mutable containers. Only the parser makes instances.
 class ZJDictionary final : public os::DictStorage {
@@ -176,9 +177,14 @@ class ZJDictionary final : public os::DictStorage {
     bool ownsKey;
     os::Value object;
   };
-  // Takes n pairs (moved out of the given arrays) in order.
-  ZJDictionary(Key, ZJArena& arena, std::size_t n, const std::size_t* hashes,
-               const std::string* const* keys, os::Value* objects, bool isMutable);
+  // A key as the parser reads it, with its hash (ZJDictionary::hashKey).
+  struct ParsedKey {
+    const std::string* key;
+    std::size_t hash;
+  };
+  // Takes n pairs (the objects moved out of the given array) in order.
+  ZJDictionary(Key, ZJArena& arena, std::size_t n, const ParsedKey* keys, os::Value* objects,
+               bool isMutable);
   ~ZJDictionary() override;
   ZJDictionary(const ZJDictionary&) = delete;
   ZJDictionary& operator=(const ZJDictionary&) = delete;
@@ -209,8 +215,11 @@ class ZJDictionary final : public os::DictStorage {
   // The i-th member in order (i < count()).
   const Entry& entryAt(std::size_t i) const { return entries_[i]; }
 
-  // Number of hash slots (from the capacity table).
+  // Number of hash slots (from the capacity table); 0 for an immutable
+  // dictionary of up to kScannedMax members, which keeps none (a lookup
+  // scans its entries).
   std::size_t capacity() const { return capacity_; }
+  static constexpr std::size_t kScannedMax = 16;
   std::uint64_t mutations() const { return mutations_; }
 
   // The capacity-table size for n members (0 for 0).

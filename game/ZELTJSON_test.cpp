@@ -175,6 +175,70 @@ TEST(ZELTJSONParse, MembersKeepDocumentOrder) {
   EXPECT_EQ(serialize(r.value), R"({"z":1,"a":2,"m":3,"b":4})");
 }
 
+TEST(ZELTJSONParse, KeysRepeatedAcrossObjectsReadAlike) {
+  // Objects that repeat the keys of the ones before them, at the same places
+  // and at others, with near misses (a key that is a prefix or an extension
+  // of the one before it), escapes, non-ASCII, the empty key, repeated keys,
+  // more members than places are kept for, and nesting deeper than depths
+  // are told apart. Each must read as it does with a space before every key
+  // (which a repeated key's short way does not take).
+  std::string wide = "[";
+  for (int r = 0; r < 3; ++r) {
+    wide += r ? ",{" : "{";
+    for (int i = 0; i < 40; ++i) {
+      wide += (i ? ",\"m" : "\"m") + std::to_string((i * (r + 1)) % 40) + "\":" + std::to_string(i);
+    }
+    wide += "}";
+  }
+  wide += "]";
+  std::string deep;
+  for (int i = 0; i < 20; ++i) deep += "{\"k\":1,\"n\":";
+  deep += "{\"k\":2}";
+  for (int i = 0; i < 20; ++i) deep += "}";
+  const std::vector<std::string> docs = {
+      R"([{"ab":1,"b":2},{"abc":3,"b":4},{"a":5,"b":6},{"ab":7,"":8},{"ab":9,"":10}])",
+      R"([{"a\"b":1,"\u0041":2},{"a\"b":3,"\u0041":4},{"a\"bc":5,"A":6},{"a\"b":7,"A":8}])",
+      "[{\"\xc3\xa9t\xc3\xa9\":1},{\"\xc3\xa9t\xc3\xa9\":2},{\"\xc3\xa9t\":3}]",
+      R"([{"a":1,"b":2,"a":3},{"a":4,"b":5,"a":6},{"b":7,"a":8,"b":9}])",
+      R"({"x":{"id":1,"v":"a"},"y":{"id":2,"v":"b"},"z":[{"id":3},{"v":4,"id":5}]})",
+      wide,
+      deep,
+  };
+  for (const std::string& doc : docs) {
+    std::string spaced;
+    for (std::size_t i = 0; i < doc.size(); ++i) {
+      spaced += doc[i];
+      if ((doc[i] == '{' || doc[i] == ',') && i + 1 < doc.size() && doc[i + 1] == '"')
+        spaced += ' ';
+    }
+    auto r = parse(doc);
+    auto expected = parse(spaced);
+    ASSERT_TRUE(r.value.isArray() || r.value.isDict()) << doc << ": " << message(r.error);
+    ASSERT_TRUE(expected.value.isArray() || expected.value.isDict()) << spaced;
+    EXPECT_EQ(serialize(r.value), serialize(expected.value)) << doc;
+    EXPECT_EQ(r.value, expected.value) << doc;
+  }
+  // A failure right after a repeated key is reported where it would be after
+  // the same key read the long way.
+  const std::vector<std::pair<std::string, std::string>> failures = {
+      {R"([{"k":1},{"k" 2}])", R"([{"x":1},{"k" 2}])"},
+      {R"([{"k":1},{"k":}])", R"([{"x":1},{"k":}])"},
+      {"[{\"k\":1},{\"k\"\n\n 2}]", "[{\"x\":1},{\"k\"\n\n 2}]"},
+      {R"([{"k":1},{"k":1 "k":2}])", R"([{"x":1},{"k":1 "k":2}])"},
+      {R"([{"k":1},{"k")", R"([{"x":1},{"k")"},
+  };
+  for (const auto& [doc, reference] : failures) {
+    auto r = parse(doc);
+    auto expected = parse(reference);
+    EXPECT_TRUE(r.value.isNil()) << doc;
+    ASSERT_TRUE(r.error && expected.error) << doc;
+    EXPECT_EQ(message(r.error), message(expected.error)) << doc;
+    EXPECT_EQ(r.error->userInfo()[ZJAtIndexKey], expected.error->userInfo()[ZJAtIndexKey]) << doc;
+    EXPECT_EQ(r.error->userInfo()[ZJLineNumberKey], expected.error->userInfo()[ZJLineNumberKey])
+        << doc;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Invalid documents
 
@@ -612,7 +676,7 @@ TEST(ZELTJSONContainers, ParsedKeysAreFoundByLookup) {
     k += std::to_string(i);
     return k;
   };
-  for (int n : {1, 2, 3, 4, 7, 12, 13, 40, 191, 192, 600}) {
+  for (int n : {1, 2, 3, 4, 7, 12, 13, 16, 17, 40, 191, 192, 600}) {
     std::string text = "{";
     for (int i = 0; i < n; ++i) {
       if (i) text += ",";
@@ -640,6 +704,17 @@ TEST(ZELTJSONContainers, ParsedKeysAreFoundByLookup) {
     };
     for (int i = 0; i < n; ++i) EXPECT_EQ(v[parsedKey(i)], Value(i)) << n << " " << parsedKey(i);
     EXPECT_TRUE(v["absent key"].isNil());
+    // Read immutable (small ones keep no hash slots), every key is found,
+    // and a key one byte longer or shorter is not.
+    Value fixed = objectFromJSONString(text);
+    ASSERT_EQ(fixed.count(), static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      const std::string k = parsedKey(i);
+      EXPECT_EQ(fixed[k], Value(i)) << n << " " << k;
+      EXPECT_TRUE(fixed[k + "x"].isNil()) << n << " " << k;
+      EXPECT_TRUE(fixed[k.substr(0, k.size() - 1)].isNil() || k.size() == 1) << n << " " << k;
+    }
+    EXPECT_TRUE(fixed["absent key"].isNil());
     // Growing past the parsed capacity keeps every key findable.
     for (int i = 0; i < n; ++i) ASSERT_TRUE(d->setObject(-i, "extra" + std::to_string(i)));
     for (int i = 0; i < n; ++i) {
