@@ -1411,34 +1411,63 @@ bool ZJParser::scanNumber() {
     fail("Invalid number.", p);
     return false;
   }
+  const std::size_t integerDigits = p - digitsStart;
+  // The fraction's digits go on into the same value (exact while all the
+  // digits number at most 19), for the short way to a double below.
   bool isFloat = false;
+  std::size_t fractionDigits = 0;
   if (p < n && b[p] == '.') {
     p++;
     if (p >= n || !isDigit(b[p])) {
       fail("Invalid number.", p);
       return false;
     }
-    while (p < n && isDigit(b[p])) p++;
+    const std::size_t fractionStart = p;
+    while (p < n && isDigit(b[p])) {
+      magnitude = magnitude * 10 + static_cast<std::uint64_t>(b[p] - '0');
+      p++;
+    }
+    fractionDigits = p - fractionStart;
     isFloat = true;
   }
+  long exponent = 0;
   if (p < n && (b[p] == 'e' || b[p] == 'E')) {
     p++;
-    if (p < n && (b[p] == '+' || b[p] == '-')) p++;
+    bool negativeExponent = false;
+    if (p < n && (b[p] == '+' || b[p] == '-')) negativeExponent = b[p++] == '-';
     if (p >= n || !isDigit(b[p])) {
       fail("Invalid number.", p);
       return false;
     }
-    while (p < n && isDigit(b[p])) p++;
+    while (p < n && isDigit(b[p])) {
+      if (exponent < 100000) exponent = exponent * 10 + (b[p] - '0');
+      p++;
+    }
+    if (negativeExponent) exponent = -exponent;
     isFloat = true;
   }
   if (p >= n) {  // a number must be followed by something
     fail("Invalid number.", p);
     return false;
   }
-  if (!isFloat && p - digitsStart <= 18 && !(negative && magnitude == 0)) {
+  if (!isFloat && integerDigits <= 18 && !(negative && magnitude == 0)) {
     // "-0" is a double: convertNumber makes it.
     const auto m = static_cast<std::int64_t>(magnitude);
     pushValue(Value(negative ? -m : m));
+  } else if (isFloat && integerDigits + fractionDigits <= 19 &&
+             magnitude <= (std::uint64_t{1} << 53) &&
+             exponent - static_cast<long>(fractionDigits) >= -22 &&
+             exponent - static_cast<long>(fractionDigits) <= 22) {
+    // Digits that a double holds exactly, scaled by a power of ten that it
+    // holds exactly: one multiplication or division rounds correctly, so the
+    // result is the one the full conversion gives.
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const long scale = exponent - static_cast<long>(fractionDigits);
+    double d = static_cast<double>(magnitude);
+    d = scale < 0 ? d / kPowersOfTen[-scale] : d * kPowersOfTen[scale];
+    pushValue(Value(negative ? -d : d));
   } else if (!convertNumber(start, p, isFloat)) {
     return false;
   }

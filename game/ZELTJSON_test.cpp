@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <thread>
@@ -124,6 +127,63 @@ TEST(ZELTJSONParse, NumbersKeepTheirKind) {
   EXPECT_TRUE(r.value[7].isDouble());
   EXPECT_EQ(r.value[8].asDouble(), 0.1);
   EXPECT_EQ(r.value[9].asDouble(), 4.9406564584124654e-324);
+}
+
+TEST(ZELTJSONParse, DoublesAreTheNearestToTheirDecimals) {
+  // Every double read is the one the full conversion gives (correctly
+  // rounded), whichever way it was read: around the digits and powers of
+  // ten a double holds exactly, and a broad sample of decimals.
+  std::vector<std::string> texts = {"0.0",
+                                    "-0.0",
+                                    "-0e0",
+                                    "1e22",
+                                    "1e23",
+                                    "1e-22",
+                                    "1e-23",
+                                    "0.1e-21",
+                                    "12.5e21",
+                                    "9007199254740992.0",
+                                    "9007199254740993.0",
+                                    "9007199254740991e-22",
+                                    "1234567890123456789.5",
+                                    "123456789012345678.9",
+                                    "0.000000000000000000001",
+                                    "4.9406564584124654e-324",
+                                    "1.7976931348623157e308",
+                                    "2.2250738585072014e-308",
+                                    "0.30000000000000004",
+                                    "123.456e-5",
+                                    "-7.25E+3"};
+  std::uint64_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return seed >> 33;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string t = (next() % 2) ? "-" : "";
+    const int integerDigits = 1 + static_cast<int>(next() % 12);
+    const int fractionDigits = 1 + static_cast<int>(next() % 12);
+    for (int k = 0; k < integerDigits; ++k)
+      t += static_cast<char>('0' + (k ? next() % 10 : 1 + next() % 9));
+    t += '.';
+    for (int k = 0; k < fractionDigits; ++k) t += static_cast<char>('0' + next() % 10);
+    if (next() % 3 == 0) t += "e" + std::to_string(static_cast<int>(next() % 61) - 30);
+    texts.push_back(t);
+  }
+  std::string doc = "[";
+  for (const std::string& t : texts) doc += (doc.size() > 1 ? "," : "") + t;
+  doc += "]";
+  auto r = parse(doc);
+  ASSERT_TRUE(r.value.isArray()) << message(r.error);
+  ASSERT_EQ(r.value.count(), texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    double expected = 0;
+    std::from_chars(texts[i].data(), texts[i].data() + texts[i].size(), expected);
+    ASSERT_TRUE(r.value[i].isDouble()) << texts[i];
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(r.value[i].asDouble()),
+              std::bit_cast<std::uint64_t>(expected))
+        << texts[i];
+  }
 }
 
 TEST(ZELTJSONParse, IntegersAroundTheDigitLimits) {
