@@ -330,7 +330,7 @@ class ZJArena {
   const std::string* addKey(const std::string& key) { return addKey(key.data(), key.size()); }
 
   // Throws std::bad_alloc when memory runs out or the size overflows.
-  void* allocate(std::size_t size, std::size_t align) {
+  __attribute__((always_inline)) void* allocate(std::size_t size, std::size_t align) {
     std::uintptr_t p = (reinterpret_cast<std::uintptr_t>(cur_) + align - 1) & ~(align - 1);
     if (p > reinterpret_cast<std::uintptr_t>(end_) ||
         size > static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(end_) - p)) {
@@ -746,6 +746,56 @@ constexpr unsigned kMayEnd = 4;
 
 }  // namespace
 
+// The parser's stack of values: a vector's subset, with a push that leaves
+// the room check to its caller (the parser checks and grows first) and is
+// inlined where a vector's would not be.
+class ValueStack {
+ public:
+  ValueStack() = default;
+  ValueStack(const ValueStack&) = delete;
+  ValueStack& operator=(const ValueStack&) = delete;
+  ~ValueStack() { releaseStorage(); }
+
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
+  std::size_t max_size() const { return std::numeric_limits<std::size_t>::max() / sizeof(Value); }
+  Value* data() { return data_; }
+  Value& back() { return data_[size_ - 1]; }
+  // size() < capacity().
+  void pushUnchecked(Value&& v) { new (&data_[size_++]) Value(std::move(v)); }
+  void pushUnchecked(const Value& v) { new (&data_[size_++]) Value(v); }
+  void pop_back() { data_[--size_].~Value(); }
+  // Drops the values from n on (n <= size()).
+  void resize(std::size_t n) {
+    while (size_ > n) data_[--size_].~Value();
+  }
+  void clear() { resize(0); }
+  // Throws std::bad_alloc when memory runs out (nothing changes then).
+  void reserve(std::size_t n) {
+    if (n <= capacity_) return;
+    if (n > max_size()) throw std::bad_alloc();
+    auto* fresh = static_cast<Value*>(::operator new(n * sizeof(Value)));
+    for (std::size_t i = 0; i < size_; ++i) {
+      new (&fresh[i]) Value(std::move(data_[i]));
+      data_[i].~Value();
+    }
+    ::operator delete(data_);
+    data_ = fresh;
+    capacity_ = n;
+  }
+  void releaseStorage() {
+    clear();
+    ::operator delete(data_);
+    data_ = nullptr;
+    capacity_ = 0;
+  }
+
+ private:
+  Value* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 struct JSONDecoder::State {
   ZJParseOptionFlags options = 0;
   const std::uint8_t* bytes = nullptr;
@@ -765,7 +815,7 @@ struct JSONDecoder::State {
   std::string tokenBuffer;
   // Object stack: values of the open containers, keys (and their hashes) of
   // the open dictionaries.
-  std::vector<Value> values;
+  ValueStack values;
   std::vector<ZJDictionary::ParsedKey> keys;
   std::array<CacheItem, kCacheSize> cache;
   // A tag of each item's hash (0: empty item), so that the probes of a
@@ -893,7 +943,7 @@ class ZJParser {
   // into the arena).
   const std::string* storeString(const std::uint8_t* p, std::size_t len);
   // Pushes a string of the store as a value sharing the store's ownership.
-  void pushStoreString(const std::string* text) {
+  __attribute__((always_inline)) void pushStoreString(const std::string* text) {
     pushValue(Value::sharedString(std::shared_ptr<const std::string>(s_.strings, text)));
   }
 
@@ -922,18 +972,21 @@ class ZJParser {
   bool valueAfterKey(const std::string* key, std::size_t keyHash, unsigned state);
   bool enterContainer();
   void releaseFrom(std::size_t valueStart, std::size_t keyStart);
-  void pushValue(Value&& v) {
+  __attribute__((always_inline)) void pushValue(Value&& v) {
     if (s_.values.size() == s_.values.capacity()) grow(s_.values);
-    s_.values.push_back(std::move(v));
+    s_.values.pushUnchecked(std::move(v));
   }
   // Pushes a copy of a cached object (one reference more, no temporary).
-  void pushCopy(const Value& v) {
+  __attribute__((always_inline)) void pushCopy(const Value& v) {
     if (s_.values.size() == s_.values.capacity()) grow(s_.values);
-    s_.values.push_back(v);
+    s_.values.pushUnchecked(v);
   }
-  void pushKey(const std::string* key, std::size_t hash);
-  template <typename T>
-  static void grow(std::vector<T>& v) __attribute__((noinline));
+  __attribute__((always_inline)) void pushKey(const std::string* key, std::size_t hash) {
+    if (s_.keys.size() == s_.keys.capacity()) grow(s_.keys);
+    s_.keys.push_back(ZJDictionary::ParsedKey{key, hash});
+  }
+  template <typename Stack>
+  static void grow(Stack& v) __attribute__((noinline));
 
   State& s_;
 };
@@ -1008,7 +1061,8 @@ bool ZJParser::scanToken(bool keyPosition) {
   };
   auto literal = [&](const char* word, std::size_t len, TokenType t, Value v) {
     // The literal must be followed by at least one more byte of input.
-    if (s_.index + len < s_.length && std::memcmp(b + s_.index, word, len) == 0) {
+    if (s_.index + len < s_.length &&
+        bytesEqual(b + s_.index, reinterpret_cast<const std::uint8_t*>(word), len)) {
       s_.tokenType = t;
       s_.index += len;
       s_.tokenEnd = s_.index;
@@ -1548,8 +1602,8 @@ bool ZJParser::convertNumber(std::size_t start, std::size_t end, bool isFloat) {
   return true;
 }
 
-template <typename T>
-void ZJParser::grow(std::vector<T>& v) {
+template <typename Stack>
+void ZJParser::grow(Stack& v) {
   // Capacity plus 128, rounded up to a multiple of 2048 entries, and at
   // least doubling so that long arrays do not cost quadratic copying.
   std::size_t grown, doubled;
@@ -1558,11 +1612,6 @@ void ZJParser::grow(std::vector<T>& v) {
     throw std::bad_alloc();
   }
   v.reserve(std::min(std::max(grown, doubled), v.max_size()));
-}
-
-void ZJParser::pushKey(const std::string* key, std::size_t hash) {
-  if (s_.keys.size() == s_.keys.capacity()) grow(s_.keys);
-  s_.keys.push_back(ZJDictionary::ParsedKey{key, hash});
 }
 
 void ZJParser::releaseFrom(std::size_t valueStart, std::size_t keyStart) {
@@ -1891,7 +1940,7 @@ Value runParse(JSONDecoder::State& s, const char* bytes, std::size_t length,
   s.values.clear();
   s.keys.clear();
   if (s.values.capacity() > kStackInitial) {
-    std::vector<Value>().swap(s.values);
+    s.values.releaseStorage();
     std::vector<ZJDictionary::ParsedKey>().swap(s.keys);
     s.values.reserve(kStackInitial);
     s.keys.reserve(kStackInitial);
