@@ -6,6 +6,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -125,19 +127,81 @@ void ZELTJSON_Parse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
 }
 
-void RapidJSON_Parse(benchmark::State& state) {
+// RapidJSON's DOM checking what the codec checks in every document: that its
+// strings are UTF-8 (the codec replaces or rejects ill-formed text; RapidJSON's
+// default reader takes any bytes). Its numbers are read by its default
+// reader, which may land an ulp off where the codec's doubles are correctly
+// rounded (on these documents they agree, which the check below confirms).
+constexpr unsigned kRapidJSONSameWork = rapidjson::kParseValidateEncodingFlag;
+
+// The same document: every member in the same order, every string, number
+// (bit for bit) and literal the same.
+bool sameDocument(const os::Value& ours, const rapidjson::Value& theirs) {
+  switch (theirs.GetType()) {
+    case rapidjson::kNullType:
+      return ours.isNull();
+    case rapidjson::kFalseType:
+    case rapidjson::kTrueType:
+      return ours.isBool() && ours.asBool() == theirs.GetBool();
+    case rapidjson::kStringType:
+      return ours.isString() &&
+             ours.str() == std::string_view(theirs.GetString(), theirs.GetStringLength());
+    case rapidjson::kNumberType:
+      if (theirs.IsDouble()) {
+        return ours.isDouble() && std::bit_cast<std::uint64_t>(ours.asDouble()) ==
+                                      std::bit_cast<std::uint64_t>(theirs.GetDouble());
+      }
+      return theirs.IsInt64() ? ours.isInt() && ours.asInt() == theirs.GetInt64()
+                              : ours.isUInt() && ours.asUInt() == theirs.GetUint64();
+    case rapidjson::kArrayType: {
+      if (!ours.isArray() || ours.count() != theirs.Size()) return false;
+      for (rapidjson::SizeType i = 0; i < theirs.Size(); ++i) {
+        if (!sameDocument(ours[static_cast<std::size_t>(i)], theirs[i])) return false;
+      }
+      return true;
+    }
+    case rapidjson::kObjectType: {
+      if (!ours.isDict() || ours.count() != theirs.MemberCount()) return false;
+      const std::vector<std::pair<std::string, os::Value>> entries = ours.entries();
+      std::size_t i = 0;
+      for (auto m = theirs.MemberBegin(); m != theirs.MemberEnd(); ++m, ++i) {
+        if (entries[i].first != std::string_view(m->name.GetString(), m->name.GetStringLength()) ||
+            !sameDocument(entries[i].second, m->value)) {
+          return false;
+        }
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+template <unsigned kFlags>
+void RapidJSONParse(benchmark::State& state) {
   const int which = static_cast<int>(state.range(0));
   const std::string& doc = document(which);
-  if (topLevelCount(doc) != expectedCount(which) || expectedCount(which) == 0) {
-    state.SkipWithError("wrong parse result");
+  {
+    rapidjson::Document d;
+    d.Parse<kFlags>(doc.data(), doc.size());
+    if (d.HasParseError() || expectedCount(which) == 0 ||
+        (d.IsObject() ? d.MemberCount() : d.Size()) != expectedCount(which)) {
+      state.SkipWithError("wrong parse result");
+    } else if (!sameDocument(objectFromJSONString(doc), d)) {
+      state.SkipWithError("a different document");
+    }
   }
   for (auto _ : state) {
     rapidjson::Document d;
-    d.Parse(doc.data(), doc.size());
+    d.Parse<kFlags>(doc.data(), doc.size());
     benchmark::DoNotOptimize(d);
   }
   state.SetLabel(kNames[state.range(0)]);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
+}
+void RapidJSON_Parse(benchmark::State& state) { RapidJSONParse<kRapidJSONSameWork>(state); }
+// Its default reader, for reference: no encoding check.
+void RapidJSON_ParseDefault(benchmark::State& state) {
+  RapidJSONParse<rapidjson::kParseDefaultFlags>(state);
 }
 
 void Nlohmann_Parse(benchmark::State& state) {
@@ -215,6 +279,7 @@ void Nlohmann_Dump(benchmark::State& state) {
 
 BENCHMARK(ZELTJSON_Parse)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RapidJSON_Parse)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RapidJSON_ParseDefault)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Nlohmann_Parse)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ZELTJSON_Serialize)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RapidJSON_Writer)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
