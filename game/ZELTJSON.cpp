@@ -843,10 +843,11 @@ struct JSONDecoder::State {
   }
 
   void clearCache() {
+    // An item whose tag is 0 is empty: its other fields are only read once
+    // a new string has filled them.
     for (std::uint16_t i : usedItems) {
-      cache[i] = CacheItem();
       tags[i] = 0;
-      cacheObjects[i] = Value();
+      if (!cacheObjects[i].isNil()) cacheObjects[i] = Value();
     }
     usedItems.clear();
   }
