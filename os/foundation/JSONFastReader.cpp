@@ -7,12 +7,14 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "os/base/Number.h"
+#include "os/base/ValueStorage.h"
 #include "os/foundation/JSONSerialization.h"
 
 namespace os::foundation {
@@ -113,7 +115,8 @@ class FastReader {
 
   // Members and elements gather on one stack shared by every level (as a
   // parser's own stack would hold them) and move into a container of their
-  // exact size when it closes: no container grows through 1, 2, 4, 8...
+  // exact size when it closes: no container grows through 1, 2, 4, 8..., and
+  // each is one allocation, its elements beside it.
   bool object(Value& out, int depth) {
     if (depth > JSONFastReader::kMaxDepth) return false;
     ++p_;  // '{'
@@ -147,13 +150,10 @@ class FastReader {
         ++p_;
       }
     }
-    std::vector<std::pair<std::string, Value>> entries(
-        std::make_move_iterator(members_.begin() + static_cast<std::ptrdiff_t>(base)),
-        std::make_move_iterator(members_.end()));
-    members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(base), members_.end());
     // The storage keeps a repeated key where it first came, with its last
     // value, as the full reader does.
-    out = Value(makeDictStorage(std::move(entries), mutable_));
+    out = Value(moveIntoDictStorage(std::span(members_).subspan(base), mutable_));
+    members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(base), members_.end());
     return true;
   }
 
@@ -180,11 +180,8 @@ class FastReader {
         ++p_;
       }
     }
-    std::vector<Value> items(
-        std::make_move_iterator(elements_.begin() + static_cast<std::ptrdiff_t>(base)),
-        std::make_move_iterator(elements_.end()));
+    out = Value(moveIntoArrayStorage(std::span(elements_).subspan(base), mutable_));
     elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(base), elements_.end());
-    out = Value(makeArrayStorage(std::move(items), mutable_));
     return true;
   }
 
