@@ -1,6 +1,7 @@
 #include "os/base/Value.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -226,36 +227,111 @@ class Elements {
   std::size_t size_ = 0;
 };
 
+}  // namespace
+
+// The blocks StorageBlocks hands out room from: a count of holds, then the
+// room.
+struct StorageBlocks::Block {
+  // The storages made here still allocated, plus one while storages may
+  // still be made here.
+  std::atomic<std::size_t> holds{1};
+};
+
+namespace {
+
+constexpr std::size_t kStorageAlign = alignof(std::max_align_t);
+constexpr std::size_t kFirstBlockBytes = 1024;
+constexpr std::size_t kLargestBlockBytes = 16 * 1024;
+
+constexpr std::size_t roundedUp(std::size_t n) {
+  return (n + kStorageAlign - 1) / kStorageAlign * kStorageAlign;
+}
+
+}  // namespace
+
+StorageBlocks::~StorageBlocks() {
+  if (current_) release(current_);
+}
+
+void* StorageBlocks::take(std::size_t bytes, Block*& block) {
+  constexpr std::size_t kBlockHeader = roundedUp(sizeof(Block));
+  if (bytes > kLargestBlockBytes / 4) return nullptr;
+  if (current_ == nullptr || static_cast<std::size_t>(end_ - next_) < bytes) {
+    if (current_) release(current_);
+    nextBlockBytes_ =
+        nextBlockBytes_ == 0 ? kFirstBlockBytes : std::min(nextBlockBytes_ * 2, kLargestBlockBytes);
+    const std::size_t size = std::max(nextBlockBytes_, kBlockHeader + bytes);
+    char* memory = static_cast<char*>(::operator new(size));
+    current_ = ::new (memory) Block;
+    next_ = memory + kBlockHeader;
+    end_ = memory + size;
+  }
+  current_->holds.fetch_add(1, std::memory_order_relaxed);
+  block = current_;
+  void* room = next_;
+  next_ += bytes;
+  return room;
+}
+
+void StorageBlocks::release(Block* block) {
+  if (block->holds.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    block->~Block();
+    ::operator delete(static_cast<void*>(block));
+  }
+}
+
 // For allocate_shared: allocates the control block and storage with
-// `extraBytes` of room after them, in one block, and says where the room
-// starts.
+// `extraBytes` of room after them, in one piece, and says where the room
+// starts. The piece comes from the StorageBlocks when given some (and the
+// piece is not too large for them), else from the heap; a header before it
+// says which, for deallocate (the copy of the allocator that the control
+// block keeps may outlive the StorageBlocks).
 template <typename T>
-class WithRoomAfter {
+class StorageAllocator {
  public:
   using value_type = T;
-  WithRoomAfter(std::size_t extraBytes, void** room) : extraBytes_(extraBytes), room_(room) {}
+  StorageAllocator(std::size_t extraBytes, void** room, StorageBlocks* blocks)
+      : extraBytes_(extraBytes), room_(room), blocks_(blocks) {}
   template <typename U>
-  WithRoomAfter(const WithRoomAfter<U>& other)
-      : extraBytes_(other.extraBytes_), room_(other.room_) {}
+  StorageAllocator(const StorageAllocator<U>& other)
+      : extraBytes_(other.extraBytes_), room_(other.room_), blocks_(other.blocks_) {}
   T* allocate(std::size_t n) {
-    constexpr std::size_t kAlign = alignof(std::max_align_t);
-    const std::size_t head = (n * sizeof(T) + kAlign - 1) / kAlign * kAlign;
-    char* block = static_cast<char*>(::operator new(head + extraBytes_));
-    *room_ = block + head;
-    return reinterpret_cast<T*>(block);
+    const std::size_t head = kHeader + roundedUp(n * sizeof(T));
+    const std::size_t bytes = head + roundedUp(extraBytes_);
+    StorageBlocks::Block* block = nullptr;
+    char* piece = blocks_ ? static_cast<char*>(blocks_->take(bytes, block)) : nullptr;
+    if (piece == nullptr) piece = static_cast<char*>(::operator new(bytes));
+    ::new (piece) Header{block};
+    *room_ = piece + head;
+    return reinterpret_cast<T*>(piece + kHeader);
   }
-  void deallocate(T* p, std::size_t) { ::operator delete(static_cast<void*>(p)); }
+  void deallocate(T* p, std::size_t) {
+    char* piece = reinterpret_cast<char*>(p) - kHeader;
+    Header* header = std::launder(reinterpret_cast<Header*>(piece));
+    if (StorageBlocks::Block* block = header->block) {
+      StorageBlocks::release(block);
+    } else {
+      ::operator delete(static_cast<void*>(piece));
+    }
+  }
   template <typename U>
-  bool operator==(const WithRoomAfter<U>&) const {
-    return true;  // every block goes back the same way
+  bool operator==(const StorageAllocator<U>&) const {
+    return true;  // every piece says how it goes back
   }
 
  private:
   template <typename U>
-  friend class WithRoomAfter;
+  friend class StorageAllocator;
+  struct Header {
+    StorageBlocks::Block* block;  // nullptr: from the heap
+  };
+  static constexpr std::size_t kHeader = roundedUp(sizeof(Header));
   std::size_t extraBytes_;
   void** room_;
+  StorageBlocks* blocks_;
 };
+
+namespace {
 
 // Moves the elements into the room (as big as they are) and hands them over.
 template <typename T>
@@ -274,7 +350,7 @@ class VectorArrayStorage final : public ArrayStorage {
   VectorArrayStorage(std::vector<Value> items, bool isMutable) : mutable_(isMutable) {
     items_.assign(std::move(items));
   }
-  // `room` was set by WithRoomAfter's allocation before this runs.
+  // `room` was set by StorageAllocator's allocation before this runs.
   VectorArrayStorage(InRoom, void* const& room, std::span<Value> items, bool isMutable)
       : items_(placeInRoom(room, items)), mutable_(isMutable) {}
   ~VectorArrayStorage() override { ContainerRelease::releaseElements(items_.all()); }
@@ -324,7 +400,7 @@ class OrderedDictStorage final : public DictStorage {
     entries_.assign(std::move(entries));
     if (!adopt()) fill(entries_.take());
   }
-  // `room` was set by WithRoomAfter's allocation before this runs.
+  // `room` was set by StorageAllocator's allocation before this runs.
   OrderedDictStorage(InRoom, void* const& room, std::span<Entry> entries, bool isMutable)
       : entries_(placeInRoom(room, entries)), mutable_(isMutable) {
     if (!adopt()) fill(entries_.take());
@@ -666,21 +742,22 @@ std::shared_ptr<DictStorage> makeDictStorage(std::vector<std::pair<std::string, 
   return std::make_shared<OrderedDictStorage>(std::move(entries), isMutable);
 }
 
-std::shared_ptr<ArrayStorage> moveIntoArrayStorage(std::span<Value> items, bool isMutable) {
+std::shared_ptr<ArrayStorage> moveIntoArrayStorage(std::span<Value> items, bool isMutable,
+                                                   StorageBlocks* blocks) {
   if (items.empty()) return makeArrayStorage({}, isMutable);
   void* room = nullptr;
   return std::allocate_shared<VectorArrayStorage>(
-      WithRoomAfter<VectorArrayStorage>(items.size() * sizeof(Value), &room), InRoom{}, room, items,
-      isMutable);
+      StorageAllocator<VectorArrayStorage>(items.size() * sizeof(Value), &room, blocks), InRoom{},
+      room, items, isMutable);
 }
 
 std::shared_ptr<DictStorage> moveIntoDictStorage(std::span<std::pair<std::string, Value>> entries,
-                                                 bool isMutable) {
+                                                 bool isMutable, StorageBlocks* blocks) {
   if (entries.empty()) return makeDictStorage({}, isMutable);
   void* room = nullptr;
   return std::allocate_shared<OrderedDictStorage>(
-      WithRoomAfter<OrderedDictStorage>(entries.size() * sizeof(entries[0]), &room), InRoom{}, room,
-      entries, isMutable);
+      StorageAllocator<OrderedDictStorage>(entries.size() * sizeof(entries[0]), &room, blocks),
+      InRoom{}, room, entries, isMutable);
 }
 
 // ---------------------------------------------------------------------------

@@ -46,98 +46,106 @@ Entries numbered(int n, bool repeatsAndNil) {
   return out;
 }
 
+// Made on the heap, and in blocks (several storages to a block).
+StorageBlocks* const kOnTheHeap = nullptr;
+
 TEST(ValueStorage, DictionariesAnswerAsTheVectorMadeOnes) {
+  StorageBlocks blocks;
   // Below, at and above the size where a dictionary indexes its keys.
-  for (int n : {1, 3, 8, 9, 40}) {
-    for (bool repeatsAndNil : {false, true}) {
-      for (bool isMutable : {false, true}) {
-        SCOPED_TRACE(std::to_string(n) + (repeatsAndNil ? " with repeats" : "") +
-                     (isMutable ? " mutable" : ""));
-        const Entries given = numbered(n, repeatsAndNil);
-        std::shared_ptr<DictStorage> expected = makeDictStorage(given, isMutable);
-        Entries buffer = given;
-        std::shared_ptr<DictStorage> moved = moveIntoDictStorage(buffer, isMutable);
-        buffer.clear();  // the moved-from entries go first
+  for (StorageBlocks* in : {kOnTheHeap, &blocks})
+    for (int n : {1, 3, 8, 9, 40}) {
+      for (bool repeatsAndNil : {false, true}) {
+        for (bool isMutable : {false, true}) {
+          SCOPED_TRACE(std::to_string(n) + (repeatsAndNil ? " with repeats" : "") +
+                       (isMutable ? " mutable" : "") + (in ? " in blocks" : ""));
+          const Entries given = numbered(n, repeatsAndNil);
+          std::shared_ptr<DictStorage> expected = makeDictStorage(given, isMutable);
+          Entries buffer = given;
+          std::shared_ptr<DictStorage> moved = moveIntoDictStorage(buffer, isMutable, in);
+          buffer.clear();  // the moved-from entries go first
 
-        EXPECT_EQ(moved->isMutable(), isMutable);
-        EXPECT_EQ(moved->className(), expected->className());
-        ASSERT_EQ(entriesOf(*moved), entriesOf(*expected));
-        for (const auto& [k, v] : given) {
-          const Value* a = moved->find(k);
-          const Value* b = expected->find(k);
-          ASSERT_EQ(a == nullptr, b == nullptr) << k;
-          if (a) {
-            EXPECT_EQ(*a, *b) << k;
+          EXPECT_EQ(moved->isMutable(), isMutable);
+          EXPECT_EQ(moved->className(), expected->className());
+          ASSERT_EQ(entriesOf(*moved), entriesOf(*expected));
+          for (const auto& [k, v] : given) {
+            const Value* a = moved->find(k);
+            const Value* b = expected->find(k);
+            ASSERT_EQ(a == nullptr, b == nullptr) << k;
+            if (a) {
+              EXPECT_EQ(*a, *b) << k;
+            }
           }
-        }
-        EXPECT_EQ(moved->find("k"), nullptr);
+          EXPECT_EQ(moved->find("k"), nullptr);
 
-        // The same changes, step by step: replacing in place, adding
-        // (the first change of count), removing, nil, clearing.
-        const std::vector<std::function<bool(DictStorage&)>> steps = {
-            [](DictStorage& d) { return d.set("k0", Value("replaced")); },
-            [](DictStorage& d) { return d.set("new", Value(1)); },
-            [](DictStorage& d) { return d.remove("k0"); },
-            [](DictStorage& d) { return d.set("k1", Value()); },
-            [](DictStorage& d) { return d.remove("absent"); },
-            [](DictStorage& d) { return d.set("k0", Value("back")); },
-            [](DictStorage& d) {
-              d.removeAll();
-              return d.count() == 0;
-            },
-            [](DictStorage& d) { return d.set("after", Value(2)); },
-        };
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-          EXPECT_EQ(steps[i](*moved), steps[i](*expected)) << "step " << i;
-          ASSERT_EQ(entriesOf(*moved), entriesOf(*expected)) << "step " << i;
+          // The same changes, step by step: replacing in place, adding
+          // (the first change of count), removing, nil, clearing.
+          const std::vector<std::function<bool(DictStorage&)>> steps = {
+              [](DictStorage& d) { return d.set("k0", Value("replaced")); },
+              [](DictStorage& d) { return d.set("new", Value(1)); },
+              [](DictStorage& d) { return d.remove("k0"); },
+              [](DictStorage& d) { return d.set("k1", Value()); },
+              [](DictStorage& d) { return d.remove("absent"); },
+              [](DictStorage& d) { return d.set("k0", Value("back")); },
+              [](DictStorage& d) {
+                d.removeAll();
+                return d.count() == 0;
+              },
+              [](DictStorage& d) { return d.set("after", Value(2)); },
+          };
+          for (std::size_t i = 0; i < steps.size(); ++i) {
+            EXPECT_EQ(steps[i](*moved), steps[i](*expected)) << "step " << i;
+            ASSERT_EQ(entriesOf(*moved), entriesOf(*expected)) << "step " << i;
+          }
+          std::shared_ptr<DictStorage> copy = moved->copy(!isMutable);
+          EXPECT_EQ(copy->isMutable(), !isMutable);
+          EXPECT_EQ(entriesOf(*copy), entriesOf(*expected));
         }
-        std::shared_ptr<DictStorage> copy = moved->copy(!isMutable);
-        EXPECT_EQ(copy->isMutable(), !isMutable);
-        EXPECT_EQ(entriesOf(*copy), entriesOf(*expected));
       }
     }
-  }
   EXPECT_EQ(moveIntoDictStorage({}, true)->count(), 0u);
   EXPECT_TRUE(moveIntoDictStorage({}, true)->set("a", Value(1)));
 }
 
 TEST(ValueStorage, ArraysAnswerAsTheVectorMadeOnes) {
-  for (int n : {1, 2, 100}) {
-    for (bool isMutable : {false, true}) {
-      SCOPED_TRACE(std::to_string(n) + (isMutable ? " mutable" : ""));
-      std::vector<Value> given;
-      for (int i = 0; i < n; ++i) given.push_back(i % 2 ? Value(i) : Value(std::to_string(i)));
-      std::shared_ptr<ArrayStorage> expected = makeArrayStorage(given, isMutable);
-      std::vector<Value> buffer = given;
-      std::shared_ptr<ArrayStorage> moved = moveIntoArrayStorage(buffer, isMutable);
-      buffer.clear();
+  StorageBlocks blocks;
+  // 1000 elements are more than a block takes: on the heap either way.
+  for (StorageBlocks* in : {kOnTheHeap, &blocks})
+    for (int n : {1, 2, 100, 1000}) {
+      for (bool isMutable : {false, true}) {
+        SCOPED_TRACE(std::to_string(n) + (isMutable ? " mutable" : "") + (in ? " in blocks" : ""));
+        std::vector<Value> given;
+        for (int i = 0; i < n; ++i) given.push_back(i % 2 ? Value(i) : Value(std::to_string(i)));
+        std::shared_ptr<ArrayStorage> expected = makeArrayStorage(given, isMutable);
+        std::vector<Value> buffer = given;
+        std::shared_ptr<ArrayStorage> moved = moveIntoArrayStorage(buffer, isMutable, in);
+        buffer.clear();
 
-      EXPECT_EQ(moved->isMutable(), isMutable);
-      EXPECT_EQ(moved->className(), expected->className());
-      ASSERT_EQ(itemsOf(*moved), given);
+        EXPECT_EQ(moved->isMutable(), isMutable);
+        EXPECT_EQ(moved->className(), expected->className());
+        ASSERT_EQ(itemsOf(*moved), given);
 
-      const std::size_t end = static_cast<std::size_t>(n);
-      const std::vector<std::function<bool(ArrayStorage&)>> steps = {
-          [](ArrayStorage& a) { return a.replaceAt(0, Value("first")); },
-          [end](ArrayStorage& a) { return a.replaceAt(end, Value(0)); },  // out of range
-          [end](ArrayStorage& a) { return a.insert(end + 1, Value(0)); },
-          [end](ArrayStorage& a) { return a.insert(end, Value("at the end")); },
-          [](ArrayStorage& a) { return a.insert(0, Value("at the start")); },
-          [](ArrayStorage& a) { return a.removeAt(1); },
-          [](ArrayStorage& a) { return a.removeAt(1000); },
-          [](ArrayStorage& a) {
-            a.removeAll();
-            return a.count() == 0;
-          },
-          [](ArrayStorage& a) { return a.insert(0, Value(7)); },
-      };
-      for (std::size_t i = 0; i < steps.size(); ++i) {
-        EXPECT_EQ(steps[i](*moved), steps[i](*expected)) << "step " << i;
-        ASSERT_EQ(itemsOf(*moved), itemsOf(*expected)) << "step " << i;
+        const std::size_t end = static_cast<std::size_t>(n);
+        const std::vector<std::function<bool(ArrayStorage&)>> steps = {
+            [](ArrayStorage& a) { return a.replaceAt(0, Value("first")); },
+            [end](ArrayStorage& a) { return a.replaceAt(end, Value(0)); },  // out of range
+            [end](ArrayStorage& a) { return a.insert(end + 1, Value(0)); },
+            [end](ArrayStorage& a) { return a.insert(end, Value("at the end")); },
+            [](ArrayStorage& a) { return a.insert(0, Value("at the start")); },
+            [](ArrayStorage& a) { return a.removeAt(1); },
+            [](ArrayStorage& a) { return a.removeAt(1000); },
+            [](ArrayStorage& a) {
+              a.removeAll();
+              return a.count() == 0;
+            },
+            [](ArrayStorage& a) { return a.insert(0, Value(7)); },
+        };
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+          EXPECT_EQ(steps[i](*moved), steps[i](*expected)) << "step " << i;
+          ASSERT_EQ(itemsOf(*moved), itemsOf(*expected)) << "step " << i;
+        }
+        EXPECT_EQ(itemsOf(*moved->copy(true)), itemsOf(*expected));
       }
-      EXPECT_EQ(itemsOf(*moved->copy(true)), itemsOf(*expected));
     }
-  }
   EXPECT_EQ(moveIntoArrayStorage({}, false)->count(), 0u);
 }
 
@@ -160,16 +168,49 @@ TEST(ValueStorage, ElementsOutliveTheStorageAndTheBuffer) {
   EXPECT_TRUE(fromDict.isIdenticalTo(list));
 }
 
+TEST(ValueStorage, StoragesOutliveTheirBlocks) {
+  // Storages from many blocks, kept after the blocks' owner has gone, read
+  // and changed while others of their blocks go, and the last ones let go
+  // on other threads. (A block freed early is a use after free, one never
+  // freed a leak: both fail the sanitized run.)
+  std::vector<Value> kept;
+  {
+    StorageBlocks blocks;
+    for (int i = 0; i < 600; ++i) {
+      Entries entries = {{"i", Value(i)}, {"text", Value(std::string(40, 'a' + i % 26))}};
+      kept.push_back(Value(moveIntoDictStorage(entries, i % 2 == 1, &blocks)));
+    }
+  }
+  for (std::size_t i = 0; i < kept.size(); i += 2) kept[i] = Value();
+  for (std::size_t i = 1; i < kept.size(); i += 2) {
+    ASSERT_EQ(kept[i]["i"], Value(static_cast<int>(i)));
+    ASSERT_TRUE(kept[i].dictStorage()->set("more", Value(true)));  // now beside a vector
+    ASSERT_EQ(kept[i].count(), 3u);
+    ASSERT_EQ(kept[i]["text"].str(), std::string(40, 'a' + i % 26));
+  }
+  std::vector<Value> half(kept.begin(), kept.begin() + 300);
+  kept.erase(kept.begin(), kept.begin() + 300);
+  std::thread first([values = std::move(half)]() mutable { values.clear(); });
+  std::thread second([values = std::move(kept)]() mutable { values.clear(); });
+  first.join();
+  second.join();
+}
+
 TEST(ValueStorage, ReleasingDeeplyNestedStoragesDoesNotRecurse) {
-  // Each level made the way a reader makes it, from a one-element buffer.
+  // Each level made the way a reader makes it, from a one-element buffer,
+  // half of them in blocks.
   Value v("leaf");
-  for (int i = 0; i < 1000000; ++i) {
-    if (i % 2) {
-      std::vector<Value> items = {std::move(v)};
-      v = Value(moveIntoArrayStorage(items, i % 3 == 0));
-    } else {
-      Entries entries = {{"k", std::move(v)}};
-      v = Value(moveIntoDictStorage(entries, i % 3 == 0));
+  {
+    StorageBlocks blocks;
+    for (int i = 0; i < 1000000; ++i) {
+      StorageBlocks* in = i % 4 < 2 ? &blocks : nullptr;
+      if (i % 2) {
+        std::vector<Value> items = {std::move(v)};
+        v = Value(moveIntoArrayStorage(items, i % 3 == 0, in));
+      } else {
+        Entries entries = {{"k", std::move(v)}};
+        v = Value(moveIntoDictStorage(entries, i % 3 == 0, in));
+      }
     }
   }
   EXPECT_EQ(v.nestingDepth(10), 11u);
