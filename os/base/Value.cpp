@@ -1,11 +1,16 @@
 #include "os/base/Value.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <memory>
+#include <new>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -14,6 +19,7 @@
 #include "os/base/Number.h"
 #include "os/base/Strings.h"
 #include "os/base/URL.h"
+#include "os/base/ValueStorage.h"
 
 namespace os {
 
@@ -52,11 +58,11 @@ static_assert(sizeof(Value) == sizeof(std::shared_ptr<const void>) + 2 * sizeof(
 class ContainerRelease {
  public:
   // Called by a default storage's destructor with its elements.
-  static void releaseElements(std::vector<Value>& items) {
+  static void releaseElements(std::span<Value> items) {
     Scope scope;
     for (Value& v : items) scope.take(v);
   }
-  static void releaseElements(std::vector<std::pair<std::string, Value>>& entries) {
+  static void releaseElements(std::span<std::pair<std::string, Value>> entries) {
     Scope scope;
     for (auto& entry : entries) scope.take(entry.second);
   }
@@ -133,22 +139,232 @@ std::shared_ptr<DictStorage> DictStorage::copy(bool mutableCopy) const {
 
 namespace {
 
+// The elements of a default storage: either in a vector of the storage's
+// own, or in place, in room that came with the storage's own allocation
+// (moveIntoArrayStorage, moveIntoDictStorage: a parsed container costs one
+// allocation rather than two). The first change of count moves elements in
+// place into a vector; the room stays unused until the storage goes.
+// data_ and size_ always describe the current elements.
+template <typename T>
+class Elements {
+ public:
+  Elements() = default;
+  // Takes n (> 0) elements constructed at `inPlace`, whose memory is not
+  // this object's to free.
+  Elements(T* inPlace, std::size_t n) : data_(inPlace), size_(n) {}
+  Elements(const Elements&) = delete;
+  Elements& operator=(const Elements&) = delete;
+  ~Elements() {
+    if (inPlace()) std::destroy_n(data_, size_);
+  }
+
+  std::size_t size() const { return size_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+  std::span<T> all() { return {data_, size_}; }
+
+  // Changes of count (through the vector).
+  void assign(std::vector<T> items) {
+    own() = std::move(items);
+    sync();
+  }
+  std::vector<T> take() {
+    std::vector<T> out = std::move(own());
+    owned_.clear();
+    sync();
+    return out;
+  }
+  void reserve(std::size_t n) {
+    own().reserve(n);
+    sync();
+  }
+  template <typename... Args>
+  void emplace_back(Args&&... args) {
+    own().emplace_back(std::forward<Args>(args)...);
+    sync();
+  }
+  void insert(std::size_t i, T item) {
+    std::vector<T>& v = own();
+    v.insert(v.begin() + static_cast<std::ptrdiff_t>(i), std::move(item));
+    sync();
+  }
+  void erase(std::size_t i) {
+    std::vector<T>& v = own();
+    v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
+    sync();
+  }
+  void clear() {
+    if (inPlace()) {
+      std::destroy_n(data_, size_);
+    } else {
+      owned_.clear();
+    }
+    sync();
+  }
+
+ private:
+  bool inPlace() const { return data_ != owned_.data(); }
+  std::vector<T>& own() {
+    if (inPlace()) {
+      owned_.reserve(size_ + 1);
+      std::move(data_, data_ + size_, std::back_inserter(owned_));
+      std::destroy_n(data_, size_);
+      sync();
+    }
+    return owned_;
+  }
+  void sync() {
+    data_ = owned_.data();
+    size_ = owned_.size();
+  }
+
+  std::vector<T> owned_;
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+}  // namespace
+
+// The blocks StorageBlocks hands out room from: a count of holds, then the
+// room.
+struct StorageBlocks::Block {
+  // The storages made here still allocated, plus one while storages may
+  // still be made here.
+  std::atomic<std::size_t> holds{1};
+};
+
+namespace {
+
+constexpr std::size_t kStorageAlign = alignof(std::max_align_t);
+constexpr std::size_t kFirstBlockBytes = 1024;
+constexpr std::size_t kLargestBlockBytes = 16 * 1024;
+
+constexpr std::size_t roundedUp(std::size_t n) {
+  return (n + kStorageAlign - 1) / kStorageAlign * kStorageAlign;
+}
+
+}  // namespace
+
+StorageBlocks::~StorageBlocks() {
+  if (current_) release(current_);
+}
+
+void* StorageBlocks::take(std::size_t bytes, Block*& block) {
+  constexpr std::size_t kBlockHeader = roundedUp(sizeof(Block));
+  if (bytes > kLargestBlockBytes / 4) return nullptr;
+  if (current_ == nullptr || static_cast<std::size_t>(end_ - next_) < bytes) {
+    if (current_) release(current_);
+    nextBlockBytes_ =
+        nextBlockBytes_ == 0 ? kFirstBlockBytes : std::min(nextBlockBytes_ * 2, kLargestBlockBytes);
+    const std::size_t size = std::max(nextBlockBytes_, kBlockHeader + bytes);
+    char* memory = static_cast<char*>(::operator new(size));
+    current_ = ::new (memory) Block;
+    next_ = memory + kBlockHeader;
+    end_ = memory + size;
+  }
+  current_->holds.fetch_add(1, std::memory_order_relaxed);
+  block = current_;
+  void* room = next_;
+  next_ += bytes;
+  return room;
+}
+
+void StorageBlocks::release(Block* block) {
+  if (block->holds.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    block->~Block();
+    ::operator delete(static_cast<void*>(block));
+  }
+}
+
+// For allocate_shared: allocates the control block and storage with
+// `extraBytes` of room after them, in one piece, and says where the room
+// starts. The piece comes from the StorageBlocks when given some (and the
+// piece is not too large for them), else from the heap; a header before it
+// says which, for deallocate (the copy of the allocator that the control
+// block keeps may outlive the StorageBlocks).
+template <typename T>
+class StorageAllocator {
+ public:
+  using value_type = T;
+  StorageAllocator(std::size_t extraBytes, void** room, StorageBlocks* blocks)
+      : extraBytes_(extraBytes), room_(room), blocks_(blocks) {}
+  template <typename U>
+  StorageAllocator(const StorageAllocator<U>& other)
+      : extraBytes_(other.extraBytes_), room_(other.room_), blocks_(other.blocks_) {}
+  T* allocate(std::size_t n) {
+    const std::size_t head = kHeader + roundedUp(n * sizeof(T));
+    const std::size_t bytes = head + roundedUp(extraBytes_);
+    StorageBlocks::Block* block = nullptr;
+    char* piece = blocks_ ? static_cast<char*>(blocks_->take(bytes, block)) : nullptr;
+    if (piece == nullptr) piece = static_cast<char*>(::operator new(bytes));
+    ::new (piece) Header{block};
+    *room_ = piece + head;
+    return reinterpret_cast<T*>(piece + kHeader);
+  }
+  void deallocate(T* p, std::size_t) {
+    char* piece = reinterpret_cast<char*>(p) - kHeader;
+    Header* header = std::launder(reinterpret_cast<Header*>(piece));
+    if (StorageBlocks::Block* block = header->block) {
+      StorageBlocks::release(block);
+    } else {
+      ::operator delete(static_cast<void*>(piece));
+    }
+  }
+  template <typename U>
+  bool operator==(const StorageAllocator<U>&) const {
+    return true;  // every piece says how it goes back
+  }
+
+ private:
+  template <typename U>
+  friend class StorageAllocator;
+  struct Header {
+    StorageBlocks::Block* block;  // nullptr: from the heap
+  };
+  static constexpr std::size_t kHeader = roundedUp(sizeof(Header));
+  std::size_t extraBytes_;
+  void** room_;
+  StorageBlocks* blocks_;
+};
+
+namespace {
+
+// Moves the elements into the room (as big as they are) and hands them over.
+template <typename T>
+Elements<T> placeInRoom(void* room, std::span<T> items) {
+  T* placed = static_cast<T*>(room);
+  std::uninitialized_move(items.begin(), items.end(), placed);
+  return Elements<T>(placed, items.size());
+}
+
+// Selects the constructors that take their elements into the room after
+// them.
+struct InRoom {};
+
 class VectorArrayStorage final : public ArrayStorage {
  public:
-  VectorArrayStorage(std::vector<Value> items, bool isMutable)
-      : items_(std::move(items)), mutable_(isMutable) {}
-  ~VectorArrayStorage() override { ContainerRelease::releaseElements(items_); }
+  VectorArrayStorage(std::vector<Value> items, bool isMutable) : mutable_(isMutable) {
+    items_.assign(std::move(items));
+  }
+  // `room` was set by StorageAllocator's allocation before this runs.
+  VectorArrayStorage(InRoom, void* const& room, std::span<Value> items, bool isMutable)
+      : items_(placeInRoom(room, items)), mutable_(isMutable) {}
+  ~VectorArrayStorage() override { ContainerRelease::releaseElements(items_.all()); }
   std::size_t count() const override { return items_.size(); }
   const Value& at(std::size_t i) const override { return items_[i]; }
   bool isMutable() const override { return mutable_; }
   bool insert(std::size_t i, Value v) override {
     if (!mutable_ || i > items_.size()) return false;
-    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(i), std::move(v));
+    items_.insert(i, std::move(v));
     return true;
   }
   bool removeAt(std::size_t i) override {
     if (!mutable_ || i >= items_.size()) return false;
-    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+    items_.erase(i);
     return true;
   }
   bool replaceAt(std::size_t i, Value v) override {
@@ -160,11 +376,12 @@ class VectorArrayStorage final : public ArrayStorage {
     if (mutable_) items_.clear();
   }
   std::shared_ptr<ArrayStorage> copy(bool mutableCopy) const override {
-    return std::make_shared<VectorArrayStorage>(items_, mutableCopy);
+    return std::make_shared<VectorArrayStorage>(std::vector<Value>(items_.begin(), items_.end()),
+                                                mutableCopy);
   }
 
  private:
-  std::vector<Value> items_;
+  Elements<Value> items_;
   bool mutable_;
 };
 
@@ -176,20 +393,19 @@ class VectorArrayStorage final : public ArrayStorage {
 // it is made with and one more allocation for the hashes.
 class OrderedDictStorage final : public DictStorage {
  public:
+  using Entry = std::pair<std::string, Value>;
   static constexpr std::size_t kIndexThreshold = 8;
 
-  OrderedDictStorage(std::vector<std::pair<std::string, Value>> entries, bool isMutable)
-      : mutable_(isMutable) {
-    if (adopt(entries)) return;
-    entries_.reserve(entries.size());
-    if (entries.size() > kIndexThreshold) rebuildIndex(entries.size());
-    // Later duplicates replace earlier values and keep the first position.
-    for (auto& [k, v] : entries) {
-      if (v.isNil()) continue;
-      put(std::move(k), std::move(v));
-    }
+  OrderedDictStorage(std::vector<Entry> entries, bool isMutable) : mutable_(isMutable) {
+    entries_.assign(std::move(entries));
+    if (!adopt()) fill(entries_.take());
   }
-  ~OrderedDictStorage() override { ContainerRelease::releaseElements(entries_); }
+  // `room` was set by StorageAllocator's allocation before this runs.
+  OrderedDictStorage(InRoom, void* const& room, std::span<Entry> entries, bool isMutable)
+      : entries_(placeInRoom(room, entries)), mutable_(isMutable) {
+    if (!adopt()) fill(entries_.take());
+  }
+  ~OrderedDictStorage() override { ContainerRelease::releaseElements(entries_.all()); }
   std::size_t count() const override { return entries_.size(); }
   const Value* find(std::string_view key) const override {
     std::size_t pos = position(key);
@@ -214,7 +430,7 @@ class OrderedDictStorage final : public DictStorage {
     if (!mutable_) return false;
     std::size_t pos = position(key);
     if (pos == npos) return true;
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(pos));
+    entries_.erase(pos);
     if (!slots_.empty()) {
       hashes_.erase(hashes_.begin() + static_cast<std::ptrdiff_t>(pos));
       rebuildIndex(entries_.size());
@@ -230,7 +446,7 @@ class OrderedDictStorage final : public DictStorage {
   std::shared_ptr<DictStorage> copy(bool mutableCopy) const override {
     auto c = std::make_shared<OrderedDictStorage>(std::vector<std::pair<std::string, Value>>{},
                                                   mutableCopy);
-    c->entries_ = entries_;
+    c->entries_.assign(std::vector<Entry>(entries_.begin(), entries_.end()));
     c->hashes_ = hashes_;
     c->slots_ = slots_;
     return c;
@@ -241,13 +457,13 @@ class OrderedDictStorage final : public DictStorage {
 
   static std::size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
 
-  // Takes the entries as they are when no value is nil and no key repeats
-  // (the common case); otherwise leaves them untouched and answers false.
-  bool adopt(std::vector<std::pair<std::string, Value>>& entries) {
-    for (const auto& e : entries) {
+  // Keeps the entries as they were given when no value is nil and no key
+  // repeats (the common case), indexing them if there are many; otherwise
+  // leaves them as they are and answers false.
+  bool adopt() {
+    for (const auto& e : entries_) {
       if (e.second.isNil()) return false;
     }
-    entries_ = std::move(entries);
     bool unique = true;
     if (entries_.size() > kIndexThreshold) {
       hashes_.reserve(entries_.size());
@@ -265,11 +481,21 @@ class OrderedDictStorage final : public DictStorage {
       }
     }
     if (unique) return true;
-    entries = std::move(entries_);
-    entries_.clear();
     hashes_.clear();
     slots_.clear();
     return false;
+  }
+
+  // Puts the entries in one by one, into an empty storage: later duplicates
+  // replace earlier values and keep the first position; nil values are
+  // dropped.
+  void fill(std::vector<Entry> entries) {
+    entries_.reserve(entries.size());
+    if (entries.size() > kIndexThreshold) rebuildIndex(entries.size());
+    for (auto& [k, v] : entries) {
+      if (v.isNil()) continue;
+      put(std::move(k), std::move(v));
+    }
   }
 
   // The position of key among the first n entries, by a scan (no index).
@@ -359,7 +585,7 @@ class OrderedDictStorage final : public DictStorage {
     }
   }
 
-  std::vector<std::pair<std::string, Value>> entries_;
+  Elements<Entry> entries_;
   // With an index only: the hash of each entry's key.
   std::vector<std::size_t> hashes_;
   std::vector<std::uint32_t> slots_;  // position + 1, 0 for empty
@@ -514,6 +740,24 @@ std::shared_ptr<ArrayStorage> makeArrayStorage(std::vector<Value> items, bool is
 std::shared_ptr<DictStorage> makeDictStorage(std::vector<std::pair<std::string, Value>> entries,
                                              bool isMutable) {
   return std::make_shared<OrderedDictStorage>(std::move(entries), isMutable);
+}
+
+std::shared_ptr<ArrayStorage> moveIntoArrayStorage(std::span<Value> items, bool isMutable,
+                                                   StorageBlocks* blocks) {
+  if (items.empty()) return makeArrayStorage({}, isMutable);
+  void* room = nullptr;
+  return std::allocate_shared<VectorArrayStorage>(
+      StorageAllocator<VectorArrayStorage>(items.size() * sizeof(Value), &room, blocks), InRoom{},
+      room, items, isMutable);
+}
+
+std::shared_ptr<DictStorage> moveIntoDictStorage(std::span<std::pair<std::string, Value>> entries,
+                                                 bool isMutable, StorageBlocks* blocks) {
+  if (entries.empty()) return makeDictStorage({}, isMutable);
+  void* room = nullptr;
+  return std::allocate_shared<OrderedDictStorage>(
+      StorageAllocator<OrderedDictStorage>(entries.size() * sizeof(entries[0]), &room, blocks),
+      InRoom{}, room, entries, isMutable);
 }
 
 // ---------------------------------------------------------------------------

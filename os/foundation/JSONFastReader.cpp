@@ -1,18 +1,21 @@
 #include "os/foundation/JSONFastReader.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <memory>
+#include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "os/base/Number.h"
+#include "os/base/ValueStorage.h"
 #include "os/foundation/JSONSerialization.h"
 
 namespace os::foundation {
@@ -33,6 +36,8 @@ constexpr std::size_t kMaxIntegerDigits = 300;
 constexpr int kMaxPositiveExponent = 300;
 
 class FastReader {
+  using Member = std::pair<std::string, Value>;
+
  public:
   FastReader(const std::uint8_t* begin, const std::uint8_t* end, std::uint32_t options)
       : p_(begin),
@@ -66,17 +71,47 @@ class FastReader {
     while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
   }
 
+  // Makes `out`, a nil value, the value `make` answers, built straight in
+  // its place. (Built aside and moved over, a value is read back just after
+  // it was written, which stalls the processor on every text and
+  // container.)
+  template <typename Make>
+  static void becomes(Value& out, Make&& make) {
+    std::destroy_at(&out);
+    ::new (static_cast<void*>(&out)) Value(make());
+  }
+
+  // Where a container read goes: a member's or an element's place on the
+  // stacks, found again by its index once the container is read (reading it
+  // may have moved the stack), or a place of its own.
+  struct Place {
+    std::vector<Member>* members = nullptr;
+    std::vector<Value>* elements = nullptr;
+    std::size_t index = 0;
+    Value* own = nullptr;
+    Value& get() const {
+      if (members) return (*members)[index].second;
+      if (elements) return (*elements)[index];
+      return *own;
+    }
+  };
+
+  bool container(const Place& place, int depth) {
+    return *p_ == '{' ? object(place, depth + 1) : array(place, depth + 1);
+  }
+
   bool value(Value& out, int depth) {
     if (p_ == end_) return false;
     switch (*p_) {
       case '{':
-        return object(out, depth + 1);
       case '[':
-        return array(out, depth + 1);
+        return container(Place{.own = &out}, depth);
       case '"': {
         std::string& text = newText();
         if (!string(text)) return false;
-        out = Value::sharedString(std::shared_ptr<const std::string>(texts_, &text));
+        becomes(out, [&] {
+          return Value::sharedString(std::shared_ptr<const std::string>(texts_, &text));
+        });
         return true;
       }
       case 't':
@@ -97,9 +132,30 @@ class FastReader {
   // into its place there (one that fails stays, unused, until the read is
   // dropped).
   std::string& newText() {
-    if (!texts_) texts_ = std::make_shared<std::deque<std::string>>();
-    return texts_->emplace_back();
+    if (!texts_) texts_ = std::make_shared<TextStore>();
+    return texts_->next();
   }
+
+  // Blocks of texts, each twice as large as the one before up to a bound,
+  // made empty at once.
+  class TextStore {
+   public:
+    std::string& next() {
+      if (used_ == blockSize_) {
+        blockSize_ = blocks_.empty() ? kFirstBlock : std::min(blockSize_ * 2, kLargestBlock);
+        blocks_.push_back(std::make_unique<std::string[]>(blockSize_));
+        used_ = 0;
+      }
+      return blocks_.back()[used_++];
+    }
+
+   private:
+    static constexpr std::size_t kFirstBlock = 16;
+    static constexpr std::size_t kLargestBlock = 512;
+    std::vector<std::unique_ptr<std::string[]>> blocks_;
+    std::size_t blockSize_ = 0;
+    std::size_t used_ = 0;
+  };
 
   bool literal(std::string_view word, Value v, Value& out) {
     if (static_cast<std::size_t>(end_ - p_) < word.size() ||
@@ -113,8 +169,9 @@ class FastReader {
 
   // Members and elements gather on one stack shared by every level (as a
   // parser's own stack would hold them) and move into a container of their
-  // exact size when it closes: no container grows through 1, 2, 4, 8...
-  bool object(Value& out, int depth) {
+  // exact size when it closes: no container grows through 1, 2, 4, 8..., and
+  // each is one allocation, its elements beside it.
+  bool object(const Place& place, int depth) {
     if (depth > JSONFastReader::kMaxDepth) return false;
     ++p_;  // '{'
     const std::size_t base = members_.size();
@@ -134,9 +191,13 @@ class FastReader {
         if (p_ == end_ || *p_ != ':') return false;
         ++p_;
         skipSpace();
-        Value member;
-        if (!value(member, depth)) return false;
-        members_[at].second = std::move(member);
+        // The value is read in its place: a container finds it again when
+        // it is read; nothing else grows the stack meanwhile.
+        if (p_ != end_ && (*p_ == '{' || *p_ == '[')) {
+          if (!container(Place{.members = &members_, .index = at}, depth)) return false;
+        } else if (!value(members_[at].second, depth)) {
+          return false;
+        }
         skipSpace();
         if (p_ == end_) return false;
         if (*p_ == '}') {
@@ -147,17 +208,16 @@ class FastReader {
         ++p_;
       }
     }
-    std::vector<std::pair<std::string, Value>> entries(
-        std::make_move_iterator(members_.begin() + static_cast<std::ptrdiff_t>(base)),
-        std::make_move_iterator(members_.end()));
-    members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(base), members_.end());
     // The storage keeps a repeated key where it first came, with its last
     // value, as the full reader does.
-    out = Value(makeDictStorage(std::move(entries), mutable_));
+    becomes(place.get(), [&] {
+      return Value(moveIntoDictStorage(std::span(members_).subspan(base), mutable_, &blocks_));
+    });
+    members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(base), members_.end());
     return true;
   }
 
-  bool array(Value& out, int depth) {
+  bool array(const Place& place, int depth) {
     if (depth > JSONFastReader::kMaxDepth) return false;
     ++p_;  // '['
     const std::size_t base = elements_.size();
@@ -167,9 +227,13 @@ class FastReader {
     } else {
       for (;;) {
         skipSpace();
-        Value item;
-        if (!value(item, depth)) return false;
-        elements_.push_back(std::move(item));
+        const std::size_t at = elements_.size();
+        elements_.emplace_back();
+        if (p_ != end_ && (*p_ == '{' || *p_ == '[')) {
+          if (!container(Place{.elements = &elements_, .index = at}, depth)) return false;
+        } else if (!value(elements_[at], depth)) {
+          return false;
+        }
         skipSpace();
         if (p_ == end_) return false;
         if (*p_ == ']') {
@@ -180,11 +244,10 @@ class FastReader {
         ++p_;
       }
     }
-    std::vector<Value> items(
-        std::make_move_iterator(elements_.begin() + static_cast<std::ptrdiff_t>(base)),
-        std::make_move_iterator(elements_.end()));
+    becomes(place.get(), [&] {
+      return Value(moveIntoArrayStorage(std::span(elements_).subspan(base), mutable_, &blocks_));
+    });
     elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(base), elements_.end());
-    out = Value(makeArrayStorage(std::move(items), mutable_));
     return true;
   }
 
@@ -418,7 +481,6 @@ class FastReader {
     return true;
   }
 
-  using Member = std::pair<std::string, Value>;
   static constexpr std::size_t kKeptMembers = 2048;
   static constexpr std::size_t kKeptElements = 4096;
 
@@ -439,7 +501,9 @@ class FastReader {
   bool mutable_;
   std::vector<Member>& members_;
   std::vector<Value>& elements_;
-  std::shared_ptr<std::deque<std::string>> texts_;
+  std::shared_ptr<TextStore> texts_;
+  // The containers of one read are made one after the other in blocks.
+  StorageBlocks blocks_;
 };
 
 }  // namespace

@@ -25,7 +25,10 @@
 // The texts of one read are kept together in one store that their values
 // share (one allocation per block of texts rather than one per text), so a
 // text value kept after the rest of its document is dropped keeps that
-// document's texts (not its containers) in memory with it.
+// document's texts (not its containers) in memory with it. Its containers
+// are made one after the other in blocks of a few kilobytes
+// (StorageBlocks), each with its elements beside it: a container kept keeps
+// the block it was made in.
 #pragma once
 
 #include <cstddef>

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "os/foundation/JSONFullReader.h"
 #include "os/foundation/JSONSerialization.h"
@@ -86,6 +87,49 @@ TEST(JSONFastReader, ReadsTheUsualTextAsTheFullReaderDoes) {
       EXPECT_TRUE(identicalJSONValues(*fast, full));
       EXPECT_TRUE(identicalJSONValues(JSONSerialization::JSONObjectWithData(data, options), full));
     }
+  }
+}
+
+TEST(JSONFastReader, ReadContainersChangeAsTheFullReadersDo) {
+  // The same changes, through the storages of the containers read (small and
+  // indexed dictionaries, an array), answer and end as on the full reader's
+  // containers; a value taken out before a change sees it.
+  std::string many = "{";
+  for (int i = 0; i < 12; ++i)
+    many += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+  many += "}";
+  const Data data =
+      bytes("{\"small\":{\"a\":1,\"b\":[1,2]},\"list\":[{\"x\":\"y\"},2,3],\"many\":" + many + "}");
+  auto change = [](const Value& root) {
+    std::vector<bool> answers;
+    const auto small = root["small"].dictStorage();
+    answers.push_back(small->set("c", Value(3)));
+    answers.push_back(small->remove("a"));
+    answers.push_back(small->set("b", Value("replaced")));
+    const auto list = root["list"].arrayStorage();
+    answers.push_back(list->insert(0, Value("first")));
+    answers.push_back(list->removeAt(2));
+    answers.push_back(list->replaceAt(1, Value::null()));
+    const auto indexed = root["many"].dictStorage();
+    answers.push_back(indexed->set("k3", Value("again")));
+    answers.push_back(indexed->set("k99", Value(99)));
+    answers.push_back(indexed->remove("k0"));
+    answers.push_back(root.dictStorage()->set("top", Value(true)));
+    return answers;
+  };
+  for (std::uint32_t options : kEveryOptions) {
+    if (options & kJSONReadingFragmentsAllowed) continue;
+    SCOPED_TRACE(options);
+    std::optional<Value> fast = quick(data, options);
+    ASSERT_TRUE(fast.has_value());
+    Value full = JSONFullReader::read(data, options, nullptr);
+    const Value small = (*fast)["small"];
+    const std::vector<bool> answers = change(*fast);
+    EXPECT_EQ(answers, change(full));
+    EXPECT_TRUE(identicalJSONValues(*fast, full));
+    const bool isMutable = (options & kJSONReadingMutableContainers) != 0;
+    EXPECT_EQ(small["c"], isMutable ? Value(3) : Value());
+    EXPECT_EQ((*fast)["many"]["k99"], isMutable ? Value(99) : Value());
   }
 }
 

@@ -454,6 +454,9 @@ namespace {
 // Both HUDs are main-thread only: showing, hiding and changing what they
 // show abort from another thread in Debug and sanitizer builds.
 TEST(ProgressHUDDeathTest, ShowsAndHidesRefuseOtherThreads) {
+  // The process has worker threads: a plain fork could copy an allocator
+  // lock one of them holds, and the child would wait on it for ever.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto host = std::make_shared<os::ui::View>(os::ui::Rect(0, 0, 320, 480));
   auto hud = MVProgressHUD::showHUDAddedTo(host, false);
   struct Case {
