@@ -12,6 +12,9 @@ namespace os::net {
 
 namespace {
 
+// The most set aside for a body before its bytes come.
+constexpr std::size_t kMaxInitialReserve = 4u << 20;
+
 bool hasToken(const std::optional<std::string>& header, std::string_view token) {
   return header && os::lowercaseASCII(*header).find(token) != std::string::npos;
 }
@@ -112,6 +115,11 @@ void URLCacheLoad::considerStoring(const URLRequest& original, const URLRequest&
   limit_ = std::max(cache->memoryCapacity(), cache->diskCapacity());
   std::int64_t expected = response.expectedContentLength();
   candidate_ = expected < 0 || static_cast<std::size_t>(expected) <= limit_;
+  // Room for the announced body at once rather than grown (and copied) chunk
+  // by chunk; bounded, since the length is the server's word.
+  if (candidate_ && expected > 0) {
+    body_.reserve(std::min(static_cast<std::size_t>(expected), kMaxInitialReserve));
+  }
 }
 
 void URLCacheLoad::collect(const char* data, std::size_t size) {

@@ -112,6 +112,12 @@ const os::dispatch::ThreadPtr& MVWebImageOperation::networkThread() {
   return *thread;
 }
 
+const os::dispatch::ThreadPtr& MVWebImageOperation::storeThread() {
+  static os::NoDestructor<os::dispatch::ThreadPtr> thread(
+      os::dispatch::Thread::makeRunLoopThread(kStoreThreadName, os::dispatch::QoS::Background));
+  return *thread;
+}
+
 void MVWebImageOperation::onDecodeQueue(std::function<void()> work) {
   // Serial queues, each with the count of its jobs not yet done. A job goes
   // to the queue with the fewest (the next one in turn among equals), so a
@@ -589,9 +595,22 @@ void MVWebImageOperation::didReceiveImageFromWeb(const os::graphics::ImagePtr& i
         (options_ & MVWebImageFlagNoDiskCache) ? MVImageCacheTypeMemory : MVImageCacheTypeAll;
     auto cache = cache_;
     std::string key = cacheKey_;
-    onDecodeQueue([cache, image, bytes = std::move(bytes), key, scope]() mutable {
-      cache->setImage(image, std::move(bytes), key, scope);
-    });
+    if (image) {
+      // The memory layer takes the image here (a quick insert), so a request
+      // for it that follows the completion finds it there; the encoded bytes
+      // go to disk on the store thread, off the decode queues and off the
+      // path that completes this and the following requests.
+      cache->setImage(image, os::Data(), key, MVImageCacheTypeMemory);
+      if (scope & MVImageCacheTypeDisk) {
+        storeThread()->perform([cache, image, bytes = std::move(bytes), key]() mutable {
+          cache->setImage(image, std::move(bytes), key, MVImageCacheTypeDisk);
+        });
+      }
+    } else {
+      storeThread()->perform([cache, bytes = std::move(bytes), key, scope]() mutable {
+        cache->setImage(nullptr, std::move(bytes), key, scope);
+      });
+    }
   }
   data_.reset();
   os::ErrorPtr error;

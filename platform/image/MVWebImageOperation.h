@@ -14,7 +14,9 @@
 //   partial images -> network thread, after each chunk (bits 1 and 2):
 //                     progressiveDecoder_ fed the whole buffer, throttled to
 //                     one partial image per 0.2 s (0.4 s blurred)
-//   final decode   -> a decode queue; the store on another decode queue
+//   final decode   -> a decode queue; then, on the network thread, the image
+//                     into the memory layer and the completion, while the
+//                     bytes go to disk on the store thread
 //   finish / cancel
 //
 // Every delivery of an image or an error happens under lock_ after a fresh
@@ -22,7 +24,8 @@
 // delivered; the phase-0 call comes from the cancel step on the network
 // thread. All network work of all operations runs on the thread
 // "com.tovalin.webimage.request"; decoding on the pool
-// "com.tovalin.image.decode". There is no default constructor: an operation
+// "com.tovalin.image.decode"; disk writes on the thread
+// "com.tovalin.image.store". There is no default constructor: an operation
 // needs a request.
 #pragma once
 
@@ -53,6 +56,7 @@ class MVWebImageOperation : public os::dispatch::Operation {
   static constexpr std::int64_t kMaxBodyLength = 64 * 1024 * 1024;
   static constexpr const char* kNetworkThreadName = "com.tovalin.webimage.request";
   static constexpr const char* kDecodeQueueLabel = "com.tovalin.image.decode";
+  static constexpr const char* kStoreThreadName = "com.tovalin.image.store";
   static constexpr const char* kImageErrorDomain = "com.tovalin.image";
   static constexpr std::size_t kProgressiveMinChunk = 16;  // chunks must be longer
   static constexpr double kProgressiveCutOff = 0.99;       // of the expected size
@@ -90,6 +94,8 @@ class MVWebImageOperation : public os::dispatch::Operation {
 
   // The network thread shared by all operations.
   static const os::dispatch::ThreadPtr& networkThread();
+  // The thread that writes all operations' images to disk.
+  static const os::dispatch::ThreadPtr& storeThread();
   // Whether the URL is in the process-wide failed-URL set.
   static bool isURLBlacklisted(const std::string& url);
 

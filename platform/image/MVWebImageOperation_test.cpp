@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -137,6 +138,50 @@ TEST_F(MVWebImageOperationTest, DownloadThenMemoryThenDisk) {
   EXPECT_EQ(sent.method, "GET");
   EXPECT_EQ(sent.header("Accept"), "image/*;q=0.8");
   EXPECT_FALSE(sent.hasHeader("Cookie"));
+}
+
+// A request that follows a completion finds the image in memory: the memory
+// layer holds it when the completion runs, and the bytes reach the disk
+// afterwards unless the disk is not to be used.
+TEST_F(MVWebImageOperationTest, MemoryLayerHoldsTheImageWhenTheCompletionRuns) {
+  struct Case {
+    const char* path;
+    MVWebImageFlags options;
+    bool onDisk;
+  } cases[] = {
+      {"/a.png", 0, true},
+      {"/b.jpg", 0, true},
+      {"/c.png", MVWebImageFlagNoDiskCache, false},
+  };
+  server.serve("/c.png", pngBytes(5, 5), "image/png");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.onDisk ? "" : " memory only"));
+    const std::string key = server.url(c.path);
+    std::atomic<int> inMemory{-1};
+    std::atomic<bool> done{false};
+    manager->requestImageWithURL(
+        os::URL::parse(key), c.options, nullptr, nullptr,
+        [&](const os::graphics::ImagePtr& image, const os::URLPtr&, MVWebImageOrigin,
+            MVWebImagePhase phase, const os::ErrorPtr&) {
+          if (phase != MVWebImagePhaseFinished || !image) return;
+          inMemory = cache->containsImageForKey(key, MVImageCacheTypeMemory) ? 1 : 0;
+          done = true;
+        });
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return done.load(); }));
+    EXPECT_EQ(inMemory.load(), 1);
+    if (c.onDisk) {
+      ASSERT_TRUE(waitOnDisk(key));
+      EXPECT_FALSE(cache->getImageDataForKey(key).empty());
+    } else {
+      os::testing::runUntilIdle();
+      EXPECT_FALSE(cache->containsImageForKey(key, MVImageCacheTypeDisk));
+    }
+    Recorder again;
+    request(c.path, again, c.options);
+    ASSERT_TRUE(again.waitFor(1));
+    EXPECT_EQ(again.last().origin, MVWebImageOriginMemoryCache);
+    EXPECT_EQ(server.requestsTo(c.path).size(), 1u);
+  }
 }
 
 TEST_F(MVWebImageOperationTest, FailuresAsTabled) {
