@@ -11,8 +11,8 @@
 # Every server address points at 127.0.0.1 port 1, where nobody listens, so
 # each request fails at once and nothing leaves the machine. HOME, TMPDIR and
 # the XDG folders point into the test's own temporary folder, which is removed
-# at the end. The only waits are for the launch line ("gamehost: running") and
-# for the exit after SIGTERM, each with a generous limit.
+# at the end. The only waits are for the launch line ("gamehost: running"), for
+# the display server and for the exit after SIGTERM, each with a generous limit.
 set -uo pipefail
 
 if [[ $# -lt 2 ]]; then
@@ -93,8 +93,14 @@ children() {
     fi
   done
 }
-xvfb=$(children "$pid" | awk '$2 == "Xvfb" { print $1 }')
-[[ -n $xvfb ]] || fail "no Xvfb child: the web engine did not start its display server"
+# The engine starts it with the first web view, which the launch may leave to
+# the main loop's first turns: wait for it (bounded).
+deadline=$((SECONDS + launch_limit))
+until xvfb=$(children "$pid" | awk '$2 == "Xvfb" { print $1 }') && [[ -n $xvfb ]]; do
+  running "$pid" || fail "gamehost ended before its web engine started its display server"
+  ((SECONDS < deadline)) || fail "no Xvfb child: the web engine did not start its display server"
+  sleep 0.1
+done
 
 kill -TERM "$pid"
 sleep "$exit_limit" &
