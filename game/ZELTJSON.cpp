@@ -918,17 +918,21 @@ class ZJParser {
     if (s_.index < s_.length) {
       const TokenType t = kPunctuation[s_.bytes[s_.index]];
       if (t != TokenType::None) {
-        s_.tokenIndex = s_.index;
-        s_.tokenLine = s_.line;
-        s_.tokenLineStart = s_.lineStart;
-        s_.tokenStart = s_.index;
-        s_.tokenType = t;
-        s_.tokenItem = nullptr;
-        s_.tokenEnd = ++s_.index;
+        takeToken(t, 1);
         return true;
       }
     }
     return scanToken(keyPosition);
+  }
+  // The token of type t and `length` bytes at the current position, known
+  // without a scan (one with a value of its own has pushed it already).
+  __attribute__((always_inline)) void takeToken(TokenType t, std::size_t length) {
+    s_.tokenIndex = s_.tokenStart = s_.index;
+    s_.tokenLine = s_.line;
+    s_.tokenLineStart = s_.lineStart;
+    s_.tokenType = t;
+    s_.tokenItem = nullptr;
+    s_.index = s_.tokenEnd = s_.index + length;
   }
   bool scanToken(bool keyPosition) __attribute__((noinline));
   bool scanString(bool asKey);
@@ -1717,12 +1721,7 @@ bool ZJParser::parseObject() {
           s_.bytes[i] == '"' && s_.bytes[i + 1 + memo->length] == '"' &&
           bytesEqual(s_.bytes + i + 1, memo->text, memo->length)) {
         // The same key as the kept one: taken as the token it is.
-        s_.tokenIndex = s_.tokenStart = i;
-        s_.tokenLine = s_.line;
-        s_.tokenLineStart = s_.lineStart;
-        s_.tokenType = TokenType::String;
-        s_.tokenItem = nullptr;
-        s_.index = s_.tokenEnd = i + memo->length + 2;
+        takeToken(TokenType::String, memo->length + 2);
         member++;
         if (!nextToken()) break;
         if (!valueAfterKey(memo->key, memo->hash, state)) break;
@@ -2244,13 +2243,14 @@ std::size_t ZJDictionary::hashKey(std::string_view key) {
 }
 
 namespace {
+bool keyIs(const std::string& k, std::string_view key) {
+  return k.size() == key.size() &&
+         bytesEqual(reinterpret_cast<const std::uint8_t*>(k.data()),
+                    reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
+}
 // Keys of one document with the same text are usually the same string, so
 // identity is tried before the bytes.
-bool sameKey(const std::string* a, const std::string* b) {
-  return a == b || (a->size() == b->size() &&
-                    bytesEqual(reinterpret_cast<const std::uint8_t*>(a->data()),
-                               reinterpret_cast<const std::uint8_t*>(b->data()), a->size()));
-}
+bool sameKey(const std::string* a, const std::string* b) { return a == b || keyIs(*a, *b); }
 }  // namespace
 
 ZJDictionary::ZJDictionary(Key, ZJArena& arena, std::size_t n, const ParsedKey* keys,
@@ -2382,14 +2382,7 @@ std::size_t ZJDictionary::slotOf(std::string_view key, std::uint32_t hash) const
     std::uint32_t e = slots_[slot];
     if (e == 0) return std::string::npos;
     const Entry& entry = entries_[e - 1];
-    if (entry.hash == hash) {
-      const std::string& k2 = *entry.key;
-      if (k2.size() == key.size() &&
-          bytesEqual(reinterpret_cast<const std::uint8_t*>(k2.data()),
-                     reinterpret_cast<const std::uint8_t*>(key.data()), key.size())) {
-        return slot;
-      }
-    }
+    if (entry.hash == hash && keyIs(*entry.key, key)) return slot;
     if (++slot == capacity_) slot = 0;
   }
   return std::string::npos;
@@ -2441,11 +2434,7 @@ const Value* ZJDictionary::find(std::string_view key) const {
   if (!slots_) {
     for (std::size_t i = 0; i < count_; ++i) {
       const Entry& entry = entries_[i];
-      if (entry.hash == hash && entry.key->size() == key.size() &&
-          bytesEqual(reinterpret_cast<const std::uint8_t*>(entry.key->data()),
-                     reinterpret_cast<const std::uint8_t*>(key.data()), key.size())) {
-        return &entry.object;
-      }
+      if (entry.hash == hash && keyIs(*entry.key, key)) return &entry.object;
     }
     return nullptr;
   }

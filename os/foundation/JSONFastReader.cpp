@@ -74,10 +74,12 @@ class FastReader {
   // Makes `out`, a nil value, the value `make` answers, built straight in
   // its place. (Built aside and moved over, a value is read back just after
   // it was written, which stalls the processor on every text and
-  // container.)
+  // container.) A nil value holds nothing, so it is built over without
+  // being destroyed first: should making the value throw before the value
+  // is built, `out` is still the nil value it was, for its owner to destroy
+  // once.
   template <typename Make>
   static void becomes(Value& out, Make&& make) {
-    std::destroy_at(&out);
     ::new (static_cast<void*>(&out)) Value(make());
   }
 
