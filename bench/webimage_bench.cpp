@@ -10,8 +10,12 @@
 //    up as a careful libcurl user would: no signals (CURLOPT_NOSIGNAL), as
 //    many transfers in the multi handle as there are connections (the next
 //    one added as one finishes, rather than all 1,000 queued inside it),
-//    each body reserved from the length the server announces. Then the same
-//    1,000 again from the memory layer.
+//    each body reserved from the length the server announces. Like the
+//    manager's memory layer, it keeps every decoded picture to the end of
+//    the round (a program decodes pictures to show them): decoding into a
+//    buffer dropped at once would reuse the same few hot pages, where
+//    pictures that are kept each need fresh memory. Then the same 1,000
+//    again from the memory layer.
 // 2. The general blur (saturation 1, no tint, no mask) of a 2x picture at
 //    2, 20 and 60 points next to a plain separable running-sum box blur of
 //    the same box size and number of passes, with the edges extended.
@@ -349,6 +353,7 @@ void BM_WebImage_CurlMultiAndDirectDecode(benchmark::State& state) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const std::size_t count = lib.urls.size();
   for (auto _ : state) {
+    std::vector<Decoded> pictures(count);  // kept to the end of the round
     ThreadPool pool(decodePoolWidth());
     Countdown countdown;
     countdown.left = count;
@@ -394,11 +399,10 @@ void BM_WebImage_CurlMultiAndDirectDecode(benchmark::State& state) {
         const std::string* body = &transfer->body;
         const bool jpeg = lib.urls[transfer->index].ends_with(".jpg");
         const std::size_t side = lib.sides[transfer->index];
-        pool.post([body, jpeg, side, &countdown] {
-          Decoded decoded;
-          const bool ok = jpeg ? decodeJPEG(*body, decoded) : decodePNG(*body, decoded);
-          countdown.done(ok && decoded.width == side && decoded.height == side);
-          benchmark::DoNotOptimize(decoded.pixels.data());
+        Decoded* decoded = &pictures[transfer->index];
+        pool.post([body, jpeg, side, decoded, &countdown] {
+          const bool ok = jpeg ? decodeJPEG(*body, *decoded) : decodePNG(*body, *decoded);
+          countdown.done(ok && decoded->width == side && decoded->height == side);
         });
       }
       if (finished < count && !added) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
@@ -406,6 +410,7 @@ void BM_WebImage_CurlMultiAndDirectDecode(benchmark::State& state) {
     countdown.wait();
     state.PauseTiming();
     if (countdown.failures) state.SkipWithError("some images did not load");
+    pictures.clear();
     for (Transfer& t : transfers) curl_easy_cleanup(t.easy);
     curl_multi_cleanup(multi);
     state.ResumeTiming();

@@ -494,6 +494,7 @@ bool Loader::headComplete() {
     return false;
   }
   cache_.considerStoring(original_, request_, *http);
+  if (hasBody) body_.expect(http->expectedContentLength());
   deliverResponse(http);
   return true;
 }

@@ -215,6 +215,11 @@ void Transport::post(std::function<void()> work) {
   if (!work) return;
   std::lock_guard<std::mutex> lock(state_->mutex);
   if (state_->stopping) return;
+  // The loop looks at the queue under this lock before it waits, so it needs
+  // waking only when it may be waiting already: not for work it posts itself,
+  // nor when work is queued (whoever queued that woke it).
+  const bool wake =
+      state_->posted.empty() && std::this_thread::get_id() != state_->threadId;
   state_->posted.push_back(std::move(work));
   if (!state_->started) {
     state_->started = true;
@@ -226,7 +231,7 @@ void Transport::post(std::function<void()> work) {
     live.erase(std::remove_if(live.begin(), live.end(), [](auto& w) { return w.expired(); }),
                live.end());
     live.push_back(state_);
-  } else {
+  } else if (wake) {
     state_->wakeUp();
   }
 }

@@ -7,13 +7,11 @@
 #include "os/base/Date.h"
 #include "os/base/Strings.h"
 #include "os/net/HTTPCookie.h"
+#include "os/net/URLResponseBody.h"
 
 namespace os::net {
 
 namespace {
-
-// The most set aside for a body before its bytes come.
-constexpr std::size_t kMaxInitialReserve = 4u << 20;
 
 bool hasToken(const std::optional<std::string>& header, std::string_view token) {
   return header && os::lowercaseASCII(*header).find(token) != std::string::npos;
@@ -118,7 +116,7 @@ void URLCacheLoad::considerStoring(const URLRequest& original, const URLRequest&
   // Room for the announced body at once rather than grown (and copied) chunk
   // by chunk; bounded, since the length is the server's word.
   if (candidate_ && expected > 0) {
-    body_.reserve(std::min(static_cast<std::size_t>(expected), kMaxInitialReserve));
+    body_.reserve(std::min(static_cast<std::size_t>(expected), kMaxBodyReserve));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "os/net/URLResponseBody.h"
 
+#include <algorithm>
+
 #include "os/base/Strings.h"
 
 namespace os::net {
@@ -18,7 +20,17 @@ bool URLResponseBody::count(std::size_t size) {
   return maximum_ <= 0 || received_ <= maximum_;
 }
 
+void URLResponseBody::expect(std::int64_t length) {
+  std::int64_t room = std::min<std::int64_t>(std::max<std::int64_t>(length, 0), kMaxBodyReserve);
+  if (maximum_ > 0) room = std::min(room, maximum_);
+  expected_ = static_cast<std::size_t>(room);
+}
+
 void URLResponseBody::hold(const char* data, std::size_t size) {
+  // Room for the whole body once bytes are first held back (only then: a
+  // body the client takes as it arrives is never held).
+  if (held_.empty() && expected_ > size) held_.reserve(expected_);
+  expected_ = 0;
   held_.insert(held_.end(), data, data + size);
 }
 

@@ -12,6 +12,10 @@
 
 namespace os::net {
 
+// The most set aside for a body from the length its head announces, before
+// its bytes come (the length is the server's word).
+inline constexpr std::size_t kMaxBodyReserve = 4u << 20;
+
 class URLResponseBody {
  public:
   // maximum: bytes after decoding; 0 or less for none.
@@ -26,6 +30,10 @@ class URLResponseBody {
   bool count(std::size_t size);
   std::int64_t received() const { return received_; }
 
+  // The length the head announces (−1: none): bytes held back get room for
+  // it at once (bounded by kMaxBodyReserve and the maximum) rather than
+  // being copied as the buffer grows.
+  void expect(std::int64_t length);
   // Bytes held back until the client takes them.
   void hold(const char* data, std::size_t size);
   void hold(os::Data data);
@@ -35,6 +43,7 @@ class URLResponseBody {
  private:
   std::int64_t maximum_;
   std::int64_t received_ = 0;
+  std::size_t expected_ = 0;  // room to set aside when bytes are first held
   os::Data held_;
 };
 

@@ -664,6 +664,10 @@ bool HttpServer::start() {
   const std::size_t threads = d.options.threads, maxThreads = d.options.maxThreads;
   d.server->new_task_queue = [threads, maxThreads] { return new WorkerPool(threads, maxThreads); };
   d.server->set_keep_alive_timeout(2);
+  // Segments go out as written: a head and a body written apart would
+  // otherwise wait for the client's delayed acknowledgement (tens of
+  // milliseconds per answer), which servers in the field turn off.
+  d.server->set_tcp_nodelay(true);
   auto handler = [&d](const httplib::Request& req, httplib::Response& res) { d.handle(req, res); };
   d.server->Get(".*", handler);
   d.server->Post(".*", handler);
