@@ -114,10 +114,8 @@ void URLCacheLoad::considerStoring(const URLRequest& original, const URLRequest&
   std::int64_t expected = response.expectedContentLength();
   candidate_ = expected < 0 || static_cast<std::size_t>(expected) <= limit_;
   // Room for the announced body at once rather than grown (and copied) chunk
-  // by chunk; bounded, since the length is the server's word.
-  if (candidate_ && expected > 0) {
-    body_.reserve(std::min(static_cast<std::size_t>(expected), kMaxBodyReserve));
-  }
+  // by chunk.
+  if (candidate_) body_.reserve(roomForAnnouncedLength(expected));
 }
 
 void URLCacheLoad::collect(const char* data, std::size_t size) {

@@ -21,9 +21,7 @@ bool URLResponseBody::count(std::size_t size) {
 }
 
 void URLResponseBody::expect(std::int64_t length) {
-  std::int64_t room = std::min<std::int64_t>(std::max<std::int64_t>(length, 0), kMaxBodyReserve);
-  if (maximum_ > 0) room = std::min(room, maximum_);
-  expected_ = static_cast<std::size_t>(room);
+  expected_ = roomForAnnouncedLength(maximum_ > 0 ? std::min(length, maximum_) : length);
 }
 
 void URLResponseBody::hold(const char* data, std::size_t size) {

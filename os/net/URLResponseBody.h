@@ -12,9 +12,13 @@
 
 namespace os::net {
 
-// The most set aside for a body from the length its head announces, before
-// its bytes come (the length is the server's word).
-inline constexpr std::size_t kMaxBodyReserve = 4u << 20;
+// Room to set aside for a body from the length its head announces, before
+// its bytes come: at most 4 MiB, since the length is the server's word (0
+// for no length).
+inline std::size_t roomForAnnouncedLength(std::int64_t length) {
+  constexpr std::int64_t kMost = 4 << 20;
+  return length > 0 ? static_cast<std::size_t>(length < kMost ? length : kMost) : 0;
+}
 
 class URLResponseBody {
  public:
@@ -31,8 +35,8 @@ class URLResponseBody {
   std::int64_t received() const { return received_; }
 
   // The length the head announces (−1: none): bytes held back get room for
-  // it at once (bounded by kMaxBodyReserve and the maximum) rather than
-  // being copied as the buffer grows.
+  // it at once (roomForAnnouncedLength, and no more than the maximum) rather
+  // than being copied as the buffer grows.
   void expect(std::int64_t length);
   // Bytes held back until the client takes them.
   void hold(const char* data, std::size_t size);
