@@ -51,7 +51,7 @@ void poolWorker() {
   for (;;) {
     Work work;
     {
-      CoreLock lk(c.m);
+      std::unique_lock<std::mutex> lk(c.poolMutex);
       for (;;) {
         int p = 0;
         while (p < 4 && c.jobs[p].empty()) ++p;
@@ -222,11 +222,16 @@ void setClockLocked(double t) {
 
 void submitPoolLocked(int priority, Work work) {
   auto& c = core();
-  c.jobs[std::clamp(priority, 0, 3)].push_back(std::move(work));
-  if (c.poolIdle == 0 && c.poolThreads < kMaxPoolThreads) {
-    ++c.poolThreads;
-    std::thread(poolWorker).detach();
+  bool another = false;
+  {
+    std::lock_guard<std::mutex> guard(c.poolMutex);
+    c.jobs[std::clamp(priority, 0, 3)].push_back(std::move(work));
+    if (c.poolIdle == 0 && c.poolThreads < kMaxPoolThreads) {
+      ++c.poolThreads;
+      another = true;
+    }
   }
+  if (another) std::thread(poolWorker).detach();
   c.poolCv.notify_one();
 }
 

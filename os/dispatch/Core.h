@@ -52,7 +52,6 @@ struct Core {
   std::condition_variable_any mainCv;   // the main thread waiting for work or idleness
   std::condition_variable_any waitCv;   // other threads blocked in waits and run loops
   std::condition_variable_any timerCv;  // the real-time timer thread
-  std::condition_variable_any poolCv;   // idle pool workers
 
   std::atomic<bool> manual{false};
   std::atomic<double> manualMedia{0};
@@ -73,9 +72,14 @@ struct Core {
   long external = 0;
   std::vector<Waiter*> waiters;
 
-  std::deque<Work> jobs[4];
-  int poolThreads = 0;
-  int poolIdle = 0;
+  // The pool's job queues have a lock of their own, taken inside the core
+  // lock where work is submitted and alone by the workers, so that idle
+  // workers wait, wake and take their next job without the core lock.
+  std::mutex poolMutex;
+  std::condition_variable poolCv;  // idle pool workers
+  std::deque<Work> jobs[4];        // by priority; poolMutex
+  int poolThreads = 0;             // poolMutex
+  int poolIdle = 0;                // poolMutex
 
   RunLoop* mainLoop = nullptr;
 

@@ -1,6 +1,7 @@
 #include "platform/image/MVDiskCache.h"
 
 #include <cmath>
+#include <cstdio>
 #include <unordered_map>
 #include <utility>
 
@@ -78,6 +79,7 @@ MVDiskCache::MVDiskCache(Token, std::string path, std::uint64_t inlineThreshold,
     : path_(std::move(path)),
       inlineThreshold_(inlineThreshold),
       type_(typeForThreshold(inlineThreshold)),
+      dataPath_(storage ? storage->dataPath() : std::string()),
       storage_(std::move(storage)),
       queue_(os::dispatch::makeConcurrentQueue(kQueueLabel)) {}
 
@@ -213,12 +215,23 @@ void MVDiskCache::setObject(const os::Value& object, const std::string& key) {
     value = std::move(*archived);
   }
   if (value.empty()) return;
-  std::string filename;
-  if (type_ != MVKVStorageTypeSQLite && value.size() > inlineThreshold_) {
-    filename = filenameForKey(key);
+  if (type_ == MVKVStorageTypeSQLite || value.size() <= inlineThreshold_) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (storage_) storage_->saveItemWithKey(key, value, "", extended);
+    return;
   }
+  // The bytes go to disk before the lock is taken, so that lookups and
+  // other saves don't wait behind a file being written; under the lock the
+  // file is only renamed into place and its row written.
+  const std::string filename = filenameForKey(key);
+  std::string written = MVKVStorage::writeValueFile(dataPath_, value);
+  if (written.empty()) return;
   std::lock_guard<std::mutex> guard(lock_);
-  if (storage_) storage_->saveItemWithKey(key, value, filename, extended);
+  if (storage_) {
+    storage_->saveItemWithKey(key, value, filename, extended, written);
+  } else {
+    std::remove(written.c_str());
+  }
 }
 
 void MVDiskCache::removeObjectForKey(const std::string& key) {

@@ -137,6 +137,9 @@ class MVDiskCache : public os::Object {
   const std::string path_;
   const std::uint64_t inlineThreshold_;
   const MVKVStorageType type_;
+  // The storage's data folder, where values' files are written before the
+  // lock is taken.
+  const std::string dataPath_;
   std::mutex lock_;  // guards storage_
   std::unique_ptr<MVKVStorage> storage_;
   os::dispatch::QueuePtr queue_;

@@ -598,17 +598,18 @@ bool MVKVStorage::isValidFilename(const std::string& filename) {
   return true;
 }
 
-bool MVKVStorage::fileWriteWithName(const std::string& filename, const os::Data& data) {
-  if (!isValidFilename(filename)) return false;
+std::string MVKVStorage::writeValueFile(const std::string& dataPath, const os::Data& data) {
   std::string temporary =
-      joined(dataPath_, kTemporaryFilePrefix + os::foundation::UUID().UUIDString());
+      joined(dataPath, kTemporaryFilePrefix + os::foundation::UUID().UUIDString());
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return false;
+  if (!file) return {};
   bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), file) == data.size();
   ok = std::fclose(file) == 0 && ok;
-  if (ok) ok = std::rename(temporary.c_str(), joined(dataPath_, filename).c_str()) == 0;
-  if (!ok) std::remove(temporary.c_str());
-  return ok;
+  if (!ok) {
+    std::remove(temporary.c_str());
+    return {};
+  }
+  return temporary;
 }
 
 std::optional<os::Data> MVKVStorage::fileReadWithName(const std::string& filename,
@@ -685,18 +686,31 @@ bool MVKVStorage::saveItemWithKey(const std::string& key, const os::Data& value,
   if (key.empty() || value.empty()) return false;
   if (type_ == MVKVStorageTypeFile && filename.empty()) return false;
   if (!filename.empty()) {
-    if (!fileWriteWithName(filename, value)) return false;
-    if (!dbSaveWithKey(key, value, filename, extendedData)) {
-      fileDeleteWithName(filename);
-      return false;
-    }
-    return true;
+    if (!isValidFilename(filename)) return false;
+    return saveItemWithKey(key, value, filename, extendedData, writeValueFile(dataPath_, value));
   }
   std::string oldFilename;
   if (type_ != MVKVStorageTypeSQLite) oldFilename = dbGetFilenameWithKey(key);
   if (!dbSaveWithKey(key, value, {}, extendedData)) return false;
   // Only now that the row holds the new value is the old file let go.
   if (!oldFilename.empty()) fileDeleteWithName(oldFilename);
+  return true;
+}
+
+bool MVKVStorage::saveItemWithKey(const std::string& key, const os::Data& value,
+                                  const std::string& filename, const os::Data& extendedData,
+                                  const std::string& writtenFile) {
+  if (writtenFile.empty()) return false;
+  // The file is renamed into place whole, so a reader never sees part of it.
+  if (key.empty() || value.empty() || !isValidFilename(filename) ||
+      std::rename(writtenFile.c_str(), joined(dataPath_, filename).c_str()) != 0) {
+    std::remove(writtenFile.c_str());
+    return false;
+  }
+  if (!dbSaveWithKey(key, value, filename, extendedData)) {
+    fileDeleteWithName(filename);
+    return false;
+  }
   return true;
 }
 

@@ -72,6 +72,16 @@ class MVKVStorage {
   // file); empty extended data stores none.
   bool saveItemWithKey(const std::string& key, const os::Data& value, const std::string& filename,
                        const os::Data& extendedData);
+  // A value kept in a file can have its bytes written before the save, by
+  // any thread and outside whatever lock keeps the storage's calls apart:
+  // writeValueFile only makes a new file under a temporary name in the data
+  // folder (dataPath()) and answers its path, or an empty one when it could
+  // not be written. The save then renames that file to `filename` (which
+  // must not be empty) and writes the row; a written file that is not used
+  // is deleted.
+  static std::string writeValueFile(const std::string& dataPath, const os::Data& value);
+  bool saveItemWithKey(const std::string& key, const os::Data& value, const std::string& filename,
+                       const os::Data& extendedData, const std::string& writtenFile);
 
   // --- removing ---
   bool removeItemForKey(const std::string& key);
@@ -100,6 +110,7 @@ class MVKVStorage {
   std::int64_t getItemsSize();
 
   const std::string& path() const { return path_; }
+  const std::string& dataPath() const { return dataPath_; }
   MVKVStorageType type() const { return type_; }
   bool errorLogsEnabled() const { return errorLogsEnabled_; }
   void setErrorLogsEnabled(bool enabled) { errorLogsEnabled_ = enabled; }
@@ -145,7 +156,6 @@ class MVKVStorage {
   std::int64_t dbGetTotalItemCount();
 
   // --- files ---
-  bool fileWriteWithName(const std::string& filename, const os::Data& data);
   // The file's bytes when it exists and holds exactly `expectedSize` bytes
   // (any length when negative).
   std::optional<os::Data> fileReadWithName(const std::string& filename,

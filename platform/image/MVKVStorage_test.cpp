@@ -122,6 +122,39 @@ TEST(MVKVStorageTest, RefusesEmptyKeysValuesAndFileNamesOutsideData) {
   EXPECT_TRUE(files().fileExistsAtPath(dir + "/outside"));
 }
 
+// A value's file written ahead (outside the cache's lock) is renamed into
+// place by the save; one the save refuses is deleted, so no temporary file
+// is left behind either way.
+TEST(MVKVStorageTest, FileWrittenAheadIsMovedIntoPlaceOrDeleted) {
+  std::string dir = freshFolder();
+  auto storage = MVKVStorage::initWithPath(dir, MVKVStorageTypeMixed);
+  ASSERT_NE(storage, nullptr);
+  ASSERT_EQ(storage->dataPath(), dir + "/data");
+  std::string written = MVKVStorage::writeValueFile(storage->dataPath(), bytes(40, 9));
+  ASSERT_FALSE(written.empty());
+  ASSERT_TRUE(storage->saveItemWithKey("k", bytes(40, 9), "kf", {}, written));
+  EXPECT_EQ(filesIn(dir + "/data"), std::vector<std::string>{"kf"});
+  auto item = storage->getItemForKey("k");
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->value, bytes(40, 9));
+
+  const std::string refused[] = {"", "a/b", std::string(MVKVStorage::kTemporaryFilePrefix) + "x"};
+  for (const std::string& name : refused) {
+    written = MVKVStorage::writeValueFile(storage->dataPath(), bytes(8));
+    ASSERT_FALSE(written.empty());
+    EXPECT_FALSE(storage->saveItemWithKey("other", bytes(8), name, {}, written)) << name;
+    EXPECT_EQ(filesIn(dir + "/data"), std::vector<std::string>{"kf"}) << name;
+  }
+  written = MVKVStorage::writeValueFile(storage->dataPath(), bytes(8));
+  EXPECT_FALSE(storage->saveItemWithKey("", bytes(8), "of", {}, written));
+  EXPECT_EQ(filesIn(dir + "/data"), std::vector<std::string>{"kf"});
+  EXPECT_EQ(rowKeys(dir), std::vector<std::string>{"k"});
+  // Nothing written (a folder that is gone): no file, no row.
+  EXPECT_TRUE(MVKVStorage::writeValueFile(dir + "/gone", bytes(8)).empty());
+  EXPECT_FALSE(storage->saveItemWithKey("other", bytes(8), "of", {}, ""));
+  EXPECT_EQ(rowKeys(dir), std::vector<std::string>{"k"});
+}
+
 TEST(MVKVStorageTest, MixedFileThenInlineDeletesTheOldFile) {
   std::string dir = freshFolder();
   auto storage = MVKVStorage::initWithPath(dir, MVKVStorageTypeMixed);
