@@ -132,7 +132,13 @@ TEST_F(ZELTTimeStoreViewTest, ATabLeftAloneLoadsOnlyWhenItsOneCountdownEnds) {
     os::testing::advance(1);
     settle();
   }
-  // Three layout passes armed one countdown: one reload every 20 s.
+  // Three layout passes armed one countdown: one reload every 20 s. The last
+  // reload's requests travel on real sockets, which a loaded machine can
+  // keep past the settling; waiting for them does not move the clock, so a
+  // second or third countdown would still show as more requests.
+  EXPECT_TRUE(waitRequests("menu/new", 6));
+  EXPECT_TRUE(waitRequests("timestore/goodsnew", packs + 3));
+  settle();
   EXPECT_EQ(game_.requestCount("timestore/goodsnew"), packs + 3);
   EXPECT_EQ(game_.requestCount("menu/new"), 6u);
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 #include "os/base/Log.h"
 #include "os/base/NoDestructor.h"
@@ -34,13 +35,19 @@ std::chrono::steady_clock::time_point steadyPoint(double mediaDeadline) {
           std::chrono::duration<double>(raw)));
 }
 
+// Counts a waiter again before it is woken (see the busy accounting above).
+void recountLocked(Waiter& w) {
+  if (!w.counted) {
+    w.counted = true;
+    core().busy += w.depth;
+  }
+}
+
 void wakeWaitersLocked() {
   auto& c = core();
   for (Waiter* w : c.waiters) {
-    if (!w->counted) {
-      w->counted = true;
-      c.busy += w->depth;
-    }
+    recountLocked(*w);
+    if (w->cv) w->cv->notify_all();
   }
   c.waitCv.notify_all();
 }
@@ -248,7 +255,13 @@ void postLoopLocked(RunLoop& loop, Work work) {
     ++c.busy;
   }
   impl.items.push_back(std::move(work));
-  signalLocked();
+  // Only the loop's own thread waits for its items: other waiting threads
+  // are left asleep.
+  if (Waiter* w = impl.waiter) {
+    recountLocked(*w);
+    impl.wakeCv.notify_one();
+  }
+  notifyMainLocked();
 }
 
 void runWork(Work& work) {
@@ -299,7 +312,7 @@ struct Uncount {
 }  // namespace
 
 bool blockUntil(CoreLock& lk, const std::function<bool()>& pred, double deadline,
-                bool letTimePass) {
+                bool letTimePass, RunLoop::Impl* loop) {
   auto& c = core();
   if (onMainThread()) {
     Uncount uncount;
@@ -333,6 +346,12 @@ bool blockUntil(CoreLock& lk, const std::function<bool()>& pred, double deadline
   w.depth = tlCountedDepth;
   tlCountedDepth = 0;
   c.waiters.push_back(&w);
+  Waiter* outerLoopWaiter = nullptr;
+  if (loop) {
+    w.cv = &loop->wakeCv;
+    outerLoopWaiter = std::exchange(loop->waiter, &w);
+  }
+  std::condition_variable_any& cv = w.cv ? *w.cv : c.waitCv;
   bool result = false;
   for (;;) {
     if (pred()) {
@@ -346,15 +365,13 @@ bool blockUntil(CoreLock& lk, const std::function<bool()>& pred, double deadline
       if (w.depth && c.busy <= 0) notifyMainLocked();
     }
     if (c.manual.load() || !std::isfinite(deadline)) {
-      c.waitCv.wait(lk);
+      cv.wait(lk);
     } else {
-      c.waitCv.wait_until(lk, steadyPoint(deadline));
+      cv.wait_until(lk, steadyPoint(deadline));
     }
-    if (!w.counted) {
-      w.counted = true;
-      c.busy += w.depth;
-    }
+    recountLocked(w);
   }
+  if (loop) loop->waiter = outerLoopWaiter;
   c.waiters.erase(std::find(c.waiters.begin(), c.waiters.end(), &w));
   tlCountedDepth = w.depth;
   return result;

@@ -45,6 +45,10 @@ struct TimerKey {
 struct Waiter {
   long depth = 0;
   bool counted = true;
+  // A thread run loop waiting for its items waits on its own condition
+  // variable, so that work posted to it wakes that thread alone; every other
+  // waiter waits on Core::waitCv.
+  std::condition_variable_any* cv = nullptr;
 };
 
 struct Core {
@@ -137,8 +141,10 @@ bool runOneMainLocked(CoreLock& lk);
 // main-loop items; under the manual clock, when nothing else can make
 // progress and `letTimePass`, it moves the clock to the next timed item or
 // the deadline, as a nested run loop would.
+// `loop`: the caller is the thread of that run loop waiting for its items
+// (not on the main thread); posts to the loop then wake it alone.
 bool blockUntil(CoreLock& lk, const std::function<bool()>& pred, double deadline,
-                bool letTimePass = true);
+                bool letTimePass = true, RunLoop::Impl* loop = nullptr);
 
 // Runs main-loop items and waits for worker idleness (main thread, lock held).
 void drainLocked(CoreLock& lk);
@@ -164,6 +170,9 @@ struct RunLoop::Impl {
   bool stopRequested = false;
   int running = 0;
   bool keptAlive = false;
+  // The loop's thread while it waits for items (blockUntil), and what wakes it.
+  detail::Waiter* waiter = nullptr;
+  std::condition_variable_any wakeCv;
   // Delayed performs (own mutex; never held while taking the core lock).
   struct Perform {
     const void* target;

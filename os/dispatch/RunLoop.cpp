@@ -65,7 +65,7 @@ bool runThreadLoop(RunLoop& loop, double deadline) {
   bool stopped = false;
   for (;;) {
     bool ready = blockUntil(
-        lk, [&] { return impl.stopRequested || !impl.items.empty(); }, deadline);
+        lk, [&] { return impl.stopRequested || !impl.items.empty(); }, deadline, true, &impl);
     if (!ready) break;
     if (impl.stopRequested) {
       impl.stopRequested = false;

@@ -9,6 +9,7 @@
 namespace os::dispatch {
 namespace {
 
+#if OS_DCHECK_IS_ON()
 // The sequence the calling thread runs now: a serial queue (or the main queue)
 // whose work it runs, else the thread itself. Work of a global or concurrent
 // queue runs in no sequence, so it counts as its thread.
@@ -18,6 +19,7 @@ const void* currentSequenceToken() {
   if (queue && queue->isSerial()) return queue.get();
   return &threadToken;
 }
+#endif
 
 }  // namespace
 
