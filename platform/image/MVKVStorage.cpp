@@ -599,6 +599,7 @@ bool MVKVStorage::isValidFilename(const std::string& filename) {
 }
 
 std::string MVKVStorage::writeValueFile(const std::string& dataPath, const os::Data& data) {
+  if (dataPath.empty()) return {};
   std::string temporary =
       joined(dataPath, kTemporaryFilePrefix + os::foundation::UUID().UUIDString());
   std::FILE* file = std::fopen(temporary.c_str(), "wb");

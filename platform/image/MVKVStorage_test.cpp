@@ -151,6 +151,7 @@ TEST(MVKVStorageTest, FileWrittenAheadIsMovedIntoPlaceOrDeleted) {
   EXPECT_EQ(rowKeys(dir), std::vector<std::string>{"k"});
   // Nothing written (a folder that is gone): no file, no row.
   EXPECT_TRUE(MVKVStorage::writeValueFile(dir + "/gone", bytes(8)).empty());
+  EXPECT_TRUE(MVKVStorage::writeValueFile("", bytes(8)).empty());  // never the root folder
   EXPECT_FALSE(storage->saveItemWithKey("other", bytes(8), "of", {}, ""));
   EXPECT_EQ(rowKeys(dir), std::vector<std::string>{"k"});
 }
