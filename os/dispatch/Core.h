@@ -1,6 +1,7 @@
 // Internal to os/dispatch: the one scheduler behind queues, run loops, timers
 // and the clock. Everything here is guarded by Core::m (a recursive mutex, so
-// destructors of blocks released under it may call back into dispatch).
+// destructors of blocks released under it may call back into dispatch), but
+// for the pool's job queues, which have their own lock (Core::poolMutex).
 //
 // Accounting for the manual clock: `busy` counts work that will make progress
 // without the clock moving (items queued or running on worker queues and

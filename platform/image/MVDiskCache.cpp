@@ -215,22 +215,22 @@ void MVDiskCache::setObject(const os::Value& object, const std::string& key) {
     value = std::move(*archived);
   }
   if (value.empty()) return;
-  if (type_ == MVKVStorageTypeSQLite || value.size() <= inlineThreshold_) {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (storage_) storage_->saveItemWithKey(key, value, "", extended);
-    return;
+  // A value kept in a file has its bytes written before the lock is taken,
+  // so that lookups and other saves don't wait behind a file being written;
+  // under the lock the file is only renamed into place and its row written.
+  std::string filename, written;
+  if (type_ != MVKVStorageTypeSQLite && value.size() > inlineThreshold_) {
+    filename = filenameForKey(key);
+    written = MVKVStorage::writeValueFile(dataPath_, value);
+    if (written.empty()) return;
   }
-  // The bytes go to disk before the lock is taken, so that lookups and
-  // other saves don't wait behind a file being written; under the lock the
-  // file is only renamed into place and its row written.
-  const std::string filename = filenameForKey(key);
-  std::string written = MVKVStorage::writeValueFile(dataPath_, value);
-  if (written.empty()) return;
   std::lock_guard<std::mutex> guard(lock_);
-  if (storage_) {
-    storage_->saveItemWithKey(key, value, filename, extended, written);
+  if (!storage_) {
+    if (!written.empty()) std::remove(written.c_str());
+  } else if (written.empty()) {
+    storage_->saveItemWithKey(key, value, filename, extended);
   } else {
-    std::remove(written.c_str());
+    storage_->saveItemWithKey(key, value, filename, extended, written);
   }
 }
 
