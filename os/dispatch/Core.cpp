@@ -1,10 +1,15 @@
 #include "os/dispatch/Core.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
+#include <ctime>
 #include <thread>
 #include <utility>
 
@@ -43,11 +48,83 @@ void recountLocked(Waiter& w) {
   }
 }
 
+// Wake-ups asked for under the core lock, made when the calling thread's
+// outermost hold ends (CoreMutex::unlock) or before it waits (wakeNowLocked).
+// Trivially destructible: the lock may still be taken while the thread's
+// other thread-locals are being destroyed.
+struct DeferredWakes {
+  static constexpr int kCounts = 8;
+  bool main = false;
+  bool hook = false;  // the main thread sleeps in the hook
+  int poolWorkers = 0;
+  int countsUsed = 0;
+  std::atomic<std::uint32_t>* counts[kCounts];
+  bool any() const { return main || poolWorkers > 0 || countsUsed > 0; }
+};
+
+thread_local DeferredWakes tlDeferred;
+thread_local int tlCoreDepth = 0;
+
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+              std::atomic<std::uint32_t>::is_always_lock_free);
+
+// Sleeps while the count still reads `seen`, for at most `timeout` seconds
+// (negative: no limit). May return early; callers check again.
+void sleepWhileCount(std::atomic<std::uint32_t>& count, std::uint32_t seen, double timeout) {
+  timespec ts{};
+  timespec* limit = nullptr;
+  if (timeout >= 0) {
+    ts.tv_sec = static_cast<time_t>(timeout);
+    ts.tv_nsec = static_cast<long>((timeout - static_cast<double>(ts.tv_sec)) * 1e9);
+    limit = &ts;
+  }
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&count), FUTEX_WAIT_PRIVATE, seen, limit,
+          nullptr, 0);
+}
+
+// Wakes the thread sleeping on the count. The count may belong to a run loop
+// gone since the wake was asked for: the kernel then finds no sleeper there
+// (or wakes one that checks again), and nothing is read or written.
+void wakeCount(std::atomic<std::uint32_t>* count) {
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(count), FUTEX_WAKE_PRIVATE, INT_MAX,
+          nullptr, nullptr, 0);
+}
+
+// Bumps the count of a waiting run loop (lock held) and wakes its thread once
+// the lock is released.
+void bumpLocked(std::atomic<std::uint32_t>& count) {
+  count.fetch_add(1);
+  auto& d = tlDeferred;
+  for (int i = 0; i < d.countsUsed; ++i) {
+    if (d.counts[i] == &count) return;
+  }
+  if (d.countsUsed == DeferredWakes::kCounts) {
+    wakeCount(&count);  // rare: many loops at once; woken at once instead
+    return;
+  }
+  d.counts[d.countsUsed++] = &count;
+}
+
+void makeDeferredWakes() {
+  auto& d = tlDeferred;
+  if (!d.any()) return;
+  auto& c = core();
+  if (d.main) {
+    d.main = false;
+    c.mainCv.notify_all();
+    if (std::exchange(d.hook, false)) {
+      if (MainLoopHook* hook = c.hook.load()) hook->wake();
+    }
+  }
+  for (; d.poolWorkers > 0; --d.poolWorkers) c.poolCv.notify_one();
+  for (; d.countsUsed > 0; --d.countsUsed) wakeCount(d.counts[d.countsUsed - 1]);
+}
+
 void wakeWaitersLocked() {
   auto& c = core();
   for (Waiter* w : c.waiters) {
     recountLocked(*w);
-    if (w->cv) w->cv->notify_all();
+    if (w->wakeCount) bumpLocked(*w->wakeCount);
   }
   c.waitCv.notify_all();
 }
@@ -87,8 +164,10 @@ void timerThread() {
         deliverDueLocked();
         continue;
       }
+      wakeNowLocked();
       c.timerCv.wait_until(lk, steadyPoint(due));
     } else {
+      wakeNowLocked();
       c.timerCv.wait(lk);
     }
   }
@@ -184,16 +263,34 @@ void signalLocked() {
 
 void notifyMainLocked() {
   auto& c = core();
-  c.mainCv.notify_all();
-  if (c.mainInHook) {
-    if (MainLoopHook* hook = c.hook.load()) hook->wake();
-  }
+  tlDeferred.main = true;
+  if (c.mainInHook) tlDeferred.hook = true;
+}
+
+void wakeNowLocked() { makeDeferredWakes(); }
+
+void CoreMutex::lock() {
+  m_.lock();
+  ++tlCoreDepth;
+}
+
+bool CoreMutex::try_lock() {
+  if (!m_.try_lock()) return false;
+  ++tlCoreDepth;
+  return true;
+}
+
+void CoreMutex::unlock() {
+  --tlCoreDepth;
+  m_.unlock();
+  if (tlCoreDepth == 0) makeDeferredWakes();
 }
 
 void waitMainLocked(CoreLock& lk, double timeoutSeconds) {
   auto& c = core();
   MainLoopHook* hook = c.hook.load();
   if (!hook) {
+    wakeNowLocked();
     if (timeoutSeconds < 0) {
       c.mainCv.wait(lk);
     } else {
@@ -239,7 +336,7 @@ void submitPoolLocked(int priority, Work work) {
     }
   }
   if (another) std::thread(poolWorker).detach();
-  c.poolCv.notify_one();
+  ++tlDeferred.poolWorkers;
 }
 
 void postLoopLocked(RunLoop& loop, Work work) {
@@ -259,7 +356,7 @@ void postLoopLocked(RunLoop& loop, Work work) {
   // are left asleep.
   if (Waiter* w = impl.waiter) {
     recountLocked(*w);
-    impl.wakeCv.notify_one();
+    bumpLocked(impl.wakeCount);
   }
   notifyMainLocked();
 }
@@ -348,10 +445,9 @@ bool blockUntil(CoreLock& lk, const std::function<bool()>& pred, double deadline
   c.waiters.push_back(&w);
   Waiter* outerLoopWaiter = nullptr;
   if (loop) {
-    w.cv = &loop->wakeCv;
+    w.wakeCount = &loop->wakeCount;
     outerLoopWaiter = std::exchange(loop->waiter, &w);
   }
-  std::condition_variable_any& cv = w.cv ? *w.cv : c.waitCv;
   bool result = false;
   for (;;) {
     if (pred()) {
@@ -364,10 +460,22 @@ bool blockUntil(CoreLock& lk, const std::function<bool()>& pred, double deadline
       c.busy -= w.depth;
       if (w.depth && c.busy <= 0) notifyMainLocked();
     }
-    if (c.manual.load() || !std::isfinite(deadline)) {
-      cv.wait(lk);
+    const bool timed = !c.manual.load() && std::isfinite(deadline);
+    if (w.wakeCount) {
+      // Posts bump the count under the lock: one made after it is read here
+      // stops the sleep from starting.
+      const std::uint32_t seen = w.wakeCount->load();
+      const double timeout = timed ? std::max(0.0, deadline - mediaNow()) : -1;
+      lk.unlock();
+      sleepWhileCount(*w.wakeCount, seen, timeout);
+      lk.lock();
     } else {
-      cv.wait_until(lk, steadyPoint(deadline));
+      wakeNowLocked();
+      if (timed) {
+        c.waitCv.wait_until(lk, steadyPoint(deadline));
+      } else {
+        c.waitCv.wait(lk);
+      }
     }
     recountLocked(w);
   }
@@ -385,6 +493,7 @@ void drainLocked(CoreLock& lk) {
     if (runOneMainLocked(lk)) continue;
     if (c.manual.load() && deliverDueLocked()) continue;
     if (c.busy <= 0) return;
+    wakeNowLocked();
     c.mainCv.wait_for(lk, kPollSlice);
     if (steadySeconds() - start > kStallLimitSeconds) {
       os::log("dispatch: workers still busy after %.0f s; going on without them",

@@ -28,8 +28,21 @@
 
 namespace os::dispatch::detail {
 
-using CoreMutex = std::recursive_mutex;
-using CoreLock = std::unique_lock<std::recursive_mutex>;
+// The core lock: recursive (blocks released under it may call back into
+// dispatch). Wake-ups asked for while it is held (of the main thread, an idle
+// pool worker, a waiting run loop) are made when the thread's outermost hold
+// ends, so that the woken thread does not at once wait for the lock its waker
+// still holds, and no thread holds it through a system call.
+class CoreMutex {
+ public:
+  void lock();
+  bool try_lock();
+  void unlock();
+
+ private:
+  std::recursive_mutex m_;
+};
+using CoreLock = std::unique_lock<CoreMutex>;
 
 // A block to run; `counted` means it was added to Core::busy.
 struct Work {
@@ -46,10 +59,10 @@ struct TimerKey {
 struct Waiter {
   long depth = 0;
   bool counted = true;
-  // A thread run loop waiting for its items waits on its own condition
-  // variable, so that work posted to it wakes that thread alone; every other
-  // waiter waits on Core::waitCv.
-  std::condition_variable_any* cv = nullptr;
+  // A thread run loop waiting for its items sleeps on its own wake count
+  // (RunLoop::Impl::wakeCount), so that work posted to it wakes that thread
+  // alone; every other waiter waits on Core::waitCv.
+  std::atomic<std::uint32_t>* wakeCount = nullptr;
 };
 
 struct Core {
@@ -117,6 +130,10 @@ void cancelLocked(TimerKey key, std::vector<std::function<void()>>& trash);
 bool deliverDueLocked();
 // Something waited for may have changed: wake waiting threads and the main thread.
 void signalLocked();
+// Makes the wake-ups deferred so far at once (lock held): for a thread about
+// to wait on a condition variable with the lock, whose release inside the wait
+// must not notify that same variable.
+void wakeNowLocked();
 // Wakes the main thread wherever it sleeps (its condition variable or the hook).
 void notifyMainLocked();
 // The main thread sleeps until notified or `timeoutSeconds` of real time
@@ -171,9 +188,11 @@ struct RunLoop::Impl {
   bool stopRequested = false;
   int running = 0;
   bool keptAlive = false;
-  // The loop's thread while it waits for items (blockUntil), and what wakes it.
+  // The loop's thread while it waits for items (blockUntil), and what wakes
+  // it: every post bumps the count (under the core lock) and the thread
+  // sleeps until the count moves from what it saw.
   detail::Waiter* waiter = nullptr;
-  std::condition_variable_any wakeCv;
+  std::atomic<std::uint32_t> wakeCount{0};
   // Delayed performs (own mutex; never held while taking the core lock).
   struct Perform {
     const void* target;
