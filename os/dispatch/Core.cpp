@@ -55,7 +55,6 @@ void recountLocked(Waiter& w) {
 struct DeferredWakes {
   static constexpr int kCounts = 8;
   bool main = false;
-  bool hook = false;  // the main thread sleeps in the hook
   int poolWorkers = 0;
   int countsUsed = 0;
   std::atomic<std::uint32_t>* counts[kCounts];
@@ -86,8 +85,8 @@ void sleepWhileCount(std::atomic<std::uint32_t>& count, std::uint32_t seen, doub
 // gone since the wake was asked for: the kernel then finds no sleeper there
 // (or wakes one that checks again), and nothing is read or written.
 void wakeCount(std::atomic<std::uint32_t>* count) {
-  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(count), FUTEX_WAKE_PRIVATE, INT_MAX,
-          nullptr, nullptr, 0);
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(count), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
+          nullptr, 0);
 }
 
 // Bumps the count of a waiting run loop (lock held) and wakes its thread once
@@ -112,9 +111,6 @@ void makeDeferredWakes() {
   if (d.main) {
     d.main = false;
     c.mainCv.notify_all();
-    if (std::exchange(d.hook, false)) {
-      if (MainLoopHook* hook = c.hook.load()) hook->wake();
-    }
   }
   for (; d.poolWorkers > 0; --d.poolWorkers) c.poolCv.notify_one();
   for (; d.countsUsed > 0; --d.countsUsed) wakeCount(d.counts[d.countsUsed - 1]);
@@ -264,7 +260,11 @@ void signalLocked() {
 void notifyMainLocked() {
   auto& c = core();
   tlDeferred.main = true;
-  if (c.mainInHook) tlDeferred.hook = true;
+  // The hook's wake never blocks, and it is made under the lock: the hook
+  // may be removed (and destroyed) as soon as the lock is released.
+  if (c.mainInHook) {
+    if (MainLoopHook* hook = c.hook.load()) hook->wake();
+  }
 }
 
 void wakeNowLocked() { makeDeferredWakes(); }
@@ -408,8 +408,8 @@ struct Uncount {
 
 }  // namespace
 
-bool blockUntil(CoreLock& lk, const std::function<bool()>& pred, double deadline,
-                bool letTimePass, RunLoop::Impl* loop) {
+bool blockUntil(CoreLock& lk, const std::function<bool()>& pred, double deadline, bool letTimePass,
+                RunLoop::Impl* loop) {
   auto& c = core();
   if (onMainThread()) {
     Uncount uncount;

@@ -29,10 +29,12 @@
 namespace os::dispatch::detail {
 
 // The core lock: recursive (blocks released under it may call back into
-// dispatch). Wake-ups asked for while it is held (of the main thread, an idle
-// pool worker, a waiting run loop) are made when the thread's outermost hold
-// ends, so that the woken thread does not at once wait for the lock its waker
-// still holds, and no thread holds it through a system call.
+// dispatch). Wake-ups asked for while it is held (the main thread's
+// condition variable, an idle pool worker, a waiting run loop) are made when
+// the thread's outermost hold ends, so that the woken thread does not at once
+// wait for the lock its waker still holds, and no thread holds it through a
+// futex call. (The main loop hook's wake is made at once: it never blocks, and
+// the hook may go away once the lock is released.)
 class CoreMutex {
  public:
   void lock();
