@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -118,37 +119,57 @@ const os::dispatch::ThreadPtr& MVWebImageOperation::storeThread() {
   return *thread;
 }
 
-void MVWebImageOperation::onDecodeQueue(std::function<void()> work) {
-  // Serial queues, each with the count of its jobs not yet done. A job goes
-  // to the queue with the fewest (the next one in turn among equals), so a
-  // long decode holds up no other request while a queue is free.
-  struct Lane {
-    os::dispatch::QueuePtr queue;
-    std::shared_ptr<std::atomic<int>> pending = std::make_shared<std::atomic<int>>(0);
-  };
-  static os::NoDestructor<std::vector<Lane>> pool([] {
-    unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
-    std::vector<Lane> lanes;
-    for (unsigned i = 0; i < n; ++i) {
-      lanes.push_back(
-          {os::dispatch::makeSerialQueue(kDecodeQueueLabel, nullptr, os::dispatch::QoS::Utility)});
+void MVWebImageOperation::onDecodeQueue(std::function<void()> work, bool ahead) {
+  // Serial queues that take their work from one line: work waits only while
+  // every queue is busy, and the first queue to come free runs it (work bound
+  // to one queue could wait behind a long decode while another queue sits
+  // idle). Disk lookups go ahead of the decodes waiting: each starts a
+  // request, and a request held up behind the decodes leaves the connections
+  // idle and then the queues without pictures to decode. A queue with nothing
+  // left to run goes back on the idle list.
+  struct Pool {
+    std::vector<os::dispatch::QueuePtr> queues;
+    std::mutex lock;
+    std::deque<std::function<void()>> lookups;  // waiting for a queue, run first
+    std::deque<std::function<void()>> decodes;  // waiting for a queue
+    std::vector<std::size_t> idle;              // queues with nothing to run
+    Pool() {
+      unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+      for (unsigned i = 0; i < n; ++i) {
+        queues.push_back(
+            os::dispatch::makeSerialQueue(kDecodeQueueLabel, nullptr, os::dispatch::QoS::Utility));
+        idle.push_back(n - 1 - i);
+      }
     }
-    return lanes;
-  }());
-  static std::atomic<std::uint32_t> counter{0};
-  const std::size_t n = pool->size();
-  const std::size_t start = ++counter % n;
-  std::size_t best = start;
-  for (std::size_t k = 1; k < n; ++k) {
-    std::size_t i = (start + k) % n;
-    if ((*pool)[i].pending->load() < (*pool)[best].pending->load()) best = i;
+    // Runs waiting work on queue i until there is none.
+    void drain(std::size_t i) {
+      for (;;) {
+        std::function<void()> next;
+        {
+          std::lock_guard<std::mutex> guard(lock);
+          auto& line = lookups.empty() ? decodes : lookups;
+          if (line.empty()) {
+            idle.push_back(i);
+            return;
+          }
+          next = std::move(line.front());
+          line.pop_front();
+        }
+        next();
+      }
+    }
+  };
+  static os::NoDestructor<Pool> pool;
+  std::size_t queue = SIZE_MAX;
+  {
+    std::lock_guard<std::mutex> guard(pool->lock);
+    (ahead ? pool->lookups : pool->decodes).push_back(std::move(work));
+    if (!pool->idle.empty()) {
+      queue = pool->idle.back();
+      pool->idle.pop_back();
+    }
   }
-  const Lane& lane = (*pool)[best];
-  ++*lane.pending;
-  lane.queue->async([pending = lane.pending, work = std::move(work)] {
-    work();
-    --*pending;
-  });
+  if (queue != SIZE_MAX) pool->queues[queue]->async([queue] { pool->drain(queue); });
 }
 
 bool MVWebImageOperation::isURLBlacklisted(const std::string& url) {
@@ -316,18 +337,21 @@ void MVWebImageOperation::startOperation() {
     }
     if (!(options_ & MVWebImageFlagNoDiskCache)) {
       std::weak_ptr<MVWebImageOperation> weak = weakSelf();
-      onDecodeQueue([weak] {
-        auto strong = weak.lock();
-        if (!strong || strong->isCancelled()) return;
-        auto image = strong->cache_->getImageForKey(strong->cacheKey_, MVImageCacheTypeDisk);
-        if (image) {
-          strong->cache_->setImage(image, os::Data(), strong->cacheKey_, MVImageCacheTypeMemory);
-          networkThread()->perform(
-              [strong, image] { strong->didReceiveImageFromDiskCache(image); });
-        } else {
-          networkThread()->perform([strong] { strong->startRequest(); });
-        }
-      });
+      onDecodeQueue(
+          [weak] {
+            auto strong = weak.lock();
+            if (!strong || strong->isCancelled()) return;
+            auto image = strong->cache_->getImageForKey(strong->cacheKey_, MVImageCacheTypeDisk);
+            if (image) {
+              strong->cache_->setImage(image, os::Data(), strong->cacheKey_,
+                                       MVImageCacheTypeMemory);
+              networkThread()->perform(
+                  [strong, image] { strong->didReceiveImageFromDiskCache(image); });
+            } else {
+              networkThread()->perform([strong] { strong->startRequest(); });
+            }
+          },
+          true);
       return;
     }
   }

@@ -117,8 +117,9 @@ class MVWebImageOperation : public os::dispatch::Operation {
  private:
   std::shared_ptr<MVWebImageOperation> self();
   std::weak_ptr<MVWebImageOperation> weakSelf() { return self(); }
-  // Runs work on a queue of the decode pool.
-  static void onDecodeQueue(std::function<void()> work);
+  // Runs work on a queue of the decode pool; `ahead` work (a disk lookup
+  // that comes before a request) runs before the decodes waiting.
+  static void onDecodeQueue(std::function<void()> work, bool ahead = false);
   bool countsActivity() const;
   void complete(const os::graphics::ImagePtr& image, MVWebImageOrigin origin, MVWebImagePhase phase,
                 const os::ErrorPtr& error);
