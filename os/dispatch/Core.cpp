@@ -49,7 +49,8 @@ void recountLocked(Waiter& w) {
 }
 
 // Wake-ups asked for under the core lock, made when the calling thread's
-// outermost hold ends (CoreMutex::unlock) or before it waits (wakeNowLocked).
+// outermost hold ends (CoreMutex::unlock) or before it waits on a condition
+// variable with the lock (makeDeferredWakes).
 // Trivially destructible: the lock may still be taken while the thread's
 // other thread-locals are being destroyed.
 struct DeferredWakes {
@@ -104,6 +105,8 @@ void bumpLocked(std::atomic<std::uint32_t>& count) {
   d.counts[d.countsUsed++] = &count;
 }
 
+}  // namespace
+
 void makeDeferredWakes() {
   auto& d = tlDeferred;
   if (!d.any()) return;
@@ -115,6 +118,8 @@ void makeDeferredWakes() {
   for (; d.poolWorkers > 0; --d.poolWorkers) c.poolCv.notify_one();
   for (; d.countsUsed > 0; --d.countsUsed) wakeCount(d.counts[d.countsUsed - 1]);
 }
+
+namespace {
 
 void wakeWaitersLocked() {
   auto& c = core();
@@ -160,10 +165,10 @@ void timerThread() {
         deliverDueLocked();
         continue;
       }
-      wakeNowLocked();
+      makeDeferredWakes();
       c.timerCv.wait_until(lk, steadyPoint(due));
     } else {
-      wakeNowLocked();
+      makeDeferredWakes();
       c.timerCv.wait(lk);
     }
   }
@@ -267,7 +272,6 @@ void notifyMainLocked() {
   }
 }
 
-void wakeNowLocked() { makeDeferredWakes(); }
 
 void CoreMutex::lock() {
   m_.lock();
@@ -290,7 +294,7 @@ void waitMainLocked(CoreLock& lk, double timeoutSeconds) {
   auto& c = core();
   MainLoopHook* hook = c.hook.load();
   if (!hook) {
-    wakeNowLocked();
+    makeDeferredWakes();
     if (timeoutSeconds < 0) {
       c.mainCv.wait(lk);
     } else {
@@ -470,7 +474,7 @@ bool blockUntil(CoreLock& lk, const std::function<bool()>& pred, double deadline
       sleepWhileCount(*w.wakeCount, seen, timeout);
       lk.lock();
     } else {
-      wakeNowLocked();
+      makeDeferredWakes();
       if (timed) {
         c.waitCv.wait_until(lk, steadyPoint(deadline));
       } else {
@@ -493,7 +497,7 @@ void drainLocked(CoreLock& lk) {
     if (runOneMainLocked(lk)) continue;
     if (c.manual.load() && deliverDueLocked()) continue;
     if (c.busy <= 0) return;
-    wakeNowLocked();
+    makeDeferredWakes();
     c.mainCv.wait_for(lk, kPollSlice);
     if (steadySeconds() - start > kStallLimitSeconds) {
       os::log("dispatch: workers still busy after %.0f s; going on without them",

@@ -132,10 +132,11 @@ void cancelLocked(TimerKey key, std::vector<std::function<void()>>& trash);
 bool deliverDueLocked();
 // Something waited for may have changed: wake waiting threads and the main thread.
 void signalLocked();
-// Makes the wake-ups deferred so far at once (lock held): for a thread about
-// to wait on a condition variable with the lock, whose release inside the wait
-// must not notify that same variable.
-void wakeNowLocked();
+// Makes the calling thread's deferred wake-ups now. CoreMutex::unlock calls it
+// when the outermost hold ends; a thread about to wait on a condition variable
+// with the lock calls it first, so the release inside the wait never notifies
+// that same variable.
+void makeDeferredWakes();
 // Wakes the main thread wherever it sleeps (its condition variable or the hook).
 void notifyMainLocked();
 // The main thread sleeps until notified or `timeoutSeconds` of real time
