@@ -140,6 +140,26 @@ std::string freshFolder() {
   return dir.string();
 }
 
+// Rounds each side of the pipeline runs untimed, once a process, before the
+// rounds timed. The first rounds of a process also start threads and open what
+// stays open, and the allocator takes a dozen rounds or so to settle: in the
+// manager's first rounds the process faults in 60,000-100,000 fresh pages a
+// round, after twenty rounds 10,000-20,000, while the peer's count stays near
+// 86,000 from the start (on a virtual machine a fault costs some 10-15 us).
+// The rounds timed are the steady state of both sides.
+constexpr int kWarmRounds = 16;
+
+// Runs the warm rounds the first time a side is called in the process;
+// false when a round failed.
+template <typename Round>
+bool warmUpOnce(bool& warmed, Round& round) {
+  for (int i = 0; !warmed && i < kWarmRounds; ++i) {
+    if (!round(false)) return false;
+  }
+  warmed = true;
+  return true;
+}
+
 // Waits for a count of calls from other threads.
 struct Countdown {
   std::mutex lock;
@@ -159,7 +179,8 @@ struct Countdown {
 
 // --- the manager -------------------------------------------------------------------
 
-void loadAll(MVWebImageManager& manager, benchmark::State& state, MVWebImageOrigin expected) {
+// Loads every image of the library; false when one did not come as expected.
+bool loadAll(MVWebImageManager& manager, MVWebImageOrigin expected) {
   const Library& lib = library();
   Countdown countdown;
   countdown.left = lib.urls.size();
@@ -177,7 +198,7 @@ void loadAll(MVWebImageManager& manager, benchmark::State& state, MVWebImageOrig
         });
   }
   countdown.wait();
-  if (countdown.failures) state.SkipWithError("some images did not load as expected");
+  return countdown.failures == 0;
 }
 
 // Waits (outside the timing) until the cache layer holds every file.
@@ -191,20 +212,28 @@ void waitUntilStored(MVImageCache& cache, MVImageCacheType type) {
 
 void BM_WebImage_ManagerAndCache(benchmark::State& state) {
   if (library().urls.empty()) return state.SkipWithError("no image server");
-  for (auto _ : state) {
-    state.PauseTiming();
+  // A round with a cache and a manager of its own; only the loading is timed.
+  auto round = [&state](bool timed) {
+    if (timed) state.PauseTiming();
     const std::string folder = freshFolder();
     auto cache = MVImageCache::initWithPath(folder);
     auto manager = MVWebImageManager::initWithCache(cache, os::dispatch::OperationQueue::make());
-    state.ResumeTiming();
-    loadAll(*manager, state, MVWebImageOriginRemote);
-    state.PauseTiming();
+    if (timed) state.ResumeTiming();
+    const bool ok = loadAll(*manager, MVWebImageOriginRemote);
+    if (timed) state.PauseTiming();
     // Let the stores land before the folder goes.
     waitUntilStored(*cache, MVImageCacheTypeDisk);
     manager.reset();
     cache.reset();
     std::filesystem::remove_all(folder);
-    state.ResumeTiming();
+    if (timed) state.ResumeTiming();
+    return ok;
+  };
+  static bool warmed = false;
+  if (!warmUpOnce(warmed, round))
+    return state.SkipWithError("some images did not load as expected");
+  for (auto _ : state) {
+    if (!round(true)) state.SkipWithError("some images did not load as expected");
   }
   describeLibrary(state);
 }
@@ -217,9 +246,14 @@ void BM_WebImage_FromMemory(benchmark::State& state) {
   const std::string folder = freshFolder();
   auto cache = MVImageCache::initWithPath(folder);
   auto manager = MVWebImageManager::initWithCache(cache, os::dispatch::OperationQueue::make());
-  loadAll(*manager, state, MVWebImageOriginRemote);  // fills the memory layer
+  // The first load fills the memory layer.
+  if (!loadAll(*manager, MVWebImageOriginRemote))
+    state.SkipWithError("some images did not load as expected");
   waitUntilStored(*cache, MVImageCacheTypeMemory);
-  for (auto _ : state) loadAll(*manager, state, MVWebImageOriginMemoryCache);
+  for (auto _ : state) {
+    if (!loadAll(*manager, MVWebImageOriginMemoryCache))
+      state.SkipWithError("some images did not load as expected");
+  }
   describeLibrary(state);
   waitUntilStored(*cache, MVImageCacheTypeDisk);
   manager.reset();
@@ -352,7 +386,9 @@ void BM_WebImage_CurlMultiAndDirectDecode(benchmark::State& state) {
   if (lib.urls.empty()) return state.SkipWithError("no image server");
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const std::size_t count = lib.urls.size();
-  for (auto _ : state) {
+  // A round with a pool and a multi handle of its own; the clean-up after it
+  // is not timed.
+  auto round = [&](bool timed) {
     std::vector<Decoded> pictures(count);  // kept to the end of the round
     ThreadPool pool(decodePoolWidth());
     Countdown countdown;
@@ -408,12 +444,17 @@ void BM_WebImage_CurlMultiAndDirectDecode(benchmark::State& state) {
       if (finished < count && !added) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
     }
     countdown.wait();
-    state.PauseTiming();
-    if (countdown.failures) state.SkipWithError("some images did not load");
+    if (timed) state.PauseTiming();
     pictures.clear();
     for (Transfer& t : transfers) curl_easy_cleanup(t.easy);
     curl_multi_cleanup(multi);
-    state.ResumeTiming();
+    if (timed) state.ResumeTiming();
+    return countdown.failures == 0;
+  };
+  static bool warmed = false;
+  if (!warmUpOnce(warmed, round)) return state.SkipWithError("some images did not load");
+  for (auto _ : state) {
+    if (!round(true)) state.SkipWithError("some images did not load");
   }
   describeLibrary(state);
 }

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in Release and runs them (not part of CI). Every
-# benchmark runs five times, its repetitions interleaved at random with its
-# peers' so that both sides share the machine's load; each executable writes
-# its results as JSON to build/bench/results/, and the run ends with one table
-# of project / peer ratios for the pairs listed in scripts/bench_pairs.txt
+# Builds the benchmarks in Release and runs them (not part of CI), in nine
+# rounds: each round runs every benchmark executable once, and each benchmark
+# in it once, in an order shuffled anew (--benchmark_enable_random_interleaving).
+# Every side so has one repetition in each round, spread over the whole run,
+# and a stretch of slow machine (on a shared virtual machine a core's speed can
+# change for seconds at a time) slows both sides of a pair alike, where
+# repetitions shuffled within one process could fall mostly on one side of
+# such a change. Each process writes its results as JSON to
+# build/bench/results/<executable>.<round>.json and its console table to the
+# .txt beside it; the run ends with one table of project / peer ratios
+# (medians over the rounds) for the pairs listed in scripts/bench_pairs.txt
 # (scripts/bench_table.py). Arguments go to every benchmark executable after
-# these defaults (a later flag wins), e.g. --benchmark_filter=Decoder or
-# --benchmark_repetitions=9. The exit status is 1 when a benchmark executable
-# fails or a target is missed.
+# these defaults (a later flag wins), e.g. --benchmark_filter=Decoder, or
+# --benchmark_repetitions=3 for three repetitions a round. The exit status is
+# 1 when a benchmark executable fails or a target is missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/ccache-env.sh
@@ -17,13 +23,19 @@ cmake --build build/bench -j "$(nproc)"
 results=build/bench/results
 rm -rf "$results"
 mkdir -p "$results"
+rounds=9
 failed=()
-for b in build/bench/bench/*_bench; do
-  name=$(basename "$b")
-  echo "== $name"
-  "$b" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
-    --benchmark_display_aggregates_only=true \
-    --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" || failed+=("$name")
+for ((round = 1; round <= rounds; round++)); do
+  for b in build/bench/bench/*_bench; do
+    name=$(basename "$b")
+    echo "== round $round/$rounds: $name"
+    out="$results/$name.$round"
+    if ! "$b" --benchmark_repetitions=1 --benchmark_enable_random_interleaving=true \
+      --benchmark_out="$out.json" --benchmark_out_format=json "$@" >"$out.txt"; then
+      tail -n 20 "$out.txt" >&2
+      failed+=("$name (round $round)")
+    fi
+  done
 done
 status=0
 python3 scripts/bench_table.py scripts/bench_pairs.txt "$results" || status=$?

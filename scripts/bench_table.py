@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The table at the end of scripts/bench.sh: project time / peer time for every
-pair listed in the pairs file, read from the benchmarks' JSON output files
-(one <executable>.json per bench file in the results folder).
+pair listed in the pairs file, read from the benchmarks' JSON output files in
+the results folder: <executable>.json, or one <executable>.<round>.json per
+round of the run (the repetitions of all rounds are taken together).
 
 Each side's time is the median of its repetitions in that run (real time for
 benchmarks measured on the wall clock, CPU time otherwise); CV is the
@@ -18,6 +19,7 @@ import sys
 
 # Run options Google Benchmark appends to a name; the pairs file leaves them out.
 OPTION = re.compile(r"^(iterations|repeats|min_time|min_warmup_time):|^(real_time|manual_time)$")
+ROUND = re.compile(r"\.\d+$")  # <executable>.<round>
 TO_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
@@ -69,7 +71,7 @@ def load(folder):
     for file in sorted(os.listdir(folder)):
         if not file.endswith(".json"):
             continue
-        bench = file[: -len(".json")]
+        bench = ROUND.sub("", file[: -len(".json")])
         try:
             with open(os.path.join(folder, file), encoding="utf-8") as f:
                 doc = json.load(f)
