@@ -272,7 +272,6 @@ void notifyMainLocked() {
   }
 }
 
-
 void CoreMutex::lock() {
   m_.lock();
   ++tlCoreDepth;
