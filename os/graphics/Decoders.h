@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "os/base/Data.h"
 #include "os/base/Value.h"
@@ -35,6 +37,29 @@ std::unique_ptr<Decoder> makeICNSDecoder();
 
 // Pictures within the limits (kMaxBitmapSide, kMaxBitmapPixels).
 bool dimensionsAllowed(std::size_t width, std::size_t height);
+
+// Builds a picture past the decoding budget from its full-size rows of
+// 8-bit, 4-byte pixels, given top to bottom as they are decoded: each pixel
+// of the result (decodedSize of the full size, same layout) is the mean of
+// the block of 2^halvings × 2^halvings pixels it stands for. Holds one row
+// of sums besides the result; rows of the result not reached yet are clear.
+class RowReducer {
+ public:
+  RowReducer(std::size_t width, std::size_t height, const PixelFormat& format);
+  // The result, nullptr when it could not be made.
+  const std::shared_ptr<Bitmap>& picture() const { return picture_; }
+  // Row y of the full picture (y not below the last one given).
+  void addRow(std::size_t y, const std::uint8_t* pixels);
+  // Writes the row of the result under way (the file ended early).
+  void flush();
+
+ private:
+  std::size_t width_, height_;
+  unsigned shift_;
+  std::shared_ptr<Bitmap> picture_;
+  std::vector<std::uint32_t> sums_;
+  std::size_t pendingRow_ = 0, pendingRows_ = 0;
+};
 
 // Reads the orientation (1..8) from the TIFF structure of an EXIF block
 // (starting at the "II"/"MM" header); 0 when absent.

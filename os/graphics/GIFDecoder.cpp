@@ -25,7 +25,9 @@
 //   compose  frames are composited on the logical screen with their
 //            disposal (none, background = transparent, previous) and
 //            transparency, continuing from the last composed frame when
-//            frames are asked for in order.
+//            frames are asked for in order. A screen past the decoding
+//            budget is composed reduced (decodedSize): each pixel of it is
+//            the pixel of the screen at its corner.
 //
 // A record that giflib refuses although all its bytes are here is a fault of
 // the file: reading stops there (phase Stopped), the frames before it stay.
@@ -441,18 +443,20 @@ class GIFDecoder : public Decoder {
 
   void drawFrame(const Frame& f) {
     const std::vector<GifColorType>& map = f.colors.empty() ? globalColors_ : f.colors;
+    const long mask = (1L << out_.halvings) - 1;
     for (int y = 0; y < f.height; ++y) {
       if (!f.rowDone[static_cast<std::size_t>(y)]) continue;
       long cy = f.top + y;
-      if (cy < 0 || cy >= static_cast<long>(canvasH_)) continue;
+      if (cy < 0 || cy >= static_cast<long>(canvasH_) || (cy & mask) != 0) continue;
       const std::uint8_t* src = f.raster.data() + static_cast<std::size_t>(y) * f.width;
-      std::uint8_t* dst = canvas_.data() + static_cast<std::size_t>(cy) * canvasW_ * 4;
+      std::uint8_t* dst =
+          canvas_.data() + static_cast<std::size_t>(cy >> out_.halvings) * out_.width * 4;
       for (int x = 0; x < f.width; ++x) {
         long cx = f.left + x;
-        if (cx < 0 || cx >= static_cast<long>(canvasW_)) continue;
+        if (cx < 0 || cx >= static_cast<long>(canvasW_) || (cx & mask) != 0) continue;
         int idx = src[x];
         if (idx == f.transparent || idx >= static_cast<int>(map.size())) continue;
-        std::uint8_t* p = dst + cx * 4;
+        std::uint8_t* p = dst + (cx >> out_.halvings) * 4;
         p[0] = map[idx].Red;
         p[1] = map[idx].Green;
         p[2] = map[idx].Blue;
@@ -461,14 +465,20 @@ class GIFDecoder : public Decoder {
     }
   }
 
+  // Clears the frame's rectangle: the pixels of the (reduced) screen whose
+  // corner lies in it.
   void clearRect(const Frame& f) {
+    const unsigned k = out_.halvings;
+    const long step = 1L << k;
     for (int y = 0; y < f.height; ++y) {
       long cy = f.top + y;
-      if (cy < 0 || cy >= static_cast<long>(canvasH_)) continue;
+      if (cy < 0 || cy >= static_cast<long>(canvasH_) || (cy & (step - 1)) != 0) continue;
       long x0 = std::max(0L, static_cast<long>(f.left));
       long x1 = std::min(static_cast<long>(canvasW_), static_cast<long>(f.left) + f.width);
+      x0 = (x0 + step - 1) >> k;  // the first corner at or after it
+      x1 = (x1 + step - 1) >> k;
       if (x1 <= x0) continue;
-      std::memset(canvas_.data() + (static_cast<std::size_t>(cy) * canvasW_ + x0) * 4, 0,
+      std::memset(canvas_.data() + (static_cast<std::size_t>(cy >> k) * out_.width + x0) * 4, 0,
                   static_cast<std::size_t>(x1 - x0) * 4);
     }
   }
@@ -485,7 +495,8 @@ class GIFDecoder : public Decoder {
       if (covered < canvasW_ * canvasH_) return nullptr;
     }
     if (composedUpTo_ < 0 || static_cast<long>(target) <= composedUpTo_) {
-      canvas_.assign(canvasW_ * canvasH_ * 4, 0);
+      out_ = decodedSize(canvasW_, canvasH_);
+      canvas_.assign(out_.width * out_.height * 4, 0);
       saved_.clear();
       composedUpTo_ = -1;
     }
@@ -503,7 +514,8 @@ class GIFDecoder : public Decoder {
       drawFrame(f);
       composedUpTo_ = k;
     }
-    return Bitmap::wrap(canvasW_, canvasH_, PixelFormat::straightRGBA(), canvasW_ * 4, canvas_);
+    return Bitmap::wrap(out_.width, out_.height, PixelFormat::straightRGBA(), out_.width * 4,
+                        canvas_);
   }
 
   const os::Data* data_ = nullptr;
@@ -534,6 +546,7 @@ class GIFDecoder : public Decoder {
   std::size_t partialBytes_ = 0;  // its bytes when it was decoded
 
   // compose
+  DecodedSize out_;  // the size the screen is composed at
   std::vector<std::uint8_t> canvas_, saved_;
   long composedUpTo_ = -1;
 };

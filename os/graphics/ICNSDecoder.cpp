@@ -1,5 +1,7 @@
 // Apple icon files through libicns: one frame per icon size the file holds,
-// largest first. Entries stored as PNG are decoded by the PNG decoder.
+// largest first. Entries stored as PNG are decoded by the PNG decoder
+// (with its bounds); others by libicns only when their bytes could hold the
+// icon their type declares, run-length coded at best.
 extern "C" {
 #include <icns.h>
 }
@@ -44,6 +46,48 @@ bool findElement(const os::Data& d, icns_type_t type, std::size_t* at, std::size
   return false;
 }
 
+// The side of the square icon of a type, and its colour channels.
+void iconGeometry(icns_type_t type, std::uint64_t* side, std::uint64_t* channels) {
+  switch (type) {
+    case ICNS_1024x1024_32BIT_ARGB_DATA:
+      *side = 1024, *channels = 4;
+      return;
+    case ICNS_512x512_32BIT_ARGB_DATA:
+      *side = 512, *channels = 4;
+      return;
+    case ICNS_256x256_32BIT_ARGB_DATA:
+      *side = 256, *channels = 4;
+      return;
+    case 0x69633037:  // ic07
+      *side = 128, *channels = 4;
+      return;
+    case ICNS_128X128_32BIT_DATA:
+      *side = 128, *channels = 3;
+      return;
+    case ICNS_48x48_32BIT_DATA:
+    case ICNS_48x48_8BIT_DATA:
+      *side = 48, *channels = type == ICNS_48x48_8BIT_DATA ? 1 : 3;
+      return;
+    case ICNS_32x32_32BIT_DATA:
+    case ICNS_32x32_8BIT_DATA:
+      *side = 32, *channels = type == ICNS_32x32_8BIT_DATA ? 1 : 3;
+      return;
+    default:
+      *side = 16, *channels = type == ICNS_16x16_8BIT_DATA ? 1 : 3;
+      return;
+  }
+}
+
+// Whether an element of `size` bytes could hold the icon of its type:
+// 8-bit icons are stored as they are; the channels of the others are run-
+// length coded, two bytes giving at most a run of 130.
+bool elementCanHoldIcon(icns_type_t type, std::size_t size) {
+  std::uint64_t side = 0, channels = 0;
+  iconGeometry(type, &side, &channels);
+  const std::uint64_t bytes = side * side * channels;
+  return channels == 1 ? size >= bytes : static_cast<std::uint64_t>(size) * 65 >= bytes;
+}
+
 class ICNSDecoder : public Decoder {
  public:
   void update(const os::Data& data, bool final) override {
@@ -60,7 +104,7 @@ class ICNSDecoder : public Decoder {
         b = decodePNGData(data.data() + at, size);
       } else if (size >= 12 && std::memcmp(data.data() + at + 4, "jP  ", 4) == 0) {
         continue;  // JPEG 2000 entries: the other sizes are enough
-      } else {
+      } else if (elementCanHoldIcon(type, size)) {
         b = decodeWithLibrary(data, type);
       }
       if (b) icons_.push_back(b);

@@ -16,6 +16,49 @@ bool dimensionsAllowed(std::size_t w, std::size_t h) {
   return w > 0 && h > 0 && w <= kMaxBitmapSide && h <= kMaxBitmapSide && w * h <= kMaxBitmapPixels;
 }
 
+RowReducer::RowReducer(std::size_t width, std::size_t height, const PixelFormat& format)
+    : width_(width), height_(height) {
+  DecodedSize d = decodedSize(width, height);
+  shift_ = d.halvings;
+  picture_ = Bitmap::create(d.width, d.height, format);
+  if (picture_ && picture_->bytesPerRow() != d.width * 4) picture_.reset();
+  if (picture_) sums_.assign(d.width * 4, 0);
+}
+
+void RowReducer::addRow(std::size_t y, const std::uint8_t* pixels) {
+  if (!picture_ || y >= height_) return;
+  const std::size_t row = y >> shift_;
+  if (pendingRows_ > 0 && row != pendingRow_) flush();
+  pendingRow_ = row;
+  ++pendingRows_;
+  std::uint32_t* sums = sums_.data();
+  for (std::size_t x = 0; x < width_; ++x) {
+    std::uint32_t* s = sums + (x >> shift_) * 4;
+    const std::uint8_t* p = pixels + x * 4;
+    s[0] += p[0];
+    s[1] += p[1];
+    s[2] += p[2];
+    s[3] += p[3];
+  }
+}
+
+void RowReducer::flush() {
+  if (!picture_ || pendingRows_ == 0) return;
+  const std::size_t block = std::size_t{1} << shift_;
+  std::uint8_t* out = picture_->mutableRow(pendingRow_);
+  for (std::size_t x = 0; x < picture_->width(); ++x) {
+    // The last column's block may be cut by the picture's edge.
+    const std::size_t columns = std::min(block, width_ - x * block);
+    const std::uint32_t count = static_cast<std::uint32_t>(columns * pendingRows_);
+    for (int c = 0; c < 4; ++c) {
+      std::uint32_t& s = sums_[x * 4 + c];
+      out[x * 4 + c] = static_cast<std::uint8_t>((s + count / 2) / count);
+      s = 0;
+    }
+  }
+  pendingRows_ = 0;
+}
+
 int exifOrientation(const std::uint8_t* p, std::size_t n) {
   if (n < 8) return 0;
   bool le;
@@ -80,6 +123,18 @@ bool startsWith(const os::Data& d, std::initializer_list<int> bytes, std::size_t
 }
 
 }  // namespace
+
+DecodedSize decodedSize(std::size_t width, std::size_t height) {
+  DecodedSize d{width, height, 0};
+  // Both sides are at most kMaxBitmapSide for pictures a decoder accepts;
+  // the product of larger ones cannot overflow before the sides run out.
+  while (d.width * d.height > kMaxDecodedPixels && (d.width > 1 || d.height > 1)) {
+    ++d.halvings;
+    d.width = (width + (std::size_t{1} << d.halvings) - 1) >> d.halvings;
+    d.height = (height + (std::size_t{1} << d.halvings) - 1) >> d.halvings;
+  }
+  return d;
+}
 
 bool animationWithinBudget(std::size_t frameCount, std::size_t w, std::size_t h) {
   if (frameCount > kMaxAnimationFrames) return false;

@@ -12,9 +12,10 @@
 // Untrusted input: pictures past kMaxBitmapPixels / kMaxBitmapSide are
 // refused before any pixel memory is taken, and so are pictures whose
 // declared size the bytes present cannot hold (a header alone sets aside no
-// picture); an animation past its budget (animationWithinBudget) keeps its
-// first frame only; truncated or corrupt files give no image or a partial
-// one. A source may be used from several threads.
+// picture); a picture past the decoding budget is decoded reduced
+// (decodedSize), and an animation past its budget (animationWithinBudget)
+// keeps its first frame only; truncated or corrupt files give no image or a
+// partial one. A source may be used from several threads.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +40,24 @@ enum class ImageSourceStatus {
   Incomplete = -1,
   Complete = 0
 };
+
+// The decoding budget, what a source sets aside for pixels.
+//
+// A picture (a frame; a GIF's whole screen) of more than kMaxDecodedPixels
+// pixels is not decoded at full size: its sides are halved (rounded up)
+// until it is within them, and createImageAtIndex gives a picture of
+// exactly decodedSize(width, height) (JPEG and JPEG 2000 decode at that
+// size directly; other formats average or sample the rows as they are
+// decoded, never holding the full picture). So one decoded picture takes
+// at most 64 MiB whatever the file declares, and a picture shown in a view
+// still shows. The pixel size in the properties stays the file's own.
+inline constexpr std::size_t kMaxDecodedPixels = std::size_t{1} << 24;
+struct DecodedSize {
+  std::size_t width = 0, height = 0;
+  unsigned halvings = 0;  // times each side was halved
+};
+// The size a picture of width × height pixels is decoded at.
+DecodedSize decodedSize(std::size_t width, std::size_t height);
 
 // The budget of an animation: past this many frames, or this many decoded
 // pixels for all its frames together, only its first frame is kept.

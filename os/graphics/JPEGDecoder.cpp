@@ -19,6 +19,13 @@
 // cost at most about twice one decode. Any other error met while the data
 // is still arriving is tried once more on the complete data, so a complete
 // valid file always decodes.
+//
+// Untrusted sizes: Huffman-coded scan data takes at least a bit for each
+// 8 × 8 block of each component (its DC difference), so the picture is set
+// aside only once the bytes after the header could hold that many blocks;
+// a finished file that cannot is refused. A picture past the decoding
+// budget is decoded by libjpeg at 1/2, 1/4 or 1/8 of each side
+// (decodedSize); the pixel size in the properties stays the file's.
 // clang-format off
 #include <cstddef>  // jpeglib.h needs size_t and FILE declared first
 #include <cstdio>
@@ -162,16 +169,17 @@ class JPEGDecoder : public Decoder {
     }
     // A partial picture: a copy, with the rows not decoded transparent
     // (decoded pixels carry alpha 255, so premultiplied equals straight).
-    const std::size_t size = width_ * height_ * 4;
-    return Bitmap::wrap(width_, height_, PixelFormat::premultipliedBGRA(), width_ * 4,
+    const std::size_t size = outWidth_ * outHeight_ * 4;
+    return Bitmap::wrap(outWidth_, outHeight_, PixelFormat::premultipliedBGRA(), outWidth_ * 4,
                         std::vector<std::uint8_t>(pixels_, pixels_ + size));
   }
 
  private:
-  // Header .. Buffered: decoding (Rows for single-scan files, Buffered for
-  // progressive ones). StartOver: ran out of data where libjpeg cannot
+  // Header .. Buffered: decoding (Sized: the header read, waiting for the
+  // bytes that could hold its picture; Rows for single-scan files, Buffered
+  // for progressive ones). StartOver: ran out of data where libjpeg cannot
   // wait; begins again at startOverAt_ bytes. Failed: a fault in the file.
-  enum class Phase { Header, Start, Rows, Buffered, Done, StartOver, Failed };
+  enum class Phase { Header, Sized, Start, Rows, Buffered, Done, StartOver, Failed };
 
   void begin() {
     cinfo_ = {};
@@ -205,10 +213,25 @@ class JPEGDecoder : public Decoder {
 
   // Clears the rows no pass has written yet, so they show transparent.
   void clearRowsNotWritten() {
-    if (rowsWritten_ >= height_) return;
-    const std::size_t rowBytes = width_ * 4;
-    std::memset(pixels_ + rowsWritten_ * rowBytes, 0, (height_ - rowsWritten_) * rowBytes);
-    rowsWritten_ = height_;
+    if (rowsWritten_ >= outHeight_) return;
+    const std::size_t rowBytes = outWidth_ * 4;
+    std::memset(pixels_ + rowsWritten_ * rowBytes, 0, (outHeight_ - rowsWritten_) * rowBytes);
+    rowsWritten_ = outHeight_;
+  }
+
+  // Whether the bytes after the header could hold the scan data of the
+  // picture: at least a bit for each block of each component, Huffman
+  // coded. Arithmetic coding can take less than that for a plain picture;
+  // its files are bounded by the decoding budget alone.
+  bool scanDataCanHoldPicture() const {
+    if (cinfo_.arith_code) return true;
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < cinfo_.num_components; ++c) {
+      blocks += static_cast<std::uint64_t>(cinfo_.comp_info[c].width_in_blocks) *
+                cinfo_.comp_info[c].height_in_blocks;
+    }
+    const std::size_t have = src_.data ? src_.data->size() : 0;
+    return have >= headerBytes_ && (have - headerBytes_) * 8 >= blocks;
   }
 
   // The decompressor stopped with an error.
@@ -245,7 +268,7 @@ class JPEGDecoder : public Decoder {
   // the inks inverted).
   void cmykToBGRA(std::uint8_t* row) {
     bool inverted = cinfo_.saw_Adobe_marker;
-    for (std::size_t x = 0; x < width_; ++x) {
+    for (std::size_t x = 0; x < outWidth_; ++x) {
       std::uint8_t* p = row + x * 4;
       unsigned c = p[0], m = p[1], y = p[2], k = p[3];
       if (!inverted) {
@@ -263,7 +286,7 @@ class JPEGDecoder : public Decoder {
 
   bool readRows() {
     while (cinfo_.output_scanline < cinfo_.output_height) {
-      JSAMPROW row = pixels_ + cinfo_.output_scanline * width_ * 4;
+      JSAMPROW row = pixels_ + cinfo_.output_scanline * outWidth_ * 4;
       JDIMENSION n = jpeg_read_scanlines(&cinfo_, &row, 1);
       if (n == 0) return false;  // suspended
       if (cmyk_) cmykToBGRA(row);
@@ -286,15 +309,36 @@ class JPEGDecoder : public Decoder {
       }
       width_ = cinfo_.image_width;
       height_ = cinfo_.image_height;
+      headerBytes_ = consumed();
       components_ = cinfo_.num_components;
       progressive_ = jpeg_has_multiple_scans(&cinfo_);
       readOrientation();
       cmyk_ = cinfo_.jpeg_color_space == JCS_CMYK || cinfo_.jpeg_color_space == JCS_YCCK;
       cinfo_.out_color_space = cmyk_ ? JCS_CMYK : JCS_EXT_BGRA;
       cinfo_.buffered_image = progressive_ ? TRUE : FALSE;
+      const DecodedSize out = decodedSize(width_, height_);
+      if (out.halvings > 3) {
+        phase_ = Phase::Failed;
+        return;
+      }
+      cinfo_.scale_num = 1;
+      cinfo_.scale_denom = 1u << out.halvings;
+      outWidth_ = out.width;
+      outHeight_ = out.height;
+      phase_ = Phase::Sized;
+    }
+    if (phase_ == Phase::Sized) {
+      if (!scanDataCanHoldPicture()) {
+        // Waits for more; a finished file is refused.
+        if (src_.final) {
+          phase_ = Phase::Failed;
+          failedWhileArriving_ = false;
+        }
+        return;
+      }
       if (!canvas_) {
         // Kept over a start from the first byte (the header reads the same).
-        canvas_ = Bitmap::createForOverwrite(width_, height_, PixelFormat::opaqueBGRX());
+        canvas_ = Bitmap::createForOverwrite(outWidth_, outHeight_, PixelFormat::opaqueBGRX());
         if (!canvas_) {
           phase_ = Phase::Failed;
           return;
@@ -307,7 +351,7 @@ class JPEGDecoder : public Decoder {
     }
     if (phase_ == Phase::Start) {
       if (!jpeg_start_decompress(&cinfo_)) return;
-      if (cinfo_.output_width != width_ || cinfo_.output_height != height_ ||
+      if (cinfo_.output_width != outWidth_ || cinfo_.output_height != outHeight_ ||
           cinfo_.output_components != 4) {
         phase_ = Phase::Failed;
         return;
@@ -373,9 +417,12 @@ class JPEGDecoder : public Decoder {
   int orientation_ = 0;
   int components_ = 3;
   std::size_t width_ = 0, height_ = 0;
-  // The picture being decoded (B G R X, tight rows), its pixels, and how
+  std::size_t headerBytes_ = 0;  // of the file, up to the first scan
+  // The picture being decoded (B G R X, tight rows, outWidth_ × outHeight_:
+  // the file's size, or less past the decoding budget), its pixels, and how
   // many rows from the top some pass has written (or were cleared).
   std::shared_ptr<Bitmap> canvas_;
+  std::size_t outWidth_ = 0, outHeight_ = 0;
   std::uint8_t* pixels_ = nullptr;
   std::size_t rowsWritten_ = 0;
   BitmapPtr cached_;

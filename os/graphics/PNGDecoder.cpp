@@ -9,11 +9,18 @@
 // file costs one buffer and no copy. Only an interlaced file's buffer starts
 // zeroed (its passes fill rows in part); otherwise rows arrive in order and
 // those not come yet are cleared when a partial picture is taken.
+//
+// A picture past the decoding budget comes out reduced (decodedSize), at 8
+// bits: rows in order are averaged block by block as they come (RowReducer),
+// and the passes of an interlaced file are sampled, each pixel of the
+// result taking the one pixel of the file at its corner. Its buffer starts
+// clear and the full-size rows are never held.
 #include <png.h>
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <optional>
 
 #include "os/graphics/Decoders.h"
 
@@ -93,7 +100,7 @@ class PNGDecoder : public Decoder {
       return cached_;
     }
     // A partial picture: a copy, with alpha (rows not come yet are clear).
-    return Bitmap::wrap(width_, height_, partialFormat_, rowBytes_, canvas_->bytes());
+    return Bitmap::wrap(outWidth_, outHeight_, partialFormat_, rowBytes_, canvas_->bytes());
   }
 
  private:
@@ -145,9 +152,9 @@ class PNGDecoder : public Decoder {
 
   // Clears the rows not come yet, so they show transparent.
   void clearRowsNotWritten() {
-    if (rowsWritten_ >= height_) return;
-    std::memset(pixels_ + rowsWritten_ * rowBytes_, 0, (height_ - rowsWritten_) * rowBytes_);
-    rowsWritten_ = height_;
+    if (rowsWritten_ >= outHeight_) return;
+    std::memset(pixels_ + rowsWritten_ * rowBytes_, 0, (outHeight_ - rowsWritten_) * rowBytes_);
+    rowsWritten_ = outHeight_;
   }
 
   static void onError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -164,20 +171,23 @@ class PNGDecoder : public Decoder {
     self->bitDepth_ = depth;
     self->colorType_ = color;
     self->interlace_ = interlace != PNG_INTERLACE_NONE;
+    const DecodedSize reduced = decodedSize(w, h);
     self->sourceHasAlpha_ =
         (color & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
     png_set_expand(png);
-    if (depth == 16) {
+    if (depth == 16 && reduced.halvings == 0) {
       self->sixteen_ = true;
       png_set_swap(png);
     } else {
+      if (depth == 16) png_set_strip_16(png);
       png_set_bgr(png);
     }
     if (!(color & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
     if (!(color & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS)) {
       png_set_add_alpha(png, self->sixteen_ ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
     }
-    if (self->interlace_) png_set_interlace_handling(png);
+    // Reduced, the passes of an interlaced file come as they are stored.
+    if (self->interlace_ && reduced.halvings == 0) png_set_interlace_handling(png);
     png_read_update_info(png, info);
     self->rowBytes_ = static_cast<std::size_t>(w) * (self->sixteen_ ? 8 : 4);
     if (png_get_rowbytes(png, info) != self->rowBytes_) png_error(png, "unexpected layout");
@@ -192,6 +202,19 @@ class PNGDecoder : public Decoder {
       self->partialFormat_ = straightBGRA();
       finished = self->sourceHasAlpha_ ? straightBGRA() : PixelFormat::opaqueBGRX();
     }
+    if (reduced.halvings > 0) {
+      self->reducer_.emplace(w, h, finished);
+      self->canvas_ = self->reducer_->picture();
+      if (!self->canvas_) png_error(png, "no picture");
+      self->pixels_ = self->canvas_->mutableData();
+      self->shift_ = reduced.halvings;
+      self->outWidth_ = reduced.width;
+      self->outHeight_ = reduced.height;
+      self->rowBytes_ = reduced.width * 4;
+      self->rowsWritten_ = reduced.height;  // starts clear
+      self->headerRead_ = true;
+      return;
+    }
     // Interlaced passes fill rows in part: that buffer starts clear.
     self->canvas_ = self->interlace_ ? Bitmap::create(w, h, finished)
                                      : Bitmap::createForOverwrite(w, h, finished);
@@ -199,13 +222,21 @@ class PNGDecoder : public Decoder {
       png_error(png, "no picture");
     }
     self->pixels_ = self->canvas_->mutableData();
+    self->outWidth_ = w;
+    self->outHeight_ = h;
     self->rowsWritten_ = self->interlace_ ? h : 0;
     self->headerRead_ = true;
   }
 
-  static void onRow(png_structp png, png_bytep row, png_uint_32 rowNum, int) {
+  static void onRow(png_structp png, png_bytep row, png_uint_32 rowNum, int pass) {
     auto* self = static_cast<PNGDecoder*>(png_get_progressive_ptr(png));
-    if (!row || rowNum >= self->height_) return;
+    if (!row) return;
+    if (self->reducer_) {
+      self->reduceRow(row, rowNum, pass);
+      self->rowsSeen_++;
+      return;
+    }
+    if (rowNum >= self->height_) return;
     png_bytep dst = self->pixels_ + rowNum * self->rowBytes_;
     if (self->interlace_) {
       png_progressive_combine_row(png, dst, row);
@@ -217,7 +248,30 @@ class PNGDecoder : public Decoder {
   }
 
   static void onEnd(png_structp png, png_infop) {
-    static_cast<PNGDecoder*>(png_get_progressive_ptr(png))->done_ = true;
+    auto* self = static_cast<PNGDecoder*>(png_get_progressive_ptr(png));
+    if (self->reducer_) self->reducer_->flush();
+    self->done_ = true;
+  }
+
+  // A row of a picture decoded reduced: row rowNum of the picture, or of
+  // Adam7 pass `pass` of an interlaced one.
+  void reduceRow(png_const_bytep row, png_uint_32 rowNum, int pass) {
+    if (!interlace_) {
+      reducer_->addRow(rowNum, row);
+      return;
+    }
+    static constexpr std::size_t kStartRow[7] = {0, 0, 4, 0, 2, 0, 1};
+    static constexpr std::size_t kRowStep[7] = {8, 8, 8, 4, 4, 2, 2};
+    static constexpr std::size_t kStartColumn[7] = {0, 4, 0, 2, 0, 1, 0};
+    static constexpr std::size_t kColumnStep[7] = {8, 8, 4, 4, 2, 2, 1};
+    if (pass < 0 || pass > 6) return;
+    const std::size_t mask = (std::size_t{1} << shift_) - 1;
+    const std::size_t y = kStartRow[pass] + rowNum * kRowStep[pass];
+    if (y >= height_ || (y & mask) != 0) return;
+    std::uint8_t* out = pixels_ + (y >> shift_) * rowBytes_;
+    for (std::size_t i = 0, x = kStartColumn[pass]; x < width_; ++i, x += kColumnStep[pass]) {
+      if ((x & mask) == 0) std::memcpy(out + (x >> shift_) * 4, row + i * 4, 4);
+    }
   }
 
   png_structp png_ = nullptr;
@@ -227,13 +281,19 @@ class PNGDecoder : public Decoder {
   std::size_t width_ = 0, height_ = 0, rowBytes_ = 0, rowsSeen_ = 0;
   int bitDepth_ = 8, colorType_ = 0;
   bool interlace_ = false, sourceHasAlpha_ = false, sixteen_ = false;
-  // The picture being decoded in its finished layout, its pixels, the
-  // layout of a partial copy, and how many rows from the top hold pixels.
+  // The picture being decoded in its finished layout (outWidth_ ×
+  // outHeight_, rows of rowBytes_), its pixels, the layout of a partial
+  // copy, and how many rows from the top hold pixels.
+  std::size_t outWidth_ = 0, outHeight_ = 0;
   std::shared_ptr<Bitmap> canvas_;
   std::uint8_t* pixels_ = nullptr;
   PixelFormat partialFormat_;
   std::size_t rowsWritten_ = 0;
   BitmapPtr cached_;
+  // A picture past the decoding budget: its rows averaged into canvas_, and
+  // the times its sides were halved.
+  std::optional<RowReducer> reducer_;
+  unsigned shift_ = 0;
   // The check of the image data against the header.
   bool enoughData_ = false;
   std::size_t scanAt_ = 0;       // the first chunk not wholly here

@@ -282,6 +282,7 @@ void MVImageDecoder::_updateSourceImageIO() {
 
   auto frames = std::make_shared<FrameList>();
   frames->reserve(count);
+  bool canvasAllowed = true;
   for (std::size_t i = 0; i < count; ++i) {
     auto frame = std::make_shared<_MVImageDecoderFrame>();
     frame->index = i;
@@ -289,8 +290,13 @@ void MVImageDecoder::_updateSourceImageIO() {
     frame->hasAlpha = true;
     frame->isFullSize = true;
     os::Value props = source_->copyPropertiesAtIndex(i);
-    frame->width = sizeValue(props[kImagePropertyPixelWidth]);
-    frame->height = sizeValue(props[kImagePropertyPixelHeight]);
+    // The file's size; the picture the source gives is that size, or less
+    // past the decoding budget.
+    const std::size_t fileWidth = sizeValue(props[kImagePropertyPixelWidth]);
+    const std::size_t fileHeight = sizeValue(props[kImagePropertyPixelHeight]);
+    const DecodedSize picture = decodedSize(fileWidth, fileHeight);
+    frame->width = picture.width;
+    frame->height = picture.height;
     if (type_ == MVImageFormatGIF) {
       os::Value gif = props[kImagePropertyGIFDictionary];
       os::Value delay = gif[kImagePropertyGIFUnclampedDelayTime];
@@ -300,6 +306,8 @@ void MVImageDecoder::_updateSourceImageIO() {
     if (i == 0 && width_ + height_ == 0) {
       width_ = frame->width;
       height_ = frame->height;
+      canvasAllowed =
+          fileWidth + fileHeight == 0 || MVImageCoderPixelsAllowed(fileWidth, fileHeight);
       os::Value exif = props[kImagePropertyOrientation];
       // Values outside 1..8 (also ones too big for an int) mean Up.
       std::int64_t value = exif.isNumber() ? exif.integerValue() : 0;
@@ -308,7 +316,7 @@ void MVImageDecoder::_updateSourceImageIO() {
     frames->push_back(std::move(frame));
   }
   // A canvas past the ceiling gives no frame at all.
-  if (width_ + height_ != 0 && !MVImageCoderPixelsAllowed(width_, height_)) frames->clear();
+  if (!canvasAllowed) frames->clear();
   frameCount_ = frames->size();
   publishFrames(std::move(frames));
 }
@@ -324,8 +332,10 @@ void MVImageDecoder::_updateSourceAPNG() {
   if (apng->frames.empty() || (apng->frames.size() == 1 && apng->firstFrameIsDefaultImage)) {
     return;  // an ordinary PNG
   }
-  if (!animationWithinBudget(apng->frames.size(), apng->width, apng->height)) {
-    return;  // past the budget of an animation: its still picture
+  if (!animationWithinBudget(apng->frames.size(), apng->width, apng->height) ||
+      decodedSize(apng->width, apng->height).halvings > 0) {
+    return;  // past the budget of an animation, or a canvas past the decoding budget: its still
+             // picture
   }
   // The source has just decoded the default image; when that image is
   // frame 0, whole and at the canvas's size, it is kept as that frame's
