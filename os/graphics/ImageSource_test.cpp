@@ -549,6 +549,162 @@ TEST(ImageSource, AbsurdDeclaredSizesAreRefusedWithoutAllocating) {
   EXPECT_FALSE(s->createImageAtIndex(0));
 }
 
+// The frame header of a JPEG made to declare width × height.
+os::Data withJPEGSize(os::Data jpeg, std::uint16_t width, std::uint16_t height) {
+  for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+      jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      jpeg[i + 6] = static_cast<std::uint8_t>(height);
+      jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      jpeg[i + 8] = static_cast<std::uint8_t>(width);
+      break;
+    }
+  }
+  return jpeg;
+}
+
+// An Apple icon file holding one element.
+os::Data icnsWith(const char* type, const os::Data& body) {
+  os::Data d = {'i', 'c', 'n', 's'};
+  auto be32 = [&](std::uint32_t v) {
+    for (int i = 3; i >= 0; --i) d.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  be32(static_cast<std::uint32_t>(16 + body.size()));
+  d.insert(d.end(), type, type + 4);
+  be32(static_cast<std::uint32_t>(8 + body.size()));
+  d.insert(d.end(), body.begin(), body.end());
+  return d;
+}
+
+// Headers declaring pictures their bytes cannot hold: each decoder refuses
+// them from its header and its byte count, with no frame offered, before a
+// picture is set aside (the PNG, BMP and GIF ones are above).
+TEST(ImageSource, HostileHeadersAreRefusedBeforeAPictureIsSetAside) {
+  std::vector<std::uint8_t> rgb = noiseRGB(16, 16, true);
+  std::vector<std::uint8_t> grey(16 * 16, 100);
+  // An icon of 128 × 128 pixels whose run-length data is 8 bytes long.
+  os::Data shortRuns = {0, 0, 0, 0, 0xFF, 7, 0xFF, 7, 0xFF, 7, 0, 0};
+  struct Case {
+    const char* name;
+    os::Data data;
+  };
+  const Case cases[] = {
+      {"TIFF header of 10000 x 10000 in 130 bytes", os::testing::tiffHeaderOnly(10000, 10000)},
+      {"TIFF of 10000 x 10000 in strips of a row, 8 bytes of them",
+       os::testing::tiffGrey(10000, 10000, 1, os::Data(8, 0))},
+      {"baseline JPEG declaring 10000 x 10000",
+       withJPEGSize(writeJPEG(16, 16, rgb, false), 10000, 10000)},
+      {"progressive JPEG declaring 10000 x 10000",
+       withJPEGSize(writeJPEG(16, 16, rgb, true), 10000, 10000)},
+      {"grey JPEG declaring 30000 x 3000",
+       withJPEGSize(writeJPEG(16, 16, grey, false, 1, JCS_GRAYSCALE), 30000, 3000)},
+      {"JPEG 2000 of 10000 x 10000 in 62500 tiles, none present",
+       os::testing::jpeg2000Blank(10000, 10000, 40, 40, 1, false)},
+      {"JPEG 2000 of 30000 x 30000",
+       os::testing::jpeg2000Blank(30000, 30000, 30000, 30000, 5, true)},
+      {"Apple icon of 128 x 128 in 8 bytes", icnsWith("it32", shortRuns)},
+      {"Apple icon holding a PNG header of 10000 x 10000",
+       icnsWith("ic10", os::testing::pngHeaderOnly(10000, 10000))},
+  };
+  for (const Case& c : cases) {
+    auto source = ImageSource::createWithData(c.data);
+    ASSERT_TRUE(source) << c.name;
+    EXPECT_EQ(source->count(), 0u) << c.name;
+    EXPECT_EQ(source->status(), ImageSourceStatus::InvalidData) << c.name;
+    EXPECT_FALSE(source->createImageAtIndex(0)) << c.name;
+    // Fed as a download, the header alone sets nothing aside either.
+    auto incremental = ImageSource::createIncremental();
+    incremental->updateData(c.data, false);
+    EXPECT_FALSE(incremental->createImageAtIndex(0)) << c.name;
+    incremental->updateData(c.data, true);
+    EXPECT_EQ(incremental->count(), 0u) << c.name;
+  }
+}
+
+// Honest pictures past the decoding budget, small on disk: each decodes to
+// a picture of decodedSize (its sides halved until within the budget),
+// never at full size, and shows what the file holds; its properties keep
+// the file's size.
+TEST(ImageSource, PicturesPastTheDecodingBudgetAreDecodedReduced) {
+  // 4097 x 4096 is just past the budget: halved once, 2049 x 2048. The
+  // left half is black, the right half white.
+  const std::size_t w = 4097, h = 4096;
+  ASSERT_GT(w * h, kMaxDecodedPixels);
+  std::vector<std::uint8_t> halves(w * h, 0);
+  for (std::size_t y = 0; y < h; ++y) std::memset(halves.data() + y * w + w / 2, 255, w - w / 2);
+  // A GIF of 8192 x 2049 of the same halves, red and blue.
+  os::Data gif;
+  {
+    int err = 0;
+    GifFileType* g = os::testing::openGIFWriter(&gif, &err);
+    GifColorType colors[2] = {{255, 0, 0}, {0, 0, 255}};
+    ColorMapObject* map = GifMakeMapObject(2, colors);
+    EGifPutScreenDesc(g, 8192, 2049, 1, 0, map);
+    EGifPutImageDesc(g, 0, 0, 8192, 2049, false, nullptr);
+    std::vector<GifByteType> row(8192, 0);
+    std::fill(row.begin() + 4096, row.end(), 1);
+    for (int y = 0; y < 2049; ++y) EGifPutLine(g, row.data(), 8192);
+    EGifCloseFile(g, &err);
+    GifFreeMapObject(map);
+  }
+  struct Case {
+    const char* name;
+    os::Data data;
+    std::size_t fileWidth, fileHeight, width, height;
+    Pixel left, right;  // at the reduced picture's left and right edges
+    int tolerance;
+  };
+  // Blank JPEG 2000 samples are 0 around the middle of their range.
+  const Pixel black{0, 0, 0, 255}, white{255, 255, 255, 255}, grey128{128, 128, 128, 255};
+  const Case cases[] = {
+      {"grey PNG", writePNG(w, h, halves, false, false, true), w, h, 2049, 2048, black, white, 0},
+      {"interlaced grey PNG", writePNG(w, h, halves, true, false, true), w, h, 2049, 2048, black,
+       white, 0},
+      {"grey JPEG", writeJPEG(w, h, halves, false, 1, JCS_GRAYSCALE), w, h, 2049, 2048, black,
+       white, 8},
+      {"progressive grey JPEG", writeJPEG(w, h, halves, true, 1, JCS_GRAYSCALE), w, h, 2049, 2048,
+       black, white, 8},
+      {"grey TIFF in strips",
+       os::testing::tiffGrey(w, h, 16, os::Data(halves.begin(), halves.end())), w, h, 2049, 2048,
+       black, white, 0},
+      {"blank JPEG 2000 of 10000 x 10000 in 60 bytes",
+       os::testing::jpeg2000Blank(10000, 10000, 10000, 10000, 5, true), 10000, 10000, 2500, 2500,
+       grey128, grey128, 0},
+      {"GIF of 8192 x 2049", gif, 8192, 2049, 4096, 1025, Pixel{255, 0, 0, 255},
+       Pixel{0, 0, 255, 255}, 0},
+  };
+  for (const Case& c : cases) {
+    auto source = ImageSource::createWithData(c.data);
+    ASSERT_TRUE(source) << c.name;
+    ASSERT_EQ(source->count(), 1u) << c.name;
+    EXPECT_EQ(source->status(), ImageSourceStatus::Complete) << c.name;
+    os::Value props = source->copyPropertiesAtIndex(0);
+    EXPECT_EQ(props[kImagePropertyPixelWidth].integerValue(),
+              static_cast<std::int64_t>(c.fileWidth))
+        << c.name;
+    EXPECT_EQ(props[kImagePropertyPixelHeight].integerValue(),
+              static_cast<std::int64_t>(c.fileHeight))
+        << c.name;
+    DecodedSize expected = decodedSize(c.fileWidth, c.fileHeight);
+    EXPECT_EQ(expected.width, c.width) << c.name;
+    EXPECT_EQ(expected.height, c.height) << c.name;
+    BitmapPtr b = source->createImageAtIndex(0);
+    ASSERT_TRUE(b) << c.name;
+    EXPECT_EQ(b->width(), c.width) << c.name;
+    EXPECT_EQ(b->height(), c.height) << c.name;
+    for (std::size_t y : {std::size_t{0}, c.height / 2, c.height - 1}) {
+      for (auto [x, want] :
+           {std::pair{std::size_t{0}, c.left}, std::pair{c.width / 2 - 8, c.left},
+            std::pair{c.width / 2 + 8, c.right}, std::pair{c.width - 1, c.right}}) {
+        Pixel got = px(b, x, y);
+        for (int k = 0; k < 4; ++k) {
+          EXPECT_NEAR(got[k], want[k], c.tolerance) << c.name << " at " << x << ", " << y;
+        }
+      }
+    }
+  }
+}
+
 TEST(ImageSource, ReadsIconFiles) {
   // An ICO with two entries: a 2 × 2 32-bit bitmap and a PNG.
   os::Data ico = {0, 0, 1, 0, 2, 0};

@@ -2,6 +2,7 @@
 // decoders' bounds. Header only.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -78,6 +79,99 @@ inline os::Data gifOfTinyFrames(std::uint16_t width, std::uint16_t height, std::
     d.insert(d.end(), {0x02, 0x02, 0x44, 0x01, 0x00});         // LZW: colour 0
   }
   d.push_back(0x3B);
+  return d;
+}
+
+// A TIFF file (little-endian, 8-bit grey, uncompressed) of width × height
+// pixels in strips of rowsPerStrip rows, whose directory says each strip
+// holds its whole rows and which carries `pixels` (all of them, or fewer).
+inline os::Data tiffGrey(std::uint32_t width, std::uint32_t height, std::uint32_t rowsPerStrip,
+                         const os::Data& pixels) {
+  os::Data d = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto le = [&](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) d.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  constexpr std::uint16_t kShort = 3, kLong = 4;
+  const std::uint32_t strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+  const std::uint32_t arraysAt = 8 + 2 + 9 * 12 + 4;
+  const std::uint32_t pixelsAt = arraysAt + (strips > 1 ? strips * 8 : 0);
+  struct Entry {
+    std::uint16_t tag, type;
+    std::uint32_t count, value;
+  };
+  const Entry entries[] = {
+      {256, kLong, 1, width},
+      {257, kLong, 1, height},
+      {258, kShort, 1, 8},
+      {259, kShort, 1, 1},
+      {262, kShort, 1, 1},
+      {273, kLong, strips, strips > 1 ? arraysAt : pixelsAt},
+      {277, kShort, 1, 1},
+      {278, kLong, 1, rowsPerStrip},
+      {279, kLong, strips, strips > 1 ? arraysAt + strips * 4 : width * height}};
+  le(9, 2);
+  for (const Entry& e : entries) {
+    le(e.tag, 2);
+    le(e.type, 2);
+    le(e.count, 4);
+    le(e.value, 4);
+  }
+  le(0, 4);  // no next directory
+  if (strips > 1) {
+    for (std::uint32_t i = 0; i < strips; ++i) le(pixelsAt + i * rowsPerStrip * width, 4);
+    for (std::uint32_t i = 0; i < strips; ++i) {
+      le(std::min(rowsPerStrip, height - i * rowsPerStrip) * width, 4);
+    }
+  }
+  d.insert(d.end(), pixels.begin(), pixels.end());
+  return d;
+}
+
+// A TIFF of width × height grey pixels in one strip that carries 8 bytes of
+// them: 130 bytes in all.
+inline os::Data tiffHeaderOnly(std::uint32_t width, std::uint32_t height) {
+  return tiffGrey(width, height, height, os::Data(8, 0x80));
+}
+
+// A JPEG 2000 codestream of width × height 8-bit grey pixels, all of them
+// 0 (every packet empty), in tiles of tileWidth × tileHeight with `levels`
+// wavelet levels; the tiles are written when withTiles, else only the main
+// header. A few dozen bytes a tile.
+inline os::Data jpeg2000Blank(std::uint32_t width, std::uint32_t height, std::uint32_t tileWidth,
+                              std::uint32_t tileHeight, std::uint8_t levels, bool withTiles) {
+  os::Data d;
+  auto be = [&](std::uint32_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) d.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  be(0xFF4F, 2);  // SOC
+  be(0xFF51, 2);  // SIZ: one component, 8 bits unsigned
+  be(41, 2);
+  be(0, 2);
+  for (std::uint32_t v : {width, height, 0u, 0u, tileWidth, tileHeight, 0u, 0u}) be(v, 4);
+  be(1, 2);
+  d.insert(d.end(), {7, 1, 1});
+  be(0xFF52, 2);  // COD: LRCP, one layer, 64 × 64 code-blocks, reversible
+  be(12, 2);
+  d.insert(d.end(), {0, 0, 0, 1, 0, levels, 4, 4, 0, 1});
+  be(0xFF5C, 2);  // QCD: no quantisation, two guard bits
+  const std::uint32_t bands = 3u * levels + 1;
+  be(3 + bands, 2);
+  d.push_back(0x40);
+  d.insert(d.end(), bands, static_cast<std::uint8_t>(10 << 3));
+  if (withTiles) {
+    const std::uint32_t tiles =
+        ((width + tileWidth - 1) / tileWidth) * ((height + tileHeight - 1) / tileHeight);
+    for (std::uint32_t t = 0; t < tiles; ++t) {
+      be(0xFF90, 2);  // SOT
+      be(10, 2);
+      be(t, 2);
+      be(12 + 2 + levels + 1u, 4);
+      d.insert(d.end(), {0, 1});
+      be(0xFF93, 2);                      // SOD
+      d.insert(d.end(), levels + 1u, 0);  // an empty packet per resolution
+    }
+  }
+  be(0xFFD9, 2);  // EOC
   return d;
 }
 

@@ -21,9 +21,10 @@
 namespace os::testing {
 
 // A PNG of w x h 8-bit RGB pixels (rows packed, 3 bytes a pixel), Adam7
-// interlaced when asked; with alpha, RGBA pixels (4 bytes a pixel).
+// interlaced when asked; with alpha, RGBA pixels (4 bytes a pixel); grey,
+// grey pixels (1 byte a pixel, 2 with alpha).
 inline os::Data writePNG(std::size_t w, std::size_t h, const std::vector<std::uint8_t>& pixels,
-                         bool interlaced, bool alpha = false) {
+                         bool interlaced, bool alpha = false, bool grey = false) {
   os::Data out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -35,11 +36,12 @@ inline os::Data writePNG(std::size_t w, std::size_t h, const std::vector<std::ui
       },
       nullptr);
   png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
-               alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+               grey ? (alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY)
+                    : (alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB),
                interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  const std::size_t rowBytes = w * (alpha ? 4 : 3);
+  const std::size_t rowBytes = w * ((grey ? 1 : 3) + (alpha ? 1 : 0));
   std::vector<png_bytep> rows(h);
   for (std::size_t y = 0; y < h; ++y) rows[y] = const_cast<png_bytep>(pixels.data() + y * rowBytes);
   png_write_image(png, rows.data());
