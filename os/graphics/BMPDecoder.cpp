@@ -2,8 +2,13 @@
 // 1, 4, 8, 16, 24 and 32 bits; uncompressed, bit fields, RLE4 and RLE8;
 // bottom-up or top-down) and icon files whose entries are bitmaps (with
 // their AND mask) or PNG files. Both are decoded once complete.
+//
+// A bitmap past the decoding budget is decoded a row at a time and averaged
+// into the reduced picture (RowReducer); one that is run-length encoded
+// (its runs jump about the picture) or an icon's is refused.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "os/graphics/Decoders.h"
 
@@ -43,9 +48,11 @@ struct Mask {
 
 // Decodes a device-independent bitmap: header at p (size n bytes
 // available from p), pixel data at pixelOffset from p (0: right after the
-// palette). icon: the height counts the AND mask too.
+// palette). icon: the height counts the AND mask too. declared receives
+// the size the header declares (the picture's is less past the decoding
+// budget).
 BitmapPtr decodeDIB(const std::uint8_t* p, std::size_t n, std::size_t pixelOffset, bool icon,
-                    bool* truncated = nullptr) {
+                    bool* truncated = nullptr, DecodedSize* declared = nullptr) {
   if (n < 12) return nullptr;
   std::uint32_t headerSize = le32(p);
   if (headerSize < 12 || headerSize > n) return nullptr;
@@ -130,10 +137,23 @@ BitmapPtr decodeDIB(const std::uint8_t* p, std::size_t n, std::size_t pixelOffse
   // of 255 pixels takes 2 bytes of RLE data.
   const std::size_t expansion = (compression == 1 || compression == 2) ? 512 : 64;
   if (w * h * 4 > std::max(kSmallPictureBytes, avail * expansion)) return nullptr;
+  if (declared) *declared = {w, h, 0};
 
-  auto out = Bitmap::create(w, h, PixelFormat::straightRGBA());
+  // Past the decoding budget: each row decoded into rowPixels, then averaged.
+  std::optional<RowReducer> reducer;
+  std::vector<std::uint8_t> rowPixels;
+  std::shared_ptr<Bitmap> out;
+  if (decodedSize(w, h).halvings > 0) {
+    if (icon || compression == 1 || compression == 2) return nullptr;
+    reducer.emplace(w, h, PixelFormat::straightRGBA());
+    out = reducer->picture();
+    rowPixels.resize(w * 4);
+  } else {
+    out = Bitmap::create(w, h, PixelFormat::straightRGBA());
+  }
   if (!out) return nullptr;
   auto rowOut = [&](std::size_t fileRow) -> std::uint8_t* {
+    if (reducer) return rowPixels.data();
     std::size_t y = topDown ? fileRow : h - 1 - fileRow;
     return out->mutableRow(y);
   };
@@ -200,6 +220,18 @@ BitmapPtr decodeDIB(const std::uint8_t* p, std::size_t n, std::size_t pixelOffse
         if (!am.mask) am = Mask::from(0xFF000000);
       }
     }
+    if (reducer && am.mask && (bitCount == 16 || bitCount == 32)) {
+      // Whether the alpha channel is used is known only from all the
+      // pixels, and the rows are not kept: they are looked at first.
+      bool used = false;
+      for (std::size_t r = 0; r < h && (r + 1) * stride <= avail && !used; ++r) {
+        const std::uint8_t* src = px + r * stride;
+        for (std::size_t x = 0; x < w && !used; ++x) {
+          used = am.extract(bitCount == 16 ? le16(src + x * 2) : le32(src + x * 4)) != 0;
+        }
+      }
+      if (!used) am = Mask{};
+    }
     for (std::size_t row = 0; row < h; ++row) {
       if ((row + 1) * stride > avail) {  // truncated: the rest stays transparent
         if (truncated) *truncated = true;
@@ -242,8 +274,12 @@ BitmapPtr decodeDIB(const std::uint8_t* p, std::size_t n, std::size_t pixelOffse
           }
         }
       }
+      if (reducer) reducer->addRow(topDown ? row : h - 1 - row, dst);
     }
-    if (am.mask && !anyAlpha) {
+    if (reducer) {
+      reducer->flush();
+      if (am.mask) anyAlpha = true;
+    } else if (am.mask && !anyAlpha) {
       // An alpha channel that is zero everywhere is unused, not transparent.
       for (std::size_t y = 0; y < h; ++y) {
         std::uint8_t* r = out->mutableRow(y);
@@ -289,7 +325,8 @@ class BMPDecoder : public Decoder {
     if (data.size() < 26 || data[0] != 'B' || data[1] != 'M') return;
     std::uint32_t offset = le32(data.data() + 10);
     if (offset < 14 + 12 || offset > data.size()) return;
-    bitmap_ = decodeDIB(data.data() + 14, data.size() - 14, offset - 14, false, &truncated_);
+    bitmap_ =
+        decodeDIB(data.data() + 14, data.size() - 14, offset - 14, false, &truncated_, &declared_);
   }
   std::size_t frameCount() override { return bitmap_ ? 1 : 0; }
   ImageSourceStatus status() override {
@@ -298,7 +335,9 @@ class BMPDecoder : public Decoder {
     return truncated_ ? ImageSourceStatus::UnexpectedEOF : ImageSourceStatus::Complete;
   }
   os::Value frameProperties(std::size_t i) override {
-    return (i == 0 && bitmap_) ? propsFor(bitmap_) : os::Value();
+    if (i != 0 || !bitmap_) return os::Value();
+    return basicProperties(declared_.width, declared_.height, 8, bitmap_->format().hasAlpha(),
+                           kImagePropertyColorModelRGB);
   }
   BitmapPtr image(std::size_t i) override { return i == 0 ? bitmap_ : nullptr; }
 
@@ -306,6 +345,7 @@ class BMPDecoder : public Decoder {
   bool final_ = false;
   bool truncated_ = false;
   BitmapPtr bitmap_;
+  DecodedSize declared_;
 };
 
 class ICODecoder : public Decoder {

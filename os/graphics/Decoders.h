@@ -39,7 +39,8 @@ std::unique_ptr<Decoder> makeICNSDecoder();
 bool dimensionsAllowed(std::size_t width, std::size_t height);
 
 // Builds a picture past the decoding budget from its full-size rows of
-// 8-bit, 4-byte pixels, given top to bottom as they are decoded: each pixel
+// 8-bit, 4-byte pixels, given in order (top to bottom, or bottom to top) as
+// they are decoded: each pixel
 // of the result (decodedSize of the full size, same layout) is the mean of
 // the block of 2^halvings × 2^halvings pixels it stands for. Holds one row
 // of sums besides the result; rows of the result not reached yet are clear.
@@ -48,7 +49,7 @@ class RowReducer {
   RowReducer(std::size_t width, std::size_t height, const PixelFormat& format);
   // The result, nullptr when it could not be made.
   const std::shared_ptr<Bitmap>& picture() const { return picture_; }
-  // Row y of the full picture (y not below the last one given).
+  // Row y of the full picture, the rows in one order.
   void addRow(std::size_t y, const std::uint8_t* pixels);
   // Writes the row of the result under way (the file ended early).
   void flush();

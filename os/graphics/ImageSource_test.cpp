@@ -647,6 +647,17 @@ TEST(ImageSource, PicturesPastTheDecodingBudgetAreDecodedReduced) {
     EGifCloseFile(g, &err);
     GifFreeMapObject(map);
   }
+  // A 1-bit BMP of the same halves, stored bottom-up.
+  os::Data bmp = os::testing::bmpHeaderOnly(w, h);
+  {
+    const std::size_t stride = (w + 31) / 32 * 4;
+    bmp[10] = 54 + 8;  // pixels after a palette of black and white
+    bmp[28] = 1;
+    bmp.insert(bmp.end(), {0, 0, 0, 0, 255, 255, 255, 0});
+    os::Data row(stride, 0);
+    for (std::size_t x = w / 2; x < w; ++x) row[x / 8] |= 0x80 >> (x % 8);
+    for (std::size_t y = 0; y < h; ++y) bmp.insert(bmp.end(), row.begin(), row.end());
+  }
   struct Case {
     const char* name;
     os::Data data;
@@ -670,6 +681,7 @@ TEST(ImageSource, PicturesPastTheDecodingBudgetAreDecodedReduced) {
       {"blank JPEG 2000 of 10000 x 10000 in 60 bytes",
        os::testing::jpeg2000Blank(10000, 10000, 10000, 10000, 5, true), 10000, 10000, 2500, 2500,
        grey128, grey128, 0},
+      {"1-bit BMP, bottom-up", bmp, w, h, 2049, 2048, black, white, 0},
       {"GIF of 8192 x 2049", gif, 8192, 2049, 4096, 1025, Pixel{255, 0, 0, 255},
        Pixel{0, 0, 255, 255}, 0},
   };
