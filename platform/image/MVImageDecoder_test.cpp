@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "os/base/Log.h"
+#include "os/graphics/ImageProperties.h"
+#include "os/testing/ImageWriting.h"
 #include "platform/image/MVImageFixtures_test.h"
 #include "platform/image/UIImage+MVImageCoder.h"
 
@@ -383,6 +385,33 @@ TEST(MVImageDecoder, WebPIsRecognisedAndLoggedOnce) {
     }
   }
   EXPECT_LE(lines, 1u);  // once per process (another test may have logged it)
+}
+
+// A picture past the decoding budget: its canvas and frame are the reduced
+// picture the source decodes, never a canvas of the file's full size.
+TEST(MVImageDecoder, PicturesPastTheDecodingBudgetAreShownReduced) {
+  const std::size_t w = 4097, h = 4096;
+  std::vector<std::uint8_t> grey(w * h, 0);
+  for (std::size_t y = 0; y < h; ++y) std::memset(grey.data() + y * w + w / 2, 255, w - w / 2);
+  auto d = decoder(os::testing::writePNG(w, h, grey, false, false, true));
+  ASSERT_TRUE(d);
+  const DecodedSize reduced = decodedSize(w, h);
+  ASSERT_LT(reduced.width, w);
+  EXPECT_EQ(d->width(), reduced.width);
+  EXPECT_EQ(d->height(), reduced.height);
+  EXPECT_EQ(d->framePropertiesAtIndex(0)[kImagePropertyPixelWidth].integerValue(),
+            static_cast<std::int64_t>(w));
+  for (bool display : {false, true}) {
+    auto f = d->frameAtIndex(0, display);
+    ASSERT_TRUE(f) << display;
+    EXPECT_EQ(f->width, reduced.width) << display;
+    EXPECT_EQ(f->height, reduced.height) << display;
+    const Bitmap& got = *f->image->CGImage();
+    ASSERT_EQ(got.width(), reduced.width) << display;
+    ASSERT_EQ(got.height(), reduced.height) << display;
+    EXPECT_EQ(got.row(7)[4 * 3 + 1], 0) << display;                      // left: black
+    EXPECT_EQ(got.row(7)[4 * (reduced.width - 3) + 1], 255) << display;  // right: white
+  }
 }
 
 TEST(MVImageDecoder, HostileFiles) {
