@@ -27,7 +27,8 @@
 //            transparency, continuing from the last composed frame when
 //            frames are asked for in order. A screen past the decoding
 //            budget is composed reduced (decodedSize): each pixel of it is
-//            the pixel of the screen at its corner.
+//            the pixel of the screen at its corner, and the frames keep
+//            only the indexes of those pixels as they are read.
 //
 // A record that giflib refuses although all its bytes are here is a fault of
 // the file: reading stops there (phase Stopped), the frames before it stay.
@@ -82,7 +83,13 @@ std::atomic<std::size_t> gBytesRead{0};
 struct Frame {
   int left = 0, top = 0, width = 0, height = 0;
   std::vector<GifColorType> colors;  // local map, or empty
-  std::vector<std::uint8_t> raster;  // width × height indexes
+  // The indexes kept: all width × height of them, or on a screen past the
+  // decoding budget those of the pixels on the reduced screen's corners,
+  // every 2^shift-th from (firstX, firstY), keptW × keptH of them. A row
+  // done is a kept row.
+  unsigned shift = 0;
+  int firstX = 0, firstY = 0, keptW = 0, keptH = 0;
+  std::vector<std::uint8_t> raster;
   std::vector<bool> rowDone;
   bool complete = false;
   bool hasControl = false;
@@ -376,8 +383,17 @@ class GIFDecoder : public Decoder {
       f.delayCentiseconds = pending_.DelayTime;
       f.transparent = pending_.TransparentColor;
     }
-    f.raster.assign(bytes, 0);
-    f.rowDone.assign(static_cast<std::size_t>(f.height), false);
+    // On a screen past the decoding budget only the pixels on the reduced
+    // screen's corners are kept.
+    f.shift = decodedSize(canvasW_, canvasH_).halvings;
+    const int step = 1 << f.shift;
+    f.firstX = (step - f.left % step) % step;
+    f.firstY = (step - f.top % step) % step;
+    f.keptW = f.firstX < f.width ? (f.width - f.firstX + step - 1) >> f.shift : 0;
+    f.keptH = f.firstY < f.height ? (f.height - f.firstY + step - 1) >> f.shift : 0;
+    f.raster.assign(static_cast<std::size_t>(f.keptW) * static_cast<std::size_t>(f.keptH), 0);
+    f.rowDone.assign(static_cast<std::size_t>(f.keptH), false);
+    std::vector<std::uint8_t> line(f.shift > 0 ? static_cast<std::size_t>(f.width) : 0);
     // Rows in file order (interlaced files in four passes).
     std::vector<int> order;
     if (gif->Image.Interlace) {
@@ -389,11 +405,21 @@ class GIFDecoder : public Decoder {
       for (int y = 0; y < f.height; ++y) order.push_back(y);
     }
     for (int y : order) {
-      if (DGifGetLine(gif, f.raster.data() + static_cast<std::size_t>(y) * f.width, f.width) ==
-          GIF_ERROR) {
-        return Rows::Some;
+      if (f.shift == 0) {
+        if (DGifGetLine(gif, f.raster.data() + static_cast<std::size_t>(y) * f.width, f.width) ==
+            GIF_ERROR) {
+          return Rows::Some;
+        }
+        f.rowDone[static_cast<std::size_t>(y)] = true;
+        continue;
       }
-      f.rowDone[static_cast<std::size_t>(y)] = true;
+      if (DGifGetLine(gif, line.data(), f.width) == GIF_ERROR) return Rows::Some;
+      if (y < f.firstY || ((y - f.firstY) & (step - 1)) != 0) continue;
+      const std::size_t kept = static_cast<std::size_t>((y - f.firstY) >> f.shift);
+      std::uint8_t* dst = f.raster.data() + kept * static_cast<std::size_t>(f.keptW);
+      for (int i = 0; i < f.keptW; ++i)
+        dst[i] = line[static_cast<std::size_t>(f.firstX + (i << f.shift))];
+      f.rowDone[kept] = true;
     }
     f.complete = true;
     return Rows::All;
@@ -443,20 +469,18 @@ class GIFDecoder : public Decoder {
 
   void drawFrame(const Frame& f) {
     const std::vector<GifColorType>& map = f.colors.empty() ? globalColors_ : f.colors;
-    const long mask = (1L << out_.halvings) - 1;
-    for (int y = 0; y < f.height; ++y) {
-      if (!f.rowDone[static_cast<std::size_t>(y)]) continue;
-      long cy = f.top + y;
-      if (cy < 0 || cy >= static_cast<long>(canvasH_) || (cy & mask) != 0) continue;
-      const std::uint8_t* src = f.raster.data() + static_cast<std::size_t>(y) * f.width;
-      std::uint8_t* dst =
-          canvas_.data() + static_cast<std::size_t>(cy >> out_.halvings) * out_.width * 4;
-      for (int x = 0; x < f.width; ++x) {
-        long cx = f.left + x;
-        if (cx < 0 || cx >= static_cast<long>(canvasW_) || (cx & mask) != 0) continue;
-        int idx = src[x];
+    for (int j = 0; j < f.keptH; ++j) {
+      if (!f.rowDone[static_cast<std::size_t>(j)]) continue;
+      long cy = f.top + f.firstY + (static_cast<long>(j) << f.shift);
+      if (cy < 0 || cy >= static_cast<long>(canvasH_)) continue;
+      const std::uint8_t* src = f.raster.data() + static_cast<std::size_t>(j) * f.keptW;
+      std::uint8_t* dst = canvas_.data() + static_cast<std::size_t>(cy >> f.shift) * out_.width * 4;
+      for (int i = 0; i < f.keptW; ++i) {
+        long cx = f.left + f.firstX + (static_cast<long>(i) << f.shift);
+        if (cx < 0 || cx >= static_cast<long>(canvasW_)) continue;
+        int idx = src[i];
         if (idx == f.transparent || idx >= static_cast<int>(map.size())) continue;
-        std::uint8_t* p = dst + (cx >> out_.halvings) * 4;
+        std::uint8_t* p = dst + (cx >> f.shift) * 4;
         p[0] = map[idx].Red;
         p[1] = map[idx].Green;
         p[2] = map[idx].Blue;
