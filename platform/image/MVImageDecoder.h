@@ -22,6 +22,9 @@
 //   decodes.
 // - Untrusted input: a canvas or frame past the codec's pixel ceiling
 //   (MVImageCoderPixelsAllowed) gives no frame instead of an allocation.
+//   A picture past os/graphics's decoding budget is decoded reduced
+//   (decodedSize): its frame and the canvas have the reduced size, and an
+//   animated PNG whose canvas is past it shows its still picture.
 #pragma once
 
 #include <cstddef>
