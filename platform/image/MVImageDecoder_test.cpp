@@ -99,8 +99,9 @@ TEST(MVImageDecoder, DelayWithZeroDenominatorCountsHundredths) {
   EXPECT_DOUBLE_EQ(d->frameDurationAtIndex(1), 0.03);
 }
 
-// An animation past its budget (frames, or decoded pixels of all frames)
-// is read as its still picture.
+// An animation past its budget (frames, or decoded pixels of all frames),
+// or whose canvas is past the decoding budget, is read as its still
+// picture.
 TEST(MVImageDecoder, APNGPastTheBudgetIsAStillPicture) {
   struct Case {
     const char* name;
@@ -114,6 +115,9 @@ TEST(MVImageDecoder, APNGPastTheBudgetIsAStillPicture) {
       {"one frame past it", 1, budget + 1, 1},
       {"2000 x 2000, 25 frames", 2000, 25, 25},
       {"2000 x 2000, 26 frames", 2000, 26, 1},
+      // A canvas past the decoding budget, whose frames would be decoded
+      // reduced: the still picture, reduced.
+      {"4097 x 4097, 2 frames", 4097, 2, 1},
   };
   for (const Case& c : cases) {
     std::vector<Frame> frames(c.frames, frame(1, 1, 0, 0, kGreen));
