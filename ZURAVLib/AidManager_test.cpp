@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "ZURAVLib/AidRequester.h"
 #include "ZURAVLib/AidStorage.h"
 #include "ZURAVLib/ZURAVTestSupport_test.h"
 #include "os/base/Log.h"
+#include "os/dispatch/Queue.h"
 #include "os/dispatch/Testing.h"
 #include "os/net/URLError.h"
 #include "tests/servers/AidServer.h"
@@ -38,6 +42,7 @@ class AidManagerTest : public ZURAVTestBase {
     AidRequester::setServiceURL(server_.baseURL());
   }
   void TearDown() override {
+    AidRequester::setTimeouts(0, 0);
     AidRequester::setServiceURL("");
     server_.stop();
     ZURAVTestBase::TearDown();
@@ -189,6 +194,79 @@ TEST_F(AidManagerTest, ADrippedReplyIsReadAndReportedOnce) {
   EXPECT_EQ(delegate->events[1],
             std::make_pair(kAidEventAidAvailable, std::string("DRIPPED-AID-1")));
   EXPECT_EQ(AidStorage::aidValue(kApp), "DRIPPED-AID-1");
+}
+
+// A reply that streams without end, drips a byte at a time or is a gzip
+// bomb ends either call as a failure within the bound that stops it: the
+// blocking call reads no answer (the old aid), the delegate hears 1002 and
+// nothing is stored; then the next call gets its aid. The stream and the
+// bomb are stopped by the body limit, long before time-outs of ten minutes;
+// the drip only by the whole-exchange bound, made short here. The blocking
+// call runs on a worker so that the wait for it is bounded too.
+TEST_F(AidManagerTest, EndlessDrippedAndBombRepliesFailWithinTheBounds) {
+  const std::string bomb = os::testing::gzip(std::string(64u << 20, '\0'));
+  server_.http().on("POST", "/" + AidServer::pathFor("bomb"),
+                    [bomb](const os::testing::HttpRequestRecord&) {
+                      return os::testing::HttpResponse(200, bomb, "text/plain")
+                          .header("Content-Encoding", "gzip");
+                    });
+  os::testing::HttpFault endless;
+  endless.endlessBody = true;
+  endless.dripInterval = 0.01;
+  endless.dripChunk = 16 << 10;
+  server_.replyRaw(AidServer::pathFor("endless"), std::string(16 << 10, ' '), 200,
+                   "application/octet-stream");
+  server_.fault(AidServer::pathFor("endless"), endless);
+  os::testing::HttpFault drip;
+  drip.endlessBody = true;
+  drip.dripInterval = 0.05;
+  drip.dripChunk = 1;
+  server_.replyRaw(AidServer::pathFor("drip"), " ", 200, "application/octet-stream");
+  server_.fault(AidServer::pathFor("drip"), drip);
+  struct Case {
+    const char* app;
+    double timeout;
+  };
+  const Case cases[] = {{"endless", 600}, {"bomb", 600}, {"drip", 0.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.app);
+    AidRequester::setTimeouts(c.timeout, c.timeout);
+    AidStorage::setAid("OLD", c.app);
+    const double stamp = AidStorage::aidGenTime(c.app);
+    auto delegate = std::make_shared<RecordingDelegate>();
+    std::make_shared<AidRequester>()->postRestAsync(c.app, "tok", "device", "OLD", delegate);
+    ASSERT_TRUE(os::testing::runMainUntil(
+        [&] {
+          return delegate->has(kAidEventRequestFailed) || delegate->has(kAidEventAidAvailable);
+        },
+        30));
+    EXPECT_EQ(delegate->events,
+              (std::vector<std::pair<std::int64_t, std::string>>{{kAidEventRequestStarted, "OLD"},
+                                                                 {kAidEventRequestFailed, "OLD"}}));
+    EXPECT_EQ(AidStorage::aidGenTime(c.app), stamp);
+
+    struct Blocking {
+      std::atomic<bool> done{false};
+      std::optional<std::string> aid;
+    };
+    auto blocking = std::make_shared<Blocking>();
+    const std::string app = c.app;
+    os::dispatch::globalQueue()->async([blocking, app] {
+      blocking->aid = AidRequester().postRest(app, "tok", "device", "OLD");
+      blocking->done = true;
+    });
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return blocking->done.load(); }, 30));
+    EXPECT_EQ(blocking->aid, "OLD");  // no answer: the old aid, stored anew
+
+    AidStorage::setAid("", kApp);
+    auto next = std::make_shared<RecordingDelegate>();
+    std::make_shared<AidRequester>()->postRestAsync(kApp, "tok", "device", "", next);
+    ASSERT_TRUE(os::testing::runMainUntil(
+        [&] { return next->has(kAidEventRequestFailed) || next->has(kAidEventAidAvailable); }, 30));
+    ASSERT_EQ(next->events.size(), 2u);
+    EXPECT_EQ(next->events[1].first, kAidEventAidAvailable);
+    EXPECT_EQ(next->events[1].second.rfind("AID", 0), 0u) << next->events[1].second;
+  }
 }
 
 TEST_F(AidManagerTest, ARefusedConnectionFailsAndKeepsTheStoredAid) {

@@ -13,11 +13,18 @@ namespace {
 struct ServiceConfig {
   std::mutex mutex;
   std::string url;
+  double blockingTimeout = AidRequester::kBlockingTimeout;
+  double delegateTimeout = AidRequester::kDelegateTimeout;
 };
 
 ServiceConfig& config() {
   static os::NoDestructor<ServiceConfig> c;
   return *c;
+}
+
+double timeoutOf(double ServiceConfig::*which) {
+  std::lock_guard<std::mutex> lock(config().mutex);
+  return config().*which;
 }
 
 std::string escaped(const std::string& value) {
@@ -48,6 +55,12 @@ void AidRequester::setServiceURL(const std::string& url) {
 std::string AidRequester::serviceURL() {
   std::lock_guard<std::mutex> lock(config().mutex);
   return config().url;
+}
+
+void AidRequester::setTimeouts(double blocking, double delegate) {
+  std::lock_guard<std::mutex> lock(config().mutex);
+  config().blockingTimeout = blocking > 0 ? blocking : kBlockingTimeout;
+  config().delegateTimeout = delegate > 0 ? delegate : kDelegateTimeout;
 }
 
 std::string AidRequester::postUrl(const std::string& appName, const std::string& token,
@@ -109,6 +122,8 @@ os::net::URLRequest AidRequester::makeRequest(const std::string& appName, const 
                                               double timeout) {
   os::net::URLRequest request(os::URL::parse(postUrl(appName, token, zurav, oldAid)),
                               os::net::URLRequestCachePolicy::UseProtocolCachePolicy, timeout);
+  request.setTimeoutIntervalForResource(timeout);
+  request.setMaximumResponseBodyLength(kMaximumReplyLength);
   request.setHTTPMethod("POST");
   request.setValue("application/x-www-form-urlencoded", "Content-Type");
   request.setHTTPBody(os::dataFromString("type=focus-c"));
@@ -119,7 +134,8 @@ std::optional<std::string> AidRequester::postRest(const std::string& appName,
                                                   const std::string& token,
                                                   const std::string& zurav,
                                                   const std::string& oldAid) {
-  const os::net::URLRequest request = makeRequest(appName, token, zurav, oldAid, kBlockingTimeout);
+  const os::net::URLRequest request =
+      makeRequest(appName, token, zurav, oldAid, timeoutOf(&ServiceConfig::blockingTimeout));
   std::optional<os::Data> body;
   if (request.URL())
     body = os::net::URLConnection::sendSynchronousRequest(request, nullptr, nullptr);
@@ -135,7 +151,8 @@ void AidRequester::postRestAsync(const std::string& appName, const std::string& 
   mAidDelegate_ = delegate;
   mOldAid_ = oldAid;
   mAppName_ = appName;
-  const os::net::URLRequest request = makeRequest(appName, token, zurav, oldAid, kDelegateTimeout);
+  const os::net::URLRequest request =
+      makeRequest(appName, token, zurav, oldAid, timeoutOf(&ServiceConfig::delegateTimeout));
   os::net::URLConnectionPtr connection;
   if (request.URL())
     connection = os::net::URLConnection::connectionWithRequest(request, shared_from_this());

@@ -18,8 +18,17 @@
 // error's domain and code alone ("didFailWithError: <domain> <code>"), never
 // with the request's address, which holds the token and the device id. The connection holds the
 // requester, and the requester the caller's delegate, until it ends.
+//
+// Bounds: each call's time-out (5 s blocking, 30 s delegate) holds both
+// without progress and for the whole exchange, so a reply that trickles or
+// streams without end fails there; a reply body over kMaximumReplyLength
+// bytes, counted after content decoding (a compressed bomb stops there too),
+// fails at once. Either ends the call as a failure does (the blocking call
+// reads no answer; the delegate hears 1002), and the next call starts
+// afresh.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +42,12 @@ class AidRequester : public os::net::URLConnectionDelegate,
  public:
   static constexpr double kBlockingTimeout = 5;
   static constexpr double kDelegateTimeout = 30;
+  // A reply is a line of JSON; this leaves it room many times over.
+  static constexpr std::int64_t kMaximumReplyLength = 64 * 1024;
+
+  // Test hook: the time-outs of calls started after it (kBlockingTimeout
+  // and kDelegateTimeout unless changed; a value <= 0 restores its default).
+  static void setTimeouts(double blocking, double delegate);
 
   // The aid service's base address ("" until configured; a "/" is added
   // when missing). Thread-safe.

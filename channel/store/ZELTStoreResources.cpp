@@ -1,5 +1,7 @@
 #include "channel/store/ZELTStoreResources.h"
 
+#include <atomic>
+
 #include "os/base/Describe.h"
 #include "os/base/URL.h"
 #include "os/dispatch/Queue.h"
@@ -11,6 +13,11 @@
 #include "os/net/URLRequest.h"
 
 namespace {
+
+std::atomic<double>& exchangeTimeout() {
+  static std::atomic<double> seconds{ZELTStoreResources::kRemoteExchangeTimeout};
+  return seconds;
+}
 
 std::shared_ptr<os::foundation::Bundle> lightBundle() {
   const std::string path =
@@ -49,17 +56,27 @@ std::optional<os::Data> ZELTStoreResources::bundleData(const std::string& name,
   return os::foundation::FileManager::dataWithContentsOfFile(path);
 }
 
+double ZELTStoreResources::remoteExchangeTimeout() { return exchangeTimeout().load(); }
+
+void ZELTStoreResources::setRemoteExchangeTimeout(double seconds) {
+  exchangeTimeout().store(seconds > 0 ? seconds : kRemoteExchangeTimeout);
+}
+
 void ZELTStoreResources::readRemote(const os::Value& address,
                                     std::function<void(std::optional<os::Data>)> done) {
   const std::string text = os::describe(address);
+  const double exchange = remoteExchangeTimeout();
   os::dispatch::globalQueue(os::dispatch::Priority::Background)
-      ->async([text, done = std::move(done)]() mutable {
+      ->async([text, exchange, done = std::move(done)]() mutable {
         std::optional<os::Data> bytes;
         if (auto url = os::URL::parse(text)) {
+          os::net::URLRequest request(url, os::net::URLRequestCachePolicy::UseProtocolCachePolicy,
+                                      kRemoteTimeoutInterval);
+          request.setTimeoutIntervalForResource(exchange);
+          request.setMaximumResponseBodyLength(kRemoteMaximumBodyLength);
           os::net::URLResponsePtr response;
           os::ErrorPtr error;
-          bytes = os::net::URLConnection::sendSynchronousRequest(
-              os::net::URLRequest::requestWithURL(url), &response, &error);
+          bytes = os::net::URLConnection::sendSynchronousRequest(request, &response, &error);
           if (error) bytes.reset();
         }
         os::dispatch::mainQueue()->async([bytes = std::move(bytes), done = std::move(done)] {

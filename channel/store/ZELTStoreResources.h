@@ -10,8 +10,15 @@
 //   (a blocking load) and handed to the main queue; no cache, no retry. A
 //   read that fails hands over nothing, and the target view is left without
 //   a picture.
+//
+// Bounds of a remote read: 15 s without progress, 30 s for the whole
+// exchange (a server that trickles or streams without end fails there), and
+// a body of at most 8 MiB counted after content decoding (so a compressed
+// bomb stops there too). Any of them fails the read like any other
+// failure; the read after it starts afresh.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +30,10 @@
 
 class ZELTStoreResources {
  public:
+  static constexpr double kRemoteTimeoutInterval = 15;
+  static constexpr double kRemoteExchangeTimeout = 30;
+  static constexpr std::int64_t kRemoteMaximumBodyLength = 8 << 20;
+
   // The "%@" text of the key in ZELTPLIST ("(null)" when the file or the key
   // is missing).
   static std::string plistText(const std::string& key);
@@ -44,4 +55,9 @@ class ZELTStoreResources {
   // are none or they are no picture) becomes the view's image.
   static void loadRemoteIcon(const std::shared_ptr<os::ui::ImageView>& view,
                              const os::Value& address);
+
+  // Test hook: the whole-exchange bound of remote reads started after it
+  // (kRemoteExchangeTimeout unless changed; a value <= 0 restores it).
+  static double remoteExchangeTimeout();
+  static void setRemoteExchangeTimeout(double seconds);
 };

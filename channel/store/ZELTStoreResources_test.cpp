@@ -7,13 +7,20 @@
 
 #include "channel/store/StoreTestSupport_test.h"
 #include "os/dispatch/Queue.h"
+#include "tests/servers/ImageServer.h"
 
 namespace {
 
 using store_testing::plist;
 using store_testing::StoreTest;
 
-class ZELTStoreResourcesTest : public StoreTest {};
+class ZELTStoreResourcesTest : public StoreTest {
+ protected:
+  void TearDown() override {
+    ZELTStoreResources::setRemoteExchangeTimeout(0);
+    StoreTest::TearDown();
+  }
+};
 
 TEST_F(ZELTStoreResourcesTest, ThePropertyListIsReadAtEachUse) {
   EXPECT_EQ(ZELTStoreResources::plistText("game_id"), "1001");
@@ -56,6 +63,59 @@ TEST_F(ZELTStoreResourcesTest, AnIconThatCannotBeReadLeavesTheViewEmpty) {
     ASSERT_TRUE(waitFor([&] { return done; }));
     os::testing::runUntilIdle();
     EXPECT_TRUE(waitFor([&] { return view->image() == nullptr; }));
+  }
+}
+
+// A server that streams without end, drips a byte at a time or sends a
+// gzip bomb ends the read with nothing (the view keeps no picture), within
+// the bound that stops it, and the next read works. The stream and the bomb
+// are stopped by the body limit, so they end long before a whole-exchange
+// bound of ten minutes; the drip only by the whole-exchange bound, made
+// short here.
+TEST_F(ZELTStoreResourcesTest, RemoteReadsAreBoundedAndTheNextReadWorks) {
+  ImageServer images;
+  ASSERT_TRUE(images.start());
+  const os::Data gem = ChannelGameServer::iconPNG("gem");
+  images.serve("/gem.png", gem, "image/png");
+  struct Case {
+    const char* name;
+    os::Data fixture;
+    ImageServer::Script script;
+    double exchangeBound;
+  };
+  const Case cases[] = {
+      {"endless, 64 KiB every 10 ms", os::Data(64 << 10, 0x89),
+       ImageServer::endlessBody(0.01, 64 << 10), 600},
+      {"a gzip bomb of 64 MiB", gem, ImageServer::gzipBomb(64u << 20), 600},
+      {"1 byte every 50 ms, without end", os::Data(1, 0x89), ImageServer::endlessBody(0.05, 1),
+       0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    images.serve("/fault.png", c.fixture, "image/png");
+    images.script("/fault.png", c.script);
+    ZELTStoreResources::setRemoteExchangeTimeout(c.exchangeBound);
+    auto view = std::make_shared<os::ui::ImageView>(ZELTStoreResources::bundleImage("arrow"));
+    struct Read {
+      bool done = false;
+      std::optional<os::Data> bytes;
+    };
+    auto read = std::make_shared<Read>();
+    ZELTStoreResources::readRemote(os::Value(images.url("/fault.png")),
+                                   [read](std::optional<os::Data> bytes) {
+                                     read->done = true;
+                                     read->bytes = std::move(bytes);
+                                   });
+    ZELTStoreResources::loadRemoteIcon(view, os::Value(images.url("/fault.png")));
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return read->done; }, 30));
+    EXPECT_FALSE(read->bytes);
+    EXPECT_TRUE(waitFor([&] { return view->image() == nullptr; }));
+    images.clearScript("/fault.png");
+
+    auto next = std::make_shared<os::ui::ImageView>();
+    ZELTStoreResources::loadRemoteIcon(next, os::Value(images.url("/gem.png")));
+    ASSERT_TRUE(waitFor([&] { return next->image() != nullptr; }));
+    EXPECT_TRUE(isArtwork(next->image(), "gem"));
   }
 }
 

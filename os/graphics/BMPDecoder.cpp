@@ -103,7 +103,14 @@ BitmapPtr decodeDIB(const std::uint8_t* p, std::size_t n, std::size_t pixelOffse
       compression != 6) {
     return nullptr;
   }
-  if ((compression == 1 && bitCount != 8) || (compression == 2 && bitCount != 4)) return nullptr;
+  // Each compression is decoded only for the bit counts it is defined for:
+  // RLE8 for 8 bits, RLE4 for 4, bit fields for 16 and 32. The same numbers
+  // mean other things elsewhere (3 with 1 bit is OS/2's Huffman coding), and
+  // a decoder that reads them as plain rows reports noise as a picture.
+  if ((compression == 1 && bitCount != 8) || (compression == 2 && bitCount != 4) ||
+      ((compression == 3 || compression == 6) && bitCount != 16 && bitCount != 32)) {
+    return nullptr;
+  }
   std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
 
   // Palette.

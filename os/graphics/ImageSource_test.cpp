@@ -768,6 +768,95 @@ TEST(ImageSource, ReadsIconFiles) {
   EXPECT_EQ(s->copyPropertiesAtIndex(1)[kImagePropertyPixelHeight].intValue(), 3);
 }
 
+// A 4 x 2 BMP with the header size, bit count and compression given: an
+// info header (40 bytes; larger sizes are padded with zeros, as an OS/2 2.x
+// header of 64 bytes is), then three bit-field masks when the compression
+// is 3 (or four for 6), a palette of grey levels for 8 bits or fewer, and
+// pixel bytes of the value 0x5A, enough for any of the bit counts.
+os::Data bmpWith(std::uint32_t headerSize, std::uint16_t bitCount, std::uint32_t compression) {
+  os::Data d;
+  auto put16 = [&](std::uint16_t v) {
+    d.push_back(static_cast<std::uint8_t>(v));
+    d.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  auto put32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) d.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const std::vector<std::uint32_t> masks =
+      compression == 3   ? std::vector<std::uint32_t>{0xF800, 0x07E0, 0x001F}
+      : compression == 6 ? std::vector<std::uint32_t>{0x0F00, 0x00F0, 0x000F, 0xF000}
+                         : std::vector<std::uint32_t>{};
+  const std::uint32_t paletteEntries = bitCount >= 1 && bitCount <= 8 ? 1u << bitCount : 0;
+  const std::uint32_t pixelOffset =
+      14 + headerSize + static_cast<std::uint32_t>(masks.size()) * 4 + paletteEntries * 4;
+  const std::uint32_t pixelBytes = 2 * 16;  // two rows of 4 pixels of up to 32 bits
+  d.insert(d.end(), {'B', 'M'});
+  put32(pixelOffset + pixelBytes);
+  put32(0);
+  put32(pixelOffset);
+  put32(headerSize);
+  put32(4);  // width
+  put32(2);  // height
+  put16(1);  // planes
+  put16(bitCount);
+  put32(compression);
+  put32(pixelBytes);
+  for (int i = 0; i < 4; ++i) put32(0);  // resolution, colours used and important
+  d.resize(14 + headerSize, 0);
+  for (std::uint32_t mask : masks) put32(mask);
+  for (std::uint32_t i = 0; i < paletteEntries; ++i) {
+    const auto level = static_cast<std::uint8_t>(i * 255 / (paletteEntries - 1));
+    d.insert(d.end(), {level, level, level, 0});
+  }
+  d.resize(pixelOffset + pixelBytes, 0x5A);
+  return d;
+}
+
+// A compression is decoded only with the bit counts it is defined for;
+// anything else (other formats' numbers for the same field) is refused, not
+// read as plain rows.
+TEST(ImageSource, BMPCompressionsAreDecodedOnlyForTheirBitCounts) {
+  struct Case {
+    const char* name;
+    os::Data data;
+    bool decoded;
+  };
+  const Case cases[] = {
+      {"uncompressed, 1 bit", bmpWith(40, 1, 0), true},
+      {"uncompressed, 24 bits", bmpWith(40, 24, 0), true},
+      {"bit fields, 16 bits", bmpWith(40, 16, 3), true},
+      {"bit fields, 32 bits", bmpWith(40, 32, 3), true},
+      {"alpha bit fields, 16 bits", bmpWith(40, 16, 6), true},
+      {"RLE8, 8 bits", bmpWith(40, 8, 1), true},
+      {"OS/2 Huffman: 1 bit, compression 3, 64-byte header", bmpWith(64, 1, 3), false},
+      {"1 bit, compression 3, info header", bmpWith(40, 1, 3), false},
+      {"bit fields, 4 bits", bmpWith(40, 4, 3), false},
+      {"bit fields, 8 bits", bmpWith(40, 8, 3), false},
+      {"OS/2 RLE24: 24 bits, compression 4", bmpWith(64, 24, 4), false},
+      {"bit fields, 24 bits", bmpWith(40, 24, 3), false},
+      {"alpha bit fields, 1 bit", bmpWith(40, 1, 6), false},
+      {"JPEG inside", bmpWith(40, 0, 4), false},
+      {"PNG inside", bmpWith(40, 0, 5), false},
+      {"RLE8, 4 bits", bmpWith(40, 4, 1), false},
+      {"RLE4, 8 bits", bmpWith(40, 8, 2), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto source = ImageSource::createWithData(c.data);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->type(), kUTTypeBMP);
+    EXPECT_EQ(source->count(), c.decoded ? 1u : 0u);
+    EXPECT_EQ(source->status(),
+              c.decoded ? ImageSourceStatus::Complete : ImageSourceStatus::InvalidData);
+    if (c.decoded) {
+      BitmapPtr image = source->createImageAtIndex(0);
+      ASSERT_TRUE(image);
+      EXPECT_EQ(image->width(), 4u);
+      EXPECT_EQ(image->height(), 2u);
+    }
+  }
+}
+
 // A lossless JPEG 2000 file (JP2 boxes or a raw codestream) of an RGB
 // picture, written with openjpeg.
 os::Data writeJPEG2000(std::size_t w, std::size_t h, const std::vector<std::uint8_t>& rgb,

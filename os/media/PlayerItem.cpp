@@ -1,5 +1,6 @@
 #include "os/media/PlayerItem.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -16,7 +17,22 @@
 
 namespace os::media {
 
+namespace {
+
+std::atomic<double>& loadTimeoutSetting() {
+  static std::atomic<double> seconds{PlayerItem::kLoadTimeout};
+  return seconds;
+}
+
+}  // namespace
+
 PlayerItem::PlayerItem(os::URLPtr url) : url_(std::move(url)) {}
+
+double PlayerItem::loadTimeout() { return loadTimeoutSetting().load(); }
+
+void PlayerItem::setLoadTimeout(double seconds) {
+  loadTimeoutSetting().store(seconds > 0 ? seconds : kLoadTimeout);
+}
 
 std::shared_ptr<PlayerItem> PlayerItem::playerItemWithURL(os::URLPtr url) {
   auto item = std::make_shared<PlayerItem>(std::move(url));
@@ -65,6 +81,8 @@ void PlayerItem::load() {
   }
   if (scheme == "http" || scheme == "https") {
     os::net::URLRequest request(url_);
+    request.setTimeoutIntervalForResource(loadTimeout());
+    request.setMaximumResponseBodyLength(static_cast<std::int64_t>(kMaxBytes));
     auto task = os::net::URLSession::sharedSession()->dataTaskWithRequest_completionHandler(
         request,
         [done](std::optional<os::Data> data, os::net::URLResponsePtr response, os::ErrorPtr error) {
@@ -76,9 +94,6 @@ void PlayerItem::load() {
           if (http && http->statusCode() >= 400) {
             done(std::nullopt,
                  os::Error::make(kAVFoundationErrorDomain, kAVErrorServerIncorrectlyConfigured));
-          } else if (data && data->size() > kMaxBytes) {
-            done(std::nullopt,
-                 os::Error::make(os::kURLErrorDomain, os::net::kURLErrorDataLengthExceedsMaximum));
           } else {
             done(data ? std::move(data) : os::Data(), nullptr);
           }

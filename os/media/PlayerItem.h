@@ -4,6 +4,10 @@
 // Loading starts when the item is made: a file URL is read on a global
 // queue, an http(s) URL through os/net's shared session (a status of 400 or
 // more fails it); the bytes (at most kMaxBytes) are probed by MediaProbe.
+// A network load is bounded: 60 s without progress, kLoadTimeout for the
+// whole exchange (−1001), and kMaxBytes of body counted after content
+// decoding, so a stream without end or a compressed bomb stops there
+// (−1103); each fails the item, and the next item loads afresh.
 // Then, on the main queue, the status leaves Unknown once and for all:
 // ReadyToPlay with the duration when the bytes hold a playable stream,
 // Failed with an error otherwise, and the status observers are called (a
@@ -47,6 +51,12 @@ class PlayerItem : public os::Object {
  public:
   // The largest file read, in bytes; a longer one fails the item.
   static constexpr std::size_t kMaxBytes = 64u << 20;
+  // Seconds a network load may take from its start to the end of its body.
+  static constexpr double kLoadTimeout = 120;
+  // Test hook: the whole-exchange bound of loads started after it
+  // (kLoadTimeout unless changed; a value <= 0 restores it). Any thread.
+  static double loadTimeout();
+  static void setLoadTimeout(double seconds);
 
   // A new item that starts loading the URL (nullptr fails it).
   static std::shared_ptr<PlayerItem> playerItemWithURL(os::URLPtr url);

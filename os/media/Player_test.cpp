@@ -114,6 +114,71 @@ TEST(PlayerItemTest, FailuresAreReportedWithTheirError) {
   }
 }
 
+// A trailer host that streams without end, drips a byte at a time or sends
+// a gzip bomb fails the item within the bound that stops it, and the next
+// item loads. The stream and the bomb are stopped by the body limit, long
+// before a whole-exchange bound of ten minutes; the drip only by the
+// whole-exchange bound, made short here.
+TEST(PlayerItemTest, NetworkLoadsAreBoundedAndTheNextLoadWorks) {
+  auto trailer = testing::trailerBytes(3);
+  ASSERT_TRUE(trailer);
+  const std::string trailerText(trailer->begin(), trailer->end());
+  const std::string bomb = os::testing::gzip(std::string(2 * PlayerItem::kMaxBytes, '\0'));
+  os::testing::HttpServer server;  // stopped before the texts its handlers read go
+  server.on("GET", "/trailer.mkv", [&](const os::testing::HttpRequestRecord&) {
+    return os::testing::HttpResponse(200, trailerText, "video/x-matroska");
+  });
+  server.on("GET", "/endless.mkv", [](const os::testing::HttpRequestRecord&) {
+    return os::testing::HttpResponse(200, std::string(128 << 10, 'v'), "video/x-matroska");
+  });
+  os::testing::HttpFault endless;
+  endless.endlessBody = true;
+  endless.dripInterval = 0.005;
+  endless.dripChunk = 128 << 10;
+  server.setFault("/endless.mkv", endless);
+  server.on("GET", "/bomb.mkv", [&](const os::testing::HttpRequestRecord&) {
+    return os::testing::HttpResponse(200, bomb, "video/x-matroska")
+        .header("Content-Encoding", "gzip");
+  });
+  server.on("GET", "/drip.mkv", [](const os::testing::HttpRequestRecord&) {
+    return os::testing::HttpResponse(200, "v", "video/x-matroska");
+  });
+  os::testing::HttpFault drip;
+  drip.endlessBody = true;
+  drip.dripInterval = 0.05;
+  drip.dripChunk = 1;
+  server.setFault("/drip.mkv", drip);
+  ASSERT_TRUE(server.start());
+  struct Case {
+    const char* path;
+    double loadTimeout;
+    std::int64_t code;
+  };
+  const Case cases[] = {
+      {"/endless.mkv", 600, os::net::kURLErrorDataLengthExceedsMaximum},
+      {"/bomb.mkv", 600, os::net::kURLErrorDataLengthExceedsMaximum},
+      {"/drip.mkv", 0.5, os::net::kURLErrorTimedOut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    PlayerItem::setLoadTimeout(c.loadTimeout);
+    auto item = PlayerItem::playerItemWithURL(os::URL::parse(server.url(c.path)));
+    ASSERT_TRUE(
+        os::testing::runMainUntil([&] { return item->status() != PlayerItemStatus::Unknown; }, 30));
+    EXPECT_EQ(item->status(), PlayerItemStatus::Failed);
+    ASSERT_TRUE(item->error());
+    EXPECT_EQ(item->error()->domain(), os::kURLErrorDomain);
+    EXPECT_EQ(item->error()->code(), c.code);
+
+    auto next = PlayerItem::playerItemWithURL(os::URL::parse(server.url("/trailer.mkv")));
+    ASSERT_TRUE(waitForStatus(next));
+    EXPECT_EQ(next->status(), PlayerItemStatus::ReadyToPlay);
+    EXPECT_NEAR(next->duration(), 3, 1e-3);
+  }
+  PlayerItem::setLoadTimeout(0);
+  EXPECT_EQ(PlayerItem::loadTimeout(), PlayerItem::kLoadTimeout);
+}
+
 class PlayerTest : public ::testing::Test {
  protected:
   PlayerPtr readyPlayer(double seconds) {

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "os/base/Describe.h"
+#include "os/base/IPAddress.h"
 #include "os/base/Strings.h"
 
 namespace os::net {
@@ -37,11 +38,14 @@ bool isPublicSuffix(const std::string& domain) {
   return psl_is_public_suffix2(list, domain.c_str(), PSL_TYPE_ANY) != 0;
 }
 
+// RFC 6265 5.1.3: a host matches its own domain, and a dotted domain covers
+// the names under it; a host that is an IP address matches only itself.
 bool domainMatches(const std::string& host, const std::string& domain) {
   if (domain.empty()) return false;
   if (domain[0] == '.') {
     std::string bare = domain.substr(1);
     if (host == bare) return true;
+    if (os::literalIPAddress(host)) return false;
     return host.size() > domain.size() &&
            host.compare(host.size() - domain.size(), domain.size(), domain) == 0;
   }

@@ -71,6 +71,11 @@ TEST(HTTPCookieTest, DomainAndPathAttributesFollowTheRFC) {
       {"a=1; Domain=github.io", "http://github.io/", "github.io", "/"},
       {"a=1; Domain=example.org; Domain=org", "http://shop.example.org/", nullptr, ""},
       {"a=1; Domain=org; Domain=example.org", "http://shop.example.org/", ".example.org", "/"},
+      // A host that is an IP address: its Domain can only be the address itself.
+      {"a=1; Domain=0.1", "http://10.0.0.1/", nullptr, ""},
+      {"a=1; Domain=.0.0.1", "http://10.0.0.1/", nullptr, ""},
+      {"a=1; Domain=0.1]", "http://[::ffff:10.0.0.1]/", nullptr, ""},
+      {"a=1; Domain=10.0.0.1", "http://10.0.0.1/", ".10.0.0.1", "/"},
       // The last Path counts; an empty or relative one means the default path.
       {"a=1; Path=/a; Path=/b", "http://h.test/x/y", "h.test", "/b"},
       {"a=1; Path=/a; path=", "http://h.test/x/y", "h.test", "/x"},
@@ -139,6 +144,8 @@ TEST(HTTPCookieTest, MatchingFollowsDomainPathAndScheme) {
   auto dotted = c(os::Value::dict({{"Name", "b"}, {"Value", "2"}, {"Domain", ".example.com"}}));
   auto secure = c(os::Value::dict(
       {{"Name", "s"}, {"Value", "3"}, {"Domain", "example.com"}, {"Secure", "TRUE"}}));
+  auto addressSuffix = c(os::Value::dict({{"Name", "i"}, {"Value", "4"}, {"Domain", ".0.1"}}));
+  auto address = c(os::Value::dict({{"Name", "j"}, {"Value", "5"}, {"Domain", ".10.0.0.1"}}));
   struct Case {
     const HTTPCookiePtr& cookie;
     const char* url;
@@ -154,6 +161,12 @@ TEST(HTTPCookieTest, MatchingFollowsDomainPathAndScheme) {
       {dotted, "http://badexample.com/", false},
       {secure, "http://example.com/", false},
       {secure, "https://example.com/", true},
+      // An IP address is matched by itself only, never as a suffix.
+      {addressSuffix, "http://192.168.0.1/", false},
+      {addressSuffix, "http://[::ffff:192.168.0.1]/", false},
+      {address, "http://10.0.0.1/", true},
+      {address, "http://110.0.0.1/", false},
+      {address, "http://ten.10.0.0.1/", true},
   };
   for (const auto& k : cases) {
     EXPECT_EQ(k.cookie->matchesURL(*url(k.url)), k.matches) << k.cookie->name() << " " << k.url;

@@ -49,7 +49,6 @@
 
 #include "os/net/Loader.h"
 
-#include <arpa/inet.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
@@ -59,6 +58,7 @@
 #include <cstdlib>
 #include <variant>
 
+#include "os/base/IPAddress.h"
 #include "os/base/Strings.h"
 #include "os/foundation/FileManager.h"
 #include "os/foundation/MIMEType.h"
@@ -591,14 +591,10 @@ int Loader::onVerify(void* storeCtx) {
     tlsError_ = tlsErrorFor(X509_STORE_CTX_get_error(ctx));
     return 0;
   }
-  std::string host = request_.URL()->host();
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-    host = host.substr(1, host.size() - 2);
-  unsigned char addr[16];
-  bool isIP =
-      inet_pton(AF_INET, host.c_str(), addr) == 1 || inet_pton(AF_INET6, host.c_str(), addr) == 1;
-  bool matches = isIP ? X509_check_ip_asc(leaf, host.c_str(), 0) == 1
-                      : X509_check_host(leaf, host.c_str(), host.size(), 0, nullptr) == 1;
+  const std::string host = request_.URL()->host();
+  const auto address = os::literalIPAddress(host);
+  bool matches = address ? X509_check_ip_asc(leaf, address->c_str(), 0) == 1
+                         : X509_check_host(leaf, host.c_str(), host.size(), 0, nullptr) == 1;
   if (!matches) {
     tlsError_ = kURLErrorServerCertificateUntrusted;
     X509_STORE_CTX_set_error(ctx, X509_V_ERR_HOSTNAME_MISMATCH);

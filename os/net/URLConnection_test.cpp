@@ -161,6 +161,40 @@ TEST_F(ConnectionTest, SynchronousRequestsReturnTheBodyOrTheError) {
   EXPECT_EQ(asHTTPResponse(response)->statusCode(), 404);
 }
 
+// A plain HTTP server addressed over https answers the handshake in plain
+// HTTP: the handshake fails at once with the secure-connection error, with a
+// delegate (the path that hands server trust to it) or without, however long
+// the request would wait for a silent server.
+TEST_F(ConnectionTest, APlainServerAddressedOverHTTPSFailsTheHandshakeAtOnce) {
+  URLRequest secure(
+      os::URL::parse("https://127.0.0.1:" + std::to_string(server_.port()) + "/page"));
+  secure.setTimeoutInterval(600);
+
+  auto recorder = std::make_shared<ConnectionRecorder>();
+  auto connection = URLConnection::connectionWithRequest(secure, recorder);
+  ASSERT_TRUE(connection);
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return recorder->ended.load(); }, 30));
+  EXPECT_EQ(recorder->eventList(), std::vector<std::string>{"fail"});
+  ASSERT_NE(recorder->error, nullptr);
+  EXPECT_EQ(recorder->error->code(), kURLErrorSecureConnectionFailed);
+
+  struct Blocking {
+    std::atomic<bool> done{false};
+    os::ErrorPtr error;
+    std::optional<os::Data> data;
+  };
+  auto blocking = std::make_shared<Blocking>();
+  os::dispatch::globalQueue()->async([blocking, secure] {
+    blocking->data = URLConnection::sendSynchronousRequest(secure, nullptr, &blocking->error);
+    blocking->done = true;
+  });
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return blocking->done.load(); }, 30));
+  EXPECT_FALSE(blocking->data);
+  ASSERT_NE(blocking->error, nullptr);
+  EXPECT_EQ(blocking->error->code(), kURLErrorSecureConnectionFailed);
+  EXPECT_TRUE(server_.requests().empty());  // nothing reached a handler
+}
+
 TEST_F(ConnectionTest, AsynchronousRequestsAnswerOnTheQueue) {
   bool done = false;
   bool onMain = false;

@@ -1,6 +1,5 @@
 #include "os/security/Trust.h"
 
-#include <arpa/inet.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
@@ -8,6 +7,7 @@
 
 #include <ctime>
 
+#include "os/base/IPAddress.h"
 #include "os/security/TrustedRoots.h"
 
 namespace os::security {
@@ -18,12 +18,6 @@ X509* parse(const Certificate& certificate) {
   const os::Data& der = certificate.copyData();
   const unsigned char* p = der.data();
   return d2i_X509(nullptr, &p, static_cast<long>(der.size()));
-}
-
-bool isIPAddress(const std::string& host) {
-  unsigned char buffer[16];
-  return inet_pton(AF_INET, host.c_str(), buffer) == 1 ||
-         inet_pton(AF_INET6, host.c_str(), buffer) == 1;
 }
 
 CertificatePtr certificateOf(X509* x509) {
@@ -117,8 +111,8 @@ Verification verify(const std::vector<CertificatePtr>& certificates,
           ctx, policy->isServer() ? X509_PURPOSE_SSL_SERVER : X509_PURPOSE_SSL_CLIENT);
       const std::string& host = policy->hostname();
       if (!host.empty()) {
-        if (isIPAddress(host)) {
-          X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
+        if (const auto address = os::literalIPAddress(host)) {
+          X509_VERIFY_PARAM_set1_ip_asc(param, address->c_str());
         } else {
           X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
           X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());

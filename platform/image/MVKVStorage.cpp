@@ -261,22 +261,24 @@ bool MVKVStorage::dbExecute(const std::string& sql) {
   return rc == SQLITE_OK;
 }
 
-sqlite3_stmt* MVKVStorage::dbPrepareStmt(const std::string& sql) {
-  if (!dbCheck() || sql.empty() || !hasStmtCache_) return nullptr;
+MVKVStorage::CachedStatement::~CachedStatement() {
+  if (!stmt_) return;
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+MVKVStorage::CachedStatement MVKVStorage::dbPrepareStmt(const std::string& sql) {
+  if (!dbCheck() || sql.empty() || !hasStmtCache_) return CachedStatement();
   auto it = dbStmtCache_.find(sql);
-  if (it != dbStmtCache_.end()) {
-    sqlite3_reset(it->second);
-    sqlite3_clear_bindings(it->second);
-    return it->second;
-  }
+  if (it != dbStmtCache_.end()) return CachedStatement(it->second);
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr);
   if (rc != SQLITE_OK) {
     logError(__func__, __LINE__, "sqlite stmt prepare error", rc, true);
-    return nullptr;
+    return CachedStatement();
   }
   dbStmtCache_.emplace(sql, stmt);
-  return stmt;
+  return CachedStatement(stmt);
 }
 
 sqlite3_stmt* MVKVStorage::dbPrepareOnce(const std::string& sql, const char* function, int line) {
@@ -293,7 +295,7 @@ sqlite3_stmt* MVKVStorage::dbPrepareOnce(const std::string& sql, const char* fun
 
 bool MVKVStorage::dbSaveWithKey(const std::string& key, const os::Data& value,
                                 const std::string& filename, const os::Data& extendedData) {
-  sqlite3_stmt* stmt = dbPrepareStmt(kSaveSQL);
+  const CachedStatement stmt = dbPrepareStmt(kSaveSQL);
   if (!stmt) return false;
   std::int64_t now = currentTime();
   bindText(stmt, 1, key);
@@ -324,7 +326,7 @@ bool MVKVStorage::dbSaveWithKey(const std::string& key, const os::Data& value,
 }
 
 bool MVKVStorage::dbUpdateAccessTimeWithKey(const std::string& key) {
-  sqlite3_stmt* stmt = dbPrepareStmt(kTouchSQL);
+  const CachedStatement stmt = dbPrepareStmt(kTouchSQL);
   if (!stmt) return false;
   sqlite3_bind_int64(stmt, 1, currentTime());
   bindText(stmt, 2, key);
@@ -349,7 +351,7 @@ bool MVKVStorage::dbUpdateAccessTimeWithKeys(const std::vector<std::string>& key
 }
 
 bool MVKVStorage::dbDeleteItemWithKey(const std::string& key) {
-  sqlite3_stmt* stmt = dbPrepareStmt(kDeleteSQL);
+  const CachedStatement stmt = dbPrepareStmt(kDeleteSQL);
   if (!stmt) return false;
   bindText(stmt, 1, key);
   int rc = sqlite3_step(stmt);
@@ -372,7 +374,7 @@ bool MVKVStorage::dbDeleteItemWithKeys(const std::vector<std::string>& keys) {
 }
 
 bool MVKVStorage::dbDeleteItemsWithSizeLargerThan(std::int64_t size) {
-  sqlite3_stmt* stmt = dbPrepareStmt(kDeleteLargerSQL);
+  const CachedStatement stmt = dbPrepareStmt(kDeleteLargerSQL);
   if (!stmt) return false;
   sqlite3_bind_int64(stmt, 1, size);
   int rc = sqlite3_step(stmt);
@@ -384,7 +386,7 @@ bool MVKVStorage::dbDeleteItemsWithSizeLargerThan(std::int64_t size) {
 }
 
 bool MVKVStorage::dbDeleteItemsWithTimeEarlierThan(std::int64_t time) {
-  sqlite3_stmt* stmt = dbPrepareStmt(kDeleteEarlierSQL);
+  const CachedStatement stmt = dbPrepareStmt(kDeleteEarlierSQL);
   if (!stmt) return false;
   sqlite3_bind_int64(stmt, 1, time);
   int rc = sqlite3_step(stmt);
@@ -410,7 +412,7 @@ MVKVStorageItem MVKVStorage::dbGetItemFromStmt(sqlite3_stmt* stmt, bool excludeI
 
 std::optional<MVKVStorageItem> MVKVStorage::dbGetItemWithKey(const std::string& key,
                                                              bool excludeInlineData) {
-  sqlite3_stmt* stmt = dbPrepareStmt(excludeInlineData ? kItemInfoSQL : kItemSQL);
+  const CachedStatement stmt = dbPrepareStmt(excludeInlineData ? kItemInfoSQL : kItemSQL);
   if (!stmt) return std::nullopt;
   bindText(stmt, 1, key);
   int rc = sqlite3_step(stmt);
@@ -446,7 +448,7 @@ std::optional<std::vector<MVKVStorageItem>> MVKVStorage::dbGetItemWithKeys(
 }
 
 std::optional<os::Data> MVKVStorage::dbGetValueWithKey(const std::string& key) {
-  sqlite3_stmt* stmt = dbPrepareStmt(kValueSQL);
+  const CachedStatement stmt = dbPrepareStmt(kValueSQL);
   if (!stmt) return std::nullopt;
   bindText(stmt, 1, key);
   int rc = sqlite3_step(stmt);
@@ -460,7 +462,7 @@ std::optional<os::Data> MVKVStorage::dbGetValueWithKey(const std::string& key) {
 }
 
 std::string MVKVStorage::dbGetFilenameWithKey(const std::string& key) {
-  sqlite3_stmt* stmt = dbPrepareStmt(kFilenameSQL);
+  const CachedStatement stmt = dbPrepareStmt(kFilenameSQL);
   if (!stmt) return {};
   bindText(stmt, 1, key);
   int rc = sqlite3_step(stmt);
@@ -518,21 +520,21 @@ std::vector<std::string> filenamesFrom(sqlite3_stmt* stmt, std::int64_t paramete
 
 std::vector<std::string> MVKVStorage::dbGetFilenamesWithSizeLargerThan(std::int64_t size) {
   const char* function = __func__;
-  return filenamesFrom(dbPrepareStmt(kFilenamesLargerSQL), size, [&](int rc) {
-    logError(function, __LINE__, "sqlite query error", rc, true);
-  });
+  const CachedStatement stmt = dbPrepareStmt(kFilenamesLargerSQL);
+  return filenamesFrom(
+      stmt, size, [&](int rc) { logError(function, __LINE__, "sqlite query error", rc, true); });
 }
 
 std::vector<std::string> MVKVStorage::dbGetFilenamesWithTimeEarlierThan(std::int64_t time) {
   const char* function = __func__;
-  return filenamesFrom(dbPrepareStmt(kFilenamesEarlierSQL), time, [&](int rc) {
-    logError(function, __LINE__, "sqlite query error", rc, true);
-  });
+  const CachedStatement stmt = dbPrepareStmt(kFilenamesEarlierSQL);
+  return filenamesFrom(
+      stmt, time, [&](int rc) { logError(function, __LINE__, "sqlite query error", rc, true); });
 }
 
 std::vector<MVKVStorageItem> MVKVStorage::dbGetItemSizeInfoOrderByTimeAscWithLimit(int count) {
   std::vector<MVKVStorageItem> items;
-  sqlite3_stmt* stmt = dbPrepareStmt(kOldestSQL);
+  const CachedStatement stmt = dbPrepareStmt(kOldestSQL);
   if (!stmt) return items;
   sqlite3_bind_int(stmt, 1, count);
   for (;;) {
@@ -555,7 +557,7 @@ std::vector<MVKVStorageItem> MVKVStorage::dbGetItemSizeInfoOrderByTimeAscWithLim
 }
 
 std::int64_t MVKVStorage::dbGetItemCountWithKey(const std::string& key) {
-  sqlite3_stmt* stmt = dbPrepareStmt(kCountKeySQL);
+  const CachedStatement stmt = dbPrepareStmt(kCountKeySQL);
   if (!stmt) return -1;
   bindText(stmt, 1, key);
   int rc = sqlite3_step(stmt);
@@ -567,7 +569,7 @@ std::int64_t MVKVStorage::dbGetItemCountWithKey(const std::string& key) {
 }
 
 std::int64_t MVKVStorage::dbGetTotalItemSize() {
-  sqlite3_stmt* stmt = dbPrepareStmt(kTotalSizeSQL);
+  const CachedStatement stmt = dbPrepareStmt(kTotalSizeSQL);
   if (!stmt) return -1;
   int rc = sqlite3_step(stmt);
   if (rc != SQLITE_ROW) {
@@ -578,7 +580,7 @@ std::int64_t MVKVStorage::dbGetTotalItemSize() {
 }
 
 std::int64_t MVKVStorage::dbGetTotalItemCount() {
-  sqlite3_stmt* stmt = dbPrepareStmt(kTotalCountSQL);
+  const CachedStatement stmt = dbPrepareStmt(kTotalCountSQL);
   if (!stmt) return -1;
   int rc = sqlite3_step(stmt);
   if (rc != SQLITE_ROW) {

@@ -129,7 +129,29 @@ class MVKVStorage {
   bool dbInitialize();
   void dbCheckpoint();
   bool dbExecute(const std::string& sql);
-  sqlite3_stmt* dbPrepareStmt(const std::string& sql);
+  // A cached statement lent for one use. When the lease ends the statement
+  // is reset and its bindings cleared: a statement left stepped keeps its
+  // read snapshot open, and then no checkpoint can start the write-ahead log
+  // over, so the log grows with every save.
+  class CachedStatement {
+   public:
+    explicit CachedStatement(sqlite3_stmt* stmt = nullptr) : stmt_(stmt) {}
+    ~CachedStatement();
+    CachedStatement(CachedStatement&& other) noexcept : stmt_(other.stmt_) {
+      other.stmt_ = nullptr;
+    }
+    CachedStatement(const CachedStatement&) = delete;
+    CachedStatement& operator=(const CachedStatement&) = delete;
+    CachedStatement& operator=(CachedStatement&&) = delete;
+    // Only a named lease gives its statement: a temporary one would reset
+    // it at the end of the expression that made it.
+    operator sqlite3_stmt*() const& { return stmt_; }
+    operator sqlite3_stmt*() const&& = delete;
+
+   private:
+    sqlite3_stmt* stmt_;
+  };
+  CachedStatement dbPrepareStmt(const std::string& sql);
   sqlite3_stmt* dbPrepareOnce(const std::string& sql, const char* function, int line);
   void logError(const char* function, int line, const char* what, int rc, bool withMessage);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "os/base/Log.h"
 #include "os/dispatch/Clock.h"
@@ -312,6 +313,29 @@ std::vector<std::string> expectedSurvivors(int count) {
   std::vector<std::string> kept(order.end() - count, order.end());
   std::sort(kept.begin(), kept.end());
   return kept;
+}
+
+// SQLite's automatic checkpoint starts the write-ahead log over at about a
+// thousand pages (4 MiB), unless a statement left stepped keeps a read
+// snapshot open: then the log grows by every save (by some 26 KiB a save of
+// 1 KiB, here about 60 MiB).
+TEST(MVKVStorageTest, TheWriteAheadLogStaysNearTheAutomaticCheckpointsBound) {
+  const std::string path = freshFolder("wal");
+  auto storage = MVKVStorage::initWithPath(path, MVKVStorageTypeMixed);
+  ASSERT_NE(storage, nullptr);
+  const os::Data value = bytes(1024);
+  for (int i = 0; i < 2400; ++i) {
+    const std::string key = "key-" + std::to_string(i % 200);
+    ASSERT_TRUE(storage->saveItemWithKey(key, value)) << i;
+    if (i % 8 == 0) {
+      ASSERT_TRUE(storage->getItemValueForKey(key)) << i;
+      ASSERT_TRUE(storage->getItemForKey(key)) << i;
+      ASSERT_TRUE(storage->itemExistsForKey(key)) << i;
+    }
+  }
+  EXPECT_EQ(storage->getItemsCount(), 200);
+  const auto wal = std::filesystem::file_size(path + "/manifest.sqlite-wal");
+  EXPECT_LT(wal, 8u << 20);
 }
 
 TEST(MVKVStorageTest, FitToCountAndSizeDeleteTheLeastRecentlyUsed) {

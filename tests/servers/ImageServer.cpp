@@ -30,12 +30,20 @@ void ImageServer::script(const std::string& path, Script script) {
                   : script.noLength ? os::testing::HttpFault::Framing::Close
                                     : os::testing::HttpFault::Framing::Length;
   fault.steps = script.steps;
+  fault.endlessBody = script.endless;
   bool needsFault = script.delay > 0 || script.dripInterval > 0 || script.truncate ||
                     script.garbage || script.contentLength || script.noLength || script.chunked ||
-                    !script.steps.empty();
+                    !script.steps.empty() || script.endless;
+  std::string bomb;
+  if (script.gzipInflating > 0) bomb = os::testing::gzip(std::string(script.gzipInflating, '\0'));
   {
     std::lock_guard<std::mutex> guard(lock_);
     scripts_[path] = std::move(script);
+    if (bomb.empty()) {
+      bombs_.erase(path);
+    } else {
+      bombs_[path] = std::move(bomb);
+    }
   }
   if (needsFault) server_.setFault(path, fault);
 }
@@ -43,6 +51,7 @@ void ImageServer::script(const std::string& path, Script script) {
 void ImageServer::clearScript(const std::string& path) {
   std::lock_guard<std::mutex> guard(lock_);
   scripts_.erase(path);
+  bombs_.erase(path);
   // Faults are kept per prefix by the server; an empty fault replaces it.
   server_.setFault(path, os::testing::HttpFault{});
 }
@@ -55,6 +64,11 @@ os::testing::HttpResponse ImageServer::answer(const os::testing::HttpRequestReco
       return os::testing::HttpResponse::redirect(*script->second.redirectTo);
     }
     if (script->second.status) return os::testing::HttpResponse(*script->second.status, "", "");
+    auto bomb = bombs_.find(request.path);
+    if (bomb != bombs_.end()) {
+      return os::testing::HttpResponse(200, bomb->second, "image/png")
+          .header("Content-Encoding", "gzip");
+    }
   }
   auto fixture = fixtures_.find(request.path);
   if (fixture == fixtures_.end()) return os::testing::HttpResponse(404, "", "");

@@ -10,8 +10,11 @@
 // closed), a Content-Length that lies (larger or smaller than the body,
 // 2^40), no length (the body ends when the connection closes, or chunked),
 // a stepped body (held at byte offsets until the test releases each step), a
-// redirect to another path, garbage bytes instead of the fixture; and stop()
-// for a refused connection. Handlers run on the server's worker threads.
+// redirect to another path, garbage bytes instead of the fixture, the
+// fixture sent over and over without end (dripped or not), a gzip bomb (a
+// small gzip stream, sent with "Content-Encoding: gzip", that inflates to
+// far more than any picture); and stop() for a refused connection. Handlers
+// run on the server's worker threads.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +43,8 @@ class ImageServer {
     bool noLength = false;                       // no Content-Length: ends at close
     bool chunked = false;                        // no Content-Length: chunked
     std::vector<std::size_t> steps;              // offsets held until releaseStep
+    bool endless = false;                        // the fixture again and again, no end
+    std::size_t gzipInflating = 0;               // > 0: a gzip of this many zero bytes
   };
 
   // One-line scripts.
@@ -86,6 +91,17 @@ class ImageServer {
     s.chunked = chunked;
     return s;
   }
+  // Without end: the fixture over and over, dripped when interval > 0.
+  static Script endlessBody(double interval = 0, std::size_t chunk = 1) {
+    Script s = drip(interval, chunk);
+    s.endless = true;
+    return s;
+  }
+  static Script gzipBomb(std::size_t inflated) {
+    Script s;
+    s.gzipInflating = inflated;
+    return s;
+  }
   static Script stepped(std::vector<std::size_t> offsets) {
     Script s;
     s.steps = std::move(offsets);
@@ -129,5 +145,6 @@ class ImageServer {
   mutable std::mutex lock_;
   std::map<std::string, Fixture> fixtures_;
   std::map<std::string, Script> scripts_;
+  std::map<std::string, std::string> bombs_;  // the gzip stream of a gzip-bomb script
   os::testing::HttpServer server_;
 };
