@@ -13,14 +13,13 @@
 //                      (a second peer) and LMDB (no target), saving and
 //                      reading 1 KiB (inline) and 100 KiB (file).
 //
-// The raw SQLite peers turn SQLite's automatic checkpoint off. The storage
-// resets a statement when it next takes it from its cache, so after a save
-// the filename lookup that preceded it is still pending and the save's
-// commit happens in that later reset, where SQLite runs no checkpoint: in
-// effect the storage checkpoints only at its trims. With the automatic
-// checkpoint on, the peer would copy its WAL back and wait for two fsyncs
-// every thousand pages (some 80 us a 1 KiB save here), work the storage does
-// not do per save.
+// The storage and the raw SQLite peers are timed on the wall clock: their work
+// is mostly disk I/O (a 100 KiB save spends about a quarter of its time on
+// the CPU). Two raw SQLite peers in the storage's shape stand side by side:
+// one with SQLite's default automatic checkpoint (the target's peer: the
+// storage lets the automatic checkpoint run, so its WAL stays near SQLite's
+// default bound) and one with the automatic checkpoint off (no target: a
+// lower bound that never copies its WAL back).
 #include <benchmark/benchmark.h>
 #include <lmdb.h>
 #include <sqlite3.h>
@@ -255,12 +254,16 @@ os::Data payload(std::size_t n) { return os::Data(n, 0x5a); }
 // the row keeps its name; otherwise every value goes inline.
 class RawSQLite {
  public:
-  RawSQLite(const std::string& dir, bool files) : dir_(dir), files_(files) {
+  enum class Checkpoint { automatic, off };
+  RawSQLite(const std::string& dir, bool files, Checkpoint checkpoint) : dir_(dir), files_(files) {
     std::filesystem::create_directories(dir + "/data");
     ok_ = sqlite3_open((dir + "/manifest.sqlite").c_str(), &db_) == SQLITE_OK &&
+          (checkpoint == Checkpoint::automatic ||
+           sqlite3_exec(db_, "pragma wal_autocheckpoint = 0;", nullptr, nullptr, nullptr) ==
+               SQLITE_OK) &&
           sqlite3_exec(db_,
-                       "pragma journal_mode = wal; pragma synchronous = normal; pragma "
-                       "wal_autocheckpoint = 0; create table if not exists manifest (key text, "
+                       "pragma journal_mode = wal; pragma synchronous = normal; "
+                       "create table if not exists manifest (key text, "
                        "filename text, size integer, inline_data blob, modification_time "
                        "integer, last_access_time integer, extended_data blob, primary "
                        "key(key)); create index if not exists last_access_time_idx on "
@@ -413,13 +416,18 @@ struct StorageOps {
     return item ? item->value : os::Data();
   }
 };
-struct RawOps {  // the storage's shape
-  RawSQLite raw{freshDir(), true};
+struct RawOps {  // the storage's shape, SQLite's default automatic checkpoint
+  RawSQLite raw{freshDir(), true, RawSQLite::Checkpoint::automatic};
   bool save(const std::string& k, const os::Data& v) { return raw.save(k, v); }
   os::Data get(const std::string& k) { return raw.get(k); }
 };
-struct RawInlineOps {  // every value inline
-  RawSQLite raw{freshDir(), false};
+struct RawNoCheckpointOps {  // the storage's shape, the automatic checkpoint off
+  RawSQLite raw{freshDir(), true, RawSQLite::Checkpoint::off};
+  bool save(const std::string& k, const os::Data& v) { return raw.save(k, v); }
+  os::Data get(const std::string& k) { return raw.get(k); }
+};
+struct RawInlineOps {  // every value inline, SQLite's default automatic checkpoint
+  RawSQLite raw{freshDir(), false, RawSQLite::Checkpoint::automatic};
   bool save(const std::string& k, const os::Data& v) { return raw.save(k, v); }
   os::Data get(const std::string& k) { return raw.get(k); }
 };
@@ -452,13 +460,15 @@ void BM_StoreRead(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(BM_StoreSave<StorageOps>)->Arg(1024)->Arg(100 * 1024);
-BENCHMARK(BM_StoreSave<RawOps>)->Arg(1024)->Arg(100 * 1024);
-BENCHMARK(BM_StoreSave<RawInlineOps>)->Arg(1024)->Arg(100 * 1024);
-BENCHMARK(BM_StoreSave<LMDBOps>)->Arg(1024)->Arg(100 * 1024);
-BENCHMARK(BM_StoreRead<StorageOps>)->Arg(1024)->Arg(100 * 1024);
-BENCHMARK(BM_StoreRead<RawOps>)->Arg(1024)->Arg(100 * 1024);
-BENCHMARK(BM_StoreRead<RawInlineOps>)->Arg(1024)->Arg(100 * 1024);
-BENCHMARK(BM_StoreRead<LMDBOps>)->Arg(1024)->Arg(100 * 1024);
+BENCHMARK(BM_StoreSave<StorageOps>)->Arg(1024)->Arg(100 * 1024)->UseRealTime();
+BENCHMARK(BM_StoreSave<RawOps>)->Arg(1024)->Arg(100 * 1024)->UseRealTime();
+BENCHMARK(BM_StoreSave<RawNoCheckpointOps>)->Arg(1024)->Arg(100 * 1024)->UseRealTime();
+BENCHMARK(BM_StoreSave<RawInlineOps>)->Arg(1024)->Arg(100 * 1024)->UseRealTime();
+BENCHMARK(BM_StoreSave<LMDBOps>)->Arg(1024)->Arg(100 * 1024)->UseRealTime();
+BENCHMARK(BM_StoreRead<StorageOps>)->Arg(1024)->Arg(100 * 1024)->UseRealTime();
+BENCHMARK(BM_StoreRead<RawOps>)->Arg(1024)->Arg(100 * 1024)->UseRealTime();
+BENCHMARK(BM_StoreRead<RawNoCheckpointOps>)->Arg(1024)->Arg(100 * 1024)->UseRealTime();
+BENCHMARK(BM_StoreRead<RawInlineOps>)->Arg(1024)->Arg(100 * 1024)->UseRealTime();
+BENCHMARK(BM_StoreRead<LMDBOps>)->Arg(1024)->Arg(100 * 1024)->UseRealTime();
 
 }  // namespace

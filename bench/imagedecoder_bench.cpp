@@ -8,7 +8,8 @@
 //  - animated PNG: 8 frames of the same size, the first one the default
 //    image. The decoder reads the chunk table and gives frame 0 through its
 //    canvas; libpng reads the default image, skipping the animation chunks,
-//    so both give the same first frame.
+//    so both give the same first frame. The peer stops after frame 0's rows
+//    (as the decoder does): the later frames are neither read nor checked.
 // Each at 256 pixels square (a list icon) and 1024 (a banner). Before
 // timing, both sides decode once and must give the same pixels (within the
 // rounding of premultiplication); a side that fails stops with an error.
@@ -253,8 +254,10 @@ struct PNGReader {
 };
 
 // libpng's row reader straight into the output, every row premultiplied
-// while it is still in the cache.
-bool decodeWithLibpng(const os::Data& data, Pixels& out) {
+// while it is still in the cache. `readToEnd`: read and check the chunks
+// after the image data as well (a still PNG's end; an animation's later
+// frames are left unread).
+bool decodeWithLibpng(const os::Data& data, Pixels& out, bool readToEnd) {
   if (data.size() < 8 || png_sig_cmp(data.data(), 0, 8) != 0) return false;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
@@ -288,13 +291,14 @@ bool decodeWithLibpng(const os::Data& data, Pixels& out) {
   }
   for (std::size_t y = 0; y < out.height; ++y)
     premultiply(out.bytes.get() + y * rowBytes, out.width);
-  png_read_end(png, nullptr);
+  if (readToEnd) png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
 }
 
 bool decodeWithPeer(Kind kind, const os::Data& data, Pixels& out) {
-  return kind == Kind::JPEG ? decodeWithLibjpeg(data, out) : decodeWithLibpng(data, out);
+  return kind == Kind::JPEG ? decodeWithLibjpeg(data, out)
+                            : decodeWithLibpng(data, out, kind == Kind::PNG);
 }
 
 // --- the check before timing ----------------------------------------------------------------

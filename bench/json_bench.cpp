@@ -237,6 +237,24 @@ void ZELTJSON_Serialize(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
 }
 
+// RapidJSON's Writer checking, as the codec does, that the strings it writes
+// are UTF-8.
+using CheckingWriter =
+    rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
+                      rapidjson::CrtAllocator, rapidjson::kWriteValidateEncodingFlag>;
+
+// The two written texts read back (at full precision) as the same document:
+// the same members, strings and literals, and numbers of the same value (the
+// two write some doubles in different but exact forms, so the texts are not
+// compared byte for byte).
+bool sameText(const std::string& ours, const std::string& theirs) {
+  rapidjson::Document a, b;
+  a.Parse<kRapidJSONSameWork | rapidjson::kParseFullPrecisionFlag>(ours.data(), ours.size());
+  b.Parse<kRapidJSONSameWork | rapidjson::kParseFullPrecisionFlag>(theirs.data(), theirs.size());
+  if (a.HasParseError() || b.HasParseError()) return false;
+  return a == b;
+}
+
 void RapidJSON_Writer(benchmark::State& state) {
   const int which = static_cast<int>(state.range(0));
   const std::string& doc = document(which);
@@ -244,15 +262,19 @@ void RapidJSON_Writer(benchmark::State& state) {
   d.Parse(doc.data(), doc.size());
   {
     rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    CheckingWriter writer(buffer);
+    const os::Value ours = JSONString(objectFromJSONString(doc));
     if (d.HasParseError() || !d.Accept(writer) ||
         topLevelCount(std::string(buffer.GetString(), buffer.GetSize())) != expectedCount(which)) {
       state.SkipWithError("wrong writer result");
+    } else if (!ours.isString() ||
+               !sameText(ours.str(), std::string(buffer.GetString(), buffer.GetSize()))) {
+      state.SkipWithError("the codec and the writer wrote different documents");
     }
   }
   for (auto _ : state) {
     rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    CheckingWriter writer(buffer);
     d.Accept(writer);
     benchmark::DoNotOptimize(buffer.GetString());
   }

@@ -3,14 +3,18 @@
 // nested model and an array of three nested models) through
 // NSObject_MVKeyValue, side by side with a hand-written field-by-field
 // mapping of the same os::Value dictionaries into the same classes (the
-// floor). The first conversion of a class (metadata building) is measured
-// apart. Target: the mapping within 3x of the hand-written time, for a list
-// and for one model. Before timing, every side's result is checked field by
-// field against the replies it was made from.
+// floor), in two forms: numbers given as texts read through the POSIX
+// number formatter, as the mapping reads them, and read with std::from_chars,
+// as a hand-written mapping most often would. The first conversion of a class (metadata building)
+// is measured apart. Target: the mapping within 3x of the hand-written time, for a list and for one
+// model. Before timing, every side's result is checked field by field against the replies it was
+// made from.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,6 +120,21 @@ const os::foundation::NumberFormatter& posixFormatter() {
   return *f;
 }
 
+// How the floor reads a number given as a text.
+enum class Numbers { formatter, fromChars };
+
+// A whole text read as a number of type T, or nullopt.
+template <typename T>
+std::optional<T> parseWhole(const Value& text) {
+  if (!text.isString()) return std::nullopt;
+  const std::string& s = text.str();
+  T n{};
+  auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), n);
+  if (error != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return n;
+}
+
+template <Numbers kNumbers>
 std::shared_ptr<BenchReply> replyByHand(const Value& d) {
   if (!d.isDict()) return nullptr;
   auto r = std::make_shared<BenchReply>();
@@ -123,11 +142,16 @@ std::shared_ptr<BenchReply> replyByHand(const Value& d) {
   if (Value v = d["title"]; v.isString()) r->title = v.str();
   if (Value v = d["desc"]; v.isString()) r->desc = v.str();
   if (Value v = d["count"]; v.isNumber()) r->count = v.intValue();
-  if (Value v = posixFormatter().numberFromString(d["stock"].str()); v.isNumber()) {
-    r->stock = v.intValue();
-  }
-  if (Value v = posixFormatter().numberFromString(d["price"].str()); v.isNumber()) {
-    r->price = v.doubleValue();
+  if constexpr (kNumbers == Numbers::formatter) {
+    if (Value v = posixFormatter().numberFromString(d["stock"].str()); v.isNumber()) {
+      r->stock = v.intValue();
+    }
+    if (Value v = posixFormatter().numberFromString(d["price"].str()); v.isNumber()) {
+      r->price = v.doubleValue();
+    }
+  } else {
+    if (auto n = parseWhole<int>(d["stock"])) r->stock = *n;
+    if (auto n = parseWhole<double>(d["price"])) r->price = *n;
   }
   if (Value v = d["rate"]; v.isNumber()) r->rate = v.doubleValue();
   if (Value v = d["isHot"]; v.isNumber()) r->isHot = v.boolValue();
@@ -144,10 +168,11 @@ std::shared_ptr<BenchReply> replyByHand(const Value& d) {
   return r;
 }
 
+template <Numbers kNumbers>
 Value byHand(const Value& list) {
   os::MutableArray out;
   for (const Value& d : list.items()) {
-    if (auto r = replyByHand(d)) out.add(Value(r));
+    if (auto r = replyByHand<kNumbers>(d)) out.add(Value(r));
   }
   return out.value();
 }
@@ -185,13 +210,16 @@ bool isReplyList(const Value& list, int n) {
   return true;
 }
 
-void BM_HandWritten(benchmark::State& state) {
+template <Numbers kNumbers>
+void handWritten(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Value list = replies(n);
-  if (!isReplyList(byHand(list), n)) return state.SkipWithError("wrong models");
-  for (auto _ : state) benchmark::DoNotOptimize(byHand(list));
+  if (!isReplyList(byHand<kNumbers>(list), n)) return state.SkipWithError("wrong models");
+  for (auto _ : state) benchmark::DoNotOptimize(byHand<kNumbers>(list));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+void BM_HandWritten(benchmark::State& state) { handWritten<Numbers::formatter>(state); }
+void BM_HandWrittenFromChars(benchmark::State& state) { handWritten<Numbers::fromChars>(state); }
 
 void BM_ModelMapping(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -237,16 +265,23 @@ void BM_SteadyConversion(benchmark::State& state) {
 }
 
 // The floor of one conversion: the same dictionary mapped by hand.
-void BM_HandWrittenOne(benchmark::State& state) {
+template <Numbers kNumbers>
+void handWrittenOne(benchmark::State& state) {
   Value one = replies(1)[0];
-  if (!isReply(Value(replyByHand(one)), 0)) return state.SkipWithError("wrong model");
-  for (auto _ : state) benchmark::DoNotOptimize(replyByHand(one));
+  if (!isReply(Value(replyByHand<kNumbers>(one)), 0)) return state.SkipWithError("wrong model");
+  for (auto _ : state) benchmark::DoNotOptimize(replyByHand<kNumbers>(one));
+}
+void BM_HandWrittenOne(benchmark::State& state) { handWrittenOne<Numbers::formatter>(state); }
+void BM_HandWrittenOneFromChars(benchmark::State& state) {
+  handWrittenOne<Numbers::fromChars>(state);
 }
 
 }  // namespace
 
 BENCHMARK(BM_HandWritten)->Arg(100)->Arg(10000);
+BENCHMARK(BM_HandWrittenFromChars)->Arg(100)->Arg(10000);
 BENCHMARK(BM_ModelMapping)->Arg(100)->Arg(10000);
 BENCHMARK(BM_FirstConversion);
 BENCHMARK(BM_SteadyConversion);
 BENCHMARK(BM_HandWrittenOne);
+BENCHMARK(BM_HandWrittenOneFromChars);

@@ -5,7 +5,9 @@
 //           lines), a plain loop adding the key table and writing the
 //           numbers, zlib deflate (gzip wrapper, default level);
 //   decode  zlib inflate, a plain loop over the numbers and the key table,
-//           mbed TLS Base64, RapidJSON's DOM (UTF-8 validated).
+//           a plain table-driven Base64 decode (the body is no secret, so an
+//           ordinary decoder rather than mbed TLS's constant-time one),
+//           RapidJSON's DOM (UTF-8 validated).
 // Target: the codec within 1.3x of the peer in each direction. zlib's
 // compress2 and uncompress alone on the same bytes are kept for reference.
 // Throughput is in JSON bytes per second.
@@ -120,6 +122,44 @@ bool peerEncode(const rapidjson::Document& document, std::string& base64, std::s
   return rc == Z_STREAM_END;
 }
 
+// An ordinary Base64 decode (standard alphabet, '=' padding, no line breaks:
+// the peer's text has none), called once; false on a character outside the
+// alphabet or a length that is not a multiple of four.
+bool plainBase64Decode(const std::string& in, std::string& out) {
+  static const std::array<std::int8_t, 256> values = [] {
+    std::array<std::int8_t, 256> t{};
+    t.fill(-1);
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i)
+      t[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+    return t;
+  }();
+  if (in.size() % 4 != 0) return false;
+  std::size_t padding = 0;
+  if (!in.empty() && in.back() == '=') padding = in[in.size() - 2] == '=' ? 2 : 1;
+  out.resize(in.size() / 4 * 3 - padding);
+  const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+  char* o = out.data();
+  const std::size_t whole = (in.size() - (padding ? 4 : 0)) / 4;
+  for (std::size_t i = 0; i < whole; ++i, p += 4) {
+    const int a = values[p[0]], b = values[p[1]], c = values[p[2]], d = values[p[3]];
+    if ((a | b | c | d) < 0) return false;
+    const std::uint32_t n = static_cast<std::uint32_t>(a << 18 | b << 12 | c << 6 | d);
+    *o++ = static_cast<char>(n >> 16);
+    *o++ = static_cast<char>(n >> 8);
+    *o++ = static_cast<char>(n);
+  }
+  if (padding) {
+    const int a = values[p[0]], b = values[p[1]];
+    const int c = padding == 1 ? values[p[2]] : 0;
+    if ((a | b | c) < 0) return false;
+    const std::uint32_t n = static_cast<std::uint32_t>(a << 18 | b << 12 | c << 6);
+    *o++ = static_cast<char>(n >> 16);
+    if (padding == 1) *o++ = static_cast<char>(n >> 8);
+  }
+  return true;
+}
+
 // Inflates a gzip body (its trailer sizes the buffer), takes the numbers
 // between the wrapper characters back to Base64 and parses the JSON.
 bool peerDecode(const os::Data& body, std::string& text, std::string& base64, std::string& json,
@@ -153,15 +193,7 @@ bool peerDecode(const os::Data& body, std::string& text, std::string& base64, st
     ++p;
   }
 
-  std::size_t length = 0;
-  const auto* in = reinterpret_cast<const unsigned char*>(base64.data());
-  mbedtls_base64_decode(nullptr, 0, &length, in, base64.size());
-  json.resize(length);
-  if (mbedtls_base64_decode(reinterpret_cast<unsigned char*>(json.data()), json.size(), &length, in,
-                            base64.size()) != 0) {
-    return false;
-  }
-  json.resize(length);
+  if (!plainBase64Decode(base64, json)) return false;
   document.Parse<rapidjson::kParseValidateEncodingFlag>(json.data(), json.size());
   return !document.HasParseError() && document.IsObject();
 }

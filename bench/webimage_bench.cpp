@@ -17,8 +17,10 @@
 //    pictures that are kept each need fresh memory. Then the same 1,000
 //    again from the memory layer.
 // 2. The general blur (saturation 1, no tint, no mask) of a 2x picture at
-//    2, 20 and 60 points next to a plain separable running-sum box blur of
-//    the same box size and number of passes, with the edges extended.
+//    2, 20 and 60 points next to OpenCV's box filter (the peer: one thread,
+//    the same box size and number of passes, edges replicated) and, for
+//    reference, a plain separable running-sum box blur of the same box and
+//    passes.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 // clang-format off
@@ -36,12 +38,15 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <random>
 #include <string>
 #include <thread>
@@ -146,14 +151,22 @@ std::string freshFolder() {
 // manager's first rounds the process faults in 60,000-100,000 fresh pages a
 // round, after twenty rounds 10,000-20,000, while the peer's count stays near
 // 86,000 from the start (on a virtual machine a fault costs some 10-15 us).
-// The rounds timed are the steady state of both sides.
-constexpr int kWarmRounds = 16;
+// The rounds timed are the steady state of both sides. GH_BENCH_WARM_ROUNDS
+// sets another count (scripts/bench.sh runs the pipeline once more with 0,
+// for the figure of a fresh process).
+int warmRounds() {
+  static const int rounds = [] {
+    const char* text = std::getenv("GH_BENCH_WARM_ROUNDS");
+    return text && *text ? std::max(0, std::atoi(text)) : 16;
+  }();
+  return rounds;
+}
 
 // Runs the warm rounds the first time a side is called in the process;
 // false when a round failed.
 template <typename Round>
 bool warmUpOnce(bool& warmed, Round& round) {
-  for (int i = 0; !warmed && i < kWarmRounds; ++i) {
+  for (int i = 0; !warmed && i < warmRounds(); ++i) {
     if (!round(false)) return false;
   }
   warmed = true;
@@ -546,15 +559,46 @@ gfx::BitmapPtr blurRunningSums(double radius, std::vector<std::uint8_t>& a,
   return result;
 }
 
+// The peer runs on one thread, as the general blur does.
+const bool kOpenCVOneThread = (cv::setNumThreads(1), true);
+
+// OpenCV's box filter, one thread, edges replicated, the same box and passes;
+// `a` and `b` are work pictures of the source's size.
+gfx::BitmapPtr blurOpenCV(double radius, cv::Mat& a, cv::Mat& b) {
+  std::size_t box;
+  int passes;
+  boxFor(radius, 2.0, box, passes);
+  auto source = blurSource()->CGImage();
+  const int w = static_cast<int>(kBlurWidth), h = static_cast<int>(kBlurHeight);
+  cv::Mat(h, w, CV_8UC4, const_cast<std::uint8_t*>(source->row(0)), source->bytesPerRow())
+      .copyTo(a);
+  const cv::Size size(static_cast<int>(box), static_cast<int>(box));
+  for (int pass = 0; pass < passes; ++pass) {
+    cv::boxFilter(a, b, -1, size, cv::Point(-1, -1), true, cv::BORDER_REPLICATE);
+    cv::swap(a, b);
+  }
+  auto result = gfx::Bitmap::create(kBlurWidth, kBlurHeight, gfx::PixelFormat::premultipliedBGRA());
+  for (int y = 0; y < h; ++y) std::memcpy(result->mutableRow(y), a.ptr(y), kBlurWidth * 4);
+  return result;
+}
+
 // Empty when both blurs give a picture of the source's size in the same
-// layout whose pixels agree within kBlurTolerance (the two round the box
-// sums differently), else what differs.
+// layout whose pixels agree within kBlurTolerance (the running sums round
+// the box sums differently), else what differs.
 constexpr int kBlurTolerance = 2;
 
-std::string compareBlurs(double radius) {
-  auto general = blurGeneral(radius);
+gfx::BitmapPtr blurPeer(bool openCV, double radius) {
+  if (openCV) {
+    cv::Mat a, b;
+    return blurOpenCV(radius, a, b);
+  }
   std::vector<std::uint8_t> a(kBlurWidth * kBlurHeight * 4), b(a.size());
-  auto peer = blurRunningSums(radius, a, b);
+  return blurRunningSums(radius, a, b);
+}
+
+std::string compareBlurs(double radius, bool openCV) {
+  auto general = blurGeneral(radius);
+  auto peer = blurPeer(openCV, radius);
   if (!general) return "blur failed";
   if (general->width() != kBlurWidth || general->height() != kBlurHeight ||
       !(general->format() == peer->format())) {
@@ -572,10 +616,10 @@ std::string compareBlurs(double radius) {
   return {};
 }
 
-bool blursAgree(benchmark::State& state, double radius) {
-  static std::map<double, std::string> verdicts;
-  auto [it, added] = verdicts.try_emplace(radius);
-  if (added) it->second = compareBlurs(radius);
+bool blursAgree(benchmark::State& state, double radius, bool openCV) {
+  static std::map<std::pair<double, bool>, std::string> verdicts;
+  auto [it, added] = verdicts.try_emplace({radius, openCV});
+  if (added) it->second = compareBlurs(radius, openCV);
   if (!it->second.empty()) state.SkipWithError(it->second.c_str());
   return it->second.empty();
 }
@@ -591,7 +635,7 @@ void describeBlur(benchmark::State& state, double radius) {
 
 void BM_Blur_General(benchmark::State& state) {
   const double radius = static_cast<double>(state.range(0));
-  if (!blursAgree(state, radius)) return;
+  if (!blursAgree(state, radius, true)) return;
   for (auto _ : state) {
     auto blurred = blurGeneral(radius);
     if (!blurred) {
@@ -603,9 +647,17 @@ void BM_Blur_General(benchmark::State& state) {
   describeBlur(state, radius);
 }
 
+void BM_Blur_OpenCVBox(benchmark::State& state) {
+  const double radius = static_cast<double>(state.range(0));
+  if (!blursAgree(state, radius, true) || !kOpenCVOneThread) return;
+  cv::Mat a, b;
+  for (auto _ : state) benchmark::DoNotOptimize(blurOpenCV(radius, a, b));
+  describeBlur(state, radius);
+}
+
 void BM_Blur_RunningSumBox(benchmark::State& state) {
   const double radius = static_cast<double>(state.range(0));
-  if (!blursAgree(state, radius)) return;
+  if (!blursAgree(state, radius, false)) return;
   std::vector<std::uint8_t> a(kBlurWidth * kBlurHeight * 4), b(a.size());
   for (auto _ : state) benchmark::DoNotOptimize(blurRunningSums(radius, a, b));
   describeBlur(state, radius);
@@ -620,4 +672,5 @@ BENCHMARK(BM_WebImage_CurlMultiAndDirectDecode)
     ->Iterations(3);
 BENCHMARK(BM_WebImage_FromMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Blur_General)->Arg(2)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Blur_OpenCVBox)->Arg(2)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Blur_RunningSumBox)->Arg(2)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond);

@@ -10,30 +10,67 @@
 # build/bench/results/<executable>.<round>.json and its console table to the
 # .txt beside it; the run ends with one table of project / peer ratios
 # (medians over the rounds) for the pairs listed in scripts/bench_pairs.txt
-# (scripts/bench_table.py). Arguments go to every benchmark executable after
-# these defaults (a later flag wins), e.g. --benchmark_filter=Decoder, or
-# --benchmark_repetitions=3 for three repetitions a round. The exit status is
-# 1 when a benchmark executable fails or a target is missed.
+# (scripts/bench_table.py): a pair's verdict is the median of its per-round
+# ratios. "-j N" (first) sets the build's job count (default
+# CMAKE_BUILD_PARALLEL_LEVEL, else the number of cores); the other arguments
+# go to every benchmark executable after these defaults (a later flag wins),
+# e.g. --benchmark_filter=Decoder, or --benchmark_repetitions=3 for three
+# repetitions a round. The exit status is 1 when a benchmark executable fails
+# or a target is missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+if [[ ${1:-} == -j ]]; then
+  jobs=${2:?"-j takes a job count"}
+  shift 2
+elif [[ ${1:-} == -j* ]]; then
+  jobs=${1#-j}
+  shift
+fi
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+  echo "bench: the job count must be a whole number above 0, not '$jobs'" >&2
+  exit 2
+fi
 source scripts/ccache-env.sh
 bash scripts/setup.sh
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DGH_BUILD_BENCH=ON -DGH_BUILD_TESTS=OFF
-cmake --build build/bench -j "$(nproc)"
+cmake --build build/bench -j "$jobs"
 results=build/bench/results
 rm -rf "$results"
 mkdir -p "$results"
 rounds=9
 failed=()
+# run <result name> <executable> [env assignments...] -- [flags...]
+run() {
+  local name=$1 exe=$2
+  shift 2
+  local env=()
+  while (($#)) && [[ $1 != -- ]]; do
+    env+=("$1")
+    shift
+  done
+  shift
+  local out="$results/$name.$round"
+  if ! env "${env[@]}" "$exe" --benchmark_repetitions=1 --benchmark_enable_random_interleaving=true \
+    --benchmark_out="$out.json" --benchmark_out_format=json "$@" >"$out.txt"; then
+    tail -n 20 "$out.txt" >&2
+    failed+=("$name (round $round)")
+  fi
+}
+# The image pipeline is run twice more a round: with glibc keeping what is
+# freed (both sides alike; the figure that does not rest on page faults), and
+# in a fresh process without its warm-up rounds.
+pipeline_filter='--benchmark_filter=BM_WebImage_(ManagerAndCache|CurlMultiAndDirectDecode)$'
+neutral_malloc=GLIBC_TUNABLES=glibc.malloc.mmap_threshold=67108864:glibc.malloc.trim_threshold=1073741824
 for ((round = 1; round <= rounds; round++)); do
   for b in build/bench/bench/*_bench; do
     name=$(basename "$b")
     echo "== round $round/$rounds: $name"
-    out="$results/$name.$round"
-    if ! "$b" --benchmark_repetitions=1 --benchmark_enable_random_interleaving=true \
-      --benchmark_out="$out.json" --benchmark_out_format=json "$@" >"$out.txt"; then
-      tail -n 20 "$out.txt" >&2
-      failed+=("$name (round $round)")
+    run "$name" "$b" -- "$@"
+    if [[ $name == webimage_bench ]]; then
+      echo "== round $round/$rounds: $name (allocator-neutral, fresh process)"
+      run "$name.neutral" "$b" "$neutral_malloc" -- "$pipeline_filter" "$@"
+      run "$name.fresh" "$b" GH_BENCH_WARM_ROUNDS=0 -- "$pipeline_filter" "$@"
     fi
   done
 done

@@ -2,11 +2,16 @@
 """The table at the end of scripts/bench.sh: project time / peer time for every
 pair listed in the pairs file, read from the benchmarks' JSON output files in
 the results folder: <executable>.json, or one <executable>.<round>.json per
-round of the run (the repetitions of all rounds are taken together).
+round of the run.
 
-Each side's time is the median of its repetitions in that run (real time for
-benchmarks measured on the wall clock, CPU time otherwise); CV is the
-coefficient of variation of those repetitions (standard deviation / mean).
+The verdict of a pair is the median of its per-round ratios: in each round
+where both sides ran, project time / peer time (each side's median in that
+round), so a slow stretch of the machine that falls on one round weighs on
+both sides alike. The range of those ratios is printed beside it. Each side's
+time is also shown as the median of all its repetitions (real time for
+benchmarks measured on the wall clock, CPU time otherwise), with their ratio
+("ratio of medians") and the coefficient of variation of the repetitions
+(standard deviation / mean).
 
 usage: bench_table.py PAIRS_FILE RESULTS_FOLDER
 """
@@ -19,7 +24,7 @@ import sys
 
 # Run options Google Benchmark appends to a name; the pairs file leaves them out.
 OPTION = re.compile(r"^(iterations|repeats|min_time|min_warmup_time):|^(real_time|manual_time)$")
-ROUND = re.compile(r"\.\d+$")  # <executable>.<round>
+ROUND = re.compile(r"\.(\d+)$")  # <executable>.<round>
 TO_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
@@ -32,11 +37,12 @@ class Side:
 
     def __init__(self):
         self.times = []  # ns, one per repetition
+        self.by_round = {}  # round -> [ns], the repetitions of that round
         self.median = None  # from aggregates when no repetition was written
         self.cv = None
         self.error = None
 
-    def add(self, entry):
+    def add(self, entry, round_no=0):
         if entry.get("error_occurred"):
             self.error = entry.get("error_message") or "error"
             return
@@ -48,6 +54,7 @@ class Side:
         kind = entry.get("run_type", "iteration")
         if kind == "iteration":
             self.times.append(value)
+            self.by_round.setdefault(round_no, []).append(value)
         elif entry.get("aggregate_name") == "median":
             self.median = value
         elif entry.get("aggregate_name") == "cv":
@@ -71,7 +78,10 @@ def load(folder):
     for file in sorted(os.listdir(folder)):
         if not file.endswith(".json"):
             continue
-        bench = ROUND.sub("", file[: -len(".json")])
+        stem = file[: -len(".json")]
+        match = ROUND.search(stem)
+        round_no = int(match.group(1)) if match else 0
+        bench = ROUND.sub("", stem)
         try:
             with open(os.path.join(folder, file), encoding="utf-8") as f:
                 doc = json.load(f)
@@ -85,8 +95,18 @@ def load(folder):
         sides = runs.setdefault(bench, {})
         for entry in doc.get("benchmarks", []):
             name = plain_name(entry.get("run_name", entry.get("name", "")))
-            sides.setdefault(name, Side()).add(entry)
+            sides.setdefault(name, Side()).add(entry, round_no)
     return runs, context
+
+
+def round_ratios(a, b):
+    """Project / peer in each round both sides have a repetition in."""
+    ratios = []
+    for round_no in sorted(set(a.by_round) & set(b.by_round)):
+        peer = statistics.median(b.by_round[round_no])
+        if peer > 0:
+            ratios.append(statistics.median(a.by_round[round_no]) / peer)
+    return ratios
 
 
 def read_pairs(path):
@@ -123,7 +143,8 @@ def main(argv):
     pairs = read_pairs(argv[1])
     runs, context = load(argv[2])
 
-    header = ("bench", "project", "peer", "project", "peer", "ratio", "target", "verdict", "CV proj", "CV peer")
+    header = ("bench", "project", "peer", "project", "peer", "ratio", "range", "of medians", "target", "verdict",
+              "CV proj", "CV peer")
     rows, met, missed, absent = [], 0, 0, 0
     paired = set()
     for bench, project, peer, target in pairs:
@@ -138,27 +159,34 @@ def main(argv):
             absent += 1
             continue  # filtered out of this run
         if a.error or b.error or not ra or not rb or rb[0] <= 0:
-            rows.append((bench, project, peer, "-", "-", "-", target_text, "ERROR: " + (a.error or b.error or "no time"), "-", "-"))
+            rows.append((bench, project, peer, "-", "-", "-", "-", "-", target_text,
+                         "ERROR: " + (a.error or b.error or "no time"), "-", "-"))
             missed += target is not None
             continue
-        ratio = ra[0] / rb[0]
+        of_medians = ra[0] / rb[0]
+        per_round = round_ratios(a, b)
+        # Results written without rounds (aggregates only) fall back on the
+        # ratio of the two medians.
+        ratio = statistics.median(per_round) if per_round else of_medians
+        spread = f"{min(per_round):.2f}-{max(per_round):.2f}" if len(per_round) > 1 else "-"
         verdict = ""
         if target is not None:
             verdict = "ok" if ratio <= target else "MISSED"
             met += ratio <= target
             missed += ratio > target
-        rows.append((bench, project, peer, time_text(ra[0]), time_text(rb[0]), f"{ratio:.2f}",
-                     target_text, verdict, cv_text(ra[1]), cv_text(rb[1])))
+        rows.append((bench, project, peer, time_text(ra[0]), time_text(rb[0]), f"{ratio:.2f}", spread,
+                     f"{of_medians:.2f}", target_text, verdict, cv_text(ra[1]), cv_text(rb[1])))
 
     print()
-    print("== project / peer (medians of one run; CV: coefficient of variation of the repetitions)")
+    print("== project / peer: ratio = median of the per-round ratios (range: lowest-highest round);")
+    print("   of medians = median project time / median peer time; CV: coefficient of variation of the repetitions")
     if context:
         load_avg = context.get("load_avg")
         print(f"   {context.get('date', '')}, {context.get('num_cpus', '?')} CPUs at "
               f"{context.get('mhz_per_cpu', '?')} MHz"
               + (f", load average {' '.join(f'{x:.2f}' for x in load_avg)} when the first bench started" if load_avg else ""))
     widths = [max(len(str(r[i])) for r in [header] + rows) for i in range(len(header))]
-    right = {3, 4, 5, 6, 8, 9}
+    right = {3, 4, 5, 6, 7, 8, 10, 11}
     for r in [header] + rows:
         cells = [str(c).rjust(w) if i in right else str(c).ljust(w) for i, (c, w) in enumerate(zip(r, widths))]
         print("  ".join(cells).rstrip())
