@@ -29,7 +29,6 @@
 
 #include "os/base/Describe.h"
 #include "os/base/Log.h"
-#include "os/crypto/Base64.h"
 #include "os/foundation/Environment.h"
 #include "os/security/TrustedRoots.h"
 #include "os/testing/HttpServer.h"
@@ -37,12 +36,12 @@
 #include "tests/servers/ChannelGameServer.h"
 #include "tests/servers/ChannelSDKServer.h"
 #include "tests/servers/ChatbotPageServer.h"
-#include "tests/servers/VoucherPageServer.h"
 #include "tests/servers/H5CashierServer.h"
 #include "tests/servers/LogGatewayServer.h"
 #include "tests/servers/PlatformAPIServer.h"
 #include "tests/servers/SampleGamePage.h"
 #include "tests/servers/SecurityRPCGateway.h"
+#include "tests/servers/VoucherPageServer.h"
 
 extern char** environ;
 
@@ -95,13 +94,8 @@ void reportCashierVisits(const H5CashierServer& cashier, std::size_t& reported) 
 // The cashier gateway's answer to a pay request: open the H5 cashier
 // stand-in's page (the loopback host on its white list).
 os::Value openCashierRoute(const H5CashierServer& cashier) {
-  const std::string options =
-      os::crypto::base64Encode(os::dataFromString("{\"hosts\":[\"127.0.0.1\"]}"));
-  const std::string command = "loc:openweb('" + cashier.url(H5CashierServer::kCashierPath) +
-                              "','收银台','" + options + "')";
-  return os::Value::dict(
-      {{"end_code", os::Value("0")},
-       {"form", os::Value::dict({{"onload", os::Value::dict({{"name", os::Value(command)}})}})}});
+  return CashierGatewayServer::h5CashierRouteReply(cashier.url(H5CashierServer::kCashierPath),
+                                                   {"127.0.0.1"});
 }
 
 // The wallet's download page, on the H5 cashier stand-in (the App Store host).
@@ -181,7 +175,8 @@ int main(int argc, char** argv) {
   os::log("gamehost_servers: pay log gateway %s", logGateway.logGatewayURL().c_str());
   os::log("gamehost_servers: H5 cashier %s", cashier.url(H5CashierServer::kCashierPath).c_str());
   os::log("gamehost_servers: chatbot page %s", chatbot.pageURL().c_str());
-  os::log("gamehost_servers: voucher page %s", voucher.url(VoucherPageServer::kVoucherPagePath).c_str());
+  os::log("gamehost_servers: voucher page %s",
+          voucher.url(VoucherPageServer::kVoucherPagePath).c_str());
   os::log("gamehost_servers: test authorities installed in %s",
           os::security::TrustedRoots::deviceFolder().c_str());
 

@@ -115,6 +115,7 @@ std::string Road::play() {
       {"pay-ptb", &Road::payByPlatformCurrencyWithCoupon},
       {"pay-h5", &Road::payByH5Page},
       {"pay-cancel", &Road::payByWalletCancelled},
+      {"h5-cashier", &Road::payByH5Cashier},
       {"user-centre", &Road::userCentre},
       {"user-centre-lists", &Road::userCentreLists},
       {"user-centre-coupons", &Road::userCentreCoupons},

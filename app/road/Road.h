@@ -176,6 +176,7 @@ class Road {
   void payByPlatformCurrencyWithCoupon();
   void payByH5Page();
   void payByWalletCancelled();
+  void payByH5Cashier();
   void userCentre();
   void userCentreLists();
   void userCentreCoupons();

@@ -16,10 +16,8 @@
 #include <system_error>
 #include <vector>
 
-#include "os/base/Data.h"
 #include "os/base/URL.h"
 #include "os/base/Value.h"
-#include "os/crypto/Base64.h"
 #include "os/dispatch/Testing.h"
 #include "os/foundation/TestSupport.h"
 #include "os/ui/Application.h"
@@ -136,13 +134,8 @@ inline void removeRealComponents() {
 // The gateway's "main" reply: "loc:openweb" of the cashier stand-in's page,
 // titled "收银台", its web view limited to the loopback host.
 inline CashierGatewayServer::Reply openCashierPageReply(const H5CashierServer& cashier) {
-  const std::string options =
-      os::crypto::base64Encode(os::dataFromString("{\"hosts\":[\"127.0.0.1\"]}"));
-  const std::string openweb = "loc:openweb('" + cashier.url(H5CashierServer::kCashierPath) +
-                              "','收银台','" + options + "')";
-  return CashierGatewayServer::replyWith(os::Value::dict(
-      {{"end_code", os::Value("0")},
-       {"form", os::Value::dict({{"onload", os::Value::dict({{"name", os::Value(openweb)}})}})}}));
+  return CashierGatewayServer::replyWith(CashierGatewayServer::h5CashierRouteReply(
+      cashier.url(H5CashierServer::kCashierPath), {"127.0.0.1"}));
 }
 
 }  // namespace paysdk_e2e

@@ -12,7 +12,6 @@
 
 #include "os/base/Describe.h"
 #include "os/base/Strings.h"
-#include "os/crypto/Base64.h"
 #include "os/dispatch/Testing.h"
 #include "os/foundation/UserDefaults.h"
 #include "os/security/TrustedRoots.h"
@@ -57,18 +56,9 @@ class PaySDKLaunchE2E : public GameHostFixture {
     ASSERT_TRUE(cashier_.installAuthority());
     gatewayAuthority_ = gateway_.authorityCertificateDER();
     ASSERT_TRUE(os::security::TrustedRoots::add(gatewayAuthority_));
-    const std::string options =
-        os::crypto::base64Encode(os::dataFromString("{\"hosts\":[\"127.0.0.1\"]}"));
     gateway_.setReplyForAction(
-        "main",
-        CashierGatewayServer::replyWith(Value::dict(
-            {{"end_code", Value("0")},
-             {"form",
-              Value::dict(
-                  {{"onload",
-                    Value::dict({{"name", Value("loc:openweb('" +
-                                                cashier_.url(H5CashierServer::kCashierPath) +
-                                                "','收银台','" + options + "')")}})}})}})));
+        "main", CashierGatewayServer::replyWith(CashierGatewayServer::h5CashierRouteReply(
+                    cashier_.url(H5CashierServer::kCashierPath), {"127.0.0.1"})));
     VedizeSDK::resetDefaultServiceForTesting();
   }
 

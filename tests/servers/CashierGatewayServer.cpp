@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "os/base/Strings.h"
+#include "os/crypto/Base64.h"
 #include "os/foundation/JSONSerialization.h"
 
 using os::Data;
@@ -152,12 +153,27 @@ CashierGatewayServer::Reply CashierGatewayServer::statusReply(int status) {
   return reply;
 }
 
-Value CashierGatewayServer::defaultRouteReply() const {
+namespace {
+
+Value openWebRoute(const std::string& command) {
   return Value::dict(
       {{"end_code", Value("0")},
-       {"form",
-        Value::dict({{"onload", Value::dict({{"name", Value("loc:openweb('" + cashierPageURL() +
-                                                            "','收银台')")}})}})}});
+       {"form", Value::dict({{"onload", Value::dict({{"name", Value(command)}})}})}});
+}
+
+}  // namespace
+
+Value CashierGatewayServer::defaultRouteReply() const {
+  return openWebRoute("loc:openweb('" + cashierPageURL() + "','收银台')");
+}
+
+Value CashierGatewayServer::h5CashierRouteReply(const std::string& page,
+                                                const std::vector<std::string>& hosts) {
+  std::vector<Value> list;
+  for (const auto& host : hosts) list.emplace_back(host);
+  const std::string options = os::crypto::base64Encode(
+      os::dataFromString(jsonText(Value::dict({{"hosts", Value::array(std::move(list))}}))));
+  return openWebRoute("loc:openweb('" + page + "','收银台','" + options + "')");
 }
 
 Value CashierGatewayServer::defaultTidReply(std::size_t serial) {

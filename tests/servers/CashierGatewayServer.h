@@ -127,6 +127,11 @@ class CashierGatewayServer {
 
   // The default objects.
   os::Value defaultRouteReply() const;
+  // The "main" reply that routes a pay to an H5 cashier page:
+  // "loc:openweb('<page>','收银台','<options>')", the options (Base64 of
+  // {"hosts": [...]}) limiting the cashier's web view to the hosts.
+  static os::Value h5CashierRouteReply(const std::string& page,
+                                       const std::vector<std::string>& hosts);
   static os::Value defaultTidReply(std::size_t serial);
   static os::Value defaultConfig();
 

@@ -131,11 +131,20 @@ TEST(WalletAppTest, RecordsLaunchesAndOpensTheHostBack) {
   EXPECT_EQ(app.applicationState(), os::ui::ApplicationState::Active);
 
   // Silent: recorded, no return. Uninstalled: the scheme no longer opens.
+  // Installed again: it opens, and the record goes on.
   wallet->setAnswer(WalletApp::Answer::Silent);
   app.openURL(os::URL::parse("walletpay://vedizeclient/?x"));
   os::testing::runUntilIdle();
   EXPECT_EQ(wallet->launches().size(), 2u);
   EXPECT_EQ(host->urls.size(), 1u);
+  wallet->uninstall();
+  EXPECT_FALSE(app.canOpenURL(os::URL::parse("walletpay://x")));
+  EXPECT_FALSE(app.openURL(os::URL::parse("walletpay://vedizeclient/?y")));
+  wallet->install();
+  EXPECT_TRUE(app.openURL(os::URL::parse("walletpay://vedizeclient/?z")));
+  os::testing::runUntilIdle();
+  EXPECT_EQ(wallet->launches().size(), 3u);
+  wallet->uninstall();
   wallet->uninstall();
   EXPECT_FALSE(app.canOpenURL(os::URL::parse("walletpay://x")));
   app.resetForTesting();

@@ -35,17 +35,30 @@ Outcome outcomeOf(WalletApp::Answer answer) {
 std::shared_ptr<WalletApp> WalletApp::install(const std::vector<std::string>& schemes) {
   auto wallet = std::make_shared<WalletApp>();
   wallet->schemes_ = schemes;
-  for (const auto& scheme : schemes) {
-    os::ui::Application::sharedInstance().registerURLHandler(scheme, wallet);
-  }
+  wallet->install();
   return wallet;
+}
+
+void WalletApp::install() {
+  std::vector<std::string> schemes;
+  {
+    std::lock_guard lock(mutex_);
+    if (installed_) return;
+    installed_ = true;
+    schemes = schemes_;
+  }
+  for (const auto& scheme : schemes) {
+    os::ui::Application::sharedInstance().registerURLHandler(scheme, shared_from_this());
+  }
 }
 
 void WalletApp::uninstall() {
   std::vector<std::string> schemes;
   {
     std::lock_guard lock(mutex_);
-    schemes.swap(schemes_);
+    if (!installed_) return;
+    installed_ = false;
+    schemes = schemes_;
   }
   for (const auto& scheme : schemes) {
     os::ui::Application::sharedInstance().unregisterURLHandler(scheme);

@@ -46,8 +46,10 @@ class WalletApp : public os::ui::URLHandler, public std::enable_shared_from_this
 
   // A wallet installed for the schemes.
   static std::shared_ptr<WalletApp> install(const std::vector<std::string>& schemes);
-  // Removes its schemes from the application.
+  // Removes its schemes from the application (the player deletes the
+  // wallet); install() registers them again with what was recorded kept.
   void uninstall();
+  void install();
 
   void setAnswer(Answer answer, Form form = Form::JSON);
 
@@ -65,6 +67,7 @@ class WalletApp : public os::ui::URLHandler, public std::enable_shared_from_this
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> schemes_;
+  bool installed_ = false;
   Answer answer_ = Answer::Silent;
   Form form_ = Form::JSON;
   std::vector<Launch> launches_;
