@@ -40,8 +40,7 @@ class MVSuFormsTest : public UserCentreTest {
     return view && os::testing::tap(view);
   }
   // Taps the form's code button, waits for the stand-in's code, and follows
-  // the button's countdown: disabled at "剩余30秒", "剩余29秒" a second
-  // later, "剩余1秒" at 29 s, and enabled with "重新获取" at 30 s.
+  // the button's countdown to its end.
   std::string askCode(const os::ui::ViewPtr& form, const std::string& phone) {
     const auto before = server_.smsCode(phone);
     auto button = std::dynamic_pointer_cast<MVCountDownButton>(
@@ -51,16 +50,7 @@ class MVSuFormsTest : public UserCentreTest {
     if (!waitFor([&] { return server_.smsCode(phone) != before && server_.smsCode(phone); })) {
       return "";
     }
-    EXPECT_TRUE(waitFor([&] { return button->currentTitle() == "剩余30秒"; }));
-    EXPECT_FALSE(button->isEnabled());
-    os::testing::advance(1);
-    EXPECT_EQ(button->currentTitle(), "剩余29秒");
-    os::testing::advance(28);
-    EXPECT_EQ(button->currentTitle(), "剩余1秒");
-    EXPECT_FALSE(button->isEnabled());
-    os::testing::advance(1);
-    EXPECT_EQ(button->currentTitle(), "重新获取");
-    EXPECT_TRUE(button->isEnabled());
+    expectCodeCountdown(*button);
     return *server_.smsCode(phone);
   }
   std::string passwordOf(const char* name) { return server_.account(name)->password; }
