@@ -38,7 +38,9 @@ TEST(MVGameBoxTest, OnlyAWebAddressWithAHostIsOpened) {
     EXPECT_EQ(MVGameBox::open(), c.opens);
     const auto opened = app.openedURLs();
     ASSERT_EQ(opened.size(), before + (c.opens ? 1 : 0));
-    if (c.opens) EXPECT_EQ(opened.back()->absoluteString(), c.box.str());
+    if (c.opens) {
+      EXPECT_EQ(opened.back()->absoluteString(), c.box.str());
+    }
   }
   ShareVale::sharedInstance().iosWapBoxUrl = os::Value();
   // The record of opened addresses is the process's: leave it empty.
