@@ -2,18 +2,13 @@
 
 #include <cmath>
 
+#include "channel/store/ZELTStoreColors.h"
 #include "channel/store/ZELTStoreResources.h"
 #include "os/base/Describe.h"
 #include "os/dispatch/SequenceChecker.h"
 #include "os/text/AttributedString.h"
 #include "os/text/Font.h"
 #include "os/text/StringDrawing.h"
-
-namespace {
-
-const os::ui::Color kFixTeal = os::ui::Color::colorWithRed(17 / 255.0, 204 / 255.0, 177 / 255.0, 1);
-
-}  // namespace
 
 ZELTFixBtn::ZELTFixBtn(const os::ui::Rect& frame) : os::ui::Button(frame) {
   setBackgroundColor(os::ui::Color::colorWithRed(241 / 255.0, 241 / 255.0, 241 / 255.0, 1));
@@ -48,7 +43,7 @@ std::shared_ptr<os::ui::Label> ZELTFixBtn::name() {
     name_->setNumberOfLines(0);
     name_->setFont(os::text::Font::boldSystemFontOfSize(6));
     name_->setTextAlignment(os::ui::TextAlignment::Center);
-    name_->setTextColor(kFixTeal);
+    name_->setTextColor(ZELTStoreColors::teal());
   }
   return name_;
 }
@@ -59,7 +54,7 @@ std::shared_ptr<os::ui::Label> ZELTFixBtn::num() {
     num_->setNumberOfLines(1);
     num_->setFont(os::text::Font::boldSystemFontOfSize(6));
     num_->setTextAlignment(os::ui::TextAlignment::Right);
-    num_->setTextColor(kFixTeal);
+    num_->setTextColor(ZELTStoreColors::teal());
   }
   return num_;
 }

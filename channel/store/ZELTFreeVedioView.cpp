@@ -8,6 +8,7 @@
 #include "channel/store/ZELTStoreColors.h"
 #include "channel/store/ZELTStoreLayout.h"
 #include "channel/store/ZELTStoreResources.h"
+#include "channel/store/ZELTStoreTexts.h"
 #include "channel/store/ZELTTealButton.h"
 #include "channel/store/ZELTVedioGiftView.h"
 #include "os/base/Describe.h"
@@ -147,7 +148,8 @@ std::string ZELTFreeVedioView::playableAddress(const std::string& address) {
 }
 
 void ZELTFreeVedioView::setCounter(double seconds) {
-  counterLabel_->setText(os::format("%ds |", static_cast<int>(seconds)));
+  counterLabel_->setText(
+      os::format("%llds |", static_cast<long long>(ZELTStoreTexts::wholeSeconds(seconds))));
 }
 
 void ZELTFreeVedioView::tapStartIcon() {

@@ -137,6 +137,31 @@ TEST_F(ZELTFreeVedioViewTest, AShortTrailerCountsTheMissingSecondsOnce) {
   EXPECT_TRUE(reward());
 }
 
+TEST_F(ZELTFreeVedioViewTest, TheCounterKeepsAnyServerCountInRange) {
+  useLayout(ZELTStoreLayout::Landscape);
+  const std::string url = trailer(3);
+  struct Case {
+    Value videoTime;
+    const char* shown;
+  } cases[] = {
+      {Value("30"), "30s |"},
+      {Value("2147483648"), "2147483648s |"},
+      {Value(4294967296.0), "4294967296s |"},
+      {Value("1e300"), "10000000000000000s |"},
+      {Value("-5"), "0s |"},
+      {Value("nan"), "0s |"},
+      {Value("几秒"), "0s |"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(os::describe(c.videoTime));
+    auto view = playing(data(url, c.videoTime));
+    EXPECT_EQ(view->counterLabel()->text(), c.shown);
+    view->dissMiss();
+    views_.clear();
+    os::testing::runUntilIdle();
+  }
+}
+
 TEST_F(ZELTFreeVedioViewTest, ADismissEndsEverythingWithoutAGift) {
   useLayout(ZELTStoreLayout::Landscape);
   for (double length : {10.5, 60.0}) {
@@ -192,7 +217,12 @@ TEST_F(ZELTFreeVedioViewTest, TheClaimClosesTheWholeChainInOrder) {
   EXPECT_FALSE(gift->superview());
   EXPECT_FALSE(view->superview());
   EXPECT_FALSE(view->playView()->superview());
+  // What could claim again: a second tap on the button finds nothing to
+  // land on, and the trailer's end cannot show the reward a second time.
+  EXPECT_FALSE(os::testing::tap(gift->getBtn())) << "the reward is gone with the first tap";
+  EXPECT_FALSE(view->player() && view->player()->rate() != 0) << "the trailer plays no more";
   os::testing::advance(60);
+  EXPECT_FALSE(reward());
   EXPECT_EQ(game_.requestCount("freevideogift/get"), 1u);
 }
 

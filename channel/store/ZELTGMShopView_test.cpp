@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -338,6 +339,10 @@ TEST_F(ZELTGMShopViewTest, EveryRoadOutClosesOnceAndReleasesTheHall) {
       }
       hall.reset();
       os::testing::runUntilIdle();
+      // Closed once: one close block, and nothing more but the recharge.
+      const bool recharge = std::string(road.name) == "recharge button";
+      EXPECT_EQ(std::count(events_.begin(), events_.end(), std::string("close")), 1);
+      EXPECT_EQ(events_.size(), recharge ? 2u : 1u);
       EXPECT_TRUE(weak.expired()) << "the hall is released";
       EXPECT_TRUE(cover.expired() || cover.lock()->superview() == nullptr);
       if (layout == ZELTStoreLayout::Portrait) {

@@ -164,15 +164,15 @@ void ZELTInfiniterItem::getInfiniteresWithType(const std::string& type,
                                                std::function<void(const os::Value&)> done) {
   OS_DCHECK_ON_MAIN();
   const os::Value info = ZELTDataFormat::dictionaryWithJsonString(os::Value(userInfo_));
-  const char* path =
-      type == kCoin ? "infiniteres/getcoin?game_id=%@&role_id=%@&server_id=%@&good_id=%@"
-      : type == kWelfare
-          ? "infiniteres/getwelfare?game_id=%@&role_id=%@&server_id=%@&good_id=%@"
-          : "infiniteres/getsuperwelfare?game_id=%@&role_id=%@&server_id=%@&good_id=%@";
+  const char* path = type == kCoin      ? "infiniteres/getcoin"
+                     : type == kWelfare ? "infiniteres/getwelfare"
+                                        : "infiniteres/getsuperwelfare";
   const os::Value listid = model_ ? model_->listid : os::Value();
   ZELTStoreServer::get(
-      os::format(path, os::describe(info["game_id"]), os::describe(info["super_role_id"]),
-                 os::describe(info["service_id"]), os::describe(listid)),
+      ZELTStoreServer::pathWithQuery(path, {{"game_id", os::describe(info["game_id"])},
+                                            {"role_id", os::describe(info["super_role_id"])},
+                                            {"server_id", os::describe(info["service_id"])},
+                                            {"good_id", os::describe(listid)}}),
       [done = std::move(done)](const os::Value& reply) {
         if (ZELTStoreServer::isAccepted(reply)) {
           ZELTProgressHUD::dismiss();

@@ -16,32 +16,32 @@ struct ZELTInfiniterItemMetrics {
 
   static ZELTInfiniterItemMetrics forLayout(ZELTStoreLayout layout) {
     if (layout == ZELTStoreLayout::Portrait) {
-      return {"verrehallitembg",
-              {0, 0, 162, 244},
-              {0, 14, 162, 12},
-              {65, 50, 32, 32},
-              {25, 103, 120, 12},
-              {25, 125, 120, 12},
-              {25, 204, 105, 22},
-              {30, 212, 100, 22},
-              {80, 188, 75, 22},
-              {5, 188, 75, 22},
-              120,
-              103,
-              {162, 260}};
+      return {.backgroundImage = "verrehallitembg",
+              .backbg = {0, 0, 162, 244},
+              .gameCoin = {0, 14, 162, 12},
+              .prop_img = {65, 50, 32, 32},
+              .title = {25, 103, 120, 12},
+              .content = {25, 125, 120, 12},
+              .buyBtn = {25, 204, 105, 22},
+              .superwelfareBtn = {30, 212, 100, 22},
+              .welfareBtn = {80, 188, 75, 22},
+              .coinBtn = {5, 188, 75, 22},
+              .textWidth = 120,
+              .contentTop = 103,
+              .card = {162, 260}};
     }
-    return {"rehallitembg",
-            {0, 0, 140, 290},
-            {33, 25, 75, 12},
-            {53, 62, 32, 32},
-            {20, 112, 98, 12},
-            {20, 124, 98, 12},
-            {12, 230, 105, 22},
-            {12, 257, 105, 22},
-            {12, 231, 105, 22},
-            {12, 205, 105, 22},
-            98,
-            114,
-            {140, 290}};
+    return {.backgroundImage = "rehallitembg",
+            .backbg = {0, 0, 140, 290},
+            .gameCoin = {33, 25, 75, 12},
+            .prop_img = {53, 62, 32, 32},
+            .title = {20, 112, 98, 12},
+            .content = {20, 124, 98, 12},
+            .buyBtn = {12, 230, 105, 22},
+            .superwelfareBtn = {12, 257, 105, 22},
+            .welfareBtn = {12, 231, 105, 22},
+            .coinBtn = {12, 205, 105, 22},
+            .textWidth = 98,
+            .contentTop = 114,
+            .card = {140, 290}};
   }
 };

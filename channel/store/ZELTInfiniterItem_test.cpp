@@ -245,4 +245,26 @@ TEST_F(ZELTInfiniterItemTest, ClaimsTurnTheirButtonAndReloadOnlyTheirTurntable) 
   }
 }
 
+TEST_F(ZELTInfiniterItemTest, RoleValuesStayOneQueryValueEach) {
+  // A role context whose values hold the query's own separators.
+  std::string info = kUserInfo;
+  const auto replace = [&](const std::string& from, const std::string& to) {
+    info.replace(info.find(from), from.size(), to);
+  };
+  replace(R"("service_id" : "s1")", R"("service_id" : "s1&good_id=999")");
+  replace(R"("super_role_id" : "sr1")", R"("super_role_id" : "r 1#x+y%")");
+  auto item = card(ZELTStoreLayout::Landscape, good("42", "1", "0", "0", "0"));
+  item->setUserInfo(info);
+  ASSERT_TRUE(os::testing::tap(item->coinBtn()));
+  EXPECT_TRUE(waitForHUD("领取成功"));
+  auto request = game_.lastRequestTo("infiniteres/getcoin");
+  ASSERT_TRUE(request);
+  const std::map<std::string, std::string> query = {{"game_id", "1001"},
+                                                    {"role_id", "r 1#x+y%"},
+                                                    {"server_id", "s1&good_id=999"},
+                                                    {"good_id", "42"}};
+  EXPECT_EQ(request->queryItems, query);
+  EXPECT_EQ(request->query.find("good_id=999"), std::string::npos) << request->query;
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "channel/ZELTDataFormat.h"
 #include "channel/store/ZELTFixBtn.h"
+#include "channel/store/ZELTStoreColors.h"
 #include "channel/store/ZELTStoreNotifications.h"
 #include "channel/store/ZELTStoreResources.h"
 #include "channel/store/ZELTStoreServer.h"
@@ -94,7 +95,7 @@ void ZELTLevelCell::setModel(std::shared_ptr<ZELTLevelModel> model) {
   const os::Value& money = model_ ? model_->money : none;
   buyBtn()->setTitle(os::format("%@元购买", money), os::ui::kControlStateNormal);
   const bool bought = model_ && os::describe(model_->is_buy) == "1";
-  buyBtn()->setBackgroundColor(bought ? rgb(181, 181, 181) : rgb(17, 204, 177));
+  buyBtn()->setBackgroundColor(bought ? rgb(181, 181, 181) : ZELTStoreColors::teal());
   buyBtn()->setUserInteractionEnabled(!bought);
   nameLabel()->setText(model_ && !model_->good_name.isNil() ? os::describe(model_->good_name)
                                                             : std::string());

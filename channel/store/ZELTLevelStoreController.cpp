@@ -33,10 +33,12 @@ void ZELTLevelStoreController::loadList(const std::string& userInfo,
                                         std::function<void(const os::Value&)> accepted) {
   const os::Value info = ZELTDataFormat::dictionaryWithJsonString(os::Value(userInfo));
   ZELTStoreServer::get(
-      os::format("levelstore/goodsnew?server_id=%@&role_id=%@&platform_id=%@&game_id=%@&level=%@",
-                 os::describe(info["service_id"]), os::describe(info["super_role_id"]),
-                 os::describe(info["channel_id"]), os::describe(info["game_id"]),
-                 os::describe(info["role_level"])),
+      ZELTStoreServer::pathWithQuery("levelstore/goodsnew",
+                                     {{"server_id", os::describe(info["service_id"])},
+                                      {"role_id", os::describe(info["super_role_id"])},
+                                      {"platform_id", os::describe(info["channel_id"])},
+                                      {"game_id", os::describe(info["game_id"])},
+                                      {"level", os::describe(info["role_level"])}}),
       [accepted = std::move(accepted)](const os::Value& reply) {
         os::log("levelstore/goodsnew: %@", reply);
         const os::Value data = reply["data"];

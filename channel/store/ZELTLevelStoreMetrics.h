@@ -18,31 +18,31 @@ struct ZELTLevelStoreMetrics {
     const double W = screen.width, H = screen.height;
     if (layout == ZELTStoreLayout::Portrait) {
       const double iw = W - 92;
-      return {{10, 35, W - 180, H - 180},
-              {5, H - 150, W - 80, 30},
-              80,
-              {0, 0, W - 90, 80},
-              {1, 1, iw, 78},
-              {5, 5, 70, 30},
-              {5, 35, 70, 25},
-              {75, 22, 8, 15},
-              {iw / 2 - 35, 50, 70, 25},
-              {83, 5, iw - 83, 40},
-              5,
-              5};
+      return {.table = {10, 35, W - 180, H - 180},
+              .notice = {5, H - 150, W - 80, 30},
+              .rowHeight = 80,
+              .outerBox = {0, 0, W - 90, 80},
+              .innerBox = {1, 1, iw, 78},
+              .nameLabel = {5, 5, 70, 30},
+              .timeLabel = {5, 35, 70, 25},
+              .arrow = {75, 22, 8, 15},
+              .buyBtn = {iw / 2 - 35, 50, 70, 25},
+              .fixView = {83, 5, iw - 83, 40},
+              .chipStart = 5,
+              .chipGap = 5};
     }
     const double iw = W - 102;
-    return {{10, 35, W - 180, H - 180},
-            {5, H - 90, W - 60, 30},
-            60,
-            {0, 0, W - 100, 60},
-            {1, 1, iw, 58},
-            {10, 5, 80, 30},
-            {10, 35, 80, 25},
-            {90, 22, 8, 15},
-            {iw - 85, 18, 80, 25},
-            {98, 2, iw - 98 - 80, 56},
-            30,
-            30};
+    return {.table = {10, 35, W - 180, H - 180},
+            .notice = {5, H - 90, W - 60, 30},
+            .rowHeight = 60,
+            .outerBox = {0, 0, W - 100, 60},
+            .innerBox = {1, 1, iw, 58},
+            .nameLabel = {10, 5, 80, 30},
+            .timeLabel = {10, 35, 80, 25},
+            .arrow = {90, 22, 8, 15},
+            .buyBtn = {iw - 85, 18, 80, 25},
+            .fixView = {98, 2, iw - 98 - 80, 56},
+            .chipStart = 30,
+            .chipGap = 30};
   }
 };

@@ -1,5 +1,6 @@
 #include "channel/store/ZELTLevelstoreView.h"
 
+#include "channel/store/ZELTStoreColors.h"
 #include "channel/store/ZELTVerLevelStoreController.h"
 #include "os/base/Describe.h"
 #include "os/text/Font.h"
@@ -24,7 +25,7 @@ void ZELTLevelstoreView::build() {
   addSubview(table);
   limitlabel_ = std::make_shared<os::ui::Label>(metrics_.notice);
   limitlabel_->setNumberOfLines(0);
-  limitlabel_->setTextColor(os::ui::Color::colorWithRed(17 / 255.0, 204 / 255.0, 177 / 255.0, 1));
+  limitlabel_->setTextColor(ZELTStoreColors::teal());
   limitlabel_->setTextAlignment(os::ui::TextAlignment::Center);
   limitlabel_->setFont(os::text::Font::boldSystemFontOfSize(12));
   addSubview(limitlabel_);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "channel/store/ZELTStoreColors.h"
 #include "os/dispatch/SequenceChecker.h"
 #include "os/ui/Application.h"
 #include "os/ui/Screen.h"
@@ -14,9 +15,7 @@ constexpr double kChip = 45, kPitch = 50, kInset = 10;
 
 }  // namespace
 
-ZELTOptionalGiftView::ZELTOptionalGiftView() {
-  setBackgroundColor(os::ui::Color::colorWithRed(17 / 255.0, 204 / 255.0, 177 / 255.0, 1));
-}
+ZELTOptionalGiftView::ZELTOptionalGiftView() { setBackgroundColor(ZELTStoreColors::teal()); }
 
 void ZELTOptionalGiftView::show() {
   OS_DCHECK_ON_MAIN();

@@ -1,10 +1,12 @@
 #include "channel/store/ZELTPrivilegeDetailViewController.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "channel/store/ZELTPrivilegeDetailCell.h"
 #include "channel/store/ZELTStoreLayout.h"
 #include "os/base/Describe.h"
+#include "os/base/Log.h"
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/SequenceChecker.h"
 #include "os/foundation/NotificationCenter.h"
@@ -23,10 +25,16 @@ std::shared_ptr<os::ui::CollectionViewFlowLayout> flowLayout() {
   return layout;
 }
 
+// A token no other grid of the process has.
+std::uint64_t nextToken() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
 }  // namespace
 
 ZELTPrivilegeDetailViewController::ZELTPrivilegeDetailViewController(const ZELTPrivilegeKind& kind)
-    : os::ui::CollectionViewController(flowLayout()), kind_(&kind) {}
+    : os::ui::CollectionViewController(flowLayout()), kind_(&kind), token_(nextToken()) {}
 
 ZELTPrivilegeDetailViewController::~ZELTPrivilegeDetailViewController() {
   os::foundation::NotificationCenter::defaultCenter().removeObserver(this);
@@ -69,8 +77,9 @@ std::vector<std::shared_ptr<ZELTPrivilegeItemModel>> ZELTPrivilegeDetailViewCont
   const os::Value items = category.isDict() ? category["items"] : os::Value();
   if (!items.isArray()) return models;
   for (std::size_t i = 0; i < items.count(); ++i) {
-    if (items[i].isDict())
-      models.push_back(ZELTPrivilegeItemModel::modelWithDictionary(*kind_, items[i]));
+    if (!items[i].isDict()) continue;
+    models.push_back(ZELTPrivilegeItemModel::modelWithDictionary(*kind_, items[i]));
+    models.back()->grid = token_;
   }
   return models;
 }
@@ -154,13 +163,24 @@ void ZELTPrivilegeDetailViewController::collectionView_didSelectItemAtIndexPath(
 }
 
 void ZELTPrivilegeDetailViewController::successGetData(const os::Value& claimed) {
+  // The item is the one a tile tap writes on the main queue: it is read
+  // there, after the hop.
   auto item = claimed.objectAs<ZELTPrivilegeItemModel>();
-  const std::string categoryid = os::describe(item ? item->categoryid : os::Value());
   std::weak_ptr<ZELTPrivilegeDetailViewController> weak =
       std::static_pointer_cast<ZELTPrivilegeDetailViewController>(shared_from_this());
-  os::dispatch::mainQueue()->async([weak, categoryid] {
-    if (auto self = weak.lock()) self->mark(categoryid);
+  os::dispatch::mainQueue()->async([weak, item] {
+    if (auto self = weak.lock()) self->takeClaim(item);
   });
+}
+
+void ZELTPrivilegeDetailViewController::takeClaim(
+    const std::shared_ptr<ZELTPrivilegeItemModel>& item) {
+  OS_DCHECK_ON_MAIN();
+  if (!item || item->grid != token_) {
+    os::log("%@: a claim of another grid's item is not taken", os::Value(className()));
+    return;
+  }
+  mark(os::describe(item->categoryid));
 }
 
 void ZELTPrivilegeDetailViewController::mark(const std::string& categoryid) {

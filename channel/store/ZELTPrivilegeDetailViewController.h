@@ -12,15 +12,19 @@
 //   category's level, text and id and is announced with the kind's item
 //   notification.
 // - the kind's success notification (any queue; the work hops to the main
-//   queue): the list is replaced by copies in which the claimed item's
-//   category has "is_get" "1"; then as setSecondMArr, the open category's
-//   tiles are taken again, and the grid reloads once more.
+//   queue, where the claimed item is read): taken only for an item of this
+//   grid (a claim another hall's grid announced is none of its business,
+//   even when that hall has closed); the list is replaced by copies in
+//   which the claimed item's category has "is_get" "1"; then as
+//   setSecondMArr, the open category's tiles are taken again, and the grid
+//   reloads once more.
 // A category whose "items" is absent, null, empty or not a list gives an
 // empty grid and nothing is selected or announced; list and item entries
 // that are not dictionaries are skipped; ids compare as "%@" texts. The
 // dictionaries given are never changed.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,10 +75,14 @@ class ZELTPrivilegeDetailViewController : public os::ui::CollectionViewControlle
   // Reload, select tile 0 and announce it (when there is one).
   void showFirstTile();
   void mark(const std::string& categoryid);
+  // The claimed item's category marked, when the item is one of this grid's.
+  void takeClaim(const std::shared_ptr<ZELTPrivilegeItemModel>& item);
 
   const ZELTPrivilegeKind* kind_;
   std::vector<std::shared_ptr<ZELTPrivilegeItemModel>> detailCategoryList_;
   std::string index_;
   std::optional<os::ui::IndexPath> selectIndexPath_;
   os::Value secondMArr_;
+  // Tells this grid's items from other grids' (ZELTPrivilegeItemModel::grid).
+  std::uint64_t token_;
 };

@@ -5,6 +5,7 @@
 // name no property are ignored; a null value reads as absent.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,9 @@ class ZELTPrivilegeItemModel : public os::Object {
   os::Value level;       // of its category: sent by the claim
   os::Value desc;        // of its category: its text
   os::Value categoryid;  // of its category: marked by the claimed update
+  // The grid that made it (its token), so a claim's notice reaches only the
+  // grid whose tile was claimed. Set by the grid; 0 for none.
+  std::uint64_t grid = 0;
 
   void setValuesForKeysWithDictionary(const os::Value& dictionary);
   static std::shared_ptr<ZELTPrivilegeItemModel> modelWithDictionary(const ZELTPrivilegeKind& kind,

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "channel/store/StoreTestSupport_test.h"
@@ -244,11 +245,10 @@ TEST_F(ZELTPrivilegePanesTest, TheClaimedUpdateMarksTheOpenCategoryThenReselects
   fill(list);
   tapRow(1);
   ASSERT_EQ(os::describe(items_.back()->categoryid), "12");
+  // The claim reply's notice comes from a worker queue, for the tile the
+  // grid announced.
+  auto chosen = items_.back();
   items_.clear();
-  // The claim reply's notice comes from a worker queue.
-  auto claimed = items_.empty() ? nullptr : items_.back();
-  auto chosen = std::make_shared<ZELTGMItemModel>();
-  chosen->categoryid = Value("12");
   std::atomic<bool> posted{false};
   os::dispatch::globalQueue()->async([&] {
     os::foundation::NotificationCenter::defaultCenter().post(
@@ -271,7 +271,59 @@ TEST_F(ZELTPrivilegePanesTest, TheClaimedUpdateMarksTheOpenCategoryThenReselects
   EXPECT_FALSE(tile(0)->albuy()->isHidden());
   EXPECT_TRUE(tile(0)->isSelected());
   EXPECT_EQ(grid_->index(), "1");
-  (void)claimed;
+}
+
+TEST_F(ZELTPrivilegePanesTest, TheClaimedItemIsReadOnTheMainQueueAfterTheHop) {
+  make(ZELTPrivilegeKind::gm());
+  fill(threeCategories());
+  tapRow(1);
+  auto chosen = items_.back();
+  ASSERT_EQ(os::describe(chosen->categoryid), "12");
+  // The notice is posted on a worker queue; before the main queue takes
+  // it, a tile tap there writes the item (here: moves it to category 13).
+  std::atomic<bool> posted{false};
+  os::dispatch::globalQueue()->async([&] {
+    os::foundation::NotificationCenter::defaultCenter().post(
+        ZELTPrivilegeKind::gm().successNotification, Value(chosen));
+    posted = true;
+  });
+  while (!posted.load()) std::this_thread::yield();
+  chosen->categoryid = Value("13");
+  settle();
+  // What the main queue reads is what is marked.
+  EXPECT_EQ(os::describe(grid_->secondMArr()[1]["is_get"]), "0");
+  EXPECT_EQ(os::describe(grid_->secondMArr()[2]["is_get"]), "1");
+}
+
+TEST_F(ZELTPrivilegePanesTest, AGridTakesOnlyTheClaimsOfItsOwnTiles) {
+  make(ZELTPrivilegeKind::gm());
+  fill(threeCategories());
+  tapRow(1);
+  auto earlier = grid_;
+  auto claimed = items_.back();
+  // The hall closes with the claim on the way; the next hall's grid shows
+  // the same list.
+  earlier->collectionView()->removeFromSuperview();
+  menu_->tableView()->removeFromSuperview();
+  earlier.reset();
+  make(ZELTPrivilegeKind::gm());
+  fill(threeCategories());
+  items_.clear();
+  struct Case {
+    const char* name;
+    std::shared_ptr<ZELTPrivilegeItemModel> item;
+  } cases[] = {{"a tile of the closed hall's grid", claimed},
+               {"an item no grid made", std::make_shared<ZELTGMItemModel>()},
+               {"no item", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.item) c.item->categoryid = Value("11");
+    os::foundation::NotificationCenter::defaultCenter().post(
+        ZELTPrivilegeKind::gm().successNotification, c.item ? Value(c.item) : Value());
+    settle();
+    EXPECT_EQ(os::describe(grid_->secondMArr()[0]["is_get"]), "0") << "nothing marked";
+    EXPECT_TRUE(items_.empty()) << "tile 0 is not selected again";
+  }
 }
 
 TEST_F(ZELTPrivilegePanesTest, MissingItemsGiveAnEmptyGridAndNoAnnouncement) {
@@ -297,7 +349,7 @@ TEST_F(ZELTPrivilegePanesTest, MissingItemsGiveAnEmptyGridAndNoAnnouncement) {
     EXPECT_TRUE(tileNames().empty());
     EXPECT_EQ(items_.size(), 1u);
     // A claimed update on an empty category selects nothing either.
-    auto chosen = std::make_shared<ZELTGMItemModel>();
+    auto chosen = items_.back();
     chosen->categoryid = Value("11");
     os::foundation::NotificationCenter::defaultCenter().post(
         ZELTPrivilegeKind::gm().successNotification, Value(chosen));

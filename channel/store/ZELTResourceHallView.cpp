@@ -28,6 +28,12 @@
 
 namespace {
 
+// The role fields every load of the hall sends.
+std::vector<ZELTStoreServer::QueryField> roleQuery(const ZELTResourceHallView& hall) {
+  return {
+      {"game_id", hall.game_id()}, {"role_id", hall.role_id()}, {"server_id", hall.service_id()}};
+}
+
 const char* const kTabImages[3] = {"rebtn1", "rebtn2", "rebtn3"};
 const char* const kSelectedTabImages[3] = {"rebtn1sel", "rebtn2sel", "rebtn3sel"};
 
@@ -314,11 +320,10 @@ void ZELTResourceHallView::loadTurntable(Kind kind) {
   gameId_ = ZELTStoreResources::plistText("game_id");
   roleId_ = os::describe(info["super_role_id"]);
   serviceId_ = os::describe(info["service_id"]);
-  const char* path = kind == Kind::Welfare
-                         ? "infiniteres/welfareturntable?game_id=%@&role_id=%@&server_id=%@"
-                         : "infiniteres/superwelfareturntable?game_id=%@&role_id=%@&server_id=%@";
+  const char* path =
+      kind == Kind::Welfare ? "infiniteres/welfareturntable" : "infiniteres/superwelfareturntable";
   auto hall = self();
-  ZELTStoreServer::get(os::format(path, gameId_, roleId_, serviceId_),
+  ZELTStoreServer::get(ZELTStoreServer::pathWithQuery(path, roleQuery(*this)),
                        [hall, kind](const os::Value& reply) {
                          const os::Value data = acceptedData(reply);
                          if (data.isNil()) return;
@@ -463,8 +468,7 @@ std::shared_ptr<os::ui::BasicAnimation> ZELTResourceHallView::opacityForever_Ani
 void ZELTResourceHallView::tapProcessIcon() {
   OS_DCHECK_ON_MAIN();
   auto hall = self();
-  ZELTStoreServer::get(os::format("infiniteres/getsuperprop?game_id=%@&role_id=%@&server_id=%@",
-                                  gameId_, roleId_, serviceId_),
+  ZELTStoreServer::get(ZELTStoreServer::pathWithQuery("infiniteres/getsuperprop", roleQuery(*this)),
                        [hall](const os::Value& reply) {
                          if (!ZELTStoreServer::isAccepted(reply)) {
                            ZELTStoreServer::showRefusal(reply);
@@ -529,13 +533,13 @@ void ZELTResourceHallView::requestSpin(Kind kind, SpinKind spinKind) {
   if (spin_.phase != SpinPhase::Idle) return;
   spin_.phase = SpinPhase::Requested;
   spin_.kind = kind;
-  const char* path =
-      kind == Kind::Welfare
-          ? "infiniteres/getwelfareturntable?game_id=%@&role_id=%@&server_id=%@&nums=%@"
-          : "infiniteres/getsuperwelfareturntable?game_id=%@&role_id=%@&server_id=%@&nums=%@";
+  const char* path = kind == Kind::Welfare ? "infiniteres/getwelfareturntable"
+                                           : "infiniteres/getsuperwelfareturntable";
+  auto query = roleQuery(*this);
+  query.emplace_back("nums", spinKind == SpinKind::One ? "1" : "5");
   auto hall = self();
   ZELTStoreServer::get(
-      os::format(path, gameId_, roleId_, serviceId_, spinKind == SpinKind::One ? "1" : "5"),
+      ZELTStoreServer::pathWithQuery(path, std::move(query)),
       [hall, kind, spinKind](const os::Value& reply) {
         if (!ZELTStoreServer::isAccepted(reply)) {
           hall->spin_.phase = SpinPhase::Idle;

@@ -1,5 +1,5 @@
-// ZELTStoreColors: the accent colours of the activity hall's privilege
-// pages and panes.
+// ZELTStoreColors: the store screens' colours: teal is the one accent of
+// every store screen (buttons, prices, limits, borders).
 #pragma once
 
 #include "os/graphics/Color.h"

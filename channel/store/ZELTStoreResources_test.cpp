@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "channel/store/StoreTestSupport_test.h"
 #include "os/dispatch/Queue.h"
@@ -43,11 +46,37 @@ TEST_F(ZELTStoreResourcesTest, ArtworkComesFromTheLightBundle) {
 }
 
 TEST_F(ZELTStoreResourcesTest, ARemoteIconIsReadInTheBackgroundAndSetOnMain) {
-  auto view = std::make_shared<os::ui::ImageView>();
+  // An image view that records on which thread its image is set.
+  struct RecordingImageView : os::ui::ImageView {
+    std::atomic<int> sets{0}, setsOffMain{0};
+    void setImage(os::graphics::ImagePtr image) override {
+      ++sets;
+      if (!os::dispatch::isMainThread()) ++setsOffMain;
+      os::ui::ImageView::setImage(std::move(image));
+    }
+  };
+  // The icon's answer is held back until the test lets it go.
+  os::testing::HttpFault held;
+  held.steps = {0};
+  held.times = 1;
+  game_.fault("icons/gem.png", held);
+  auto view = std::make_shared<RecordingImageView>();
   ZELTStoreResources::loadRemoteIcon(view, os::Value(game_.iconURL("gem")));
   EXPECT_EQ(view->image(), nullptr);  // nothing before the read ends
+  // The request goes out while the main thread does nothing but wait here
+  // (no main-queue work runs): it is read on a worker queue.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (game_.http().requestsHeldAtStep("/icons/gem.png") == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  ASSERT_EQ(game_.http().requestsHeldAtStep("/icons/gem.png"), 1u);
+  EXPECT_EQ(view->sets, 0);
+  game_.releaseStep("icons/gem.png");
   ASSERT_TRUE(waitFor([&] { return view->image() != nullptr; }));
   EXPECT_TRUE(isArtwork(view->image(), "gem"));
+  EXPECT_EQ(view->sets, 1);
+  EXPECT_EQ(view->setsOffMain, 0) << "the image is set on the main queue";
 }
 
 TEST_F(ZELTStoreResourcesTest, AnIconThatCannotBeReadLeavesTheViewEmpty) {

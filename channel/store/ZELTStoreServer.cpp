@@ -6,6 +6,7 @@
 #include "channel/ZELTServerConfig.h"
 #include "channel/store/ZELTStoreNotifications.h"
 #include "os/base/Describe.h"
+#include "os/base/Strings.h"
 #include "os/foundation/NotificationCenter.h"
 
 void ZELTStoreServer::get(const std::string& pathAndQuery, ReplyBlock reply) {
@@ -44,6 +45,26 @@ bool ZELTStoreServer::isAccepted(const os::Value& reply) {
 
 void ZELTStoreServer::showRefusal(const os::Value& reply) {
   ZELTProgressHUD::showErrorWithStatus(os::Value(os::describe(reply["msg"])));
+}
+
+std::string ZELTStoreServer::queryComponent(const std::string& text) {
+  static const os::CharacterSet kUnreserved = os::CharacterSet::fromCharacters(
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~");
+  return os::stringByAddingPercentEncodingWithAllowedCharacters(text, kUnreserved);
+}
+
+std::string ZELTStoreServer::pathWithQuery(const std::string& path,
+                                           std::vector<QueryField> fields) {
+  std::string address = path;
+  char separator = '?';
+  for (const auto& [name, value] : fields) {
+    address += separator;
+    address += name;
+    address += '=';
+    address += queryComponent(value);
+    separator = '&';
+  }
+  return address;
 }
 
 std::string ZELTStoreServer::randomText() { return ZELTDataFormat::ZELTMD5GetRandomStr(); }

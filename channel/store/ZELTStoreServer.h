@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os/base/Value.h"
@@ -30,6 +31,16 @@ class ZELTStoreServer {
 
   // The key every purchase signature ends with.
   static constexpr const char* kStoreKey = "5f3c9e1a7b2d4086c1e8f0a3b6d9c274";
+
+  // One field of a load's query: its name and its "%@" text.
+  using QueryField = std::pair<const char*, std::string>;
+  // "path?name=value&..." with each value percent-encoded as a query
+  // component (everything but ASCII letters, digits and "-._~" as %XX), so
+  // a role value or setting holding "&", "=", "#" or spaces stays one value.
+  // Every load address of the store screens is made here.
+  static std::string pathWithQuery(const std::string& path, std::vector<QueryField> fields);
+  // A text as one query component.
+  static std::string queryComponent(const std::string& text);
 
   // GET of the channel game server's base address followed by pathAndQuery.
   static void get(const std::string& pathAndQuery, ReplyBlock reply);

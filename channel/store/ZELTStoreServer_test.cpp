@@ -124,4 +124,25 @@ TEST_F(ZELTStoreServerTest, TheOrderNoticeTakesTheModelsValuesAndTheReplysOrderA
   EXPECT_EQ(os::describe(heard), os::describe(notice));
 }
 
+TEST(ZELTStoreServerQueryTest, EachValueIsOneQueryComponent) {
+  struct Case {
+    std::string value;
+    std::string written;
+  } cases[] = {
+      {"s1", "s1"},
+      {"(null)", "%28null%29"},
+      {"a-b_c.d~e", "a-b_c.d~e"},
+      {"s1&good_id=999", "s1%26good_id%3D999"},
+      {"r 1#x+y%/?", "r%201%23x%2By%25%2F%3F"},
+      {"区服", "%E5%8C%BA%E6%9C%8D"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(ZELTStoreServer::pathWithQuery("luck/get", {{"server_id", c.value}, {"time", "day"}}),
+              "luck/get?server_id=" + c.written + "&time=day");
+  }
+  EXPECT_EQ(ZELTStoreServer::pathWithQuery("menu/new", {}), "menu/new");
+}
+
 }  // namespace

@@ -7,17 +7,12 @@
 #include "os/base/Describe.h"
 #include "os/base/Value.h"
 
-namespace {
-
-// Whole seconds of a count from the server, kept where integer arithmetic
-// is defined (a year of seconds is 3.2e7; this allows some 3e8 years).
-std::int64_t wholeSeconds(double seconds) {
+std::int64_t ZELTStoreTexts::wholeSeconds(double seconds) {
+  // A year of seconds is 3.2e7.
   constexpr double kLimit = 1e16;
   if (!(seconds > 0)) return 0;
   return static_cast<std::int64_t>(std::trunc(std::min(seconds, kLimit)));
 }
-
-}  // namespace
 
 std::string ZELTStoreTexts::hoursMinutesSeconds(const std::string& totalTime) {
   const std::int64_t seconds = std::max<std::int64_t>(os::Value(totalTime).integerValue(), 0);

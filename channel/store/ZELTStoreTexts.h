@@ -3,10 +3,15 @@
 // padding of a gift pack's purchase remark. Pure functions, any thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class ZELTStoreTexts {
  public:
+  // The whole seconds of a count of seconds from a server, kept where
+  // integer arithmetic is defined: the fraction cut off, 0 for a negative
+  // count or one that is no number, at most 1e16 (some 3e8 years).
+  static std::int64_t wholeSeconds(double seconds);
   // HH:MM:SS of the whole seconds of a text holding a number (the fraction
   // cut off, hours not wrapped; a text without a number reads 0).
   static std::string hoursMinutesSeconds(const std::string& totalTime);

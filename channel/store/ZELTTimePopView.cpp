@@ -1,6 +1,7 @@
 #include "channel/store/ZELTTimePopView.h"
 
 #include "channel/ZELTGIFAnimatedImage.h"
+#include "channel/store/ZELTStoreColors.h"
 #include "channel/store/ZELTStoreResources.h"
 #include "os/text/Font.h"
 #include "os/ui/GestureRecognizer.h"
@@ -28,8 +29,7 @@ void ZELTTimePopView::build() {
   lastTimeLabel_->setText("5秒后自动关闭");
   lastTimeLabel_->setFont(os::text::Font::boldSystemFontOfSize(10));
   lastTimeLabel_->setTextAlignment(os::ui::TextAlignment::Right);
-  lastTimeLabel_->setTextColor(
-      os::ui::Color::colorWithRed(17 / 255.0, 204 / 255.0, 177 / 255.0, 1));
+  lastTimeLabel_->setTextColor(ZELTStoreColors::teal());
   popBg_->addSubview(lastTimeLabel_);
 
   closeImage_ = std::make_shared<os::ui::ImageView>(os::ui::Rect(275, 5, 25, 25));

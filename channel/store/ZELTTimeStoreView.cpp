@@ -3,6 +3,7 @@
 #include "channel/VEVEvozAvodez.h"
 #include "channel/ZELTCountdown.h"
 #include "channel/ZELTDataFormat.h"
+#include "channel/store/ZELTStoreColors.h"
 #include "channel/store/ZELTStoreResources.h"
 #include "channel/store/ZELTStoreServer.h"
 #include "channel/store/ZELTStoreTexts.h"
@@ -16,9 +17,6 @@
 #include "os/ui/Screen.h"
 
 namespace {
-
-const os::ui::Color kTimeStoreTeal =
-    os::ui::Color::colorWithRed(17 / 255.0, 204 / 255.0, 177 / 255.0, 1);
 
 std::shared_ptr<os::ui::Label> redLabel(const os::ui::Rect& frame, double size) {
   auto label = std::make_shared<os::ui::Label>(frame);
@@ -56,7 +54,7 @@ void ZELTTimeStoreView::build() {
 
   giftNameLabel_ = std::make_shared<os::ui::Label>(metrics_.giftNameLabel);
   giftNameLabel_->setFont(os::text::Font::boldSystemFontOfSize(14));
-  giftNameLabel_->setTextColor(kTimeStoreTeal);
+  giftNameLabel_->setTextColor(ZELTStoreColors::teal());
   giftNameLabel_->setTextAlignment(os::ui::TextAlignment::Center);
   background->addSubview(giftNameLabel_);
 
@@ -66,7 +64,7 @@ void ZELTTimeStoreView::build() {
 
   limitlabel_ = std::make_shared<os::ui::Label>(metrics_.limitlabel);
   limitlabel_->setNumberOfLines(0);
-  limitlabel_->setTextColor(kTimeStoreTeal);
+  limitlabel_->setTextColor(ZELTStoreColors::teal());
   limitlabel_->setTextAlignment(os::ui::TextAlignment::Center);
   limitlabel_->setFont(metrics_.limitlabelBold
                            ? os::text::Font::boldSystemFontOfSize(metrics_.limitlabelFontSize)
@@ -157,8 +155,9 @@ void ZELTTimeStoreView::getTimeStoreData() {
   if (ZELTDataFormat::isBlankString(os::Value(gameId))) return;
   std::weak_ptr<ZELTTimeStoreView> weak =
       std::static_pointer_cast<ZELTTimeStoreView>(shared_from_this());
-  ZELTStoreServer::get(os::format("timestore/goodsnew?game_id=%@&role_id=%@&server_id=%@", gameId,
-                                  roleid_, service_id_),
+  ZELTStoreServer::get(ZELTStoreServer::pathWithQuery(
+                           "timestore/goodsnew",
+                           {{"game_id", gameId}, {"role_id", roleid_}, {"server_id", service_id_}}),
                        [weak](const os::Value& reply) {
                          auto self = weak.lock();
                          const os::Value data = reply["data"];
@@ -179,7 +178,7 @@ void ZELTTimeStoreView::refreshData() {
   auto self = std::static_pointer_cast<ZELTTimeStoreView>(shared_from_this());
   std::weak_ptr<ZELTTimeStoreView> weak = self;
   ZELTStoreServer::get(
-      os::format("menu/new?game_id=%@&server_id=%@", gameId, service_id_),
+      ZELTStoreServer::pathWithQuery("menu/new", {{"game_id", gameId}, {"server_id", service_id_}}),
       [weak](const os::Value& reply) {
         auto tab = weak.lock();
         const os::Value time = reply["time"];

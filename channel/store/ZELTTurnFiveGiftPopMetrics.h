@@ -24,12 +24,18 @@ struct ZELTTurnFiveGiftPopMetrics {
 
   static ZELTTurnFiveGiftPopMetrics forLayout(ZELTStoreLayout layout) {
     if (layout == ZELTStoreLayout::Portrait) {
-      return {"vefivegiftbg",    {0, 0, 326, 316},
-              {322, 18, 32, 32}, {(326 - 150) / 2.0, 316 - 55, 150, 52},
-              {354, 316},        true};
+      return {.backgroundImage = "vefivegiftbg",
+              .background = {0, 0, 326, 316},
+              .closeButton = {322, 18, 32, 32},
+              .getButton = {(326 - 150) / 2.0, 316 - 55, 150, 52},
+              .size = {354, 316},
+              .twoRows = true};
     }
-    return {"fivegiftbg",      {0, 0, 478, 275},
-            {474, 18, 32, 32}, {(478 - 150) / 2.0, 275 - 55, 150, 52},
-            {506, 275},        false};
+    return {.backgroundImage = "fivegiftbg",
+            .background = {0, 0, 478, 275},
+            .closeButton = {474, 18, 32, 32},
+            .getButton = {(478 - 150) / 2.0, 275 - 55, 150, 52},
+            .size = {506, 275},
+            .twoRows = false};
   }
 };

@@ -93,10 +93,11 @@ void ZELTVedioGiftView::show() {
 void ZELTVedioGiftView::closeClick() {
   OS_DCHECK_ON_MAIN();
   const os::Value role = ZELTDataFormat::dictionaryWithJsonString(os::Value(userInfo_));
-  const std::string path =
-      os::format("freevideogift/get?game_id=%@&platform_id=%@&role_id=%@&server_id=%@",
-                 os::describe(role["game_id"]), os::describe(role["channel_id"]),
-                 os::describe(role["super_role_id"]), os::describe(role["service_id"]));
+  const std::string path = ZELTStoreServer::pathWithQuery(
+      "freevideogift/get", {{"game_id", os::describe(role["game_id"])},
+                            {"platform_id", os::describe(role["channel_id"])},
+                            {"role_id", os::describe(role["super_role_id"])},
+                            {"server_id", os::describe(role["service_id"])}});
   ZELTNetworkManager::getWithURL(
       ZELTServerConfig::sharedInstance().channelGamePlainURL(path), os::Value(),
       [](const os::Value& reply) {

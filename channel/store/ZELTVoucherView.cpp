@@ -137,24 +137,30 @@ std::string ZELTVoucherView::roleText(const char* key) const {
   return os::describe(ZELTDataFormat::dictionaryWithJsonString(os::Value(userInfo_))[key]);
 }
 
+std::vector<ZELTStoreServer::QueryField> ZELTVoucherView::luckQuery() const {
+  return {{"game_id", roleText("game_id")},
+          {"role_id", roleText("super_role_id")},
+          {"server_id", roleText("service_id")},
+          {"time", "day"}};
+}
+
 void ZELTVoucherView::setUserInfo(const std::string& userInfo) {
   OS_DCHECK_ON_MAIN();
   userInfo_ = userInfo;
   std::weak_ptr<ZELTVoucherView> weak =
       std::static_pointer_cast<ZELTVoucherView>(shared_from_this());
-  ZELTStoreServer::get(
-      os::format("luck/index?game_id=%@&role_id=%@&server_id=%@&time=%@", roleText("game_id"),
-                 roleText("super_role_id"), roleText("service_id"), "day"),
-      [weak](const os::Value& reply) {
-        auto tab = weak.lock();
-        if (!tab) return;
-        if (!ZELTStoreServer::isAccepted(reply)) {
-          tab->getfreevideogiftDataWithSucessData([] {});
-          return;
-        }
-        const os::Value data = reply["data"];
-        if (data["items"].isArray() && data["items"].count() > 0) tab->setPlayerDic(data);
-      });
+  ZELTStoreServer::get(ZELTStoreServer::pathWithQuery("luck/index", luckQuery()),
+                       [weak](const os::Value& reply) {
+                         auto tab = weak.lock();
+                         if (!tab) return;
+                         if (!ZELTStoreServer::isAccepted(reply)) {
+                           tab->getfreevideogiftDataWithSucessData([] {});
+                           return;
+                         }
+                         const os::Value data = reply["data"];
+                         if (data["items"].isArray() && data["items"].count() > 0)
+                           tab->setPlayerDic(data);
+                       });
 }
 
 void ZELTVoucherView::addTiles(const os::Value& gifts) {
@@ -209,10 +215,12 @@ void ZELTVoucherView::setPlayerDic(const os::Value& data) {
 void ZELTVoucherView::getfreevideogiftDataWithSucessData(std::function<void()> /*block*/) {
   OS_DCHECK_ON_MAIN();
   const std::string screenType = currentLayout() == ZELTStoreLayout::Portrait ? "2" : "1";
-  const std::string path = os::format(
-      "freevideogift/index?game_id=%@&platform_id=%@&role_id=%@&server_id=%@&screen_type=%@",
-      roleText("game_id"), roleText("channel_id"), roleText("super_role_id"),
-      roleText("service_id"), screenType);
+  const std::string path = ZELTStoreServer::pathWithQuery("freevideogift/index",
+                                                          {{"game_id", roleText("game_id")},
+                                                           {"platform_id", roleText("channel_id")},
+                                                           {"role_id", roleText("super_role_id")},
+                                                           {"server_id", roleText("service_id")},
+                                                           {"screen_type", screenType}});
   const double w = screenSize().width - 90;
   std::weak_ptr<ZELTVoucherView> weak =
       std::static_pointer_cast<ZELTVoucherView>(shared_from_this());
@@ -269,17 +277,16 @@ void ZELTVoucherView::closeClick() {
     trailer->show();
     return;
   }
-  ZELTStoreServer::get(
-      os::format("luck/get?game_id=%@&role_id=%@&server_id=%@&time=%@", roleText("game_id"),
-                 roleText("super_role_id"), roleText("service_id"), "day"),
-      [weak](const os::Value& reply) {
-        if (ZELTStoreServer::isAccepted(reply)) {
-          ZELTProgressHUD::showInfoWithStatus(os::Value("领取成功"));
-          if (auto tab = weak.lock()) tab->getfreevideogiftDataWithSucessData([] {});
-        } else {
-          ZELTProgressHUD::showInfoWithStatus(os::Value("领取失败"));
-        }
-      });
+  ZELTStoreServer::get(ZELTStoreServer::pathWithQuery("luck/get", luckQuery()),
+                       [weak](const os::Value& reply) {
+                         if (ZELTStoreServer::isAccepted(reply)) {
+                           ZELTProgressHUD::showInfoWithStatus(os::Value("领取成功"));
+                           if (auto tab = weak.lock())
+                             tab->getfreevideogiftDataWithSucessData([] {});
+                         } else {
+                           ZELTProgressHUD::showInfoWithStatus(os::Value("领取失败"));
+                         }
+                       });
 }
 
 os::Value ZELTVoucherView::dictionaryWithJsonString(const std::string& text) {

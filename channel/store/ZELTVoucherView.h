@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "channel/store/ZELTLuckyPlayerItem.h"
+#include "channel/store/ZELTStoreServer.h"
 #include "channel/store/ZELTVoucherViewInterface.h"
 #include "os/base/Value.h"
 #include "os/ui/Button.h"
@@ -119,6 +120,8 @@ class ZELTVoucherView : public os::ui::View,
   void build();
   // The role context's values as the requests write them.
   std::string roleText(const char* key) const;
+  // The query of the day's lucky draw: the role's fields and "time" "day".
+  std::vector<ZELTStoreServer::QueryField> luckQuery() const;
   void addTiles(const os::Value& gifts);
   void showBox();
   void hideBox();

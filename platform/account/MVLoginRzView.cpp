@@ -2,10 +2,8 @@
 
 #include "os/base/Log.h"
 #include "os/base/Strings.h"
-#include "os/base/URL.h"
 #include "os/runtime/ClassBuilder.h"
-#include "os/ui/Application.h"
-#include "platform/net/ShareVale.h"
+#include "platform/ui/MVGameBox.h"
 #include "platform/ui/UIColor+XTExtention.h"
 
 OS_RUNTIME_REGISTER(MVLoginRzView) {
@@ -34,17 +32,4 @@ void MVLoginRzView::showDetail() {
   if (goToDetail) goToDetail();
 }
 
-void MVLoginRzView::doReceive() {
-  const os::Value box = ShareVale::sharedInstance().iosWapBoxUrl;
-  if (!box.isString()) return;
-  auto url = os::URL::parse(box.str());
-  // The address comes from a login reply: only a web page goes to the
-  // browser, never another application's scheme (or this one's own).
-  const std::string scheme = url ? os::lowercaseASCII(url->scheme()) : std::string();
-  if (!url || (scheme != "http" && scheme != "https") || url->host().empty()) {
-    os::log("MVLoginRzView: the game-box page is not a web address (scheme \"%s\"); not opened",
-            scheme.c_str());
-    return;
-  }
-  os::ui::Application::sharedInstance().openURL(url);
-}
+void MVLoginRzView::doReceive() { MVGameBox::open(); }

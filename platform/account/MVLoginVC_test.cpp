@@ -117,17 +117,9 @@ TEST_F(MVLoginVCTest, PhoneCodeLoginAsksForTypeEightAndCountsDown) {
   const auto request = server_.apiRequestsTo("Sdkhome/yzm").at(0);
   EXPECT_EQ(request.parameters["type"], os::Value("8"));
   EXPECT_EQ(request.parameters["username"], os::Value(""));
-  EXPECT_FALSE(send->isEnabled());
   EXPECT_TRUE(toastShown(form, NSObject_MVLoginAPI::kCodeSent));
   // Titles at 1, 29 and 30 s.
-  os::testing::advance(1);
-  EXPECT_EQ(send->currentTitle(), "剩余29秒");
-  os::testing::advance(28);
-  EXPECT_EQ(send->currentTitle(), "剩余1秒");
-  EXPECT_FALSE(send->isEnabled());
-  os::testing::advance(1);
-  EXPECT_EQ(send->currentTitle(), "重新获取");
-  EXPECT_TRUE(send->isEnabled());
+  expectCodeCountdown(*send);
 
   const auto code = server_.smsCode("13800000000");
   ASSERT_TRUE(code);

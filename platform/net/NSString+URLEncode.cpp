@@ -26,13 +26,13 @@ const char* kEmailPattern =
 // The fixed app key of the user-centre signature.
 constexpr const char* kWebViewAppKey = "bemk@!tav";
 
-std::string queryComponent(const std::string& value) {
-  return os::stringByAddingPercentEncodingWithAllowedCharacters(
-      value, os::CharacterSet::fromCharacters(
-                 "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~"));
-}
-
 }  // namespace
+
+std::string NSString_URLEncode::queryComponent(const std::string& text) {
+  static const os::CharacterSet kUnreserved = os::CharacterSet::fromCharacters(
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~");
+  return os::stringByAddingPercentEncodingWithAllowedCharacters(text, kUnreserved);
+}
 
 std::string NSString_URLEncode::md5String(const std::string& text) {
   return os::crypto::md5Hex(std::string_view(text.c_str(), std::strlen(text.c_str())));
@@ -129,10 +129,10 @@ std::string NSString_URLEncode::getWebViewURLArgumentAt(double now) {
   const os::Value userName = store.userName();
   const std::string sign = md5String(os::format("username=%@&appkey=", userName) + kWebViewAppKey +
                                      os::format("&logintime=%.0f", now));
-  const std::string gameID = queryComponent(os::describe(store.gameID()));
+  const std::string gameID = NSString_URLEncode::queryComponent(os::describe(store.gameID()));
   return os::format("?gid=%@&gameid=%@&sid=%@&username=%@&logintime=%.0f&sign=%@&device=ios",
-                    gameID, gameID, queryComponent(os::describe(store.sid())),
-                    queryComponent(os::describe(userName)), now, sign);
+                    gameID, gameID, NSString_URLEncode::queryComponent(os::describe(store.sid())),
+                    NSString_URLEncode::queryComponent(os::describe(userName)), now, sign);
 }
 
 std::string NSString_URLEncode::getImagePath(const std::string& name) {

@@ -20,6 +20,10 @@ struct NSString_URLEncode {
   // Percent-escaped per byte of the GB 18030 encoding; letters, digits,
   // "-", "." and "_" stay.
   static std::string URLEncodedString(const std::string& text);
+  // The text as one query component: everything but ASCII letters, digits
+  // and "-._~" percent-escaped (UTF-8 bytes), so plain values stay as they
+  // are and "&", "=", "#", "+" and spaces cannot split or end a value.
+  static std::string queryComponent(const std::string& text);
 
   static std::string trimmedWhitespaceString(const std::string& text);
   static std::string trimmedWhitespaceAndNewlineString(const std::string& text);

@@ -14,7 +14,9 @@
 #include "platform/net/ShareVale.h"
 #include "platform/pay/MVCouponsCell.h"
 #include "platform/pay/NSObject+MVPayAPI.h"
+#include "platform/ui/MVGameBox.h"
 #include "platform/ui/ROZMessage.h"
+#include "platform/ui/ROZWindowManager.h"
 
 OS_RUNTIME_REGISTER(MVCouponsVC) {
   os::runtime::ClassBuilder<MVCouponsVC>("MVCouponsVC", "UIViewController")
@@ -31,10 +33,7 @@ void MVCouponsVC::viewDidLoad() {
   if (!tableView) tableView = std::make_shared<os::ui::TableView>();
   if (auto container = couponsView.lock()) container->addSubview(tableView);
   const os::ui::Rect screen = os::ui::Screen::mainScreen().bounds();
-  auto key = os::ui::Application::sharedInstance().keyWindow();
-  const bool notched = screen.size.width > screen.size.height &&
-                       os::ui::systemVersionAtLeast("11.0") && key &&
-                       key->safeAreaInsets().bottom > 0;
+  const bool notched = screen.size.width > screen.size.height && ROZWindowManager::hasBottomInset();
   if (auto c = left.lock()) c->setConstant(notched ? 40 : 10);
   auto self = std::static_pointer_cast<MVCouponsVC>(shared_from_this());
   tableView->setDataSource(std::static_pointer_cast<os::ui::TableViewDataSource>(self));
@@ -78,18 +77,7 @@ void MVCouponsVC::goToGameBox() {
   os::ui::dismissViewControllerAnimated(*this, true);
 }
 
-void MVCouponsVC::openGameBox() {
-  const os::Value box = ShareVale::sharedInstance().iosWapBoxUrl;
-  if (!box.isString() || box.str().empty()) return;
-  auto url = os::URL::parse(box.str());
-  const std::string scheme = url ? os::lowercaseASCII(url->scheme()) : "";
-  if (!url || (scheme != "http" && scheme != "https") || url->host().empty()) {
-    os::log("MVCouponsVC: the game-box address is not a web address and is not opened: %@",
-            os::Value(url ? scheme + ":" : std::string("unparsable")));
-    return;
-  }
-  os::ui::Application::sharedInstance().openURL(url);
-}
+void MVCouponsVC::openGameBox() { MVGameBox::open(); }
 
 long MVCouponsVC::tableView_numberOfRowsInSection(os::ui::TableView&, long) {
   return static_cast<long>(dataSource_.size());

@@ -110,9 +110,7 @@ std::string text(const Value& value) {
 bool notchedLandscape() {
   const os::ui::Rect screen = os::ui::Screen::mainScreen().bounds();
   if (screen.size.width <= screen.size.height) return false;
-  if (!os::ui::systemVersionAtLeast("11.0")) return false;
-  auto key = os::ui::Application::sharedInstance().keyWindow();
-  return key && key->safeAreaInsets().bottom > 0;
+  return ROZWindowManager::hasBottomInset();
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "os/base/Describe.h"
 #include "os/dispatch/Testing.h"
 #include "os/testing/UI.h"
+#include "os/testing/URLSchemes.h"
 #include "os/ui/Application.h"
 #include "os/ui/Presentation.h"
 #include "os/ui/ViewController.h"
@@ -34,30 +35,7 @@
 #include "platform/pay/PayTestSupport_test.h"
 #include "platform/ui/hud/MVProgressHUD.h"
 
-// Applications installed for the schemes while it lives: opening one of
-// their addresses succeeds and is recorded in openedURLs(), as on a phone
-// that has them.
-class ScopedURLSchemes {
- public:
-  explicit ScopedURLSchemes(std::vector<std::string> schemes) : schemes_(std::move(schemes)) {
-    for (const auto& scheme : schemes_) {
-      os::ui::Application::sharedInstance().registerURLHandler(scheme, std::make_shared<Taker>());
-    }
-  }
-  ~ScopedURLSchemes() {
-    for (const auto& scheme : schemes_) {
-      os::ui::Application::sharedInstance().unregisterURLHandler(scheme);
-    }
-  }
-  ScopedURLSchemes(const ScopedURLSchemes&) = delete;
-  ScopedURLSchemes& operator=(const ScopedURLSchemes&) = delete;
-
- private:
-  struct Taker : os::ui::URLHandler {
-    bool openURL(const os::URLPtr&, const os::Value&) override { return true; }
-  };
-  std::vector<std::string> schemes_;
-};
+using os::testing::ScopedURLSchemes;
 
 // The ZURAR.bundle assembled in the build tree.
 inline std::string builtZurarBundle() {

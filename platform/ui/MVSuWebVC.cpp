@@ -16,6 +16,7 @@
 #include "os/ui/NavigationItem.h"
 #include "os/ui/Presentation.h"
 #include "platform/net/ShareVale.h"
+#include "platform/ui/MVGameBox.h"
 #include "platform/ui/UIImage+MVColor.h"
 
 OS_RUNTIME_REGISTER(MVSuWebVC) {
@@ -167,8 +168,7 @@ bool MVSuWebVC::webView_shouldStartLoadWithRequest(const os::web::LegacyWebViewP
   const std::string address = url ? url->absoluteString() : std::string();
   os::log("url str = %@", os::Value(addressForLog(url)));
   if (address.find(kBoxPageMarker) != std::string::npos) {
-    const os::Value box = ShareVale::sharedInstance().iosWapBoxUrl;
-    if (box.isString()) openWithSystem(box.str());
+    MVGameBox::open();
     return false;
   }
   // Only web pages: a page must not lead the view to local files or to

@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "os/base/Describe.h"
 #include "os/base/Log.h"
 #include "os/dispatch/Testing.h"
 #include "os/foundation/Bundle.h"
 #include "os/foundation/TestSupport.h"
 #include "os/testing/HttpServer.h"
 #include "os/testing/UI.h"
+#include "os/testing/URLSchemes.h"
 #include "os/ui/Application.h"
 #include "os/ui/BarButtonItem.h"
 #include "os/ui/NavigationController.h"
@@ -145,10 +147,15 @@ TEST_F(MVSuWebVCTest, TheBoxPageMarkerIsRefusedAnywhereInTheAddress) {
   EXPECT_EQ(opened[0]->absoluteString(), "http://box.example.test/");
   EXPECT_EQ(web->page().URL()->absoluteString(), server_.url("/a"));
 
-  // Without a game-box address the link is still refused, nothing opens.
-  ShareVale::sharedInstance().iosWapBoxUrl = os::Value();
-  EXPECT_FALSE(web->page().navigate("merivo://rw"));
-  EXPECT_EQ(os::ui::Application::sharedInstance().openedURLs().size(), 2u);
+  // Without a game-box address, or with one that is no web address, the
+  // link is still refused and nothing opens.
+  os::testing::ScopedURLSchemes others({"wallet-scheme"});
+  for (const os::Value& box : {os::Value(), os::Value("wallet-scheme://pay?order=1")}) {
+    SCOPED_TRACE(os::describe(box));
+    ShareVale::sharedInstance().iosWapBoxUrl = box;
+    EXPECT_FALSE(web->page().navigate("merivo://rw"));
+    EXPECT_EQ(os::ui::Application::sharedInstance().openedURLs().size(), 2u);
+  }
   // Others go ahead.
   EXPECT_TRUE(web->page().navigate(server_.url("/b")));
   ASSERT_TRUE(loaded(vc, "/b"));

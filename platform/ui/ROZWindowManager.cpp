@@ -3,6 +3,7 @@
 #include "os/base/Log.h"
 #include "os/ui/Application.h"
 #include "os/ui/Screen.h"
+#include "os/ui/SystemVersion.h"
 
 namespace {
 
@@ -25,4 +26,9 @@ std::shared_ptr<os::ui::Window> ROZWindowManager::topWindow() {
     if (*it && coversScreen(**it)) return *it;
   }
   return key;
+}
+
+bool ROZWindowManager::hasBottomInset() {
+  auto key = os::ui::Application::sharedInstance().keyWindow();
+  return os::ui::systemVersionAtLeast("11.0") && key && key->safeAreaInsets().bottom > 0;
 }

@@ -6,6 +6,7 @@
 #include "os/base/NoDestructor.h"
 #include "os/base/Strings.h"
 #include "platform/net/MVEndpointTable.h"
+#include "platform/net/NSString+URLEncode.h"
 #include "platform/net/ShareVale.h"
 
 namespace {
@@ -20,11 +21,9 @@ Configured& configured() {
   return *instance;
 }
 
-std::string queryComponent(const os::Value& value) {
-  return os::stringByAddingPercentEncodingWithAllowedCharacters(
-      value.isNil() ? std::string() : os::describe(value),
-      os::CharacterSet::fromCharacters(
-          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~"));
+// A setting as one query component; a missing one is empty.
+std::string settingComponent(const os::Value& value) {
+  return NSString_URLEncode::queryComponent(value.isNil() ? std::string() : os::describe(value));
 }
 
 }  // namespace
@@ -68,6 +67,6 @@ std::string MVChatbotPage::address() {
   const std::string h = host();
   if (h.empty()) return std::string();
   const os::Value plist = ShareVale::getMVPlist();
-  return "https://" + h + "/" + kPath + "?sysNum=" + queryComponent(plist["sysNum"]) +
-         "&sourceId=" + queryComponent(plist["sourceId"]) + "&lang=zh_CN";
+  return "https://" + h + "/" + kPath + "?sysNum=" + settingComponent(plist["sysNum"]) +
+         "&sourceId=" + settingComponent(plist["sourceId"]) + "&lang=zh_CN";
 }

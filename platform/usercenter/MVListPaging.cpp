@@ -1,5 +1,7 @@
 #include "platform/usercenter/MVListPaging.h"
 
+#include "os/base/Log.h"
+#include "os/dispatch/SequenceChecker.h"
 #include "os/runtime/Class.h"
 #include "platform/account/MVBaseResponse.h"
 #include "platform/net/NSObject+MVKeyValue.h"
@@ -89,15 +91,7 @@ void MVListPaging::takeNextPage(MVListPagingHost& host, const os::Value& reply) 
 }
 
 void MVListPaging::loadFirstPage(const std::weak_ptr<MVListPagingHost>& host) const {
-  const MVListPaging contract = *this;
-  ROZSdpNetTool::sharedTool().PostWithURLString(
-      path, body ? body(1) : os::Value::dict(),
-      [host, contract](const os::Value& reply) {
-        if (auto self = host.lock()) contract.takeFirstPage(*self, reply);
-      },
-      [host](const os::ErrorPtr&) {
-        if (auto self = host.lock()) self->pagingDidFinish(true, false);
-      });
+  send(host, 1, true);
 }
 
 void MVListPaging::loadNextPage(const std::weak_ptr<MVListPagingHost>& host) const {
@@ -105,13 +99,38 @@ void MVListPaging::loadNextPage(const std::weak_ptr<MVListPagingHost>& host) con
   if (!self) return;
   const std::int32_t page = self->pagingPage() + 1;
   self->setPagingPage(page);
+  send(host, page, false);
+}
+
+void MVListPaging::send(const std::weak_ptr<MVListPagingHost>& host, std::int32_t page,
+                        bool first) const {
+  OS_DCHECK_ON_MAIN();
+  auto self = host.lock();
+  if (!self) return;
+  static std::uint64_t lastTicket = 0;
+  const std::uint64_t ticket = ++lastTicket;
+  self->pagingTicket_ = ticket;
+  // The host, while it lives and this request is still its latest; the
+  // request is then answered.
+  auto take = [host, ticket, path = path]() -> std::shared_ptr<MVListPagingHost> {
+    auto self = host.lock();
+    if (!self) return nullptr;
+    if (self->pagingTicket_ != ticket) {
+      os::log("MVListPaging: the answer to an earlier request to %@ is left", os::Value(path));
+      return nullptr;
+    }
+    self->pagingTicket_ = 0;
+    return self;
+  };
   const MVListPaging contract = *this;
   ROZSdpNetTool::sharedTool().PostWithURLString(
       path, body ? body(page) : os::Value::dict(),
-      [host, contract](const os::Value& reply) {
-        if (auto self = host.lock()) contract.takeNextPage(*self, reply);
+      [take, contract, first](const os::Value& reply) {
+        auto self = take();
+        if (!self) return;
+        first ? contract.takeFirstPage(*self, reply) : contract.takeNextPage(*self, reply);
       },
-      [host](const os::ErrorPtr&) {
-        if (auto self = host.lock()) self->pagingDidFinish(false, false);
+      [take, first](const os::ErrorPtr&) {
+        if (auto self = take()) self->pagingDidFinish(first, false);
       });
 }

@@ -18,6 +18,13 @@
 // Numbers are converted to integers; a missing one counts 0. A reply that
 // is no dictionary has no rows. Requests go through ROZSdpNetTool (form
 // body); replies are taken on the main queue while the host lives.
+//   one state  a reply (or failure) is taken only for the host's latest
+//              request, and only once: every request, first page or next,
+//              supersedes the ones still on the way. A page that changes
+//              its state (tab, type, filter, sort) asks for the first page
+//              of the new state, so a slow reply for the state it left (or
+//              for a page before) changes nothing, neither rows nor page
+//              numbers nor the refresh controls.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +60,12 @@ struct MVListPaging {
   void takeFirstPage(MVListPagingHost& host, const os::Value& reply) const;
   void takeNextPage(MVListPagingHost& host, const os::Value& reply) const;
 
-  // The two requests; the host is held weakly until the reply.
+  // The two requests; the host is held weakly until the reply. Main queue.
   void loadFirstPage(const std::weak_ptr<MVListPagingHost>& host) const;
   void loadNextPage(const std::weak_ptr<MVListPagingHost>& host) const;
+
+ private:
+  // Sends a page's request for the host; a reply is taken (once) while the
+  // request is still the host's latest.
+  void send(const std::weak_ptr<MVListPagingHost>& host, std::int32_t page, bool first) const;
 };

@@ -32,4 +32,10 @@ class MVListPagingHost {
   // The rows from index `from` on came in the reply of a request to `path`
   // (a first page's rows replaced the list: `from` 0).
   virtual void pagingDidAddRows(const std::string& /*path*/, std::size_t /*from*/) {}
+
+ private:
+  friend struct MVListPaging;
+  // The request whose reply the page takes (0: none): each request the
+  // paging sends replaces it, and taking its reply clears it.
+  std::uint64_t pagingTicket_ = 0;
 };

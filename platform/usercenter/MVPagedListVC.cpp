@@ -9,6 +9,7 @@
 #include "os/ui/SystemVersion.h"
 #include "os/ui/Window.h"
 #include "platform/ui/ROZMessage.h"
+#include "platform/ui/ROZWindowManager.h"
 #include "platform/ui/UIImage+MVColor.h"
 #include "platform/usercenter/MVUserCentreScenes.h"
 
@@ -23,12 +24,7 @@ void MVPagedListVC::tableViewDidTriggerFooterRefresh() { paging.loadNextPage(wea
 
 void MVPagedListVC::pagingToast(const os::Value& text) { ROZMessage::showMessage(text, view()); }
 
-double MVPagedListVC::tableTop() {
-  auto key = os::ui::Application::sharedInstance().keyWindow();
-  const bool inset =
-      os::ui::systemVersionAtLeast("11.0") && key && key->safeAreaInsets().bottom > 0;
-  return inset ? 88 : 64;
-}
+double MVPagedListVC::tableTop() { return ROZWindowManager::hasBottomInset() ? 88 : 64; }
 
 std::shared_ptr<os::ui::View> MVPagedListVC::makeEmptyListView(const std::string& text) {
   auto view = std::make_shared<os::ui::View>(os::ui::Rect(0, 0, 200, 120));

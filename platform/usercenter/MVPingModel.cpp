@@ -3,6 +3,8 @@
 #include "os/runtime/ClassBuilder.h"
 #include "os/ui/Screen.h"
 #include "platform/net/NSString+URLEncode.h"
+#include "platform/net/ShareVale.h"
+#include "platform/usercenter/MVValueText.h"
 
 OS_RUNTIME_REGISTER(MVPingModel) {
   using C = MVPingModel;
@@ -30,4 +32,14 @@ double MVPingModel::headH() {
   const double width = os::ui::Screen::mainScreen().bounds().size.width - kHeadTextInset;
   headH_ = NSString_URLEncode::getHeightWithText(content, width, kHeadFontSize) + kHeadExtraHeight;
   return headH_;
+}
+
+os::Value MVPingModel::requestBody(const char* key, const os::Value& value, std::int32_t page) {
+  auto& store = ShareVale::sharedInstance();
+  return os::Value::dict({{"appid", mvuc::orEmpty(store.appID())},
+                          {"gid", mvuc::orEmpty(store.gameID())},
+                          {"username", mvuc::orEmpty(store.userName())},
+                          {"cpsId", mvuc::orEmpty(store.chanelid())},
+                          {key, value},
+                          {"pagecode", page}});
 }

@@ -5,6 +5,8 @@
 // in both. Registered with os/runtime as "MVPingModel". Main queue only.
 #pragma once
 
+#include <cstdint>
+
 #include "os/base/Value.h"
 
 class MVPingModel : public os::Object {
@@ -14,6 +16,11 @@ class MVPingModel : public os::Object {
   static constexpr double kHeadExtraHeight = 147.5;
   static constexpr double kHeadTextInset = 32;
   static constexpr double kHeadFontSize = 13;
+
+  // The form body of a review list's page: the session's "appid", "gid",
+  // "username" and "cpsId" (nil sent as ""), the list's own field, then
+  // "pagecode".
+  static os::Value requestBody(const char* key, const os::Value& value, std::int32_t page);
 
   os::Value full_name;
   os::Value content;

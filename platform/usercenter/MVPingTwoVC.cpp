@@ -22,20 +22,18 @@ MVPingTwoVC::MVPingTwoVC() {
   paging.layout = MVListPaging::Layout::ListsInC;
   paging.firstPageTestsA = true;
   paging.modelClass = "MVPingModel";
-  // Asked while a request is made.
-  paging.body = [this](std::int32_t page) {
-    auto& store = ShareVale::sharedInstance();
-    return os::Value::dict({{"appid", orEmpty(store.appID())},
-                            {"gid", orEmpty(store.gameID())},
-                            {"username", orEmpty(store.userName())},
-                            {"cpsId", orEmpty(store.chanelid())},
-                            {"comments_id", headModel ? orEmpty(headModel->Id) : os::Value("")},
-                            {"pagecode", page}});
-  };
 }
 
 void MVPingTwoVC::viewDidLoad() {
   MVPagedListVC::viewDidLoad();
+  // Asked while a request is made (the page held weakly).
+  std::weak_ptr<MVPingTwoVC> weak = std::static_pointer_cast<MVPingTwoVC>(shared_from_this());
+  paging.body = [weak](std::int32_t page) {
+    auto self = weak.lock();
+    if (!self) return os::Value::dict();
+    return MVPingModel::requestBody(
+        "comments_id", self->headModel ? orEmpty(self->headModel->Id) : os::Value(""), page);
+  };
   if (auto title = navTitleL()) {
     title->setText("评论");
     title->sizeToFit();

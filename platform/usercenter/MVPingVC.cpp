@@ -31,20 +31,18 @@ MVPingVC::MVPingVC() {
   paging.layout = MVListPaging::Layout::ListsInC;
   paging.firstPageTestsA = true;
   paging.modelClass = "MVPingModel";
-  // Asked while a request is made, so every page carries the chosen order.
-  paging.body = [this](std::int32_t page) {
-    auto& store = ShareVale::sharedInstance();
-    return os::Value::dict({{"appid", orEmpty(store.appID())},
-                            {"gid", orEmpty(store.gameID())},
-                            {"username", orEmpty(store.userName())},
-                            {"cpsId", orEmpty(store.chanelid())},
-                            {"px", static_cast<std::int64_t>(flag_)},
-                            {"pagecode", page}});
-  };
 }
 
 void MVPingVC::viewDidLoad() {
   MVPagedListVC::viewDidLoad();
+  // Asked while a request is made (the page held weakly), so every page
+  // carries the chosen order.
+  std::weak_ptr<MVPingVC> weak = std::static_pointer_cast<MVPingVC>(shared_from_this());
+  paging.body = [weak](std::int32_t page) {
+    auto self = weak.lock();
+    if (!self) return os::Value::dict();
+    return MVPingModel::requestBody("px", static_cast<std::int64_t>(self->flag_), page);
+  };
   view()->setBackgroundColor(os::ui::Color::clearColor());
   view()->addSubview(picView());
   flag_ = 1;

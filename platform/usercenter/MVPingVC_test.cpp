@@ -163,4 +163,22 @@ TEST_F(MVPingVCTest, TheBannerOpensTheRulesAndARowItsDetailOnTheSameModel) {
   EXPECT_EQ(cell->myVC.lock(), page_);
 }
 
+TEST_F(MVPingVCTest, ASlowAnswerForTheOrderLeftChangesNothing) {
+  server_.setPageSize(2);
+  // The popular order's first page is slow; the player chooses "按时间".
+  holdNextAnswer("Sdkcomments/get");
+  page_ = std::make_shared<MVPingVC>();
+  nav_ = show(page_);
+  ASSERT_TRUE(until([&] { return sortOrders().size() == 1; }));
+  choose(0);
+  const std::vector<std::string> byTime{"评论3", "评论2"};
+  ASSERT_TRUE(until([&] { return contents() == byTime; }));
+  EXPECT_EQ(releaseHeldAnswer("Sdkcomments/get", [&] { return contents(); }), byTime);
+  // The next page follows the order shown, and repeats no review.
+  ASSERT_TRUE(pullUp(*page_->tableView()));
+  ASSERT_TRUE(until([&] { return page_->dataSource().count() != 2; }));
+  EXPECT_EQ(contents(), (std::vector<std::string>{"评论3", "评论2", "评论1"}));
+  EXPECT_EQ(sortOrders(), (std::vector<std::string>{"1/1", "0/1", "0/2"}));
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "os/ui/SystemVersion.h"
 #include "os/ui/Window.h"
 #include "platform/ui/MVSuWebVC.h"
+#include "platform/ui/ROZWindowManager.h"
 #include "platform/ui/UIColor+XTExtention.h"
 #include "platform/ui/UIImage+MVColor.h"
 #include "platform/ui/UIView+Extension.h"
@@ -22,10 +23,7 @@ os::graphics::Color hex(const std::string& text) {
 
 }  // namespace
 
-bool MVSegmentContainerVC::hasBottomInset() {
-  auto key = os::ui::Application::sharedInstance().keyWindow();
-  return os::ui::systemVersionAtLeast("11.0") && key && key->safeAreaInsets().bottom > 0;
-}
+bool MVSegmentContainerVC::hasBottomInset() { return ROZWindowManager::hasBottomInset(); }
 
 void MVSegmentContainerVC::viewDidLoad() {
   ViewController::viewDidLoad();

@@ -1,13 +1,7 @@
 #include "platform/usercenter/MVStrategyVC.h"
 
-#include "os/base/Describe.h"
-#include "os/ui/NavigationController.h"
-#include "os/ui/Presentation.h"
 #include "platform/net/MVEndpointTable.h"
 #include "platform/net/ShareVale.h"
-#include "platform/ui/UIView+Extension.h"
-#include "platform/usercenter/MVStrategyCell.h"
-#include "platform/usercenter/MVUserCentreScenes.h"
 #include "platform/usercenter/MVValueText.h"
 
 namespace {
@@ -16,7 +10,7 @@ using mvuc::orEmpty;
 
 }  // namespace
 
-MVStrategyVC::MVStrategyVC() {
+MVStrategyVC::MVStrategyVC() : MVLinkListVC(kEmptyText, kRowHeight, false) {
   paging.path = kMVAPIGuides;
   paging.layout = MVListPaging::Layout::Lists;
   paging.body = [](std::int32_t page) {
@@ -28,46 +22,4 @@ MVStrategyVC::MVStrategyVC() {
                             {"appid", orEmpty(store.appID())},
                             {"pagecode", page}});
   };
-}
-
-void MVStrategyVC::viewDidLoad() {
-  MVPagedListVC::viewDidLoad();
-  view()->setBackgroundColor(os::ui::Color::clearColor());
-  auto table = tableView();
-  MVUserCentreScenes::registerCellNib(*table, MVStrategyCell::kReuseIdentifier);
-  table->setRowHeight(kRowHeight);
-  table->setBackgroundColor(os::ui::Color::clearColor());
-  tableViewDidTriggerHeaderRefresh();
-}
-
-void MVStrategyVC::viewWillLayoutSubviews() {
-  MVPagedListVC::viewWillLayoutSubviews();
-  auto table = tableView();
-  table->setFrame(os::ui::Rect(0, 0, width(*view()), height(*view())));
-  tempView()->setCenter(table->center());
-}
-
-std::shared_ptr<os::ui::View> MVStrategyVC::tempView() {
-  if (!tempView_) tempView_ = makeEmptyListView(kEmptyText);
-  return tempView_;
-}
-
-void MVStrategyVC::pagingDidTakeFirstPage(const os::Value&) {
-  showEmptyListViewIfEmpty(tempView());
-}
-
-os::ui::TableViewCellPtr MVStrategyVC::tableView_cellForRowAtIndexPath(
-    os::ui::TableView& table, const os::ui::IndexPath& ip) {
-  auto cell = std::dynamic_pointer_cast<MVStrategyCell>(
-      table.dequeueReusableCellWithIdentifier(MVStrategyCell::kReuseIdentifier));
-  if (!cell) return MVPagedListVC::tableView_cellForRowAtIndexPath(table, ip);
-  if (ip.row() >= 0 && static_cast<std::size_t>(ip.row()) < dataSource().count()) {
-    cell->setDic(dataSource()[ip.row()]);
-  }
-  return cell;
-}
-
-void MVStrategyVC::tableView_didSelectRowAtIndexPath(os::ui::TableView&,
-                                                     const os::ui::IndexPath& ip) {
-  openRowAddress(ip);
 }

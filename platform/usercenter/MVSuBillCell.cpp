@@ -2,6 +2,7 @@
 
 #include "os/base/Describe.h"
 #include "os/runtime/ClassBuilder.h"
+#include "platform/usercenter/MVValueText.h"
 
 OS_RUNTIME_REGISTER(MVSuBillCell) {
   using C = MVSuBillCell;
@@ -11,18 +12,10 @@ OS_RUNTIME_REGISTER(MVSuBillCell) {
       .property("extL", &C::extL);
 }
 
-namespace {
-
-std::string billTextOf(const os::Value& value) {
-  return value.isString() || value.isNumber() ? os::describe(value) : "";
-}
-
-}  // namespace
-
 void MVSuBillCell::setDic(const os::Value& dic) {
   dic_ = dic;
-  if (auto time = timeL.lock()) time->setText(billTextOf(dic["time"]));
-  if (auto remark = extL.lock()) remark->setText(billTextOf(dic["remark"]));
+  if (auto time = timeL.lock()) time->setText(mvuc::textOf(dic["time"]));
+  if (auto remark = extL.lock()) remark->setText(mvuc::textOf(dic["remark"]));
 }
 
 void MVSuBillCell::setIsGet(bool isGet) {

@@ -8,6 +8,7 @@
 #include "platform/ui/UIView+Extension.h"
 #include "platform/usercenter/MVSuBillCell.h"
 #include "platform/usercenter/MVUserCentreScenes.h"
+#include "platform/usercenter/MVValueText.h"
 
 OS_RUNTIME_REGISTER(MVSuBillVC) {
   using C = MVSuBillVC;
@@ -23,8 +24,6 @@ OS_RUNTIME_REGISTER(MVSuBillVC) {
 }
 
 namespace {
-
-os::Value billOrEmpty(const os::Value& value) { return value.isNil() ? os::Value("") : value; }
 
 const std::vector<std::string> kVoucherIncomeFilters = {"后台代充", "金币兑换", "渠道代充"};
 const std::vector<std::string> kVoucherSpendingFilters = {"游戏充值", "代理撤回"};
@@ -161,8 +160,8 @@ void MVSuBillVC::takeRequest() {
   paging.path = url_;
   paging.body = [flag = flag_](std::int32_t page) {
     auto& store = ShareVale::sharedInstance();
-    return os::Value::dict({{"username", billOrEmpty(store.userName())},
-                            {"appid", billOrEmpty(store.appID())},
+    return os::Value::dict({{"username", mvuc::orEmpty(store.userName())},
+                            {"appid", mvuc::orEmpty(store.appID())},
                             {"type", "ios"},
                             {"screen", static_cast<long long>(flag)},
                             {"pagecode", page}});

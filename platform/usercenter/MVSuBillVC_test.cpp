@@ -243,4 +243,26 @@ TEST_F(MVSuBillVCTest, TheUserCentreMakesTheCouponAndLedgerScenes) {
   }
 }
 
+TEST_F(MVSuBillVCTest, ASlowAnswerForTheTypeLeftChangesNothing) {
+  auto signs = [&] {
+    page_->tableView()->reloadData();
+    std::vector<std::string> list;
+    for (long row = 0; row < static_cast<long>(page_->dataSource().count()); ++row) {
+      list.push_back(sign(row));
+    }
+    return list;
+  };
+  // The income ledger's first page is slow; the player turns to spending.
+  holdNextAnswer("Userexpand/getptblog");
+  page_ = MVUserCentreScenes::instantiate<MVSuBillVC>("MVSuBillVC");
+  ASSERT_NE(page_, nullptr);
+  page_->isPtb = true;
+  nav_ = show(page_);
+  ASSERT_TRUE(until([&] { return requests("Userexpand/getptblog") == 1; }));
+  ASSERT_TRUE(os::testing::tap(typeButton(11)));
+  ASSERT_TRUE(until([&] { return signs() == std::vector<std::string>{"-100"}; }));
+  EXPECT_EQ(releaseHeldAnswer("Userexpand/getptblog", signs), std::vector<std::string>{"-100"});
+  EXPECT_EQ(page_->nowBtn(), typeButton(11));
+}
+
 }  // namespace

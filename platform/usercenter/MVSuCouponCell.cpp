@@ -3,6 +3,7 @@
 #include "os/base/Describe.h"
 #include "os/runtime/ClassBuilder.h"
 #include "platform/ui/UIImage+MVColor.h"
+#include "platform/usercenter/MVValueText.h"
 
 OS_RUNTIME_REGISTER(MVSuCouponCell) {
   using C = MVSuCouponCell;
@@ -14,14 +15,6 @@ OS_RUNTIME_REGISTER(MVSuCouponCell) {
       .property("bgPic", &C::bgPic)
       .method("awakeFromNib", [](C& c) { c.awakeFromNib(); });
 }
-
-namespace {
-
-std::string couponTextOf(const os::Value& value) {
-  return value.isString() || value.isNumber() ? os::describe(value) : "";
-}
-
-}  // namespace
 
 void MVSuCouponCell::awakeFromNib() {
   auto background = bgPic.lock();
@@ -37,5 +30,5 @@ void MVSuCouponCell::setModel(std::shared_ptr<MVSuCouponModel> model) {
   if (auto money = moneyL.lock()) money->setText(os::format("%@", model_->coupon_money));
   if (auto minimum = manL.lock()) minimum->setText(os::format("满%@元可用", model_->pay_money));
   if (auto game = showL.lock()) game->setText(os::format("适用于《%@》", model_->gamename));
-  if (auto time = timeL.lock()) time->setText(couponTextOf(model_->time));
+  if (auto time = timeL.lock()) time->setText(mvuc::textOf(model_->time));
 }

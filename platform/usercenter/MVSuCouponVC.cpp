@@ -14,11 +14,14 @@
 #include "platform/net/MVEndpointTable.h"
 #include "platform/net/NetWorkManager.h"
 #include "platform/net/ShareVale.h"
+#include "platform/ui/MVGameBox.h"
 #include "platform/ui/ROZMessage.h"
+#include "platform/ui/ROZWindowManager.h"
 #include "platform/ui/UIView+Extension.h"
 #include "platform/usercenter/MVSuCouponCell.h"
 #include "platform/usercenter/MVSuMyCouponVC.h"
 #include "platform/usercenter/MVUserCentreScenes.h"
+#include "platform/usercenter/MVValueText.h"
 
 OS_RUNTIME_REGISTER(MVSuCouponVC) {
   using C = MVSuCouponVC;
@@ -28,8 +31,6 @@ OS_RUNTIME_REGISTER(MVSuCouponVC) {
 }
 
 namespace {
-
-os::Value couponOrEmpty(const os::Value& value) { return value.isNil() ? os::Value("") : value; }
 
 void couponToast(const std::shared_ptr<MVSuCouponVC>& page, const os::Value& text) {
   ROZMessage::showMessage(text, page->view());
@@ -44,10 +45,10 @@ MVSuCouponVC::MVSuCouponVC() {
   paging.modelClass = "MVSuCouponModel";
   paging.body = [](std::int32_t) {
     auto& store = ShareVale::sharedInstance();
-    return os::Value::dict({{"username", couponOrEmpty(store.userName())},
+    return os::Value::dict({{"username", mvuc::orEmpty(store.userName())},
                             {"type", "ios"},
-                            {"cpsId", couponOrEmpty(store.chanelid())},
-                            {"gid", couponOrEmpty(store.gameID())}});
+                            {"cpsId", mvuc::orEmpty(store.chanelid())},
+                            {"gid", mvuc::orEmpty(store.gameID())}});
   };
 }
 
@@ -71,8 +72,7 @@ void MVSuCouponVC::viewWillLayoutSubviews() {
   MVPagedListVC::viewWillLayoutSubviews();
   double bottom = 72;
   double top = 131;
-  auto key = os::ui::Application::sharedInstance().keyWindow();
-  if (os::ui::systemVersionAtLeast("11.0") && key && key->safeAreaInsets().bottom > 0) {
+  if (ROZWindowManager::hasBottomInset()) {
     bottom = 106;
     top = 155;
   }
@@ -102,11 +102,7 @@ void MVSuCouponVC::goToMyCouponVC() {
   }
 }
 
-void MVSuCouponVC::goToBox() {
-  const os::Value box = ShareVale::sharedInstance().iosWapBoxUrl;
-  auto url = box.isString() ? os::URL::parse(box.str()) : nullptr;
-  if (url) os::ui::Application::sharedInstance().openURL(url);
-}
+void MVSuCouponVC::goToBox() { MVGameBox::open(); }
 
 std::shared_ptr<MVSuCouponModel> MVSuCouponVC::modelAt(long row) {
   if (row < 0 || static_cast<std::size_t>(row) >= dataSource().count()) return nullptr;
@@ -142,8 +138,8 @@ void MVSuCouponVC::tableView_didSelectRowAtIndexPath(os::ui::TableView&,
 void MVSuCouponVC::claim(const std::shared_ptr<MVSuCouponModel>& model) {
   if (!model) return;
   os::Value body =
-      os::Value::dict({{"cid", couponOrEmpty(model->cid)},
-                       {"username", couponOrEmpty(ShareVale::sharedInstance().userName())}});
+      os::Value::dict({{"cid", mvuc::orEmpty(model->cid)},
+                       {"username", mvuc::orEmpty(ShareVale::sharedInstance().userName())}});
   std::weak_ptr<MVSuCouponVC> weak = std::dynamic_pointer_cast<MVSuCouponVC>(shared_from_this());
   NetWorkManager::sharedInstance().PostCouponURL(
       kMVAPIGetCoupon, body,
@@ -192,7 +188,7 @@ void MVSuCouponVC::takeClaimAllReply(const os::Value& reply) {
 void MVSuCouponVC::getAllCoupons() {
   auto& store = ShareVale::sharedInstance();
   os::Value body = os::Value::dict(
-      {{"gid", couponOrEmpty(store.gameID())}, {"username", couponOrEmpty(store.userName())}});
+      {{"gid", mvuc::orEmpty(store.gameID())}, {"username", mvuc::orEmpty(store.userName())}});
   std::weak_ptr<MVSuCouponVC> weak = std::dynamic_pointer_cast<MVSuCouponVC>(shared_from_this());
   NetWorkManager::sharedInstance().PostCouponURL(
       kMVAPIGetCouponAll, body,

@@ -230,14 +230,8 @@ TEST_F(MVSuCouponVCTest, MyCouponsAndTheGameBox) {
   os::testing::advance(1);
   EXPECT_NE(std::dynamic_pointer_cast<MVSuMyCouponVC>(nav_->viewControllers().back()), nullptr);
 
-  auto& app = os::ui::Application::sharedInstance();
-  const std::size_t before = app.openedURLs().size();
-  for (const os::Value& box : {os::Value("https://box.example/wap"), os::Value()}) {
-    ShareVale::sharedInstance().iosWapBoxUrl = box;
-    page_->goToBox();
-  }
-  ASSERT_EQ(app.openedURLs().size(), before + 1) << "no game-box address opens nothing";
-  EXPECT_EQ(app.openedURLs().back()->absoluteString(), "https://box.example/wap");
+  // Only a web game-box address opens.
+  EXPECT_EQ(gameBoxesOpenedBy([&] { page_->goToBox(); }), webGameBoxes());
 }
 
 }  // namespace

@@ -39,14 +39,18 @@ class MVSuFormsTest : public UserCentreTest {
     auto view = os::testing::findViewByText(root, text);
     return view && os::testing::tap(view);
   }
-  // Taps the form's code button and waits for the stand-in's code.
+  // Taps the form's code button, waits for the stand-in's code, and follows
+  // the button's countdown to its end.
   std::string askCode(const os::ui::ViewPtr& form, const std::string& phone) {
     const auto before = server_.smsCode(phone);
-    if (!tapText(form, "获取验证码")) return "";
+    auto button = std::dynamic_pointer_cast<MVCountDownButton>(
+        os::testing::findViewByClassName(form, "MVCountDownButton"));
+    EXPECT_NE(button, nullptr);
+    if (!button || !tapText(form, "获取验证码")) return "";
     if (!waitFor([&] { return server_.smsCode(phone) != before && server_.smsCode(phone); })) {
       return "";
     }
-    waitFor([&] { return shows(form, "剩余30秒"); });
+    expectCodeCountdown(*button);
     return *server_.smsCode(phone);
   }
   std::string passwordOf(const char* name) { return server_.account(name)->password; }

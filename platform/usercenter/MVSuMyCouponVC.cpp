@@ -7,10 +7,9 @@
 #include "platform/ui/UIView+Extension.h"
 #include "platform/usercenter/MVSuMyCouponCell.h"
 #include "platform/usercenter/MVUserCentreScenes.h"
+#include "platform/usercenter/MVValueText.h"
 
 namespace {
-
-os::Value myCouponOrEmpty(const os::Value& value) { return value.isNil() ? os::Value("") : value; }
 
 constexpr const char* kMyCouponSelectedColor = "#4958A7";
 constexpr const char* kMyCouponNormalColor = "#959697";
@@ -27,10 +26,10 @@ MVSuMyCouponVC::MVSuMyCouponVC() {
 void MVSuMyCouponVC::takeStatus() {
   paging.body = [status = status_](std::int32_t page) {
     auto& store = ShareVale::sharedInstance();
-    return os::Value::dict({{"username", myCouponOrEmpty(store.userName())},
-                            {"gid", myCouponOrEmpty(store.gameID())},
-                            {"cpsId", myCouponOrEmpty(store.chanelid())},
-                            {"appid", myCouponOrEmpty(store.appID())},
+    return os::Value::dict({{"username", mvuc::orEmpty(store.userName())},
+                            {"gid", mvuc::orEmpty(store.gameID())},
+                            {"cpsId", mvuc::orEmpty(store.chanelid())},
+                            {"appid", mvuc::orEmpty(store.appID())},
                             {"status", status},
                             {"pagecode", page}});
   };

@@ -178,4 +178,25 @@ TEST_F(MVSuMyCouponVCTest, NextPagesKeepTheStatusOfTheTab) {
   EXPECT_TRUE(noMoreData(*page_->tableView()));
 }
 
+TEST_F(MVSuMyCouponVCTest, ASlowAnswerForTheTabLeftChangesNothing) {
+  setCoupons({coupon("1", true, "5", "50"), coupon("2", false, "8", "80")});
+  auto cids = [&] {
+    std::vector<std::string> list;
+    for (const auto& row : page_->dataSource().items()) {
+      list.push_back(os::describe(row.objectAs<MVSuCouponModel>()->cid));
+    }
+    return list;
+  };
+  // The usable tab's first page is slow; the player turns to "不可用".
+  holdNextAnswer("Sdkhome/mycoupon");
+  page_ = std::make_shared<MVSuMyCouponVC>();
+  show(page_);
+  ASSERT_TRUE(until([&] { return statuses().size() == 1; }));
+  ASSERT_TRUE(os::testing::tap(tab(11)));
+  ASSERT_TRUE(until([&] { return cids() == std::vector<std::string>{"2"}; }));
+  EXPECT_EQ(releaseHeldAnswer("Sdkhome/mycoupon", cids), std::vector<std::string>{"2"});
+  EXPECT_EQ(page_->status(), "0");
+  EXPECT_EQ(statuses(), (std::vector<std::string>{"1/1", "0/1"}));
+}
+
 }  // namespace

@@ -1,8 +1,7 @@
 #include "platform/usercenter/MVSuOrderListVC.h"
 
-#include "os/base/URL.h"
-#include "os/ui/Application.h"
 #include "platform/net/ShareVale.h"
+#include "platform/ui/MVGameBox.h"
 #include "platform/ui/UIView+Extension.h"
 #include "platform/usercenter/MVSuOrderCell.h"
 #include "platform/usercenter/MVUserCentreScenes.h"
@@ -58,7 +57,5 @@ os::ui::TableViewCellPtr MVSuOrderListVC::tableView_cellForRowAtIndexPath(
 
 void MVSuOrderListVC::tableView_didSelectRowAtIndexPath(os::ui::TableView&,
                                                         const os::ui::IndexPath&) {
-  const os::Value box = ShareVale::sharedInstance().iosWapBoxUrl;
-  auto url = box.isString() ? os::URL::parse(box.str()) : nullptr;
-  if (url) os::ui::Application::sharedInstance().openURL(url);
+  MVGameBox::open();
 }

@@ -101,18 +101,11 @@ TEST_F(MVSuOrderVCTest, TheTableStartsAt64Or88) {
 TEST_F(MVSuOrderVCTest, ATapOpensTheGameBoxPageWhenThereIsOne) {
   server_.setGames({game("1", {}, "")});
   ASSERT_NE(open(), nullptr);
-  auto& app = os::ui::Application::sharedInstance();
-  const std::size_t before = app.openedURLs().size();
-  for (const os::Value& box : {os::Value("https://box.example/wap"), os::Value()}) {
-    ShareVale::sharedInstance().iosWapBoxUrl = box;
-    page_->tableView_didSelectRowAtIndexPath(*page_->tableView(), {0, 0});
-    os::testing::runUntilIdle();
-  }
-  std::vector<std::string> opened;
-  for (std::size_t i = before; i < app.openedURLs().size(); ++i) {
-    opened.push_back(app.openedURLs()[i]->absoluteString());
-  }
-  EXPECT_EQ(opened, (std::vector<std::string>{"https://box.example/wap"}));
+  // Only a web game-box address opens.
+  EXPECT_EQ(gameBoxesOpenedBy([&] {
+              page_->tableView_didSelectRowAtIndexPath(*page_->tableView(), {0, 0});
+            }),
+            webGameBoxes());
 }
 
 TEST_F(MVSuOrderVCTest, MyBookingsFromTheNavigationButton) {

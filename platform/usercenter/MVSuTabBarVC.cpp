@@ -21,13 +21,9 @@
 
 namespace {
 
-// A value as one query component: everything but the unreserved characters
-// is percent-escaped, so plain values stay as they are.
+// A value's "%@" text as one query component ("(null)" for nil).
 std::string queryComponent(const os::Value& value) {
-  return os::stringByAddingPercentEncodingWithAllowedCharacters(
-      os::describe(value),
-      os::CharacterSet::fromCharacters(
-          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~"));
+  return NSString_URLEncode::queryComponent(os::describe(value));
 }
 
 os::graphics::ImagePtr originalImage(const std::string& name) {

@@ -24,6 +24,7 @@
 #include "platform/net/NSString+URLEncode.h"
 #include "platform/net/NetWorkManager.h"
 #include "platform/net/ShareVale.h"
+#include "platform/ui/MVGameBox.h"
 #include "platform/ui/MVSuWebVC.h"
 #include "platform/ui/ROZMessage.h"
 #include "platform/ui/UIButton+MVImageTitleSpacing.h"
@@ -281,12 +282,9 @@ void MVSuUserVC::push(const os::ui::ViewControllerPtr& page) {
 
 void MVSuUserVC::goToOtherVC(long tag) {
   switch (tag) {
-    case 10: {
-      const os::Value box = ShareVale::sharedInstance().iosWapBoxUrl;
-      auto url = box.isString() ? os::URL::parse(box.str()) : nullptr;
-      if (url) os::ui::Application::sharedInstance().openURL(url);
+    case 10:
+      MVGameBox::open();
       return;
-    }
     case 11: {
       std::weak_ptr<MVSuUserVC> weak = std::static_pointer_cast<MVSuUserVC>(shared_from_this());
       push(MVUserCentrePages::shared()->makeUserMsgVC([weak] {

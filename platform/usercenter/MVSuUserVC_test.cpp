@@ -205,9 +205,10 @@ TEST_F(MVSuUserVCTest, EntriesPushTheirPages) {
   EXPECT_EQ(top->url, server_.apiBaseURL() + "Agreement/tx");
   EXPECT_TRUE(top->isShowSuperVc);
 
-  // Without a game-box address, tag 10 opens nothing and pushes nothing.
+  // Tag 10 opens the game-box page with the system when it is a web
+  // address, and pushes nothing.
   const auto depth = nav->viewControllers().size();
-  mine->goToOtherVC(10);
+  EXPECT_EQ(gameBoxesOpenedBy([&] { mine->goToOtherVC(10); }), webGameBoxes());
   os::testing::advance(1);
   EXPECT_EQ(nav->viewControllers().size(), depth);
 }

@@ -115,6 +115,14 @@ void ROZHelperBtn::setUp() {
         if (auto self = weak.lock()) self->endDo();
       },
       os::ui::kControlEventTouchUpInside);
+  // A touch lifted outside or taken away by the system ends the same way,
+  // so the next touch starts afresh; it is no tap.
+  addTarget(
+      this,
+      [weak](os::ui::Control&, const os::ui::Event*) {
+        if (auto self = weak.lock()) self->endTouch(false);
+      },
+      os::ui::kControlEventTouchUpOutside | os::ui::kControlEventTouchCancel);
   recordScreenStatus();
 }
 
@@ -151,11 +159,13 @@ void ROZHelperBtn::touchesMoved(const os::ui::TouchSet& touches, const os::ui::E
   starMoveToCenter(p);
 }
 
-void ROZHelperBtn::endDo() {
+void ROZHelperBtn::endDo() { endTouch(true); }
+
+void ROZHelperBtn::endTouch(bool tap) {
   touchCount_ = 0;
   recordScreenStatus();
   if (!isMoving_) {
-    doShowHelperVC();
+    if (tap) doShowHelperVC();
     return;
   }
   isMoving_ = false;
@@ -200,9 +210,7 @@ void ROZHelperBtn::startAnimation(int direction) {
   const Point c = center();
   switch (direction) {
     case kLeft: {
-      auto key = os::ui::Application::sharedInstance().keyWindow();
-      const double bottomInset = key ? key->safeAreaInsets().bottom : 0;
-      if (os::ui::systemVersionAtLeast("11.0") && bottomInset > 0 && screenFlag_ == 0) {
+      if (ROZWindowManager::hasBottomInset() && screenFlag_ == 0) {
         setCenter(Point{kEdgeZone, c.y});
         setStatus(1);
       } else {
@@ -308,9 +316,15 @@ void ROZHelperBtn::requestTimer() {
       // A tick handed over just before the source was cancelled sends nothing.
       if (!self || !source || source->isCancelled()) return;
       if (*ticks >= 1) {
-        NSObject_MVLoginAPI::doUploadUserOlineTimeBlock(*self, [weakSelf](const os::Value&) {
-          if (auto button = weakSelf.lock()) button->onlineTimeStop();
-        });
+        // The answer belongs to the login of this source: after a logout
+        // (or a new login, which starts a new source) it stops nothing.
+        NSObject_MVLoginAPI::doUploadUserOlineTimeBlock(*self,
+                                                        [weakSelf, weakSource](const os::Value&) {
+                                                          auto button = weakSelf.lock();
+                                                          auto sender = weakSource.lock();
+                                                          if (button && sender)
+                                                            button->onlineTimeStop(sender);
+                                                        });
       }
       ++*ticks;
     });
@@ -318,8 +332,12 @@ void ROZHelperBtn::requestTimer() {
   source->resume();
 }
 
-void ROZHelperBtn::onlineTimeStop() {
-  if (timer_) timer_->cancel();
+void ROZHelperBtn::onlineTimeStop(const os::dispatch::TimerSourcePtr& sender) {
+  if (sender != timer_ || sender->isCancelled()) {
+    os::log("ROZHelperBtn: a stop answer to a heartbeat of an ended login is ignored");
+    return;
+  }
+  timer_->cancel();
   auto overlay = MVGameOverView::make(os::ui::Screen::mainScreen().bounds());
   if (auto window = ROZWindowManager::topWindow()) window->addSubview(overlay);
 }

@@ -13,7 +13,9 @@
 //              exactly 0.5) switches to the drag image and alpha 0.51.
 //   touch up   endDo (touch-up-inside): a touch that never dragged is a tap
 //              (doShowHelperVC); else checkingDirection picks the edge and
-//              startAnimation docks there in a 0.1 s animation block.
+//              startAnimation docks there in a 0.1 s animation block. A
+//              touch lifted outside or cancelled ends the same way, but is
+//              never a tap.
 //   status     every assignment runs the edge pull: with status 1, a centre
 //              exactly on an edge moves 60 pt in, at 600 pt/s.
 //   timer      startTimer: a dispatch timer source on the default global
@@ -22,7 +24,9 @@
 //              the heartbeat. A second start cancels the running source
 //              first, so heartbeats never double. The stop reply cancels the
 //              source (kept: hasTimer stays true) and puts the
-//              anti-addiction stop view over the top window.
+//              anti-addiction stop view over the top window; an answer to
+//              a heartbeat of an earlier source (a login since ended by a
+//              logout, or replaced by another login) does nothing.
 //
 // install() puts a forwarder in place as ROZHelperBtnInterface, so the
 // facade and the login window reach this button; the forwarder makes the
@@ -93,7 +97,12 @@ class ROZHelperBtn : public os::ui::Button {
   double keyWindowHeight() const { return keyWindowHeight_; }
 
   void touchesMoved(const os::ui::TouchSet& touches, const os::ui::Event* event) override;
+  // Touch-up-inside: endTouch(true).
   void endDo();
+  // The end of a touch: touch count and drag state return to zero; a drag
+  // docks the button; a touch that never dragged opens the user centre when
+  // it is a tap (lifted inside), else nothing.
+  void endTouch(bool tap);
   void recordScreenStatus();
   int checkingDirection() const;
   void startAnimation(int direction);
@@ -105,7 +114,9 @@ class ROZHelperBtn : public os::ui::Button {
 
  private:
   void setUp();
-  void onlineTimeStop();
+  // The stop answer to a heartbeat of the sender source; taken only while
+  // that source is the running one (the login that sent it).
+  void onlineTimeStop(const os::dispatch::TimerSourcePtr& sender);
 
   double keyWindowWidth_ = 0;
   double keyWindowHeight_ = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "os/base/Describe.h"
+#include "os/base/Log.h"
 #include "os/ui/Presentation.h"
 #include "platform/account/MVGameOverView.h"
 #include "platform/account/ROZHelperBtnInterface.h"
@@ -35,6 +36,22 @@ class ROZHelperBtnTest : public UserCentreTest {
     return std::dynamic_pointer_cast<MVSuTabBarVC>(os::ui::presentedViewController(*root_));
   }
   std::size_t heartbeats() const { return server_.apiRequestsTo("login/setTime").size(); }
+  // The player's daily time is used up (or not any more) on the server.
+  void setPlayTimeUsedUp(bool usedUp) {
+    auto account = *server_.account(kPlayer);
+    account.playTimeUsedUp = usedUp;
+    server_.addAccount(account);
+  }
+  // A game with the button installed, the player's time used up and the
+  // online-time timer started.
+  std::shared_ptr<ROZHelperBtnInterface> startTimerWithTimeUsedUp() {
+    openGame();
+    ROZHelperBtn::install();
+    setPlayTimeUsedUp(true);
+    auto forwarder = ROZHelperBtnInterface::shared();
+    forwarder->startTimer();
+    return forwarder;
+  }
 };
 
 TEST_F(ROZHelperBtnTest, MadeOnTheFirstCallWithTheTopWindowOfThatTime) {
@@ -154,7 +171,7 @@ TEST_F(ROZHelperBtnTest, DroppedButtonsDockByTheEdgeRules) {
   }
 }
 
-TEST_F(ROZHelperBtnTest, TheFirstMoveNeverMovesAndAShortTouchIsATap) {
+TEST_F(ROZHelperBtnTest, TheFirstMoveNeverMoves) {
   openGame();
   auto button = ROZHelperBtn::shared();
   const Point rest = button->center();
@@ -164,8 +181,15 @@ TEST_F(ROZHelperBtnTest, TheFirstMoveNeverMovesAndAShortTouchIsATap) {
   ASSERT_TRUE(finger.moveTo(Point{-200, 300}));
   EXPECT_EQ(button->center(), rest);
   EXPECT_EQ(button->touchCount(), 1);
-  ASSERT_TRUE(finger.cancel());
+  ASSERT_TRUE(finger.lift());
+  EXPECT_EQ(userCentre(), nullptr) << "lifted outside: no tap";
+}
 
+TEST_F(ROZHelperBtnTest, AShortTouchIsATap) {
+  // A fresh button: no earlier touch of this test leaves anything behind.
+  openGame();
+  auto button = ROZHelperBtn::shared();
+  const Point rest = button->center();
   // Moves that stay within 30 pt of the centre: a tap.
   const Point start{rest.x - 25, rest.y};
   ASSERT_TRUE(os::testing::dragOnScreen(
@@ -176,6 +200,54 @@ TEST_F(ROZHelperBtnTest, TheFirstMoveNeverMovesAndAShortTouchIsATap) {
   ASSERT_NE(tabBar, nullptr);
   EXPECT_EQ(os::ui::extras(*tabBar).modalPresentationStyle,
             os::ui::ModalPresentationStyle::FullScreen);
+}
+
+TEST_F(ROZHelperBtnTest, ATouchCancelledOrLiftedOutsideEndsAsATouchUpDoes) {
+  struct Case {
+    const char* name;
+    bool dragged;    // else only the first move
+    bool cancelled;  // else lifted outside
+  } cases[] = {{"cancelled while dragging", true, true},
+               {"cancelled after its first move", false, true},
+               {"lifted outside after its first move", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    openGame();
+    auto button = ROZHelperBtn::shared();
+    auto finger = os::testing::touchDownAt(button, Point{15, 45});
+    ASSERT_TRUE(finger.landed());
+    if (c.dragged) {
+      // The first move is ignored, the second drags (100 pt down).
+      ASSERT_TRUE(finger.moveTo(Point{15, 145}));
+      ASSERT_TRUE(finger.moveTo(Point{15, 145}));
+      ASSERT_TRUE(button->isMoving());
+    } else {
+      ASSERT_TRUE(finger.moveTo(Point{-200, 300}));
+      ASSERT_EQ(button->touchCount(), 1);
+    }
+    ASSERT_TRUE(c.cancelled ? finger.cancel() : finger.lift());
+    os::testing::advance(1);
+    EXPECT_EQ(button->touchCount(), 0);
+    EXPECT_FALSE(button->isMoving());
+    EXPECT_EQ(userCentre(), nullptr) << "no tap";
+    if (c.dragged) {
+      EXPECT_EQ(button->center().x, button->keyWindowWidth()) << "docked on the right edge";
+    }
+
+    // The next touch starts afresh: its first move does not move the button...
+    const Point docked = button->center();
+    auto next = os::testing::touchDownAt(button, Point{15, 45});
+    ASSERT_TRUE(next.landed());
+    ASSERT_TRUE(next.moveTo(Point{-200, 300}));
+    EXPECT_EQ(button->center(), docked);
+    ASSERT_TRUE(next.cancel());
+    os::testing::advance(1);
+    // ... and a tap opens the user centre.
+    ASSERT_TRUE(os::testing::tapAt(button, Point{15, 45}));
+    os::testing::advance(1);
+    EXPECT_NE(userCentre(), nullptr);
+    closeGame();
+  }
 }
 
 TEST_F(ROZHelperBtnTest, UserCentreLogoutReportsAndStopsTheTimer) {
@@ -234,13 +306,7 @@ TEST_F(ROZHelperBtnTest, HeartbeatEveryTwoMinutesFromTheSecondTick) {
 }
 
 TEST_F(ROZHelperBtnTest, StopReplyCancelsTheTimerAndShowsTheStopView) {
-  openGame();
-  ROZHelperBtn::install();
-  auto account = *server_.account(kPlayer);
-  account.playTimeUsedUp = true;
-  server_.addAccount(account);
-  auto forwarder = ROZHelperBtnInterface::shared();
-  forwarder->startTimer();
+  auto forwarder = startTimerWithTimeUsedUp();
   os::testing::advance(120);
   ASSERT_TRUE(waitFor(
       [&] { return os::testing::findViewByClassName(game_, "MVGameOverView") != nullptr; }));
@@ -257,6 +323,56 @@ TEST_F(ROZHelperBtnTest, StopReplyCancelsTheTimerAndShowsTheStopView) {
   // The facade's logout cancels the cancelled source again, harmlessly.
   forwarder->cancelTimer();
   EXPECT_FALSE(forwarder->hasTimer());
+}
+
+TEST_F(ROZHelperBtnTest, AStopAnswerActsOnlyOnTheLoginThatSentIt) {
+  struct Case {
+    const char* name;
+    bool viaUserCentre;  // else the facade's logout
+    bool nextLogin;      // another account logs in before the answer
+  } cases[] = {{"the Mine page's logout", true, false},
+               {"the facade's logout", false, false},
+               {"the facade's logout and another login", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto forwarder = startTimerWithTimeUsedUp();
+    server_.hold("login/setTime");
+    const std::size_t sent = heartbeats();
+    os::testing::advance(120);
+    ASSERT_TRUE(waitFor([&] { return heartbeats() == sent + 1; }));
+    // The login ends while its heartbeat's answer is on the way.
+    if (c.viaUserCentre) {
+      auto button = ROZHelperBtn::shared();
+      button->doShowHelperVC();
+      os::testing::advance(os::ui::kPresentationDuration);
+      auto tabBar = userCentre();
+      ASSERT_NE(tabBar, nullptr);
+      tabBar->logoutBlock();
+    } else {
+      forwarder->cancelTimer();
+    }
+    if (c.nextLogin) {
+      setPlayTimeUsedUp(false);
+      forwarder->startTimer();
+      os::testing::runUntilIdle();
+    }
+    os::testing::LogCapture log;
+    server_.release("login/setTime");
+    ASSERT_TRUE(waitFor([&] { return log.contains("心跳返回"); }));
+    os::testing::runUntilIdle();
+    EXPECT_EQ(os::testing::findViewByClassName(game_, "MVGameOverView"), nullptr);
+    if (c.nextLogin) {
+      // The new login's timer runs on: a heartbeat every 120 s.
+      auto timer = ROZHelperBtn::shared()->timer();
+      ASSERT_NE(timer, nullptr);
+      EXPECT_FALSE(timer->isCancelled());
+      os::testing::advance(240);
+      EXPECT_TRUE(waitFor([&] { return heartbeats() == sent + 3; }));
+    } else {
+      EXPECT_FALSE(forwarder->hasTimer());
+    }
+    closeGame();
+  }
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "os/base/Describe.h"
+#include "os/base/Log.h"
 #include "os/dispatch/Testing.h"
 #include "os/testing/UI.h"
 #include "os/ui/NavigationController.h"
@@ -52,6 +54,28 @@ class UserCentreListsTest : public UserCentreTest {
     }
     return codes;
   }
+  // The next answer to the API path is held back whole until
+  // releaseHeldAnswer: a slow reply.
+  void holdNextAnswer(const char* apiPath) {
+    os::testing::HttpFault held;
+    held.steps = {0};
+    held.times = 1;
+    fault(apiPath, held);
+  }
+  // Lets the held answer go and waits until the page has dealt with it: the
+  // paging left it (and says so in the log), or it changed what `shown`
+  // reads. Answers what `shown` reads then.
+  std::vector<std::string> releaseHeldAnswer(
+      const char* apiPath, const std::function<std::vector<std::string>()>& shown) {
+    os::testing::LogCapture log;
+    const auto before = shown();
+    server_.releaseStep(PlatformAPIServer::route(apiPath));
+    EXPECT_TRUE(until([&] {
+      return log.contains("MVListPaging: the answer to an earlier request") || shown() != before;
+    }));
+    return shown();
+  }
+
   // Waits for the condition, then runs what the main queue has ready (a
   // list finishes its request one main-queue turn after the reply).
   static bool until(const std::function<bool()>& done) {

@@ -10,12 +10,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "os/device/DeviceProfile.h"
 #include "os/dispatch/Testing.h"
 #include "os/testing/UI.h"
+#include "os/testing/URLSchemes.h"
 #include "os/ui/Application.h"
 #include "os/ui/Presentation.h"
 #include "os/ui/Screen.h"
@@ -23,6 +26,7 @@
 #include "os/ui/Window.h"
 #include "platform/account/ROZHelperBtnInterface.h"
 #include "platform/account/testing/PlatformAPITest.h"
+#include "platform/net/ShareVale.h"
 #include "platform/ui/MVSuWebVC.h"
 #include "platform/usercenter/MVSuTabBarVC.h"
 #include "platform/usercenter/MVUserCentrePages.h"
@@ -94,6 +98,32 @@ class UserCentreTest : public PlatformAPITest {
     ROZHelperBtn::shared()->doShowHelperVC();
     os::testing::advance(os::ui::kPresentationDuration);
     return std::dynamic_pointer_cast<MVSuTabBarVC>(os::ui::presentedViewController(*root_));
+  }
+
+  // The web game-box addresses among gameBoxesOpenedBy's, in its order.
+  static std::vector<std::string> webGameBoxes() {
+    return {"https://box.example/wap", "http://box.example/b?x=1"};
+  }
+  // Runs the entry once with each game-box address a login reply may leave
+  // (web ones, another application's, a file, none) and answers what it
+  // opened. The other applications are installed, so a let-through address
+  // of theirs would be recorded.
+  static std::vector<std::string> gameBoxesOpenedBy(const std::function<void()>& entry) {
+    os::testing::ScopedURLSchemes others({"wallet-scheme", "file"});
+    auto& app = os::ui::Application::sharedInstance();
+    const std::size_t before = app.openedURLs().size();
+    for (const os::Value& box :
+         {os::Value("https://box.example/wap"), os::Value("wallet-scheme://pay?order=1"),
+          os::Value("http://box.example/b?x=1"), os::Value("file:///etc/passwd"), os::Value()}) {
+      ShareVale::sharedInstance().iosWapBoxUrl = box;
+      entry();
+      os::testing::runUntilIdle();
+    }
+    ShareVale::sharedInstance().iosWapBoxUrl = os::Value();
+    std::vector<std::string> opened;
+    const auto urls = app.openedURLs();
+    for (std::size_t i = before; i < urls.size(); ++i) opened.push_back(urls[i]->absoluteString());
+    return opened;
   }
 
   std::shared_ptr<MVUserCentrePagesRecorder> pages_ = std::make_shared<MVUserCentrePagesRecorder>();

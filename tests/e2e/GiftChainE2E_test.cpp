@@ -217,15 +217,20 @@ TEST_F(GiftChainE2E, TheVoucherTabOffersATrailerWhoseRewardIsClaimedOnce) {
   os::testing::advance(1);
   auto reward = waitForView<ZELTVedioGiftView>();
   ASSERT_TRUE(reward);
-  ASSERT_TRUE(os::testing::tap(os::testing::findViewByText(reward, "一键领取")));
+  auto claim = os::testing::findViewByText(reward, "一键领取");
+  ASSERT_TRUE(os::testing::tap(claim));
   ASSERT_TRUE(waitFor([&] { return game_.requestCount("freevideogift/get") == 1; }));
   EXPECT_FALSE(game_.lastRequestTo("freevideogift/get")->secure);
   os::testing::runUntilIdle();
   EXPECT_FALSE(os::testing::findView<ZELTGMShopView>(window()));
   EXPECT_FALSE(os::testing::findView<ZELTFreeVedioView>(window()));
   EXPECT_FALSE(os::testing::findView<ZELTVedioGiftView>(window()));
+  // What could claim again: a second tap finds nothing to land on, and the
+  // trailer's end cannot bring the reward back.
+  EXPECT_FALSE(os::testing::tap(claim)) << "the reward is gone with the first tap";
   os::testing::advance(60);
-  os::testing::runMainUntil([] { return false; }, 0.3);
+  os::testing::runUntilIdle();
+  EXPECT_FALSE(os::testing::findView<ZELTVedioGiftView>(window()));
   EXPECT_EQ(game_.requestCount("freevideogift/get"), 1u);
 }
 

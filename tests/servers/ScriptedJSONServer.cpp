@@ -85,6 +85,10 @@ void ScriptedJSONServer::fault(std::string_view path, os::testing::HttpFault fau
   server_.setFault(slashedPath(path), fault);
 }
 
+void ScriptedJSONServer::releaseStep(std::string_view path, std::size_t count) {
+  server_.releaseStep(slashedPath(path), count);
+}
+
 void ScriptedJSONServer::resetScripts() {
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -62,6 +62,9 @@ class ScriptedJSONServer {
   // A fault for the path (and, as a prefix, the paths below it); fault.times
   // limits how many requests it spoils.
   void fault(std::string_view path, os::testing::HttpFault fault);
+  // Lets requests held at a step of a stepped-body fault for the path go on
+  // (HttpServer::releaseStep).
+  void releaseStep(std::string_view path, std::size_t count = 1);
   // Back to the default replies, no faults. Records are kept.
   void resetScripts();
 

@@ -14,6 +14,7 @@
 #include "os/dispatch/Testing.h"
 #include "os/foundation/TestSupport.h"
 #include "os/testing/HttpServer.h"
+#include "os/ui/Button.h"
 #include "platform/net/MVEndpointTable.h"
 #include "platform/net/ShareVale.h"
 #include "tests/servers/PlatformAPIServer.h"
@@ -40,6 +41,21 @@ class PlatformAPITest : public ::testing::Test {
         os::device::AdvertisingIdentifierManager::sharedManager()->advertisingIdentifier());
   }
   static bool waitFor(const std::function<bool()>& done) { return os::testing::runMainUntil(done); }
+  // Follows an SMS code button from the code's arrival to the end of its
+  // countdown: disabled at "剩余30秒", "剩余29秒" a second later, "剩余1秒"
+  // at 29 s, and enabled with "重新获取" at 30 s.
+  static void expectCodeCountdown(os::ui::Button& button) {
+    EXPECT_TRUE(waitFor([&] { return button.currentTitle() == "剩余30秒"; }));
+    EXPECT_FALSE(button.isEnabled());
+    os::testing::advance(1);
+    EXPECT_EQ(button.currentTitle(), "剩余29秒");
+    os::testing::advance(28);
+    EXPECT_EQ(button.currentTitle(), "剩余1秒");
+    EXPECT_FALSE(button.isEnabled());
+    os::testing::advance(1);
+    EXPECT_EQ(button.currentTitle(), "重新获取");
+    EXPECT_TRUE(button.isEnabled());
+  }
   // Faults every later request to an API path.
   void fault(const char* apiPath, os::testing::HttpFault fault) {
     server_.fault(PlatformAPIServer::route(apiPath), fault);
