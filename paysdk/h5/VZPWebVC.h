@@ -60,6 +60,10 @@ class VZPWebVC : public os::ui::ViewController,
   static constexpr const char* kExitPrefix = "sdklite://";
   static constexpr double kRelayoutDelay = 0.2;
   static constexpr double kToolbarHeight = 44;
+  // The longest page address the cashier opens (a pay page's address with
+  // its signed query is a few KiB; servers refuse request lines far shorter
+  // than a megabyte).
+  static constexpr std::size_t kMaxAddressLength = 16 * 1024;
 
   // --- configuration: the payment service's mobile web host -------------------------
   // The fixed quit address is "http://<host>/?action=h5quit". The host comes
