@@ -63,17 +63,23 @@ class PayHardeningE2E : public CashierE2EFixture {
     ASSERT_EQ(nav(), nullptr);
   }
 
+  // The player logged in through the login window, with 1000 in platform
+  // currency, 50 yuan of vouchers and 50 of star coins.
+  void logInWithBalances() {
+    launchAndLogIn();
+    PlatformAPIServer::Ledger ledger;
+    ledger.platformCurrency = 1000;
+    ledger.vouchers = "50";
+    ledger.starCoins = "50";
+    platform_.setLedger(kPlayer, ledger);
+  }
+
   os::foundation::ObservationToken paidToken_;
   int paidNotes_ = 0;
 };
 
 TEST_F(PayHardeningE2E, BalancePayRepliesAfterTheBackButtonReachTheGame) {
-  launchAndLogIn();
-  PlatformAPIServer::Ledger ledger;
-  ledger.platformCurrency = 1000;
-  ledger.vouchers = "50";
-  ledger.starCoins = "50";
-  platform_.setLedger(kPlayer, ledger);
+  ASSERT_NO_FATAL_FAILURE(logInWithBalances());
   struct Case {
     const char* cpOrder;
     int wayCode;
@@ -116,12 +122,7 @@ TEST_F(PayHardeningE2E, BalancePayRepliesAfterTheBackButtonReachTheGame) {
 // took the money, so the game hears "paid", with the cashier open (through
 // the result panel and its poll) and closed (through the order's own poll).
 TEST_F(PayHardeningE2E, BalancePayAnswersHeldPastTheBoundReachTheGameAsTheLedgerSays) {
-  launchAndLogIn();
-  PlatformAPIServer::Ledger ledger;
-  ledger.platformCurrency = 1000;
-  ledger.vouchers = "50";
-  ledger.starCoins = "50";
-  platform_.setLedger(kPlayer, ledger);
+  ASSERT_NO_FATAL_FAILURE(logInWithBalances());
   struct Case {
     const char* cpOrder;
     int wayCode;
