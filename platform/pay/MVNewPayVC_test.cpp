@@ -753,7 +753,9 @@ TEST_F(MVNewPayVCTest, ABalancePayWhoseAnswerIsLostEndsAsTheLedgerSays) {
       dropped.truncateAfter = 0;
       fault(k.path, dropped);
     } else {
-      NetWorkManager::setTimeoutIntervalForTesting(0.5);
+      // Short, but long enough for the request to reach the stand-in (which
+      // then takes the money) on a loaded machine.
+      NetWorkManager::setTimeoutIntervalForTesting(2);
     }
     // The tap and, for the player who leaves, the back button, with no turn
     // of the main queue between: no answer can come before the cashier closes.

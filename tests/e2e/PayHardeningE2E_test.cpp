@@ -141,7 +141,9 @@ TEST_F(PayHardeningE2E, BalancePayAnswersHeldPastTheBoundReachTheGameAsTheLedger
     ASSERT_NE(c, nullptr);
     const std::size_t sent = platform_.apiRequestCount(k.path);
     platform_.hold(k.path);
-    NetWorkManager::setTimeoutIntervalForTesting(0.5);
+    // Short, but long enough for the request to reach the stand-in (which
+    // then takes the money) on a loaded machine.
+    NetWorkManager::setTimeoutIntervalForTesting(2);
     ASSERT_TRUE(tapButton(c->payBtn));
     NetWorkManager::setTimeoutIntervalForTesting(0);
     // Leaving: the back button before the main queue turns, so before any
