@@ -125,8 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   os::URLPtr url = os::URL::parse(address);
   if (!url) return 0;
 
+  // The cashier opens only web pages; this one's load fails at once (a
+  // closed port) and ends it through the failure exit, one close as any.
   if (h.service->phase() == VZPWebService::Phase::Closed) {
-    FUZZ_CHECK(h.service->openWithUrl("about:blank", 0));
+    FUZZ_CHECK(h.service->openWithUrl("http://127.0.0.1:1/cashier", 0));
   }
   auto page = h.service->currentWebVC();
   FUZZ_CHECK(page && page->webView());

@@ -67,10 +67,12 @@ void appendLength(Data& out, std::size_t length) {
 }
 
 // A five-digit field read as a decimal number from its leading digits.
-std::size_t readLength(const Data& body, std::size_t at) {
+// A five-digit length field; nullopt when the body has no such field there.
+std::optional<std::size_t> readLength(const Data& body, std::size_t at) {
+  if (body.size() < at + 5) return std::nullopt;
   std::size_t value = 0;
-  for (std::size_t i = at; i < at + 5 && i < body.size(); ++i) {
-    if (body[i] < '0' || body[i] > '9') break;
+  for (std::size_t i = at; i < at + 5; ++i) {
+    if (body[i] < '0' || body[i] > '9') return std::nullopt;
     value = value * 10 + (body[i] - '0');
   }
   return value;
@@ -98,6 +100,25 @@ std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char sepa
     parts.push_back(text.substr(start, at - start));
     start = at + 1;
   }
+}
+
+std::string_view trimmedSpaces(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// A command's quoted arguments: the pieces at "'" (part 0 the command, the
+// odd parts the arguments). Between two arguments only "," may stand and
+// after the last one only ")" (or nothing): a quote inside an argument
+// moves the pieces, and the damaged command is refused (no parts).
+std::vector<std::string_view> quotedParts(std::string_view command) {
+  auto parts = splitKeepingEmpty(command, '\'');
+  for (std::size_t i = 2; i < parts.size(); i += 2) {
+    const std::string_view between = trimmedSpaces(parts[i]);
+    if (between != (i + 1 == parts.size() ? ")" : ",")) return {};
+  }
+  return parts;
 }
 
 bool startsWith(std::string_view text, std::string_view prefix) {
@@ -479,14 +500,19 @@ Value APayProcessor::processRepData(const Value& body, std::int64_t zipType,
     reply = json["data"]["params"];
     return parseResponseDict(reply);
   }
-  if (bytes.size() < 5) return Value();
-  const std::size_t protoLength = readLength(bytes, 0);
+  const std::size_t protoLength = readLength(bytes, 0).value_or(0);
   if (protoLength < 1 || bytes.size() < protoLength + 5) return Value();
   const Value proto = jsonValue(Data(bytes.begin() + 5, bytes.begin() + 5 + protoLength));
+  // A proto part that is no JSON is a damaged frame, whatever follows it.
+  if (proto.isNil()) return Value();
   const Value key = publicKeyOf(proto);
   if (!key.isNil()) return Value::dict({{"public_key", key}});
-  const std::size_t cipherLength =
-      bytes.size() >= protoLength + 10 ? readLength(bytes, protoLength + 5) : 0;
+  // After the proto part: nothing, or a length field and at most that many
+  // bytes. Anything else after the declared lengths is a damaged frame.
+  const std::optional<std::size_t> declared = readLength(bytes, protoLength + 5);
+  const std::size_t frameEnd = protoLength + (declared ? 10 + *declared : 5);
+  if (bytes.size() > frameEnd) return Value();
+  const std::size_t cipherLength = declared.value_or(0);
   if (cipherLength < 1 || bytes.size() < protoLength + 10 + cipherLength) {
     return parseResponseDict(proto);
   }
@@ -547,15 +573,17 @@ Value APayProcessor::analyseJSCommand(std::string_view command) {
 
 Value APayProcessor::processJSCommand(std::string_view command) {
   auto text = [](std::string_view part) { return Value(std::string(part)); };
+  // A NUL would cut the text short wherever it is read as a C string.
+  if (command.find('\0') != std::string_view::npos) return Value();
   if (startsWith(command, "js://update")) {
-    const auto parts = splitKeepingEmpty(command, '\'');
+    const auto parts = quotedParts(command);
     if (parts.size() != 7) return Value();
     return Value::dict({{"command", Value("update_tid")},
                         {"tid", text(parts[3])},
                         {"client_key", text(parts[5])}});
   }
   if (startsWith(command, "js://wappay")) {
-    const auto parts = splitKeepingEmpty(command, '\'');
+    const auto parts = quotedParts(command);
     if (parts.size() == 5) {
       return Value::dict(
           {{"command", Value("wappay")}, {"url", text(parts[1])}, {"params", text(parts[3])}});
@@ -565,7 +593,7 @@ Value APayProcessor::processJSCommand(std::string_view command) {
     return Value();
   }
   if (startsWith(command, "js://confirm")) {
-    const auto parts = splitKeepingEmpty(command, '\'');
+    const auto parts = quotedParts(command);
     if (parts.size() != 13) return Value();
     return Value::dict({{"command", Value("confirm")},
                         {"confirm_param", Value::dict({{"title", text(parts[1])},
@@ -588,7 +616,7 @@ Value APayProcessor::processJSCommand(std::string_view command) {
     return Value::dict({{"command", Value("download")}, {"url", Value(url)}});
   }
   if (startsWith(command, "loc:openweb")) {
-    const auto parts = splitKeepingEmpty(command, '\'');
+    const auto parts = quotedParts(command);
     if (parts.size() < 2) return Value();
     MutableDict result;
     result.set("command", Value("h5pay"));

@@ -18,12 +18,15 @@
 // REPLY (on the main queue)
 //   zip      from the first header whose lower-cased name is "vzp-gzip"
 //   parse    plain JSON (zip 0) or the reply frame (zip 1, 2), every length
-//            checked; 3DES under the request's own key, then inflate
+//            checked (five digits each); a frame with bytes after its
+//            declared lengths or a proto part that is no JSON is damaged: no
+//            reply object; 3DES under the request's own key, then inflate
 //            (window bits 47, at most 16 MiB)
 //   keys     tid and client key saved; "public_key" stored and the request
 //            resent once with a new key; a second one ends as system busy
 //   result   "st_sdk_config" (info) or the route command
-//            (processDataWithJson), else the system-busy error
+//            (processDataWithJson; a command with a NUL, or with a quote
+//            inside an argument, is none), else the system-busy error
 //
 // Each request carries its key, external information, type and block with
 // its own handlers, so overlapping requests never mix keys and each reply

@@ -21,6 +21,7 @@
 namespace {
 
 using os::Value;
+using namespace std::string_literals;
 using paysdk::testsupport::GatewayTest;
 using paysdk::testsupport::Received;
 using Reply = CashierGatewayServer::Reply;
@@ -222,6 +223,13 @@ TEST_F(GatewayTest, ReplyEdgeCasesGiveTheirBlockValueAndTrackingReports) {
   };
   Reply protoOnlyRoute = CashierGatewayServer::rawReply(Raw::ProtoOnly);
   protoOnlyRoute.proto = openweb;
+  auto trailing = [](Reply reply, std::string bytes) {
+    reply.trailingBytes = std::move(bytes);
+    return reply;
+  };
+  // The route enciphered as it should be, after a proto part that does not parse.
+  Reply protoNotJSON = CashierGatewayServer::replyWith(openweb);
+  protoNotJSON.protoText = "{\"data\":{";
   Reply headerWithoutValue = CashierGatewayServer::rawReply(Raw::Text);
   const std::string plainBody =
       "{\"data\":{\"params\":{\"form\":{\"onload\":{\"name\":\"loc:openweb('" + page +
@@ -266,6 +274,39 @@ TEST_F(GatewayTest, ReplyEdgeCasesGiveTheirBlockValueAndTrackingReports) {
                 v["confirm_param"]["cancel_action"] == Value("js://wappay") &&
                 v["confirm_param"]["title"] == Value("标题");
        },
+       {}},
+      // Damaged frames: refused as the others are, before any decryption.
+      {"a byte after the frame",
+       trailing(CashierGatewayServer::replyWith(openweb), "x"),
+       isSystemBusy,
+       {}},
+      {"a second frame after the frame",
+       trailing(CashierGatewayServer::replyWith(openweb, Encoding::FramedPlain), "00002{}"),
+       isSystemBusy,
+       {}},
+      {"proto only, then stray bytes", trailing(protoOnlyRoute, "abc"), isSystemBusy, {}},
+      {"proto only, then a length field that is no number",
+       trailing(protoOnlyRoute, "12ab5"),
+       isSystemBusy,
+       {}},
+      {"proto only, then an empty length field and a byte",
+       trailing(protoOnlyRoute, "00000x"),
+       isSystemBusy,
+       {}},
+      {"proto only, then an empty length field", trailing(protoOnlyRoute, "00000"), isRoute, {}},
+      {"a proto part that is no JSON", protoNotJSON, isSystemBusy, {}},
+      {"a route name with a quote in its address",
+       CashierGatewayServer::replyWith(routeWithName("loc:openweb('" + page + "'x','收银台')")),
+       isSystemBusy,
+       {}},
+      {"a route name with a quote in its title",
+       CashierGatewayServer::replyWith(routeWithName("loc:openweb('" + page + "','收银'台')")),
+       isSystemBusy,
+       {}},
+      {"a route name with a NUL",
+       CashierGatewayServer::replyWith(
+           routeWithName("loc:openweb('" + page + "\0.evil','收银台')"s)),
+       isSystemBusy,
        {}},
       {"status 500",
        CashierGatewayServer::statusReply(500),
@@ -621,6 +662,18 @@ TEST(APayProcessorParts, ProcessJSCommandTable) {
       {"loc:openweb('u')", Value::dict({{"command", Value("h5pay")}, {"url", Value("u")}})},
       {"loc:openweb('u", Value::dict({{"command", Value("h5pay")}, {"url", Value("u")}})},
       {"loc:openweb", Value()},
+      // A quote inside an argument moves the pieces: the command is damaged.
+      {"loc:openweb('u'x','t')", Value()},
+      {"loc:openweb('u','t'x')", Value()},
+      {"loc:openweb('u','t','" + options + "'x)", Value()},
+      {"js://wappay('u'','p')", Value()},
+      {"js://update('a','T'D','KEY')", Value()},
+      {"js://confirm('t','m','o','c','oa','c'a')", Value()},
+      {"loc:openweb( 'u' , 't' )", Value::dict({{"command", Value("h5pay")},
+                                                {"url", Value("u")},
+                                                {"params", Value::dict({{"title", Value("t")}})}})},
+      {"loc:openweb('u\0v','t')"s, Value()},
+      {"js://exit\0"s, Value()},
       {"JS://exit", Value()},
       {"Loc:openweb('u')", Value()},
       {" js://exit", Value()},

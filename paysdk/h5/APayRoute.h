@@ -4,10 +4,11 @@
 // web service (VZPWebService), whose close it turns into the payment result
 // dictionary for the route's result block; and the authorisation routes.
 //
-// A page that refuses to open (an empty or unreadable address) ends the
+// A page that refuses to open (an empty or unreadable address, or one that
+// is no web page: about:, file:, javascript:, another scheme) ends the
 // route at once with the result of a page that failed to load ("web加载失败",
 // "6002"), so the order's block hears of it and the order does not stay
-// running.
+// running; a page whose load fails ends the same way through the close.
 //
 // One route per facade; it owns the web service and is its delegate. The
 // order, scheme and block of the last route are kept (never cleared). Main

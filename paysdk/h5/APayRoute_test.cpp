@@ -21,12 +21,15 @@ struct Results {
   }
 };
 
-class APayRouteTest : public H5Test {
+class APayRouteTest : public H5CashierTest {
  protected:
   APayRouteTest() { APayProcessor::setAppStoreHost("apps.example.test"); }
   ~APayRouteTest() override {
     APayProcessor::setAppStoreHost(APayProcessor::kUnconfiguredAppStoreHost);
   }
+
+  // The H5 cashier stand-in's page: an address the route opens.
+  std::string cashierPage() const { return server.url(H5CashierServer::kCashierPath); }
 
   std::shared_ptr<APayRoute> route = APayRoute::make();
   Results results;
@@ -117,7 +120,7 @@ TEST_F(APayRouteTest, DictionaryParamsSetMethodTitleAndHostsStringParamsThePrefi
         Value::dict({{"method", Value("POST")},
                      {"hosts", Value::array({Value("127.0.0.1"), Value("m.example.test")})}})}});
   route->callWithInfo("order", "host", kAPayRouteH5Cashier,
-                      Value::dict({{"url", Value("about:blank")}, {"params", params}}),
+                      Value::dict({{"url", Value(cashierPage())}, {"params", params}}),
                       results.block());
   ASSERT_TRUE(service->whiteHostList());
   EXPECT_EQ(*service->whiteHostList(), (std::vector<std::string>{"127.0.0.1", "m.example.test"}));
@@ -132,7 +135,7 @@ TEST_F(APayRouteTest, DictionaryParamsSetMethodTitleAndHostsStringParamsThePrefi
   service->closeWithResult(Value());
   os::testing::advance(0.3);
   route->callWithInfo("order", "host", kAPayRouteH5Cashier,
-                      Value::dict({{"url", Value("about:blank")},
+                      Value::dict({{"url", Value(cashierPage())},
                                    {"params", Value("https://m.example.test/return")}}),
                       results.block());
   EXPECT_EQ(service->paramsStr(), std::optional<std::string>("https://m.example.test/return"));
@@ -142,7 +145,7 @@ TEST_F(APayRouteTest, DictionaryParamsSetMethodTitleAndHostsStringParamsThePrefi
   service->closeWithResult(Value());
   os::testing::advance(0.3);
   route->callWithInfo("order", "host", kAPayRouteH5Cashier,
-                      Value::dict({{"url", Value("about:blank")}, {"params", Value::dict()}}),
+                      Value::dict({{"url", Value(cashierPage())}, {"params", Value::dict()}}),
                       results.block());
   EXPECT_FALSE(service->whiteHostList());
   EXPECT_EQ(service->paramsStr(), std::optional<std::string>("https://m.example.test/return"));
@@ -152,7 +155,7 @@ TEST_F(APayRouteTest, AMethodThatIsNoHTTPTokenLeavesTheRequestGET) {
   const Value params = Value::dict(
       {{"ap_h5_options", Value::dict({{"method", Value("POST /evil HTTP/1.1\r\nX: y")}})}});
   route->callWithInfo("order", "host", kAPayRouteH5Cashier,
-                      Value::dict({{"url", Value("about:blank")}, {"params", params}}),
+                      Value::dict({{"url", Value(cashierPage())}, {"params", params}}),
                       results.block());
   auto page = route->webService()->currentWebVC();
   ASSERT_NE(page, nullptr);
@@ -167,7 +170,7 @@ TEST_F(APayRouteTest, H5ModeIsOnForMainlandOrdersOnly) {
   for (const Case& c : {Case{"", true}, Case{"hk", false}}) {
     defaults()->setObject(Value(c.area), "zid_paymenttype");
     route->callWithInfo("order", "host", kAPayRouteH5Cashier,
-                        Value::dict({{"url", Value("about:blank")}, {"params", Value("")}}),
+                        Value::dict({{"url", Value(cashierPage())}, {"params", Value("")}}),
                         results.block());
     auto navi = route->webService()->naviVC();
     ASSERT_NE(navi, nullptr) << c.area;
@@ -207,7 +210,22 @@ TEST_F(APayRouteTest, AnH5PageThatRefusesToOpenEndsTheRouteAsAFailedLoad) {
                              results.block());
        }},
   };
-  for (const Case& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // Addresses that parse but are no web page: nothing there would ever end
+  // the order.
+  for (std::string address :
+       {std::string("about:blank"), std::string("file:///etc/passwd"),
+        std::string("javascript:alert(1)"), std::string("ftp://127.0.0.1/pay"),
+        std::string("host://safepay/?resultStatus=9000"),
+        cashierPage() + "?pad=" + std::string(1 << 20, 'a')}) {
+    all.push_back({"not a web page", [this, address] {
+                     route->callWithInfo(
+                         "order", "host", kAPayRouteH5Cashier,
+                         Value::dict({{"url", Value(address)}, {"params", Value::dict()}}),
+                         results.block());
+                   }});
+  }
+  for (const Case& c : all) {
     SCOPED_TRACE(c.name);
     results.received->clear();
     c.run();
@@ -220,6 +238,8 @@ TEST_F(APayRouteTest, AnH5PageThatRefusesToOpenEndsTheRouteAsAFailedLoad) {
 
 #if OS_DCHECK_IS_ON()
 TEST_F(APayRouteTest, EntryPointsCheckTheyRunOnTheMainQueue) {
+  // The cashier stand-in's threads run: the child starts afresh.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(os::dispatch::makeSerialQueue("route.other")->sync([&] {
     route->callWithInfo("order", "host", kAPayRouteWalletSafePay, Value(), results.block());
   }),
@@ -292,7 +312,7 @@ TEST_F(APayRouteTest, AuthorisationRoutes) {
             "vedizeauth://platformapi/startapp?appId=20000122&approveType=005&scope=kuaijie&"
             "prodcutId=WAP_FAST_LOGIN&thirdpartyId=abc");
   route->authWithInfo(APayAuthInfo{}, kAPayRouteH5Cashier,
-                      Value::dict({{"url", Value("about:blank")}}), results.block());
+                      Value::dict({{"url", Value(cashierPage())}}), results.block());
   ASSERT_NE(route->webService()->naviVC(), nullptr);
   EXPECT_TRUE(route->webService()->naviVC()->isNavigationBarHidden());
 }

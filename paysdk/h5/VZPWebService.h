@@ -53,8 +53,9 @@ class VZPWebService : public os::Object {
     return std::make_shared<VZPWebService>(std::move(bundleName), std::move(sdkVersion));
   }
 
-  // openWithUrl:method:title:h5mode: false when the page refuses (empty or
-  // unreadable address).
+  // openWithUrl:method:title:h5mode: false when the page refuses (an empty
+  // or unreadable address, one that is no web page: not http or https, or
+  // longer than VZPWebVC::kMaxAddressLength).
   bool openWithUrl(const std::string& url, const std::string& method, const std::string& title,
                    std::int64_t h5mode);
   // openWithUrl:h5mode:

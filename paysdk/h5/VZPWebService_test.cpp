@@ -137,7 +137,7 @@ TEST_F(VZPWebServiceTest, TheUserAgentMark) {
       defaults()->registerDefaults(Value::dict({{"UserAgent", Value(c.registered)}}));
     }
     auto fresh = VZPWebService::make("VedizeSDK.bundle", "3.5.7");
-    ASSERT_TRUE(fresh->openWithUrl("about:blank", 0)) << c.name;
+    ASSERT_TRUE(fresh->openWithUrl(server.url(H5CashierServer::kCashierPath), 0)) << c.name;
     EXPECT_EQ(registeredUserAgent(), c.whileOpen) << c.name;
     EXPECT_EQ(os::web::LegacyWebView::make()->userAgent(),
               c.whileOpen.empty() ? system : c.whileOpen)
@@ -167,10 +167,26 @@ TEST_F(VZPWebServiceTest, BackClosesWithOnePageAndPopsWithTwo) {
   EXPECT_EQ(delegate->closes.size(), 1u);
 }
 
+// Only a web page (http, https) opens: any other address would show nothing
+// that ever ends the order, so the page refuses it.
 TEST_F(VZPWebServiceTest, ARefusedPageLeavesEverythingAsItWas) {
   app.setStatusBarStyle(os::ui::StatusBarStyle::LightContent);
-  EXPECT_FALSE(service->openWithUrl("", 0));
-  EXPECT_FALSE(service->openWithUrl("http://[::1", 0));
+  const std::string page = server.url(H5CashierServer::kCashierPath);
+  const std::string refused[] = {
+      "",
+      "http://[::1",
+      "about:blank",
+      "file:///etc/passwd",
+      "javascript:location='" + page + "'",
+      "ftp://127.0.0.1/pay",
+      "CkplwhSnkKklHekyvg10086://safepay/?resultStatus=9000",
+      "vedizes://platformapi/startapp",
+      "http:///pay",
+      page + "?pad=" + std::string(1 << 20, 'a'),
+  };
+  for (const auto& address : refused) {
+    EXPECT_FALSE(service->openWithUrl(address, 0)) << address.substr(0, 80);
+  }
   EXPECT_EQ(service->naviVC(), nullptr);
   EXPECT_EQ(service->maskView(), nullptr);
   EXPECT_EQ(app.statusBarStyle(), os::ui::StatusBarStyle::LightContent);

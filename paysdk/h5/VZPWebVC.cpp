@@ -164,9 +164,23 @@ bool VZPWebVC::openWithUrl(const std::string& url, const std::string& method,
   root->addSubview(webView_);
 
   if (url.empty()) return false;
+  if (url.size() > kMaxAddressLength) {
+    os::log("VZPWebVC: the page address is longer than %@ bytes; the cashier stays closed",
+            Value(static_cast<std::int64_t>(kMaxAddressLength)));
+    return false;
+  }
   os::URLPtr address = os::URL::parse(url);
   if (!address) {
     os::log("VZPWebVC: the page address is no URL; the cashier stays closed");
+    return false;
+  }
+  // Only a web page can be the cashier: any other address (about:, file:,
+  // javascript:, another application's scheme) would show nothing that
+  // ever ends the order.
+  const std::string scheme = os::lowercaseASCII(address->scheme());
+  if ((scheme != "http" && scheme != "https") || address->host().empty()) {
+    os::log("VZPWebVC: the page address is no web page (%@); the cashier stays closed",
+            Value(scheme));
     return false;
   }
   os::net::URLRequest request(address);
@@ -412,8 +426,10 @@ void VZPWebVC::onH5PayWithError(const os::ErrorPtr& error) {
     address = failing.str();
   }
   auto service = service_.lock();
-  if (!service || !service->paramsStr()) return;
-  const std::string& prefix = *service->paramsStr();
+  if (!service) return;
+  // With no return-URL prefix set a failed page ends the order all the same:
+  // nothing else ever would.
+  const std::string prefix = service->paramsStr().value_or("");
   const bool web = hasPrefixNS(address, "http://") || hasPrefixNS(address, "https://");
   if (!web || hasPrefixNS(address, prefix) || hasPrefixNS(address, kExitPrefix) ||
       error->code() == os::net::kURLErrorCancelled) {

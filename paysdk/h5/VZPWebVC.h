@@ -60,6 +60,10 @@ class VZPWebVC : public os::ui::ViewController,
   static constexpr const char* kExitPrefix = "sdklite://";
   static constexpr double kRelayoutDelay = 0.2;
   static constexpr double kToolbarHeight = 44;
+  // The longest page address the cashier opens (a pay page's address with
+  // its signed query is a few KiB; servers refuse request lines far shorter
+  // than a megabyte).
+  static constexpr std::size_t kMaxAddressLength = 16 * 1024;
 
   // --- configuration: the payment service's mobile web host -------------------------
   // The fixed quit address is "http://<host>/?action=h5quit". The host comes
@@ -83,7 +87,8 @@ class VZPWebVC : public os::ui::ViewController,
   }
 
   // openWithUrl:method:title:h5mode: (the mode is the service's business);
-  // false for an empty or unreadable address.
+  // false for an empty or unreadable address, or one that is no web page
+  // (not http or https with a host, or longer than kMaxAddressLength).
   bool openWithUrl(const std::string& url, const std::string& method, const std::string& title,
                    std::int64_t h5mode);
 
@@ -114,6 +119,9 @@ class VZPWebVC : public os::ui::ViewController,
   void hideToolbar();
   void onExitWithResult(const os::Value& result);
   bool onH5PayHandler(const os::URLPtr& url);
+  // The failure exit: a failed load of a web address ("web加载失败",
+  // "6002"), unless it was cancelled or lies under the return-URL prefix
+  // (none set: every web address) or the exit prefix.
   void onH5PayWithError(const os::ErrorPtr& error);
   bool onJSBridgeHandler(const os::URLPtr& url);
   void onCallNativeFunc(const std::string& query);

@@ -378,8 +378,10 @@ TEST_F(VZPWebVCTest, TheFailureExit) {
        "https://127.0.0.1:9/pay", true},
       {"plain http too", prefix, os::net::kURLErrorTimedOut, "http://127.0.0.1:9/pay", true},
       {"a cancelled load", prefix, os::net::kURLErrorCancelled, "https://127.0.0.1:9/pay", false},
+      // The route's dictionary parameters set no prefix: the page that fails
+      // still ends the order.
       {"no prefix", std::nullopt, os::net::kURLErrorCannotConnectToHost, "https://127.0.0.1:9/pay",
-       false},
+       true},
       {"under the prefix", prefix, os::net::kURLErrorCannotConnectToHost, prefix + "?a=1", false},
       {"an exit address", prefix, os::net::kURLErrorUnsupportedURL, "sdklite://h5quit?a=1", false},
       {"not a web address", prefix, os::net::kURLErrorUnsupportedURL, "about:blank", false},
@@ -415,6 +417,15 @@ TEST_F(VZPWebVCTest, TheFailureExit) {
       os::testing::runMainUntil([&] { return service->phase() != VZPWebService::Phase::Open; }));
   ASSERT_EQ(closesAfterSlide().size(), 1u);
   EXPECT_EQ(delegate->closes[0]["resultStatus"], Value("6002"));
+  // A first page that cannot load (a closed port) with no prefix ever set.
+  service->setParamsStr(std::nullopt);
+  delegate->closes.clear();
+  ASSERT_TRUE(service->openWithUrl("http://127.0.0.1:1/cashier", "", "", 0));
+  ASSERT_TRUE(
+      os::testing::runMainUntil([&] { return service->phase() != VZPWebService::Phase::Open; }));
+  ASSERT_EQ(closesAfterSlide().size(), 1u);
+  EXPECT_EQ(delegate->closes[0]["resultStatus"], Value("6002"));
+  EXPECT_EQ(delegate->closes[0]["memo"], Value("web加载失败"));
 }
 
 TEST_F(VZPWebVCTest, TheBackTapWaitsForTheScrollToRestAndRunsOnce) {

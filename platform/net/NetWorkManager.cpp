@@ -1,5 +1,7 @@
 #include "platform/net/NetWorkManager.h"
 
+#include <atomic>
+
 #include "os/base/NoDestructor.h"
 #include "os/dispatch/SequenceChecker.h"
 #include "os/net/HTTPURLResponse.h"
@@ -8,6 +10,19 @@
 #include "platform/net/MVEndpointTable.h"
 #include "platform/net/SDPHTTPRequestSerializer.h"
 #include "platform/net/SDPHTTPResponseSerializer.h"
+
+namespace {
+
+std::atomic<double>& timeoutIntervalForTesting() {
+  static std::atomic<double> seconds{0};
+  return seconds;
+}
+
+}  // namespace
+
+void NetWorkManager::setTimeoutIntervalForTesting(double seconds) {
+  timeoutIntervalForTesting() = seconds;
+}
 
 NetWorkManager::NetWorkManager(std::optional<os::net::URLSessionConfiguration> configuration)
     : SDPURLSessionManager(std::move(configuration)) {}
@@ -44,8 +59,10 @@ void NetWorkManager::POST(const std::string& URLString, const os::Value& paramet
   std::optional<os::net::URLRequest> request =
       serializer->requestWithMethod("POST", URLString, os::Value(), nullptr);
   if (!request) request = os::net::URLRequest(os::URL::parse(URLString));
-  request->setTimeoutInterval(kTimeoutInterval);
-  request->setTimeoutIntervalForResource(kTimeoutInterval);
+  const double testing = timeoutIntervalForTesting();
+  const double bound = testing > 0 ? testing : kTimeoutInterval;
+  request->setTimeoutInterval(bound);
+  request->setTimeoutIntervalForResource(bound);
   request->setMaximumResponseBodyLength(kMaximumResponseBodyLength);
   request->setValue(std::string("text/html"), "Content-Type");
   request->setHTTPBody(body);

@@ -46,6 +46,11 @@ class NetWorkManager : public SDPURLSessionManager {
   void POST(const std::string& URLString, const os::Value& parameters, Success success,
             Failure failure);
 
+  // Tests only: the bound (both kinds) of the requests made from now on, so
+  // a test can hold an answer past it without waiting 10 s; 0 gives
+  // kTimeoutInterval again. Any thread.
+  static void setTimeoutIntervalForTesting(double seconds);
+
   std::string className() const override { return "NetWorkManager"; }
 
   explicit NetWorkManager(std::optional<os::net::URLSessionConfiguration> configuration);

@@ -115,9 +115,7 @@ bool notchedLandscape() {
 
 }  // namespace
 
-MVNewPayVC::~MVNewPayVC() {
-  if (timer_) timer_->cancel();
-}
+MVNewPayVC::~MVNewPayVC() = default;
 
 std::weak_ptr<MVNewPayVC> MVNewPayVC::weakSelf() {
   return std::static_pointer_cast<MVNewPayVC>(shared_from_this());
@@ -629,6 +627,21 @@ void MVNewPayVC::balancePayFailed(const std::weak_ptr<MVNewPayVC>& weak,
   placed.reportFailure(message, code);
 }
 
+void MVNewPayVC::balancePayUnknown(const std::weak_ptr<MVNewPayVC>& weak,
+                                   const MVCashierOrder& placed) {
+  if (auto self = liveCashier(weak)) {
+    // The panel and its poll, as after a pay page; its buttons report.
+    self->setPayBtnEnabled(true);
+    self->showPending();
+    return;
+  }
+  // The player has left: the order hears what the poll hears.
+  auto poll = MVPayResultPoll::start(
+      [placed] { placed.reportSuccess(Value(kPaidMessage)); },
+      [placed] { placed.reportFailure(Value(kPendingStatus), Value(kPanelFailureCode)); });
+  poll->detach();
+}
+
 void MVNewPayVC::goToPtbPay() {
   setPayBtnEnabled(false);
   const auto& o = order();
@@ -644,7 +657,8 @@ void MVNewPayVC::goToPtbPay() {
       },
       [weak, placed](const Value& message, const Value& code) {
         balancePayFailed(weak, placed, message, code);
-      });
+      },
+      [weak, placed](const os::ErrorPtr&) { balancePayUnknown(weak, placed); });
 }
 
 template <typename Request>
@@ -661,7 +675,8 @@ void MVNewPayVC::payFromBalance(Request request) {
       },
       [weak, placed](const Value& message, const Value& code) {
         balancePayFailed(weak, placed, message, code);
-      });
+      },
+      [weak, placed](const os::ErrorPtr&) { balancePayUnknown(weak, placed); });
 }
 
 void MVNewPayVC::goToDjqPay() { payFromBalance(&NSObject_MVPayAPI::doDjqPayWithMoney); }
@@ -671,6 +686,10 @@ void MVNewPayVC::goToXinPay() { payFromBalance(&NSObject_MVPayAPI::doStarsPayWit
 void MVNewPayVC::returnFromPayPage(const std::shared_ptr<MVWebPayVC>&) {
   setPayBtnEnabled(true);
   if (auto nav = os::ui::navigationController(*this)) nav->popViewControllerAnimated(true);
+  showPending();
+}
+
+void MVNewPayVC::showPending() {
   noticeView()->setState(os::Error::make(kPendingDomain, 1), Value(kPendingStatus),
                          Value(kPendingText));
   showNoticeView();
@@ -741,45 +760,24 @@ void MVNewPayVC::payWithFree() {
 
 void MVNewPayVC::loadTimer() {
   pause();
-  pollCounter_ = kPollCount;
-  timer_ = os::dispatch::TimerSource::make(os::dispatch::mainQueue());
-  timer_->setTimer(0, kPollInterval, 0);
   auto weak = weakSelf();
-  std::weak_ptr<os::dispatch::TimerSource> source = timer_;
-  timer_->setEventHandler([weak, source] {
-    auto self = weak.lock();
-    // A tick of a poll that was replaced or cancelled does nothing.
-    if (!self || self->timer_ != source.lock()) return;
-    self->pollTick();
-  });
-  timer_->resume();
-}
-
-void MVNewPayVC::pollTick() {
-  if (pollCounter_ < 0) {
-    pause();
-    return;
-  }
-  auto weak = weakSelf();
-  std::weak_ptr<os::dispatch::TimerSource> source = timer_;
-  NSObject_MVPayAPI::getUserSuccessWithAnswer(
-      *this,
-      [weak, source](bool paid) {
+  poll_ = MVPayResultPoll::start(
+      [weak] {
         auto self = weak.lock();
-        if (!self || !paid) return;
+        if (!self) return;
         self->noticeView()->setState(nullptr, Value(kPaidMessage), Value(kPaidMessage));
-        if (self->timer_ == source.lock()) self->pause();
+        self->poll_ = nullptr;
       },
-      [](const os::ErrorPtr& error) {
-        os::log("error = %@", error ? Value(error->description()) : Value());
+      // Unheard: the panel stays pending; its buttons report the failure.
+      [weak] {
+        if (auto self = weak.lock()) self->poll_ = nullptr;
       });
-  --pollCounter_;
 }
 
 void MVNewPayVC::pause() {
-  if (!timer_) return;
-  timer_->cancel();
-  timer_ = nullptr;
+  if (!poll_) return;
+  poll_->cancel();
+  poll_ = nullptr;
 }
 
 // --- closing -------------------------------------------------------------------------------

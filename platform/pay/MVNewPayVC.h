@@ -27,9 +27,12 @@
 //                6      official WeChat page -> MVWebPayVC, return step
 //              the code 11 of the order pays is a free payment.
 //   result     return from a page: the pending panel on a cover over the
-//              top window, and the poll (noticeView, coverView, timer):
-//              "Pay/getUserSuccess" at once and every 2 s, at most 31 times.
-//              The panel's buttons close the cashier and report.
+//              top window, and the poll (noticeView, coverView, poll_,
+//              MVPayResultPoll): "Pay/getUserSuccess" at once and every 2 s,
+//              at most 31 times. The panel's buttons close the cashier and
+//              report. A balance pay whose answer was lost after it was sent
+//              (time-out, connection lost) ends the same way: the server
+//              may have taken the money, and the poll asks it.
 //   closing    popAction: back button, panel, or a paid balance order; the
 //              prices and coupon id are cleared and nothing is reported.
 //   late       a pay reply after the cashier closed (or was released) still
@@ -39,7 +42,10 @@
 //              a free payment as they would have been; a wallet result once.
 //              A pay page or wallet order that arrives then is not opened
 //              (the wallet is not launched) and ends the order as cancelled:
-//              "取消充值" with the panel's code "1".
+//              "取消充值" with the panel's code "1". A balance pay that lost
+//              its answer polls on its own and reports what the poll
+//              hears: "支付成功", or at its end the panel's pending failure
+//              ("支付失败", "1").
 //
 // Registered with os/runtime as "MVNewPayVC" (superclass "MVBaseVC"), with
 // the outlets and actions the storyboard names. Main queue only; request
@@ -61,6 +67,7 @@
 #include "platform/pay/MVCouponsModel.h"
 #include "platform/pay/MVPayNoticeView.h"
 #include "platform/pay/MVPayPlug.h"
+#include "platform/pay/MVPayResultPoll.h"
 #include "platform/pay/MVWebPayVC.h"
 #include "platform/pay/NotifyServer.h"
 #include "platform/ui/MVBaseVC.h"
@@ -90,8 +97,8 @@ class MVNewPayVC : public MVBaseVC {
   static constexpr const char* kPendingStatus = "支付失败";
   static constexpr const char* kPendingText = "支付中...";
   static constexpr const char* kPendingDomain = "支付失败";
-  static constexpr double kPollInterval = 2;
-  static constexpr int kPollCount = 30;
+  static constexpr double kPollInterval = MVPayResultPoll::kInterval;
+  static constexpr int kPollCount = MVPayResultPoll::kCount;
 
   // --- outlets ---------------------------------------------------------------------
   std::weak_ptr<os::ui::Label> productNameL, moneyL, realMoneyL, discountL, remainPtbL, remainDjqL,
@@ -173,9 +180,9 @@ class MVNewPayVC : public MVBaseVC {
   void loadTimer();
   void resume() { loadTimer(); }
   void pause();
-  const os::dispatch::TimerSourcePtr& timer() const { return timer_; }
+  os::dispatch::TimerSourcePtr timer() const { return poll_ ? poll_->timer() : nullptr; }
   // Requests the running poll may still send (counter + 1; 0 when none runs).
-  int pollRequestsLeft() const { return timer_ ? pollCounter_ + 1 : 0; }
+  int pollRequestsLeft() const { return poll_ ? poll_->requestsLeft() : 0; }
 
   // --- closing -----------------------------------------------------------------------
   void popAction() override;
@@ -204,7 +211,9 @@ class MVNewPayVC : public MVBaseVC {
   //   free payment       the paid panel; with the cashier gone: success
   //   wallet result      the panel; with the cashier gone: reported once
   //   balance pays       success then close; failure toast and the server's
-  //                      message and code
+  //                      message and code; an answer lost after sending
+  //                      (balancePayUnknown): the pending panel and the
+  //                      poll; with the cashier gone: a poll of its own
   static MVPayPlug::Block walletResult(const std::weak_ptr<MVNewPayVC>& weak,
                                        const MVCashierOrder& placed);
   static void orderPayFailed(const std::weak_ptr<MVNewPayVC>& weak, const MVCashierOrder& placed,
@@ -215,11 +224,14 @@ class MVNewPayVC : public MVBaseVC {
                           const os::Value& message);
   static void balancePayFailed(const std::weak_ptr<MVNewPayVC>& weak, const MVCashierOrder& placed,
                                const os::Value& message, const os::Value& code);
+  static void balancePayUnknown(const std::weak_ptr<MVNewPayVC>& weak,
+                                const MVCashierOrder& placed);
+  // The pending panel shown and the poll started.
+  void showPending();
   // The voucher and star-coin pays: the order's fields through the request
   // given (NSObject_MVPayAPI's), the balance answers.
   template <typename Request>
   void payFromBalance(Request request);
-  void pollTick();
   // The scene has no constraint solver: the information and pay-way areas
   // follow their leading constants, and the pay-way rows stack in scene
   // order at their current heights (a hidden row takes no room).
@@ -227,7 +239,6 @@ class MVNewPayVC : public MVBaseVC {
 
   std::shared_ptr<os::ui::View> coverView_;
   std::shared_ptr<MVPayNoticeView> noticeView_;
-  os::dispatch::TimerSourcePtr timer_;
-  int pollCounter_ = 0;
+  std::shared_ptr<MVPayResultPoll> poll_;
   bool closed_ = false;  // popAction ran: replies no longer touch the views
 };

@@ -9,6 +9,8 @@
 #include "os/text/AttributedString.h"
 #include "os/ui/NavigationBar.h"
 #include "platform/account/MVmsSDK.h"
+#include "platform/net/MVEndpointTable.h"
+#include "platform/net/NetWorkManager.h"
 #include "platform/net/ShareVale.h"
 #include "platform/pay/MVCouponsCell.h"
 #include "platform/pay/MVCouponsModel.h"
@@ -392,13 +394,16 @@ TEST_F(MVNewPayVCTest, BalancePayFailuresReportTheServersMessageAndCode) {
   EXPECT_TRUE(toastShown("平台币余额不足"));
   EXPECT_TRUE(c->payBtn.lock()->isEnabled());
   EXPECT_NE(nav(), nullptr) << "a failure leaves the cashier open";
-  // No reply at all: "服务器错误", "501"; the cashier stays usable.
-  refuseConnections("Ttbpaynew/ttbnew");
+  // A request that never reached the server (the connection refused):
+  // "服务器错误", "501"; the cashier stays usable.
+  MVEndpointTable::setPlatformAPIServerURL("http://127.0.0.1:1");
   press(c->payBtn);
   ASSERT_TRUE(waitFor([&] { return reports.size() == 2; }));
+  MVEndpointTable::setPlatformAPIServerURL(server_.hostURL());
   EXPECT_EQ(reports[1].message, "服务器错误");
   EXPECT_EQ(reports[1].code, "501");
   EXPECT_TRUE(c->payBtn.lock()->isEnabled());
+  EXPECT_EQ(c->coverView()->superview(), nullptr) << "no pending panel: nothing was sent";
 }
 
 TEST_F(MVNewPayVCTest, OrderPayFailuresAndANewOrderNumberPerTap) {
@@ -679,6 +684,135 @@ TEST_F(MVNewPayVCTest, LateBalancePayRepliesReachTheOrderThatPaid) {
     EXPECT_EQ(k.balance(server_.ledger("player01")), k.balanceAfter);
     next->popAction();
     os::testing::advance(1);
+  }
+}
+
+// A balance pay whose answer is lost after it was sent (held past the
+// client's bound, or its connection dropped once the stand-in had answered)
+// is no refusal: the stand-in's ledger may have taken the money. With the
+// cashier open the pending panel shows and the poll asks the server; with
+// the cashier closed the order polls on its own. Either way the order ends
+// as the ledger says. Each case pays as a player of its own, so the poll
+// (asked per player) hears of this pay only.
+TEST_F(MVNewPayVCTest, ABalancePayWhoseAnswerIsLostEndsAsTheLedgerSays) {
+  enum class Lost { PastTheBound, ConnectionDropped };
+  struct Case {
+    const char* name;
+    int wayCode;
+    const char* path;
+    Lost lost;
+    bool leave;     // the player taps back before the answer is lost
+    bool enough;    // the balance covers the order (else the server refuses)
+    bool paid;      // what the order hears: "支付成功", or "支付失败" / "1"
+    long long ptb;  // the balances after
+    const char* vouchers;
+    const char* stars;
+  };
+  const std::vector<Case> cases = {
+      {"platform currency, past the bound, open", 1, "Ttbpaynew/ttbnew", Lost::PastTheBound, false,
+       true, true, 900, "50", "50"},
+      {"vouchers, past the bound, open", 4, "Ttbpaynew/djqpay", Lost::PastTheBound, false, true,
+       true, 1000, "40", "50"},
+      {"star coins, past the bound, open", 10, "Ttbpaynew/starcoinpay", Lost::PastTheBound, false,
+       true, true, 1000, "50", "40"},
+      {"platform currency, past the bound, closed", 1, "Ttbpaynew/ttbnew", Lost::PastTheBound, true,
+       true, true, 900, "50", "50"},
+      {"vouchers, past the bound, closed", 4, "Ttbpaynew/djqpay", Lost::PastTheBound, true, true,
+       true, 1000, "40", "50"},
+      {"star coins, past the bound, closed", 10, "Ttbpaynew/starcoinpay", Lost::PastTheBound, true,
+       true, true, 1000, "50", "40"},
+      {"vouchers, connection dropped, open", 4, "Ttbpaynew/djqpay", Lost::ConnectionDropped, false,
+       true, true, 1000, "40", "50"},
+      {"star coins, connection dropped, closed", 10, "Ttbpaynew/starcoinpay",
+       Lost::ConnectionDropped, true, true, true, 1000, "50", "40"},
+      {"refused, connection dropped, open", 1, "Ttbpaynew/ttbnew", Lost::ConnectionDropped, false,
+       false, false, 5, "50", "50"},
+      {"refused, past the bound, closed", 4, "Ttbpaynew/djqpay", Lost::PastTheBound, true, false,
+       false, 1000, "5", "50"},
+  };
+  int n = 0;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string player = "lost" + std::to_string(++n);
+    store().setUserName(player);
+    PlatformAPIServer::Ledger ledger;
+    ledger.platformCurrency = k.enough || k.wayCode != 1 ? 1000 : 5;
+    ledger.vouchers = k.enough || k.wayCode != 4 ? "50" : "5";
+    ledger.starCoins = "50";
+    server_.setLedger(player, ledger);
+    server_.resetScripts();
+    setWays({k.wayCode});
+    reports.clear();
+    auto c = openAndLoad("10");
+    ASSERT_NE(c, nullptr);
+    const auto sent = count(k.path);
+    const auto polls = count("Pay/getUserSuccess");
+    server_.hold(k.path);
+    if (k.lost == Lost::ConnectionDropped) {
+      os::testing::HttpFault dropped;  // the head, none of the body, then closed
+      dropped.truncateAfter = 0;
+      fault(k.path, dropped);
+    } else {
+      // Short, but long enough for the request to reach the stand-in (which
+      // then takes the money) on a loaded machine.
+      NetWorkManager::setTimeoutIntervalForTesting(2);
+    }
+    // The tap and, for the player who leaves, the back button, with no turn
+    // of the main queue between: no answer can come before the cashier closes.
+    c->payBtn.lock()->sendActionsForControlEvents(os::ui::kControlEventTouchUpInside);
+    NetWorkManager::setTimeoutIntervalForTesting(0);
+    if (k.leave) {
+      ASSERT_TRUE(os::testing::tap(os::testing::findViewByAccessibilityIdentifier("MV_nav_back")));
+      os::testing::advance(1);
+      ASSERT_EQ(nav(), nullptr);
+    }
+    ASSERT_TRUE(waitFor([&] { return count(k.path) == sent + 1; }));
+    if (k.lost == Lost::ConnectionDropped) server_.release(k.path);
+
+    if (!k.leave) {
+      // The pending panel, then the poll's answer.
+      auto panel = c->noticeView();
+      ASSERT_TRUE(waitFor([&] { return c->coverView()->superview() != nullptr; }));
+      EXPECT_EQ(panel->superview(), c->coverView());
+      EXPECT_TRUE(reports.empty()) << "the panel's buttons report";
+      EXPECT_FALSE(toastShown("服务器错误"));
+    }
+    if (k.paid) {
+      ASSERT_TRUE(waitFor([&] {
+        return k.leave ? !reports.empty() : c->noticeView()->statusL.lock()->text() == "支付成功";
+      }));
+    } else {
+      for (int tick = 1; tick <= 31; ++tick) {
+        ASSERT_TRUE(waitFor([&] { return count("Pay/getUserSuccess") == polls + tick; })) << tick;
+        os::testing::advance(2);
+      }
+      os::testing::advance(2);
+      if (k.leave) {
+        ASSERT_TRUE(waitFor([&] { return !reports.empty(); }));
+      }
+      EXPECT_EQ(count("Pay/getUserSuccess"), polls + 31);
+    }
+    if (!k.leave) {
+      EXPECT_EQ(c->noticeView()->statusL.lock()->text(), k.paid ? "支付成功" : "支付中...");
+      ASSERT_TRUE(os::testing::tap(os::testing::findViewByText(c->noticeView(), "返回游戏")));
+      os::testing::advance(1);
+      EXPECT_EQ(nav(), nullptr);
+    }
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].success, k.paid);
+    EXPECT_EQ(reports[0].message, k.paid ? "支付成功" : "支付失败");
+    EXPECT_EQ(reports[0].code, k.paid ? "" : "1");
+    EXPECT_EQ(reports[0].money, "10");
+    const auto after = server_.ledger(player);
+    EXPECT_EQ(after.platformCurrency, k.ptb);
+    EXPECT_EQ(after.vouchers, k.vouchers);
+    EXPECT_EQ(after.starCoins, k.stars);
+    server_.release(k.path);
+    // Nothing more reaches the order.
+    os::testing::advance(70);
+    os::testing::runUntilIdle();
+    EXPECT_EQ(reports.size(), 1u);
+    c.reset();
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "os/base/Log.h"
 #include "os/device/AdvertisingIdentifierManager.h"
+#include "os/net/URLError.h"
 #include "platform/account/MVBaseResponse.h"
 #include "platform/net/MVEndpointTable.h"
 #include "platform/net/NetWorkManager.h"
@@ -140,7 +141,7 @@ Value balancePayBody(const char* type, const Value& money, const Value* discount
 
 template <typename Model>
 void sendBalancePay(const char* path, Value body, API::Success<Model> success,
-                    API::FailedWithCode failed) {
+                    API::FailedWithCode failed, API::OutcomeUnknown unknown) {
   postScrambled(
       path, std::move(body),
       [success, failed](const Value& reply) {
@@ -150,7 +151,13 @@ void sendBalancePay(const char* path, Value body, API::Success<Model> success,
         }
         if (success) success(Model::responseWithDic(reply));
       },
-      [failed](const os::ErrorPtr&) {
+      [failed, unknown](const os::ErrorPtr& error) {
+        if (unknown && API::outcomeUnknown(error)) {
+          os::log("NSObject(MVPayAPI): a balance pay lost its answer (%@): its outcome is unknown",
+                  error ? Value(error->code()) : Value());
+          unknown(error);
+          return;
+        }
         if (failed) failed(Value(API::kServerError), Value(API::kTransportCode));
       });
 }
@@ -181,6 +188,12 @@ std::shared_ptr<NotifyServer> pageReply(const Value& url, const Value& message) 
 }
 
 }  // namespace
+
+bool NSObject_MVPayAPI::outcomeUnknown(const os::ErrorPtr& error) {
+  if (!error || error->domain() != os::kURLErrorDomain) return false;
+  return error->code() == os::net::kURLErrorTimedOut ||
+         error->code() == os::net::kURLErrorNetworkConnectionLost;
+}
 
 bool NSObject_MVPayAPI::isOne(const Value& field) {
   if (field.isString()) return field.str() == "1";
@@ -335,34 +348,35 @@ void NSObject_MVPayAPI::doPtbPayWithMoney(const Self&, const Value& money, const
                                           const Value& roleId, const Value& serverId,
                                           const Value& productName, const Value& productDesc,
                                           const Value& cpExtend, Success<PtbPay> success,
-                                          FailedWithCode failed) {
+                                          FailedWithCode failed, OutcomeUnknown unknown) {
   sendBalancePay<PtbPay>(kMVAPIPtbPay,
                          balancePayBody("ptb", money, &discount, realMoney, cid, roleId, serverId,
                                         productName, productDesc, cpExtend),
-                         std::move(success), std::move(failed));
+                         std::move(success), std::move(failed), std::move(unknown));
 }
 
 void NSObject_MVPayAPI::doDjqPayWithMoney(const Self&, const Value& money, const Value& realMoney,
                                           const Value& cid, const Value& roleId,
                                           const Value& serverId, const Value& productName,
                                           const Value& productDesc, const Value& cpExtend,
-                                          Success<DiscountPayWay> success, FailedWithCode failed) {
+                                          Success<DiscountPayWay> success, FailedWithCode failed,
+                                          OutcomeUnknown unknown) {
   sendBalancePay<DiscountPayWay>(kMVAPIVoucherPay,
                                  balancePayBody("djq", money, nullptr, realMoney, cid, roleId,
                                                 serverId, productName, productDesc, cpExtend),
-                                 std::move(success), std::move(failed));
+                                 std::move(success), std::move(failed), std::move(unknown));
 }
 
 void NSObject_MVPayAPI::doStarsPayWithMoney(const Self&, const Value& money, const Value& realMoney,
                                             const Value& cid, const Value& roleId,
                                             const Value& serverId, const Value& productName,
                                             const Value& productDesc, const Value& cpExtend,
-                                            Success<DiscountPayWay> success,
-                                            FailedWithCode failed) {
+                                            Success<DiscountPayWay> success, FailedWithCode failed,
+                                            OutcomeUnknown unknown) {
   sendBalancePay<DiscountPayWay>(kMVAPIStarCoinPay,
                                  balancePayBody("xb", money, nullptr, realMoney, cid, roleId,
                                                 serverId, productName, productDesc, cpExtend),
-                                 std::move(success), std::move(failed));
+                                 std::move(success), std::move(failed), std::move(unknown));
 }
 
 // --- queries --------------------------------------------------------------------------------

@@ -20,7 +20,11 @@
 //                a refusal.
 //   transport    the fixed texts: "服务器错误" for the pay and top-up
 //                requests (with code "501" for the three balance pays),
-//                "无法连接服务器" for the queries.
+//                "无法连接服务器" for the queries. A balance pay that was
+//                sent and then lost its answer (timed out, connection lost)
+//                is not a refusal: the server may have taken the money, so
+//                it goes to the pay's unknown-outcome block when one is
+//                given (outcomeUnknown).
 //   fields       messages, codes and models read only text and numbers
 //                (PayReplyField); a field of another kind is missing. A
 //                success that lacks its page address or signed order string
@@ -52,6 +56,9 @@ struct NSObject_MVPayAPI {
   // Failure with (message, code): the reply's own fields, or "服务器错误" and
   // "501" for a request that got no reply.
   using FailedWithCode = std::function<void(const os::Value& message, const os::Value& code)>;
+  // A balance pay sent whose answer never came: only the server knows
+  // whether it took the money. Gets the transport's error.
+  using OutcomeUnknown = std::function<void(const os::ErrorPtr& error)>;
   // The server's code 11: the order needs no payment.
   using FreePayment = std::function<void()>;
   template <typename Model>
@@ -67,6 +74,11 @@ struct NSObject_MVPayAPI {
 
   // A status field that says "1": the text "1" or a number equal to 1.
   static bool isOne(const os::Value& field);
+  // A transport error after which a sent request may still have been
+  // carried out: the time-out and the lost connection (an answer that
+  // stopped or never came). Errors before the request could reach the
+  // server (no host, refused, TLS) and answers of the server are not.
+  static bool outcomeUnknown(const os::ErrorPtr& error);
 
   // --- top-ups of the platform-currency page ------------------------------------------
   // "Vedize/vedize": "z" = 1 gives VedizeInfo; else the reply's "b".
@@ -113,7 +125,7 @@ struct NSObject_MVPayAPI {
                                 const os::Value& roleId, const os::Value& serverId,
                                 const os::Value& productName, const os::Value& productDesc,
                                 const os::Value& cpExtend, Success<PtbPay> success,
-                                FailedWithCode failed);
+                                FailedWithCode failed, OutcomeUnknown unknown = nullptr);
   // "Ttbpaynew/djqpay" and "Ttbpaynew/starcoinpay": no discount, no order
   // number.
   static void doDjqPayWithMoney(const Self& self, const os::Value& money,
@@ -121,13 +133,13 @@ struct NSObject_MVPayAPI {
                                 const os::Value& roleId, const os::Value& serverId,
                                 const os::Value& productName, const os::Value& productDesc,
                                 const os::Value& cpExtend, Success<DiscountPayWay> success,
-                                FailedWithCode failed);
+                                FailedWithCode failed, OutcomeUnknown unknown = nullptr);
   static void doStarsPayWithMoney(const Self& self, const os::Value& money,
                                   const os::Value& realMoney, const os::Value& cid,
                                   const os::Value& roleId, const os::Value& serverId,
                                   const os::Value& productName, const os::Value& productDesc,
                                   const os::Value& cpExtend, Success<DiscountPayWay> success,
-                                  FailedWithCode failed);
+                                  FailedWithCode failed, OutcomeUnknown unknown = nullptr);
 
   // --- queries (no caller in the system) ------------------------------------------------
   static void GetMyPtbMoneyWithsuccess(const Self& self, Success<GetMyPtbResult> success,

@@ -6,6 +6,9 @@
 
 #include "os/base/Describe.h"
 #include "os/dispatch/Testing.h"
+#include "os/net/URLError.h"
+#include "platform/net/MVEndpointTable.h"
+#include "platform/net/NetWorkManager.h"
 #include "platform/pay/NSObject+MVPayAPI.h"
 #include "platform/pay/PayTestSupport_test.h"
 
@@ -31,6 +34,11 @@ struct Outcomes {
   }
   API::FreePayment free() {
     return [this] { calls.push_back(Value::array({"free"})); };
+  }
+  API::OutcomeUnknown unknown() {
+    return [this](const os::ErrorPtr& error) {
+      calls.push_back(Value::array({"unknown", error ? Value(error->code()) : Value()}));
+    };
   }
   template <typename Model>
   API::Success<Model> success(std::function<Value(const Model&)> read) {
@@ -460,6 +468,61 @@ TEST_F(PayAPITest, BalancePayRepliesAndTheLedger) {
   djq(lost);
   ASSERT_TRUE(lost.waitForOne());
   EXPECT_EQ(lost.calls[0], Value::array({"failed", "服务器错误", "501"}));
+}
+
+// A balance pay that was sent and lost its answer may have been carried out:
+// it goes to the unknown-outcome block. A failure before the request could
+// reach the server, and any answer of the server, stay failures.
+TEST_F(PayAPITest, BalancePayTransportFailuresAndTheUnknownOutcome) {
+  using os::testing::HttpFault;
+  struct Case {
+    const char* name;
+    std::function<void()> script;
+    bool withUnknown;  // the caller gives the unknown-outcome block
+    Value expected;
+  };
+  const auto faulted = [this](HttpFault f) { return [this, f] { fault(kMVAPIVoucherPay, f); }; };
+  HttpFault dropped;  // the head, none of the body, then closed
+  dropped.truncateAfter = 0;
+  HttpFault closed;  // closed once the request was read
+  closed.closeWithoutAnswer = true;
+  HttpFault status;
+  status.status = 500;
+  HttpFault garbage;
+  garbage.garbageBody = true;
+  const std::vector<Case> cases = {
+      {"connection dropped mid-answer", faulted(dropped), true,
+       Value::array({"unknown", std::int64_t{os::net::kURLErrorNetworkConnectionLost}})},
+      {"closed without an answer", faulted(closed), true,
+       Value::array({"unknown", std::int64_t{os::net::kURLErrorNetworkConnectionLost}})},
+      {"held past the bound",
+       [this] {
+         server_.hold(kMVAPIVoucherPay);
+         NetWorkManager::setTimeoutIntervalForTesting(0.3);
+       },
+       true, Value::array({"unknown", std::int64_t{os::net::kURLErrorTimedOut}})},
+      {"connection refused", [] { MVEndpointTable::setPlatformAPIServerURL("http://127.0.0.1:1"); },
+       true, Value::array({"failed", "服务器错误", "501"})},
+      {"status 500", faulted(status), true, Value::array({"failed", "服务器错误", "501"})},
+      {"garbage", faulted(garbage), true, Value::array({"failed", "服务器错误", "501"})},
+      {"no unknown-outcome block", faulted(dropped), false,
+       Value::array({"failed", "服务器错误", "501"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.resetScripts();
+    c.script();
+    Outcomes out;
+    API::doDjqPayWithMoney(
+        self_, "10", "7", Value(), "role1", "s1", "礼包", "desc", "cp-9",
+        out.success<DiscountPayWay>([](const DiscountPayWay& r) { return r.mesage; }),
+        out.failedWithCode(), c.withUnknown ? out.unknown() : nullptr);
+    NetWorkManager::setTimeoutIntervalForTesting(0);
+    ASSERT_TRUE(out.waitForOne());
+    server_.release(kMVAPIVoucherPay);
+    MVEndpointTable::setPlatformAPIServerURL(server_.hostURL());
+    EXPECT_EQ(out.calls, std::vector<Value>{c.expected});
+  }
 }
 
 TEST_F(PayAPITest, QueriesAndNoOps) {

@@ -6,8 +6,10 @@
 // stand-in holds a pay reply while the player taps the cashier's back
 // button; once it is let go, the game hears the outcome of the money the
 // stand-in's ledger took ("payNotify"), and the time store hears of a paid
-// order. A wallet order that comes back after the player left does not
-// launch the wallet: the game hears the order cancelled.
+// order. A balance pay whose answer is held past the client's bound ends
+// as the ledger says, with the cashier open or closed. A wallet order that
+// comes back after the player left does not launch the wallet: the game
+// hears the order cancelled.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +18,7 @@
 #include "os/foundation/NotificationCenter.h"
 #include "os/testing/UI.h"
 #include "os/testing/UIInput.h"
+#include "platform/net/NetWorkManager.h"
 #include "platform/pay/MVNewPayVC.h"
 #include "tests/e2e/CashierE2EFixture_test.h"
 #include "tests/servers/PlatformAPIServer.h"
@@ -60,17 +63,23 @@ class PayHardeningE2E : public CashierE2EFixture {
     ASSERT_EQ(nav(), nullptr);
   }
 
+  // The player logged in through the login window, with 1000 in platform
+  // currency, 50 yuan of vouchers and 50 of star coins.
+  void logInWithBalances() {
+    launchAndLogIn();
+    PlatformAPIServer::Ledger ledger;
+    ledger.platformCurrency = 1000;
+    ledger.vouchers = "50";
+    ledger.starCoins = "50";
+    platform_.setLedger(kPlayer, ledger);
+  }
+
   os::foundation::ObservationToken paidToken_;
   int paidNotes_ = 0;
 };
 
 TEST_F(PayHardeningE2E, BalancePayRepliesAfterTheBackButtonReachTheGame) {
-  launchAndLogIn();
-  PlatformAPIServer::Ledger ledger;
-  ledger.platformCurrency = 1000;
-  ledger.vouchers = "50";
-  ledger.starCoins = "50";
-  platform_.setLedger(kPlayer, ledger);
+  ASSERT_NO_FATAL_FAILURE(logInWithBalances());
   struct Case {
     const char* cpOrder;
     int wayCode;
@@ -107,6 +116,62 @@ TEST_F(PayHardeningE2E, BalancePayRepliesAfterTheBackButtonReachTheGame) {
   EXPECT_EQ(after.platformCurrency, 1000 - 60);
   EXPECT_EQ(after.vouchers, "5") << "the refused pay took nothing";
   EXPECT_EQ(after.starCoins, "44");
+}
+
+// The answer held past the platform client's bound: the stand-in's ledger
+// took the money, so the game hears "paid", with the cashier open (through
+// the result panel and its poll) and closed (through the order's own poll).
+TEST_F(PayHardeningE2E, BalancePayAnswersHeldPastTheBoundReachTheGameAsTheLedgerSays) {
+  ASSERT_NO_FATAL_FAILURE(logInWithBalances());
+  struct Case {
+    const char* cpOrder;
+    int wayCode;
+    const char* path;
+    bool leave;  // the player taps back before the bound has passed
+  } cases[] = {
+      {"cp-b1", 1, "Ttbpaynew/ttbnew", false},       {"cp-b2", 4, "Ttbpaynew/djqpay", false},
+      {"cp-b3", 10, "Ttbpaynew/starcoinpay", false}, {"cp-b4", 1, "Ttbpaynew/ttbnew", true},
+      {"cp-b5", 4, "Ttbpaynew/djqpay", true},        {"cp-b6", 10, "Ttbpaynew/starcoinpay", true},
+  };
+  std::size_t heard = 0;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cpOrder);
+    setWays({k.wayCode});
+    auto c = pagePays(k.cpOrder, "6");
+    ASSERT_NE(c, nullptr);
+    const std::size_t sent = platform_.apiRequestCount(k.path);
+    platform_.hold(k.path);
+    // Short, but long enough for the request to reach the stand-in (which
+    // then takes the money) on a loaded machine.
+    NetWorkManager::setTimeoutIntervalForTesting(2);
+    ASSERT_TRUE(tapButton(c->payBtn));
+    NetWorkManager::setTimeoutIntervalForTesting(0);
+    // Leaving: the back button before the main queue turns, so before any
+    // answer or time-out can arrive.
+    if (k.leave) {
+      ASSERT_TRUE(os::testing::tap(os::testing::findViewByAccessibilityIdentifier("MV_nav_back")));
+    }
+    ASSERT_TRUE(waitFor([&] { return platform_.apiRequestCount(k.path) == sent + 1; }));
+    if (!k.leave) {
+      ASSERT_TRUE(waitFor([&] { return c->noticeView()->statusL.lock()->text() == "支付成功"; }));
+      EXPECT_EQ(gamePage_->repliesWithAction("payNotify").size(), heard) << "the panel reports";
+      ASSERT_NO_FATAL_FAILURE(backToGame(c));
+    }
+    ASSERT_TRUE(waitForReplies("payNotify", ++heard));
+    platform_.release(k.path);
+    const std::string orderID = "ZELT00000" + std::to_string(heard);
+    EXPECT_EQ(gamePage_->repliesWithAction("payNotify").back()["data"],
+              notify(orderID, k.cpOrder, "1"));
+    EXPECT_EQ(paidNotes_, static_cast<int>(heard)) << "the time store hears of each paid order";
+    os::testing::advance(1);
+    EXPECT_EQ(nav(), nullptr);
+  }
+  const auto after = platform_.ledger(kPlayer);
+  EXPECT_EQ(after.platformCurrency, 1000 - 2 * 60);
+  EXPECT_EQ(after.vouchers, "38");
+  EXPECT_EQ(after.starCoins, "38");
+  os::testing::advance(70);
+  EXPECT_EQ(gamePage_->repliesWithAction("payNotify").size(), heard) << "each order heard once";
 }
 
 TEST_F(PayHardeningE2E, AWalletOrderAfterTheBackButtonIsNotLaunchedAndEndsCancelled) {

@@ -3,10 +3,11 @@
 // gateway stand-in (over verified TLS, its log gateway included):
 //
 //   refused page   the gateway routes an order to an H5 page whose address
-//                  the page refuses: the host's block hears "web加载失败"
-//                  / "6002", the order no longer runs (the same order is
-//                  taken again), the track record is finished, stored and
-//                  sent to the log gateway, and crash capture is off
+//                  the page refuses (no web page) or cannot load: the
+//                  host's block hears "web加载失败" / "6002", the order no
+//                  longer runs (the same order is taken again), the track
+//                  record is finished, stored and sent to the log gateway,
+//                  and crash capture is off
 //   bomb           a reply that inflates past the gateway client's limit
 //                  ends the order as "6002"; the next order is answered
 #include <gtest/gtest.h>
@@ -65,12 +66,18 @@ class PaySDKHardeningE2E : public ::testing::Test {
     os::testing::resetUI();
   }
 
-  // Pays the order and waits for the host's block.
+  // Pays the order and waits for the host's block (a cashier page that
+  // closes first slides away on the manual clock).
   std::vector<Value> payAndWait(const std::string& order) {
     auto results = std::make_shared<std::vector<Value>>();
     VedizeSDK::defaultService()->payOrder(order, kHostScheme,
                                           [results](const Value& r) { results->push_back(r); });
-    EXPECT_TRUE(os::testing::runMainUntil([&] { return !results->empty(); }, 20));
+    auto route = std::dynamic_pointer_cast<APayRoute>(VedizeSDK::defaultService()->route());
+    const auto closing = [&] {
+      return route && route->webService()->phase() == VZPWebService::Phase::Closing;
+    };
+    EXPECT_TRUE(os::testing::runMainUntil([&] { return !results->empty() || closing(); }, 20));
+    if (closing()) os::testing::advance(VZPWebService::kSlideDuration + 0.05);
     os::testing::runUntilIdle();
     return *results;
   }
@@ -88,8 +95,23 @@ TEST_F(PaySDKHardeningE2E, AnH5PageThatRefusesItsAddressEndsTheOrderAndItsRecord
       CashierGatewayServer::kLogPath,
       CashierGatewayServer::replyWith(Value::dict({{"result", Value(true)}})));
   const std::string order = paysdk_e2e::payOrder("refused-1");
-  for (const char* command : {"loc:openweb('','收银台')", "loc:openweb('http://[::1','收银台')"}) {
-    SCOPED_TRACE(command);
+  // Addresses that do not parse, that parse but are no web page (nothing
+  // there would ever end the order), and a page that cannot load.
+  const std::string commands[] = {
+      "loc:openweb('','收银台')",
+      "loc:openweb('http://[::1','收银台')",
+      "loc:openweb('about:blank','收银台')",
+      "loc:openweb('file:///etc/passwd','收银台')",
+      "loc:openweb('javascript:alert(1)','收银台')",
+      "js://wappay('file:///etc/passwd')",
+      "loc:openweb('ftp://127.0.0.1/pay','收银台')",
+      "loc:openweb('" + std::string(kHostScheme) + "://safepay/?resultStatus=9000','收银台')",
+      "loc:openweb('" + gateway_.baseURL() + "/cashier?pad=" + std::string(1 << 20, 'a') +
+          "','收银台')",
+      "loc:openweb('http://127.0.0.1:1/cashier','收银台')",
+  };
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command.substr(0, 80));
     gateway_.clearRequests();
     gateway_.setReplyForAction("main", CashierGatewayServer::replyWith(routeTo(command)));
     auto results = payAndWait(order);
@@ -110,7 +132,8 @@ TEST_F(PaySDKHardeningE2E, AnH5PageThatRefusesItsAddressEndsTheOrderAndItsRecord
     ASSERT_EQ(logs.size(), 1u);
     ASSERT_TRUE(logs[0].decoded) << logs[0].failure;
     const std::string record = os::stringFromData(logs[0].params);
-    EXPECT_TRUE(os::containsString(record, "(wr,calledH5pay,-,-)")) << record;
+    // The route's warning (and, for the page that failed, its page error).
+    EXPECT_TRUE(os::containsString(record, "(wr,calledH5pay,-,-")) << record;
     EXPECT_TRUE(os::containsString(record, "refused-1")) << record;
 
     // Past the 2-second gate the same order is taken again, not refused as

@@ -408,7 +408,7 @@ HttpResponse CashierGatewayServer::encode(const Reply& reply, const Request& req
       return response;
     case Raw::ProtoOnly: {
       const std::string proto = jsonText(reply.proto);
-      response.body = lengthField(proto.size()) + proto;
+      response.body = lengthField(proto.size()) + proto + reply.trailingBytes;
       gzipHeader(true);
       return response;
     }
@@ -453,7 +453,10 @@ HttpResponse CashierGatewayServer::encode(const Reply& reply, const Request& req
     case Encoding::FramedGzip:
     case Encoding::FramedPlain: {
       const bool gzipped = reply.encoding == Encoding::FramedGzip;
-      response.body = os::stringFromData(framedReply(reply.proto, reply.object, key, gzipped));
+      const std::string proto = reply.protoText.empty() ? jsonText(reply.proto) : reply.protoText;
+      response.body = os::stringFromData(GatewayCryptoKit::replyFrame(proto, jsonText(reply.object),
+                                                                      key, gzipped)) +
+                      reply.trailingBytes;
       gzipHeader(gzipped);
       break;
     }

@@ -96,6 +96,10 @@ class CashierGatewayServer {
     // Rotate to a new key pair and answer {"public_key": its public half}
     // in the proto part of a framed reply (or data.params of plain JSON).
     bool keyUpdate = false;
+    // Damaged framed replies: the proto part written as this text instead of
+    // the JSON of proto (when not empty), and bytes sent after the frame.
+    std::string protoText;
+    std::string trailingBytes;
   };
 
   CashierGatewayServer();  // TLS

@@ -612,6 +612,12 @@ bool isPagePath(const std::string& path) {
   return path == "H5pay/pay" || path == "wxh5/h5pay" || path == "Wxh5other/h5pay";
 }
 
+// The orders the result poll knows of: the page orders and the balance pays
+// (a balance pay whose answer was lost is asked after as a page order is).
+bool isPolledPath(const std::string& path) {
+  return isPagePath(path) || path.rfind("Ttbpaynew/", 0) == 0;
+}
+
 }  // namespace
 
 void PlatformAPIServer::setLedger(std::string_view account, Ledger ledger) {
@@ -846,12 +852,12 @@ void PlatformAPIServer::addPayRoutes() {
     return os::Value::dict(
         {{"z", 1}, {"b", "下单成功"}, {"c", baseURL() + kPayPagePrefix + "wx/" + order.number}});
   };
-  // The result poll: "z" user name; "1" once a page order of the account is
-  // paid.
+  // The result poll: "z" user name; "1" once a page order or a balance pay
+  // of the account is paid.
   routes_["Pay/getUserSuccess"] = [this](const Request& request) {
     const std::string account = textOf(request.parameters, "z");
     for (const auto& order : payOrders_) {
-      if (isPagePath(order.path) && order.account == account && order.paid) {
+      if (isPolledPath(order.path) && order.account == account && order.paid) {
         return os::Value::dict({{"z", "1"}, {"b", "支付成功"}});
       }
     }

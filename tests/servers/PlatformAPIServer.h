@@ -145,8 +145,9 @@ class PlatformAPIServer : public ScriptedJSONServer {
   // requests are recorded with their headers), whose pay link
   // "paypage/pay/<order>" marks the order paid (the page's link "pay", the
   // first attribute its id and the second its address, or its button
-  // "pay-button"; "order" and "amount" show the order); after that
-  // "Pay/getUserSuccess" answers "1" for the account. The wallet pays answer
+  // "pay-button"; "order" and "amount" show the order); after that, as
+  // after a balance pay the ledger took, "Pay/getUserSuccess" answers "1"
+  // for the account. The wallet pays answer
   // a signed order string the wallet stand-in (WalletApp) accepts. An order
   // with nothing to pay (real money 0) answers the code 11.
   struct Coupon {
