@@ -66,12 +66,14 @@ void boxRowSums(const std::uint32_t* colSum, Sum* rowSum, long w, long rx) {
     acc[k] += static_cast<Sum>(rx - inside) * colSum[(w - 1) * 4 + k];
     rowSum[k] = acc[k];
   }
+  // The four channels move together (copied through small arrays, the
+  // compiler keeps them in one vector register).
   auto step = [&](long x, long add, long sub) {
-    for (int k = 0; k < 4; ++k) {
-      acc[k] += colSum[add * 4 + k];
-      acc[k] -= colSum[sub * 4 + k];
-      rowSum[x * 4 + k] = acc[k];
-    }
+    std::uint32_t in[4], out[4];
+    std::memcpy(in, colSum + add * 4, sizeof in);
+    std::memcpy(out, colSum + sub * 4, sizeof out);
+    for (int k = 0; k < 4; ++k) acc[k] = acc[k] + in[k] - out[k];
+    std::memcpy(rowSum + x * 4, acc, sizeof acc);
   };
   auto clampedStep = [&](long x) { step(x, std::min(x + rx, w - 1), std::max(x - rx - 1, 0L)); };
   // Clamped where the box leaves the row on either side, plain between.
