@@ -27,56 +27,133 @@ Error checkPair(const Buffer& src, const Buffer& dst) {
 
 }  // namespace
 
+namespace {
+
+// Rounded box averages: (sum + area / 2) / area for every sum of a box.
+// Where every sum stays below 2^31 (boxes up to about 2,900 pixels square),
+// the division is a multiply by a 32-bit reciprocal and a shift, exact for
+// those sums: with m = ceil(2^k / area), k = 31 + ceil(log2 area), the
+// error m·area - 2^k is below area, so x·m / 2^k stays below the next
+// integer above x / area for every x < 2^31.
+struct BoxDivider {
+  std::uint64_t area;
+  std::uint32_t multiplier = 0;
+  unsigned shift = 0;
+
+  explicit BoxDivider(std::uint64_t a) : area(a) {
+    if (!fast()) return;
+    unsigned log = 0;
+    while ((std::uint64_t{1} << log) < area) ++log;
+    shift = 31 + log;
+    multiplier = static_cast<std::uint32_t>(((std::uint64_t{1} << shift) + area - 1) / area);
+  }
+  // Whether every rounded sum of 8-bit values fits the reciprocal.
+  bool fast() const { return area * 255 + area / 2 < (std::uint64_t{1} << 31); }
+};
+
+// One row of box sums across `colSum` (the sums of the kernel's column at
+// each pixel, four channels), edges extended: rowSum[x] = Σ colSum[x + dx]
+// for |dx| <= rx, the index clamped to the row.
+template <typename Sum>
+void boxRowSums(const std::uint32_t* colSum, Sum* rowSum, long w, long rx) {
+  Sum acc[4];
+  for (int k = 0; k < 4; ++k) {
+    // The left edge counts rx + 1 times, the right edge for the part of the
+    // box past it.
+    acc[k] = static_cast<Sum>(rx + 1) * colSum[k];
+    const long inside = std::min(rx, w - 1);
+    for (long i = 1; i <= inside; ++i) acc[k] += colSum[i * 4 + k];
+    acc[k] += static_cast<Sum>(rx - inside) * colSum[(w - 1) * 4 + k];
+    rowSum[k] = acc[k];
+  }
+  // The four channels move together (copied through small arrays, the
+  // compiler keeps them in one vector register).
+  auto step = [&](long x, long add, long sub) {
+    std::uint32_t in[4], out[4];
+    std::memcpy(in, colSum + add * 4, sizeof in);
+    std::memcpy(out, colSum + sub * 4, sizeof out);
+    for (int k = 0; k < 4; ++k) acc[k] = acc[k] + in[k] - out[k];
+    std::memcpy(rowSum + x * 4, acc, sizeof acc);
+  };
+  auto clampedStep = [&](long x) { step(x, std::min(x + rx, w - 1), std::max(x - rx - 1, 0L)); };
+  // Clamped where the box leaves the row on either side, plain between.
+  const long leftEnd = std::min(rx + 1, w), interiorEnd = w - rx;
+  long x = 1;
+  for (; x < leftEnd; ++x) clampedStep(x);
+  for (; x < interiorEnd; ++x) step(x, x + rx, x - rx - 1);
+  for (; x < w; ++x) clampedStep(x);
+}
+
+}  // namespace
+
 Error boxConvolveARGB8888(const Buffer& src, const Buffer& dst, void* temp,
                           std::uint32_t kernelHeight, std::uint32_t kernelWidth, Flags flags) {
   if (kernelHeight == 0 || kernelWidth == 0 || kernelHeight % 2 == 0 || kernelWidth % 2 == 0) {
     return kInvalidKernelSize;
   }
   if (!(flags & kEdgeExtend)) return kInvalidEdgeStyle;
-  std::size_t tempSize = src.width * 4 * sizeof(std::uint32_t);
+  const BoxDivider divider(static_cast<std::uint64_t>(kernelWidth) * kernelHeight);
+  // Column sums, then one row of box sums (32 or 64 bits wide).
+  const std::size_t values = src.width * 4;
+  const std::size_t tempSize =
+      values * sizeof(std::uint32_t) +
+      values * (divider.fast() ? sizeof(std::uint32_t) : sizeof(std::uint64_t));
   if (flags & kGetTempBufferSize) return static_cast<Error>(tempSize);
   if (Error e = checkPair(src, dst)) return e;
   if (src.data == dst.data) return kInvalidParameter;
 
-  std::unique_ptr<std::uint32_t[]> owned;
-  std::uint32_t* colSum = static_cast<std::uint32_t*>(temp);
-  if (!colSum) {
-    owned.reset(new (std::nothrow) std::uint32_t[src.width * 4]);
+  std::unique_ptr<std::uint8_t[]> owned;
+  auto* work = static_cast<std::uint8_t*>(temp);
+  if (!work) {
+    owned.reset(new (std::nothrow) std::uint8_t[tempSize]);
     if (!owned) return kMemoryAllocationError;
-    colSum = owned.get();
+    work = owned.get();
   }
+  auto* colSum = reinterpret_cast<std::uint32_t*>(work);
+  void* rowSum = work + values * sizeof(std::uint32_t);
   const long w = static_cast<long>(src.width), h = static_cast<long>(src.height);
   const long rx = kernelWidth / 2, ry = kernelHeight / 2;
-  const std::uint64_t area = static_cast<std::uint64_t>(kernelWidth) * kernelHeight;
-  auto clampY = [h](long y) { return std::clamp(y, 0L, h - 1); };
-  auto clampX = [w](long x) { return std::clamp(x, 0L, w - 1); };
+  const long n = w * 4;
 
-  // Column sums for output row 0: rows -ry..ry, edges extended.
-  std::memset(colSum, 0, src.width * 4 * sizeof(std::uint32_t));
-  for (long dy = -ry; dy <= ry; ++dy) {
-    const std::uint8_t* s = rowOf(src, clampY(dy));
-    for (long i = 0; i < w * 4; ++i) colSum[i] += s[i];
+  // Column sums for output row 0: rows -ry..ry, the first row counted
+  // ry + 1 times and the last for the part of the box below the picture.
+  {
+    const std::uint8_t* first = rowOf(src, 0);
+    const std::uint8_t* last = rowOf(src, static_cast<std::size_t>(h - 1));
+    const long inside = std::min(ry, h - 1);
+    const auto firstCount = static_cast<std::uint32_t>(ry + 1);
+    const auto lastCount = static_cast<std::uint32_t>(ry - inside);
+    for (long i = 0; i < n; ++i) colSum[i] = firstCount * first[i] + lastCount * last[i];
+    for (long dy = 1; dy <= inside; ++dy) {
+      const std::uint8_t* s = rowOf(src, static_cast<std::size_t>(dy));
+      for (long i = 0; i < n; ++i) colSum[i] += s[i];
+    }
   }
   for (long y = 0; y < h; ++y) {
     if (y > 0) {
-      const std::uint8_t* add = rowOf(src, clampY(y + ry));
-      const std::uint8_t* sub = rowOf(src, clampY(y - ry - 1));
-      for (long i = 0; i < w * 4; ++i) colSum[i] += add[i] - sub[i];
-    }
-    std::uint8_t* d = rowOf(dst, y);
-    std::uint64_t acc[4] = {0, 0, 0, 0};
-    for (long dx = -rx; dx <= rx; ++dx) {
-      const std::uint32_t* c = colSum + clampX(dx) * 4;
-      for (int k = 0; k < 4; ++k) acc[k] += c[k];
-    }
-    for (long x = 0; x < w; ++x) {
-      if (x > 0) {
-        const std::uint32_t* add = colSum + clampX(x + rx) * 4;
-        const std::uint32_t* sub = colSum + clampX(x - rx - 1) * 4;
-        for (int k = 0; k < 4; ++k) acc[k] = acc[k] + add[k] - sub[k];
+      const long addRow = std::min(y + ry, h - 1), subRow = std::max(y - ry - 1, 0L);
+      if (addRow != subRow) {
+        const std::uint8_t* add = rowOf(src, static_cast<std::size_t>(addRow));
+        const std::uint8_t* sub = rowOf(src, static_cast<std::size_t>(subRow));
+        for (long i = 0; i < n; ++i) colSum[i] += static_cast<std::uint32_t>(add[i]) - sub[i];
       }
-      for (int k = 0; k < 4; ++k)
-        d[x * 4 + k] = static_cast<std::uint8_t>((acc[k] + area / 2) / area);
+    }
+    std::uint8_t* d = rowOf(dst, static_cast<std::size_t>(y));
+    if (divider.fast()) {
+      auto* sums = static_cast<std::uint32_t*>(rowSum);
+      boxRowSums(colSum, sums, w, rx);
+      const std::uint32_t half = static_cast<std::uint32_t>(divider.area / 2);
+      const std::uint64_t m = divider.multiplier;
+      const unsigned shift = divider.shift;
+      for (long i = 0; i < n; ++i) {
+        d[i] = static_cast<std::uint8_t>((static_cast<std::uint64_t>(sums[i] + half) * m) >> shift);
+      }
+    } else {
+      auto* sums = static_cast<std::uint64_t*>(rowSum);
+      boxRowSums(colSum, sums, w, rx);
+      for (long i = 0; i < n; ++i) {
+        d[i] = static_cast<std::uint8_t>((sums[i] + divider.area / 2) / divider.area);
+      }
     }
   }
   return kNoError;

@@ -40,16 +40,48 @@ std::vector<std::uint8_t> naiveBox(Pixels& src, int kw, int kh) {
 
 TEST(PixelKernels, BoxConvolveMatchesTheDirectSumWithEdgeExtend) {
   std::mt19937 rng(7);
-  for (auto [w, h, kw, kh] : std::vector<std::tuple<int, int, int, int>>{
-           {13, 9, 3, 3}, {5, 7, 9, 5}, {1, 1, 3, 3}, {20, 3, 1, 7}}) {
+  // Boxes inside the picture, wider or taller than it, and a saturated
+  // picture (the largest sums).
+  for (auto [w, h, kw, kh, saturated] :
+       std::vector<std::tuple<int, int, int, int, bool>>{{13, 9, 3, 3, false},
+                                                         {5, 7, 9, 5, false},
+                                                         {1, 1, 3, 3, false},
+                                                         {20, 3, 1, 7, false},
+                                                         {70, 12, 5, 3, false},
+                                                         {45, 40, 37, 37, false},
+                                                         {6, 4, 113, 9, false},
+                                                         {9, 30, 3, 61, false},
+                                                         {12, 10, 37, 37, true}}) {
     Pixels src(w, h), dst(w, h);
-    for (auto& b : src.bytes) b = static_cast<std::uint8_t>(rng());
+    for (auto& b : src.bytes) b = saturated ? 255 : static_cast<std::uint8_t>(rng());
     Buffer s = src.buffer(), d = dst.buffer();
     long tempSize = boxConvolveARGB8888(s, d, nullptr, kh, kw, kEdgeExtend | kGetTempBufferSize);
     ASSERT_GT(tempSize, 0);
     std::vector<std::uint8_t> temp(static_cast<std::size_t>(tempSize));
     ASSERT_EQ(boxConvolveARGB8888(s, d, temp.data(), kh, kw, kEdgeExtend), kNoError);
     EXPECT_EQ(dst.bytes, naiveBox(src, kw, kh)) << w << "x" << h << " kernel " << kw << "x" << kh;
+  }
+}
+
+TEST(PixelKernels, BoxConvolveAveragesBoxesWhoseSumsPass32Bits) {
+  // A 2 × 2 picture under a 5,001-pixel square box (255 times its area is
+  // past 2^32): each output pixel counts the source pixel on its own side
+  // r + 1 times and the other r times in each direction.
+  const std::uint32_t k = 5001;
+  const std::uint64_t r = k / 2, area = std::uint64_t{k} * k;
+  Pixels src(2, 2), dst(2, 2);
+  const std::uint8_t values[4][4] = {
+      {255, 254, 0, 1}, {254, 255, 255, 0}, {255, 255, 255, 255}, {250, 1, 128, 255}};
+  for (int i = 0; i < 4; ++i) std::copy(values[i], values[i] + 4, src.at(i % 2, i / 2));
+  ASSERT_EQ(boxConvolveARGB8888(src.buffer(), dst.buffer(), nullptr, k, k, kEdgeExtend), kNoError);
+  auto count = [r](int out, int in) { return out == in ? r + 1 : r; };
+  for (int i = 0; i < 4; ++i) {
+    for (int c = 0; c < 4; ++c) {
+      std::uint64_t sum = 0;
+      for (int j = 0; j < 4; ++j) sum += count(i % 2, j % 2) * count(i / 2, j / 2) * values[j][c];
+      EXPECT_EQ(dst.at(i % 2, i / 2)[c], (sum + area / 2) / area)
+          << "pixel " << i << " channel " << c;
+    }
   }
 }
 
