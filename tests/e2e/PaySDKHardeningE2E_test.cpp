@@ -70,7 +70,7 @@ class PaySDKHardeningE2E : public ::testing::Test {
     auto results = std::make_shared<std::vector<Value>>();
     VedizeSDK::defaultService()->payOrder(order, kHostScheme,
                                           [results](const Value& r) { results->push_back(r); });
-    EXPECT_TRUE(os::testing::runMainUntil([&] { return !results->empty(); }, 20));
+    EXPECT_TRUE(os::testing::runMainUntil([&] { return !results->empty(); }));
     os::testing::runUntilIdle();
     return *results;
   }
@@ -105,7 +105,7 @@ TEST_F(PaySDKHardeningE2E, AnH5PageThatRefusesItsAddressEndsTheOrderAndItsRecord
     EXPECT_FALSE(tracker_->currentLog());
     EXPECT_FALSE(VZPCrashHandler::isTracking());
     ASSERT_TRUE(os::testing::runMainUntil(
-        [&] { return !gateway_.logRequests().empty() && tracker_->uploadTasks().empty(); }, 20));
+        [&] { return !gateway_.logRequests().empty() && tracker_->uploadTasks().empty(); }));
     auto logs = gateway_.logRequests();
     ASSERT_EQ(logs.size(), 1u);
     ASSERT_TRUE(logs[0].decoded) << logs[0].failure;
