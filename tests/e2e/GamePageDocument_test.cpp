@@ -16,8 +16,6 @@
 #include "os/base/Describe.h"
 #include "os/dispatch/Testing.h"
 #include "platform/account/MVLoginVC.h"
-#include "platform/pay/MVNewPayVC.h"
-#include "platform/pay/MVPayPlug.h"
 #include "tests/e2e/GamePageEngineFixture_test.h"
 #include "tests/e2e/SourceDir_test.h"
 #include "tests/servers/ChannelSDKServer.h"
@@ -178,12 +176,7 @@ TEST_F(GamePageFromTheDocument, LogsInReportsItsRoleAndPays) {
   EXPECT_EQ(cpOrder.rfind("order-", 0), 0u) << cpOrder;
   EXPECT_EQ(orders[0].form.at("money"), "6");
   EXPECT_EQ(orders[0].form.at("good_name"), "60gems");
-  ASSERT_EQ(c->payStyle, MVNewPayVC::kVedizeApp);
-  ASSERT_TRUE(tapButton(c->payBtn));
-  ASSERT_TRUE(waitFor([&] { return wallet_->returnURLs().size() == 1; }));
-  ASSERT_TRUE(waitFor([&] { return c->noticeView()->superview() != nullptr; }));
-  EXPECT_EQ(c->noticeView()->statusL.lock()->text(), MVPayPlug::kPaidMessage);
-  backToGame(c);
+  ASSERT_NO_FATAL_FAILURE(payInTheWallet(c));
   ASSERT_TRUE(waitForStatus("paid " + cpOrder)) << status();
 }
 

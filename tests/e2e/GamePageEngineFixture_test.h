@@ -22,6 +22,7 @@
 #include "os/web/Engine.h"
 #include "platform/account/MVLoginVC.h"
 #include "platform/pay/MVNewPayVC.h"
+#include "platform/pay/MVPayPlug.h"
 #include "platform/ui/hud/MVProgressHUD.h"
 #include "tests/e2e/CashierE2EFixture_test.h"
 #include "tests/servers/ChannelSDKServer.h"
@@ -137,6 +138,19 @@ class GamePageEngineFixture : public CashierE2EFixture {
       return !sample_->lastPay().isNil() && cpOrder != previous;
     }));
     return cpOrder;
+  }
+
+  // The open cashier, on the wallet's row, pays: the wallet application
+  // answers "paid", the result panel says so, the player goes back to the
+  // game.
+  void payInTheWallet(const std::shared_ptr<MVNewPayVC>& c) {
+    ASSERT_EQ(c->payStyle, MVNewPayVC::kVedizeApp);
+    const std::size_t returns = wallet_->returnURLs().size();
+    ASSERT_TRUE(tapButton(c->payBtn));
+    ASSERT_TRUE(waitFor([&] { return wallet_->returnURLs().size() == returns + 1; }));
+    ASSERT_TRUE(waitFor([&] { return c->noticeView()->superview() != nullptr; }));
+    EXPECT_EQ(c->noticeView()->statusL.lock()->text(), MVPayPlug::kPaidMessage);
+    backToGame(c);
   }
 
   std::unique_ptr<SampleGamePage> sample_;
