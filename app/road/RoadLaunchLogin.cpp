@@ -127,6 +127,7 @@ void Road::launch() {
   waitForPage([](const SampleGamePage::Shown&) { return true; }, "its buttons (scripts loaded)");
   waitFor([&] { return sdk_.requestCount(ChannelSDKServer::kInit) >= 1; },
           "the channel's \"init\"");
+  waitForReplies("the launch's requests");  // taken before the clock moves
   // The launch cover fades out 2.0 s after the host's view loaded (0.5 s).
   os::testing::advance(3);
   closeInitNotice();

@@ -122,10 +122,10 @@ TEST_F(StoreE2E, AStorePurchaseBecomesAChannelOrderAndIsPaid) {
     if (std::string(p.notification) == ZELTResourcePAYNotification) {
       ASSERT_TRUE(gamePage_->post("openResourseStore"));
       ASSERT_TRUE(waitFor([&] { return game_.requestCount("infiniteres/goodsnew") == 1; }));
-      ASSERT_TRUE(waitFor([&] {
-        os::testing::advance(0.25);
-        return views->resourceHalls.size() == 1;
-      }));
+      // The goods reply taken, the hall opens 1.0 s later.
+      ASSERT_TRUE(os::testing::runMainUntilLoadsEnd());
+      os::testing::advance(1.0);
+      ASSERT_TRUE(waitFor([&] { return views->resourceHalls.size() == 1; }));
     }
     const std::size_t orders = sdk_.requestCount("order/index");
     const std::string gameOrder =
