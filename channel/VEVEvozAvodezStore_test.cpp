@@ -27,6 +27,7 @@
 #include "os/foundation/NotificationCenter.h"
 #include "os/foundation/TestSupport.h"
 #include "os/foundation/UserDefaults.h"
+#include "os/net/Testing.h"
 #include "os/testing/HttpServer.h"
 #include "os/testing/UI.h"
 #include "os/ui/Application.h"
@@ -860,7 +861,7 @@ TEST_F(StoreTest, GiftQueryAnswersMoveTheChainAsTheTableSays) {
     const std::size_t seen = logged("luck/index reply");
     for (int i = 0; i < 3; ++i) {
       os::testing::advance(1);
-      os::testing::runMainUntil([&] { return logged("luck/index reply") > seen + i; }, 1);
+      ASSERT_TRUE(os::testing::runMainUntilLoadsEnd());
     }
     os::testing::advance(5);
     os::testing::runUntilIdle();
@@ -1116,7 +1117,7 @@ TEST_F(StoreTest, RepeatedLoginsRunOneRefreshLoop) {
   for (int period = 1; period <= 2; ++period) {
     os::testing::advance(5);
     ASSERT_TRUE(waitLogged("menu/new reply", logged("menu/new reply") + 1));
-    os::testing::runMainUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(os::testing::runMainUntilLoadsEnd());
     EXPECT_EQ(game_.requestCount("menu/new"), menus + static_cast<std::size_t>(period));
   }
 }
@@ -1131,7 +1132,7 @@ TEST_F(StoreTest, ALoginWithinTheGiftWaitAfterALogoutRunsOneChain) {
   reportRole("30");
   os::testing::advance(3);
   ASSERT_TRUE(os::testing::runMainUntil([&] { return views_->luckyPlayers.size() == 1; }));
-  os::testing::runMainUntil([] { return false; }, 0.3);
+  ASSERT_TRUE(os::testing::runMainUntilLoadsEnd());
   os::testing::advance(10);
   os::testing::runUntilIdle();
   EXPECT_EQ(game_.requestCount("luck/index"), 1u);
@@ -1159,7 +1160,7 @@ TEST_F(StoreTest, LogoutStopsEveryStoreFlowUnderWay) {
   ASSERT_TRUE(waitLogged("store reply from before a logout dropped: infiniteres/goodsnew"));
   // The refresh (5 s), the lucky gift (3 s) and the hall (1 s) were all due.
   os::testing::advance(10);
-  os::testing::runMainUntil([] { return false; }, 0.3);
+  ASSERT_TRUE(os::testing::runMainUntilLoadsEnd());
   os::testing::runUntilIdle();
   EXPECT_EQ(game_.requestCount("menu/new"), menus);
   EXPECT_EQ(game_.requestCount("luck/index"), 0u);

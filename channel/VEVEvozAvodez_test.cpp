@@ -199,11 +199,11 @@ class ChannelCoreTest : public ::testing::Test {
     return hud->statusLabel()->text();
   }
   static bool hudShows(const std::string& text) {
-    return os::testing::runMainUntil([&] { return hudText() == text; }, 5);
+    return os::testing::runMainUntil([&] { return hudText() == text; });
   }
   static void clearHUD() {
     ZELTProgressHUD::dismiss();
-    os::testing::runMainUntil([] { return hudText().empty(); }, 5);
+    os::testing::runMainUntil([] { return hudText().empty(); });
   }
 
   os::foundation::testsupport::ScopedEnvironment env_;
@@ -981,7 +981,7 @@ TEST_F(ChannelCoreTest, FailedChannelRequestsShowTheFailureAndAFailedOrderAnswer
     if (!c.shown.empty()) {
       EXPECT_TRUE(hudShows(c.shown));
     }
-    EXPECT_TRUE(os::testing::runMainUntil([&] { return !hudText().empty(); }, 5));
+    EXPECT_TRUE(os::testing::runMainUntil([&] { return !hudText().empty(); }));
     clearHUD();
 
     // The role report: the text, no role.
@@ -990,7 +990,7 @@ TEST_F(ChannelCoreTest, FailedChannelRequestsShowTheFailureAndAFailedOrderAnswer
     if (!c.shown.empty()) {
       EXPECT_TRUE(hudShows(c.shown));
     }
-    EXPECT_TRUE(os::testing::runMainUntil([&] { return !hudText().empty(); }, 5));
+    EXPECT_TRUE(os::testing::runMainUntil([&] { return !hudText().empty(); }));
     clearHUD();
 
     // The channel login: the text, no result.
@@ -1001,7 +1001,7 @@ TEST_F(ChannelCoreTest, FailedChannelRequestsShowTheFailureAndAFailedOrderAnswer
     if (!c.shown.empty()) {
       EXPECT_TRUE(hudShows(c.shown));
     }
-    EXPECT_TRUE(os::testing::runMainUntil([&] { return !hudText().empty(); }, 5));
+    EXPECT_TRUE(os::testing::runMainUntil([&] { return !hudText().empty(); }));
     clearHUD();
     os::testing::runUntilIdle();
     EXPECT_EQ(host_->logins.size(), logins);

@@ -220,7 +220,7 @@ class ZELTNetworkManagerServerTest : public ::testing::Test {
     return hud->statusLabel()->text();
   }
   static bool hudShows(const std::string& text) {
-    return os::testing::runMainUntil([&] { return hudText() == text; }, 5);
+    return os::testing::runMainUntil([&] { return hudText() == text; });
   }
 
   ChannelSDKServer sdk_;
@@ -370,7 +370,7 @@ TEST_F(ZELTNetworkManagerServerTest, ErrorStatusesAndRepliesThatAreNoJSONFail) {
         EXPECT_EQ(hudText(), "");
       }
       ZELTProgressHUD::dismiss();
-      ASSERT_TRUE(os::testing::runMainUntil([] { return hudText().empty(); }, 5));
+      ASSERT_TRUE(os::testing::runMainUntil([] { return hudText().empty(); }));
       // The next request is answered.
       server.resetScripts();
       auto next = viaPost ? post(good, Value()) : get(good);

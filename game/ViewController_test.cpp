@@ -9,13 +9,14 @@
 #include <thread>
 #include <vector>
 
-#include "game/GameStartPageConfig.h"
 #include "channel/JavaScriptEscaping.h"
+#include "game/GameStartPageConfig.h"
 #include "game/ZELTJSON.h"
 #include "os/base/Log.h"
 #include "os/dispatch/SequenceChecker.h"
 #include "os/dispatch/Testing.h"
 #include "os/foundation/JSONSerialization.h"
+#include "os/net/Testing.h"
 #include "os/testing/HttpServer.h"
 #include "os/testing/UI.h"
 #include "os/ui/AlertController.h"
@@ -472,7 +473,7 @@ TEST_F(ViewControllerTest, FailedLoadsAreRetriedAfterAGrowingPause) {
     pauses.push_back(pause);
     // Nothing is loaded again before the pause is over.
     os::testing::advance(pause - 0.01);
-    os::testing::runMainUntil([] { return false; }, 0.05);
+    ASSERT_TRUE(os::testing::runMainUntilLoadsEnd());
     EXPECT_EQ(failures(), i) << i;
     os::testing::advance(0.01);
     ASSERT_TRUE(os::testing::runMainUntil([&] { return failures() == i + 1; })) << i;

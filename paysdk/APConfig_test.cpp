@@ -156,13 +156,13 @@ TEST_F(APConfigTest, TidWaitFromAWorkerRunsOutAfterFifteenSeconds) {
     answer = config->queryTidFactor(2);
     done = true;
   });
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return config->isWaitingForTid(); }, 20));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return config->isWaitingForTid(); }));
   os::testing::advance(0.01);
   EXPECT_EQ(processor->tidRequests.load(), 1);
   os::testing::advance(14.9);
   EXPECT_FALSE(done.load());
   os::testing::advance(0.2);
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return done.load(); }, 20));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return done.load(); }));
   EXPECT_EQ(answer, "");
   EXPECT_FALSE(config->isWaitingForTid());
 }
@@ -177,9 +177,9 @@ TEST_F(APConfigGatewayTest, TidWaitFromAWorkerIsAnsweredByTheGateway) {
     answer = config->queryTidFactor(2);
     done = true;
   });
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return config->isWaitingForTid(); }, 20));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return config->isWaitingForTid(); }));
   os::testing::advance(0.005);
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return done.load(); }, 20));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return done.load(); }));
   worker.join();
   const std::string expected = CashierGatewayServer::defaultTidReply(1)["tid"].str();
   EXPECT_EQ(answer, expected);
@@ -196,7 +196,7 @@ TEST_F(APConfigGatewayTest, GatedFetchAppliesTheGatewaysConfiguration) {
   auto config = APConfig::make(processor);
   std::vector<bool> answers;
   config->fetchSdkConfigWithBlock([&](bool ok) { answers.push_back(ok); });
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return !answers.empty(); }, 20));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return !answers.empty(); }));
   EXPECT_EQ(answers, std::vector<bool>{true});
   EXPECT_EQ(defaults()->objectForKey("zid_stop_fetch_config_time"), Value("30"));
   EXPECT_EQ(defaults()->objectForKey("zid_launch_scheme"),

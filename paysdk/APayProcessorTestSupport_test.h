@@ -58,7 +58,7 @@ struct Received {
   // Pumps the main queue until n values came (false after 20 s).
   bool waitFor(std::size_t n = 1) const {
     auto v = values;
-    return os::testing::runMainUntil([v, n] { return v->size() >= n; }, 20);
+    return os::testing::runMainUntil([v, n] { return v->size() >= n; });
   }
 };
 

@@ -66,7 +66,7 @@ class TrackingTest : public PaySDKTest {
   }
   // Pumps the main queue until the condition holds (false after 20 s).
   static bool waitFor(const std::function<bool()>& condition) {
-    return os::testing::runMainUntil(condition, 20);
+    return os::testing::runMainUntil(condition);
   }
   // Until the finish on its global queue has run.
   bool waitForFinish() {

@@ -566,7 +566,7 @@ TEST_F(ZRRpcClientTest, FaultsEndWithinTheBoundsAndTheNextCallIsAnswered) {
                                     failure = error;
                                     done = true;
                                   });
-      return os::testing::runMainUntil([&] { return done.load(); }, 20);
+      return os::testing::runMainUntil([&] { return done.load(); });
     };
     const auto begin = std::chrono::steady_clock::now();
     ASSERT_TRUE(callAndWait());

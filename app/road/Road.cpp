@@ -173,8 +173,7 @@ void Road::type(const std::weak_ptr<os::ui::TextField>& field, std::string_view 
 }
 
 void Road::settle(const os::ui::ViewPtr& window) {
-  os::testing::runMainUntil([] { return false; }, 0.3);
-  os::testing::runUntilIdle();
+  waitForReplies("the screen's requests");
   window->layoutIfNeeded();
 }
 

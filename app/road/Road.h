@@ -23,6 +23,7 @@
 #include "os/base/Data.h"
 #include "os/base/Value.h"
 #include "os/dispatch/Testing.h"
+#include "os/net/Testing.h"
 #include "os/testing/HttpServer.h"
 #include "os/ui/TextField.h"
 #include "os/ui/View.h"
@@ -77,7 +78,7 @@ inline const std::vector<std::string> kWalletSchemes = {"vedizematrixbwf0cml3", 
 
 // Real seconds a condition may take (replies over loopback, a slow
 // sanitizer build); not a delay the road waits for.
-inline constexpr double kWaitSeconds = 30;
+inline constexpr double kWaitSeconds = os::testing::kConditionBoundSeconds;
 
 // A failed step: what was expected and did not happen.
 struct StepFailure {
@@ -136,7 +137,7 @@ class BridgeLog {
   }
 
  private:
-  static constexpr double kReadSeconds = 10;
+  static constexpr double kReadSeconds = kWaitSeconds;
 
   std::ofstream out_;
   SampleGamePage* page_ = nullptr;
@@ -246,8 +247,14 @@ class Road {
   void payWithWallet(const std::shared_ptr<MVNewPayVC>& cashier, const std::string& message,
                      const std::string& shot);
 
-  // Lets the window's pop-ups and animations settle (0.3 s of real time, the
-  // pending work, a layout pass).
+  // Waits until every reply in flight has been taken and what it brought has
+  // run (os::testing::runMainUntilLoadsEnd, real-time bound).
+  void waitForReplies(const std::string& what) {
+    require(os::testing::runMainUntilLoadsEnd(kWaitSeconds),
+            "timed out waiting for the replies to " + what);
+  }
+  // Lets the window settle: every reply in flight taken (data and pictures),
+  // the pending work run, a layout pass.
   void settle(const os::ui::ViewPtr& window);
   // The activity hall shown in the window.
   std::shared_ptr<ZELTGMShopView> waitForActivityHall(const os::ui::ViewPtr& window);

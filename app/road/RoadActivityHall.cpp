@@ -3,6 +3,7 @@
 // time-store pack bought closes the hall, and its channel order goes
 // through the platform cashier and the wallet to "payNotify" "1".
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -28,11 +29,14 @@ void Road::activityHall() {
   require(bridge_.post("openStore"), "the page could not ask for the store");
   // The page's message reaches the host on real time, the opening's 1.0 s
   // debounce runs on the clock: move it in small steps until the hall asks
-  // for its lists.
-  for (int i = 0; i < 100 && game_.requestCount("store/gmgoods") == lists; ++i) {
-    os::testing::runMainUntil([] { return false; }, 0.1);
+  // for its lists, for as long as a wait on a condition may take (a loaded
+  // machine can hold the message for seconds).
+  const auto asked = [&] { return game_.requestCount("store/gmgoods") > lists; };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWaitSeconds);
+  while (!os::testing::runMainUntil(asked, 0.1) && std::chrono::steady_clock::now() < until) {
     os::testing::advance(0.1);
   }
+  require(asked(), "the activity hall never asked for its lists");
   auto hall = waitForActivityHall(window);
   settle(window);
   require(!hall->timeStoreView()->isHidden(), "the hall did not open on the time store tab");

@@ -104,10 +104,14 @@ void Road::closeInitNotice() {
 void Road::giftChain() {
   auto window = os::ui::Application::sharedInstance().keyWindow();
   require(window != nullptr, "no key window");
-  // Moves the clock a second at a time until the condition holds.
+  // Moves the clock a second at a time until the condition holds, taking
+  // every reply in flight before each move (a reply taken late would arm
+  // its timers late on the clock).
   auto advanceUntil = [&](const std::function<bool()>& condition, int seconds,
                           const std::string& what) {
-    for (int i = 0; i < seconds && !os::testing::runMainUntil(condition, 1); ++i) {
+    for (int i = 0; i < seconds; ++i) {
+      waitForReplies(what);
+      if (condition()) break;
       os::testing::advance(1);
     }
     waitFor(condition, what);

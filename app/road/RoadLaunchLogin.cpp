@@ -15,6 +15,7 @@
 #include "os/testing/UIInput.h"
 #include "os/ui/Application.h"
 #include "os/ui/Presentation.h"
+#include "os/web/Engine.h"
 #include "os/web/WebView.h"
 #include "platform/account/MVLoginVC.h"
 #include "tests/servers/ChannelSDKServer.h"
@@ -71,6 +72,14 @@ void Road::launch() {
 
   // The application as the program entry makes it (app/main.cpp).
   ApplicationInstallPlatformScreens();
+  // The player's scripts and the snapshots of the page wait in line in the
+  // page's web process: on a loaded machine (a sanitizer build beside a full
+  // suite) longer than the engine's usual bounds, past which it would end
+  // the page's process. The road's bound is the one of its other waits.
+  os::web::EngineLimits limits = os::web::engineLimits();
+  limits.evaluationTimeout = kWaitSeconds;
+  limits.snapshotTimeout = kWaitSeconds;
+  os::web::setEngineLimits(limits);
 
   const std::string cashierHost = "127.0.0.1:" + std::to_string(h5Cashier_.http().port());
   const auto configured = ApplicationConfigure({
@@ -118,6 +127,7 @@ void Road::launch() {
   waitForPage([](const SampleGamePage::Shown&) { return true; }, "its buttons (scripts loaded)");
   waitFor([&] { return sdk_.requestCount(ChannelSDKServer::kInit) >= 1; },
           "the channel's \"init\"");
+  waitForReplies("the launch's requests");  // taken before the clock moves
   // The launch cover fades out 2.0 s after the host's view loaded (0.5 s).
   os::testing::advance(3);
   closeInitNotice();

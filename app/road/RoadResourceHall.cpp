@@ -37,8 +37,8 @@ void Road::resourceHall() {
   require(bridge_.post("openResourseStore"), "the page could not ask for the resource store");
   waitFor([&] { return game_.requestCount("infiniteres/goodsnew") > goods; },
           "the resource goods request");
-  // The reply schedules the hall 1.0 s later.
-  os::testing::runMainUntil([] { return false; }, 0.3);
+  // The reply, once taken, schedules the hall 1.0 s later.
+  waitForReplies("the resource goods request");
   os::testing::advance(1.0);
   std::shared_ptr<ZELTResourceHallView> hall;
   waitFor(
@@ -75,7 +75,7 @@ void Road::resourceHall() {
 
   // The super-welfare tab with its bar.
   tapView(hall->rebtn3(), "the super-welfare tab");
-  os::testing::runMainUntil([] { return false; }, 0.3);  // the reload after the spin
+  waitForReplies("the reload after the spin");
   screen("resource-super");
 
   // A good bought: the purchase closes the hall, the channel order goes to

@@ -118,6 +118,7 @@ void Road::userCentre() {
   const auto tabs = tabBar->viewControllers();
   require(tabs.size() == 5, "the user centre has " + std::to_string(tabs.size()) + " tabs, not 5");
   waitFor([&] { return images_.requestsTo("/avatar.png").size() >= 1; }, "the avatar's request");
+  waitForReplies("the Mine page's pictures");
   os::testing::advance(1);
   require(mine->nickL.lock() && mine->nickL.lock()->text() == kNickname,
           "the Mine page does not show the nickname " + std::string(kNickname));

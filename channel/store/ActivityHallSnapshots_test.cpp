@@ -61,11 +61,6 @@ class ActivityHallSnapshotsTest : public StoreTest {
     hall_.reset();
     StoreTest::TearDown();
   }
-  void settle() {
-    os::testing::runMainUntil([] { return false; }, 0.5);
-    os::testing::runUntilIdle();
-    window_->layoutIfNeeded();
-  }
   // The lists as the channel core has them: the stand-in's replies' "list".
   Value list(const char* path) {
     os::testing::HttpRequestRecord request;

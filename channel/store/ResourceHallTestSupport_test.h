@@ -137,12 +137,6 @@ class ResourceHallTest : public store_testing::StoreTest {
     return hall;
   }
 
-  // Lets replies in flight arrive and run.
-  static void settle() {
-    os::testing::runMainUntil([] { return false; }, 0.3);
-    os::testing::runUntilIdle();
-  }
-
   // The index of the lit sector (-1 for none, -2 for more than one).
   static int litSector(const std::shared_ptr<ZELTResourceHallView>& hall, Kind kind) {
     int lit = -1;

@@ -64,11 +64,6 @@ class StoreSnapshotsTest : public StoreTest {
     }
     StoreTest::TearDown();
   }
-  void settle() {
-    os::testing::runMainUntil([] { return false; }, 0.5);
-    os::testing::runUntilIdle();
-    window_->layoutIfNeeded();
-  }
 };
 
 TEST_F(StoreSnapshotsTest, TheTabsInBothLayouts) {

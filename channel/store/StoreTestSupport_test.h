@@ -20,6 +20,7 @@
 #include "os/foundation/NotificationCenter.h"
 #include "os/foundation/TestSupport.h"
 #include "os/graphics/Image.h"
+#include "os/net/Testing.h"
 #include "os/testing/UI.h"
 #include "os/ui/Application.h"
 #include "os/ui/Screen.h"
@@ -123,7 +124,14 @@ class StoreTest : public ::testing::Test {
   // Pumps the main queue until the condition holds (replies come from real
   // sockets).
   static bool waitFor(const std::function<bool()>& condition) {
-    return os::testing::runMainUntil(condition, 20);
+    return os::testing::runMainUntil(condition);
+  }
+  // Lets every reply in flight (data and pictures) arrive and run, then lays
+  // the window out: what the screen shows once the exchanges it started are
+  // over.
+  void settle() {
+    EXPECT_TRUE(os::testing::runMainUntilLoadsEnd()) << "loads still in flight";
+    if (window_) window_->layoutIfNeeded();
   }
   // The text of the HUD once it shows one.
   static std::string hudText() {

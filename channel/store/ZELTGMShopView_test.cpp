@@ -302,7 +302,7 @@ TEST_F(ZELTGMShopViewTest, EveryRoadOutClosesOnceAndReleasesTheHall) {
                                                                     Value::dict());
            posted = true;
          });
-         ASSERT_TRUE(os::testing::runMainUntil([&] { return posted.load(); }, 10));
+         ASSERT_TRUE(os::testing::runMainUntil([&] { return posted.load(); }));
        }},
       {"level order notice from a worker queue",
        [](ZELTGMShopView&, ZELTVoucherViewRecorder&) {
@@ -312,7 +312,7 @@ TEST_F(ZELTGMShopViewTest, EveryRoadOutClosesOnceAndReleasesTheHall) {
                                                                     Value::dict());
            posted = true;
          });
-         ASSERT_TRUE(os::testing::runMainUntil([&] { return posted.load(); }, 10));
+         ASSERT_TRUE(os::testing::runMainUntil([&] { return posted.load(); }));
        }},
       {"recharge button",
        [](ZELTGMShopView& hall, ZELTVoucherViewRecorder&) { hall.toChargeBtnClick(); }},
@@ -577,7 +577,7 @@ TEST_F(ZELTGMShopViewTest, AClaimWithoutAChosenItemSendsNothing) {
   auto hall = open(ZELTStoreLayout::Landscape, setup);
   EXPECT_EQ(hall->gmShopView()->model(), nullptr);
   hall->toGetClick();
-  os::testing::runMainUntil([] { return false; }, 0.2);
+  settle();
   EXPECT_EQ(game_.requestCount("store/getgm"), 0u);
   hall->closeClick();
   os::testing::runUntilIdle();

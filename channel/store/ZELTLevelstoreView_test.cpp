@@ -65,11 +65,6 @@ class ZELTLevelstoreViewTest : public StoreTest {
     return tab;
   }
   // Lets a reply arrive and the table reload.
-  void settle() {
-    os::testing::runMainUntil([] { return false; }, 0.3);
-    os::testing::runUntilIdle();
-    window_->layoutIfNeeded();
-  }
   static std::shared_ptr<ZELTLevelCell> row(const std::shared_ptr<ZELTLevelstoreView>& tab,
                                             long section) {
     return std::dynamic_pointer_cast<ZELTLevelCell>(

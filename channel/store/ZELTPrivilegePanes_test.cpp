@@ -255,7 +255,7 @@ TEST_F(ZELTPrivilegePanesTest, TheClaimedUpdateMarksTheOpenCategoryThenReselects
         ZELTPrivilegeKind::gm().successNotification, Value(chosen));
     posted = true;
   });
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return posted.load(); }, 10));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return posted.load(); }));
   settle();
   // Only the open category is marked, in copies; the menu's list and the
   // dictionaries given are untouched.

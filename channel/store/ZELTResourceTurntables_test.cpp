@@ -352,6 +352,10 @@ TEST_F(ZELTResourceTurntablesTest, TheProgressBarTowardsTheExtraPrize) {
       SCOPED_TRACE(std::string(layoutName(layout)) + " " + os::describe(c.used) + " of " +
                    os::describe(c.goal));
       game_.reply(loadPath(Kind::Super), ChannelGameServer::accepted(superData(c.used, c.goal)));
+      // A reply slower than a quick look, as on a loaded machine.
+      os::testing::HttpFault slow;
+      slow.delay = 0.4;
+      game_.fault(loadPath(Kind::Super), slow);
       auto hall = openOn(Kind::Super, layout);
       const os::ui::Rect fill = hall->processView()->frame();
       const bool portrait = layout == ZELTStoreLayout::Portrait;

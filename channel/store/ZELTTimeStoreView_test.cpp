@@ -48,11 +48,6 @@ class ZELTTimeStoreViewTest : public StoreTest {
   bool waitRequests(const char* path, std::size_t count) {
     return waitFor([&] { return game_.requestCount(path) >= count; });
   }
-  void settle() {
-    os::testing::runMainUntil([] { return false; }, 0.3);
-    os::testing::runUntilIdle();
-    window_->layoutIfNeeded();
-  }
   std::vector<std::shared_ptr<ZELTTimeStoreView>> tabs_;
 };
 
@@ -119,6 +114,11 @@ TEST_F(ZELTTimeStoreViewTest, TheRefreshCountdownTicksAndItsEndReloadsAndAsksAga
 
 TEST_F(ZELTTimeStoreViewTest, ATabLeftAloneLoadsOnlyWhenItsOneCountdownEnds) {
   game_.reply("menu/new", refreshIn(20));
+  // Replies slower than a quick look, as on a loaded machine: the clock moves
+  // on only once they are taken.
+  os::testing::HttpFault slow;
+  slow.delay = 0.4;
+  game_.fault("menu/new", slow);
   auto tab = openTab();
   for (int pass = 0; pass < 2; ++pass) {
     tab->setNeedsLayout();
@@ -132,13 +132,10 @@ TEST_F(ZELTTimeStoreViewTest, ATabLeftAloneLoadsOnlyWhenItsOneCountdownEnds) {
     os::testing::advance(1);
     settle();
   }
-  // Three layout passes armed one countdown: one reload every 20 s. The last
-  // reload's requests travel on real sockets, which a loaded machine can
-  // keep past the settling; waiting for them does not move the clock, so a
-  // second or third countdown would still show as more requests.
-  EXPECT_TRUE(waitRequests("menu/new", 6));
-  EXPECT_TRUE(waitRequests("timestore/goodsnew", packs + 3));
-  settle();
+  // Three layout passes armed one countdown: one reload every 20 s. Each
+  // second's replies were taken before the clock moved on, so the countdown
+  // each reply arms starts when it would on a phone; a second or third
+  // countdown would show as more requests.
   EXPECT_EQ(game_.requestCount("timestore/goodsnew"), packs + 3);
   EXPECT_EQ(game_.requestCount("menu/new"), 6u);
 }

@@ -62,9 +62,11 @@ TEST_F(MainLoopHookTest, TheMainThreadSleepsInTheHookAndWorkPostedFromAThreadWak
     mainQueue()->async([&] { ran = true; });
   });
   auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(os::testing::runMainUntil([&] { return ran.load(); }, 10));
+  EXPECT_TRUE(os::testing::runMainUntil([&] { return ran.load(); }));
   poster.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // Woken by the post, not by the end of the bound (however slow the machine).
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::duration<double>(os::testing::kConditionBoundSeconds / 2));
   EXPECT_GT(loop.waits.load(), 0);
   EXPECT_GT(loop.wakes.load(), 0);
 }
@@ -76,7 +78,7 @@ TEST_F(MainLoopHookTest, ABusyMainQueueStillGivesTheHookTurns) {
     if (!stop) mainQueue()->async(spin);
   };
   mainQueue()->async(spin);
-  EXPECT_TRUE(os::testing::runMainUntil([&] { return loop.readyTurns.load() >= 3; }, 10));
+  EXPECT_TRUE(os::testing::runMainUntil([&] { return loop.readyTurns.load() >= 3; }));
   stop = true;
   os::testing::runUntilIdle();
 }
@@ -96,7 +98,7 @@ TEST(MainLoopHookRemoved, WaitsGoBackToTheConditionVariable) {
   EXPECT_EQ(mainLoopHook(), nullptr);
   bool ran = false;
   mainQueue()->async([&] { ran = true; });
-  EXPECT_TRUE(os::testing::runMainUntil([&] { return ran; }, 10));
+  EXPECT_TRUE(os::testing::runMainUntil([&] { return ran; }));
 }
 
 }  // namespace

@@ -24,11 +24,20 @@ void advance(double seconds);
 // Runs what is ready now: drains the main queue and waits until worker
 // queues and thread run loops are idle (threads in an ExternalWait excepted).
 void runUntilIdle();
+// The real-time bound of a wait on a condition that arrives from real
+// threads: generous, since a loaded machine (a sanitizer build beside a full
+// suite) can take many seconds for what takes milliseconds alone. It costs
+// nothing when the condition comes early; only a fault waits it out.
+inline constexpr double kConditionBoundSeconds = 60;
+
 // Pumps the main queue until the predicate holds (true) or `timeoutSeconds`
 // of real time have passed (false). For work that arrives from real threads
 // (sockets) and from the web engine, whose loop it serves too while it waits
-// (os/dispatch/MainLoopHook.h); the clock doesn't move.
-bool runMainUntil(const std::function<bool()>& predicate, double timeoutSeconds = 10);
+// (os/dispatch/MainLoopHook.h); the clock doesn't move. Wait on the condition
+// itself: a short bound, or a pump for a fixed time before looking, fails on
+// a loaded machine.
+bool runMainUntil(const std::function<bool()>& predicate,
+                  double timeoutSeconds = kConditionBoundSeconds);
 
 // Drops everything queued for the main thread and every pending timer,
 // delayed call and `after` item (used between tests).

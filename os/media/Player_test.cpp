@@ -27,7 +27,7 @@ std::string writtenTrailer(const std::string& name, double seconds) {
 }
 
 bool waitForStatus(const PlayerItemPtr& item) {
-  return os::testing::runMainUntil([&] { return item->status() != PlayerItemStatus::Unknown; }, 20);
+  return os::testing::runMainUntil([&] { return item->status() != PlayerItemStatus::Unknown; });
 }
 
 TEST(MediaProbeTest, WrittenTrailersHaveTheirLengths) {

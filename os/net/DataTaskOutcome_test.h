@@ -44,7 +44,7 @@ inline DataTaskOutcome runDataTask(const URLSessionPtr& session, const URLReques
         outcome->done = true;
       });
   task->resume();
-  EXPECT_TRUE(os::testing::runMainUntil([&] { return outcome->done; }, 20));
+  EXPECT_TRUE(os::testing::runMainUntil([&] { return outcome->done; }));
   return *outcome;
 }
 

@@ -55,7 +55,7 @@ class EasySetupTest : public ::testing::Test {
             })
         ->resume();
     // A load left without a deadline would never end: this wait is the test.
-    EXPECT_TRUE(os::testing::runMainUntil([&] { return done; }, 20));
+    EXPECT_TRUE(os::testing::runMainUntil([&] { return done; }));
     return error;
   }
   URLRequest request(const std::string& method = "GET") {

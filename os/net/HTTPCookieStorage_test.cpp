@@ -347,7 +347,7 @@ TEST(HTTPCookieStorageTest, SessionsStoreAndSendCookiesUnlessTheRequestSaysNot) 
        body = d ? os::stringFromData(*d) : "<nil>";
        done = true;
      })->resume();
-    EXPECT_TRUE(os::testing::runMainUntil([&] { return done; }, 20));
+    EXPECT_TRUE(os::testing::runMainUntil([&] { return done; }));
     return body;
   };
   get(URLRequest(os::URL::parse(server.url("/login"))), session);

@@ -54,7 +54,7 @@ URLSessionPtr plainSession() {
 }
 
 Outcome waitFor(const std::shared_ptr<Outcome>& outcome, const std::shared_ptr<bool>& done) {
-  EXPECT_TRUE(os::testing::runMainUntil([&] { return *done; }, 20));
+  EXPECT_TRUE(os::testing::runMainUntil([&] { return *done; }));
   return *outcome;
 }
 
@@ -149,9 +149,9 @@ Outcome sessionDelegateDataTask(const URLRequest& request, const Replacement& re
       URLSession::sessionWithConfiguration(URLSessionConfiguration::ephemeralSessionConfiguration(),
                                            delegate, os::dispatch::OperationQueue::mainQueue());
   session->dataTaskWithRequest(request)->resume();
-  EXPECT_TRUE(os::testing::runMainUntil([&] { return delegate->completed; }, 20));
+  EXPECT_TRUE(os::testing::runMainUntil([&] { return delegate->completed; }));
   session->finishTasksAndInvalidate();
-  EXPECT_TRUE(os::testing::runMainUntil([&] { return delegate->invalidated; }, 20));
+  EXPECT_TRUE(os::testing::runMainUntil([&] { return delegate->invalidated; }));
   return delegate->outcome;
 }
 
@@ -208,7 +208,7 @@ Outcome connectionDelegate(const URLRequest& request, const Replacement& replace
   auto connection = URLConnection::make(request, delegate, false);
   connection->scheduleInRunLoop(os::dispatch::RunLoop::mainRunLoop());
   connection->start();
-  EXPECT_TRUE(os::testing::runMainUntil([&] { return delegate->ended.load(); }, 20));
+  EXPECT_TRUE(os::testing::runMainUntil([&] { return delegate->ended.load(); }));
   return delegate->outcome;
 }
 

@@ -156,11 +156,22 @@ Loader::Loader(std::shared_ptr<const LoaderContext> context, URLRequest request,
       cache_(context_->cache, context_->defaultCachePolicy, context_->memoryOnlyCache),
       body_(smallerLimit(context_->maximumBodyLength, original_.maximumResponseBodyLength())) {}
 
-Loader::~Loader() = default;
+namespace {
+std::atomic<int> inFlight{0};
+}  // namespace
+
+int loadsInFlight() { return inFlight.load(); }
+
+Loader::~Loader() { uncount(); }
+
+void Loader::uncount() {
+  if (counted_.exchange(false)) inFlight.fetch_sub(1);
+}
 
 // ---- from any thread --------------------------------------------------------
 
 void Loader::start() {
+  if (!counted_.exchange(true)) inFlight.fetch_add(1);
   auto self = shared_from_this();
   context_->transport->post([self] { self->begin(); });
 }
@@ -196,7 +207,10 @@ void Loader::resume() {
 // ---- cache ------------------------------------------------------------------
 
 void Loader::begin() {
-  if (phase_ != Phase::Idle) return;
+  if (phase_ != Phase::Idle) {
+    if (phase_ == Phase::Finished) uncount();  // cancelled before it began
+    return;
+  }
   double resource = smallerLimit(context_->resourceTimeout, original_.timeoutIntervalForResource());
   if (resource > 0) resourceDeadline_ = steadyNow() + resource;
   context_->transport->watch(shared_from_this());
@@ -776,6 +790,7 @@ void Loader::finish(const os::ErrorPtr& error) {
   auto client = std::move(client_);
   client_.reset();
   if (client) client->loaderFinished(error);
+  uncount();
 }
 
 }  // namespace os::net

@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -156,6 +157,8 @@ class Loader : public TransferOwner, public std::enable_shared_from_this<Loader>
   void finish(const os::ErrorPtr& error);
   std::string trustKey() const;
   double idleTimeout() const;
+  // Takes the load out of the count of loads in flight, once.
+  void uncount();
 
   std::shared_ptr<const LoaderContext> context_;
   URLRequest original_;  // the request the load began with
@@ -163,6 +166,9 @@ class Loader : public TransferOwner, public std::enable_shared_from_this<Loader>
   std::shared_ptr<LoaderClient> client_;
 
   Phase phase_ = Phase::Idle;
+  // Counted in loadsInFlight() (os/net/Testing.h): from start() until the
+  // client has heard the end (or the load is dropped unfinished).
+  std::atomic<bool> counted_{false};
   // Apart from the phase: a suspended load is paused in whichever phase it is.
   bool suspended_ = false;
 

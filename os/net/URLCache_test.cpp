@@ -56,7 +56,7 @@ class URLCacheTest : public ::testing::Test {
               done = true;
             })
         ->resume();
-    EXPECT_TRUE(os::testing::runMainUntil([&] { return done; }, 20));
+    EXPECT_TRUE(os::testing::runMainUntil([&] { return done; }));
     return result;
   }
   URLRequest request(const std::string& path) {

@@ -108,7 +108,7 @@ TEST_F(ConnectionTest, DeliversEveryEventOnTheStartingThreadsRunLoop) {
   thread->perform(
       [&] { connection = URLConnection::connectionWithRequest(request("/page"), recorder); }, true);
   ASSERT_NE(connection, nullptr);
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return recorder->ended.load(); }, 20));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return recorder->ended.load(); }));
   EXPECT_EQ(recorder->eventList(), (std::vector<std::string>{"response", "data", "finish"}));
   for (const auto& loop : recorder->loops) EXPECT_EQ(loop, thread->runLoop());
   EXPECT_EQ(recorder->body.size(), 70000u);
@@ -124,13 +124,13 @@ TEST_F(ConnectionTest, ScheduledOnTheMainRunLoopAndCancelledHearsNothing) {
   std::weak_ptr<ConnectionRecorder> weak = recorder;
   connection->cancel();
   recorder.reset();
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return weak.expired(); }, 10));  // released
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return weak.expired(); }));  // released
 
   auto failing = std::make_shared<ConnectionRecorder>();
   URLRequest r = request("/slow");
   r.setTimeoutInterval(0.3);
   URLConnection::connectionWithRequest(r, failing);
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return failing->ended.load(); }, 10));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return failing->ended.load(); }));
   EXPECT_EQ(failing->eventList(), (std::vector<std::string>{"fail"}));
   EXPECT_EQ(failing->loops[0], os::dispatch::RunLoop::mainRunLoop());
   EXPECT_EQ(failing->error->code(), kURLErrorTimedOut);
@@ -206,7 +206,7 @@ TEST_F(ConnectionTest, AsynchronousRequestsAnswerOnTheQueue) {
         body = d && !e ? os::stringFromData(*d) : "";
         done = true;
       });
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return done; }, 20));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return done; }));
   EXPECT_TRUE(onMain);
   EXPECT_EQ(body.size(), 70000u);
 }
@@ -241,7 +241,7 @@ TEST_F(ConnectionTest, RequestLimitsHoldForConnections) {
   auto connection = URLConnection::make(bounded, recorder, false);
   connection->scheduleInRunLoop(os::dispatch::RunLoop::mainRunLoop());
   connection->start();
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return recorder->ended.load(); }, 20));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return recorder->ended.load(); }));
   EXPECT_EQ(recorder->eventList(), (std::vector<std::string>{"response", "data", "fail"}));
   EXPECT_EQ(recorder->error->code(), kURLErrorTimedOut);
   EXPECT_GT(recorder->body.size(), 0u);
@@ -300,7 +300,7 @@ TEST_F(ConnectionTest, CompressedBodiesStopAtTheMaximumAfterDecoding) {
     auto connection = URLConnection::make(bounded, recorder, false);
     connection->scheduleInRunLoop(os::dispatch::RunLoop::mainRunLoop());
     connection->start();
-    ASSERT_TRUE(os::testing::runMainUntil([&] { return recorder->ended.load(); }, 20));
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return recorder->ended.load(); }));
     if (c.code == 0) {
       EXPECT_EQ(recorder->error, nullptr);
       EXPECT_EQ(recorder->body, exact);
@@ -318,7 +318,7 @@ TEST_F(ConnectionTest, FileURLsLoadWithATypeFromTheExtension) {
   std::ofstream(path) << "{\"a\":1}";
   auto recorder = std::make_shared<ConnectionRecorder>();
   URLConnection::connectionWithRequest(URLRequest(os::URL::fileURL(path.string())), recorder);
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return recorder->ended.load(); }, 10));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return recorder->ended.load(); }));
   EXPECT_EQ(recorder->body, "{\"a\":1}");
   EXPECT_EQ(recorder->response->MIMEType(), "application/json");
   EXPECT_EQ(recorder->response->expectedContentLength(), 7);
@@ -327,7 +327,7 @@ TEST_F(ConnectionTest, FileURLsLoadWithATypeFromTheExtension) {
 
   auto missing = std::make_shared<ConnectionRecorder>();
   URLConnection::connectionWithRequest(URLRequest(os::URL::fileURL(path.string())), missing);
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return missing->ended.load(); }, 10));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return missing->ended.load(); }));
   EXPECT_EQ(missing->error->code(), kURLErrorFileDoesNotExist);
   EXPECT_EQ(URLConnection::connectionWithRequest(
                 URLRequest(os::URL::parse("gopher://example.test/")), missing),
@@ -348,7 +348,7 @@ TEST(ConnectionTrustTest, ChallengeAnswersGoThroughTheSender) {
     c->sender()->cancelAuthenticationChallenge(*c);
   };
   URLConnection::connectionWithRequest(request, refusing);
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return refusing->ended.load(); }, 20));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return refusing->ended.load(); }));
   EXPECT_EQ(refusing->eventList(), (std::vector<std::string>{"challenge", "fail"}));
   EXPECT_EQ(refusing->error->code(), kURLErrorUserCancelledAuthentication);
 
@@ -358,7 +358,7 @@ TEST(ConnectionTrustTest, ChallengeAnswersGoThroughTheSender) {
         URLCredential::credentialForTrust(c->protectionSpace().serverTrust()), *c);
   };
   URLConnection::connectionWithRequest(request, trusting);
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return trusting->ended.load(); }, 20));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return trusting->ended.load(); }));
   EXPECT_EQ(trusting->body, "tls ok");
 
   URLResponsePtr response;
@@ -391,7 +391,7 @@ TEST(ConnectionTrustTest, DefaultHandlingTrustsAnAuthorityInstalledOnTheDevice) 
   auto load = [](const std::string& url) {
     auto recorder = std::make_shared<ConnectionRecorder>();
     URLConnection::connectionWithRequest(URLRequest(os::URL::parse(url)), recorder);
-    EXPECT_TRUE(os::testing::runMainUntil([&] { return recorder->ended.load(); }, 20));
+    EXPECT_TRUE(os::testing::runMainUntil([&] { return recorder->ended.load(); }));
     return recorder;
   };
   auto refused = load(server.url("/s"));

@@ -130,7 +130,7 @@ TEST_F(SessionTest, SharedSessionAnswersOnItsOwnQueue) {
             done = true;
           })
       ->resume();
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return done.load(); }, 20));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return done.load(); }));
   EXPECT_FALSE(onMain);
   EXPECT_EQ(body, "s");
   URLSession::sharedSession()->invalidateAndCancel();  // ignored for the shared session
@@ -662,11 +662,11 @@ class DelegateTest : public SessionTest {
   }
   void TearDown() override {
     delegateSession_->invalidateAndCancel();
-    os::testing::runMainUntil([&] { return recorder_->invalidated; }, 10);
+    os::testing::runMainUntil([&] { return recorder_->invalidated; });
     SessionTest::TearDown();
   }
   bool waitCompleted() {
-    return os::testing::runMainUntil([&] { return recorder_->completed; }, 20);
+    return os::testing::runMainUntil([&] { return recorder_->completed; });
   }
 
   std::shared_ptr<Recorder> recorder_;
@@ -760,7 +760,7 @@ TEST_F(DelegateTest, UploadsFromFilesAndStreams) {
             fromFile.done = true;
           })
       ->resume();
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return fromFile.done; }, 20));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return fromFile.done; }));
   EXPECT_EQ(fromFile.body(), "from a file");
   EXPECT_EQ(server_.lastRequest()->header("Content-Length"), "11");
 
@@ -773,7 +773,7 @@ TEST_F(DelegateTest, UploadsFromFilesAndStreams) {
             missing.done = true;
           })
       ->resume();
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return missing.done; }, 20));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return missing.done; }));
   EXPECT_EQ(missing.code(), kURLErrorFileDoesNotExist);
 
   URLRequest streamed = request;
@@ -802,7 +802,7 @@ TEST_F(DelegateTest, DownloadTaskHandsAFileToTheCompletionHandler) {
             done = true;
           })
       ->resume();
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return done; }, 20));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return done; }));
   EXPECT_EQ(content, "payload");
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_TRUE(recorder_->events.empty());  // the handler replaces the delegate's events
@@ -874,7 +874,7 @@ TEST_F(DelegateTest, InvalidateAndCancelEndsTasksThenReleasesTheDelegate) {
   delegateSession_->dataTaskWithRequest(requestFor(server_.url("/slow")))->resume();
   std::weak_ptr<Recorder> weak = recorder_;
   delegateSession_->invalidateAndCancel();
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return recorder_->invalidated; }, 10));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return recorder_->invalidated; }));
   EXPECT_EQ(recorder_->events, (std::vector<std::string>{"complete", "invalid"}));
   EXPECT_EQ(recorder_->error->code(), kURLErrorCancelled);
   EXPECT_EQ(delegateSession_->delegate(), nullptr);
@@ -886,7 +886,7 @@ TEST_F(DelegateTest, FinishTasksAndInvalidateLetsRunningTasksFinish) {
   server_.on("GET", "/x", [](const HttpRequestRecord&) { return HttpResponse::text("x"); });
   delegateSession_->dataTaskWithRequest(requestFor(server_.url("/x")))->resume();
   delegateSession_->finishTasksAndInvalidate();
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return recorder_->invalidated; }, 10));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return recorder_->invalidated; }));
   EXPECT_EQ(recorder_->events,
             (std::vector<std::string>{"response", "data", "complete", "invalid"}));
   EXPECT_EQ(recorder_->error, nullptr);
@@ -915,7 +915,7 @@ class TrustTest : public ::testing::Test {
     // wait for the session to wind down.
     if (session_) {
       session_->invalidateAndCancel();
-      os::testing::runMainUntil([&] { return recorder_->invalidated; }, 10);
+      os::testing::runMainUntil([&] { return recorder_->invalidated; });
     }
     if (server_) server_->stop();
   }
@@ -934,7 +934,7 @@ class TrustTest : public ::testing::Test {
               outcome->done = true;
             })
         ->resume();
-    EXPECT_TRUE(os::testing::runMainUntil([&] { return outcome->done; }, 20));
+    EXPECT_TRUE(os::testing::runMainUntil([&] { return outcome->done; }));
     return *outcome;
   }
   void answer(URLSessionAuthChallengeDisposition disposition, bool withTrust) {
@@ -1025,7 +1025,7 @@ TEST_F(TrustTest, SelfSignedCertificateCanBeAcceptedOrRejected) {
                                            other, os::dispatch::OperationQueue::mainQueue());
   EXPECT_EQ(get(session).code(), kURLErrorCancelled);
   session->invalidateAndCancel();
-  os::testing::runMainUntil([&] { return other->invalidated; }, 10);
+  os::testing::runMainUntil([&] { return other->invalidated; });
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ class H5CashierTest : public H5Test {
   // ended (finished or failed).
   bool waitForLoad(const std::shared_ptr<VZPWebVC>& page) {
     return os::testing::runMainUntil(
-        [&] { return page && page->progress() && !page->webView()->isLoading(); }, 10);
+        [&] { return page && page->progress() && !page->webView()->isLoading(); });
   }
   std::shared_ptr<VZPWebVC> page() const { return service->currentWebVC(); }
   // Opens the cashier on the stand-in's page and waits for it.

@@ -259,7 +259,7 @@ TEST_F(HTTPOperationTest, CompletionsRunOnTheirQueues) {
           ++failures;
         });
     op->start();
-    ASSERT_TRUE(os::testing::runMainUntil([&] { return successes + failures > 0; }, 20));
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return successes + failures > 0; }));
     EXPECT_TRUE(onExpectedQueue) << c.status << c.customQueue;
     if (c.status == 200) {
       EXPECT_EQ(successes, 1);
@@ -320,7 +320,7 @@ TEST_F(HTTPOperationTest, JSONOperationsHandTheRawBodyOn) {
           response = res;
         });
     op->start();
-    ASSERT_TRUE(os::testing::runMainUntil([&] { return done; }, 20)) << c.name;
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return done; })) << c.name;
     EXPECT_TRUE(onMain) << c.name;
     EXPECT_EQ(succeeded, c.succeeds) << c.name;
     ASSERT_NE(response, nullptr) << c.name;

@@ -158,7 +158,7 @@ TEST_F(ConnectionOperationTest, LoadsOnTheNetworkThreadWithNotificationsInOrder)
   EXPECT_EQ(op->state(), APURLConnectionOperation::kReady);
   op->start();
   ASSERT_TRUE(waitFinished(op));
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return notices.names.size() == 2; }, 10));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return notices.names.size() == 2; }));
 
   EXPECT_EQ(redirectThread, "VZNetworking");
   EXPECT_EQ(op->networkRequestThread()->name(), "VZNetworking");
@@ -171,7 +171,7 @@ TEST_F(ConnectionOperationTest, LoadsOnTheNetworkThreadWithNotificationsInOrder)
                                       "did isExecuting", "did isFinished"}));
   EXPECT_EQ(notices.names,
             (std::vector<std::string>{"com.sdpnet.networking.operation.APstart", "1"}));
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return op->totalBytesRead() == 5; }, 10));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return op->totalBytesRead() == 5; }));
   EXPECT_TRUE(progressOnMain);
   EXPECT_EQ(progress.back(), 5);
   EXPECT_NE(op->description().find("state: isFinished, cancelled: NO request: "),
@@ -211,7 +211,7 @@ TEST_F(ConnectionOperationTest, CancellingARunningLoadEndsItWithTheCancellationE
   server_.setFault("/page", slow);
   auto op = std::make_shared<APURLConnectionOperation>(request("/page"));
   op->start();
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return server_.requestCount() == 1; }, 10));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return server_.requestCount() == 1; }));
   op->cancel();
   ASSERT_TRUE(waitFinished(op));
   EXPECT_EQ(op->error()->code(), os::net::kURLErrorCancelled);
@@ -230,13 +230,13 @@ TEST_F(ConnectionOperationTest, PauseAfterAThousandBytesResumesWithARange) {
   auto op = std::make_shared<APHTTPRequestOperation>(request("/big"));
   NoticeLog notices(op);
   op->start();
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return op->totalBytesRead() >= 1000; }, 20));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return op->totalBytesRead() >= 1000; }));
   op->pause();
   EXPECT_TRUE(op->isPaused());
   EXPECT_FALSE(op->isExecuting());
   EXPECT_EQ(op->request().valueForHTTPHeaderField("Range"), "bytes=1000-");
   EXPECT_EQ(op->request().valueForHTTPHeaderField("If-Range"), "\"v1\"");
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return notices.names.size() == 2; }, 10));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return notices.names.size() == 2; }));
   EXPECT_EQ(notices.names.back(), "1");  // posted by the pause
 
   op->resume();
@@ -263,7 +263,7 @@ TEST_F(ConnectionOperationTest, AResumedLoadAnsweredWhollyStartsTheBodyAgain) {
   });
   auto op = std::make_shared<APHTTPRequestOperation>(request("/whole"));
   op->start();
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return op->totalBytesRead() >= 1000; }, 20));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return op->totalBytesRead() >= 1000; }));
   op->pause();
   // The next answer is written by the server itself, which ignores "Range".
   HttpFault plain;
@@ -346,7 +346,7 @@ TEST_F(ConnectionOperationTest, ArchivedStateAndCopies) {
   auto done = std::make_shared<APURLConnectionOperation>(request("/page"));
   done->start();
   ASSERT_TRUE(waitFinished(done));
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return done->totalBytesRead() == 5; }, 10));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return done->totalBytesRead() == 5; }));
   auto restored = APURLConnectionOperation::unarchive(*done->archivedData());
   ASSERT_NE(restored, nullptr);
   EXPECT_TRUE(restored->isFinished());
@@ -417,7 +417,7 @@ TEST_F(ConnectionOperationTest, TheBackgroundTaskEndsWithTheOperationOrCancelsIt
   op->start();
   app.enterBackground();
   os::testing::advance(os::ui::Application::kBackgroundTimeAllowance + 1);
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return expired; }, 10));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return expired; }));
   ASSERT_TRUE(waitFinished(op));
   EXPECT_EQ(op->error()->code(), os::net::kURLErrorCancelled);
   EXPECT_EQ(op->backgroundTaskIdentifier(), os::ui::kBackgroundTaskInvalid);

@@ -19,7 +19,7 @@ inline std::string Body(std::size_t n) {
 
 // Pumps the main queue until the operation has finished (false after 20 s).
 inline bool waitFinished(const std::shared_ptr<APURLConnectionOperation>& op) {
-  return os::testing::runMainUntil([&] { return op->isFinished(); }, 20);
+  return os::testing::runMainUntil([&] { return op->isFinished(); });
 }
 
 }  // namespace paysdk_net_test

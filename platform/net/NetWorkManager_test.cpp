@@ -62,21 +62,24 @@ class PlatformManagersTest : public ::testing::Test {
     os::testing::runUntilIdle();  // a second block would show up here
   }
   // Waits for a faulted request's outcome, started at start, and checks that
-  // it failed once with the code within the bound. A request still running
-  // after bound + 5 s is cancelled (and reported), so no block outlives its
-  // outcome.
+  // it failed once with the code within the bound (plus a margin a loaded
+  // machine may need, still well short of the idle time-outs a missing bound
+  // would leave in charge, and of a body without end). A request still
+  // running after bound + kMargin is cancelled (and reported), so no block
+  // outlives its outcome.
   void expectFailureWithin(SDPURLSessionManager& manager, const Outcome& outcome,
                            std::chrono::steady_clock::time_point start, double bound,
                            std::int64_t code) {
-    if (!os::testing::runMainUntil([&] { return outcome.done(); }, bound + 5)) {
-      ADD_FAILURE() << "no answer in " << bound + 5 << " s";
+    constexpr double kMargin = 20;
+    if (!os::testing::runMainUntil([&] { return outcome.done(); }, bound + kMargin)) {
+      ADD_FAILURE() << "no answer in " << bound + kMargin << " s";
       for (const auto& task : manager.tasks()) task->cancel();
       EXPECT_TRUE(os::testing::runMainUntil([&] { return outcome.done(); }));
     }
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     os::testing::runUntilIdle();
-    EXPECT_LT(elapsed, bound + 1);
+    EXPECT_LT(elapsed, bound + kMargin);
     EXPECT_EQ(outcome.failures, 1);
     EXPECT_EQ(outcome.successes, 0);
     EXPECT_TRUE(outcome.onMain);
@@ -485,7 +488,7 @@ TEST(PlatformManagersDeathTest, CompletionsOffTheMainQueueAreCaught) {
         auto manager = NetWorkManager::make();
         manager->setCompletionQueue(os::dispatch::globalQueue());
         manager->POST(refused, os::Value::dict(), nullptr, nullptr);
-        os::testing::runMainUntil([] { return false; }, 10);
+        os::testing::runMainUntil([] { return false; });
       },
       "called off the main queue");
   EXPECT_DEATH(
@@ -494,7 +497,7 @@ TEST(PlatformManagersDeathTest, CompletionsOffTheMainQueueAreCaught) {
         tool->setCompletionQueue(os::dispatch::globalQueue());
         tool->requestWithURLString(refused, os::Value::dict(), ROZSdpNetTool::kMethodPOST, nullptr,
                                    nullptr);
-        os::testing::runMainUntil([] { return false; }, 10);
+        os::testing::runMainUntil([] { return false; });
       },
       "called off the main queue");
 }

@@ -77,7 +77,7 @@ class SDPHTTPSessionManagerTest : public ::testing::Test {
     };
   }
   void wait(const std::shared_ptr<Result>& r) {
-    ASSERT_TRUE(os::testing::runMainUntil([&] { return r->done; }, 20));
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return r->done; }));
   }
 
   HttpServer server_;
@@ -125,7 +125,7 @@ TEST_F(SDPHTTPSessionManagerTest, EveryMethodAndHEADWithTheTaskOnly) {
         headDone = true;
       },
       nullptr);
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return headDone; }, 20));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return headDone; }));
 }
 
 TEST_F(SDPHTTPSessionManagerTest, ASerializerErrorFailsOnceWithoutATask) {
@@ -219,7 +219,7 @@ TEST_F(SDPHTTPSessionManagerTest, MultipartUploadWithProgressAndCompletionNotifi
   EXPECT_EQ(r->object, os::Value::dict({{"ok", true}}));
   EXPECT_EQ(received, payload);
   EXPECT_DOUBLE_EQ(lastFraction.load(), 1.0);
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return !completeInfo.isNil(); }, 20));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return !completeInfo.isNil(); }));
   EXPECT_EQ(completeInfo[SDPNetworkingTaskDidCompleteSerializedResponseKey],
             os::Value::dict({{"ok", true}}));
   EXPECT_TRUE(completeInfo[SDPNetworkingTaskDidCompleteResponseSerializerKey].isObject());
@@ -243,7 +243,7 @@ TEST_F(SDPHTTPSessionManagerTest, ADownloadIsMovedToItsDestination) {
         done = true;
       });
   task->resume();
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return done; }, 20));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return done; }));
   EXPECT_EQ(object.url()->fileSystemPath(), target);
   EXPECT_EQ(os::foundation::FileManager::stringWithContentsOfFile(target), "file body");
 }

@@ -59,20 +59,20 @@ TEST(SDPNetworkReachabilityManagerTest, AProfileChangeReachesTheBlockAndTheNotif
             n.userInfo[SDPNetworkingReachabilityNotificationStatusItem].integerValue());
       });
   manager->startMonitoring();
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return statuses.size() == 1; }, 20));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return statuses.size() == 1; }));
   EXPECT_EQ(statuses[0], SDPNetworkReachabilityStatusReachableViaWiFi);
 
   os::device::DeviceProfile offline;
   offline.networkReachable = false;
   os::device::DeviceProfile::setCurrent(offline);
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return statuses.size() == 2; }, 20));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return statuses.size() == 2; }));
   EXPECT_EQ(manager->networkReachabilityStatus(), SDPNetworkReachabilityStatusNotReachable);
   EXPECT_EQ(os::device::NetworkInfo::reachabilityFlags(), 0u);  // os/device reads the same
 
   os::device::DeviceProfile cellular;
   cellular.networkIsWWAN = true;
   os::device::DeviceProfile::setCurrent(cellular);
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return statuses.size() == 3; }, 20));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return statuses.size() == 3; }));
   EXPECT_TRUE(manager->isReachableViaWWAN());
   EXPECT_TRUE(blockOnMain);
   os::testing::runUntilIdle();

@@ -33,7 +33,7 @@ bool fetch(const std::string& url, const SDPSecurityPolicyPtr& policy) {
   manager->GET(
       url, os::Value(), [&](const auto&, const os::Value&) { done = ok = true; },
       [&](const auto&, const os::ErrorPtr&) { done = true; });
-  EXPECT_TRUE(os::testing::runMainUntil([&] { return done; }, 20));
+  EXPECT_TRUE(os::testing::runMainUntil([&] { return done; }));
   manager->invalidateSessionCancelingTasks(true);
   os::testing::runUntilIdle();
   return ok;

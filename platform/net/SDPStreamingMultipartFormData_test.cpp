@@ -171,7 +171,7 @@ TEST(SDPMultipartTest, WritingTheBodyToAFileReportsOnTheMainQueue) {
                                                                 done = true;
                                                               });
   EXPECT_EQ(stripped.HTTPBodyStream(), nullptr);
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return done; }, 20));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return done; }));
   EXPECT_EQ(error, nullptr);
   auto written = os::foundation::FileManager::dataWithContentsOfFile(path);
   ASSERT_TRUE(written);

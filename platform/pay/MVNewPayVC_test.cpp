@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "os/base/Describe.h"
+#include "os/net/Testing.h"
 #include "os/text/AttributedString.h"
 #include "os/ui/NavigationBar.h"
 #include "platform/account/MVmsSDK.h"
@@ -523,7 +524,7 @@ TEST_F(MVNewPayVCTest, LoadTimerRestartsAtThirty) {
   EXPECT_EQ(c->pollRequestsLeft(), 31);
   for (int tick = 1; tick <= 40; ++tick) {
     os::testing::advance(2);
-    os::testing::runMainUntil([&] { return false; }, 0.01);
+    ASSERT_TRUE(os::testing::runMainUntilLoadsEnd());
   }
   ASSERT_TRUE(waitFor([&] { return count("Pay/getUserSuccess") == 6 + 31; }));
   EXPECT_EQ(c->timer(), nullptr);

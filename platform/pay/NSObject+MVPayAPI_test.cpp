@@ -9,6 +9,7 @@
 #include "os/net/URLError.h"
 #include "platform/net/MVEndpointTable.h"
 #include "platform/net/NetWorkManager.h"
+#include "os/net/Testing.h"
 #include "platform/pay/NSObject+MVPayAPI.h"
 #include "platform/pay/PayTestSupport_test.h"
 
@@ -559,7 +560,7 @@ TEST_F(PayAPITest, QueriesAndNoOps) {
   Outcomes none;
   API::GetPayWayssuccess(self, none.replied(), none.failed());
   ASSERT_TRUE(waitFor([&] { return server_.apiRequestCount(kMVAPIPayWays) == 2; }));
-  os::testing::runMainUntil([] { return false; }, 0.2);
+  ASSERT_TRUE(os::testing::runMainUntilLoadsEnd());
   EXPECT_TRUE(none.calls.empty());
 
   // Status fields: "1" and 1 pass, "1.0", true and "01" do not.
@@ -600,7 +601,7 @@ TEST_F(PayAPITest, QueriesAndNoOps) {
   Outcomes noop;
   API::getGiffCodeForInfoid(self, "5", noop.replied(), noop.failed());
   API::GetGamePresentHtmlsuccess(self, noop.replied(), noop.failed());
-  os::testing::runMainUntil([] { return false; }, 0.2);
+  ASSERT_TRUE(os::testing::runMainUntilLoadsEnd());
   EXPECT_TRUE(noop.calls.empty());
   EXPECT_EQ(server_.apiRequests().size(), before);
 }

@@ -21,6 +21,7 @@
 #include "channel/store/testing/ZELTVoucherViewRecorder.h"
 #include "os/base/Describe.h"
 #include "os/dispatch/Testing.h"
+#include "os/net/Testing.h"
 #include "os/testing/UI.h"
 #include "os/ui/Application.h"
 #include "os/ui/Screen.h"
@@ -147,7 +148,7 @@ TEST_P(ActivityHallE2E, APackBoughtInTheTimeStoreClosesTheHallAndReachesTheCashi
   payTheOrder("GS000001");
   // The closed tab asks nothing more: not on the payment, not at its refresh.
   os::testing::advance(700);
-  os::testing::runMainUntil([] { return false; }, 0.3);
+  ASSERT_TRUE(os::testing::runMainUntilLoadsEnd());
   EXPECT_EQ(game_.requestCount("timestore/goodsnew"), packLoads);
   EXPECT_EQ(game_.requestCount("menu/new"), menuLoads);
 }

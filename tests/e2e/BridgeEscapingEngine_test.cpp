@@ -69,6 +69,13 @@ class BridgeEscapingEngine : public ::testing::Test {
  protected:
   void SetUp() override {
     os::web::setEngine(os::web::Engine::WebKit);
+    // The host's answers wait in line in the page's web process: on a loaded
+    // machine longer than the engine's usual bound, past which it would end
+    // the page's process.
+    savedLimits_ = os::web::engineLimits();
+    os::web::EngineLimits limits = savedLimits_;
+    limits.evaluationTimeout = os::testing::kConditionBoundSeconds;
+    os::web::setEngineLimits(limits);
     server_.on("GET", "/echo.html", [](const os::testing::HttpRequestRecord&) {
       return os::testing::HttpResponse(200, kEchoPage, "text/html; charset=utf-8");
     });
@@ -90,7 +97,7 @@ class BridgeEscapingEngine : public ::testing::Test {
     ASSERT_TRUE(
         controller->addScriptMessageHandler(recorder_, ViewController::kScriptMessageHandlerName));
     ASSERT_TRUE(os::testing::runMainUntil(
-        [&] { return host_->wkWebView->title() == "echo" && !host_->isSpinning(); }, 20));
+        [&] { return host_->wkWebView->title() == "echo" && !host_->isSpinning(); }));
   }
 
   void TearDown() override {
@@ -99,6 +106,7 @@ class BridgeEscapingEngine : public ::testing::Test {
     os::testing::resetUI();
     GameStartPageConfig::sharedInstance().reset();
     server_.stop();
+    os::web::setEngineLimits(savedLimits_);
     os::web::setEngine(os::web::Engine::Scripted);
   }
 
@@ -106,7 +114,7 @@ class BridgeEscapingEngine : public ::testing::Test {
   // body is no text).
   std::optional<std::string> nextEcho() {
     const std::size_t before = recorder_->texts.size();
-    if (!os::testing::runMainUntil([&] { return recorder_->texts.size() > before; }, 10)) {
+    if (!os::testing::runMainUntil([&] { return recorder_->texts.size() > before; })) {
       return std::nullopt;
     }
     return recorder_->texts[before];
@@ -122,12 +130,13 @@ class BridgeEscapingEngine : public ::testing::Test {
                                            failure = error;
                                          });
     std::optional<std::string> echo = nextEcho();
-    EXPECT_TRUE(os::testing::runMainUntil([&] { return evaluated; }, 10));
+    EXPECT_TRUE(os::testing::runMainUntil([&] { return evaluated; }));
     EXPECT_FALSE(failure) << os::describe(os::Value(failure));
     return echo;
   }
 
   os::testing::HttpServer server_;
+  os::web::EngineLimits savedLimits_;
   std::shared_ptr<ViewController> host_;
   std::shared_ptr<os::ui::Window> window_;
   std::shared_ptr<EchoRecorder> recorder_;

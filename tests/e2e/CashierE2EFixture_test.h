@@ -245,8 +245,15 @@ class CashierE2EFixture : public GameHostFixture {
     const std::size_t lists = platform_.apiRequestCount("pay/getPayWayios");
     EXPECT_TRUE(gamePage_->post("pay", orderOf(cpOrder, money)));
     EXPECT_TRUE(waitFor([&] { return sdk_.requestCount("order/index") > orders; }));
+    return waitForCashier(lists, cpOrder);
+  }
+  // The cashier a pay brought up, presented over the game (the clock moves
+  // 1 s) with its pay-way list answered (the `lists`-th and later request of
+  // it; the clock moves 1 s more); nullptr (a failure naming `what`) when
+  // none comes.
+  std::shared_ptr<MVNewPayVC> waitForCashier(std::size_t lists, const std::string& what) {
     if (!waitFor([&] { return cashier() != nullptr; })) {
-      ADD_FAILURE() << "no cashier for " << cpOrder;
+      ADD_FAILURE() << "no cashier for " << what;
       return nullptr;
     }
     os::testing::advance(1);  // the presentation

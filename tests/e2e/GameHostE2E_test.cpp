@@ -31,6 +31,7 @@
 #include "os/foundation/NotificationCenter.h"
 #include "os/graphics/Color.h"
 #include "os/graphics/Image.h"
+#include "os/net/Testing.h"
 #include "os/testing/HttpServer.h"
 #include "os/testing/UI.h"
 #include "os/ui/Window.h"
@@ -153,8 +154,8 @@ TEST_F(GameHostE2E, InitNoticeIsShownOnlyForA200ReplyWithATitle) {
     if (c.shown) {
       ASSERT_TRUE(waitFor([&] { return !views->notices.empty(); })) << c.name;
     } else {
-      // Give the reply time to arrive and be handled.
-      os::testing::runMainUntil([] { return false; }, 0.5);
+      // The reply taken and handled.
+      ASSERT_TRUE(os::testing::runMainUntilLoadsEnd());
     }
     ASSERT_EQ(views->notices.size(), c.shown ? 1u : 0u) << c.name;
     if (c.shown) {
@@ -201,7 +202,7 @@ TEST_F(GameHostE2E, ShortChannelTokenAnswersNothing) {
   ASSERT_TRUE(recorder_->finishLogin("1747699200", "player1", "sign"));
   ASSERT_TRUE(waitFor([&] { return sdk_.requestCount("login/index") == 1; }));
   os::testing::advance(1);
-  os::testing::runMainUntil([] { return false; }, 0.3);
+  ASSERT_TRUE(os::testing::runMainUntilLoadsEnd());
   EXPECT_TRUE(gamePage_->repliesWithAction("loginNotify").empty());
 }
 
@@ -423,7 +424,7 @@ TEST_F(GameHostE2E, LogoutFromThePlatformAnswersAndReloads) {
   ASSERT_TRUE(waitFor([&] { return page_.requestsTo("/index.html").size() == 2; }));
   // Another failure of the login window is no logout.
   ASSERT_TRUE(recorder_->failLogin(-1, os::Value("取消")));
-  os::testing::runMainUntil([] { return false; }, 0.3);
+  ASSERT_TRUE(os::testing::runMainUntilLoadsEnd());
   EXPECT_EQ(gamePage_->repliesWithAction("clientlogout").size(), 1u);
 }
 

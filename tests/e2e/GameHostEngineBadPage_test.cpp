@@ -29,7 +29,8 @@ class GameHostEngineBadPage : public GamePageEngineFixture {
 
   // The page has logged the post that begins with the text (within the
   // bound, real seconds).
-  bool pagePosted(const std::string& start, double boundSeconds = 20) {
+  bool pagePosted(const std::string& start,
+                  double boundSeconds = os::testing::kConditionBoundSeconds) {
     return os::testing::runMainUntil(
         [&] {
           sample_->refresh();
@@ -46,7 +47,7 @@ class GameHostEngineBadPage : public GamePageEngineFixture {
   bool mainQueueTurns() {
     bool ran = false;
     os::dispatch::mainQueue()->async([&] { ran = true; });
-    return os::testing::runMainUntil([&] { return ran; }, 5);
+    return os::testing::runMainUntil([&] { return ran; });
   }
 };
 

@@ -166,7 +166,7 @@ class GameHostFixture : public ::testing::Test {
   }
 
   bool waitFor(const std::function<bool()>& predicate) {
-    return os::testing::runMainUntil(predicate, 20);
+    return os::testing::runMainUntil(predicate);
   }
   bool waitForReplies(const std::string& action, std::size_t count = 1) {
     return waitFor([&] { return gamePage_->repliesWithAction(action).size() >= count; });

@@ -22,6 +22,7 @@
 #include "os/web/Engine.h"
 #include "platform/account/MVLoginVC.h"
 #include "platform/pay/MVNewPayVC.h"
+#include "platform/pay/MVPayPlug.h"
 #include "platform/ui/hud/MVProgressHUD.h"
 #include "tests/e2e/CashierE2EFixture_test.h"
 #include "tests/servers/ChannelSDKServer.h"
@@ -37,6 +38,13 @@ class GamePageEngineFixture : public CashierE2EFixture {
 
   void SetUp() override {
     os::web::setEngine(os::web::Engine::WebKit);
+    // The player's scripts wait in line in the page's web process: on a
+    // loaded machine longer than the engine's usual bound, past which it
+    // would end the page's process.
+    savedLimits_ = os::web::engineLimits();
+    os::web::EngineLimits limits = savedLimits_;
+    limits.evaluationTimeout = os::testing::kConditionBoundSeconds;
+    os::web::setEngineLimits(limits);
     CashierE2EFixture::SetUp();
     SampleGamePage::serve(page_);
   }
@@ -44,6 +52,7 @@ class GamePageEngineFixture : public CashierE2EFixture {
   void TearDown() override {
     sample_.reset();
     CashierE2EFixture::TearDown();
+    os::web::setEngineLimits(savedLimits_);
     os::web::setEngine(os::web::Engine::Scripted);
   }
 
@@ -51,6 +60,15 @@ class GamePageEngineFixture : public CashierE2EFixture {
   // payment gateways, a device folder of the test's own); the sample page
   // loads and its scripts run.
   void launchSamplePage() {
+    ASSERT_NO_FATAL_FAILURE(launchWithThePlayer());
+    ASSERT_TRUE(waitFor([&] { return host_->wkWebView->title() == SampleGamePage::kTitle; }));
+    ASSERT_TRUE(waitForPage([](const SampleGamePage::Shown&) { return true; }))
+        << "the sample page's scripts did not run";
+  }
+  // Launches as the program entry does, with the player's account on the
+  // platform stand-in; the player's hand (sample_) is on the game's web view,
+  // whatever page the start page serves.
+  void launchWithThePlayer() {
     PlatformAPIServer::Account player;
     player.name = kPlayer;
     player.password = "secret1";
@@ -68,9 +86,6 @@ class GamePageEngineFixture : public CashierE2EFixture {
     host_ = launched_.rootViewController;
     ASSERT_TRUE(host_ && host_->wkWebView);
     sample_ = std::make_unique<SampleGamePage>(host_->wkWebView);
-    ASSERT_TRUE(waitFor([&] { return host_->wkWebView->title() == SampleGamePage::kTitle; }));
-    ASSERT_TRUE(waitForPage([](const SampleGamePage::Shown&) { return true; }))
-        << "the sample page's scripts did not run";
   }
 
   // Waits until the page shows what the predicate asks (read by script).
@@ -115,17 +130,7 @@ class GamePageEngineFixture : public CashierE2EFixture {
     const std::size_t lists = platform_.apiRequestCount("pay/getPayWayios");
     const std::string previous = os::describe(sample_->lastPay()["game_order_sn"]);
     EXPECT_TRUE(sample_->tap(button));
-    if (!waitFor([&] { return cashier() != nullptr; })) {
-      ADD_FAILURE() << "no cashier";
-      return "";
-    }
-    os::testing::advance(1);  // the presentation
-    auto c = cashier();
-    EXPECT_TRUE(waitFor([&] {
-      return platform_.apiRequestCount("pay/getPayWayios") > lists &&
-             !MVProgressHUD::HUDForView(c->view());
-    }));
-    os::testing::advance(1);
+    if (!waitForCashier(lists, button)) return "";
     std::string cpOrder;
     EXPECT_TRUE(waitFor([&] {
       sample_->refresh();
@@ -135,7 +140,21 @@ class GamePageEngineFixture : public CashierE2EFixture {
     return cpOrder;
   }
 
+  // The open cashier, on the wallet's row, pays: the wallet application
+  // answers "paid", the result panel says so, the player goes back to the
+  // game.
+  void payInTheWallet(const std::shared_ptr<MVNewPayVC>& c) {
+    ASSERT_EQ(c->payStyle, MVNewPayVC::kVedizeApp);
+    const std::size_t returns = wallet_->returnURLs().size();
+    ASSERT_TRUE(tapButton(c->payBtn));
+    ASSERT_TRUE(waitFor([&] { return wallet_->returnURLs().size() == returns + 1; }));
+    ASSERT_TRUE(waitFor([&] { return c->noticeView()->superview() != nullptr; }));
+    EXPECT_EQ(c->noticeView()->statusL.lock()->text(), MVPayPlug::kPaidMessage);
+    backToGame(c);
+  }
+
   std::unique_ptr<SampleGamePage> sample_;
+  os::web::EngineLimits savedLimits_;
 };
 
 }  // namespace e2e

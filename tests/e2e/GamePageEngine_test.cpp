@@ -14,7 +14,6 @@
 #include "os/testing/UI.h"
 #include "platform/account/MVLoginVC.h"
 #include "platform/pay/MVNewPayVC.h"
-#include "platform/pay/MVPayPlug.h"
 #include "tests/e2e/GamePageEngineFixture_test.h"
 #include "tests/servers/ChannelSDKServer.h"
 #include "tests/servers/SampleGamePage.h"
@@ -59,12 +58,7 @@ TEST_F(GamePageEngine, LoginRoleAndWalletPayShowInThePage) {
   expectSignedOrder(cpOrder, "6");
   auto c = cashier();
   ASSERT_NE(c, nullptr);
-  ASSERT_EQ(c->payStyle, MVNewPayVC::kVedizeApp);
-  ASSERT_TRUE(tapButton(c->payBtn));
-  ASSERT_TRUE(waitFor([&] { return wallet_->returnURLs().size() == 1; }));
-  ASSERT_TRUE(waitFor([&] { return c->noticeView()->superview() != nullptr; }));
-  EXPECT_EQ(c->noticeView()->statusL.lock()->text(), MVPayPlug::kPaidMessage);
-  backToGame(c);
+  ASSERT_NO_FATAL_FAILURE(payInTheWallet(c));
   ASSERT_TRUE(waitForPage([&](const SampleGamePage::Shown& shown) {
     return shown.payStatus == "1" && shown.payOrder == cpOrder;
   })) << "the page shows the pay result \""

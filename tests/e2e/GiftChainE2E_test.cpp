@@ -19,6 +19,7 @@
 #include "channel/store/ZELTVoucherView.h"
 #include "os/dispatch/Testing.h"
 #include "os/media/testing/TrailerMuxer.h"
+#include "os/net/Testing.h"
 #include "os/testing/UI.h"
 #include "os/ui/Application.h"
 #include "tests/e2e/GameHostFixture_test.h"
@@ -47,11 +48,12 @@ class GiftChainE2E : public GameHostFixture {
     GameHostFixture::TearDown();
     voucher_.stop();
   }
-  // Moves the clock a second at a time (waiting for replies in between)
-  // until the condition holds; false after the given seconds.
+  // Moves the clock a second at a time (taking every reply in flight before
+  // each move) until the condition holds; false after the given seconds.
   bool advanceUntil(const std::function<bool()>& condition, int seconds) {
     for (int i = 0; i <= seconds; ++i) {
-      if (os::testing::runMainUntil(condition, 1)) return true;
+      if (!os::testing::runMainUntilLoadsEnd()) return false;
+      if (condition()) return true;
       os::testing::advance(1);
     }
     return condition();
@@ -165,7 +167,7 @@ TEST_F(GiftChainE2E, TheLuckPopupsButtonClaimsTheGiftOnce) {
   ASSERT_TRUE(waitFor([&] { return game_.requestCount("luck/get") == 1; }));
   EXPECT_EQ(game_.lastRequestTo("luck/get")->queryItems.at("time"), "luck");
   os::testing::advance(2);
-  os::testing::runMainUntil([] { return false; }, 0.3);
+  ASSERT_TRUE(os::testing::runMainUntilLoadsEnd());
   EXPECT_EQ(game_.requestCount("luck/get"), 1u);
 }
 
@@ -229,7 +231,7 @@ TEST_F(GiftChainE2E, TheVoucherTabOffersATrailerWhoseRewardIsClaimedOnce) {
   // trailer's end cannot bring the reward back.
   EXPECT_FALSE(os::testing::tap(claim)) << "the reward is gone with the first tap";
   os::testing::advance(60);
-  os::testing::runUntilIdle();
+  ASSERT_TRUE(os::testing::runMainUntilLoadsEnd());
   EXPECT_FALSE(os::testing::findView<ZELTVedioGiftView>(window()));
   EXPECT_EQ(game_.requestCount("freevideogift/get"), 1u);
 }

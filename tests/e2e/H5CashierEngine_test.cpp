@@ -87,7 +87,7 @@ class H5CashierEngine : public ::testing::Test {
 
   void TearDown() override {
     os::testing::runMainUntil(
-        [] { return APayNetwork::defaultClient().operationQueue()->operationCount() == 0; }, 10);
+        [] { return APayNetwork::defaultClient().operationQueue()->operationCount() == 0; });
     VedizeSDK::resetDefaultServiceForTesting();
     APayProcessorInterface::setFactory(nullptr);
     APayRouteInterface::setFactory(nullptr);

@@ -96,7 +96,7 @@ inline void launchHost(os::foundation::testsupport::ScopedEnvironment& env,
                        std::shared_ptr<os::ui::Window>& window,
                        std::shared_ptr<os::ui::ApplicationDelegate> delegate = nullptr) {
   os::testing::runMainUntil(
-      [] { return APayNetwork::defaultClient().operationQueue()->operationCount() == 0; }, 10);
+      [] { return APayNetwork::defaultClient().operationQueue()->operationCount() == 0; });
   os::testing::runUntilIdle();
   writeHostInfoPlist(env);
   ASSERT_NO_FATAL_FAILURE(copyVedizeBundle(env));

@@ -110,7 +110,7 @@ class PaySDKE2E : public ::testing::Test {
   }
   std::size_t configRequests() const { return gateway.requestsWithAction("obtain").size(); }
   static bool waitFor(const std::function<bool()>& condition) {
-    return os::testing::runMainUntil(condition, 20);
+    return os::testing::runMainUntil(condition);
   }
   // The finish of a transaction has run (on its global queue).
   static bool waitForFinish() {

@@ -74,7 +74,7 @@ class PaySDKGatewayE2E : public ::testing::Test {
     VedizeSDK::defaultService()->payOrder(kOrder, kHostScheme,
                                           [results](const Value& r) { results->push_back(r); });
     EXPECT_TRUE(os::testing::runMainUntil(
-        [&] { return !results->empty() || doubles_.route->calls().size() >= routes; }, 20));
+        [&] { return !results->empty() || doubles_.route->calls().size() >= routes; }));
     return *results;
   }
 
@@ -157,7 +157,7 @@ TEST_F(PaySDKGatewayE2E, AfterAWalletResultTheConfigurationIsFetchedAndApplied) 
   EXPECT_EQ(delegate_->results[0]["resultStatus"], Value("9000"));
 
   ASSERT_TRUE(os::testing::runMainUntil(
-      [&] { return defaults()->objectForKey("zid_launch_scheme").isArray(); }, 20));
+      [&] { return defaults()->objectForKey("zid_launch_scheme").isArray(); }));
   auto requests = server_.requestsWithAction("obtain");
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].proto["data"]["api_version"], Value("5.0.0"));

@@ -76,7 +76,7 @@ class PaySDKHardeningE2E : public ::testing::Test {
     const auto closing = [&] {
       return route && route->webService()->phase() == VZPWebService::Phase::Closing;
     };
-    EXPECT_TRUE(os::testing::runMainUntil([&] { return !results->empty() || closing(); }, 20));
+    EXPECT_TRUE(os::testing::runMainUntil([&] { return !results->empty() || closing(); }));
     if (closing()) os::testing::advance(VZPWebService::kSlideDuration + 0.05);
     os::testing::runUntilIdle();
     return *results;
@@ -127,7 +127,7 @@ TEST_F(PaySDKHardeningE2E, AnH5PageThatRefusesItsAddressEndsTheOrderAndItsRecord
     EXPECT_FALSE(tracker_->currentLog());
     EXPECT_FALSE(VZPCrashHandler::isTracking());
     ASSERT_TRUE(os::testing::runMainUntil(
-        [&] { return !gateway_.logRequests().empty() && tracker_->uploadTasks().empty(); }, 20));
+        [&] { return !gateway_.logRequests().empty() && tracker_->uploadTasks().empty(); }));
     auto logs = gateway_.logRequests();
     ASSERT_EQ(logs.size(), 1u);
     ASSERT_TRUE(logs[0].decoded) << logs[0].failure;

@@ -18,6 +18,7 @@
 #include "channel/store/ZELTTurnOneGiftPopView.h"
 #include "os/base/Describe.h"
 #include "os/dispatch/Testing.h"
+#include "os/net/Testing.h"
 #include "os/testing/UI.h"
 #include "os/ui/Application.h"
 #include "platform/account/testing/MVmsSDKRecorder.h"
@@ -81,7 +82,7 @@ TEST_F(ResourceHallE2E, TheHallSpinsClaimsAndSellsThroughTheCashier) {
   // The page asks; the goods reply comes; the hall 1.0 s later, loading both turntables.
   ASSERT_TRUE(gamePage_->post("openResourseStore"));
   ASSERT_TRUE(waitFor([&] { return game_.requestCount("infiniteres/goodsnew") == 1; }));
-  os::testing::runMainUntil([] { return false; }, 0.3);
+  ASSERT_TRUE(os::testing::runMainUntilLoadsEnd());
   EXPECT_FALSE(hall());
   os::testing::advance(1.0);
   ASSERT_TRUE(hall());

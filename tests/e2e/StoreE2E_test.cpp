@@ -36,6 +36,7 @@
 #include "os/foundation/UserDefaults.h"
 #include "os/graphics/Color.h"
 #include "os/graphics/Image.h"
+#include "os/net/Testing.h"
 #include "os/testing/HttpServer.h"
 #include "os/testing/UI.h"
 #include "os/ui/Window.h"
@@ -85,7 +86,7 @@ std::string playStoreCell(ChannelGameServer& game, const std::string& path,
         posted = true;
       },
       [&](const os::Value&) { posted = true; });
-  EXPECT_TRUE(os::testing::runMainUntil([&] { return posted.load(); }, 20));
+  EXPECT_TRUE(os::testing::runMainUntil([&] { return posted.load(); }));
   return orderId;
 }
 
@@ -121,10 +122,10 @@ TEST_F(StoreE2E, AStorePurchaseBecomesAChannelOrderAndIsPaid) {
     if (std::string(p.notification) == ZELTResourcePAYNotification) {
       ASSERT_TRUE(gamePage_->post("openResourseStore"));
       ASSERT_TRUE(waitFor([&] { return game_.requestCount("infiniteres/goodsnew") == 1; }));
-      ASSERT_TRUE(waitFor([&] {
-        os::testing::advance(0.25);
-        return views->resourceHalls.size() == 1;
-      }));
+      // The goods reply taken, the hall opens 1.0 s later.
+      ASSERT_TRUE(os::testing::runMainUntilLoadsEnd());
+      os::testing::advance(1.0);
+      ASSERT_TRUE(waitFor([&] { return views->resourceHalls.size() == 1; }));
     }
     const std::size_t orders = sdk_.requestCount("order/index");
     const std::string gameOrder =
@@ -181,7 +182,7 @@ TEST_F(StoreE2E, ALogoutFromThePageStopsTheStoresUntilTheNextRole) {
   ASSERT_TRUE(waitForReplies("clientlogout"));
   // The lucky gift, the hall's second and the resource hall's second all pass.
   os::testing::advance(5);
-  os::testing::runMainUntil([] { return false; }, 0.5);
+  ASSERT_TRUE(os::testing::runMainUntilLoadsEnd());
   os::testing::advance(2);
   os::testing::runUntilIdle();
   EXPECT_TRUE(views->gmShops.empty());
@@ -206,7 +207,7 @@ TEST_F(StoreE2E, ALogoutFromThePageStopsTheStoresUntilTheNextRole) {
   // The gift timer runs from the menu reply of the new role's first report.
   os::testing::advance(3.0);
   ASSERT_TRUE(waitFor([&] { return views->luckyPlayers.size() == 1; }));
-  os::testing::runMainUntil([] { return false; }, 0.3);
+  ASSERT_TRUE(os::testing::runMainUntilLoadsEnd());
   EXPECT_EQ(game_.requestCount("luck/index"), 1u);
 }
 

@@ -13,6 +13,7 @@
 #include "channel/store/ZELTTimePopView.h"
 #include "channel/store/testing/ZELTStoreViewRecorder.h"
 #include "os/dispatch/Testing.h"
+#include "os/net/Testing.h"
 #include "os/testing/UI.h"
 #include "os/ui/Application.h"
 #include "tests/e2e/GameHostFixture_test.h"
@@ -98,7 +99,7 @@ TEST_F(StorePopupsE2E, TheOffersCloseButtonAsksForNothing) {
   ASSERT_TRUE(os::testing::tap(offer->subviews()[2]));  // backbg, logo, close, go
   EXPECT_EQ(os::testing::findView<ZELTLevelPopView>(window()), nullptr);
   os::testing::advance(2);
-  os::testing::runMainUntil([] { return false; }, 0.3);
+  ASSERT_TRUE(os::testing::runMainUntilLoadsEnd());
   EXPECT_TRUE(views_->gmShops.empty());
   EXPECT_EQ(game_.requestCount("store/gmgoods"), 0u);
 }

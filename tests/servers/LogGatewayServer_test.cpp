@@ -158,7 +158,7 @@ TEST_F(LogGatewayServerTest, HeldAnswersWaitForTheRelease) {
     return postFrame(server.logGatewayURL(), logFrame(proto(), "[x]", false),
                      {{"Vzp-Gzip", "false"}});
   });
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return server.heldCount() == 1; }, 20));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return server.heldCount() == 1; }));
   EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
   server.release();
   GatewayAnswer answer = pending.get();

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "os/base/Value.h"
+#include "os/dispatch/Testing.h"
 
 namespace os::testing {
 class HttpServer;
@@ -90,7 +91,8 @@ class SampleGamePage {
 
   // Runs a script in the page and waits (real time) for its outcome; nullopt
   // when it failed or did not end within the bound.
-  std::optional<os::Value> run(const std::string& script, double boundSeconds = 10);
+  std::optional<os::Value> run(const std::string& script,
+                               double boundSeconds = os::testing::kConditionBoundSeconds);
   // Taps the page's button with the id (element.click()); false when the
   // page has no such button or the script failed.
   bool tap(std::string_view id);
@@ -101,7 +103,7 @@ class SampleGamePage {
   // Starts a read of the log and of what the page shows, unless one runs.
   void refresh();
   // A fresh read: true when one started after this call came back in time.
-  bool sync(double boundSeconds = 10);
+  bool sync(double boundSeconds = os::testing::kConditionBoundSeconds);
   // True once a read found the page's scripts (send and its log) in place.
   bool ready() const { return ready_; }
   // As of the last read.
