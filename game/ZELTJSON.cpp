@@ -615,16 +615,22 @@ struct ArenaAllocator {
 // pointer into the store, so making one allocates nothing of its own and
 // copying or dropping one touches the same, usually cached, count. The
 // strings are destroyed together when the last of them goes.
+//
+// A string whose text fits in the string object needs no destructor and is
+// placed anywhere in the arena. The others (their text is on the heap) are
+// placed side by side in pages, so that destroying them walks memory in
+// order instead of chasing one node per string through the whole arena.
 class ZJStringStore {
  public:
   explicit ZJStringStore(ZJArena& arena) : arena_(arena) {}
   ZJStringStore(const ZJStringStore&) = delete;
   ZJStringStore& operator=(const ZJStringStore&) = delete;
   ~ZJStringStore() {
-    for (Node* n = heapTexts_; n;) {
-      Node* next = n->next;
-      n->~Node();
-      n = next;
+    for (Page* page = pages_; page;) {
+      Page* const next = page->next;
+      std::string* const texts = page->texts();
+      for (std::size_t i = 0; i < page->count; ++i) texts[i].~basic_string();
+      page = next;
     }
   }
   // Throws std::bad_alloc when memory runs out (nothing is added then).
@@ -636,19 +642,35 @@ class ZJStringStore {
       void* at = arena_.allocate(sizeof(std::string), alignof(std::string));
       return new (at) std::string(bytes, length);
     }
-    auto* node = static_cast<Node*>(arena_.allocate(sizeof(Node), alignof(Node)));
-    new (node) Node{heapTexts_, std::string(bytes, length)};
-    heapTexts_ = node;
-    return &node->text;
+    if (!pages_ || pages_->count == pages_->capacity) {
+      // A small document's few take a small page; a large one's, larger.
+      const std::size_t capacity = pages_ ? kPageTexts : kFirstPageTexts;
+      auto* page = static_cast<Page*>(
+          arena_.allocate(sizeof(Page) + capacity * sizeof(std::string), alignof(std::string)));
+      page->next = pages_;
+      page->count = 0;
+      page->capacity = capacity;
+      pages_ = page;
+    }
+    std::string* const text = new (pages_->room() + pages_->count) std::string(bytes, length);
+    pages_->count++;  // once the string is made (its allocation may throw)
+    return text;
   }
 
  private:
-  struct Node {
-    Node* next;
-    std::string text;
+  static constexpr std::size_t kFirstPageTexts = 8;
+  static constexpr std::size_t kPageTexts = 64;
+  // A page's strings follow its header.
+  struct Page {
+    Page* next;
+    std::size_t count;  // strings made in this page
+    std::size_t capacity;
+    std::string* room() { return reinterpret_cast<std::string*>(this + 1); }
+    std::string* texts() { return std::launder(room()); }
   };
+  static_assert(sizeof(Page) % alignof(std::string) == 0);
   ZJArena& arena_;
-  Node* heapTexts_ = nullptr;  // the strings whose text is on the heap
+  Page* pages_ = nullptr;  // the pages of strings whose text is on the heap, newest first
 };
 
 template <typename T>
@@ -770,6 +792,10 @@ class ValueStack {
     while (size_ > n) data_[--size_].~Value();
   }
   void clear() { resize(0); }
+  // Forgets the values from n on (n <= size()) without running their
+  // destructors: only for values moved from (nil, holding nothing), whose
+  // destructors would do nothing.
+  void forgetMovedFrom(std::size_t n) { size_ = n; }
   // Throws std::bad_alloc when memory runs out (nothing changes then).
   void reserve(std::size_t n) {
     if (n <= capacity_) return;
@@ -1688,7 +1714,7 @@ bool ZJParser::parseArray() {
                                                 s_.mutableCollections);
       made->arena_ = s_.arena;
       Value array(std::move(made));
-      s_.values.resize(start);
+      s_.values.forgetMovedFrom(start);  // every one was moved into the array
       pushValue(std::move(array));
       s_.depth--;
       return true;
@@ -1784,7 +1810,8 @@ bool ZJParser::parseObject() {
           s_.keys.data() + keyStart, s_.values.data() + start, s_.mutableCollections);
       made->arena_ = s_.arena;
       Value dict(std::move(made));
-      releaseFrom(start, keyStart);
+      s_.values.forgetMovedFrom(start);  // every one was moved into the dictionary
+      s_.keys.resize(keyStart);
       pushValue(std::move(dict));
       s_.depth--;
       return true;
