@@ -340,6 +340,8 @@ class ZJArena {
       p = (reinterpret_cast<std::uintptr_t>(cur_) + align - 1) & ~(align - 1);
     }
     cur_ = reinterpret_cast<char*>(p + size);
+    // Memory a few allocations on, asked for ahead of its first writes.
+    __builtin_prefetch(cur_ + 1024, 1);
     return reinterpret_cast<void*>(p);
   }
 
