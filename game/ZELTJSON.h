@@ -160,7 +160,9 @@ class ZJArray final : public os::ArrayStorage {
 
 // The codec's dictionary: an open-addressed hash table whose capacity comes
 // from a fixed table of sizes (load at most about 1 / 1.33), or for a small
-// immutable one only its entries with their hashes. Members are
+// immutable one only its entries with their hashes, or only its objects
+// beside a shape (its keys and hashes) that the document's dictionaries
+// with the same keys in the same order share. Members are
 // kept and visited in insertion order. Immutable unless the parse asked for
 // mutable containers. Only the parser makes instances.
 class ZJDictionary final : public os::DictStorage {
