@@ -340,6 +340,8 @@ class ZJArena {
       p = (reinterpret_cast<std::uintptr_t>(cur_) + align - 1) & ~(align - 1);
     }
     cur_ = reinterpret_cast<char*>(p + size);
+    // Memory a few allocations on, asked for ahead of its first writes.
+    __builtin_prefetch(cur_ + 1024, 1);
     return reinterpret_cast<void*>(p);
   }
 
@@ -615,16 +617,22 @@ struct ArenaAllocator {
 // pointer into the store, so making one allocates nothing of its own and
 // copying or dropping one touches the same, usually cached, count. The
 // strings are destroyed together when the last of them goes.
+//
+// A string whose text fits in the string object needs no destructor and is
+// placed anywhere in the arena. The others (their text is on the heap) are
+// placed side by side in pages, so that destroying them walks memory in
+// order instead of chasing one node per string through the whole arena.
 class ZJStringStore {
  public:
   explicit ZJStringStore(ZJArena& arena) : arena_(arena) {}
   ZJStringStore(const ZJStringStore&) = delete;
   ZJStringStore& operator=(const ZJStringStore&) = delete;
   ~ZJStringStore() {
-    for (Node* n = heapTexts_; n;) {
-      Node* next = n->next;
-      n->~Node();
-      n = next;
+    for (Page* page = pages_; page;) {
+      Page* const next = page->next;
+      std::string* const texts = page->texts();
+      for (std::size_t i = 0; i < page->count; ++i) texts[i].~basic_string();
+      page = next;
     }
   }
   // Throws std::bad_alloc when memory runs out (nothing is added then).
@@ -636,19 +644,35 @@ class ZJStringStore {
       void* at = arena_.allocate(sizeof(std::string), alignof(std::string));
       return new (at) std::string(bytes, length);
     }
-    auto* node = static_cast<Node*>(arena_.allocate(sizeof(Node), alignof(Node)));
-    new (node) Node{heapTexts_, std::string(bytes, length)};
-    heapTexts_ = node;
-    return &node->text;
+    if (!pages_ || pages_->count == pages_->capacity) {
+      // A small document's few take a small page; a large one's, larger.
+      const std::size_t capacity = pages_ ? kPageTexts : kFirstPageTexts;
+      auto* page = static_cast<Page*>(
+          arena_.allocate(sizeof(Page) + capacity * sizeof(std::string), alignof(std::string)));
+      page->next = pages_;
+      page->count = 0;
+      page->capacity = capacity;
+      pages_ = page;
+    }
+    std::string* const text = new (pages_->room() + pages_->count) std::string(bytes, length);
+    pages_->count++;  // once the string is made (its allocation may throw)
+    return text;
   }
 
  private:
-  struct Node {
-    Node* next;
-    std::string text;
+  static constexpr std::size_t kFirstPageTexts = 8;
+  static constexpr std::size_t kPageTexts = 64;
+  // A page's strings follow its header.
+  struct Page {
+    Page* next;
+    std::size_t count;  // strings made in this page
+    std::size_t capacity;
+    std::string* room() { return reinterpret_cast<std::string*>(this + 1); }
+    std::string* texts() { return std::launder(room()); }
   };
+  static_assert(sizeof(Page) % alignof(std::string) == 0);
   ZJArena& arena_;
-  Node* heapTexts_ = nullptr;  // the strings whose text is on the heap
+  Page* pages_ = nullptr;  // the pages of strings whose text is on the heap, newest first
 };
 
 template <typename T>
@@ -739,6 +763,13 @@ struct KeyMemo {
 constexpr std::size_t kMemoDepths = 8;
 constexpr std::size_t kMemoMembers = 32;
 
+// The shape of the last small dictionary made at one depth, kept for the
+// ones made after it in the same parse (records of an array).
+struct ShapeMemo {
+  const ZJDictionary::Shape* shape = nullptr;
+  std::uint64_t generation = 0;  // of the parse it belongs to
+};
+
 // Array state bits.
 constexpr unsigned kTakesValue = 1;
 constexpr unsigned kTakesComma = 2;
@@ -770,6 +801,10 @@ class ValueStack {
     while (size_ > n) data_[--size_].~Value();
   }
   void clear() { resize(0); }
+  // Forgets the values from n on (n <= size()) without running their
+  // destructors: only for values moved from (nil, holding nothing), whose
+  // destructors would do nothing.
+  void forgetMovedFrom(std::size_t n) { size_ = n; }
   // Throws std::bad_alloc when memory runs out (nothing changes then).
   void reserve(std::size_t n) {
     if (n <= capacity_) return;
@@ -826,6 +861,7 @@ struct JSONDecoder::State {
   std::array<Value, kCacheSize> cacheObjects;  // the string object of each item
   std::vector<std::uint16_t> usedItems;        // items filled since the last clear
   std::array<KeyMemo, kMemoDepths * kMemoMembers> keyMemos;
+  std::array<ShapeMemo, kMemoDepths> shapeMemos;
   ErrorPtr error;
   bool mutableCollections = false;
   bool stringsInArena = false;  // see runParse
@@ -976,6 +1012,9 @@ class ZJParser {
   // token), then the value, pushed with the key.
   bool valueAfterKey(const std::string* key, std::size_t keyHash, unsigned state);
   bool enterContainer();
+  // The shape of a small immutable dictionary with these keys, or null
+  // when two of them are the same key.
+  const ZJDictionary::Shape* shapeFor(const ZJDictionary::ParsedKey* keys, std::size_t n);
   void releaseFrom(std::size_t valueStart, std::size_t keyStart);
   __attribute__((always_inline)) void pushValue(Value&& v) {
     if (s_.values.size() == s_.values.capacity()) grow(s_.values);
@@ -1688,7 +1727,7 @@ bool ZJParser::parseArray() {
                                                 s_.mutableCollections);
       made->arena_ = s_.arena;
       Value array(std::move(made));
-      s_.values.resize(start);
+      s_.values.forgetMovedFrom(start);  // every one was moved into the array
       pushValue(std::move(array));
       s_.depth--;
       return true;
@@ -1779,12 +1818,17 @@ bool ZJParser::parseObject() {
         s_.depth--;
         return true;
       }
+      const ZJDictionary::Shape* shape = nullptr;
+      if (!s_.mutableCollections && n <= ZJDictionary::kScannedMax) {
+        shape = shapeFor(s_.keys.data() + keyStart, n);
+      }
       auto made = std::allocate_shared<ZJDictionary>(
           ArenaAllocator<ZJDictionary>(s_.arena), ZJDictionary::Key{}, *s_.arena, n,
-          s_.keys.data() + keyStart, s_.values.data() + start, s_.mutableCollections);
+          s_.keys.data() + keyStart, s_.values.data() + start, s_.mutableCollections, shape);
       made->arena_ = s_.arena;
       Value dict(std::move(made));
-      releaseFrom(start, keyStart);
+      s_.values.forgetMovedFrom(start);  // every one was moved into the dictionary
+      s_.keys.resize(keyStart);
       pushValue(std::move(dict));
       s_.depth--;
       return true;
@@ -1799,6 +1843,46 @@ bool ZJParser::parseObject() {
   }
   releaseFrom(start, keyStart);
   return false;
+}
+
+const ZJDictionary::Shape* ZJParser::shapeFor(const ZJDictionary::ParsedKey* keys, std::size_t n) {
+  ShapeMemo& memo = s_.shapeMemos[s_.depth % kMemoDepths];
+  if (memo.generation == s_.generation && memo.shape->count == n) {
+    // Keys of one parse with the same text are usually the same string.
+    const ZJDictionary::Shape* const shape = memo.shape;
+    std::size_t i = 0;
+    while (i < n && shape->keys[i] == keys[i].key) ++i;
+    if (i == n) return shape;
+  }
+  for (std::size_t i = 1; i < n; ++i) {
+    const std::string* const key = keys[i].key;
+    for (std::size_t j = 0; j < i; ++j) {
+      const std::string* const other = keys[j].key;
+      if (static_cast<std::uint32_t>(keys[j].hash) == static_cast<std::uint32_t>(keys[i].hash) &&
+          (other == key ||
+           (other->size() == key->size() &&
+            bytesEqual(reinterpret_cast<const std::uint8_t*>(other->data()),
+                       reinterpret_cast<const std::uint8_t*>(key->data()), key->size())))) {
+        return nullptr;  // a repeated key: the entries sort it out
+      }
+    }
+  }
+  static_assert(alignof(ZJDictionary::Shape) >= alignof(const std::string*) &&
+                alignof(const std::string*) >= alignof(std::uint32_t));
+  char* const block = static_cast<char*>(s_.arena->allocate(
+      sizeof(ZJDictionary::Shape) + n * (sizeof(const std::string*) + sizeof(std::uint32_t)),
+      alignof(ZJDictionary::Shape)));
+  auto* const shapeKeys =
+      reinterpret_cast<const std::string**>(block + sizeof(ZJDictionary::Shape));
+  auto* const hashes = reinterpret_cast<std::uint32_t*>(shapeKeys + n);
+  for (std::size_t i = 0; i < n; ++i) {
+    shapeKeys[i] = keys[i].key;
+    hashes[i] = static_cast<std::uint32_t>(keys[i].hash);
+  }
+  auto* const shape =
+      new (block) ZJDictionary::Shape{static_cast<std::uint32_t>(n), shapeKeys, hashes};
+  memo = ShapeMemo{shape, s_.generation};
+  return shape;
 }
 
 bool ZJParser::valueAfterKey(const std::string* key, std::size_t keyHash, unsigned state) {
@@ -2254,8 +2338,16 @@ bool sameKey(const std::string* a, const std::string* b) { return a == b || keyI
 }  // namespace
 
 ZJDictionary::ZJDictionary(Key, ZJArena& arena, std::size_t n, const ParsedKey* keys,
-                           Value* objects, bool isMutable)
+                           Value* objects, bool isMutable, const Shape* shape)
     : mutations_(isMutable ? 1 : 0) {
+  if (shape) {
+    // The keys are the shape's (all different): only the objects are kept.
+    if (n > 0) objects_ = arenaArray<Value>(arena, n);
+    for (std::size_t i = 0; i < n; ++i) new (&objects_[i]) Value(std::move(objects[i]));
+    shape_ = shape;
+    count_ = entryCapacity_ = static_cast<std::uint32_t>(n);
+    return;
+  }
   if (!isMutable && n <= kScannedMax) {
     // A small immutable dictionary (most parsed objects) keeps no hash slots:
     // a lookup compares the stored hashes of its few entries, which costs
@@ -2312,6 +2404,10 @@ ZJDictionary::ZJDictionary(Key, ZJArena& arena, std::size_t n, const ParsedKey* 
 
 ZJDictionary::~ZJDictionary() {
   ZJReleaseBatch::Scope batch;
+  if (shape_) {
+    for (std::size_t i = 0; i < count_; ++i) objects_[i].~Value();
+    return;
+  }
   for (std::size_t i = 0; i < count_; ++i) {
     if (entries_[i].ownsKey) delete entries_[i].key;
     entries_[i].~Entry();
@@ -2431,6 +2527,12 @@ void ZJDictionary::removeSlot(std::size_t slot) {
 const Value* ZJDictionary::find(std::string_view key) const {
   if (count_ == 0) return nullptr;
   const auto hash = static_cast<std::uint32_t>(hashKey(key));
+  if (shape_) {
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (shape_->hashes[i] == hash && keyIs(*shape_->keys[i], key)) return &objects_[i];
+    }
+    return nullptr;
+  }
   if (!slots_) {
     for (std::size_t i = 0; i < count_; ++i) {
       const Entry& entry = entries_[i];
@@ -2451,15 +2553,14 @@ Value ZJDictionary::objectForKey(std::string_view key) const {
 void ZJDictionary::forEach(
     const std::function<bool(const std::string&, const Value&)>& visit) const {
   for (std::size_t i = 0; i < count_; ++i) {
-    const Entry& e = entries_[i];
-    if (!visit(*e.key, e.object)) break;
+    if (!visit(keyAt(i), objectAt(i))) break;
   }
 }
 
 void ZJDictionary::getObjects(Value* objects, std::string* keys) const {
   for (std::size_t i = 0; i < count_; ++i) {
-    if (objects) objects[i] = entries_[i].object;
-    if (keys) keys[i] = *entries_[i].key;
+    if (objects) objects[i] = objectAt(i);
+    if (keys) keys[i] = keyAt(i);
   }
 }
 
@@ -2517,7 +2618,7 @@ std::shared_ptr<os::DictStorage> ZJDictionary::copy(bool mutableCopy) const {
   }
   std::vector<std::pair<std::string, Value>> pairs;
   pairs.reserve(count_);
-  for (std::size_t i = 0; i < count_; ++i) pairs.emplace_back(*entries_[i].key, entries_[i].object);
+  for (std::size_t i = 0; i < count_; ++i) pairs.emplace_back(keyAt(i), objectAt(i));
   return os::makeDictStorage(std::move(pairs), mutableCopy);
 }
 
@@ -2527,7 +2628,7 @@ ZJDictionaryEnumerator ZJDictionary::keyEnumerator() const {
 
 Value ZJDictionaryEnumerator::nextObject() {
   if (!collection_ || next_ >= collection_->count_) return Value();
-  return Value(*collection_->entries_[next_++].key);
+  return Value(collection_->keyAt(next_++));
 }
 
 Value ZJDictionaryEnumerator::allObjects() {
@@ -2946,8 +3047,7 @@ bool ZJEncoder::writeDict(const Value& v) {
   } else if (typeid(d) == typeid(ZJDictionary)) {  // cheaper than a dynamic_cast
     const auto& zj = static_cast<const ZJDictionary&>(d);
     for (std::size_t i = 0; i < zj.count(); ++i) {
-      const ZJDictionary::Entry& e = zj.entryAt(i);
-      if (!member(*e.key, e.object)) {
+      if (!member(zj.keyAt(i), zj.objectAt(i))) {
         ok = false;
         break;
       }

@@ -160,7 +160,9 @@ class ZJArray final : public os::ArrayStorage {
 
 // The codec's dictionary: an open-addressed hash table whose capacity comes
 // from a fixed table of sizes (load at most about 1 / 1.33), or for a small
-// immutable one only its entries with their hashes. Members are
+// immutable one only its entries with their hashes, or only its objects
+// beside a shape (its keys and hashes) that the document's dictionaries
+// with the same keys in the same order share. Members are
 // kept and visited in insertion order. Immutable unless the parse asked for
 // mutable containers. Only the parser makes instances.
 class ZJDictionary final : public os::DictStorage {
@@ -182,9 +184,20 @@ class ZJDictionary final : public os::DictStorage {
     const std::string* key;
     std::size_t hash;
   };
-  // Takes n pairs (the objects moved out of the given array) in order.
+  // The keys of a small immutable dictionary, all different, in order, with
+  // the low 32 bits of their hashes: one shape serves every dictionary of a
+  // document that has the same keys in the same order (an array of records),
+  // which then keeps only its objects. Made by the parser in the arena.
+  struct Shape {
+    std::uint32_t count;  // at most kScannedMax
+    const std::string* const* keys;
+    const std::uint32_t* hashes;
+  };
+  // Takes n pairs (the objects moved out of the given array) in order. With
+  // a shape (of n keys, those of the pairs), the dictionary keeps the shape
+  // and the objects alone.
   ZJDictionary(Key, ZJArena& arena, std::size_t n, const ParsedKey* keys, os::Value* objects,
-               bool isMutable);
+               bool isMutable, const Shape* shape = nullptr);
   ~ZJDictionary() override;
   ZJDictionary(const ZJDictionary&) = delete;
   ZJDictionary& operator=(const ZJDictionary&) = delete;
@@ -212,8 +225,13 @@ class ZJDictionary final : public os::DictStorage {
   // An absent key changes nothing (and answers true on a mutable dictionary).
   bool removeObjectForKey(std::string_view key);
   ZJDictionaryEnumerator keyEnumerator() const;
-  // The i-th member in order (i < count()).
-  const Entry& entryAt(std::size_t i) const { return entries_[i]; }
+  // The i-th member's key and object in order (i < count()).
+  const std::string& keyAt(std::size_t i) const {
+    return shape_ ? *shape_->keys[i] : *entries_[i].key;
+  }
+  const os::Value& objectAt(std::size_t i) const {
+    return shape_ ? objects_[i] : entries_[i].object;
+  }
 
   // Number of hash slots (from the capacity table); 0 for an immutable
   // dictionary of up to kScannedMax members, which keeps none (a lookup
@@ -250,15 +268,21 @@ class ZJDictionary final : public os::DictStorage {
   // Takes ownership of key when owned is true.
   void insertEntry(std::uint32_t hash, const std::string* key, bool owned, os::Value&& object);
 
-  // As for ZJArray.
+  // As for ZJArray (holds_ beside the sizes, which keeps the object small).
   ZJArena* arena_ = nullptr;
-  mutable std::atomic<std::uint32_t> holds_{1};
   // One block holds the entries in insertion order, then the hash slots
   // (entry index + 1; 0 is empty). Sizes are 32-bit (the slot capacity is
   // below 2^32), which keeps the object of a parsed dictionary small.
-  Entry* entries_ = nullptr;
+  // A dictionary with a shape has no entries and no slots: it keeps its
+  // objects in the order of the shape's keys.
+  const Shape* shape_ = nullptr;
+  union {
+    Entry* entries_ = nullptr;  // without a shape
+    os::Value* objects_;        // with a shape
+  };
   std::uint32_t* slots_ = nullptr;
   std::uint64_t reduceMagic_ = 0;  // 2^64 / capacity_, rounded up (0 for 0 and 1)
+  mutable std::atomic<std::uint32_t> holds_{1};
   std::uint32_t count_ = 0;
   std::uint32_t entryCapacity_ = 0;
   std::uint32_t capacity_ = 0;

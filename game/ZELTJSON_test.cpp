@@ -784,6 +784,69 @@ TEST(ZELTJSONContainers, ParsedKeysAreFoundByLookup) {
   }
 }
 
+TEST(ZELTJSONContainers, RecordsWithTheKeysOfTheOneBefore) {
+  // Small objects that share their keys with the one before them, or almost
+  // (one key more or fewer, another key, the same keys in another order, a
+  // repeated key, the same keys deeper down): each reads as the same object
+  // made member by member, and behaves as one in every way.
+  struct Case {
+    std::string text;
+    std::vector<std::pair<std::string, Value>> members;
+  };
+  const std::vector<Case> records = {
+      {R"({"id":1,"name":"a","pos":[1,2]})",
+       {{"id", 1}, {"name", "a"}, {"pos", Value::array({1, 2})}}},
+      {R"({"id":2,"name":"b","pos":[3,4]})",
+       {{"id", 2}, {"name", "b"}, {"pos", Value::array({3, 4})}}},
+      {R"({"id":3,"name":"c"})", {{"id", 3}, {"name", "c"}}},
+      {R"({"id":4,"name":"d","pos":[],"x":0})",
+       {{"id", 4}, {"name", "d"}, {"pos", Value::array()}, {"x", 0}}},
+      {R"({"id":5,"nam":"e","pos":[5]})", {{"id", 5}, {"nam", "e"}, {"pos", Value::array({5})}}},
+      {R"({"name":"f","id":6,"pos":[6]})", {{"name", "f"}, {"id", 6}, {"pos", Value::array({6})}}},
+      {R"({"id":7,"name":"g","id":8})", {{"id", 8}, {"name", "g"}}},
+      {R"({"id":9,"name":"h","pos":{"id":10,"name":"i","pos":null}})",
+       {{"id", 9},
+        {"name", "h"},
+        {"pos", Value::dict({{"id", 10}, {"name", "i"}, {"pos", Value::null()}})}}},
+      {R"({"id":11,"name":"j","pos":[7,8]})",
+       {{"id", 11}, {"name", "j"}, {"pos", Value::array({7, 8})}}},
+  };
+  std::string doc = "[";
+  for (const Case& c : records) doc += (doc.size() > 1 ? "," : "") + c.text;
+  doc += "]";
+  auto r = parse(doc);
+  ASSERT_TRUE(r.value.isArray()) << message(r.error);
+  ASSERT_EQ(r.value.count(), records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const Value v = r.value[i];
+    const Value expected = Value::dict(records[i].members);
+    EXPECT_EQ(v, expected) << records[i].text;
+    EXPECT_EQ(v.entries(), expected.entries()) << records[i].text;
+    EXPECT_EQ(serialize(v), serialize(expected)) << records[i].text;
+    EXPECT_EQ(serialize(v, ZJSerializeOptionPretty), serialize(expected, ZJSerializeOptionPretty));
+    for (const auto& [key, value] : expected.entries()) EXPECT_EQ(v[key], value) << key;
+    EXPECT_TRUE(v["na"].isNil());
+    EXPECT_TRUE(v["names"].isNil());
+    auto d = zjDict(v);
+    ASSERT_TRUE(d);
+    const std::vector<std::string> expectedKeys = expected.keys();
+    EXPECT_EQ(d->keyEnumerator().allObjects(),
+              Value::array(std::vector<Value>(expectedKeys.begin(), expectedKeys.end())));
+    std::vector<Value> objects(d->count());
+    std::vector<std::string> keys(d->count());
+    d->getObjects(objects.data(), keys.data());
+    EXPECT_EQ(keys, expected.keys());
+    EXPECT_FALSE(d->setObject(1, "id"));
+    // A mutable copy is a dictionary of its own that changes alone.
+    os::MutableDict copy = os::MutableDict::from(v.mutableCopy());
+    copy.set("id", Value(-1));
+    copy.remove("name");
+    EXPECT_EQ(v, expected);
+    EXPECT_EQ(copy["id"], Value(-1));
+    EXPECT_TRUE(copy["name"].isNil());
+  }
+}
+
 TEST(ZELTJSONContainers, RepeatedKeyKeepsLastValueAfterCacheTurnover) {
   // Enough distinct strings between the two "dup" keys that the string cache
   // has replaced the first one's item: the second is a different key object
