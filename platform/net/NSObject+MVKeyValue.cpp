@@ -304,6 +304,8 @@ os::Object& NSObject_MVKeyValue::mk_setKeyValues(os::Object& object, const Value
         } else if (type.isNumberType()) {
           if (propertyClass && propertyClass->name() == "NSDecimalNumber") {
             value = Value::decimalNumber(text);
+          } else if (auto plain = os::foundation::NumberFormatter::plainDecimalNumber(text)) {
+            value = *plain;  // the formatter's result, without ICU
           } else {
             value = numberFormatter().numberFromString(text);
           }
