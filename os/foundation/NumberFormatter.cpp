@@ -4,6 +4,7 @@
 #include <unicode/ustring.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <vector>
 
@@ -106,6 +107,42 @@ Value NumberFormatter::numberFromString(std::string_view text) const {
   position = 0;
   double d = unum_parseDouble(impl_->format, chars, length, &position, &status);
   if (U_FAILURE(status) || position != length) return Value();
+  return Value(d);
+}
+
+std::optional<Value> NumberFormatter::plainDecimalNumber(std::string_view text) {
+  // Short enough that the value never leaves a double's normal range.
+  if (text.empty() || text.size() > 64) return std::nullopt;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* p = begin;
+  if (*p == '-') ++p;
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  const char* const integerBegin = p;
+  while (p != end && isDigit(*p)) ++p;
+  const char* const integerEnd = p;
+  if (integerBegin == integerEnd) return std::nullopt;
+  bool wholeNumber = true;
+  if (p != end) {
+    if (*p != '.') return std::nullopt;
+    ++p;
+    const char* const fractionBegin = p;
+    while (p != end && isDigit(*p)) {
+      if (*p != '0') wholeNumber = false;
+      ++p;
+    }
+    if (p == fractionBegin || p != end) return std::nullopt;
+  }
+  // Like the formatter: a whole number that fits 64 bits signed is an Int
+  // ("2.0" too, and "-0" is 0), anything else the nearest double.
+  if (wholeNumber) {
+    std::int64_t integer = 0;
+    auto [stop, error] = std::from_chars(begin, integerEnd, integer);
+    if (error == std::errc() && stop == integerEnd) return Value(integer);
+  }
+  double d = 0;
+  auto [stop, error] = std::from_chars(begin, end, d);
+  if (error != std::errc() || stop != end) return std::nullopt;
   return Value(d);
 }
 

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,12 @@ class NumberFormatter {
   // signed is an Int, anything else a Double. Text with anything before or
   // after the number (white space, letters, a second number) gives nil.
   Value numberFromString(std::string_view text) const;
+
+  // A plain decimal text ("[-]digits[.digits]", ASCII, at most 64
+  // characters) read without ICU, giving exactly what numberFromString
+  // gives in the "en_US_POSIX" locale; nullopt for any other text, which
+  // then needs the formatter.
+  static std::optional<Value> plainDecimalNumber(std::string_view text);
 
  private:
   struct Impl;

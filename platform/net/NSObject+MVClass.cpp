@@ -79,11 +79,16 @@ void NSObject_MVClass::mk_setupIgnoredCodingPropertyNames(const Class& cls,
   mk_setupBlockReturnValue(cls, block, kIgnoredCodingPropertyNamesKey);
 }
 
+// Every conversion asks for these two: their texts are made once.
 std::shared_ptr<const MVNameList> NSObject_MVClass::mk_totalAllowedPropertyNames(const Class& cls) {
-  return mk_totalObjectsWithSelector(cls, "mk_allowedPropertyNames", kAllowedPropertyNamesKey);
+  static const os::NoDestructor<std::string> selector("mk_allowedPropertyNames");
+  static const os::NoDestructor<std::string> key(kAllowedPropertyNamesKey);
+  return mk_totalObjectsWithSelector(cls, *selector, *key);
 }
 std::shared_ptr<const MVNameList> NSObject_MVClass::mk_totalIgnoredPropertyNames(const Class& cls) {
-  return mk_totalObjectsWithSelector(cls, "mk_ignoredPropertyNames", kIgnoredPropertyNamesKey);
+  static const os::NoDestructor<std::string> selector("mk_ignoredPropertyNames");
+  static const os::NoDestructor<std::string> key(kIgnoredPropertyNamesKey);
+  return mk_totalObjectsWithSelector(cls, *selector, *key);
 }
 std::shared_ptr<const MVNameList> NSObject_MVClass::mk_totalAllowedCodingPropertyNames(
     const Class& cls) {

@@ -184,7 +184,11 @@ os::ErrorPtr NSObject_MVKeyValue::mk_error(const Class& cls) {
 
 void NSObject_MVKeyValue::setMj_error(const Class& cls, os::ErrorPtr error) {
   std::lock_guard lock(mv_mapping::lock());
-  cls.settings().setValue(kErrorKey, error ? Value(std::move(error)) : Value());
+  if (error) {
+    cls.settings().setValue(kErrorKey, Value(std::move(error)));
+  } else {
+    cls.settings().remove(kErrorKey);
+  }
 }
 
 void NSObject_MVKeyValue::mk_referenceReplacedKeyWhenCreatingKeyValues(const Class& cls,
@@ -225,6 +229,7 @@ os::Object& NSObject_MVKeyValue::mk_setKeyValues(os::Object& object, const Value
   auto allowed = NSObject_MVClass::mk_totalAllowedPropertyNames(*cls);
   auto ignored = NSObject_MVClass::mk_totalIgnoredPropertyNames(*cls);
   auto properties = NSObject_Property::properties(*cls);
+  const NSObject_Property::NewValueFilter filter = NSObject_Property::newValueFilter(*cls);
 
   for (const NSObject_Property::ClassProperty& entry : *properties) {
     const MVProperty& property = *entry.property;
@@ -255,10 +260,12 @@ os::Object& NSObject_MVKeyValue::mk_setKeyValues(os::Object& object, const Value
       }
     }
 
-    Value filtered = NSObject_Property::mk_getNewValueFromObject(object, raw, property);
-    if (!filtered.isIdenticalTo(raw)) {
-      write(filtered);
-      continue;
+    if (!filter.empty()) {
+      Value filtered = filter.apply(object, raw, property);
+      if (!filtered.isIdenticalTo(raw)) {
+        write(filtered);
+        continue;
+      }
     }
     if (raw.isNilOrNull()) continue;
 
@@ -297,13 +304,15 @@ os::Object& NSObject_MVKeyValue::mk_setKeyValues(os::Object& object, const Value
           value = Value(value.url()->absoluteString());
         }
       } else if (value.isString()) {
-        const std::string text = value.str();
+        const std::string& text = raw.str();  // value is still raw here
         if (propertyClass && propertyClass->name() == "NSURL") {
           auto url = NSString_MVExtension::mk_url(text);
           value = url ? Value(url) : Value();
         } else if (type.isNumberType()) {
           if (propertyClass && propertyClass->name() == "NSDecimalNumber") {
             value = Value::decimalNumber(text);
+          } else if (auto plain = os::foundation::NumberFormatter::plainDecimalNumber(text)) {
+            value = *plain;  // the formatter's result, without ICU
           } else {
             value = numberFormatter().numberFromString(text);
           }

@@ -21,15 +21,12 @@ dictForKey() {
   return *cache;
 }
 
-// Where the value filter of a class comes from; hooks and methods are fixed
-// at registration, blocks change only through the setup, which empties this.
-struct FilterSource {
-  enum Kind { None, InstanceMethod, ClassHook, Block } kind = None;
-  std::shared_ptr<NSObject_Property::NewValueBlock> block;
-};
-std::unordered_map<const Class*, FilterSource>& filterSources() {
-  static os::NoDestructor<std::unordered_map<const Class*, FilterSource>> sources;
-  return *sources;
+// The value filter of each class; hooks and methods are fixed at
+// registration, blocks change only through the setup, which empties this.
+std::unordered_map<const Class*, NSObject_Property::NewValueFilter>& filters() {
+  static os::NoDestructor<std::unordered_map<const Class*, NSObject_Property::NewValueFilter>>
+      cached;
+  return *cached;
 }
 
 bool noneOrEqual(const os::Value& key, const std::string& name) {
@@ -148,48 +145,53 @@ void NSObject_Property::mk_setupNewValueFromOldValue(const Class& cls, const New
   std::lock_guard lock(mv_mapping::lock());
   cls.settings().setObject(kNewValueFromOldValueKey,
                            block ? std::make_shared<NewValueBlock>(block) : nullptr);
-  filterSources().clear();
+  filters().clear();
 }
 
 os::Value NSObject_Property::mk_getNewValueFromObject(os::Object& object, const os::Value& oldValue,
                                                       const MVProperty& property) {
   const Class* cls = Class::of(object);
   if (!cls) return oldValue;
-  FilterSource source;
-  {
-    std::lock_guard lock(mv_mapping::lock());
-    auto& sources = filterSources();
-    if (auto it = sources.find(cls); it != sources.end()) {
-      source = it->second;
-    } else {
-      if (cls->instancesRespondTo("mk_newValueFromOldValue:property:")) {
-        source.kind = FilterSource::InstanceMethod;
-      } else if (cls->respondsToClassHook("newValueFromOldValue:property:")) {
-        source.kind = FilterSource::ClassHook;
-      } else {
-        NSObject_MVClass::mk_enumerateAllClasses(*cls, [&](const Class& c, bool& stop) {
-          source.block = c.settings().object<NewValueBlock>(kNewValueFromOldValueKey);
-          stop = source.block && *source.block;
-        });
-        if (source.block && *source.block) source.kind = FilterSource::Block;
-      }
-      sources[cls] = source;
-    }
+  return newValueFilter(*cls).apply(object, oldValue, property);
+}
+
+NSObject_Property::NewValueFilter NSObject_Property::newValueFilter(const Class& cls) {
+  std::lock_guard lock(mv_mapping::lock());
+  auto& cached = filters();
+  if (auto it = cached.find(&cls); it != cached.end()) return it->second;
+  NewValueFilter filter;
+  filter.cls_ = &cls;
+  if (cls.instancesRespondTo("mk_newValueFromOldValue:property:")) {
+    filter.kind_ = NewValueFilter::InstanceMethod;
+  } else if (cls.respondsToClassHook("newValueFromOldValue:property:")) {
+    filter.kind_ = NewValueFilter::ClassHook;
+  } else {
+    NSObject_MVClass::mk_enumerateAllClasses(cls, [&](const Class& c, bool& stop) {
+      filter.block_ = c.settings().object<NewValueBlock>(kNewValueFromOldValueKey);
+      stop = filter.block_ && *filter.block_;
+    });
+    if (filter.block_ && *filter.block_) filter.kind_ = NewValueFilter::Block;
   }
-  if (source.kind == FilterSource::None) return oldValue;
+  cached[&cls] = filter;
+  return filter;
+}
+
+os::Value NSObject_Property::NewValueFilter::apply(os::Object& object, const os::Value& oldValue,
+                                                   const MVProperty& property) const {
+  if (kind_ == None) return oldValue;
   auto self = std::const_pointer_cast<MVProperty>(
       std::static_pointer_cast<const MVProperty>(property.shared_from_this()));
-  switch (source.kind) {
-    case FilterSource::InstanceMethod:
+  switch (kind_) {
+    case InstanceMethod:
       return os::runtime::perform(object,
                                   "mk_newValueFromOldValue:property:", {oldValue, os::Value(self)})
           .value_or(oldValue);
-    case FilterSource::ClassHook:
-      return cls->callClassHook("newValueFromOldValue:property:", {oldValue, os::Value(self)})
+    case ClassHook:
+      return cls_->callClassHook("newValueFromOldValue:property:", {oldValue, os::Value(self)})
           .value_or(oldValue);
-    case FilterSource::Block:
-      return (*source.block)(object, oldValue, property);
-    case FilterSource::None:
+    case Block:
+      return (*block_)(object, oldValue, property);
+    case None:
       break;
   }
   return oldValue;

@@ -84,6 +84,22 @@ struct NSObject_Property {
   static os::Value mk_getNewValueFromObject(os::Object& object, const os::Value& oldValue,
                                             const MVProperty& property);
 
+  // The value filter of a class, found once and then applied to the values
+  // of many properties (as mk_getNewValueFromObject applies it).
+  class NewValueFilter {
+   public:
+    bool empty() const { return kind_ == None; }
+    os::Value apply(os::Object& object, const os::Value& oldValue,
+                    const MVProperty& property) const;
+
+   private:
+    friend struct NSObject_Property;
+    enum Kind { None, InstanceMethod, ClassHook, Block } kind_ = None;
+    const Class* cls_ = nullptr;
+    std::shared_ptr<NewValueBlock> block_;
+  };
+  static NewValueFilter newValueFilter(const Class& cls);
+
   // Settings keys (os/runtime class settings).
   static constexpr const char* kReplacedKeyFromPropertyNameKey = "MVReplacedKeyFromPropertyName";
   static constexpr const char* kReplacedKeyFromPropertyName121Key =
