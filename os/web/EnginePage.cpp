@@ -245,10 +245,19 @@ struct EnginePage::Impl {
   bool drainScheduled = false;
   bool dropping = false;
 
+  // The page's web process: whether it ended (evaluations fail until the
+  // next load is issued), which run of it this is (a panel of an ended run
+  // closes into nothing), the page's panels open now, and the hang watch,
+  // armed while the engine reports the process unresponsive and no panel
+  // is open.
+  bool terminated = false;
+  std::uint64_t processRun = 0;
+  int panelsOpen = 0;
+  guint hangTimer = 0;
+
   // Evaluations in flight, failed when the web process ends.
   struct Evaluation {
     std::function<void(os::Value, os::ErrorPtr)> done;  // on the main thread
-    bool endProcessOnTimeout = true;
     GCancellable* cancellable = nullptr;
     guint timer = 0;
     bool finished = false;
@@ -328,6 +337,78 @@ struct EnginePage::Impl {
     if (!(seconds > 0)) return;
     auto ms = static_cast<guint>(std::min(seconds * 1000, 1e9));
     loadTimer = g_timeout_add(ms, &Impl::onLoadTimeout, this);
+  }
+
+  static os::ErrorPtr processTerminatedError() {
+    return os::Error::withDescription(kWebErrorDomain, kWebErrorWebContentProcessTerminated,
+                                      "The web content process terminated");
+  }
+
+  // --- the web process's health --------------------------------------------------
+  void clearHangTimer() {
+    if (hangTimer) g_source_remove(hangTimer);
+    hangTimer = 0;
+  }
+
+  // Arms the hang watch while the engine reports the process unresponsive
+  // and the page waits on no panel; disarms it otherwise.
+  void watchResponsiveness() {
+    if (webkit_web_view_get_is_web_process_responsive(view) || panelsOpen > 0 || terminated) {
+      clearHangTimer();
+      return;
+    }
+    if (hangTimer) return;
+    double seconds = engineLimits().unresponsiveTimeout;
+    auto ms = static_cast<guint>(std::clamp(seconds * 1000, 1.0, 1e9));
+    hangTimer = g_timeout_add(ms, &Impl::onHangTimeout, this);
+  }
+
+  static void onResponsiveChanged(WebKitWebView*, GParamSpec*, Impl* self) {
+    self->watchResponsiveness();
+  }
+
+  static gboolean onHangTimeout(gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    self->hangTimer = 0;
+    if (webkit_web_view_get_is_web_process_responsive(self->view) || self->panelsOpen > 0 ||
+        self->terminated) {
+      return G_SOURCE_REMOVE;
+    }
+    os::log(
+        "web engine: the page's web process has not answered the engine for %.1f s; it is "
+        "ended",
+        engineLimits().unresponsiveTimeout);
+    webkit_web_view_terminate_web_process(self->view);
+    return G_SOURCE_REMOVE;
+  }
+
+  // Has the engine check that the page still answers it. The engine times
+  // its web process's answers to input only: an input event the page barely
+  // sees (the release of a Shift key) starts that check; an answer missing
+  // for a few seconds makes the engine report the process unresponsive.
+  void askEngineWhetherThePageAnswers() {
+    if (panelsOpen > 0 || terminated) return;
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view));
+    if (!window) return;
+    GdkEvent* event = gdk_event_new(GDK_KEY_RELEASE);
+    event->key.window = GDK_WINDOW(g_object_ref(window));
+    event->key.keyval = GDK_KEY_Shift_L;
+    event->key.time = GDK_CURRENT_TIME;
+    if (GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(view)))) {
+      if (GdkDevice* keyboard = gdk_seat_get_keyboard(seat)) gdk_event_set_device(event, keyboard);
+    }
+    gtk_widget_event(GTK_WIDGET(view), event);
+    gdk_event_free(event);
+  }
+
+  void panelOpened() {
+    ++panelsOpen;
+    watchResponsiveness();
+  }
+  void panelClosed(std::uint64_t run) {
+    if (run != processRun || panelsOpen <= 0) return;
+    --panelsOpen;
+    watchResponsiveness();
   }
 
   // Reports the end of the active load once.
@@ -490,7 +571,7 @@ struct EnginePage::Impl {
         // The engine tells a document's title after the load has finished;
         // the view's title is the document's when the finish is reported.
         self->startEvaluation(
-            "document.title", kTitleTimeout, kHelperWorld, false,
+            "document.title", kTitleTimeout, kHelperWorld,
             [self, id, weakAlive = std::weak_ptr<bool>(self->alive)](os::Value title,
                                                                      os::ErrorPtr) {
               if (weakAlive.expired()) return;
@@ -560,16 +641,19 @@ struct EnginePage::Impl {
     os::log("web engine: the page's web process ended (%@)",
             reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? std::string("ended on purpose")
                                                            : std::string("crashed"));
+    self->terminated = true;
+    ++self->processRun;
+    self->panelsOpen = 0;
+    self->clearHangTimer();
     self->retrying = false;
-    self->fail(os::Error::withDescription(kWebErrorDomain, kWebErrorWebContentProcessTerminated,
-                                          "The web content process ended"));
+    self->fail(processTerminatedError());
     auto evaluations = self->evaluations;
     for (const auto& evaluation : evaluations) {
-      finishEvaluation(
-          evaluation, os::Value(),
-          os::Error::withDescription(kWebErrorDomain, kWebErrorWebContentProcessTerminated,
-                                     "The web content process ended"));
+      finishEvaluation(evaluation, os::Value(), processTerminatedError());
     }
+    // After the load's failure, if any: the view reloads, or its delegate
+    // decides.
+    self->post([](WebViewBase& view) { view.engineProcessTerminated(); });
   }
 
   static gboolean onLoadTimeout(gpointer data) {
@@ -592,9 +676,13 @@ struct EnginePage::Impl {
     }
     std::string message = text(webkit_script_dialog_get_message(dialog));
     webkit_script_dialog_ref(dialog);
-    auto close = [dialog] {
+    // The page waits on the panel (the engine doesn't count that as hung,
+    // nor does the hang watch) until the host answers it.
+    self->panelOpened();
+    auto close = [dialog, owner = Owner{self->alive, self}, run = self->processRun] {
       webkit_script_dialog_close(dialog);
       webkit_script_dialog_unref(dialog);
+      if (!owner.alive.expired()) owner.impl->panelClosed(run);
     };
     switch (type) {
       case WEBKIT_SCRIPT_DIALOG_ALERT:
@@ -703,20 +791,17 @@ struct EnginePage::Impl {
     if (evaluation->cancellable) g_cancellable_cancel(evaluation->cancellable);
     finishEvaluation(evaluation, os::Value(),
                      os::net::makeURLError(os::net::kURLErrorTimedOut, url));
-    if (self && evaluation->endProcessOnTimeout) {
-      os::log("web engine: a script ran past its time-out; its web process is ended");
-      webkit_web_view_terminate_web_process(self->view);
-    }
+    // The page is left alone: busy for a while, or waiting on a panel, it
+    // answers later. Only the engine judges whether it is hung.
+    if (self) self->askEngineWhetherThePageAnswers();
     return G_SOURCE_REMOVE;
   }
 
   // world: nullptr for the page's own, else an isolated one of that name.
   void startEvaluation(const std::string& script, double timeoutSeconds, const char* world,
-                       bool endProcessOnTimeout,
                        std::function<void(os::Value, os::ErrorPtr)> done) {
     auto evaluation = std::make_shared<Evaluation>();
     evaluation->done = std::move(done);
-    evaluation->endProcessOnTimeout = endProcessOnTimeout;
     evaluation->impl = this;
     evaluation->alive = alive;
     evaluation->cancellable = g_cancellable_new();
@@ -754,12 +839,15 @@ EnginePage::EnginePage(WebViewBase& host) {
   g_signal_connect(d.view, "script-dialog", G_CALLBACK(&Impl::onScriptDialog), &d);
   g_signal_connect(d.view, "create", G_CALLBACK(&Impl::onCreate), &d);
   g_signal_connect(d.view, "notify::title", G_CALLBACK(&Impl::onTitle), &d);
+  g_signal_connect(d.view, "notify::is-web-process-responsive",
+                   G_CALLBACK(&Impl::onResponsiveChanged), &d);
 }
 
 EnginePage::~EnginePage() {
   if (!impl_) return;
   Impl& d = *impl_;
   d.clearLoadTimer();
+  d.clearHangTimer();
   auto evaluations = d.evaluations;
   for (const auto& evaluation : evaluations) {
     if (evaluation->cancellable) g_cancellable_cancel(evaluation->cancellable);
@@ -783,6 +871,7 @@ void EnginePage::begin(const LoadOrder& order) {
   if (order.kind == Kind::Adopt) return;
   d.clearLoadTimer();
   d.adoptable = 0;
+  d.terminated = false;  // the engine starts a new web process for the load
   d.active = order.id;
   d.started = false;
   d.committed = false;
@@ -863,14 +952,16 @@ std::string EnginePage::title() const {
 
 void EnginePage::evaluate(const std::string& script, double timeoutSeconds,
                           std::function<void(os::Value, os::ErrorPtr)> done) {
-  if (!impl_) {
-    os::dispatch::mainQueue()->async([done = std::move(done)] {
-      if (done)
-        done(os::Value(), os::net::makeURLError(os::net::kURLErrorCannotConnectToHost, nullptr));
+  if (!impl_ || impl_->terminated) {
+    os::ErrorPtr error =
+        impl_ ? Impl::processTerminatedError()
+              : os::net::makeURLError(os::net::kURLErrorCannotConnectToHost, nullptr);
+    os::dispatch::mainQueue()->async([done = std::move(done), error] {
+      if (done) done(os::Value(), error);
     });
     return;
   }
-  impl_->startEvaluation(script, timeoutSeconds, nullptr, true,
+  impl_->startEvaluation(script, timeoutSeconds, nullptr,
                          [done = std::move(done)](os::Value value, os::ErrorPtr error) {
                            os::dispatch::mainQueue()->async([done, value, error] {
                              if (done) done(value, error);
@@ -881,13 +972,17 @@ void EnginePage::evaluate(const std::string& script, double timeoutSeconds,
 bool EnginePage::evaluateAndWait(const std::string& script, double timeoutSeconds,
                                  os::Value* result, os::ErrorPtr* error) {
   if (!impl_) return false;
+  if (impl_->terminated) {
+    if (error) *error = Impl::processTerminatedError();
+    return true;
+  }
   struct Outcome {
     bool done = false;
     os::Value value;
     os::ErrorPtr error;
   };
   auto outcome = std::make_shared<Outcome>();
-  impl_->startEvaluation(script, timeoutSeconds, nullptr, true,
+  impl_->startEvaluation(script, timeoutSeconds, nullptr,
                          [outcome](os::Value value, os::ErrorPtr error) {
                            outcome->done = true;
                            outcome->value = std::move(value);

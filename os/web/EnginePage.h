@@ -20,7 +20,15 @@
 //   - script messages are JSON-decoded, size-checked and handed to the
 //     view's handlers in bounded batches; panels and window.open go to the
 //     view's UI side; evaluations complete with a value or the page's error
-//     within a time-out.
+//     within a time-out, which leaves the page alone;
+//   - the web process: when it ends (crashed, killed, ended as hung) the
+//     active load and the evaluations in flight fail with
+//     kWebErrorWebContentProcessTerminated, the view hears it
+//     (WebViewBase::engineProcessTerminated) and evaluations fail at once
+//     until the next load is issued. A page is hung only when the engine
+//     reports its process unresponsive (is-web-process-responsive) for
+//     EngineLimits::unresponsiveTimeout while none of its panels is open;
+//     an evaluation past its time-out has the engine check.
 // Every engine signal reaches the view as main-queue work. Main thread only.
 #pragma once
 

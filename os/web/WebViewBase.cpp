@@ -162,6 +162,18 @@ WebViewBase::LoadPtr WebViewBase::goToOffset(long offset, std::shared_ptr<os::Ob
 WebViewBase::LoadPtr WebViewBase::reloadCurrent(std::shared_ptr<os::Object> token) {
   const HistoryItem* item = currentItem();
   if (!item) return nullptr;
+  if (item->htmlString) {
+    auto load = std::make_shared<Load>();
+    load->id = ++lastLoadId_;
+    load->token = std::move(token);
+    load->request = item->request;
+    load->htmlString = item->htmlString;
+    load->type = NavigationType::Reload;
+    load->change = HistoryChange::Replace;
+    load->historyTarget = historyIndex_;
+    decideAndStart(load, nullptr);
+    return load;
+  }
   return navigate(item->request, NavigationType::Reload, HistoryChange::Replace, historyIndex_,
                   false, nullptr, std::move(token));
 }
@@ -286,7 +298,7 @@ void WebViewBase::commitDocument(const LoadPtr& load, os::URLPtr url, std::strin
   OS_DCHECK_ON_MAIN();
   load->committed = true;
   page_->setDocument(url, std::move(body), std::move(title));
-  HistoryItem item{load->request, url};
+  HistoryItem item{load->request, url, load->htmlString};
   switch (load->change) {
     case HistoryChange::Replace:
       if (!history_.empty()) {
@@ -468,6 +480,11 @@ void WebViewBase::engineFailed(std::uint64_t id, const os::ErrorPtr& error) {
   LoadPtr load = current_;
   finishLoading(false);
   loadDidFail(load, error, !load->committed);
+}
+
+void WebViewBase::engineProcessTerminated() {
+  auto keep = weak_from_this().lock();
+  webContentProcessDidTerminate();
 }
 
 bool WebViewBase::pagePostMessage(std::string_view, os::Value) { return false; }

@@ -100,6 +100,8 @@ class WebViewBase : public os::ui::View {
   struct HistoryItem {
     os::net::URLRequest request;
     os::URLPtr url;  // where the load ended (after redirects)
+    // A document given as text: a reload shows the text again.
+    std::optional<std::string> htmlString;
   };
 
   // Asks the policy (decideLoad), then starts the load. Answers the load
@@ -144,6 +146,9 @@ class WebViewBase : public os::ui::View {
   virtual void loadDidFail(const LoadPtr& load, const os::ErrorPtr& error, bool provisional) = 0;
   // The load was stopped by stopLoading or replaced by a newer one.
   virtual void loadWasCancelled(const LoadPtr& /*load*/) {}
+  // The engine's web process for the page ended (after the load in
+  // progress, if any, failed). The default loads the current entry again.
+  virtual void webContentProcessDidTerminate() { reloadCurrent(); }
 
   // --- page side, for Page ------------------------------------------------------
   friend class Page;
@@ -175,6 +180,7 @@ class WebViewBase : public os::ui::View {
   void engineTitleChanged(std::string title);
   void engineFinished(std::uint64_t id, std::string title);
   void engineFailed(std::uint64_t id, const os::ErrorPtr& error);
+  void engineProcessTerminated();
 
   void decideAndStart(const LoadPtr& load, std::function<void(bool)> decided);
   void cancelCurrent();
