@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -40,6 +41,12 @@ constexpr long kWebErrorJavaScriptExceptionOccurred = 4;
 constexpr long kWebErrorJavaScriptResultTypeIsUnsupported = 5;
 
 std::string text(const char* s) { return s ? std::string(s) : std::string(); }
+
+std::string lowercase(std::string value) {
+  std::transform(value.begin(), value.end(), value.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return value;
+}
 
 os::URLPtr urlOf(const char* uri) { return uri ? os::URL::parse(uri) : nullptr; }
 
@@ -225,6 +232,9 @@ struct EnginePage::Impl {
   // when the engine starts a main-frame load for it (a sub-frame's never
   // does).
   std::uint64_t adoptable = 0;
+  // Where the active load is, while provisional (its start, then each
+  // redirect followed).
+  std::string provisionalURI;
   // A load issued again after its certificate was allowed, once per load.
   std::string retryURI;
   bool retrying = false;
@@ -486,7 +496,11 @@ struct EnginePage::Impl {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      if (self->issuing || webkit_navigation_action_is_redirect(action)) {
+      if (webkit_navigation_action_is_redirect(action)) {
+        self->decideRedirect(decision, requestOf(webkit_navigation_action_get_request(action)));
+        return TRUE;
+      }
+      if (self->issuing) {
         self->issuing = false;
         webkit_policy_decision_use(decision);
         return TRUE;
@@ -530,6 +544,53 @@ struct EnginePage::Impl {
     return TRUE;
   }
 
+  // A server redirect: the rules of a navigation the page starts (http and
+  // https only, never from https to http), then, for the view's load while
+  // it is provisional, the view's policy (its delegate's decision). A
+  // redirect after the main frame committed is a sub-frame's: refused by
+  // the rules alone, without failing the view's load.
+  void decideRedirect(WebKitPolicyDecision* decision, const os::net::URLRequest& request) {
+    // The engine's address is already the new one: the load's own is kept.
+    os::URLPtr from = os::URL::parse(provisionalURI);
+    const os::URLPtr& to = request.URL();
+    const std::string scheme = to ? lowercase(to->scheme()) : std::string();
+    std::int64_t refused = 0;
+    if (scheme != "http" && scheme != "https") {
+      refused = os::net::kURLErrorUnsupportedURL;
+    } else if (scheme == "http" && from && lowercase(from->scheme()) == "https") {
+      refused = os::net::kURLErrorAppTransportSecurityRequiresSecureConnection;
+    }
+    const bool provisional = active && started && !committed && !ended;
+    if (refused) {
+      os::log("web engine: a redirect to %@ refused",
+              to ? to->absoluteString() : std::string("(no address)"));
+      webkit_policy_decision_ignore(decision);
+      if (provisional) fail(os::net::makeURLError(refused, to));
+      return;
+    }
+    if (!provisional) {
+      webkit_policy_decision_use(decision);
+      return;
+    }
+    provisionalURI = to->absoluteString();
+    g_object_ref(decision);
+    std::uint64_t id = active;
+    std::function<void(bool)> decided =
+        once<bool>([decision, owner = Owner{alive, this}, id, to](bool allow) {
+          if (allow) {
+            webkit_policy_decision_use(decision);
+          } else {
+            webkit_policy_decision_ignore(decision);
+            // The engine reports the refusal as an interruption of its own.
+            if (!owner.alive.expired() && owner.impl->active == id) {
+              owner.impl->fail(frameLoadInterruptedError(to));
+            }
+          }
+          g_object_unref(decision);
+        });
+    post([id, request, decided](WebViewBase& v) { v.engineRedirect(id, request, decided); });
+  }
+
   static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Impl* self) {
     if (event == WEBKIT_LOAD_STARTED && !self->issuing && self->adoptable) {
       // The page's own navigation: the view's load from now on.
@@ -541,6 +602,7 @@ struct EnginePage::Impl {
       self->retrying = false;
       self->retryURI.clear();
       self->startLoadTimer(os::net::kDefaultTimeoutInterval);
+      self->provisionalURI = text(webkit_web_view_get_uri(view));
       self->post([id](WebViewBase& v) { v.engineAdopted(id); });
       return;
     }
@@ -548,6 +610,7 @@ struct EnginePage::Impl {
     if (event == WEBKIT_LOAD_STARTED) {
       self->started = true;
       self->issuing = false;  // its policy question, if any, has been answered
+      self->provisionalURI = text(webkit_web_view_get_uri(view));
       self->adoptable = 0;
     }
     if (!self->started) return;

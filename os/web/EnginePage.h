@@ -11,7 +11,9 @@
 //     navigation the page starts (link, form, location, history; a sub-frame's
 //     too, as the engine doesn't tell them apart) is asked of the view first
 //     (WebViewBase::engineNavigationAction) and adopted as the view's load
-//     once the engine starts it in the main frame.
+//     once the engine starts it in the main frame. A server redirect of the
+//     view's load is a navigation too: http and https only, never from
+//     https to http, then the view's policy (WebViewBase::engineRedirect).
 //   - the engine's response question, commit, finish and failure go to the
 //     view for the load being run (by id; stale ones are dropped); TLS
 //     failures are judged with os/security's trust (system roots and

@@ -52,7 +52,10 @@ class Navigations : public NavigationDelegate {
       const WebViewPtr&, const NavigationActionPtr& action,
       std::function<void(NavigationActionPolicy)> decisionHandler) override {
     actions.push_back(action);
-    if (hold) {
+    if (!refusedPath.empty() && action->request().URL() &&
+        action->request().URL()->path() == refusedPath) {
+      decisionHandler(NavigationActionPolicy::Cancel);
+    } else if (hold) {
       held.push_back(std::move(decisionHandler));
     } else {
       decisionHandler(policy);
@@ -87,6 +90,7 @@ class Navigations : public NavigationDelegate {
   std::size_t ended() const { return finished + errors.size(); }
 
   bool handlesTermination = false;
+  std::string refusedPath;  // navigations to this path are cancelled
   std::size_t terminations = 0;
   NavigationActionPolicy policy = NavigationActionPolicy::Allow;
   bool hold = false;
@@ -772,6 +776,72 @@ TEST_P(EngineOnlyTest, AnEvaluationPastItsBoundLeavesThePageAlone) {
   ASSERT_TRUE(waitForMessages(2));
   EXPECT_EQ(handler->messages[1]->body(), os::Value(true));
   EXPECT_EQ(navigations->terminations, 0u);
+  expectResponsive("next");
+}
+
+struct RedirectCase {
+  const char* name;
+  bool fromTLS;
+  std::string location;  // where the server sends the load ("" : /a on the plain server)
+  const char* domain;    // nullptr: the redirect is followed
+  long code;
+};
+
+// A server redirect goes through the rules and the policy of a navigation:
+// the delegate is asked with the new request; other schemes than http and
+// https, and https to http, are refused as os/net refuses them.
+TEST_P(EngineOnlyTest, ServerRedirectsAreDecidedAsNavigations) {
+  HttpServer secure(HttpServer::Options{.tls = true});
+  ASSERT_TRUE(secure.start());
+  auto der = secure.authorityCertificateDER();
+  os::Data authority(der.begin(), der.end());
+  ASSERT_TRUE(os::security::TrustedRoots::install(authority));
+  navigations->refusedPath = "/b";
+  navigations->handlesTermination = true;
+  const std::vector<RedirectCase> cases = {
+      {"followed when allowed", false, "", nullptr, 0},
+      {"refused by the delegate", false, server.url("/b"), kWebErrorDomain,
+       kWebErrorFrameLoadInterruptedByPolicyChange},
+      {"from https to http", true, "", "NSURLErrorDomain",
+       os::net::kURLErrorAppTransportSecurityRequiresSecureConnection},
+      // The engine ends the page's web process on a redirect to a file
+      // before it asks anyone: the load fails as that process ended.
+      {"to a file", false, "file:///etc/hostname", nullptr, 0},
+  };
+  for (const RedirectCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string location = c.location.empty() ? server.url("/a") : c.location;
+    HttpServer& from = c.fromTLS ? secure : server;
+    from.on("GET", "/away",
+            [location](const HttpRequestRecord&) { return HttpResponse::redirect(location); });
+    const std::size_t errors = navigations->errors.size();
+    const std::size_t actions = navigations->actions.size();
+    const std::size_t requestsToA = server.requestsTo("/a").size();
+    std::size_t before = navigations->ended();
+    webView->loadRequest(os::net::URLRequest(os::URL::parse(from.url("/away"))));
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->ended() > before; }, kBound));
+    if (c.location.rfind("file:", 0) == 0) {
+      ASSERT_GT(navigations->errors.size(), errors);
+      const long code = navigations->errors.back()->code();
+      EXPECT_TRUE(code == os::net::kURLErrorUnsupportedURL ||
+                  code == kWebErrorWebContentProcessTerminated)
+          << code;
+      continue;
+    }
+    if (!c.domain) {
+      EXPECT_EQ(navigations->errors.size(), errors);
+      EXPECT_EQ(webView->title(), "A");
+      ASSERT_GE(navigations->actions.size(), actions + 2);
+      EXPECT_EQ(navigations->actions.back()->request().URL()->absoluteString(), server.url("/a"));
+      continue;
+    }
+    ASSERT_GT(navigations->errors.size(), errors);
+    EXPECT_EQ(navigations->errors.back()->domain(), c.domain);
+    EXPECT_EQ(navigations->errors.back()->code(), c.code);
+    EXPECT_TRUE(server.requestsTo("/b").empty());
+    EXPECT_EQ(server.requestsTo("/a").size(), requestsToA);
+  }
+  os::security::TrustedRoots::uninstall(authority);
   expectResponsive("next");
 }
 

@@ -22,7 +22,13 @@
 // body are not sent (the engine loads with GET), its headers are. A load
 // that hasn't finished within the request's timeoutInterval fails with
 // kURLErrorTimedOut; a certificate os/net would refuse fails it with the
-// error os/net gives (kURLErrorServerCertificateUntrusted ...). When the
+// error os/net gives (kURLErrorServerCertificateUntrusted ...). A server
+// redirect is a navigation too: to an address other than http or https it
+// fails with kURLErrorUnsupportedURL, from https to http with
+// kURLErrorAppTransportSecurityRequiresSecureConnection (as os/net refuses
+// it), else the delegate's decidePolicyForNavigationAction is asked with the
+// new request, and a refusal fails the provisional navigation with
+// kWebErrorFrameLoadInterruptedByPolicyChange. When the
 // page's web process ends (a crash, a kill, or a page the engine reports
 // hung, Engine.h), the navigation delegate hears
 // webViewWebContentProcessDidTerminate; without a delegate the view reloads

@@ -272,17 +272,19 @@ void WebViewBase::completed(std::uint64_t id, std::optional<os::Data> data,
   });
 }
 
-void WebViewBase::refuseResponse(const LoadPtr& load, const os::net::URLResponsePtr& response) {
-  os::URLPtr url = response ? response->URL() : load->request.URL();
+os::ErrorPtr frameLoadInterruptedError(const os::URLPtr& url) {
   os::Value info = os::Value::dict({
       {os::kLocalizedDescriptionKey, "Frame load interrupted"},
       {os::kURLErrorFailingURLErrorKey, url ? os::Value(url) : os::Value()},
       {os::kURLErrorFailingURLStringErrorKey, url ? os::Value(url->absoluteString()) : os::Value()},
   });
+  return os::Error::make(kWebErrorDomain, kWebErrorFrameLoadInterruptedByPolicyChange, info);
+}
+
+void WebViewBase::refuseResponse(const LoadPtr& load, const os::net::URLResponsePtr& response) {
+  os::URLPtr url = response ? response->URL() : load->request.URL();
   finishLoading(false);
-  loadDidFail(load,
-              os::Error::make(kWebErrorDomain, kWebErrorFrameLoadInterruptedByPolicyChange, info),
-              true);
+  loadDidFail(load, frameLoadInterruptedError(url), true);
 }
 
 void WebViewBase::commit(const LoadPtr& load, const std::optional<os::Data>& data,
@@ -420,6 +422,22 @@ void WebViewBase::engineNavigationAction(os::net::URLRequest request, Navigation
       self->adoptable_ = load;
       self->engine_->expectAdoption(load->id);
     }
+    decided(allow);
+  });
+}
+
+void WebViewBase::engineRedirect(std::uint64_t id, os::net::URLRequest request,
+                                 std::function<void(bool)> decided) {
+  if (!current_ || current_->id != id) {
+    decided(false);  // a load stopped or replaced meanwhile
+    return;
+  }
+  auto asked = std::make_shared<Load>(*current_);
+  asked->request = std::move(request);
+  auto once = std::make_shared<bool>(false);
+  decideLoad(asked, [once, decided = std::move(decided)](bool allow) {
+    if (*once) return;
+    *once = true;
     decided(allow);
   });
 }

@@ -41,6 +41,10 @@ namespace os::web {
 
 class EnginePage;
 
+// The error of a load its policy stopped (kWebErrorDomain,
+// kWebErrorFrameLoadInterruptedByPolicyChange) at the address.
+os::ErrorPtr frameLoadInterruptedError(const os::URLPtr& url);
+
 class WebViewBase : public os::ui::View {
  public:
   explicit WebViewBase(const os::ui::Rect& frame);
@@ -173,6 +177,10 @@ class WebViewBase : public os::ui::View {
   friend class EnginePage;
   void engineNavigationAction(os::net::URLRequest request, NavigationType type,
                               std::function<void(bool)> decided);
+  // The server redirects the load to the request: asks the policy (as for
+  // the load itself, with the new request).
+  void engineRedirect(std::uint64_t id, os::net::URLRequest request,
+                      std::function<void(bool)> decided);
   void engineAdopted(std::uint64_t id);
   void engineResponse(std::uint64_t id, const os::net::URLResponsePtr& response,
                       std::function<void(bool)> decided);
