@@ -232,9 +232,13 @@ struct EnginePage::Impl {
   // when the engine starts a main-frame load for it (a sub-frame's never
   // does).
   std::uint64_t adoptable = 0;
-  // Where the active load is, while provisional (its start, then each
-  // redirect followed).
+  // The active load was cancelled by us (its engine failure is no news).
+  bool cancelledByUs = false;
+  // Where the active load is, while provisional (the address issued or
+  // allowed, then each redirect followed; the engine's own address moves
+  // on before a redirect is decided), and the page's navigation allowed last.
   std::string provisionalURI;
+  std::string adoptableURI;
   // A load issued again after its certificate was allowed, once per load.
   std::string retryURI;
   bool retrying = false;
@@ -347,6 +351,16 @@ struct EnginePage::Impl {
     if (!(seconds > 0)) return;
     auto ms = static_cast<guint>(std::min(seconds * 1000, 1e9));
     loadTimer = g_timeout_add(ms, &Impl::onLoadTimeout, this);
+  }
+
+  static os::ErrorPtr cannotShowURLError(const os::URLPtr& url) {
+    os::Value info = os::Value::dict({
+        {os::kLocalizedDescriptionKey, "The URL can't be shown"},
+        {os::kURLErrorFailingURLErrorKey, url ? os::Value(url) : os::Value()},
+        {os::kURLErrorFailingURLStringErrorKey,
+         url ? os::Value(url->absoluteString()) : os::Value()},
+    });
+    return os::Error::make(kWebErrorDomain, kWebErrorCannotShowURL, info);
   }
 
   static os::ErrorPtr processTerminatedError() {
@@ -509,14 +523,18 @@ struct EnginePage::Impl {
       NavigationType navigationType =
           navigationTypeOf(webkit_navigation_action_get_navigation_type(action));
       g_object_ref(decision);
-      std::function<void(bool)> decided = once<bool>([decision](bool allow) {
-        if (allow) {
-          webkit_policy_decision_use(decision);
-        } else {
-          webkit_policy_decision_ignore(decision);
-        }
-        g_object_unref(decision);
-      });
+      std::string uri =
+          text(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+      std::function<void(bool)> decided =
+          once<bool>([decision, owner = Owner{self->alive, self}, uri](bool allow) {
+            if (allow) {
+              if (!owner.alive.expired()) owner.impl->adoptableURI = uri;
+              webkit_policy_decision_use(decision);
+            } else {
+              webkit_policy_decision_ignore(decision);
+            }
+            g_object_unref(decision);
+          });
       self->post([request, navigationType, decided](WebViewBase& view) {
         view.engineNavigationAction(request, navigationType, decided);
       });
@@ -531,14 +549,19 @@ struct EnginePage::Impl {
         responseOf(webkit_response_policy_decision_get_response(response));
     g_object_ref(decision);
     std::uint64_t id = self->active;
-    std::function<void(bool)> decided = once<bool>([decision](bool allow) {
-      if (allow) {
-        webkit_policy_decision_use(decision);
-      } else {
-        webkit_policy_decision_ignore(decision);
-      }
-      g_object_unref(decision);
-    });
+    std::function<void(bool)> decided =
+        once<bool>([decision, owner = Owner{self->alive, self}, id](bool allow) {
+          if (allow) {
+            webkit_policy_decision_use(decision);
+          } else {
+            // The view reported the refusal; the engine's interruption is ours.
+            if (!owner.alive.expired() && owner.impl->active == id) {
+              owner.impl->cancelledByUs = true;
+            }
+            webkit_policy_decision_ignore(decision);
+          }
+          g_object_unref(decision);
+        });
     self->post(
         [id, answer, decided](WebViewBase& view) { view.engineResponse(id, answer, decided); });
     return TRUE;
@@ -602,7 +625,8 @@ struct EnginePage::Impl {
       self->retrying = false;
       self->retryURI.clear();
       self->startLoadTimer(os::net::kDefaultTimeoutInterval);
-      self->provisionalURI = text(webkit_web_view_get_uri(view));
+      self->provisionalURI = self->adoptableURI;
+      self->cancelledByUs = false;
       self->post([id](WebViewBase& v) { v.engineAdopted(id); });
       return;
     }
@@ -610,7 +634,6 @@ struct EnginePage::Impl {
     if (event == WEBKIT_LOAD_STARTED) {
       self->started = true;
       self->issuing = false;  // its policy question, if any, has been answered
-      self->provisionalURI = text(webkit_web_view_get_uri(view));
       self->adoptable = 0;
     }
     if (!self->started) return;
@@ -619,6 +642,16 @@ struct EnginePage::Impl {
       case WEBKIT_LOAD_COMMITTED: {
         self->committed = true;
         os::URLPtr url = urlOf(webkit_web_view_get_uri(view));
+        os::URLPtr asked = os::URL::parse(self->provisionalURI);
+        if (asked && lowercase(asked->scheme()) != "about" &&
+            (!url || lowercase(url->scheme()) == "about")) {
+          // The engine refused the address by itself (a port it blocks) and
+          // shows another document instead: the load failed.
+          os::log("web engine: %@ was not loaded (the engine showed %@)", asked->absoluteString(),
+                  url ? url->absoluteString() : std::string("nothing"));
+          self->fail(cannotShowURLError(asked));
+          break;
+        }
         std::string title = text(webkit_web_view_get_title(view));
         self->post([id, url, title](WebViewBase& v) { v.engineCommitted(id, url, title); });
         break;
@@ -653,9 +686,11 @@ struct EnginePage::Impl {
         (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
         (error->domain == WEBKIT_POLICY_ERROR &&
          error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
-    // Cancellations are ours (stop, a newer load, a refused response) and
-    // were reported when they were made.
-    if (!cancelled && !self->retrying && self->started) self->fail(errorOf(error, urlOf(uri)));
+    // Our own cancellations (stop, a newer load, a refused response or
+    // redirect) were reported when they were made; the engine's own (a
+    // top-level data: navigation it refuses) fail the load now.
+    if (cancelled && self->cancelledByUs) return TRUE;
+    if (!self->retrying && self->started) self->fail(errorOf(error, urlOf(uri)));
     return TRUE;
   }
 
@@ -671,6 +706,7 @@ struct EnginePage::Impl {
                                                         certificate, hostName.c_str());
       self->retryURI = text(uri);
       self->retrying = true;
+      self->cancelledByUs = true;  // the refused attempt ends as a cancellation
       // Issued again once the refused attempt's own events are through.
       g_timeout_add_full(G_PRIORITY_DEFAULT, kRetryDelayMs, &Impl::onRetry,
                          new Owner{self->alive, self},
@@ -695,6 +731,7 @@ struct EnginePage::Impl {
     self->retrying = false;
     self->issuing = true;
     self->started = false;
+    self->provisionalURI = self->retryURI;
     webkit_web_view_load_uri(self->view, self->retryURI.c_str());
     return G_SOURCE_REMOVE;
   }
@@ -935,6 +972,7 @@ void EnginePage::begin(const LoadOrder& order) {
   d.clearLoadTimer();
   d.adoptable = 0;
   d.terminated = false;  // the engine starts a new web process for the load
+  d.cancelledByUs = false;
   d.active = order.id;
   d.started = false;
   d.committed = false;
@@ -951,11 +989,13 @@ void EnginePage::begin(const LoadOrder& order) {
     case Kind::HTML: {
       d.issuing = true;
       std::string base = order.baseURL ? order.baseURL->absoluteString() : "about:blank";
+      d.provisionalURI = base;
       webkit_web_view_load_html(d.view, order.html.c_str(), base.c_str());
       break;
     }
     case Kind::Reload:
       d.issuing = true;
+      d.provisionalURI = text(webkit_web_view_get_uri(d.view));
       webkit_web_view_reload(d.view);
       break;
     case Kind::BackForward: {
@@ -964,6 +1004,7 @@ void EnginePage::begin(const LoadOrder& order) {
           webkit_back_forward_list_get_nth_item(list, static_cast<gint>(order.offset));
       d.issuing = true;
       if (item) {
+        d.provisionalURI = text(webkit_back_forward_list_item_get_uri(item));
         webkit_web_view_go_to_back_forward_list_item(d.view, item);
         break;
       }
@@ -973,6 +1014,7 @@ void EnginePage::begin(const LoadOrder& order) {
       d.issuing = true;
       const os::net::URLRequest& request = order.request;
       std::string uri = request.URL() ? request.URL()->absoluteString() : "about:blank";
+      d.provisionalURI = uri;
       if (request.HTTPMethod() != "GET" || (request.HTTPBody() && !request.HTTPBody()->empty())) {
         os::log(
             "web engine: the engine loads %@ with GET; the request's method and body are "
@@ -1002,6 +1044,7 @@ void EnginePage::stop() {
   Impl& d = *impl_;
   d.clearLoadTimer();
   d.ended = true;
+  d.cancelledByUs = true;
   d.retrying = false;
   d.issuing = false;
   d.adoptable = 0;

@@ -845,6 +845,32 @@ TEST_P(EngineOnlyTest, ServerRedirectsAreDecidedAsNavigations) {
   expectResponsive("next");
 }
 
+// Loads the engine refuses by itself are failed loads, reported at once: a
+// start page on a port the engine blocks, and a top-level data: navigation
+// of the page (the page stays as it was).
+TEST_P(EngineOnlyTest, LoadsTheEngineRefusesFailAtOnce) {
+  webView->loadRequest(os::net::URLRequest(os::URL::parse("http://127.0.0.1:1/")));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->ended() == 1; }, kBound));
+  EXPECT_EQ(navigations->finished, 0u) << navigations->events.back();
+  ASSERT_EQ(navigations->errors.size(), 1u);
+  EXPECT_EQ(navigations->errors[0]->code(), kWebErrorCannotShowURL);
+  EXPECT_EQ(navigations->events.back(),
+            "fail provisional " + std::to_string(navigations->errors[0]->code()));
+  EXPECT_FALSE(webView->isLoading());
+
+  show("<title>stays</title>");
+  navigations->events.clear();
+  const std::size_t ended = navigations->ended();
+  webView->evaluateJavaScript("location.href = 'data:text/html,<title>data</title>'");
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->ended() > ended; }, kBound))
+      << ::testing::PrintToString(navigations->events);
+  EXPECT_EQ(navigations->finished, 1u);
+  EXPECT_EQ(navigations->errors.size(), 2u);
+  EXPECT_EQ(navigations->errors.back()->domain(), kWebErrorDomain);
+  EXPECT_FALSE(webView->isLoading());
+  EXPECT_TRUE(answersTitle("stays"));
+}
+
 struct TerminationCase {
   const char* name;
   enum { Handles, DelegateDefault, NoDelegate } delegate;

@@ -54,6 +54,8 @@ struct WindowFeatures {
 
 // Error domain and codes of the newer web view's own failures.
 inline constexpr const char* kWebErrorDomain = "WKErrorDomain";
+// A navigation the engine refused to show (a port it blocks).
+inline constexpr long kWebErrorCannotShowURL = 101;
 // A navigation stopped because its response was refused (a policy change).
 inline constexpr long kWebErrorFrameLoadInterruptedByPolicyChange = 102;
 // The engine's web process for the page ended (crashed, was killed, or was

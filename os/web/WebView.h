@@ -28,7 +28,10 @@
 // kURLErrorAppTransportSecurityRequiresSecureConnection (as os/net refuses
 // it), else the delegate's decidePolicyForNavigationAction is asked with the
 // new request, and a refusal fails the provisional navigation with
-// kWebErrorFrameLoadInterruptedByPolicyChange. When the
+// kWebErrorFrameLoadInterruptedByPolicyChange. A navigation the engine
+// refuses by itself fails at once: an address it will not show (a port it
+// blocks) with kWebErrorCannotShowURL, a page's top-level data: navigation
+// with kWebErrorFrameLoadInterruptedByPolicyChange (the page stays). When the
 // page's web process ends (a crash, a kill, or a page the engine reports
 // hung, Engine.h), the navigation delegate hears
 // webViewWebContentProcessDidTerminate; without a delegate the view reloads
