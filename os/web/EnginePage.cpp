@@ -50,11 +50,52 @@ std::string lowercase(std::string value) {
 
 os::URLPtr urlOf(const char* uri) { return uri ? os::URL::parse(uri) : nullptr; }
 
-// JSON text (as the engine serialised a value) as an os::Value; nil for none.
-os::Value valueFromJSON(const std::string& json) {
+// JSON text (as the engine serialised a value) as an os::Value; nil for none
+// (and for text the reader refuses, with its error in *error).
+os::Value valueFromJSON(const std::string& json, os::ErrorPtr* error = nullptr) {
   if (json.empty()) return os::Value();
   return os::foundation::JSONSerialization::JSONObjectWithData(
-      os::dataFromString(json), os::foundation::kJSONReadingFragmentsAllowed);
+      os::dataFromString(json), os::foundation::kJSONReadingFragmentsAllowed, error);
+}
+
+bool isHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// The UTF-16 unit of a "\uXXXX" escape at `at` (the backslash), or -1.
+long escapedUnit(const std::string& json, std::size_t at) {
+  if (at + 6 > json.size() || json[at] != '\\' || json[at + 1] != 'u') return -1;
+  for (std::size_t i = at + 2; i < at + 6; ++i) {
+    if (!isHexDigit(json[i])) return -1;
+  }
+  return std::stol(json.substr(at + 2, 4), nullptr, 16);
+}
+
+// The engine writes a string's lone surrogate as a "\uD800"-style escape,
+// which no UTF-8 text can hold: each becomes U+FFFD, as the platform's bridge
+// hands such a string over. Escaped pairs stay.
+std::string replacingLoneSurrogates(const std::string& json) {
+  std::string out;
+  out.reserve(json.size());
+  for (std::size_t i = 0; i < json.size();) {
+    if (json[i] != '\\' || i + 1 >= json.size()) {
+      out += json[i++];
+      continue;
+    }
+    const long unit = escapedUnit(json, i);
+    if (unit < 0xD800 || unit > 0xDFFF) {
+      out.append(json, i, 2);  // any other escape, kept whole
+      i += 2;
+      continue;
+    }
+    const long next = unit <= 0xDBFF ? escapedUnit(json, i + 6) : -1;
+    if (next >= 0xDC00 && next <= 0xDFFF) {
+      out.append(json, i, 12);
+      i += 12;
+    } else {
+      out += "\\ufffd";
+      i += 6;
+    }
+  }
+  return out;
 }
 
 NavigationType navigationTypeOf(WebKitNavigationType type) {
@@ -495,7 +536,16 @@ struct EnginePage::Impl {
     for (std::size_t i = 0; i < batch && !pending.empty(); ++i) {
       Pending message = std::move(pending.front());
       pending.pop_front();
-      host.page().postMessage(message.name, valueFromJSON(message.json));
+      os::ErrorPtr error;
+      os::Value body = valueFromJSON(replacingLoneSurrogates(message.json), &error);
+      if (error) {
+        // Text the reader refuses (nesting deeper than it reads): dropped,
+        // not handed on as nil.
+        os::log("web engine: message to \"%@\" dropped: %@", message.name,
+                error->localizedDescription());
+        continue;
+      }
+      host.page().postMessage(message.name, std::move(body));
       if (weakAlive.expired()) return;  // a handler released the view
     }
     if (!pending.empty()) scheduleDrain();
@@ -869,7 +919,7 @@ struct EnginePage::Impl {
     if (value && !jsc_value_is_undefined(value)) {
       char* json = jsc_value_to_json(value, 0);
       if (json) {
-        answer = valueFromJSON(json);
+        answer = valueFromJSON(replacingLoneSurrogates(json));
         g_free(json);
       } else {
         failure =

@@ -689,6 +689,25 @@ TEST_P(EngineOnlyTest, AHugeMessageIsDroppedAndTheNextOneAnswered) {
   EXPECT_EQ(messageCount(), 2u);
 }
 
+// What JSON text can't carry as the page wrote it: a lone surrogate becomes
+// U+FFFD (a pair stays a pair); a body nested deeper than the bridge reads is
+// dropped with a log line, never handed on as nil.
+TEST_P(EngineOnlyTest, LoneSurrogatesAreReplacedAndTooDeepBodiesDropped) {
+  show("<title>odd</title>");
+  const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
+  webView->evaluateJavaScript(
+      post + "('a\\uD800b');" + post + "(['\\uDC00']);" + post + "('\\uD83D\\uDE00');" + post +
+      "(JSON.parse('['.repeat(600) + ']'.repeat(600)));" + post + "('after');");
+  ASSERT_TRUE(waitForMessages(4));
+  std::vector<os::Value> bodies;
+  for (const auto& message : handler->messages) bodies.push_back(message->body());
+  EXPECT_EQ(bodies, (std::vector<os::Value>{os::Value("a\xEF\xBF\xBD"
+                                                      "b"),
+                                            os::Value::array({"\xEF\xBF\xBD"}),
+                                            os::Value("\xF0\x9F\x98\x80"), os::Value("after")}));
+  expectResponsive("next");
+}
+
 TEST_P(EngineOnlyTest, ATightPostingLoopLeavesTheMainQueueRunning) {
   EngineLimits limits;
   limits.maxPendingMessages = 2000;
