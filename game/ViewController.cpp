@@ -171,6 +171,15 @@ void ViewController::webView_didFailProvisionalNavigation(const os::web::WebView
                                                           const os::ErrorPtr& error) {
   os::log("%s %@", "-[ViewController webView:didFailProvisionalNavigation:withError:]",
           os::Value(error));
+  reloadAfterFailure();
+}
+
+void ViewController::webViewWebContentProcessDidTerminate(const os::web::WebViewPtr&) {
+  os::log("%s", "-[ViewController webViewWebContentProcessDidTerminate:]");
+  reloadAfterFailure();
+}
+
+void ViewController::reloadAfterFailure() {
   scheduleReload();
   startSpinner();
 }

@@ -17,8 +17,9 @@
 //
 // The host also answers the page's confirm and prompt panels, shows a
 // spinner while the page loads, loads the start page again after a failed
-// load (after a pause of 1 s that doubles up to 30 s while loads keep
-// failing), and covers the screen with the start image "yxjkbg.png" until
+// load or after the page's web process ended (a crash, or a page the engine
+// found hung: the game is gone), after a pause of 1 s that doubles up to
+// 30 s while loads keep failing, and covers the screen with the start image "yxjkbg.png" until
 // 2.0 s after its view loaded, when the cover fades out over 0.5 s and is
 // removed.
 //
@@ -104,6 +105,7 @@ class ViewController : public os::ui::ViewController,
   void webView_didFailProvisionalNavigation(const os::web::WebViewPtr& webView,
                                             const os::web::NavigationPtr& navigation,
                                             const os::ErrorPtr& error) override;
+  void webViewWebContentProcessDidTerminate(const os::web::WebViewPtr& webView) override;
   void webView_runJavaScriptAlertPanelWithMessage(const os::web::WebViewPtr& webView,
                                                   const std::string& message,
                                                   const os::web::FrameInfo& frame,
@@ -150,6 +152,8 @@ class ViewController : public os::ui::ViewController,
   std::shared_ptr<ViewController> self();
   void startSpinner();
   void stopSpinner();
+  // After a failed load or an ended page: the start page again, later.
+  void reloadAfterFailure();
   void scheduleReload();
 
   std::shared_ptr<os::ui::ImageView> cover_;

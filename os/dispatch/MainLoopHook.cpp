@@ -32,11 +32,16 @@ bool pumpMainUntil(const std::function<bool()>& predicate, double timeoutSeconds
   for (;;) {
     if (predicate && predicate()) return true;
     CoreLock lk(c.m);
+    // The bound holds also while the main queue always has work.
     if (runOneMainLocked(lk)) {
       giveHookTurnLocked(lk);
+      if (steadySeconds() >= deadline) break;
       continue;
     }
-    if (c.manual.load() && deliverDueLocked()) continue;
+    if (c.manual.load() && deliverDueLocked()) {
+      if (steadySeconds() >= deadline) break;
+      continue;
+    }
     double left = deadline - steadySeconds();
     if (left <= 0) break;
     waitMainLocked(lk, std::min(left, kPredicateSlice));

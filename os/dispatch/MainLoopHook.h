@@ -51,7 +51,9 @@ MainLoopHook* mainLoopHook();
 // Main thread. Runs main-queue work (and, under the manual clock, delivers
 // what is due without moving the clock) and the hook's loop until the
 // predicate holds (true) or `timeoutSeconds` of real time have passed
-// (false). The predicate is checked after every item and at least every 10 ms.
+// (false), also while the main queue always has work (work that posts
+// itself again forever). The predicate is checked after every item and at
+// least every 10 ms.
 bool pumpMainUntil(const std::function<bool()>& predicate, double timeoutSeconds);
 
 }  // namespace os::dispatch

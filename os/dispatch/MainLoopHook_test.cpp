@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -81,6 +82,40 @@ TEST_F(MainLoopHookTest, ABusyMainQueueStillGivesTheHookTurns) {
   EXPECT_TRUE(os::testing::runMainUntil([&] { return loop.readyTurns.load() >= 3; }));
   stop = true;
   os::testing::runUntilIdle();
+}
+
+// Main-queue work that posts itself again forever, now or as due work of the
+// manual clock: a bounded wait for a predicate that never holds still ends,
+// false, within its bound (with the hook installed or not).
+void expectTheBoundHoldsWhileTheQueueIsNeverEmpty() {
+  for (bool delayed : {false, true}) {
+    SCOPED_TRACE(delayed ? "due work" : "queued work");
+    auto stop = std::make_shared<bool>(false);
+    auto spin = std::make_shared<std::function<void()>>();
+    *spin = [stop, weak = std::weak_ptr<std::function<void()>>(spin), delayed] {
+      auto again = weak.lock();
+      if (*stop || !again) return;
+      if (delayed) {
+        mainQueue()->after(0, *again);
+      } else {
+        mainQueue()->async(*again);
+      }
+    };
+    mainQueue()->async(*spin);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(os::testing::runMainUntil([] { return false; }, 0.2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    *stop = true;
+    os::testing::runUntilIdle();
+  }
+}
+
+TEST_F(MainLoopHookTest, TheBoundHoldsWhileTheQueueIsNeverEmpty) {
+  expectTheBoundHoldsWhileTheQueueIsNeverEmpty();
+}
+
+TEST(MainLoopHookRemoved, TheBoundHoldsWhileTheQueueIsNeverEmpty) {
+  expectTheBoundHoldsWhileTheQueueIsNeverEmpty();
 }
 
 TEST_F(MainLoopHookTest, AdvanceAndRunUntilIdleNeverCallTheHook) {

@@ -46,13 +46,19 @@ struct EngineLimits {
   // the next turn, so other main-queue work runs in between.
   std::size_t messageBatch = 64;
   // evaluateJavaScript's bound: past it the completion hears
-  // kURLErrorTimedOut (NSURLErrorDomain) and the page's web process is
-  // ended (the web view fails its navigation, if any, with
-  // kWebErrorWebContentProcessTerminated; the next load starts a new one).
+  // kURLErrorTimedOut (NSURLErrorDomain) and the page is left alone (a page
+  // busy for a while, or waiting on a panel the host holds open, answers
+  // later; that answer is dropped). The engine is then asked whether the
+  // page still answers it (see unresponsiveTimeout).
   double evaluationTimeout = 10;
   // LegacyWebView::stringByEvaluatingJavaScriptFromString's bound: past it
-  // the answer is "" (logged) and the web process is ended as above.
+  // the answer is "" (logged), the page left alone as above.
   double syncEvaluationTimeout = 2;
+  // A page whose web process the engine itself reports unresponsive for
+  // this long, while none of its alert, confirm or prompt panels is open,
+  // is hung: its web process is ended, and the view hears it as a web
+  // process that terminated (see WebView.h).
+  double unresponsiveTimeout = 30;
   // os::ui::snapshot's wait for the engine's pixels (nothing drawn past it).
   double snapshotTimeout = 5;
 };

@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -41,13 +42,60 @@ constexpr long kWebErrorJavaScriptResultTypeIsUnsupported = 5;
 
 std::string text(const char* s) { return s ? std::string(s) : std::string(); }
 
+std::string lowercase(std::string value) {
+  std::transform(value.begin(), value.end(), value.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return value;
+}
+
 os::URLPtr urlOf(const char* uri) { return uri ? os::URL::parse(uri) : nullptr; }
 
-// JSON text (as the engine serialised a value) as an os::Value; nil for none.
-os::Value valueFromJSON(const std::string& json) {
+// JSON text (as the engine serialised a value) as an os::Value; nil for none
+// (and for text the reader refuses, with its error in *error).
+os::Value valueFromJSON(const std::string& json, os::ErrorPtr* error = nullptr) {
   if (json.empty()) return os::Value();
   return os::foundation::JSONSerialization::JSONObjectWithData(
-      os::dataFromString(json), os::foundation::kJSONReadingFragmentsAllowed);
+      os::dataFromString(json), os::foundation::kJSONReadingFragmentsAllowed, error);
+}
+
+bool isHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// The UTF-16 unit of a "\uXXXX" escape at `at` (the backslash), or -1.
+long escapedUnit(const std::string& json, std::size_t at) {
+  if (at + 6 > json.size() || json[at] != '\\' || json[at + 1] != 'u') return -1;
+  for (std::size_t i = at + 2; i < at + 6; ++i) {
+    if (!isHexDigit(json[i])) return -1;
+  }
+  return std::stol(json.substr(at + 2, 4), nullptr, 16);
+}
+
+// The engine writes a string's lone surrogate as a "\uD800"-style escape,
+// which no UTF-8 text can hold: each becomes U+FFFD, as the platform's bridge
+// hands such a string over. Escaped pairs stay.
+std::string replacingLoneSurrogates(const std::string& json) {
+  std::string out;
+  out.reserve(json.size());
+  for (std::size_t i = 0; i < json.size();) {
+    if (json[i] != '\\' || i + 1 >= json.size()) {
+      out += json[i++];
+      continue;
+    }
+    const long unit = escapedUnit(json, i);
+    if (unit < 0xD800 || unit > 0xDFFF) {
+      out.append(json, i, 2);  // any other escape, kept whole
+      i += 2;
+      continue;
+    }
+    const long next = unit <= 0xDBFF ? escapedUnit(json, i + 6) : -1;
+    if (next >= 0xDC00 && next <= 0xDFFF) {
+      out.append(json, i, 12);
+      i += 12;
+    } else {
+      out += "\\ufffd";
+      i += 6;
+    }
+  }
+  return out;
 }
 
 NavigationType navigationTypeOf(WebKitNavigationType type) {
@@ -225,6 +273,13 @@ struct EnginePage::Impl {
   // when the engine starts a main-frame load for it (a sub-frame's never
   // does).
   std::uint64_t adoptable = 0;
+  // The active load was cancelled by us (its engine failure is no news).
+  bool cancelledByUs = false;
+  // Where the active load is, while provisional (the address issued or
+  // allowed, then each redirect followed; the engine's own address moves
+  // on before a redirect is decided), and the page's navigation allowed last.
+  std::string provisionalURI;
+  std::string adoptableURI;
   // A load issued again after its certificate was allowed, once per load.
   std::string retryURI;
   bool retrying = false;
@@ -245,10 +300,19 @@ struct EnginePage::Impl {
   bool drainScheduled = false;
   bool dropping = false;
 
+  // The page's web process: whether it ended (evaluations fail until the
+  // next load is issued), which run of it this is (a panel of an ended run
+  // closes into nothing), the page's panels open now, and the hang watch,
+  // armed while the engine reports the process unresponsive and no panel
+  // is open.
+  bool terminated = false;
+  std::uint64_t processRun = 0;
+  int panelsOpen = 0;
+  guint hangTimer = 0;
+
   // Evaluations in flight, failed when the web process ends.
   struct Evaluation {
     std::function<void(os::Value, os::ErrorPtr)> done;  // on the main thread
-    bool endProcessOnTimeout = true;
     GCancellable* cancellable = nullptr;
     guint timer = 0;
     bool finished = false;
@@ -330,6 +394,88 @@ struct EnginePage::Impl {
     loadTimer = g_timeout_add(ms, &Impl::onLoadTimeout, this);
   }
 
+  static os::ErrorPtr cannotShowURLError(const os::URLPtr& url) {
+    os::Value info = os::Value::dict({
+        {os::kLocalizedDescriptionKey, "The URL can't be shown"},
+        {os::kURLErrorFailingURLErrorKey, url ? os::Value(url) : os::Value()},
+        {os::kURLErrorFailingURLStringErrorKey,
+         url ? os::Value(url->absoluteString()) : os::Value()},
+    });
+    return os::Error::make(kWebErrorDomain, kWebErrorCannotShowURL, info);
+  }
+
+  static os::ErrorPtr processTerminatedError() {
+    return os::Error::withDescription(kWebErrorDomain, kWebErrorWebContentProcessTerminated,
+                                      "The web content process terminated");
+  }
+
+  // --- the web process's health --------------------------------------------------
+  void clearHangTimer() {
+    if (hangTimer) g_source_remove(hangTimer);
+    hangTimer = 0;
+  }
+
+  // Arms the hang watch while the engine reports the process unresponsive
+  // and the page waits on no panel; disarms it otherwise.
+  void watchResponsiveness() {
+    if (webkit_web_view_get_is_web_process_responsive(view) || panelsOpen > 0 || terminated) {
+      clearHangTimer();
+      return;
+    }
+    if (hangTimer) return;
+    double seconds = engineLimits().unresponsiveTimeout;
+    auto ms = static_cast<guint>(std::clamp(seconds * 1000, 1.0, 1e9));
+    hangTimer = g_timeout_add(ms, &Impl::onHangTimeout, this);
+  }
+
+  static void onResponsiveChanged(WebKitWebView*, GParamSpec*, Impl* self) {
+    self->watchResponsiveness();
+  }
+
+  static gboolean onHangTimeout(gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    self->hangTimer = 0;
+    if (webkit_web_view_get_is_web_process_responsive(self->view) || self->panelsOpen > 0 ||
+        self->terminated) {
+      return G_SOURCE_REMOVE;
+    }
+    os::log(
+        "web engine: the page's web process has not answered the engine for %.1f s; it is "
+        "ended",
+        engineLimits().unresponsiveTimeout);
+    webkit_web_view_terminate_web_process(self->view);
+    return G_SOURCE_REMOVE;
+  }
+
+  // Has the engine check that the page still answers it. The engine times
+  // its web process's answers to input only: an input event the page barely
+  // sees (the release of a Shift key) starts that check; an answer missing
+  // for a few seconds makes the engine report the process unresponsive.
+  void askEngineWhetherThePageAnswers() {
+    if (panelsOpen > 0 || terminated) return;
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view));
+    if (!window) return;
+    GdkEvent* event = gdk_event_new(GDK_KEY_RELEASE);
+    event->key.window = GDK_WINDOW(g_object_ref(window));
+    event->key.keyval = GDK_KEY_Shift_L;
+    event->key.time = GDK_CURRENT_TIME;
+    if (GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(view)))) {
+      if (GdkDevice* keyboard = gdk_seat_get_keyboard(seat)) gdk_event_set_device(event, keyboard);
+    }
+    gtk_widget_event(GTK_WIDGET(view), event);
+    gdk_event_free(event);
+  }
+
+  void panelOpened() {
+    ++panelsOpen;
+    watchResponsiveness();
+  }
+  void panelClosed(std::uint64_t run) {
+    if (run != processRun || panelsOpen <= 0) return;
+    --panelsOpen;
+    watchResponsiveness();
+  }
+
   // Reports the end of the active load once.
   void fail(os::ErrorPtr error) {
     if (!active || ended) return;
@@ -390,7 +536,16 @@ struct EnginePage::Impl {
     for (std::size_t i = 0; i < batch && !pending.empty(); ++i) {
       Pending message = std::move(pending.front());
       pending.pop_front();
-      host.page().postMessage(message.name, valueFromJSON(message.json));
+      os::ErrorPtr error;
+      os::Value body = valueFromJSON(replacingLoneSurrogates(message.json), &error);
+      if (error) {
+        // Text the reader refuses (nesting deeper than it reads): dropped,
+        // not handed on as nil.
+        os::log("web engine: message to \"%@\" dropped: %@", message.name,
+                error->localizedDescription());
+        continue;
+      }
+      host.page().postMessage(message.name, std::move(body));
       if (weakAlive.expired()) return;  // a handler released the view
     }
     if (!pending.empty()) scheduleDrain();
@@ -405,7 +560,11 @@ struct EnginePage::Impl {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      if (self->issuing || webkit_navigation_action_is_redirect(action)) {
+      if (webkit_navigation_action_is_redirect(action)) {
+        self->decideRedirect(decision, requestOf(webkit_navigation_action_get_request(action)));
+        return TRUE;
+      }
+      if (self->issuing) {
         self->issuing = false;
         webkit_policy_decision_use(decision);
         return TRUE;
@@ -414,14 +573,18 @@ struct EnginePage::Impl {
       NavigationType navigationType =
           navigationTypeOf(webkit_navigation_action_get_navigation_type(action));
       g_object_ref(decision);
-      std::function<void(bool)> decided = once<bool>([decision](bool allow) {
-        if (allow) {
-          webkit_policy_decision_use(decision);
-        } else {
-          webkit_policy_decision_ignore(decision);
-        }
-        g_object_unref(decision);
-      });
+      std::string uri =
+          text(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+      std::function<void(bool)> decided =
+          once<bool>([decision, owner = Owner{self->alive, self}, uri](bool allow) {
+            if (allow) {
+              if (!owner.alive.expired()) owner.impl->adoptableURI = uri;
+              webkit_policy_decision_use(decision);
+            } else {
+              webkit_policy_decision_ignore(decision);
+            }
+            g_object_unref(decision);
+          });
       self->post([request, navigationType, decided](WebViewBase& view) {
         view.engineNavigationAction(request, navigationType, decided);
       });
@@ -436,17 +599,69 @@ struct EnginePage::Impl {
         responseOf(webkit_response_policy_decision_get_response(response));
     g_object_ref(decision);
     std::uint64_t id = self->active;
-    std::function<void(bool)> decided = once<bool>([decision](bool allow) {
-      if (allow) {
-        webkit_policy_decision_use(decision);
-      } else {
-        webkit_policy_decision_ignore(decision);
-      }
-      g_object_unref(decision);
-    });
+    std::function<void(bool)> decided =
+        once<bool>([decision, owner = Owner{self->alive, self}, id](bool allow) {
+          if (allow) {
+            webkit_policy_decision_use(decision);
+          } else {
+            // The view reported the refusal; the engine's interruption is ours.
+            if (!owner.alive.expired() && owner.impl->active == id) {
+              owner.impl->cancelledByUs = true;
+            }
+            webkit_policy_decision_ignore(decision);
+          }
+          g_object_unref(decision);
+        });
     self->post(
         [id, answer, decided](WebViewBase& view) { view.engineResponse(id, answer, decided); });
     return TRUE;
+  }
+
+  // A server redirect: the rules of a navigation the page starts (http and
+  // https only, never from https to http), then, for the view's load while
+  // it is provisional, the view's policy (its delegate's decision). A
+  // redirect after the main frame committed is a sub-frame's: refused by
+  // the rules alone, without failing the view's load.
+  void decideRedirect(WebKitPolicyDecision* decision, const os::net::URLRequest& request) {
+    // The engine's address is already the new one: the load's own is kept.
+    os::URLPtr from = os::URL::parse(provisionalURI);
+    const os::URLPtr& to = request.URL();
+    const std::string scheme = to ? lowercase(to->scheme()) : std::string();
+    std::int64_t refused = 0;
+    if (scheme != "http" && scheme != "https") {
+      refused = os::net::kURLErrorUnsupportedURL;
+    } else if (scheme == "http" && from && lowercase(from->scheme()) == "https") {
+      refused = os::net::kURLErrorAppTransportSecurityRequiresSecureConnection;
+    }
+    const bool provisional = active && started && !committed && !ended;
+    if (refused) {
+      os::log("web engine: a redirect to %@ refused",
+              to ? to->absoluteString() : std::string("(no address)"));
+      webkit_policy_decision_ignore(decision);
+      if (provisional) fail(os::net::makeURLError(refused, to));
+      return;
+    }
+    if (!provisional) {
+      webkit_policy_decision_use(decision);
+      return;
+    }
+    provisionalURI = to->absoluteString();
+    g_object_ref(decision);
+    std::uint64_t id = active;
+    std::function<void(bool)> decided =
+        once<bool>([decision, owner = Owner{alive, this}, id, to](bool allow) {
+          if (allow) {
+            webkit_policy_decision_use(decision);
+          } else {
+            webkit_policy_decision_ignore(decision);
+            // The engine reports the refusal as an interruption of its own.
+            if (!owner.alive.expired() && owner.impl->active == id) {
+              owner.impl->fail(frameLoadInterruptedError(to));
+            }
+          }
+          g_object_unref(decision);
+        });
+    post([id, request, decided](WebViewBase& v) { v.engineRedirect(id, request, decided); });
   }
 
   static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Impl* self) {
@@ -460,6 +675,8 @@ struct EnginePage::Impl {
       self->retrying = false;
       self->retryURI.clear();
       self->startLoadTimer(os::net::kDefaultTimeoutInterval);
+      self->provisionalURI = self->adoptableURI;
+      self->cancelledByUs = false;
       self->post([id](WebViewBase& v) { v.engineAdopted(id); });
       return;
     }
@@ -475,6 +692,16 @@ struct EnginePage::Impl {
       case WEBKIT_LOAD_COMMITTED: {
         self->committed = true;
         os::URLPtr url = urlOf(webkit_web_view_get_uri(view));
+        os::URLPtr asked = os::URL::parse(self->provisionalURI);
+        if (asked && lowercase(asked->scheme()) != "about" &&
+            (!url || lowercase(url->scheme()) == "about")) {
+          // The engine refused the address by itself (a port it blocks) and
+          // shows another document instead: the load failed.
+          os::log("web engine: %@ was not loaded (the engine showed %@)", asked->absoluteString(),
+                  url ? url->absoluteString() : std::string("nothing"));
+          self->fail(cannotShowURLError(asked));
+          break;
+        }
         std::string title = text(webkit_web_view_get_title(view));
         self->post([id, url, title](WebViewBase& v) { v.engineCommitted(id, url, title); });
         break;
@@ -490,7 +717,7 @@ struct EnginePage::Impl {
         // The engine tells a document's title after the load has finished;
         // the view's title is the document's when the finish is reported.
         self->startEvaluation(
-            "document.title", kTitleTimeout, kHelperWorld, false,
+            "document.title", kTitleTimeout, kHelperWorld,
             [self, id, weakAlive = std::weak_ptr<bool>(self->alive)](os::Value title,
                                                                      os::ErrorPtr) {
               if (weakAlive.expired()) return;
@@ -509,9 +736,11 @@ struct EnginePage::Impl {
         (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
         (error->domain == WEBKIT_POLICY_ERROR &&
          error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
-    // Cancellations are ours (stop, a newer load, a refused response) and
-    // were reported when they were made.
-    if (!cancelled && !self->retrying && self->started) self->fail(errorOf(error, urlOf(uri)));
+    // Our own cancellations (stop, a newer load, a refused response or
+    // redirect) were reported when they were made; the engine's own (a
+    // top-level data: navigation it refuses) fail the load now.
+    if (cancelled && self->cancelledByUs) return TRUE;
+    if (!self->retrying && self->started) self->fail(errorOf(error, urlOf(uri)));
     return TRUE;
   }
 
@@ -527,6 +756,7 @@ struct EnginePage::Impl {
                                                         certificate, hostName.c_str());
       self->retryURI = text(uri);
       self->retrying = true;
+      self->cancelledByUs = true;  // the refused attempt ends as a cancellation
       // Issued again once the refused attempt's own events are through.
       g_timeout_add_full(G_PRIORITY_DEFAULT, kRetryDelayMs, &Impl::onRetry,
                          new Owner{self->alive, self},
@@ -551,6 +781,7 @@ struct EnginePage::Impl {
     self->retrying = false;
     self->issuing = true;
     self->started = false;
+    self->provisionalURI = self->retryURI;
     webkit_web_view_load_uri(self->view, self->retryURI.c_str());
     return G_SOURCE_REMOVE;
   }
@@ -560,16 +791,19 @@ struct EnginePage::Impl {
     os::log("web engine: the page's web process ended (%@)",
             reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? std::string("ended on purpose")
                                                            : std::string("crashed"));
+    self->terminated = true;
+    ++self->processRun;
+    self->panelsOpen = 0;
+    self->clearHangTimer();
     self->retrying = false;
-    self->fail(os::Error::withDescription(kWebErrorDomain, kWebErrorWebContentProcessTerminated,
-                                          "The web content process ended"));
+    self->fail(processTerminatedError());
     auto evaluations = self->evaluations;
     for (const auto& evaluation : evaluations) {
-      finishEvaluation(
-          evaluation, os::Value(),
-          os::Error::withDescription(kWebErrorDomain, kWebErrorWebContentProcessTerminated,
-                                     "The web content process ended"));
+      finishEvaluation(evaluation, os::Value(), processTerminatedError());
     }
+    // After the load's failure, if any: the view reloads, or its delegate
+    // decides.
+    self->post([](WebViewBase& view) { view.engineProcessTerminated(); });
   }
 
   static gboolean onLoadTimeout(gpointer data) {
@@ -592,9 +826,13 @@ struct EnginePage::Impl {
     }
     std::string message = text(webkit_script_dialog_get_message(dialog));
     webkit_script_dialog_ref(dialog);
-    auto close = [dialog] {
+    // The page waits on the panel (the engine doesn't count that as hung,
+    // nor does the hang watch) until the host answers it.
+    self->panelOpened();
+    auto close = [dialog, owner = Owner{self->alive, self}, run = self->processRun] {
       webkit_script_dialog_close(dialog);
       webkit_script_dialog_unref(dialog);
+      if (!owner.alive.expired()) owner.impl->panelClosed(run);
     };
     switch (type) {
       case WEBKIT_SCRIPT_DIALOG_ALERT:
@@ -681,7 +919,7 @@ struct EnginePage::Impl {
     if (value && !jsc_value_is_undefined(value)) {
       char* json = jsc_value_to_json(value, 0);
       if (json) {
-        answer = valueFromJSON(json);
+        answer = valueFromJSON(replacingLoneSurrogates(json));
         g_free(json);
       } else {
         failure =
@@ -703,20 +941,17 @@ struct EnginePage::Impl {
     if (evaluation->cancellable) g_cancellable_cancel(evaluation->cancellable);
     finishEvaluation(evaluation, os::Value(),
                      os::net::makeURLError(os::net::kURLErrorTimedOut, url));
-    if (self && evaluation->endProcessOnTimeout) {
-      os::log("web engine: a script ran past its time-out; its web process is ended");
-      webkit_web_view_terminate_web_process(self->view);
-    }
+    // The page is left alone: busy for a while, or waiting on a panel, it
+    // answers later. Only the engine judges whether it is hung.
+    if (self) self->askEngineWhetherThePageAnswers();
     return G_SOURCE_REMOVE;
   }
 
   // world: nullptr for the page's own, else an isolated one of that name.
   void startEvaluation(const std::string& script, double timeoutSeconds, const char* world,
-                       bool endProcessOnTimeout,
                        std::function<void(os::Value, os::ErrorPtr)> done) {
     auto evaluation = std::make_shared<Evaluation>();
     evaluation->done = std::move(done);
-    evaluation->endProcessOnTimeout = endProcessOnTimeout;
     evaluation->impl = this;
     evaluation->alive = alive;
     evaluation->cancellable = g_cancellable_new();
@@ -754,12 +989,15 @@ EnginePage::EnginePage(WebViewBase& host) {
   g_signal_connect(d.view, "script-dialog", G_CALLBACK(&Impl::onScriptDialog), &d);
   g_signal_connect(d.view, "create", G_CALLBACK(&Impl::onCreate), &d);
   g_signal_connect(d.view, "notify::title", G_CALLBACK(&Impl::onTitle), &d);
+  g_signal_connect(d.view, "notify::is-web-process-responsive",
+                   G_CALLBACK(&Impl::onResponsiveChanged), &d);
 }
 
 EnginePage::~EnginePage() {
   if (!impl_) return;
   Impl& d = *impl_;
   d.clearLoadTimer();
+  d.clearHangTimer();
   auto evaluations = d.evaluations;
   for (const auto& evaluation : evaluations) {
     if (evaluation->cancellable) g_cancellable_cancel(evaluation->cancellable);
@@ -783,6 +1021,8 @@ void EnginePage::begin(const LoadOrder& order) {
   if (order.kind == Kind::Adopt) return;
   d.clearLoadTimer();
   d.adoptable = 0;
+  d.terminated = false;  // the engine starts a new web process for the load
+  d.cancelledByUs = false;
   d.active = order.id;
   d.started = false;
   d.committed = false;
@@ -799,11 +1039,13 @@ void EnginePage::begin(const LoadOrder& order) {
     case Kind::HTML: {
       d.issuing = true;
       std::string base = order.baseURL ? order.baseURL->absoluteString() : "about:blank";
+      d.provisionalURI = base;
       webkit_web_view_load_html(d.view, order.html.c_str(), base.c_str());
       break;
     }
     case Kind::Reload:
       d.issuing = true;
+      d.provisionalURI = text(webkit_web_view_get_uri(d.view));
       webkit_web_view_reload(d.view);
       break;
     case Kind::BackForward: {
@@ -812,6 +1054,7 @@ void EnginePage::begin(const LoadOrder& order) {
           webkit_back_forward_list_get_nth_item(list, static_cast<gint>(order.offset));
       d.issuing = true;
       if (item) {
+        d.provisionalURI = text(webkit_back_forward_list_item_get_uri(item));
         webkit_web_view_go_to_back_forward_list_item(d.view, item);
         break;
       }
@@ -821,6 +1064,7 @@ void EnginePage::begin(const LoadOrder& order) {
       d.issuing = true;
       const os::net::URLRequest& request = order.request;
       std::string uri = request.URL() ? request.URL()->absoluteString() : "about:blank";
+      d.provisionalURI = uri;
       if (request.HTTPMethod() != "GET" || (request.HTTPBody() && !request.HTTPBody()->empty())) {
         os::log(
             "web engine: the engine loads %@ with GET; the request's method and body are "
@@ -850,6 +1094,7 @@ void EnginePage::stop() {
   Impl& d = *impl_;
   d.clearLoadTimer();
   d.ended = true;
+  d.cancelledByUs = true;
   d.retrying = false;
   d.issuing = false;
   d.adoptable = 0;
@@ -863,14 +1108,16 @@ std::string EnginePage::title() const {
 
 void EnginePage::evaluate(const std::string& script, double timeoutSeconds,
                           std::function<void(os::Value, os::ErrorPtr)> done) {
-  if (!impl_) {
-    os::dispatch::mainQueue()->async([done = std::move(done)] {
-      if (done)
-        done(os::Value(), os::net::makeURLError(os::net::kURLErrorCannotConnectToHost, nullptr));
+  if (!impl_ || impl_->terminated) {
+    os::ErrorPtr error =
+        impl_ ? Impl::processTerminatedError()
+              : os::net::makeURLError(os::net::kURLErrorCannotConnectToHost, nullptr);
+    os::dispatch::mainQueue()->async([done = std::move(done), error] {
+      if (done) done(os::Value(), error);
     });
     return;
   }
-  impl_->startEvaluation(script, timeoutSeconds, nullptr, true,
+  impl_->startEvaluation(script, timeoutSeconds, nullptr,
                          [done = std::move(done)](os::Value value, os::ErrorPtr error) {
                            os::dispatch::mainQueue()->async([done, value, error] {
                              if (done) done(value, error);
@@ -881,13 +1128,17 @@ void EnginePage::evaluate(const std::string& script, double timeoutSeconds,
 bool EnginePage::evaluateAndWait(const std::string& script, double timeoutSeconds,
                                  os::Value* result, os::ErrorPtr* error) {
   if (!impl_) return false;
+  if (impl_->terminated) {
+    if (error) *error = Impl::processTerminatedError();
+    return true;
+  }
   struct Outcome {
     bool done = false;
     os::Value value;
     os::ErrorPtr error;
   };
   auto outcome = std::make_shared<Outcome>();
-  impl_->startEvaluation(script, timeoutSeconds, nullptr, true,
+  impl_->startEvaluation(script, timeoutSeconds, nullptr,
                          [outcome](os::Value value, os::ErrorPtr error) {
                            outcome->done = true;
                            outcome->value = std::move(value);

@@ -11,16 +11,30 @@
 //     navigation the page starts (link, form, location, history; a sub-frame's
 //     too, as the engine doesn't tell them apart) is asked of the view first
 //     (WebViewBase::engineNavigationAction) and adopted as the view's load
-//     once the engine starts it in the main frame.
+//     once the engine starts it in the main frame. A server redirect of the
+//     view's load is a navigation too: http and https only, never from
+//     https to http, then the view's policy (WebViewBase::engineRedirect).
 //   - the engine's response question, commit, finish and failure go to the
-//     view for the load being run (by id; stale ones are dropped); TLS
+//     view for the load being run (by id; stale ones are dropped); a
+//     cancellation the engine reports is news only when not ours
+//     (cancelledByUs: a stop, a refused response or redirect, a certificate
+//     retry); a load that commits about:blank in place of its address was
+//     refused by the engine; TLS
 //     failures are judged with os/security's trust (system roots and
 //     TrustedRoots): a trusted certificate is allowed for its host and the
 //     load issued again, any other fails as os/net would fail it;
 //   - script messages are JSON-decoded, size-checked and handed to the
 //     view's handlers in bounded batches; panels and window.open go to the
 //     view's UI side; evaluations complete with a value or the page's error
-//     within a time-out.
+//     within a time-out, which leaves the page alone;
+//   - the web process: when it ends (crashed, killed, ended as hung) the
+//     active load and the evaluations in flight fail with
+//     kWebErrorWebContentProcessTerminated, the view hears it
+//     (WebViewBase::engineProcessTerminated) and evaluations fail at once
+//     until the next load is issued. A page is hung only when the engine
+//     reports its process unresponsive (is-web-process-responsive) for
+//     EngineLimits::unresponsiveTimeout while none of its panels is open;
+//     an evaluation past its time-out has the engine check.
 // Every engine signal reaches the view as main-queue work. Main thread only.
 #pragma once
 

@@ -14,7 +14,9 @@
 // On the engine (Engine.h) pages load and run in the web engine: every
 // navigation of the page's main frame asks shouldStartLoadWithRequest
 // first (a link as LinkClicked, a script setting the location as Other ...);
-// a refused one never loads.
+// a refused one never loads. When the page's web process ends (a crash, a
+// kill, or a page the engine reports hung), the view loads its current
+// page again.
 #pragma once
 
 #include <memory>
@@ -57,7 +59,7 @@ class LegacyWebView : public WebViewBase {
   // description. Engine: runs the script in the page and waits for it on
   // the main thread (only the engine runs meanwhile, no main-queue work),
   // answering as above; past EngineLimits::syncEvaluationTimeout it answers
-  // "" (logged) and the page's web process is ended.
+  // "" (logged) and leaves the page alone.
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
 
   bool scalesPageToFit() const { return scalesPageToFit_; }

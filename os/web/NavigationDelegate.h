@@ -11,6 +11,13 @@
 // didFinishNavigation (or didFailNavigation when the body broke off after
 // the response). A response the delegate refuses fails the provisional
 // navigation with kWebErrorFrameLoadInterruptedByPolicyChange.
+//
+// webViewWebContentProcessDidTerminate: the page's web process ended (on the
+// engine: crashed, killed, or ended as hung, Engine.h) after the navigation
+// in progress, if any, failed with kWebErrorWebContentProcessTerminated.
+// The page is gone until the next load; evaluations fail with that error
+// meanwhile. The default reloads the web view; a delegate that overrides it
+// decides what to load.
 #pragma once
 
 #include <functional>
@@ -53,6 +60,8 @@ class NavigationDelegate {
   virtual void webView_didFailProvisionalNavigation(const WebViewPtr& /*webView*/,
                                                     const NavigationPtr& /*navigation*/,
                                                     const os::ErrorPtr& /*error*/) {}
+  // Defined with the web view (WebView.cpp): webView->reload().
+  virtual void webViewWebContentProcessDidTerminate(const WebViewPtr& webView);
 };
 
 }  // namespace os::web

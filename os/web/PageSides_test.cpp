@@ -1,15 +1,10 @@
 // The web views' behaviours run on both page sides (the scripted one and the
 // web engine), one fixture per side: where the engine runs a script, the
 // scripted side's page is played through os::web::Page.
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +15,7 @@
 #include "os/net/URLError.h"
 #include "os/security/TrustedRoots.h"
 #include "os/testing/HttpServer.h"
+#include "os/testing/WebProcesses.h"
 #include "os/ui/Snapshot.h"
 #include "os/web/Engine.h"
 #include "os/web/LegacyWebView.h"
@@ -56,7 +52,10 @@ class Navigations : public NavigationDelegate {
       const WebViewPtr&, const NavigationActionPtr& action,
       std::function<void(NavigationActionPolicy)> decisionHandler) override {
     actions.push_back(action);
-    if (hold) {
+    if (!refusedPath.empty() && action->request().URL() &&
+        action->request().URL()->path() == refusedPath) {
+      decisionHandler(NavigationActionPolicy::Cancel);
+    } else if (hold) {
       held.push_back(std::move(decisionHandler));
     } else {
       decisionHandler(policy);
@@ -82,8 +81,17 @@ class Navigations : public NavigationDelegate {
     events.push_back("fail provisional " + std::to_string(error->code()));
     errors.push_back(error);
   }
+  // Counted; the default (a reload) unless the test handles it.
+  void webViewWebContentProcessDidTerminate(const WebViewPtr& webView) override {
+    events.push_back("terminated");
+    ++terminations;
+    if (!handlesTermination) NavigationDelegate::webViewWebContentProcessDidTerminate(webView);
+  }
   std::size_t ended() const { return finished + errors.size(); }
 
+  bool handlesTermination = false;
+  std::string refusedPath;  // navigations to this path are cancelled
+  std::size_t terminations = 0;
   NavigationActionPolicy policy = NavigationActionPolicy::Allow;
   bool hold = false;
   std::vector<std::function<void(NavigationActionPolicy)>> held;
@@ -566,6 +574,27 @@ class EngineOnlyTest : public PageSidesTest {
     PageSidesTest::SetUp();
     if (!engineSide()) GTEST_SKIP() << "the scripted side runs no page";
   }
+  // The page answers an evaluation of its title with the text (one asked at
+  // a time, until the bound).
+  bool answersTitle(const std::string& expected) {
+    struct Asking {
+      bool inFlight = false;
+      os::Value title;
+    };
+    auto asking = std::make_shared<Asking>();
+    return os::testing::runMainUntil(
+        [&] {
+          if (!asking->inFlight && !webView->isLoading()) {
+            asking->inFlight = true;
+            webView->evaluateJavaScript("document.title", [asking](os::Value value, os::ErrorPtr) {
+              asking->inFlight = false;
+              asking->title = value;
+            });
+          }
+          return asking->title == os::Value(expected);
+        },
+        kBound);
+  }
   // The next message is still answered.
   void expectResponsive(const std::string& word) {
     std::size_t before = messageCount();
@@ -622,13 +651,19 @@ TEST_P(EngineOnlyTest, SyncEvaluationIsBoundedAndTheViewRecovers) {
   EXPECT_EQ(legacy->stringByEvaluatingJavaScriptFromString("document.title"), "T");
   EngineLimits limits;
   limits.syncEvaluationTimeout = 1;
+  limits.unresponsiveTimeout = 1;
   setEngineLimits(limits);
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(legacy->stringByEvaluatingJavaScriptFromString("while (true) {}"), "");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  // The view loads again in a new web process and answers. Asked with a
-  // generous bound: on a loaded machine a web process still starting can take
-  // longer than the usual one, and each timed-out answer would end it anew.
+  // The time-out left the page alone; the engine found it hung and it was
+  // ended, and the view (its delegate has no say) loaded its page again in
+  // a new web process.
+  ASSERT_TRUE(os::testing::runMainUntil(
+      [&] { return legacy->stringByEvaluatingJavaScriptFromString("document.title") == "T"; },
+      kBound));
+  // It loads and answers. Asked with a generous bound: on a loaded machine a
+  // web process still starting can take longer than the usual one.
   limits.syncEvaluationTimeout = kBound;
   setEngineLimits(limits);
   legacy->loadHTMLString("<title>again</title>", os::URL::parse(base()));
@@ -652,6 +687,25 @@ TEST_P(EngineOnlyTest, AHugeMessageIsDroppedAndTheNextOneAnswered) {
   EXPECT_EQ(handler->messages[0]->body(), os::Value("after"));
   expectResponsive("next");
   EXPECT_EQ(messageCount(), 2u);
+}
+
+// What JSON text can't carry as the page wrote it: a lone surrogate becomes
+// U+FFFD (a pair stays a pair); a body nested deeper than the bridge reads is
+// dropped with a log line, never handed on as nil.
+TEST_P(EngineOnlyTest, LoneSurrogatesAreReplacedAndTooDeepBodiesDropped) {
+  show("<title>odd</title>");
+  const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
+  webView->evaluateJavaScript(
+      post + "('a\\uD800b');" + post + "(['\\uDC00']);" + post + "('\\uD83D\\uDE00');" + post +
+      "(JSON.parse('['.repeat(600) + ']'.repeat(600)));" + post + "('after');");
+  ASSERT_TRUE(waitForMessages(4));
+  std::vector<os::Value> bodies;
+  for (const auto& message : handler->messages) bodies.push_back(message->body());
+  EXPECT_EQ(bodies, (std::vector<os::Value>{os::Value("a\xEF\xBF\xBD"
+                                                      "b"),
+                                            os::Value::array({"\xEF\xBF\xBD"}),
+                                            os::Value("\xF0\x9F\x98\x80"), os::Value("after")}));
+  expectResponsive("next");
 }
 
 TEST_P(EngineOnlyTest, ATightPostingLoopLeavesTheMainQueueRunning) {
@@ -692,7 +746,9 @@ TEST_P(EngineOnlyTest, ATightPostingLoopLeavesTheMainQueueRunning) {
 TEST_P(EngineOnlyTest, AnEndlessScriptTimesOutAndTheViewRecovers) {
   EngineLimits limits;
   limits.evaluationTimeout = 1;
+  limits.unresponsiveTimeout = 1;
   setEngineLimits(limits);
+  navigations->handlesTermination = true;
   show("<title>endless</title>");
   std::optional<os::ErrorPtr> outcome;
   webView->evaluateJavaScript("while (true) {}",
@@ -700,35 +756,198 @@ TEST_P(EngineOnlyTest, AnEndlessScriptTimesOutAndTheViewRecovers) {
   ASSERT_TRUE(os::testing::runMainUntil([&] { return outcome.has_value(); }, kBound));
   ASSERT_TRUE(*outcome);
   EXPECT_EQ((*outcome)->code(), os::net::kURLErrorTimedOut);
+  // Hung by the engine's own judgement: its web process is ended, and the
+  // delegate hears it.
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->terminations == 1; }, kBound));
   expectResponsive("next");
 }
 
-// The engine's web processes of this process (its children).
-std::vector<pid_t> webProcesses() {
-  std::vector<pid_t> found;
-  DIR* proc = opendir("/proc");
-  if (!proc) return found;
-  while (dirent* entry = readdir(proc)) {
-    pid_t pid = std::atoi(entry->d_name);
-    if (pid <= 0) continue;
-    std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    auto close = line.rfind(')');
-    if (close == std::string::npos || line.find("(WebKitWebProces") == std::string::npos) continue;
-    pid_t parent = std::atoi(line.c_str() + close + 4);
-    if (parent == getpid()) found.push_back(pid);
+// Past its bound an evaluation answers a time-out; a page that is only busy,
+// or waits on a panel the host holds open, goes on (its web process is not
+// ended).
+TEST_P(EngineOnlyTest, AnEvaluationPastItsBoundLeavesThePageAlone) {
+  EngineLimits limits;
+  limits.evaluationTimeout = 1;
+  limits.unresponsiveTimeout = 1;
+  setEngineLimits(limits);
+  auto panels = std::make_shared<Panels>();
+  webView->setUIDelegate(panels);
+  show("<title>alone</title>");
+  auto timesOut = [&](const std::string& script) {
+    std::optional<os::ErrorPtr> outcome;
+    webView->evaluateJavaScript(script, [&](os::Value, os::ErrorPtr error) { outcome = error; });
+    EXPECT_TRUE(os::testing::runMainUntil([&] { return outcome.has_value(); }, kBound));
+    return outcome && *outcome && (*outcome)->code() == os::net::kURLErrorTimedOut;
+  };
+  const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
+  // Busy for 3 s, then it posts.
+  EXPECT_TRUE(
+      timesOut("var t = Date.now(); while (Date.now() - t < 3000) {} " + post + "('busy done')"));
+  ASSERT_TRUE(waitForMessages(1));
+  EXPECT_EQ(handler->messages[0]->body(), os::Value("busy done"));
+  // Waiting in confirm(): host evaluations time out meanwhile, the panel's
+  // answer still reaches the page.
+  webView->evaluateJavaScript("setTimeout(function () { " + post + "(confirm('sure?')); }, 0)");
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return bool(panels->pendingConfirm); }, kBound));
+  EXPECT_TRUE(timesOut("1"));
+  EXPECT_TRUE(timesOut("2"));
+  panels->pendingConfirm(true);
+  ASSERT_TRUE(waitForMessages(2));
+  EXPECT_EQ(handler->messages[1]->body(), os::Value(true));
+  EXPECT_EQ(navigations->terminations, 0u);
+  expectResponsive("next");
+}
+
+struct RedirectCase {
+  const char* name;
+  bool fromTLS;
+  std::string location;  // where the server sends the load ("" : /a on the plain server)
+  const char* domain;    // nullptr: the redirect is followed
+  long code;
+};
+
+// A server redirect goes through the rules and the policy of a navigation:
+// the delegate is asked with the new request; other schemes than http and
+// https, and https to http, are refused as os/net refuses them.
+TEST_P(EngineOnlyTest, ServerRedirectsAreDecidedAsNavigations) {
+  HttpServer secure(HttpServer::Options{.tls = true});
+  ASSERT_TRUE(secure.start());
+  auto der = secure.authorityCertificateDER();
+  os::Data authority(der.begin(), der.end());
+  ASSERT_TRUE(os::security::TrustedRoots::install(authority));
+  navigations->refusedPath = "/b";
+  navigations->handlesTermination = true;
+  const std::vector<RedirectCase> cases = {
+      {"followed when allowed", false, "", nullptr, 0},
+      {"refused by the delegate", false, server.url("/b"), kWebErrorDomain,
+       kWebErrorFrameLoadInterruptedByPolicyChange},
+      {"from https to http", true, "", "NSURLErrorDomain",
+       os::net::kURLErrorAppTransportSecurityRequiresSecureConnection},
+      // The engine ends the page's web process on a redirect to a file
+      // before it asks anyone: the load fails as that process ended.
+      {"to a file", false, "file:///etc/hostname", nullptr, 0},
+  };
+  for (const RedirectCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string location = c.location.empty() ? server.url("/a") : c.location;
+    HttpServer& from = c.fromTLS ? secure : server;
+    from.on("GET", "/away",
+            [location](const HttpRequestRecord&) { return HttpResponse::redirect(location); });
+    const std::size_t errors = navigations->errors.size();
+    const std::size_t actions = navigations->actions.size();
+    const std::size_t requestsToA = server.requestsTo("/a").size();
+    std::size_t before = navigations->ended();
+    webView->loadRequest(os::net::URLRequest(os::URL::parse(from.url("/away"))));
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->ended() > before; }, kBound));
+    if (c.location.rfind("file:", 0) == 0) {
+      ASSERT_GT(navigations->errors.size(), errors);
+      const long code = navigations->errors.back()->code();
+      EXPECT_TRUE(code == os::net::kURLErrorUnsupportedURL ||
+                  code == kWebErrorWebContentProcessTerminated)
+          << code;
+      continue;
+    }
+    if (!c.domain) {
+      EXPECT_EQ(navigations->errors.size(), errors);
+      EXPECT_EQ(webView->title(), "A");
+      ASSERT_GE(navigations->actions.size(), actions + 2);
+      EXPECT_EQ(navigations->actions.back()->request().URL()->absoluteString(), server.url("/a"));
+      continue;
+    }
+    ASSERT_GT(navigations->errors.size(), errors);
+    EXPECT_EQ(navigations->errors.back()->domain(), c.domain);
+    EXPECT_EQ(navigations->errors.back()->code(), c.code);
+    EXPECT_TRUE(server.requestsTo("/b").empty());
+    EXPECT_EQ(server.requestsTo("/a").size(), requestsToA);
   }
-  closedir(proc);
-  return found;
+  os::security::TrustedRoots::uninstall(authority);
+  expectResponsive("next");
+}
+
+// Loads the engine refuses by itself are failed loads, reported at once: a
+// start page on a port the engine blocks, and a top-level data: navigation
+// of the page (the page stays as it was).
+TEST_P(EngineOnlyTest, LoadsTheEngineRefusesFailAtOnce) {
+  webView->loadRequest(os::net::URLRequest(os::URL::parse("http://127.0.0.1:1/")));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->ended() == 1; }, kBound));
+  EXPECT_EQ(navigations->finished, 0u) << navigations->events.back();
+  ASSERT_EQ(navigations->errors.size(), 1u);
+  EXPECT_EQ(navigations->errors[0]->code(), kWebErrorCannotShowURL);
+  EXPECT_EQ(navigations->events.back(),
+            "fail provisional " + std::to_string(navigations->errors[0]->code()));
+  EXPECT_FALSE(webView->isLoading());
+
+  show("<title>stays</title>");
+  navigations->events.clear();
+  const std::size_t ended = navigations->ended();
+  webView->evaluateJavaScript("location.href = 'data:text/html,<title>data</title>'");
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->ended() > ended; }, kBound))
+      << ::testing::PrintToString(navigations->events);
+  EXPECT_EQ(navigations->finished, 1u);
+  EXPECT_EQ(navigations->errors.size(), 2u);
+  EXPECT_EQ(navigations->errors.back()->domain(), kWebErrorDomain);
+  EXPECT_FALSE(webView->isLoading());
+  EXPECT_TRUE(answersTitle("stays"));
+}
+
+struct TerminationCase {
+  const char* name;
+  enum { Handles, DelegateDefault, NoDelegate } delegate;
+};
+
+// A web process that ends after the page loaded (here killed, as a crash
+// would end it): the delegate hears it and evaluations fail with the
+// terminated error until the next load; without a delegate that handles it
+// the view loads its page again.
+TEST_P(EngineOnlyTest, AnEndedWebProcessIsHeardAndTheViewReloads) {
+  const std::vector<TerminationCase> cases = {
+      {"the delegate handles it", TerminationCase::Handles},
+      {"the delegate's default", TerminationCase::DelegateDefault},
+      {"no delegate", TerminationCase::NoDelegate},
+  };
+  for (const TerminationCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto delegate = std::make_shared<Navigations>();
+    delegate->handlesTermination = c.delegate == TerminationCase::Handles;
+    webView = WebView::make({{0, 0}, {100, 80}}, configuration);  // a fresh view per case
+    webView->setNavigationDelegate(delegate);
+    webView->loadRequest(os::net::URLRequest(os::URL::parse(server.url("/a"))));
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return delegate->finished == 1; }, kBound));
+    if (c.delegate == TerminationCase::NoDelegate) webView->setNavigationDelegate({});
+    ASSERT_GT(os::testing::killWebProcesses(), 0u);
+    if (c.delegate != TerminationCase::NoDelegate) {
+      ASSERT_TRUE(os::testing::runMainUntil([&] { return delegate->terminations == 1; }, kBound));
+    }
+    if (c.delegate == TerminationCase::Handles) {
+      std::optional<os::ErrorPtr> outcome;
+      webView->evaluateJavaScript("document.title",
+                                  [&](os::Value, os::ErrorPtr error) { outcome = error; });
+      ASSERT_TRUE(os::testing::runMainUntil([&] { return outcome.has_value(); }, kBound));
+      ASSERT_TRUE(*outcome);
+      EXPECT_EQ((*outcome)->domain(), kWebErrorDomain);
+      EXPECT_EQ((*outcome)->code(), kWebErrorWebContentProcessTerminated);
+      EXPECT_FALSE(webView->isLoading());  // nothing loads by itself
+      webView->reload();
+    }
+    if (c.delegate == TerminationCase::DelegateDefault) {
+      EXPECT_EQ(delegate->events,
+                (std::vector<std::string>{"start", "commit", "finish", "terminated"}));
+    }
+    // Loaded again (without a delegate, by itself), in a new web process: it
+    // answers.
+    ASSERT_TRUE(answersTitle("A"));
+  }
 }
 
 TEST_P(EngineOnlyTest, ACrashedWebProcessFailsTheNavigation) {
   serveEndlessPage(server);
   webView->loadRequest(os::net::URLRequest(os::URL::parse(server.url("/slow"))));
   ASSERT_TRUE(os::testing::runMainUntil(
-      [&] { return server.requestsHeldAtStep("/slow") >= 1 && !webProcesses().empty(); }, kBound));
-  for (pid_t pid : webProcesses()) kill(pid, SIGKILL);
+      [&] {
+        return server.requestsHeldAtStep("/slow") >= 1 && !os::testing::webProcesses().empty();
+      },
+      kBound));
+  os::testing::killWebProcesses();
   ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->ended() == 1; }, kBound));
   ASSERT_EQ(navigations->errors.size(), 1u);
   EXPECT_EQ(navigations->errors[0]->domain(), kWebErrorDomain);

@@ -54,11 +54,13 @@ struct WindowFeatures {
 
 // Error domain and codes of the newer web view's own failures.
 inline constexpr const char* kWebErrorDomain = "WKErrorDomain";
+// A navigation the engine refused to show (a port it blocks).
+inline constexpr long kWebErrorCannotShowURL = 101;
 // A navigation stopped because its response was refused (a policy change).
 inline constexpr long kWebErrorFrameLoadInterruptedByPolicyChange = 102;
-// The engine's web process for the page ended (crashed, or ended after a
-// script ran past its time-out): the navigation in progress fails with it,
-// and so do evaluations in flight.
+// The engine's web process for the page ended (crashed, was killed, or was
+// ended as hung): the navigation in progress fails with it, and so do
+// evaluations in flight and those asked before the next load.
 inline constexpr long kWebErrorWebContentProcessTerminated = 2;
 
 }  // namespace os::web

@@ -212,6 +212,20 @@ void WebView::loadDidFail(const LoadPtr& load, const os::ErrorPtr& error, bool p
   }
 }
 
+void WebView::webContentProcessDidTerminate() {
+  auto me = self();
+  if (!me) return;
+  if (auto delegate = navigationDelegate()) {
+    delegate->webViewWebContentProcessDidTerminate(me);
+  } else {
+    reload();
+  }
+}
+
+void NavigationDelegate::webViewWebContentProcessDidTerminate(const WebViewPtr& webView) {
+  if (webView) webView->reload();
+}
+
 bool WebView::pagePostMessage(std::string_view name, os::Value body) {
   OS_DCHECK_ON_MAIN();
   const UserContentControllerPtr& controller = configuration_->userContentController();

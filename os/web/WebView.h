@@ -22,8 +22,20 @@
 // body are not sent (the engine loads with GET), its headers are. A load
 // that hasn't finished within the request's timeoutInterval fails with
 // kURLErrorTimedOut; a certificate os/net would refuse fails it with the
-// error os/net gives (kURLErrorServerCertificateUntrusted ...). See Engine.h
-// for the bounds on a bad page.
+// error os/net gives (kURLErrorServerCertificateUntrusted ...). A server
+// redirect is a navigation too: to an address other than http or https it
+// fails with kURLErrorUnsupportedURL, from https to http with
+// kURLErrorAppTransportSecurityRequiresSecureConnection (as os/net refuses
+// it), else the delegate's decidePolicyForNavigationAction is asked with the
+// new request, and a refusal fails the provisional navigation with
+// kWebErrorFrameLoadInterruptedByPolicyChange. A navigation the engine
+// refuses by itself fails at once: an address it will not show (a port it
+// blocks) with kWebErrorCannotShowURL, a page's top-level data: navigation
+// with kWebErrorFrameLoadInterruptedByPolicyChange (the page stays). When the
+// page's web process ends (a crash, a kill, or a page the engine reports
+// hung, Engine.h), the navigation delegate hears
+// webViewWebContentProcessDidTerminate; without a delegate the view reloads
+// itself. See Engine.h for the bounds on a bad page.
 #pragma once
 
 #include <functional>
@@ -96,8 +108,9 @@ class WebView : public WebViewBase {
   // Engine: the script runs in the page's main frame; the completion hears
   // the result as JSON would carry it (undefined is nil), or an error in
   // kWebErrorDomain: 4 for an exception (its message as the description),
-  // 5 for a result JSON can't carry (a function); kURLErrorTimedOut past
-  // EngineLimits::evaluationTimeout.
+  // 5 for a result JSON can't carry (a function), 2 while the page's web
+  // process has ended (until the next load); kURLErrorTimedOut past
+  // EngineLimits::evaluationTimeout (the page is left alone).
   void evaluateJavaScript(
       const std::string& script,
       std::function<void(os::Value result, os::ErrorPtr error)> completionHandler = nullptr);
@@ -115,6 +128,7 @@ class WebView : public WebViewBase {
   void loadDidCommit(const LoadPtr& load) override;
   void loadDidFinish(const LoadPtr& load) override;
   void loadDidFail(const LoadPtr& load, const os::ErrorPtr& error, bool provisional) override;
+  void webContentProcessDidTerminate() override;
 
   bool pagePostMessage(std::string_view name, os::Value body) override;
   void pageAlert(std::string message, std::function<void()> done) override;

@@ -162,6 +162,18 @@ WebViewBase::LoadPtr WebViewBase::goToOffset(long offset, std::shared_ptr<os::Ob
 WebViewBase::LoadPtr WebViewBase::reloadCurrent(std::shared_ptr<os::Object> token) {
   const HistoryItem* item = currentItem();
   if (!item) return nullptr;
+  if (item->htmlString) {
+    auto load = std::make_shared<Load>();
+    load->id = ++lastLoadId_;
+    load->token = std::move(token);
+    load->request = item->request;
+    load->htmlString = item->htmlString;
+    load->type = NavigationType::Reload;
+    load->change = HistoryChange::Replace;
+    load->historyTarget = historyIndex_;
+    decideAndStart(load, nullptr);
+    return load;
+  }
   return navigate(item->request, NavigationType::Reload, HistoryChange::Replace, historyIndex_,
                   false, nullptr, std::move(token));
 }
@@ -260,17 +272,19 @@ void WebViewBase::completed(std::uint64_t id, std::optional<os::Data> data,
   });
 }
 
-void WebViewBase::refuseResponse(const LoadPtr& load, const os::net::URLResponsePtr& response) {
-  os::URLPtr url = response ? response->URL() : load->request.URL();
+os::ErrorPtr frameLoadInterruptedError(const os::URLPtr& url) {
   os::Value info = os::Value::dict({
       {os::kLocalizedDescriptionKey, "Frame load interrupted"},
       {os::kURLErrorFailingURLErrorKey, url ? os::Value(url) : os::Value()},
       {os::kURLErrorFailingURLStringErrorKey, url ? os::Value(url->absoluteString()) : os::Value()},
   });
+  return os::Error::make(kWebErrorDomain, kWebErrorFrameLoadInterruptedByPolicyChange, info);
+}
+
+void WebViewBase::refuseResponse(const LoadPtr& load, const os::net::URLResponsePtr& response) {
+  os::URLPtr url = response ? response->URL() : load->request.URL();
   finishLoading(false);
-  loadDidFail(load,
-              os::Error::make(kWebErrorDomain, kWebErrorFrameLoadInterruptedByPolicyChange, info),
-              true);
+  loadDidFail(load, frameLoadInterruptedError(url), true);
 }
 
 void WebViewBase::commit(const LoadPtr& load, const std::optional<os::Data>& data,
@@ -286,7 +300,7 @@ void WebViewBase::commitDocument(const LoadPtr& load, os::URLPtr url, std::strin
   OS_DCHECK_ON_MAIN();
   load->committed = true;
   page_->setDocument(url, std::move(body), std::move(title));
-  HistoryItem item{load->request, url};
+  HistoryItem item{load->request, url, load->htmlString};
   switch (load->change) {
     case HistoryChange::Replace:
       if (!history_.empty()) {
@@ -412,6 +426,22 @@ void WebViewBase::engineNavigationAction(os::net::URLRequest request, Navigation
   });
 }
 
+void WebViewBase::engineRedirect(std::uint64_t id, os::net::URLRequest request,
+                                 std::function<void(bool)> decided) {
+  if (!current_ || current_->id != id) {
+    decided(false);  // a load stopped or replaced meanwhile
+    return;
+  }
+  auto asked = std::make_shared<Load>(*current_);
+  asked->request = std::move(request);
+  auto once = std::make_shared<bool>(false);
+  decideLoad(asked, [once, decided = std::move(decided)](bool allow) {
+    if (*once) return;
+    *once = true;
+    decided(allow);
+  });
+}
+
 void WebViewBase::engineAdopted(std::uint64_t id) {
   if (!adoptable_ || adoptable_->id != id) return;
   LoadPtr load = std::move(adoptable_);
@@ -468,6 +498,11 @@ void WebViewBase::engineFailed(std::uint64_t id, const os::ErrorPtr& error) {
   LoadPtr load = current_;
   finishLoading(false);
   loadDidFail(load, error, !load->committed);
+}
+
+void WebViewBase::engineProcessTerminated() {
+  auto keep = weak_from_this().lock();
+  webContentProcessDidTerminate();
 }
 
 bool WebViewBase::pagePostMessage(std::string_view, os::Value) { return false; }

@@ -41,6 +41,10 @@ namespace os::web {
 
 class EnginePage;
 
+// The error of a load its policy stopped (kWebErrorDomain,
+// kWebErrorFrameLoadInterruptedByPolicyChange) at the address.
+os::ErrorPtr frameLoadInterruptedError(const os::URLPtr& url);
+
 class WebViewBase : public os::ui::View {
  public:
   explicit WebViewBase(const os::ui::Rect& frame);
@@ -100,6 +104,8 @@ class WebViewBase : public os::ui::View {
   struct HistoryItem {
     os::net::URLRequest request;
     os::URLPtr url;  // where the load ended (after redirects)
+    // A document given as text: a reload shows the text again.
+    std::optional<std::string> htmlString;
   };
 
   // Asks the policy (decideLoad), then starts the load. Answers the load
@@ -144,6 +150,9 @@ class WebViewBase : public os::ui::View {
   virtual void loadDidFail(const LoadPtr& load, const os::ErrorPtr& error, bool provisional) = 0;
   // The load was stopped by stopLoading or replaced by a newer one.
   virtual void loadWasCancelled(const LoadPtr& /*load*/) {}
+  // The engine's web process for the page ended (after the load in
+  // progress, if any, failed). The default loads the current entry again.
+  virtual void webContentProcessDidTerminate() { reloadCurrent(); }
 
   // --- page side, for Page ------------------------------------------------------
   friend class Page;
@@ -168,6 +177,10 @@ class WebViewBase : public os::ui::View {
   friend class EnginePage;
   void engineNavigationAction(os::net::URLRequest request, NavigationType type,
                               std::function<void(bool)> decided);
+  // The server redirects the load to the request: asks the policy (as for
+  // the load itself, with the new request).
+  void engineRedirect(std::uint64_t id, os::net::URLRequest request,
+                      std::function<void(bool)> decided);
   void engineAdopted(std::uint64_t id);
   void engineResponse(std::uint64_t id, const os::net::URLResponsePtr& response,
                       std::function<void(bool)> decided);
@@ -175,6 +188,7 @@ class WebViewBase : public os::ui::View {
   void engineTitleChanged(std::string title);
   void engineFinished(std::uint64_t id, std::string title);
   void engineFailed(std::uint64_t id, const os::ErrorPtr& error);
+  void engineProcessTerminated();
 
   void decideAndStart(const LoadPtr& load, std::function<void(bool)> decided);
   void cancelCurrent();

@@ -1,8 +1,10 @@
 // A bad game page through the whole application on the web engine: the
 // sample page's bad-page buttons post 10 MB in one message, post in a tight
-// loop, and open a confirm panel the player leaves unanswered. The
-// application stays responsive (its main queue and clock keep running, its
-// native screens work) and the page's next message is answered.
+// loop, and open a confirm panel the player leaves unanswered; its web
+// process is killed, or it hangs. The application stays responsive (its main
+// queue and clock keep running, its native screens work), a page whose web
+// process ended is replaced by the start page, and the page's next message
+// is answered.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,7 +14,10 @@
 #include "os/base/Value.h"
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/Testing.h"
+#include "os/net/URLError.h"
 #include "os/testing/UIAlerts.h"
+#include "os/testing/WebProcesses.h"
+#include "os/web/Engine.h"
 #include "platform/account/MVLoginVC.h"
 #include "tests/e2e/GamePageEngineFixture_test.h"
 #include "tests/servers/ChannelSDKServer.h"
@@ -43,6 +48,57 @@ class GameHostEngineBadPage : public GamePageEngineFixture {
         },
         boundSeconds);
   }
+  // The host's bounds on the page, short (real seconds).
+  void shortenTheHostsBounds() {
+    os::web::EngineLimits limits;
+    limits.evaluationTimeout = 1;
+    limits.unresponsiveTimeout = 1;
+    os::web::setEngineLimits(limits);
+  }
+  void TearDown() override {
+    os::web::setEngineLimits(os::web::EngineLimits{});
+    GamePageEngineFixture::TearDown();
+  }
+  // The page's web process has ended: the host loads the start page again
+  // after its pause, and the page's scripts run again.
+  void expectTheStartPageAgain() {
+    const std::size_t requests = page_.requestsTo(SampleGamePage::kPath).size();
+    ASSERT_TRUE(waitFor([&] { return host_->pendingReloadPause() > 0; }))
+        << "the host did not hear that the page ended";
+    EXPECT_EQ(host_->pendingReloadPause(), ViewController::kReloadFirstPause);
+    os::testing::advance(ViewController::kReloadFirstPause);
+    ASSERT_TRUE(waitFor([&] { return page_.requestsTo(SampleGamePage::kPath).size() > requests; }));
+    ASSERT_TRUE(waitFor([&] {
+      return !host_->wkWebView->isLoading() && host_->wkWebView->title() == SampleGamePage::kTitle;
+    }));
+    ASSERT_TRUE(waitForPage([](const SampleGamePage::Shown&) { return true; }))
+        << "the start page's scripts did not run again";
+  }
+  // A host answer the page hears (the role report's).
+  void sendAHostReply() {
+    host_->callJS(os::Value::dict({{"action", "uploadGameRoleInfo"}, {"data", ""}}));
+  }
+  // An evaluation queued after everything the host sent so far answers a
+  // time-out (so the host's own have too); asked again, one at a time, while
+  // they are answered (the page may begin to wait a moment later).
+  bool hostEvaluationsTimedOut() {
+    struct Asking {
+      bool inFlight = false;
+      bool timedOut = false;
+    };
+    auto asking = std::make_shared<Asking>();
+    return waitFor([&] {
+      if (!asking->inFlight && !asking->timedOut) {
+        asking->inFlight = true;
+        host_->wkWebView->evaluateJavaScript("0", [asking](Value, os::ErrorPtr error) {
+          asking->inFlight = false;
+          asking->timedOut = error && error->code() == os::net::kURLErrorTimedOut;
+        });
+      }
+      return asking->timedOut;
+    });
+  }
+
   // Main-queue work queued now runs within the bound.
   bool mainQueueTurns() {
     bool ran = false;
@@ -119,6 +175,53 @@ TEST_F(GameHostEngineBadPage, AnUnansweredPanelLeavesTheApplicationResponsive) {
   ASSERT_TRUE(os::testing::tapAlertAction("取消"));
   ASSERT_TRUE(
       waitForPage([](const SampleGamePage::Shown& shown) { return shown.panelAnswer == "取消"; }));
+  reportRoleFromThePage();
+}
+
+// A page waiting in confirm() is waiting on the player, not hung: a host
+// answer meanwhile times out and leaves it alone; the panel's "确认" reaches
+// the page, and so does the answer.
+TEST_F(GameHostEngineBadPage, APageWaitingInConfirmSurvivesAHostReply) {
+  launchSamplePage();
+  logInFromThePage();
+  shortenTheHostsBounds();
+  const std::size_t requests = page_.requestsTo(SampleGamePage::kPath).size();
+  const std::size_t replies = sample_->repliesWithAction("uploadGameRoleInfo").size();
+  ASSERT_TRUE(sample_->tap(SampleGamePage::kOpenPanel));
+  ASSERT_TRUE(waitFor([] { return os::testing::presentedAlert() != nullptr; }));
+  os::testing::advance(1);  // the presentation
+  sendAHostReply();
+  ASSERT_TRUE(hostEvaluationsTimedOut());
+  ASSERT_TRUE(os::testing::tapAlertAction("确认"));
+  ASSERT_TRUE(
+      waitForPage([](const SampleGamePage::Shown& shown) { return shown.panelAnswer == "确认"; }));
+  EXPECT_TRUE(waitForAnswers("uploadGameRoleInfo", replies + 1)) << "the answer was lost";
+  EXPECT_EQ(page_.requestsTo(SampleGamePage::kPath).size(), requests);
+  EXPECT_EQ(host_->pendingReloadPause(), 0);
+  reportRoleFromThePage();
+}
+
+// The page's web process is killed (as a crash would end it): the start page
+// comes back and answers.
+TEST_F(GameHostEngineBadPage, AKilledWebProcessBringsTheStartPageBack) {
+  launchSamplePage();
+  logInFromThePage();
+  ASSERT_GT(os::testing::killWebProcesses(), 0u);
+  ASSERT_NO_FATAL_FAILURE(expectTheStartPageAgain());
+  reportRoleFromThePage();
+}
+
+// The page hangs: a host answer times out, the engine finds the page no
+// longer answering it, the page is ended and the start page comes back.
+TEST_F(GameHostEngineBadPage, AHungPageIsEndedAndTheStartPageComesBack) {
+  launchSamplePage();
+  logInFromThePage();
+  shortenTheHostsBounds();
+  ASSERT_TRUE(sample_->run("setTimeout(function () { for (;;) {} }, 0); true"));
+  sendAHostReply();
+  ASSERT_TRUE(hostEvaluationsTimedOut());
+  ASSERT_NO_FATAL_FAILURE(expectTheStartPageAgain());
+  os::web::setEngineLimits(os::web::EngineLimits{});
   reportRoleFromThePage();
 }
 
