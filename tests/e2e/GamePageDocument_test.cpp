@@ -7,8 +7,8 @@
 // page sees the viewport and the user agent the guide gives.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -41,20 +41,57 @@ std::string between(const std::string& text, const std::string& from, const std:
   return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-// Every match of the pattern's first group.
-std::set<std::string> captures(const std::string& text, const std::string& pattern) {
+bool isWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The word (letters, digits, '_') quoted at `at`, or "" when none stands there.
+std::string quotedWordAt(const std::string& text, std::size_t at) {
+  if (at >= text.size() || text[at] != '"') return "";
+  std::size_t end = at + 1;
+  while (end < text.size() && isWordCharacter(text[end])) ++end;
+  if (end == at + 1 || end >= text.size() || text[end] != '"') return "";
+  return text.substr(at + 1, end - at - 1);
+}
+
+// Every quoted word of the text.
+std::set<std::string> quotedWords(const std::string& text) {
   std::set<std::string> found;
-  const std::regex re(pattern);
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-       ++it) {
-    found.insert((*it)[1]);
+  for (std::size_t at = text.find('"'); at != std::string::npos; at = text.find('"', at + 1)) {
+    const std::string word = quotedWordAt(text, at);
+    if (word.empty()) continue;
+    found.insert(word);
+    at += word.size() + 1;  // past the closing quote
+  }
+  return found;
+}
+
+// The quoted word that opens each line starting with `lead`: right after it,
+// or, with `spaced`, after one or more blanks and followed by white space.
+std::set<std::string> leadingQuotedWords(const std::string& text, const std::string& lead,
+                                         bool spaced) {
+  std::set<std::string> found;
+  const std::string start = "\n" + lead;
+  for (std::size_t at = text.find(start); at != std::string::npos; at = text.find(start, at + 1)) {
+    std::size_t i = at + start.size();
+    if (spaced) {
+      const std::size_t blanks = i;
+      while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+      if (i == blanks) continue;
+    }
+    const std::string word = quotedWordAt(text, i);
+    if (word.empty()) continue;
+    const std::size_t after = i + word.size() + 2;
+    if (spaced &&
+        (after >= text.size() || !std::isspace(static_cast<unsigned char>(text[after])))) {
+      continue;
+    }
+    found.insert(word);
   }
   return found;
 }
 
 // The guide's table of a section: the action named first in each row.
 std::set<std::string> guideActions(const std::string& guide, const std::string& section) {
-  return captures(between(guide, section, "##"), R"re(\n\| "(\w+)")re");
+  return leadingQuotedWords(between(guide, section, "##"), "| ", false);
 }
 
 TEST(GamePageDocument, TheGuideAndTheSamplePageNameTheSameMessages) {
@@ -71,9 +108,9 @@ TEST(GamePageDocument, TheGuideAndTheSamplePageNameTheSameMessages) {
   ASSERT_NE(requestsAt, std::string::npos);
   ASSERT_NE(elseAt, std::string::npos);
   const std::set<std::string> sampleAnswers =
-      captures(comment.substr(0, requestsAt), R"re(\n//\s+"(\w+)"\s)re");
+      leadingQuotedWords(comment.substr(0, requestsAt), "//", true);
   const std::set<std::string> sampleRequests =
-      captures(comment.substr(requestsAt, elseAt - requestsAt), R"re("(\w+)")re");
+      quotedWords(comment.substr(requestsAt, elseAt - requestsAt));
 
   EXPECT_EQ(guideActions(guide, "### Requests the page posts"), sampleRequests);
   EXPECT_EQ(guideActions(guide, "### Answers the host calls back with"), sampleAnswers);
