@@ -9,6 +9,9 @@ namespace {
 
 std::int32_t integerOf(const os::Value& value) { return value.intValue(); }
 
+// What a page shows for a request that got no usable reply.
+constexpr const char* kFailureText = "服务器错误";
+
 }  // namespace
 
 os::Value MVListPaging::rowsOf(const os::Value& reply) const {
@@ -27,7 +30,8 @@ os::Value MVListPaging::rowsOf(const os::Value& reply) const {
       rows = reply["c"]["data"];
       break;
   }
-  if (!rows.isArray()) return os::Value::array();
+  // A reply's rows beyond what a page takes at once are left out.
+  rows = MVBaseResponse::shownRows(rows);
   if (modelClass.empty()) return rows;
   const auto* cls = os::runtime::Class::named(modelClass);
   if (!cls) return os::Value::array();
@@ -96,7 +100,10 @@ void MVListPaging::loadFirstPage(const std::weak_ptr<MVListPagingHost>& host) co
         if (auto self = host.lock()) contract.takeFirstPage(*self, reply);
       },
       [host](const os::ErrorPtr&) {
-        if (auto self = host.lock()) self->pagingDidFinish(true, false);
+        if (auto self = host.lock()) {
+          self->pagingToast(os::Value(kFailureText));
+          self->pagingDidFinish(true, false);
+        }
       });
 }
 
@@ -112,6 +119,9 @@ void MVListPaging::loadNextPage(const std::weak_ptr<MVListPagingHost>& host) con
         if (auto self = host.lock()) contract.takeNextPage(*self, reply);
       },
       [host](const os::ErrorPtr&) {
-        if (auto self = host.lock()) self->pagingDidFinish(false, false);
+        if (auto self = host.lock()) {
+          self->pagingToast(os::Value(kFailureText));
+          self->pagingDidFinish(false, false);
+        }
       });
 }
