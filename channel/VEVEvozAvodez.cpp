@@ -1100,7 +1100,8 @@ void VEVEvozAvodez::openActivityHall() {
 void VEVEvozAvodez::getUsefulData() {
   onMain([this] {
     // The two answers are joined on the main queue; a request that fails or
-    // is refused leaves its opening unanswered, and nothing waits for it.
+    // is refused leaves its opening unanswered, and nothing waits for it (a
+    // failure shows its text in the HUD).
     auto answered = std::make_shared<int>(0);
     auto join = [this, answered, epoch = storeEpoch_] {
       if (epoch != storeEpoch_ || ++*answered != 2) return;
@@ -1136,7 +1137,11 @@ void VEVEvozAvodez::getUsefulData() {
             }
             join();
           },
-          [path](const Value&) { os::log("%@ failed", path); });
+          [this, path, epoch = storeEpoch_](const Value& message) {
+            os::log("%@ failed", path);
+            // A failed request the player started: the client's text.
+            if (epoch == storeEpoch_) ZELTProgressHUD::showErrorWithStatus(message);
+          });
     };
     request("store/gmgoods", false);
     request("store/vipgoods", true);
@@ -1248,7 +1253,10 @@ void VEVEvozAvodez::zelt_openResourceStore() {
           os::dispatch::performSelector(this, "openResourceStore", Value(), 1.0,
                                         [this] { openResourceStore(); });
         },
-        nullptr);
+        [this, epoch = storeEpoch_](const Value& message) {
+          os::log("infiniteres/goodsnew failed");
+          if (epoch == storeEpoch_) ZELTProgressHUD::showErrorWithStatus(message);
+        });
   });
 }
 

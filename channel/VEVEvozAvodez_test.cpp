@@ -965,6 +965,7 @@ TEST_F(ChannelCoreTest, FailedChannelRequestsShowTheFailureAndAFailedOrderAnswer
          sdk_.fault(path, once);
        },
        ""},  // the client's own text for a connection that broke
+      {"401", [&](const char* path) { sdk_.replyOnce(path, Reply::raw("", 401)); }, unknown},
   };
   int failedOrders = 0;
   for (const Case& c : cases) {

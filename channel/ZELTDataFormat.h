@@ -55,6 +55,12 @@ class ZELTDataFormat {
   // or left out whole. Shorter texts are returned unchanged.
   static std::string serverTextForDisplay(std::string_view text);
 
+  // A server value as a screen shows it: a text as it is, a number as its
+  // decimal text; anything else (missing, the null object, a Boolean, an
+  // object, a list) is shown as the empty text, never as "(null)" or a
+  // printed description.
+  static std::string displayText(const os::Value& value);
+
   // "random": five decimal digits, 10000 to 99999.
   static std::string ZELTMD5GetRandomStr();
   // MD5 of the text's UTF-8 bytes as 32 lower-case hex digits.

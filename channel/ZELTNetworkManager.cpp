@@ -191,8 +191,6 @@ std::string ZELTNetworkManager::dealWithParam(const os::Value& params) {
 
 os::Value ZELTNetworkManager::showErrorInfoWithStatusCode(std::int64_t code) {
   switch (code) {
-    case 401:
-      return os::Value();
     case 500:
       return "服务器异常！";
     case -1001:

@@ -18,8 +18,8 @@
 // JSON goes to the success block (mutable containers; a JSON text of any
 // kind, "[]" included). Everything else goes to the failure block with a
 // Chinese message (showErrorInfoWithStatusCode): a transport error by its
-// code; a status outside 2xx by the status ("服务器异常！" for 500, none for
-// 401, the unknown-error text for the rest), whatever its body says; a body
+// code; a status outside 2xx by the status ("服务器异常！" for 500, the
+// unknown-error text for the rest, 401 included), whatever its body says; a body
 // that is empty or does not parse (HTML, garbage, cut short, a lone
 // surrogate escape) by −1017, the unknown-error text. A POST that failed
 // also shows its message in the channel HUD. Exactly one block is called;
@@ -45,7 +45,7 @@ class ZELTNetworkManager {
  public:
   // The reply object (dictionary, array, or nil when the body is not JSON).
   using SuccessBlock = std::function<void(const os::Value& responseObject)>;
-  // The failure text (nil for the status 401).
+  // The failure text (never nil).
   using FailureBlock = std::function<void(const os::Value& message)>;
 
   // The time-out of every channel request: idle and whole exchange alike.
@@ -64,7 +64,7 @@ class ZELTNetworkManager {
   // The form text: "key=value&" for each entry in the dictionary's order,
   // keys and values ("%@" text) percent-encoded; "" for no entries.
   static std::string dealWithParam(const os::Value& params);
-  // The failure text of an HTTP status or URL error code (nil for 401).
+  // The failure text of an HTTP status or URL error code.
   static os::Value showErrorInfoWithStatusCode(std::int64_t code);
   // The failure text of a transport error: by the HTTP status it carries
   // under "com.sdpnet.serialization.response.error.response", else by its

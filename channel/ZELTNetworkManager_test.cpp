@@ -93,7 +93,10 @@ TEST(ZELTNetworkManagerFormTest, FailureTexts) {
   for (const auto& [code, text] : table) {
     EXPECT_EQ(ZELTNetworkManager::showErrorInfoWithStatusCode(code), Value(text)) << code;
   }
-  EXPECT_TRUE(ZELTNetworkManager::showErrorInfoWithStatusCode(401).isNil());
+  // 401 is a failure like any other: it has the unknown-error text, so the
+  // HUD and the caller's failure path have words for it.
+  EXPECT_EQ(ZELTNetworkManager::showErrorInfoWithStatusCode(401),
+            Value("网络请求发生未知错误，请稍后再试！"));
 
   // An HTTP response carried by the error decides over the error's code.
   auto url = os::URL::parse("http://h/x");
@@ -300,7 +303,7 @@ TEST_F(ZELTNetworkManagerServerTest, ErrorStatusesAndRepliesThatAreNoJSONFail) {
   struct Case {
     const char* name;
     std::function<void(ScriptedJSONServer&, const char* path)> script;
-    Value message;  // nil: no text (401)
+    Value message;
     bool bomb = false;
   };
   auto fault = [](os::testing::HttpFault f) {
@@ -324,7 +327,7 @@ TEST_F(ZELTNetworkManagerServerTest, ErrorStatusesAndRepliesThatAreNoJSONFail) {
        },
        Value(unknown)},
       {"401", [](ScriptedJSONServer& server, const char* path) { server.replyRaw(path, "", 401); },
-       Value()},
+       Value(unknown)},
       {"HTML page with 200",
        [](ScriptedJSONServer& server, const char* path) {
          server.replyRaw(path, "<html><body>502 Bad Gateway</body></html>");

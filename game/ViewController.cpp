@@ -15,6 +15,7 @@
 #include "os/foundation/JSONSerialization.h"
 #include "os/graphics/Image.h"
 #include "os/net/URLRequest.h"
+#include "os/text/Font.h"
 #include "os/ui/AlertController.h"
 #include "os/ui/Presentation.h"
 #include "os/ui/Screen.h"
@@ -98,6 +99,15 @@ void ViewController::viewDidLoad() {
   activityIndicator->setColor(os::graphics::Color::colorWithWhite(0, 1));
   startSpinner();
 
+  loadFailureLabel_ = std::make_shared<os::ui::Label>(
+      os::ui::Rect(0, root->center().y + 60, root->bounds().size.width, 24));
+  loadFailureLabel_->setText(kLoadFailedText);
+  loadFailureLabel_->setTextAlignment(os::ui::TextAlignment::Center);
+  loadFailureLabel_->setTextColor(os::graphics::Color::lightGrayColor());
+  loadFailureLabel_->setFont(os::text::Font::systemFontOfSize(14));
+  loadFailureLabel_->setHidden(true);
+  root->addSubview(loadFailureLabel_);
+
   cover_ = std::make_shared<os::ui::ImageView>(os::graphics::Image::imageNamed("yxjkbg.png"));
   cover_->setFrame(os::ui::Screen::mainScreen().bounds());
   root->addSubview(cover_);
@@ -164,6 +174,7 @@ void ViewController::webView_didFinishNavigation(const os::web::WebViewPtr&,
   os::log("页面加载完成%s", "-[ViewController webView:didFinishNavigation:]");
   lastPause_ = 0;
   stopSpinner();
+  if (loadFailureLabel_) loadFailureLabel_->setHidden(true);
 }
 
 void ViewController::webView_didFailProvisionalNavigation(const os::web::WebViewPtr&,
@@ -182,6 +193,7 @@ void ViewController::webViewWebContentProcessDidTerminate(const os::web::WebView
 void ViewController::reloadAfterFailure() {
   scheduleReload();
   startSpinner();
+  if (loadFailureLabel_) loadFailureLabel_->setHidden(false);
 }
 
 void ViewController::scheduleReload() {

@@ -18,8 +18,9 @@
 // The host also answers the page's confirm and prompt panels, shows a
 // spinner while the page loads, loads the start page again after a failed
 // load or after the page's web process ended (a crash, or a page the engine
-// found hung: the game is gone), after a pause of 1 s that doubles up to
-// 30 s while loads keep failing, and covers the screen with the start image "yxjkbg.png" until
+// found hung: the game is gone), after a pause of 1 s that doubles up to 30 s
+// while loads keep failing (meanwhile kLoadFailedText shows under the
+// spinner), and covers the screen with the start image "yxjkbg.png" until
 // 2.0 s after its view loaded, when the cover fades out over 0.5 s and is
 // removed.
 //
@@ -34,6 +35,7 @@
 #include "os/base/Value.h"
 #include "os/ui/ActivityIndicatorView.h"
 #include "os/ui/ImageView.h"
+#include "os/ui/Label.h"
 #include "os/ui/ViewController.h"
 #include "os/web/NavigationDelegate.h"
 #include "os/web/ScriptMessageHandler.h"
@@ -58,6 +60,9 @@ class ViewController : public os::ui::ViewController,
   // first pause, doubled after each further failure up to the longest.
   static constexpr double kReloadFirstPause = 1.0;
   static constexpr double kReloadLongestPause = 30.0;
+  // Shown under the spinner from a failed load of the start page until a
+  // page has loaded, so the player knows what the wait is.
+  static constexpr const char* kLoadFailedText = "页面加载失败，正在重新加载…";
 
   static std::shared_ptr<ViewController> make() { return std::make_shared<ViewController>(); }
   ViewController();
@@ -73,6 +78,8 @@ class ViewController : public os::ui::ViewController,
   bool isSpinning() const { return activityIndicator && activityIndicator->isAnimating(); }
   // The start cover while it is shown (nullptr once removed).
   std::shared_ptr<os::ui::ImageView> coverImageView() const { return cover_; }
+  // The line that tells a failed load (hidden while none is pending).
+  std::shared_ptr<os::ui::Label> loadFailureLabel() const { return loadFailureLabel_; }
 
   // --- the bridge -----------------------------------------------------------
   // Handles one message the page posted (to any handler name).
@@ -157,6 +164,7 @@ class ViewController : public os::ui::ViewController,
   void scheduleReload();
 
   std::shared_ptr<os::ui::ImageView> cover_;
+  std::shared_ptr<os::ui::Label> loadFailureLabel_;
   // Every explicit load makes a waiting reload obsolete.
   std::uint64_t loadGeneration_ = 0;
   bool reloadPending_ = false;

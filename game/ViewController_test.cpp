@@ -465,8 +465,14 @@ TEST_F(ViewControllerTest, FailedLoadsAreRetriedAfterAGrowingPause) {
     }
     return n;
   };
+  ASSERT_TRUE(host->loadFailureLabel());
+  EXPECT_TRUE(host->loadFailureLabel()->isHidden());
   host->loadGameStartPage();
   ASSERT_TRUE(os::testing::runMainUntil([&] { return failures() == 1; }));
+  // The player is told why the screen waits.
+  EXPECT_FALSE(host->loadFailureLabel()->isHidden());
+  EXPECT_EQ(host->loadFailureLabel()->text(), "页面加载失败，正在重新加载…");
+  EXPECT_EQ(host->loadFailureLabel()->superview(), host->view());
   std::vector<double> pauses;
   for (std::size_t i = 1; i <= 7; ++i) {
     double pause = host->pendingReloadPause();
@@ -480,6 +486,18 @@ TEST_F(ViewControllerTest, FailedLoadsAreRetriedAfterAGrowingPause) {
   }
   EXPECT_EQ(pauses, (std::vector<double>{1, 2, 4, 8, 16, 30, 30}));
   EXPECT_TRUE(host->isSpinning());
+  EXPECT_FALSE(host->loadFailureLabel()->isHidden());
+
+  // The start page comes back: the next reload shows it and the text goes.
+  os::testing::HttpServer up;
+  up.on("GET", "/index.html", [](const os::testing::HttpRequestRecord&) {
+    return os::testing::HttpResponse(200, "<html><title>game</title></html>", "text/html");
+  });
+  ASSERT_TRUE(up.start());
+  GameStartPageConfig::sharedInstance().setGameStartPageURL(up.url("/index.html"));
+  os::testing::advance(host->pendingReloadPause());
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return !host->isSpinning(); }));
+  EXPECT_TRUE(host->loadFailureLabel()->isHidden());
 }
 
 TEST_F(ViewControllerTest, CoverFadesFromTwoSecondsAndIsGoneAtTwoAndAHalf) {

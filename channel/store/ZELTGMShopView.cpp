@@ -308,10 +308,9 @@ void ZELTGMShopView::claim(bool vip) {
       ZELTProgressHUD::dismiss();
       ZELTProgressHUD::showSuccessWithStatus(os::Value("还未达到开启要求"));
     } else {
-      const std::string msg = os::describe(reply["msg"]);
-      os::dispatch::mainQueue()->async([msg] {
+      os::dispatch::mainQueue()->async([reply] {
         ZELTProgressHUD::dismiss();
-        ZELTProgressHUD::showErrorWithStatus(os::Value(msg));
+        ZELTStoreServer::showRefusal(reply);
       });
     }
   });

@@ -474,7 +474,7 @@ TEST_F(ZELTGMShopViewTest, ClaimRepliesShowTheirHUDOnTheirQueue) {
       {Value::dict({{"status", 200}}), "领取成功", true, true},
       {Value::dict({{"status", "500"}, {"msg", "不够"}}), "还未达到开启要求", true, false},
       {Value::dict({{"status", "400"}, {"msg", "已领取"}}), "已领取", false, false},
-      {Value::dict({{"status", "400"}}), "(null)", false, false},
+      {Value::dict({{"status", "400"}}), "网络请求发生未知错误，请稍后再试！", false, false},
   };
   for (ZELTStoreLayout layout : kBothTwins) {
     for (bool vip : {false, true}) {

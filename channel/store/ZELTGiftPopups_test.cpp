@@ -216,10 +216,34 @@ TEST_F(ZELTGiftPopupsTest, TilesShowNameTimesAmountGrowingUpwards) {
   EXPECT_EQ(one.size.width, 85);
   tile->setModel(ZELTFixedGiftModel::modelWithDictionary(
       Value::dict({{"name", "一个很长很长很长很长很长很长的礼物名字"}})));
-  EXPECT_EQ(tile->name()->text(), "一个很长很长很长很长很长很长的礼物名字*(null)");
+  EXPECT_EQ(tile->name()->text(), "一个很长很长很长很长很长很长的礼物名字");
   const os::ui::Rect two = tile->name()->frame();
   EXPECT_EQ(two.origin.y + two.size.height, 80);
   EXPECT_LT(two.origin.y, one.origin.y);  // a second line moves the top up
+}
+
+// A prize's fields of the wrong kind are left out, never shown as "(null)".
+TEST_F(ZELTGiftPopupsTest, TileTextsLeaveOutFieldsOfTheWrongKind) {
+  struct Case {
+    const char* name;
+    Value gift;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"both null", Value::dict({{"name", Value::null()}, {"amount", Value::null()}}), ""},
+      {"none", Value::dict(), ""},
+      {"amount an object", Value::dict({{"name", "金币"}, {"amount", Value::dict({{"n", 1}})}}),
+       "金币"},
+      {"name a list", Value::dict({{"name", Value::array({"x"})}, {"amount", 5}}), ""},
+      {"amount a number", Value::dict({{"name", "钻石"}, {"amount", 5}}), "钻石*5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tile = ZELTLuckyPlayerItem::make();
+    tile->setFrame(os::ui::Rect(0, 0, 85, 85));
+    tile->setModel(ZELTFixedGiftModel::modelWithDictionary(c.gift));
+    EXPECT_EQ(tile->name()->text(), c.shown);
+  }
 }
 
 TEST_F(ZELTGiftPopupsTest, NotOpenPlacesItsPictureByOrientationAndNotch) {

@@ -181,7 +181,7 @@ TEST_F(ZELTInfiniterItemTest, ARefusedPurchaseShowsTheServersMessage) {
     const char* hud;
   };
   const Case cases[] = {{ChannelGameServer::refused("库存不足"), "库存不足"},
-                        {Value::dict({{"status", "300"}}), "(null)"}};
+                        {Value::dict({{"status", "300"}}), "网络请求发生未知错误，请稍后再试！"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hud);
     game_.reply("charge/resorder", c.reply);

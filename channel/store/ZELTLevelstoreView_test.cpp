@@ -348,7 +348,7 @@ TEST_F(ZELTLevelstoreViewTest, ARefusedPurchaseShowsTheServersMessageAndTheRowSt
       [&](const os::foundation::Notification&) { ++notices; });
   const std::pair<Value, const char*> refusals[] = {
       {ChannelGameServer::refused("礼包已过期"), "礼包已过期"},
-      {Value::dict({{"status", "500"}}), "(null)"},
+      {Value::dict({{"status", "500"}}), "网络请求发生未知错误，请稍后再试！"},
   };
   for (const auto& [reply, text] : refusals) {
     game_.reply("charge/levelorder", reply);

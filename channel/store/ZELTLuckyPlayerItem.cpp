@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "channel/store/ZELTStoreResources.h"
+#include "channel/store/ZELTStoreTexts.h"
 #include "os/base/Describe.h"
 #include "os/text/Font.h"
 #include "os/text/StringDrawing.h"
@@ -38,8 +39,7 @@ void ZELTLuckyPlayerItem::setModel(std::shared_ptr<ZELTFixedGiftModel> model) {
   model_ = std::move(model);
   if (!model_) return;
   ZELTStoreResources::loadRemoteIcon(icon_, model_->icon);
-  const std::string text =
-      os::format("%@*%@", os::describe(model_->name), os::describe(model_->amount));
+  const std::string text = ZELTStoreTexts::prizeText(model_->name, model_->amount);
   name_->setText(text);
   const os::ui::Rect measured = os::text::boundingRectWithSize(
       text, {kSide, DBL_MAX}, os::text::kStringDrawingUsesLineFragmentOrigin,

@@ -13,6 +13,7 @@
 #include "channel/store/ZELTStoreNotifications.h"
 #include "channel/store/ZELTStoreResources.h"
 #include "channel/store/ZELTStoreServer.h"
+#include "channel/store/ZELTStoreTexts.h"
 #include "channel/store/ZELTTurnFiveGiftPopView.h"
 #include "channel/store/ZELTTurnOneGiftPopView.h"
 #include "channel/store/ZELTVETurnFiveGiftPopView.h"
@@ -221,7 +222,7 @@ void ZELTResourceHallView::setResponseData(const os::Value& responseData) {
   if (data.isNil()) return;
   const os::Value list = data["list"];
   resourceListArray_ = list.isArray() ? list.mutableCopy() : os::Value::array({});
-  resourcerule_ = os::describe(data["rule_content"]);
+  resourcerule_ = ZELTDataFormat::displayText(data["rule_content"]);
   if (metrics_.goodsPaneScrolls) {
     redescTextView_->setText(resourcerule_);
     auto scroll = std::static_pointer_cast<os::ui::ScrollView>(initerView_);
@@ -238,7 +239,7 @@ void ZELTResourceHallView::setResponseData(const os::Value& responseData) {
   } else {
     descTextView_->setText(resourcerule_);
   }
-  noticeLabel_->setText(os::describe(data["notice"]));
+  noticeLabel_->setText(ZELTDataFormat::displayText(data["notice"]));
 }
 
 void ZELTResourceHallView::show() {
@@ -341,9 +342,8 @@ void ZELTResourceHallView::takeWelfareReply(const os::Value& data) {
   // A null list keeps the previous one; anything else that is no list is
   // an empty one.
   if (!items.isNilOrNull()) p.items = items.isArray() ? items.mutableCopy() : os::Value::array({});
-  p.rule =
-      os::format("%@\n%@", os::describe(data["active_title"]), os::describe(data["active_rule"]));
-  p.userNums = os::describe(data["user_welfare_nums"]);
+  p.rule = ZELTStoreTexts::ruleText(data["active_title"], data["active_rule"]);
+  p.userNums = ZELTDataFormat::displayText(data["user_welfare_nums"]);
   p.label->setText(p.userNums);
   std::vector<std::shared_ptr<ZELTTurnTableModel>> ring;
   bool haveCentre = false;
@@ -367,9 +367,8 @@ void ZELTResourceHallView::takeSuperReply(const os::Value& data) {
   const os::Value items = data["items"];
   if (items.isNilOrNull()) return;
   p.items = items.isArray() ? items.mutableCopy() : os::Value::array({});
-  p.rule =
-      os::format("%@\n%@", os::describe(data["active_title"]), os::describe(data["active_rule"]));
-  p.userNums = os::describe(data["user_superwelfare_nums"]);
+  p.rule = ZELTStoreTexts::ruleText(data["active_title"], data["active_rule"]);
+  p.userNums = ZELTDataFormat::displayText(data["user_superwelfare_nums"]);
   p.label->setText(p.userNums);
   useSuperwelfareNums_ = os::describe(data["use_superwelfare_nums"]);
   p.centre = ZELTTurnTableModel::modelWithDictionary(data["select_extra_items"]);
@@ -605,7 +604,7 @@ void ZELTResourceHallView::showResult(int type) {
     if (prop_listArray_.count() == 0) return;
     auto prize = ZELTTurnTableModel::modelWithDictionary(prop_listArray_[0]);
     auto pop = ZELTTurnOneGiftPopView::make();
-    pop->setName(os::format("%@*%@", prize->name, prize->amount));
+    pop->setName(ZELTStoreTexts::prizeText(prize->name, prize->amount));
     pop->setIconUrl(os::describe(prize->icon));
     pop->show();
     return;

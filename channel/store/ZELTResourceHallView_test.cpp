@@ -202,13 +202,23 @@ TEST_F(ZELTResourceHallViewTest, OnlyAnAcceptedGoodsReplyWithDataFillsTheHall) {
   const Case cases[] = {
       {"accepted", goodsReply(2), 2, "资源规则", "资源公告"},
       {"status a number", Value::dict({{"status", 200}, {"data", Value::dict({{"list", list}})}}),
-       1, "(null)", "(null)"},
+       1, "", ""},
       {"refused", ChannelGameServer::refused("忙"), 0, "", ""},
       {"no status", Value::dict({{"data", Value::dict({{"list", list}})}}), 0, "", ""},
       {"empty data", ChannelGameServer::accepted(Value::dict({})), 0, "", ""},
       {"data a list", ChannelGameServer::accepted(list), 0, "", ""},
       {"list a text", ChannelGameServer::accepted(Value::dict({{"list", "x"}, {"notice", 5}})), 0,
-       "(null)", "5"},
+       "", "5"},
+      // Texts of the wrong kind show nothing, never "(null)" or a description.
+      {"rule null, notice an object",
+       ChannelGameServer::accepted(Value::dict({{"list", list},
+                                                {"rule_content", Value::null()},
+                                                {"notice", Value::dict({{"t", "x"}})}})),
+       1, "", ""},
+      {"rule a list, notice true",
+       ChannelGameServer::accepted(
+           Value::dict({{"list", list}, {"rule_content", Value::array({"r"})}, {"notice", true}})),
+       1, "", ""},
       {"no JSON", Value(), 0, "", ""},
   };
   for (const Case& c : cases) {

@@ -411,7 +411,15 @@ TEST_F(ZELTResourceTurntablesTest, LoadsTakeOnlyAcceptedRepliesWithData) {
        ChannelGameServer::accepted(superNullItems), 6, 6, "福利转盘\n每次抽奖消耗一次次数"},
       {"items a text", ChannelGameServer::accepted(Value::dict({{"items", "x"}})),
        ChannelGameServer::accepted(Value::dict({{"items", "x"}, {"select_extra_items", 3}})), 0, 0,
-       "(null)\n(null)"},
+       ""},
+      {"title null, rule an object",
+       ChannelGameServer::accepted(Value::dict({{"items", "x"},
+                                                {"active_title", Value::null()},
+                                                {"active_rule", Value::dict({{"r", 1}})}})),
+       ChannelGameServer::accepted(Value::dict({{"items", "x"}})), 0, 0, ""},
+      {"rule alone",
+       ChannelGameServer::accepted(Value::dict({{"items", "x"}, {"active_rule", "每次一次"}})),
+       ChannelGameServer::accepted(Value::dict({{"items", "x"}})), 0, 0, "每次一次"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -450,7 +458,7 @@ TEST_F(ZELTResourceTurntablesTest, EveryEntryButZeroIsTheCentrePrizeTheLaterOneW
   ASSERT_TRUE(ringHas(hall, Kind::Welfare, 2u));
   EXPECT_EQ(os::describe(hall->centerObj(Kind::Welfare)->name), "二号");
   EXPECT_EQ(hall->countLabel(Kind::Welfare)->text(), "4");
-  EXPECT_EQ(hall->welfarerule(), "(null)\n(null)");
+  EXPECT_EQ(hall->welfarerule(), "");
   EXPECT_EQ(hall->cellArray(Kind::Welfare)[1]->num()->text(), "×3");
 }
 

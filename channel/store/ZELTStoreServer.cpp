@@ -10,12 +10,7 @@
 #include "os/foundation/NotificationCenter.h"
 
 void ZELTStoreServer::get(const std::string& pathAndQuery, ReplyBlock reply) {
-  ZELTNetworkManager::getWithURL(
-      ZELTServerConfig::sharedInstance().channelGameURL(pathAndQuery), os::Value(),
-      [reply = std::move(reply)](const os::Value& object) {
-        if (reply) reply(object);
-      },
-      nullptr);
+  get(pathAndQuery, std::move(reply), nullptr);
 }
 
 void ZELTStoreServer::get(const std::string& pathAndQuery, ReplyBlock reply,
@@ -25,7 +20,9 @@ void ZELTStoreServer::get(const std::string& pathAndQuery, ReplyBlock reply,
       [reply = std::move(reply)](const os::Value& object) {
         if (reply) reply(object);
       },
-      [failed = std::move(failed)](const os::Value&) {
+      [failed = std::move(failed)](const os::Value& message) {
+        // A load the player's screen waits for: the client's text.
+        ZELTProgressHUD::showErrorWithStatus(message);
         if (failed) failed();
       });
 }
@@ -44,7 +41,10 @@ bool ZELTStoreServer::isAccepted(const os::Value& reply) {
 }
 
 void ZELTStoreServer::showRefusal(const os::Value& reply) {
-  ZELTProgressHUD::showErrorWithStatus(os::Value(os::describe(reply["msg"])));
+  const std::string message = ZELTDataFormat::displayText(reply["msg"]);
+  ZELTProgressHUD::showErrorWithStatus(
+      message.empty() ? ZELTNetworkManager::showErrorInfoWithStatusCode(0)
+                      : os::Value(ZELTDataFormat::serverTextForDisplay(message)));
 }
 
 std::string ZELTStoreServer::queryComponent(const std::string& text) {

@@ -2,15 +2,18 @@
 //
 // Loads are GETs of a whole address (base address, path and query; values
 // written as their "%@" texts, "(null)" when absent): the reply arrives on
-// the main queue. Purchases are POSTs of a form to base address and path:
-// the reply arrives on the channel session's queue, where only the HUD and
-// the order notice may be touched. Failure blocks of the store screens do
-// nothing (the client shows its own HUD for a failed POST), so none is taken.
+// the main queue; a load that fails (no reply, an HTTP error, a body that is
+// no JSON or over the client's limit) shows the client's failure text in the
+// HUD. Purchases are POSTs of a form to base address and path: the reply
+// arrives on the channel session's queue, where only the HUD and the order
+// notice may be touched. Failure blocks of the store screens do nothing (the
+// client shows its own HUD for a failed POST), so none is taken.
 //
 // A reply is accepted when the "%@" text of its "status" is "200" (the number
 // 200 and the text "200" alike; a missing status is refused). A refusal of a
-// request the player started shows the error HUD with the "%@" text of
-// "msg" ("(null)" without one); a refused load stays silent.
+// request the player started shows the error HUD with the text of "msg" (cut
+// to what the HUD shows; the client's unknown-error text when it is missing,
+// empty or no text or number); a refused load stays silent.
 //
 // Signing: every purchase sends a new "random" (five digits) and "sign", the
 // lower-case hexadecimal MD5 of its sign fields' texts in the order the
@@ -44,14 +47,14 @@ class ZELTStoreServer {
 
   // GET of the channel game server's base address followed by pathAndQuery.
   static void get(const std::string& pathAndQuery, ReplyBlock reply);
-  // The same GET; failed runs on the main queue instead when no reply came
-  // (a transport failure), for a screen that must know its request is over.
+  // The same GET; failed runs on the main queue too (after the HUD) when no
+  // reply came, for a screen that must know its request is over.
   static void get(const std::string& pathAndQuery, ReplyBlock reply, std::function<void()> failed);
   // POST of the form fields (a dictionary of texts) to base address + path.
   static void post(const std::string& path, const os::Value& fields, ReplyBlock reply);
 
   static bool isAccepted(const os::Value& reply);
-  // The error HUD with the reply's "msg". Any queue.
+  // The error HUD with the reply's "msg" (see above). Any queue.
   static void showRefusal(const os::Value& reply);
 
   // A new "random" text.

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "channel/ZELTNetworkManager.h"
 #include "channel/store/StoreTestSupport_test.h"
 #include "channel/store/ZELTStoreNotifications.h"
 #include "os/base/Describe.h"
@@ -34,11 +36,69 @@ TEST_F(ZELTStoreServerTest, AReplyIsAcceptedWhenItsStatusReads200) {
   }
 }
 
-TEST_F(ZELTStoreServerTest, ARefusalShowsTheServersMessageOrNull) {
-  ZELTStoreServer::showRefusal(Value::dict({{"status", "500"}, {"msg", "库存不足"}}));
-  EXPECT_TRUE(waitForHUD("库存不足"));
-  ZELTStoreServer::showRefusal(Value::dict({{"status", "500"}}));
-  EXPECT_TRUE(waitForHUD("(null)"));
+TEST_F(ZELTStoreServerTest, ARefusalShowsTheServersMessageOrTheClientsText) {
+  const std::string unknown = "网络请求发生未知错误，请稍后再试！";
+  const std::pair<Value, std::string> cases[] = {
+      {Value("库存不足"), "库存不足"},
+      {Value(), unknown},
+      {Value::null(), unknown},
+      {Value(""), unknown},
+      {Value::dict({{"t", "x"}}), unknown},
+      {Value(3), "3"},
+      {Value(std::string(300, 'm')), std::string(256, 'm') + "…"},
+  };
+  for (const auto& [msg, shown] : cases) {
+    SCOPED_TRACE(os::describe(msg));
+    auto reply = os::MutableDict::from(Value::dict({{"status", "500"}}));
+    if (!msg.isNil()) reply.set("msg", msg);
+    ZELTStoreServer::showRefusal(reply.value());
+    EXPECT_TRUE(waitForHUD(shown));
+  }
+}
+
+// Every load a store screen waits for that fails shows the client's text.
+TEST_F(ZELTStoreServerTest, AFailedLoadShowsTheClientsTextAndTheNextLoadWorks) {
+  os::testing::HttpFault garbage;
+  garbage.garbageBody = true;
+  os::testing::HttpFault closed;
+  closed.closeWithoutAnswer = true;
+  struct Case {
+    const char* name;
+    std::function<void()> script;
+    std::string shown;
+  };
+  const char* path = "levelstore/goodsnew";
+  const std::string unknown = "网络请求发生未知错误，请稍后再试！";
+  const std::vector<Case> cases = {
+      {"500", [&] { game_.replyRaw(path, "{}", 500); }, "服务器异常！"},
+      {"401", [&] { game_.replyRaw(path, "", 401); }, unknown},
+      {"garbage", [&] { game_.fault(path, garbage); }, unknown},
+      {"closed", [&] { game_.fault(path, closed); }, "连接丢失，请稍后重试！"},
+      {"over the body limit",
+       [&] {
+         ZELTNetworkManager::setMaximumResponseBodyLength(64);
+         game_.replyRaw(path, "{\"status\":200,\"data\":\"" + std::string(200, 'x') + "\"}");
+       },
+       unknown},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    game_.resetScripts();
+    c.script();
+    bool failed = false, replied = false;
+    ZELTStoreServer::get(
+        std::string(path) + "?level=30", [&](const Value&) { replied = true; },
+        [&] { failed = true; });
+    ASSERT_TRUE(waitFor([&] { return failed || replied; }));
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(waitForHUD(c.shown));
+    ZELTNetworkManager::setMaximumResponseBodyLength(-1);
+    game_.resetScripts();
+    Value next;
+    ZELTStoreServer::get(std::string(path) + "?level=30", [&](const Value& r) { next = r; });
+    ASSERT_TRUE(waitFor([&] { return !next.isNil(); }));
+    EXPECT_TRUE(ZELTStoreServer::isAccepted(next));
+  }
 }
 
 TEST_F(ZELTStoreServerTest, TheSignIsTheMD5OfTheFieldsRandomAndStoreKey) {

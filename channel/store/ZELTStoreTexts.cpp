@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "channel/ZELTDataFormat.h"
 #include "os/base/Describe.h"
 #include "os/base/Value.h"
 
@@ -30,4 +31,19 @@ std::string ZELTStoreTexts::paddedRemark(std::string remark) {
   std::size_t fields = 1 + static_cast<std::size_t>(std::count(remark.begin(), remark.end(), '|'));
   for (; fields < 5; ++fields) remark += "|0";
   return remark;
+}
+
+std::string ZELTStoreTexts::prizeText(const os::Value& name, const os::Value& amount) {
+  const std::string shownName = ZELTDataFormat::displayText(name);
+  const std::string shownAmount = ZELTDataFormat::displayText(amount);
+  if (shownName.empty() || shownAmount.empty()) return shownName;
+  return shownName + "*" + shownAmount;
+}
+
+std::string ZELTStoreTexts::ruleText(const os::Value& title, const os::Value& rule) {
+  const std::string shownTitle = ZELTDataFormat::displayText(title);
+  const std::string shownRule = ZELTDataFormat::displayText(rule);
+  if (shownTitle.empty()) return shownRule;
+  if (shownRule.empty()) return shownTitle;
+  return shownTitle + "\n" + shownRule;
 }

@@ -1,10 +1,15 @@
 // ZELTStoreTexts: the texts the store screens compute from server values:
-// the level store's countdown, the time store's refresh countdown and the
-// padding of a gift pack's purchase remark. Pure functions, any thread.
+// the level store's countdown, the time store's refresh countdown, the
+// padding of a gift pack's purchase remark, a prize's "name*amount" and a
+// turntable's rule. Server values are read as ZELTDataFormat::displayText
+// reads them, so a missing one is left out, never shown as "(null)". Pure
+// functions, any thread.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "os/base/Value.h"
 
 class ZELTStoreTexts {
  public:
@@ -20,4 +25,8 @@ class ZELTStoreTexts {
   // The remark with "|0" fields appended up to five fields; five or more
   // fields stay as they are.
   static std::string paddedRemark(std::string remark);
+  // "name*amount"; the name alone without an amount, "" without a name.
+  static std::string prizeText(const os::Value& name, const os::Value& amount);
+  // "title\nrule"; either alone when the other is missing.
+  static std::string ruleText(const os::Value& title, const os::Value& rule);
 };

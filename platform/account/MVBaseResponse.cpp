@@ -1,5 +1,6 @@
 #include "platform/account/MVBaseResponse.h"
 
+#include "os/base/Describe.h"
 #include "os/base/DisplayText.h"
 
 std::shared_ptr<MVBaseResponse> MVBaseResponse::responseWithDic(const os::Value&) {
@@ -20,4 +21,25 @@ os::Value MVBaseResponse::shownText(const os::Value& text) {
   const std::string& bytes = text.str();
   std::string shown = os::cutForDisplay(bytes, kShownTextLength);
   return shown == bytes ? text : os::Value(std::move(shown));
+}
+
+os::Value MVBaseResponse::failureText(const os::Value& reply, std::string_view key,
+                                      const char* fallback) {
+  const os::Value field = textField(reply, key);
+  if (field.isNil() || (field.isString() && field.str().empty())) return os::Value(fallback);
+  return shownText(field);
+}
+
+std::string MVBaseResponse::labelText(const os::Value& value) {
+  if (value.isString()) return os::cutForDisplay(value.str(), kShownLabelLength);
+  return value.isNumber() ? os::describe(value) : std::string();
+}
+
+os::Value MVBaseResponse::shownRows(const os::Value& list) {
+  if (!list.isArray()) return os::Value::array({});
+  if (list.count() <= kShownRowCount) return list;
+  std::vector<os::Value> rows;
+  rows.reserve(kShownRowCount);
+  for (std::size_t i = 0; i < kShownRowCount; ++i) rows.push_back(list[i]);
+  return os::Value::array(std::move(rows));
 }

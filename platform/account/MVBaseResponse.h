@@ -30,13 +30,35 @@ class MVBaseResponse : public os::Object {
   // otherwise (missing, or of another kind).
   static os::Value textField(const os::Value& reply, std::string_view key);
 
+  // What a screen of the platform takes from one reply, so a reply of any
+  // size (within the transports' 4 MiB) leaves the screen responsive:
+  //   kShownTextLength   a server message (toast, alert, failure block);
+  //   kShownLabelLength  any other text shown in a label or a list row;
+  //   kShownRowCount     the rows of one list in one reply (a list page's
+  //                      page, the cashier's coupons, the welfare levels).
   // The longest server text shown to the player, in UTF-16 units.
   static constexpr std::size_t kShownTextLength = 256;
+  // The longest other text of a reply shown, in UTF-16 units.
+  static constexpr std::size_t kShownLabelLength = 4096;
+  // The most rows of one list taken from one reply.
+  static constexpr std::size_t kShownRowCount = 1000;
   // A server's text as it may be shown (a toast, an alert, the caller's
   // failure block): a text longer than kShownTextLength UTF-16 units is cut
   // to that many, a character beyond the basic plane kept or left out whole,
   // and "…" appended. Anything else is returned unchanged.
   static os::Value shownText(const os::Value& text);
+  // A refusal's message as a failure block passes it on: the field as
+  // shownText gives it when it is a text that is not empty or a number;
+  // otherwise (missing, of another kind, a reply that is no dictionary) the
+  // client's own failure text, so a failure never reaches the screen
+  // without words (nor as "(null)").
+  static os::Value failureText(const os::Value& reply, std::string_view key, const char* fallback);
+  // A reply's value as a label shows it: a text or a number as its text,
+  // cut to kShownLabelLength UTF-16 units (with "…"); "" for anything else.
+  static std::string labelText(const os::Value& value);
+  // The first kShownRowCount elements of a list (all of a shorter one); an
+  // empty array for a value that is no array.
+  static os::Value shownRows(const os::Value& list);
 
   std::string className() const override { return "MVBaseResponse"; }
 };

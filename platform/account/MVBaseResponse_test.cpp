@@ -71,6 +71,67 @@ TEST(MVBaseResponseTest, AShownTextIsCutAfter256UTF16Units) {
   }
 }
 
+// A failure's message: the server's when it has one to show, the client's
+// own text otherwise (never nil, so never "(null)" on a screen).
+TEST(MVBaseResponseTest, AFailureTextIsTheServersMessageOrTheClientsOwn) {
+  struct Case {
+    const char* name;
+    Value reply;
+    Value shown;
+  };
+  const std::vector<Case> cases = {
+      {"a message", Value::dict({{"b", "忙"}}), Value("忙")},
+      {"a number", Value::dict({{"b", 3}}), Value(3)},
+      {"long", Value::dict({{"b", std::string(300, 'm')}}), Value(std::string(256, 'm') + "…")},
+      {"empty", Value::dict({{"b", ""}}), Value("服务器错误")},
+      {"missing", Value::dict({{"a", 0}}), Value("服务器错误")},
+      {"null", Value::dict({{"b", Value::null()}}), Value("服务器错误")},
+      {"an object", Value::dict({{"b", Value::dict({{"x", 1}})}}), Value("服务器错误")},
+      {"a list reply", Value::array({Value::dict({{"b", "忙"}})}), Value("服务器错误")},
+      {"no reply", Value(), Value("服务器错误")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MVBaseResponse::failureText(c.reply, "b", "服务器错误"), c.shown);
+  }
+}
+
+// What a screen takes of one reply: labels cut, lists cut to their first rows.
+TEST(MVBaseResponseTest, LabelsAndListsAreCutToWhatAScreenTakes) {
+  const std::size_t n = MVBaseResponse::kShownLabelLength;
+  struct Text {
+    const char* name;
+    Value value;
+    std::string shown;
+  };
+  const std::vector<Text> texts = {
+      {"short", Value("一区"), "一区"},
+      {"a number", Value(12), "12"},
+      {"as long as a label takes", Value(std::string(n, 'a')), std::string(n, 'a')},
+      {"3 MB", Value(std::string(3 << 20, 'a')), std::string(n, 'a') + "…"},
+      {"null", Value::null(), ""},
+      {"nil", Value(), ""},
+      {"an object", Value::dict({{"x", 1}}), ""},
+      {"a list", Value::array({"x"}), ""},
+  };
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t.name);
+    EXPECT_EQ(MVBaseResponse::labelText(t.value), t.shown);
+  }
+  const std::size_t rows = MVBaseResponse::kShownRowCount;
+  auto list = [](std::size_t count) {
+    std::vector<Value> items;
+    for (std::size_t i = 0; i < count; ++i) items.emplace_back(static_cast<std::int64_t>(i));
+    return Value::array(std::move(items));
+  };
+  EXPECT_EQ(MVBaseResponse::shownRows(list(3)), list(3));
+  EXPECT_EQ(MVBaseResponse::shownRows(list(rows)), list(rows));
+  const Value cut = MVBaseResponse::shownRows(list(100000));
+  EXPECT_EQ(cut, list(rows));
+  EXPECT_EQ(MVBaseResponse::shownRows(Value::dict({{"x", 1}})), Value::array({}));
+  EXPECT_EQ(MVBaseResponse::shownRows(Value()), Value::array({}));
+}
+
 TEST(MVBaseResponseTest, ModelsReadFieldsOfAnotherKindAsMissing) {
   const Value object = Value::dict({{"x", 1}});
   auto login = LoginResult::responseWithDic(Value::dict({{"z", 1},

@@ -30,9 +30,9 @@ Value advertisingId() {
 int field(const Value& reply, const char* key) { return MVBaseResponse::intField(reply, key); }
 
 // A server's message as the failure blocks pass it on to the screen: text or
-// number, cut to the length shown; nil for anything else.
+// number, cut to the length shown; "服务器错误" when the reply has none.
 Value message(const Value& reply, const char* key) {
-  return MVBaseResponse::shownText(MVBaseResponse::textField(reply, key));
+  return MVBaseResponse::failureText(reply, key, API::kServerError);
 }
 
 // Posts the scrambled body; exactly one of the blocks runs, on the main queue.
@@ -301,7 +301,10 @@ void NSObject_MVLoginAPI::doUploadUserOlineTimeBlock(const Self&, Failed stopBlo
       kMVAPISetTime, std::move(body),
       [stopBlock](const Value& reply) {
         os::log(kHeartbeatLogFormat, reply);
-        if (field(reply, "z") == -2 && stopBlock) stopBlock(message(reply, "b"));
+        // The stop is no failure: its message is the server's own, if any.
+        if (field(reply, "z") == -2 && stopBlock) {
+          stopBlock(MVBaseResponse::shownText(MVBaseResponse::textField(reply, "b")));
+        }
       },
       [] {});
 }

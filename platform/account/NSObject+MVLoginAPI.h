@@ -11,10 +11,11 @@
 //                number; a missing field (or a reply that is no JSON object)
 //                counts as 0, so such a reply is a refusal with missing
 //                fields.
-//   refusal      the server's own message field (nil when missing or of
-//                another kind than text or number), a text cut to
-//                MVBaseResponse::kShownTextLength UTF-16 units as shown, and,
-//                for the logins and the notice, the code.
+//   refusal      the server's own message field, a text cut to
+//                MVBaseResponse::kShownTextLength UTF-16 units as shown
+//                ("服务器错误" when it is missing, empty or of another kind
+//                than text or number, and for a reply that is no object),
+//                and, for the logins and the notice, the code.
 //   transport    never an error object: the fixed texts "服务器错误" or
 //                "无法连接服务器" and, where the block takes a code, "501".
 //                Every request whose answer the player waits for reaches

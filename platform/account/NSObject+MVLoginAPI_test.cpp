@@ -193,8 +193,8 @@ TEST_F(LoginAPITest, LoginReplyTestsAndFailures) {
       {"missing z", Value::dict({{"x", "请重试"}}), false, Value("请重试"), Value()},
       {"server code", Value::dict({{"z", "-3"}, {"x", "账号已冻结"}}), false, Value("账号已冻结"),
        Value("-3")},
-      {"number 2", Value::dict({{"z", 2}}), false, Value(), Value(2)},
-      {"no object", Value::array({1, 2}), false, Value(), Value()},
+      {"number 2", Value::dict({{"z", 2}}), false, Value(API::kServerError), Value(2)},
+      {"no object", Value::array({1, 2}), false, Value(API::kServerError), Value()},
       {"bare value", Value(1), false, Value(), Value(), true},
   };
   for (const auto& login : logins) {
@@ -260,7 +260,7 @@ TEST_F(LoginAPITest, SMSCodeSuccessHasTheFixedMessageAndNoCode) {
       {"number 1", Value::dict({{"a", 1}}), true, Value(API::kCodeSent)},
       {"refused", Value::dict({{"a", 0}, {"b", "发送太频繁"}}), false, Value("发送太频繁")},
       {"missing a", Value::dict({{"z", 1}, {"b", "x"}}), false, Value("x")},
-      {"no object", Value::array({}), false, Value()},
+      {"no object", Value::array({}), false, Value(API::kServerError)},
       {"transport", Value(), false, Value(API::kServerError)},
   };
   for (const auto& c : cases) {
@@ -730,20 +730,24 @@ TEST_F(LoginAPITest, RefusalMessagesReachTheCallersCutAndOnlyAsText) {
     const char* name;
     Value sent;  // nil: the reply has no message
     Value shown;
+    bool asList = false;  // the refusal sent inside a list, not as an object
   };
   const std::vector<Message> messages = {
       {"short", Value("账号已冻结"), Value("账号已冻结")},
       {"long", Value(long300), Value(std::string(256, 'm') + "…")},
-      {"an object", Value::dict({{"x", 1}}), Value()},
-      {"the JSON null", Value::null(), Value()},
+      {"an object", Value::dict({{"x", 1}}), Value(API::kServerError)},
+      {"the JSON null", Value::null(), Value(API::kServerError)},
+      {"empty", Value(""), Value(API::kServerError)},
       {"a number", Value(404), Value(404)},
+      {"a list reply", Value("账号已冻结"), Value(API::kServerError), true},
   };
   for (const auto& request : requests) {
     for (const auto& m : messages) {
       SCOPED_TRACE(std::string(request.path) + ", " + m.name);
       auto reply = os::MutableDict::from(request.refusal);
       reply.set(request.messageKey, m.sent);
-      server_.reply(PlatformAPIServer::route(request.path), reply.value());
+      server_.reply(PlatformAPIServer::route(request.path),
+                    m.asList ? Value::array({reply.value()}) : reply.value());
       bool done = false;
       Value shown;
       request.send([&](const Value& message) {

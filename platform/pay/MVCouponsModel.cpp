@@ -1,6 +1,7 @@
 #include "platform/pay/MVCouponsModel.h"
 
 #include "os/base/Describe.h"
+#include "platform/account/MVBaseResponse.h"
 #include "platform/pay/NSObject+MVPayAPI.h"
 #include "platform/pay/PayReplyField.h"
 
@@ -20,8 +21,8 @@ std::shared_ptr<MVCouponsModel> MVCouponsModel::initWithDictionary(const os::Val
 std::vector<std::shared_ptr<MVCouponsModel>> MVCouponsModel::modelsWithReply(
     const os::Value& reply) {
   std::vector<std::shared_ptr<MVCouponsModel>> models;
-  const os::Value data = reply["data"];
-  if (!data.isArray()) return models;
+  // At most the rows a screen takes from one reply.
+  const os::Value data = MVBaseResponse::shownRows(reply["data"]);
   for (const os::Value& element : data.items()) models.push_back(initWithDictionary(element));
   return models;
 }

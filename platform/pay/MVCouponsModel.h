@@ -25,7 +25,8 @@ class MVCouponsModel : public os::Object {
   os::Value gid;
 
   static std::shared_ptr<MVCouponsModel> initWithDictionary(const os::Value& dictionary);
-  // One model per element of the reply's "data" (none when it is no array).
+  // One model per element of the reply's "data" (none when it is no array),
+  // the first MVBaseResponse::kShownRowCount of a longer one.
   static std::vector<std::shared_ptr<MVCouponsModel>> modelsWithReply(const os::Value& reply);
 
   // The coupon can be picked: av is the text "1" or the number 1.

@@ -20,6 +20,7 @@
 #include "os/ui/Storyboard.h"
 #include "os/ui/SystemVersion.h"
 #include "os/ui/Window.h"
+#include "platform/account/MVBaseResponse.h"
 #include "platform/account/MVNewPayVCInterface.h"
 #include "platform/account/ROZHelperBtnInterface.h"
 #include "platform/net/NSString+URLEncode.h"
@@ -333,11 +334,24 @@ void MVNewPayVC::loadNewData() {
 
 void MVNewPayVC::applyPayWays(const Value& reply) {
   if (reply["code"].intValue() != 1) {
-    toast(reply["msg"]);
+    // The server's message, or the platform's text when it gave none.
+    toast(MVBaseResponse::failureText(reply, "msg", NSObject_MVPayAPI::kServerError));
     return;
   }
   const Value data = reply["data"];
-  firstSelected = payStyleForCode(static_cast<long>(data[std::size_t{0}]["z"].integerValue()));
+  // The codes of the rows; a row whose "z" is null or of another kind than
+  // text or number is no way at all.
+  std::vector<long> ways;
+  bool anyKnown = false;
+  for (const Value& way : data.isArray() ? data.items() : std::vector<Value>()) {
+    const Value z = way["z"];
+    if (!z.isString() && !z.isNumber()) continue;
+    const long code = static_cast<long>(z.integerValue());
+    const std::uint64_t style = payStyleForCode(code);
+    anyKnown = anyKnown || (style >= kWxH5 && style <= kOfficialWx) || style == kStarCoins;
+    ways.push_back(code);
+  }
+  firstSelected = ways.empty() ? kNone : payStyleForCode(ways.front());
   setLabel(remainPtbL,
            os::format("（余额:%.f平台币）", static_cast<float>(reply["ttb"].doubleValue())));
   setLabel(remainDjqL,
@@ -347,8 +361,7 @@ void MVNewPayVC::applyPayWays(const Value& reply) {
   discount = MVPayMoney::discountFromReply(reply["discount"]);
 
   std::set<long> offered;
-  for (const Value& way : data.isArray() ? data.items() : std::vector<Value>()) {
-    const long code = static_cast<long>(way["z"].integerValue());
+  for (const long code : ways) {
     offered.insert(code);
     if (code == 5 || code == kVedizeSecondRouteCode) isVedizeTwo = code == kVedizeSecondRouteCode;
     if (code == 6 || code == kWxSecondRouteCode) isWxpayTwo = code == kWxSecondRouteCode;
@@ -370,6 +383,12 @@ void MVNewPayVC::applyPayWays(const Value& reply) {
   layoutRows();
   initUI();
   setPayStyle(firstSelected);
+  if (!anyKnown) {
+    // Nothing to pay with: say so, and nothing to tap.
+    os::log("MVNewPayVC: a pay-way list without a way this cashier has");
+    toast(Value(NSObject_MVPayAPI::kServerError));
+    setPayBtnEnabled(false);
+  }
 }
 
 void MVNewPayVC::initUI() {

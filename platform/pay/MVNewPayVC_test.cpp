@@ -368,6 +368,43 @@ TEST_F(MVNewPayVCTest, ARefusedListToastsAndSelectsNothing) {
   EXPECT_TRUE(server_.payOrders().empty());
 }
 
+// A list with no way this cashier has (rows of null fields, of the wrong
+// kind, none at all) says so and leaves nothing to tap; a refusal without a
+// message says "服务器错误".
+TEST_F(MVNewPayVCTest, AListWithoutAUsableWaySaysSoAndDisablesPay) {
+  struct Case {
+    const char* name;
+    Value reply;
+  };
+  const Value nullRow = Value::dict({{"z", Value::null()}, {"b", Value::null()}});
+  const Case cases[] = {
+      {"rows of null fields",
+       Value::dict({{"code", 1}, {"data", Value::array({nullRow, nullRow})}})},
+      {"z an object",
+       Value::dict({{"code", 1}, {"data", Value::array({Value::dict({{"z", Value::dict()}})})}})},
+      {"no rows", Value::dict({{"code", 1}, {"data", Value::array({})}})},
+      {"data null", Value::dict({{"code", 1}, {"data", Value::null()}})},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    server_.reply(PlatformAPIServer::route("pay/getPayWayios"), k.reply);
+    auto c = openAndLoad("10");
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(toastShown("服务器错误"));
+    EXPECT_EQ(c->payStyle, 0u);
+    EXPECT_FALSE(c->payBtn.lock()->isEnabled());
+    press(c->payBtn);
+    EXPECT_TRUE(server_.payOrders().empty());
+    c->popAction();
+    os::testing::advance(10);
+  }
+  server_.reply(PlatformAPIServer::route("pay/getPayWayios"),
+                Value::dict({{"code", 0}, {"msg", Value::null()}}));
+  auto c = openAndLoad("10");
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(toastShown("服务器错误"));
+}
+
 TEST_F(MVNewPayVCTest, AnUnreachableListSelectsVedizeH5AndShowsEveryRow) {
   refuseConnections("pay/getPayWayios");
   auto c = openAndLoad("10");

@@ -24,8 +24,14 @@ Value advertisingId() {
 
 int field(const Value& reply, const char* key) { return MVBaseResponse::intField(reply, key); }
 
-// A message or code of a reply: text or a number, else missing.
+// A code of a reply: text or a number, else missing.
 Value text(const Value& reply, const char* key) { return PayReplyField::text(reply, key); }
+
+// A refusal's message as the failure blocks pass it on: text or number, cut
+// to the length shown; "服务器错误" when the reply has none.
+Value message(const Value& reply, const char* key) {
+  return MVBaseResponse::failureText(reply, key, API::kServerError);
+}
 
 // A success must carry its page address or signed order string as text; a
 // reply without one fails as a reply that never came ("服务器错误"), so the
@@ -146,7 +152,7 @@ void sendBalancePay(const char* path, Value body, API::Success<Model> success,
       path, std::move(body),
       [success, failed](const Value& reply) {
         if (field(reply, "z") != 1) {
-          if (failed) failed(text(reply, "c"), text(reply, "z"));
+          if (failed) failed(message(reply, "c"), text(reply, "z"));
           return;
         }
         if (success) success(Model::responseWithDic(reply));
@@ -170,7 +176,7 @@ void sendQuery(const std::string& path, Value body, const char* statusKey, const
       path, std::move(body),
       [statusKey, messageKey, success, failed](const Value& reply) {
         if (!API::isOne(reply[statusKey])) {
-          if (failed) failed(text(reply, messageKey));
+          if (failed) failed(message(reply, messageKey));
           return;
         }
         if (success) success(Model::responseWithDic(reply));
@@ -220,7 +226,7 @@ void NSObject_MVPayAPI::doBuyPtbByVedizeWithMoney(const Self&, const Value& mone
       kMVAPIVedize, std::move(body),
       [success, failed](const Value& reply) {
         if (field(reply, "z") != 1) {
-          if (failed) failed(text(reply, "b"));
+          if (failed) failed(message(reply, "b"));
           return;
         }
         if (!carries(reply, "c", failed)) return;
@@ -247,7 +253,7 @@ void NSObject_MVPayAPI::doBuyPtbByWxWithMoney(const Self&, const Value& money,
       kMVAPIWxPay, std::move(body),
       [success, failed](const Value& reply) {
         if (field(reply, "z") != 1) {
-          if (failed) failed(text(reply, "b"));
+          if (failed) failed(message(reply, "b"));
           return;
         }
         if (!carries(reply, "c", failed)) return;
@@ -279,7 +285,7 @@ void NSObject_MVPayAPI::doH5PayWithMoney(const Self&, const Value& money, const 
         } else if (code == kFreePaymentCode) {
           if (free) free();
         } else if (failed) {
-          failed(text(reply, "b"));
+          failed(message(reply, "b"));
         }
       },
       [failed](const os::ErrorPtr&) {
@@ -304,7 +310,7 @@ void NSObject_MVPayAPI::doVedizeAppPayWithMoney(
         } else if (code == kFreePaymentCode) {
           if (free) free();
         } else if (failed) {
-          failed(text(reply, "b"));
+          failed(message(reply, "b"));
         }
       },
       [failed] {
@@ -335,7 +341,7 @@ void NSObject_MVPayAPI::doWxPayWithMoney(const Self&, const Value& money, const 
         } else if (code == kFreePaymentCode) {
           if (free) free();
         } else if (failed) {
-          failed(text(reply, "msg"));
+          failed(message(reply, "msg"));
         }
       },
       [failed](const os::ErrorPtr&) {
@@ -424,7 +430,7 @@ void NSObject_MVPayAPI::getGameDetailInfosuccess(const Self&, ReplySuccess succe
       kGameDetailPath, Body().text("z", store.appID()).text("b", store.gameID()).value(),
       [success, failed](const Value& reply) {
         if (!isOne(reply["code"])) {
-          if (failed) failed(text(reply, "msg"));
+          if (failed) failed(message(reply, "msg"));
           return;
         }
         if (success) success(reply["data"]);
@@ -446,7 +452,7 @@ void NSObject_MVPayAPI::GetPayWayssuccess(const Self&, ReplySuccess success, Fai
           .value(),
       [success, failed](const Value& reply) {
         if (!isOne(reply["code"])) {
-          if (failed) failed(text(reply, "msg"));
+          if (failed) failed(message(reply, "msg"));
           return;
         }
         for (const Value& way : reply["data"].items()) {
@@ -501,7 +507,7 @@ void NSObject_MVPayAPI::getCouponsWithMoney(
           .value(),
       [success, failed](const Value& reply) {
         if (field(reply, "code") != 1) {
-          if (failed) failed(text(reply, "msg"));
+          if (failed) failed(message(reply, "msg"));
           return;
         }
         if (success) success(MVCouponsModel::modelsWithReply(reply));

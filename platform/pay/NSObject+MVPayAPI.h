@@ -13,7 +13,9 @@
 //                for the official WeChat pay) as an integer, text or number;
 //                the queries want "1", and a number 1 counts as "1" too. A
 //                missing field, or a reply that is no dictionary, is a
-//                refusal with the reply's message field (nil when missing).
+//                refusal with the reply's message field, cut to
+//                MVBaseResponse::kShownTextLength UTF-16 units as shown
+//                ("服务器错误" when it has none that is text or a number).
 //   code 11      the order pay requests (H5, wallet app, official WeChat)
 //                report it through their own free-payment block: the order
 //                needs no payment. A refusal whose message reads "11" stays

@@ -10,6 +10,7 @@
 #include "platform/net/MVEndpointTable.h"
 #include "platform/net/NetWorkManager.h"
 #include "os/net/Testing.h"
+#include "platform/account/MVBaseResponse.h"
 #include "platform/pay/NSObject+MVPayAPI.h"
 #include "platform/pay/PayTestSupport_test.h"
 
@@ -325,19 +326,18 @@ TEST_F(PayAPITest, RepliesWithFieldsOfTheWrongKind) {
        Value::dict({{"z", 1}, {"c", "http://pay/h5"}, {"b", object}}), h5,
        Value::array({"success", Value::array({"http://pay/h5", Value()})})},
       {"H5 refusal message a list", "H5pay/pay",
-       Value::dict({{"z", 0}, {"b", Value::array({"x"})}}), h5, Value::array({"failed", Value()})},
+       Value::dict({{"z", 0}, {"b", Value::array({"x"})}}), h5, lost},
       {"wallet order a number", kMVAPIWalletAppPay, Value::dict({{"z", 1}, {"c", 5}}), walletPay,
        lost},
       {"wallet order a list", kMVAPIWalletAppPay,
        Value::dict({{"z", "1"}, {"c", Value::array({"partner"})}}), walletPay, lost},
       {"wallet status and message objects", kMVAPIWalletAppPay,
-       Value::dict({{"z", object}, {"b", object}, {"c", "partner"}}), walletPay,
-       Value::array({"failed", Value()})},
+       Value::dict({{"z", object}, {"b", object}, {"c", "partner"}}), walletPay, lost},
       {"official WeChat address an object", kMVAPIWxH5Pay,
        Value::dict({{"code", 1}, {"data", object}}), [this](Outcomes& o) { wx(o); }, lost},
       {"platform currency refusal of objects", kMVAPIPtbPay,
        Value::dict({{"z", object}, {"c", object}}), [this](Outcomes& o) { ptb(o); },
-       Value::array({"failed", Value(), Value()})},
+       Value::array({"failed", "服务器错误", Value()})},
       {"Vedize top-up order null", kMVAPIVedize, Value::dict({{"z", 1}, {"c", Value::null()}}),
        [this](Outcomes& o) { API::doBuyPtbByVedizeWithMoney(self_, "30", nullptr, o.failed()); },
        lost},
@@ -400,11 +400,9 @@ TEST_F(PayAPITest, OrderPayReplies) {
        Value::array({"failed", "11"})},
       {"missing keys",
        answer(Value::dict({{"c", "x"}}), Value::dict({{"c", "x"}}), Value::dict({{"data", "x"}})),
-       Value::array({"failed", Value()}), Value::array({"failed", Value()}),
-       Value::array({"failed", Value()})},
-      {"an array", answer(Value::array({1}), Value::array({1}), Value::array({1})),
-       Value::array({"failed", Value()}), Value::array({"failed", Value()}),
-       Value::array({"failed", Value()})},
+       refusedText, refusedText, refusedText},
+      {"an array", answer(Value::array({1}), Value::array({1}), Value::array({1})), refusedText,
+       refusedText, refusedText},
       {"garbage with 500", faultAll(garbage500), refusedText, refusedText, refusedText},
       {"refused connection", faultAll(refused), refusedText, refusedText, refusedText},
   };
@@ -681,15 +679,18 @@ TEST_F(PayAPITest, CouponList) {
   big.gid = 12;
   server_.setLedger("player01", {0, "0", "0", {PlatformAPIServer::Coupon{"c1"}, big}});
   std::vector<std::shared_ptr<MVCouponsModel>> coupons;
-  bool answered = false;
-  API::getCouponsWithMoney(
-      API::Self(), "10",
-      [&](auto list) {
-        coupons = std::move(list);
-        answered = true;
-      },
-      nullptr);
-  ASSERT_TRUE(waitFor([&] { return answered; }));
+  auto load = [&] {
+    bool answered = false;
+    API::getCouponsWithMoney(
+        API::Self(), "10",
+        [&](auto list) {
+          coupons = std::move(list);
+          answered = true;
+        },
+        nullptr);
+    return waitFor([&] { return answered; });
+  };
+  ASSERT_TRUE(load());
   EXPECT_EQ(
       lastBody(kMVAPIGetCoupons),
       Value::dict({{"z", "player01"}, {"b", "1001"}, {"e", "10086"}, {"f", "102"}, {"mm", "10"}}));
@@ -699,6 +700,15 @@ TEST_F(PayAPITest, CouponList) {
   EXPECT_FALSE(coupons[0]->isForOneGame());
   EXPECT_TRUE(coupons[1]->isForOneGame());
   EXPECT_EQ(coupons[1]->coupon_money, Value("20"));
+
+  // A list far longer than any picker shows gives its first rows only.
+  std::vector<Value> many;
+  for (int i = 0; i < 100000; ++i) many.push_back(Value::dict({{"cid", i}, {"av", 1}}));
+  server_.reply(PlatformAPIServer::route(kMVAPIGetCoupons),
+                Value::dict({{"code", 1}, {"data", Value::array(std::move(many))}}));
+  ASSERT_TRUE(load());
+  ASSERT_EQ(coupons.size(), MVBaseResponse::kShownRowCount);
+  EXPECT_EQ(coupons.back()->cid, Value(std::to_string(MVBaseResponse::kShownRowCount - 1)));
 
   // A refusal gives the server's message, no reply the queries' text.
   server_.reply(PlatformAPIServer::route(kMVAPIGetCoupons),
@@ -712,6 +722,56 @@ TEST_F(PayAPITest, CouponList) {
   API::getCouponsWithMoney(API::Self(), "10", nullptr, lost.failed());
   ASSERT_TRUE(lost.waitForOne());
   EXPECT_EQ(lost.calls[0], Value::array({"failed", "无法连接服务器"}));
+}
+
+// A refusal's message reaches the failure block cut to what a screen shows,
+// and a refusal without one (a reply that is a list, a message of another
+// kind or empty) carries "服务器错误", never nothing.
+TEST_F(PayAPITest, RefusalMessagesAreCutAndNeverMissing) {
+  struct Request {
+    const char* path;
+    const char* statusKey;
+    const char* messageKey;
+    std::function<void(Outcomes&)> send;
+  };
+  const std::vector<Request> requests = {
+      {kMVAPIH5Pay, "z", "b", [this](Outcomes& o) { h5(o); }},
+      {kMVAPIPtbPay, "z", "c", [this](Outcomes& o) { ptb(o); }},
+      {kMVAPIGetCoupons, "code", "msg",
+       [](Outcomes& o) { API::getCouponsWithMoney(API::Self(), "10", nullptr, o.failed()); }},
+      {kMVAPIPayRecords, "code", "msg",
+       [](Outcomes& o) { API::payRecordsWithStatus(API::Self(), "1", "1", nullptr, o.failed()); }},
+  };
+  const std::string huge(10 << 20, 'm');
+  struct Message {
+    const char* name;
+    Value reply;  // nil: the request's refusal with the message below
+    Value message;
+    Value shown;
+  };
+  const std::vector<Message> messages = {
+      {"10 MB", Value(), Value(huge), Value(std::string(256, 'm') + "…")},
+      {"empty", Value(), Value(""), Value("服务器错误")},
+      {"null", Value(), Value::null(), Value("服务器错误")},
+      {"a list reply", Value::array({Value::dict({{"msg", "x"}})}), Value(), Value("服务器错误")},
+  };
+  for (const auto& request : requests) {
+    for (const auto& m : messages) {
+      SCOPED_TRACE(std::string(request.path) + ", " + m.name);
+      server_.resetScripts();
+      Value reply = m.reply;
+      if (reply.isNil()) {
+        reply = Value::dict({{request.statusKey, 0}, {request.messageKey, m.message}});
+      }
+      server_.reply(PlatformAPIServer::route(request.path), reply);
+      Outcomes out;
+      request.send(out);
+      ASSERT_TRUE(out.waitForOne());
+      ASSERT_GE(out.calls[0].count(), 2u);
+      EXPECT_EQ(out.calls[0][0], Value("failed"));
+      EXPECT_EQ(out.calls[0][1], m.shown);
+    }
+  }
 }
 
 }  // namespace

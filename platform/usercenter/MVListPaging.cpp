@@ -11,6 +11,9 @@ namespace {
 
 std::int32_t integerOf(const os::Value& value) { return value.intValue(); }
 
+// What a page shows for a request that got no usable reply.
+constexpr const char* kFailureText = "服务器错误";
+
 }  // namespace
 
 os::Value MVListPaging::rowsOf(const os::Value& reply) const {
@@ -29,7 +32,8 @@ os::Value MVListPaging::rowsOf(const os::Value& reply) const {
       rows = reply["c"]["data"];
       break;
   }
-  if (!rows.isArray()) return os::Value::array();
+  // A reply's rows beyond what a page takes at once are left out.
+  rows = MVBaseResponse::shownRows(rows);
   if (modelClass.empty()) return rows;
   const auto* cls = os::runtime::Class::named(modelClass);
   if (!cls) return os::Value::array();
@@ -131,6 +135,9 @@ void MVListPaging::send(const std::weak_ptr<MVListPagingHost>& host, std::int32_
         first ? contract.takeFirstPage(*self, reply) : contract.takeNextPage(*self, reply);
       },
       [take, first](const os::ErrorPtr&) {
-        if (auto self = take()) self->pagingDidFinish(first, false);
+        if (auto self = take()) {
+          self->pagingToast(os::Value(kFailureText));
+          self->pagingDidFinish(first, false);
+        }
       });
 }

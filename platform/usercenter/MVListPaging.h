@@ -9,15 +9,19 @@
 //               totalPage := page count, footer on, host's
 //               pagingDidTakeFirstPage, finish as header with reload. A
 //               refusal where "a" is tested: toast "b", rows kept, nothing
-//               finished. Failure: finish as header without reload.
+//               finished. Failure: toast "服务器错误", finish as header
+//               without reload.
 //   next page   page := page + 1 first, then request that page. Success
 //               (whatever "a"): append the reply's rows, page := current-page
 //               number (totalPage untouched), finish as footer with reload.
-//               Failure: finish as footer without reload; page stays
-//               advanced, so the next pull-up asks for the page after it.
+//               Failure: toast "服务器错误", finish as footer without reload;
+//               page stays advanced, so the next pull-up asks for the page
+//               after it.
 // Numbers are converted to integers; a missing one counts 0. A reply that
-// is no dictionary has no rows. Requests go through ROZSdpNetTool (form
-// body); replies are taken on the main queue while the host lives.
+// is no dictionary has no rows; one with more rows than a screen takes from
+// one reply (MVBaseResponse::kShownRowCount) gives the first of them.
+// Requests go through ROZSdpNetTool (form body); replies are taken on the
+// main queue while the host lives.
 //   one state  a reply (or failure) is taken only for the host's latest
 //              request, and only once: every request, first page or next,
 //              supersedes the ones still on the way. A page that changes

@@ -24,7 +24,8 @@ class MVListPagingHost {
   virtual void setPagingFooterShown(bool shown) = 0;
   // tableViewDidFinishTriggerHeader:reload:.
   virtual void pagingDidFinish(bool isHeader, bool reload) = 0;
-  // A refused first page's "b" (only for contracts that test "a").
+  // A refused first page's "b" (only for contracts that test "a"), and
+  // "服务器错误" for a request that failed.
   virtual void pagingToast(const os::Value&) {}
   // A first page was taken: its rows are in, the footer is on; the request
   // is finished right after.

@@ -3,6 +3,7 @@
 #include "os/base/Describe.h"
 #include "os/runtime/ClassBuilder.h"
 #include "platform/ui/UIColor+XTExtention.h"
+#include "platform/usercenter/MVValueText.h"
 
 OS_RUNTIME_REGISTER(MVServerCell) {
   using C = MVServerCell;
@@ -26,9 +27,13 @@ void MVServerCell::setDic(const os::Value& dic) {
   dic_ = dic;
   const os::Value name = dic["servername"];
   if (auto label = serverL.lock()) {
-    label->setText(name.isString() || name.isNumber() ? os::describe(name) : "");
+    label->setText(mvuc::textOf(name));
   }
-  if (auto label = timeL.lock()) label->setText(os::format("%@ %@", dic["day"], dic["hour"]));
+  if (auto label = timeL.lock()) {
+    // Day and hour, each left out when the row has none.
+    const std::string day = mvuc::textOf(dic["day"]), hour = mvuc::textOf(dic["hour"]);
+    label->setText(day.empty() || hour.empty() ? day + hour : day + " " + hour);
+  }
   if (auto label = statusL.lock()) {
     const bool open = dic["status"].boolValue();
     label->setText(open ? "已开服" : "未开服");

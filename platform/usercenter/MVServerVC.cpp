@@ -6,6 +6,7 @@
 #include "os/ui/Label.h"
 #include "platform/net/MVEndpointTable.h"
 #include "platform/net/ShareVale.h"
+#include "platform/ui/ROZMessage.h"
 #include "platform/ui/UIView+Extension.h"
 #include "platform/ui/refresh/MVRefreshAutoNormalFooter.h"
 #include "platform/ui/refresh/MVRefreshHeader.h"
@@ -63,6 +64,8 @@ void MVServerVC::viewDidLoad() {
 void MVServerVC::tableViewDidTriggerHeaderRefresh() { paging_.loadFirstPage(weakHost()); }
 
 void MVServerVC::tableViewDidTriggerFooterRefresh() { paging_.loadNextPage(weakHost()); }
+
+void MVServerVC::pagingToast(const os::Value& text) { ROZMessage::showMessage(text, view()); }
 
 void MVServerVC::pagingDidTakeFirstPage(const os::Value& reply) {
   if (auto table = tableView.lock()) {

@@ -61,6 +61,8 @@ class MVServerVC : public os::ui::ViewController,
     tableViewDidFinishTriggerHeader(isHeader, reload);
   }
   void pagingDidTakeFirstPage(const os::Value& reply) override;
+  // A failed request's text, in the page's view.
+  void pagingToast(const os::Value& text) override;
 
   std::string className() const override { return "MVServerVC"; }
 

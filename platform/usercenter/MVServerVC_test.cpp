@@ -116,4 +116,59 @@ TEST_F(MVServerVCTest, RowsShowNameTimeAndStatus) {
   EXPECT_EQ(dot->renderingMode(), os::graphics::ImageRenderingMode::AlwaysTemplate);
 }
 
+// A first page that fails says so ("服务器错误") instead of showing an empty
+// list without a word; so does a next page.
+TEST_F(MVServerVCTest, AFailedPageShowsTheFailureText) {
+  os::testing::HttpFault garbage;
+  garbage.garbageBody = true;
+  os::testing::HttpFault garbage500 = garbage;
+  garbage500.status = 500;
+  os::testing::HttpFault closed;
+  closed.closeWithoutAnswer = true;
+  const std::pair<const char*, os::testing::HttpFault> faults[] = {{"500", serverError()},
+                                                                   {"garbage", garbage},
+                                                                   {"500 garbage", garbage500},
+                                                                   {"closed", closed}};
+  for (const auto& [name, f] : faults) {
+    SCOPED_TRACE(name);
+    server_.resetScripts();
+    fault("Server/lists2", f);
+    page_ = MVUserCentreScenes::instantiate<MVServerVC>("MVServerVC");
+    ASSERT_NE(page_, nullptr);
+    show(page_);
+    ASSERT_TRUE(until([&] { return shows(page_->view(), "服务器错误"); }));
+    EXPECT_EQ(page_->dataSource().count(), 0u);
+  }
+  server_.resetScripts();
+  server_.setPageSize(1);
+  seed(3, false);
+  ASSERT_NE(open(), nullptr);
+  os::testing::advance(60);  // the toasts before are gone
+  ASSERT_FALSE(shows(page_->view(), "服务器错误"));
+  fault("Server/lists2", serverError());
+  ASSERT_TRUE(pullUp(*table()));
+  EXPECT_TRUE(until([&] { return shows(page_->view(), "服务器错误"); }));
+}
+
+// Row fields of the wrong kind show nothing, never "(null)" or a printed
+// object.
+TEST_F(MVServerVCTest, RowFieldsOfTheWrongKindShowNothing) {
+  const os::Value rows = os::Value::array({os::Value::dict({{"servername", os::Value::null()},
+                                                            {"day", os::Value::dict({{"d", 1}})},
+                                                            {"hour", os::Value::null()}}),
+                                           os::Value::dict({{"servername", 3}, {"day", "12月3日"}}),
+                                           os::Value::dict()});
+  server_.reply(PlatformAPIServer::route("Server/lists2"),
+                os::Value::dict({{"lists", rows}, {"now_page", 1}, {"total_page", 1}}));
+  ASSERT_NE(open(), nullptr);
+  const std::pair<const char*, const char*> shown[] = {{"", ""}, {"3", "12月3日"}, {"", ""}};
+  for (long row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    auto cell = cellAt<MVServerCell>(table(), row);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->serverL.lock()->text(), shown[row].first);
+    EXPECT_EQ(cell->timeL.lock()->text(), shown[row].second);
+  }
+}
+
 }  // namespace

@@ -161,7 +161,7 @@ TEST_F(MVSuCouponVCTest, RefusalsAndFailuresAreToastedInThePage) {
     const char* toast;
   } cases[] = {
       {"Sdkdetail/couponlists", true, "活动已结束"},
-      {"Sdkdetail/couponlists", false, nullptr},
+      {"Sdkdetail/couponlists", false, "服务器错误"},
       {"Sdkdetail/getcoupon", true, "活动已结束"},
       {"Sdkdetail/getcoupon", false, "服务器错误"},
       {"Sdkdetail/getcouponall", true, "活动已结束"},

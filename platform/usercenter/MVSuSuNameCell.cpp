@@ -4,6 +4,7 @@
 #include "os/runtime/ClassBuilder.h"
 #include "platform/ui/UIColor+XTExtention.h"
 #include "platform/ui/UIImage+MVColor.h"
+#include "platform/usercenter/MVValueText.h"
 
 OS_RUNTIME_REGISTER(MVSuSuNameCell) {
   using C = MVSuSuNameCell;
@@ -39,12 +40,12 @@ void MVSuSuNameCell::setModel(std::shared_ptr<MVSuSubNameModel> model) {
   model_ = std::move(model);
   if (!model_) return;
   if (auto l = nameL.lock()) {
-    l->setText(model_->nickname.isNil() ? "" : os::describe(model_->nickname));
+    l->setText(mvuc::textOf(model_->nickname));
   }
   if (auto l = lastL.lock()) l->setHidden(!model_->isLast());
-  if (auto l = roleL.lock()) l->setText(os::format("角色名：%@", model_->rolename));
-  if (auto l = levelL.lock()) l->setText(os::format("等级：%@", model_->rolelevel));
-  if (auto l = serverL.lock()) l->setText(os::format("区服：%@", model_->zonename));
+  if (auto l = roleL.lock()) l->setText("角色名：" + mvuc::textOf(model_->rolename));
+  if (auto l = levelL.lock()) l->setText("等级：" + mvuc::textOf(model_->rolelevel));
+  if (auto l = serverL.lock()) l->setText("区服：" + mvuc::textOf(model_->zonename));
   setBtnIsShow(model_->isShow);
 }
 

@@ -82,7 +82,7 @@ void MVSuSubNameVC::takeListReply(const os::Value& reply) {
   if (MVBaseResponse::intField(reply, "a") != 1) return;
   std::vector<std::shared_ptr<MVSuSubNameModel>> models;
   const auto* cls = os::runtime::Class::named("MVSuSubNameModel");
-  const os::Value list = reply["c"];
+  const os::Value list = MVBaseResponse::shownRows(reply["c"]);
   if (cls && list.isArray()) {
     for (const auto& item :
          NSObject_MVKeyValue::mk_objectArrayWithKeyValuesArray(*cls, list).items()) {
@@ -209,7 +209,9 @@ void MVSuSubNameVC::addSubNameWithName(const std::string& name) {
         if (MVBaseResponse::intField(reply, "code") == 1) {
           self->loadData();
         } else {
-          self->toast(MVBaseResponse::shownText(os::format("小号%@", reply["msg"])));
+          const std::string msg = mvuc::textOf(reply["msg"]);
+          self->toast(msg.empty() ? os::Value("服务器错误")
+                                  : MVBaseResponse::shownText(os::Value("小号" + msg)));
         }
       },
       [weak](const os::ErrorPtr&) {

@@ -190,6 +190,40 @@ TEST_F(MVSuSubNameVCTest, ARefusedAdditionShowsItsMessageAFailedOneOnlyHidesTheS
   EXPECT_EQ(requests("Sdkhome/myxiaohao"), 1u);
 }
 
+// A refused addition without a message says "服务器错误", not "小号(null)".
+TEST_F(MVSuSubNameVCTest, ARefusedAdditionWithoutAMessageShowsServerError) {
+  ASSERT_NE(open(), nullptr);
+  for (const os::Value& msg : {os::Value::null(), os::Value::dict({{"m", 1}}), os::Value("")}) {
+    SCOPED_TRACE(os::describe(msg));
+    os::testing::advance(10);  // the toasts before are gone
+    ASSERT_FALSE(shows(page_->view(), "服务器错误"));
+    server_.replyOnce(
+        PlatformAPIServer::route("login/addxiaohao"),
+        ScriptedJSONServer::Reply::JSON(os::Value::dict({{"code", 0}, {"msg", msg}})));
+    page_->addSubNameWithName("戊号");
+    ASSERT_TRUE(until([&] { return shows(page_->view(), "服务器错误"); }));
+    EXPECT_FALSE(os::testing::findViewByText(page_->view(), "小号(null)"));
+  }
+}
+
+// Row fields of the wrong kind show nothing, never "(null)" or a description.
+TEST_F(MVSuSubNameVCTest, RowFieldsOfTheWrongKindShowNothing) {
+  const os::Value row = os::Value::dict({{"username", "player1_c"},
+                                         {"nickname", os::Value::null()},
+                                         {"rolename", os::Value::dict({{"r", 1}})},
+                                         {"rolelevel", os::Value::array({3})},
+                                         {"zonename", os::Value::null()}});
+  server_.reply(PlatformAPIServer::route("Sdkhome/myxiaohao"),
+                os::Value::dict({{"a", 1}, {"c", os::Value::array({row, row})}}));
+  ASSERT_NE(open(), nullptr);
+  auto first = cell(0);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->nameL.lock()->text(), "");
+  EXPECT_EQ(first->roleL.lock()->text(), "角色名：");
+  EXPECT_EQ(first->levelL.lock()->text(), "等级：");
+  EXPECT_EQ(first->serverL.lock()->text(), "区服：");
+}
+
 TEST_F(MVSuSubNameVCTest, AFailedListShowsServerError) {
   fault("Sdkhome/myxiaohao", serverError());
   page_ = std::dynamic_pointer_cast<MVSuSubNameVC>(MVUserCentrePages().makeSubNameVC("", nullptr));

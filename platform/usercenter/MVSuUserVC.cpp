@@ -105,6 +105,7 @@ void setText(const std::weak_ptr<os::ui::Label>& label, const std::string& text)
 os::graphics::Color darkGrey() { return os::graphics::Color::darkGrayColor(); }
 
 using mvuc::orEmpty;
+using mvuc::textOf;
 
 bool isNonEmptyText(const os::Value& value) {
   return !value.isNil() && !value.isNull() && !os::describe(value).empty();
@@ -200,7 +201,7 @@ void MVSuUserVC::loadData() {
 
 void MVSuUserVC::takeIndexReply(const os::Value& reply) {
   if (MVBaseResponse::intField(reply, "a") != 1) {
-    toast(MVBaseResponse::shownText(MVBaseResponse::textField(reply, "b")));
+    toast(MVBaseResponse::failureText(reply, "b", "服务器错误"));
     return;
   }
   dic_ = reply["c"];
@@ -225,12 +226,12 @@ void MVSuUserVC::setUpUI() {
     if (auto left = payPicLeft.lock()) left->setConstant(5);
   }
   if (auto pic = payPic.lock()) MV_setImageWithURL(pic, info["paypic"], nullptr);
-  const os::Value nick = info["nicename"];
-  setText(nickL, isNonEmptyText(nick) ? os::describe(nick) : "昵称");
-  setText(nameL, os::format("账号：%@", info["user_login"]));
-  setText(ptbL, os::format("%@", info["money"]));
-  setText(djqL, os::format("%@", info["djq"]));
-  setText(xinL, os::format("%@", info["starcoin"]));
+  const std::string nick = textOf(info["nicename"]);
+  setText(nickL, nick.empty() ? "昵称" : nick);
+  setText(nameL, "账号：" + textOf(info["user_login"]));
+  setText(ptbL, textOf(info["money"]));
+  setText(djqL, textOf(info["djq"]));
+  setText(xinL, textOf(info["starcoin"]));
   setIsBang(info["ismobile"].boolValue());
   setIsRz(info["id_card"].boolValue());
   if (auto badge = msgNumL.lock()) {
@@ -239,22 +240,22 @@ void MVSuUserVC::setUpUI() {
       badge->setHidden(true);
     } else {
       badge->setHidden(false);
-      badge->setText(os::format("%@", unread));
+      badge->setText(textOf(unread));
     }
   }
   if (auto money = couponMoneyL.lock()) {
     money->setAttributedText(NSString_URLEncode::getPriceAttribute(
-        os::format("￥%@", coupon["money"]),
+        "￥" + textOf(coupon["money"]),
         os::text::Font::systemFontOfSize(14, os::text::kFontWeightMedium)));
   }
-  setText(couponNumL, os::format("共%@张", coupon["count"]));
+  setText(couponNumL, "共" + textOf(coupon["count"]) + "张");
 }
 
 void MVSuUserVC::setIsBang(bool bound) {
   isBang_ = bound;
   if (bound) {
     setText(mobileTitleL, "更换手机号");
-    setText(mobileL, os::describe(dic_["uinfo"]["mobile"]));
+    setText(mobileL, textOf(dic_["uinfo"]["mobile"]));
     with<os::ui::Label>(mobileL, [](os::ui::Label& l) { l.setTextColor(darkGrey()); });
   } else {
     setText(mobileTitleL, "手机绑定");

@@ -5,9 +5,10 @@
 //
 //   load      "sdkhome/index" at view load and on every appearance but the
 //             first (a return from a pushed page); a reply with "a" 1
-//             replaces dic and fills the page ("%@": a missing value shows
-//             "(null)"); another "a" shows "b" and keeps dic; a failure
-//             shows "服务器错误".
+//             replaces dic and fills the page (a text or number as it is; a
+//             missing value, or one of another kind, shows nothing, never
+//             "(null)"); another "a" shows "b" ("服务器错误" without one)
+//             and keeps dic; a failure shows "服务器错误".
 //   shortcuts tags 10 (the game-box page, opened by the system), 11 (the
 //             message centre; a read message lowers the badge), 12 (the
 //             customer-service chatbot page), 13 and others (bookings).

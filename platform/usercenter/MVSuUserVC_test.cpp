@@ -109,7 +109,15 @@ TEST_F(MVSuUserVCTest, ReplyCases) {
                     {"coupon", Value::dict()}}),
        "昵称", "0", true, "", true, 5},
       {"missing values", Value::dict({{"uinfo", Value::dict()}, {"coupon", Value::dict()}}), "昵称",
-       "(null)", true, "", true, 5},
+       "", true, "", true, 5},
+      {"values of the wrong kind",
+       Value::dict({{"uinfo", Value::dict({{"nicename", Value::dict({{"n", "x"}})},
+                                           {"user_login", Value::array({"a"})},
+                                           {"money", Value::null()},
+                                           {"djq", true}})},
+                    {"coupon",
+                     Value::dict({{"money", Value::null()}, {"count", Value::dict({{"n", 1}})}})}}),
+       "昵称", "", true, "", true, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,8 +130,16 @@ TEST_F(MVSuUserVCTest, ReplyCases) {
     }
     EXPECT_EQ(hidden(mine->vipPic), c.vipHidden);
     EXPECT_EQ(mine->payPicLeft.lock()->constant(), c.payLeft);
+    // Nothing on the page reads "(null)" or a printed object.
+    for (const auto& label : {text(mine->nameL), text(mine->couponNumL), text(mine->djqL),
+                              text(mine->xinL), mine->couponMoneyL.lock()->text()}) {
+      EXPECT_EQ(label.find("(null)"), std::string::npos) << label;
+      EXPECT_EQ(label.find('{'), std::string::npos) << label;
+      EXPECT_EQ(label.find('('), std::string::npos) << label;
+    }
   }
-  EXPECT_EQ(text(mine->couponNumL), "共(null)张");
+  EXPECT_EQ(text(mine->nameL), "账号：");
+  EXPECT_EQ(text(mine->couponNumL), "共张");
   EXPECT_EQ(text(mine->mobileL), "去绑定");
 
   // A refusal shows its message and keeps what was shown.
@@ -133,6 +149,17 @@ TEST_F(MVSuUserVCTest, ReplyCases) {
   mine->loadData();
   ASSERT_TRUE(waitFor([&] { return toastShown(mine, "服务繁忙"); }));
   EXPECT_EQ(mine->dic(), kept);
+  // A refusal without a message, or a reply that is a list: "服务器错误".
+  for (const Value& reply : {Value::dict({{"a", 0}}), Value::array({Value::dict({{"a", 1}})})}) {
+    SCOPED_TRACE(os::describe(reply));
+    os::testing::advance(60);  // the toasts before are gone
+    ASSERT_FALSE(toastShown(mine, "服务器错误"));
+    server_.reply(PlatformAPIServer::route("sdkhome/index"), reply);
+    mine->loadData();
+    ASSERT_TRUE(waitFor([&] { return toastShown(mine, "服务器错误"); }));
+    EXPECT_EQ(mine->dic(), kept);
+    os::testing::runUntilIdle();
+  }
   // A failed request: "服务器错误".
   refuseConnections("sdkhome/index");
   mine->loadData();

@@ -62,6 +62,25 @@ TEST_F(MVUserMsgVCTest, SetUpListsTheMessagesWithTheirDots) {
   EXPECT_EQ(read->model()->msgId, os::Value(7));
 }
 
+// A list that fails to load says so instead of staying empty without a word.
+TEST_F(MVUserMsgVCTest, AFailedLoadShowsTheFailureText) {
+  os::testing::HttpFault garbage;
+  garbage.garbageBody = true;
+  os::testing::HttpFault garbage500 = garbage;
+  garbage500.status = 500;
+  const std::pair<const char*, os::testing::HttpFault> faults[] = {
+      {"500", serverError()}, {"garbage", garbage}, {"500 garbage", garbage500}};
+  for (const auto& [name, f] : faults) {
+    SCOPED_TRACE(name);
+    server_.resetScripts();
+    fault("Mynews/listnews", f);
+    page_ = std::make_shared<MVUserMsgVC>();
+    nav_ = show(page_);
+    ASSERT_TRUE(until([&] { return shows(page_->view(), "服务器错误"); }));
+    EXPECT_EQ(page_->dataSource().count(), 0u);
+  }
+}
+
 TEST_F(MVUserMsgVCTest, TableStartsBelowATallerBarWithABottomInset) {
   closeGame();
   openGame(false, 34);

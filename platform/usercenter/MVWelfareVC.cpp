@@ -124,7 +124,7 @@ void MVWelfareVC::takeReply(const os::Value& reply) {
   const os::Value c = reply["c"];
   if (auto label = fanliL.lock()) label->setText(textOf(c["fanli"]));
   std::vector<os::Value> rows = {os::Value::dict({{"item1", "等级"}, {"item2", "充值"}})};
-  for (const auto& row : c["vipList"].items()) rows.push_back(row);
+  for (const auto& row : MVBaseResponse::shownRows(c["vipList"]).items()) rows.push_back(row);
   dataSource_ = os::Value::array(std::move(rows));
   if (auto label = fuliL.lock()) {
     label->w = width(*view()) - 64;

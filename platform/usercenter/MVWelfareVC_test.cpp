@@ -137,6 +137,18 @@ TEST_F(MVWelfareVCTest, ARefusalToastsItsMessageAndAFailureServerError) {
   ASSERT_TRUE(until([&] { return shows(page_->view(), "服务器错误"); }));
 }
 
+// A reply far bigger than any page shows (50,000 levels and a 1.5 MB text,
+// together under the 4 MiB body limit) is cut to what the page takes from
+// one reply.
+TEST_F(MVWelfareVCTest, AHugeReplyIsCutToTheRowsAndTextAPageTakes) {
+  setWelfare(50000, std::string(3 << 19, 'w'));
+  ASSERT_NE(open(), nullptr);
+  EXPECT_EQ(page_->dataSource().count(), MVBaseResponse::kShownRowCount + 1);
+  EXPECT_EQ(tableHeight(), (MVBaseResponse::kShownRowCount + 1) * MVWelfareVC::kRowHeight);
+  const std::string text = page_->fuliL.lock()->text();
+  EXPECT_EQ(text, std::string(MVBaseResponse::kShownLabelLength, 'w') + "…");
+}
+
 TEST_F(MVWelfareVCTest, TheRebateButtonSelectsTheFifthTab) {
   setWelfare(1, "一行");
   page_ = MVUserCentreScenes::instantiate<MVWelfareVC>("MVWelfareVC");
