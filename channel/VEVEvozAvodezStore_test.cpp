@@ -858,7 +858,6 @@ TEST_F(StoreTest, GiftQueryAnswersMoveTheChainAsTheTableSays) {
                  : Reply::JSON(ChannelGameServer::refused("无"));
     });
     ready();
-    const std::size_t seen = logged("luck/index reply");
     for (int i = 0; i < 3; ++i) {
       os::testing::advance(1);
       ASSERT_TRUE(os::testing::runMainUntilLoadsEnd());
