@@ -5,6 +5,7 @@
 
 #include "os/base/Log.h"
 #include "os/foundation/FileManager.h"
+#include "os/testing/TemporaryHome.h"
 #include "platform/image/MVAPNGInfo.h"
 #include "platform/image/MVImageFixtures_test.h"
 
@@ -105,9 +106,8 @@ TEST(MVImageEncoder, APNGReadsBackThroughTheDecoder) {
   enc->loopCount = 3;
   enc->addImage(imageOf(10, 10, kRed), 0.1);
   enc->addImageWithData(png(20, 5, solid(20, 5, kBlue)), 1.0 / 3);
-  char tmpl[] = "/tmp/mvenc XXXXXX";  // a path with a space
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string file = std::string(tmpl) + "/third frame.png";
+  // A path with a space.
+  std::string file = os::testing::TemporaryHome::makeFolder("mvenc ") + "/third frame.png";
   ASSERT_TRUE(os::foundation::FileManager::writeData(png(4, 4, solid(4, 4, kRed)), file));
   enc->addImageWithFile(file, 300);
   os::Data data = enc->encode();
