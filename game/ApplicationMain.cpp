@@ -214,6 +214,10 @@ int ApplicationMain(int argc, char** argv) {
   const int signal = stopSignals.runMain();
   if (signal > 0) os::log("gamehost: signal %d, stopping", signal);
   os::ui::Application::sharedInstance().terminate();
+  // No worker runs the system's code while static objects are destroyed.
+  if (!os::dispatch::stopWorkersForExit()) {
+    os::log("gamehost: worker threads still busy at exit; left to the end of the process");
+  }
   os::log("gamehost: stopped");
   return 0;
 }
