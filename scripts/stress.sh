@@ -42,7 +42,7 @@ for ((run = 1; run <= RUNS; run++)); do
   (cd "$BUILD_DIR" && ctest --output-on-failure -j $((2 * cores)) "$@") >"$log" 2>&1 || status=$?
   took=$((SECONDS - start))
   if ((status == 0)); then
-    echo "run $run of $RUNS: passed (${took} s; $(grep -m1 -o '[0-9]* tests passed.*' "$log" || true))"
+    echo "run $run of $RUNS: passed (${took} s; $(grep -m1 -o '[0-9]*% tests passed.*' "$log" || true))"
     continue
   fi
   failed_runs=$((failed_runs + 1))

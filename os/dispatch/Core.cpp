@@ -366,9 +366,13 @@ void postLoopLocked(RunLoop& loop, Work work) {
 
 namespace {
 
-// A worker thread's block count drops; tells stopWorkersForExit.
-void workerDone(Core& c) {
-  if (c.workersRunning.fetch_sub(1) == 1 && c.exiting.load()) {
+// The blocks the calling worker thread is running (one inside another when a
+// block runs another queue's work in place).
+thread_local int tlWorkerDepth = 0;
+
+// `count` of the blocks worker threads run are done; tells stopWorkersForExit.
+void workersDone(Core& c, int count) {
+  if (c.workersRunning.fetch_sub(count) == count && c.exiting.load()) {
     { std::lock_guard<std::mutex> guard(c.poolMutex); }
     c.exitCv.notify_all();
   }
@@ -384,16 +388,20 @@ void runWork(Work& work) {
     // before it reads the count, so one of the two sees the other.
     c.workersRunning.fetch_add(1);
     if (c.exiting.load()) {
-      workerDone(c);
-      // The program is ending: this thread runs nothing more (its block
-      // and what it holds are left as they are) until the process is gone.
+      // The program is ending: this thread runs nothing more (its blocks
+      // and what they hold are left as they are) until the process is gone.
+      workersDone(c, tlWorkerDepth + 1);
       for (;;) ::pause();
     }
+    ++tlWorkerDepth;
   }
   if (work.counted) ++tlCountedDepth;
   if (work.fn) work.fn();
   work.fn = nullptr;
-  if (worker) workerDone(c);
+  if (worker) {
+    --tlWorkerDepth;
+    workersDone(c, 1);
+  }
   if (work.counted) {
     --tlCountedDepth;
     CoreLock lk(c.m);
