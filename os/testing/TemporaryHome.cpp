@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -104,7 +105,9 @@ std::string TemporaryHome::makeFolder(const std::string& prefix) {
   std::error_code ec;
   fs::path base = state().path.empty() ? fs::temp_directory_path(ec) : fs::path(temporaryFolder());
   if (ec) base = "/tmp";
-  std::string pattern = (base / (prefix + "XXXXXX")).string();
+  std::string name = prefix;  // a name, not a path (a parameterised test's name holds a "/")
+  std::replace(name.begin(), name.end(), '/', '-');
+  std::string pattern = (base / (name + "XXXXXX")).string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (!::mkdtemp(buffer.data())) fail("cannot make a temporary folder", pattern);

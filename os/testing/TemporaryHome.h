@@ -46,9 +46,9 @@ class TemporaryHome {
   static std::string temporaryFolder();
 
   // A fresh, empty folder "<temporaryFolder()>/<prefix>XXXXXX" (the X's made
-  // unique; `prefix` may hold spaces) for one test's files; removed with the
-  // rest at exit, or earlier by the test. Aborts the process when it cannot
-  // be made, as install() does.
+  // unique; `prefix` may hold spaces, a "/" in it becomes "-") for one test's
+  // files; removed with the rest at exit, or earlier by the test. Aborts the
+  // process when it cannot be made, as install() does.
   static std::string makeFolder(const std::string& prefix);
 
   // Removes the folders "gamehost-test-<pid>-..." in `base` whose process has

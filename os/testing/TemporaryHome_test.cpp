@@ -59,8 +59,13 @@ TEST(TemporaryHomeTest, MakeFolderGivesAFreshFolderInTheTemporaryFolderEachTime)
     EXPECT_TRUE(fs::is_directory(folder)) << folder;
     EXPECT_TRUE(fs::is_empty(folder)) << folder;
   }
+  // A parameterised test's name ("Suite/Test/Param") makes one folder, not a path.
+  const std::string named = TemporaryHome::makeFolder("Test/Landscape-");
+  EXPECT_EQ(fs::path(named).parent_path().string(), TemporaryHome::temporaryFolder());
+  EXPECT_EQ(fs::path(named).filename().string().rfind("Test-Landscape-", 0), 0u) << named;
   fs::remove_all(first);
   fs::remove_all(second);
+  fs::remove_all(named);
 }
 
 TEST(TemporaryHomeTest, ASecondInstallKeepsTheFolder) {
