@@ -1,45 +1,58 @@
 #!/usr/bin/env bash
 # The game host ends cleanly when it is stopped: started with a temporary
-# container and device folder and the bundle, and sent SIGTERM once it has
-# launched, it exits with status 0 and without a sanitizer report (in a
-# sanitizer build a use after free, a leak or undefined behaviour while the
-# process exits makes one), and the display server it started for its web
-# engine (its Xvfb child) is gone with it.
+# container and device folder and the bundle, and sent SIGTERM once its web
+# engine has tried the game page and retried it, it exits with status 0 and
+# without a sanitizer report (in a sanitizer build a use after free, a leak or
+# undefined behaviour while the process exits makes one), says "gamehost:
+# stopped" (Application::terminate() ran), and the display server it started
+# for its web engine (its Xvfb child) is gone with it.
 #
-#   gamehost_exit_test.sh PATH/gamehost BUNDLE_DIR [LSAN_SUPPRESSIONS]
+#   gamehost_exit_test.sh [--runs N] PATH/gamehost BUNDLE_DIR [LSAN_SUPPRESSIONS]
 #
-# Every server address points at 127.0.0.1 port 1, where nobody listens, so
-# each request fails at once and nothing leaves the machine. HOME, TMPDIR and
-# the XDG folders point into the test's own temporary folder, which is removed
-# at the end. The only waits are for the launch line ("gamehost: running"), for
-# the display server and for the exit after SIGTERM, each with a generous limit.
+# --runs N: launches and stops the application N times (default 1), each time
+# with fresh folders, and fails at the first run that does not end cleanly
+# (a fault at exit that shows only now and then, a worker thread still
+# running while the process ends, needs several).
+#
+# Every server address points at a closed port of 127.0.0.1 (free a moment
+# before: nobody listens there, and the engine does not block it as it blocks
+# well-known ports), so each request is refused at once and nothing leaves the
+# machine; the engine really connects for the page, fails, and the host
+# retries it. HOME, TMPDIR and the XDG folders point into the test's own
+# temporary folder, which is removed at the end. The only waits are for the
+# launch line ("gamehost: running"), for the display server, for the page's
+# retry and for the exit after SIGTERM, each with a generous limit; a process
+# that ends early is reported at once with how it ended.
 set -uo pipefail
 
-if [[ $# -lt 2 ]]; then
-  echo "usage: $0 PATH/gamehost BUNDLE_DIR [LSAN_SUPPRESSIONS]" >&2
+runs=1
+if [[ ${1:-} == "--runs" ]]; then
+  runs=${2:-}
+  shift 2 || true
+fi
+if [[ $# -lt 2 || ! $runs =~ ^[1-9][0-9]*$ ]]; then
+  echo "usage: $0 [--runs N] PATH/gamehost BUNDLE_DIR [LSAN_SUPPRESSIONS]" >&2
   exit 2
 fi
 app=$1
 bundle=$2
 suppressions=${3:-}
 
-launch_limit=180  # seconds until the launch line must have appeared
+launch_limit=180  # seconds until the launch line (and the page's retry) must have appeared
 exit_limit=120    # seconds from SIGTERM until the process must have ended
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/gamehost-exit.XXXXXX") || exit 1
 pid=""
-timer=""
 cleanup() {
-  [[ -n $timer ]] && kill "$timer" 2>/dev/null
   [[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
-mkdir -p "$work/container" "$work/device" "$work/home" "$work/tmp"
 log=$work/gamehost.log
 
+run=0
 fail() {
-  echo "FAIL: $*"
+  echo "FAIL (run $run of $runs): $*"
   echo "----- gamehost output -----"
   cat "$log"
   exit 1
@@ -51,15 +64,6 @@ if [[ -z ${LSAN_OPTIONS:-} && -n $suppressions ]]; then
   export LSAN_OPTIONS=suppressions=$suppressions
 fi
 
-server=http://127.0.0.1:1
-HOME=$work/home TMPDIR=$work/tmp XDG_DATA_HOME=$work/home/data \
-  XDG_CACHE_HOME=$work/home/cache XDG_CONFIG_HOME=$work/home/config \
-  "$app" --bundle "$bundle" --container "$work/container" --device "$work/device" \
-  --game-start-page="$server/index.html" --channel-sdk-server="$server/api/" \
-  --channel-game-server="$server/api/" --channel-game-plain-server="$server/api/" \
-  >"$log" 2>&1 &
-pid=$!
-
 # True while the process runs (an ended process stays a zombie until waited for).
 running() {
   local state=""
@@ -67,24 +71,32 @@ running() {
   [[ -n $state && $state != Z ]]
 }
 
-# Wait for the launch line (the stop signals are being waited for by then).
-deadline=$((SECONDS + launch_limit))
-until grep -q "gamehost: running" "$log"; do
-  if ! running "$pid"; then
-    wait "$pid"
-    status=$?
-    pid=""
-    fail "gamehost ended with status $status before it had launched"
+# How the application ended, from its wait status ($? of wait): "exited with
+# status N" or "was killed by signal NAME (N)".
+ended_how() {
+  local status=$1
+  if ((status > 128)); then
+    echo "was killed by signal $(kill -l $((status - 128)) 2>/dev/null || echo "?") ($((status - 128)))"
+  else
+    echo "exited with status $status"
   fi
-  ((SECONDS < deadline)) || fail "no launch line within ${launch_limit} s"
-  sleep 0.1
-done
+}
 
-# The display server of the web engine: a child of the application.
+# Fails at once, saying how, when the application has ended.
+fail_if_ended() {
+  running "$pid" && return 0
+  wait "$pid"
+  local status=$?
+  pid=""
+  fail "gamehost $(ended_how "$status") $1"
+}
+
+# The children of a process, "pid name" a line (the web engine's display
+# server is one of the application's).
 children() {
   local stat line rest ppid name
   for stat in /proc/[0-9]*/stat; do
-    line=$(<"$stat") 2>/dev/null || continue
+    { line=$(<"$stat"); } 2>/dev/null || continue
     rest=${line##*) }
     read -r _ ppid _ <<<"$rest"
     if [[ $ppid == "$1" ]]; then
@@ -93,40 +105,80 @@ children() {
     fi
   done
 }
-# The engine starts it with the first web view, which the launch may leave to
-# the main loop's first turns: wait for it (bounded).
-deadline=$((SECONDS + launch_limit))
-until xvfb=$(children "$pid" | awk '$2 == "Xvfb" { print $1 }') && [[ -n $xvfb ]]; do
-  running "$pid" || fail "gamehost ended before its web engine started its display server"
-  ((SECONDS < deadline)) || fail "no Xvfb child: the web engine did not start its display server"
-  sleep 0.1
-done
 
-kill -TERM "$pid"
-sleep "$exit_limit" &
-timer=$!
-ended=""
-wait -n -p ended "$pid" "$timer"
-status=$?
-if [[ $ended != "$pid" ]]; then
-  fail "gamehost still running ${exit_limit} s after SIGTERM"
-fi
-pid=""
-kill "$timer" 2>/dev/null
-wait "$timer" 2>/dev/null
-timer=""
+# One launch and stop; fails (ending the script) unless it ended cleanly.
+run_once() {
+  rm -rf "$work/container" "$work/device" "$work/home" "$work/tmp"
+  mkdir -p "$work/container" "$work/device" "$work/home" "$work/tmp"
+  : >"$log"
+  # A closed port: one the kernel just gave out and that nobody listens on now.
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])') ||
+    fail "no free port for the servers' address"
+  server=http://127.0.0.1:$port
+  HOME=$work/home TMPDIR=$work/tmp XDG_DATA_HOME=$work/home/data \
+    XDG_CACHE_HOME=$work/home/cache XDG_CONFIG_HOME=$work/home/config \
+    "$app" --bundle "$bundle" --container "$work/container" --device "$work/device" \
+    --game-start-page="$server/index.html" --channel-sdk-server="$server/api/" \
+    --channel-game-server="$server/api/" --channel-game-plain-server="$server/api/" \
+    >"$log" 2>&1 &
+  pid=$!
 
-((status == 0)) || fail "gamehost exited with status $status after SIGTERM (expected 0)"
-for pid_left in $xvfb; do
-  deadline=$((SECONDS + 10))
-  while running "$pid_left"; do
-    ((SECONDS < deadline)) || fail "the display server (Xvfb, pid $pid_left) outlived gamehost"
+  # Wait for the launch line (the stop signals are being waited for by then).
+  deadline=$((SECONDS + launch_limit))
+  until grep -qs "gamehost: running" "$log"; do
+    # (An application that ended may have written the line meanwhile.)
+    running "$pid" || grep -qs "gamehost: running" "$log" || fail_if_ended "before it had launched"
+    ((SECONDS < deadline)) || fail "no launch line within ${launch_limit} s"
     sleep 0.1
   done
-done
-grep -q "gamehost: stopped" "$log" || fail "no \"gamehost: stopped\" line"
-if grep -qE "Sanitizer|runtime error:" "$log"; then
-  fail "sanitizer report in the output"
-fi
-echo "gamehost stopped cleanly on SIGTERM"
 
+  # The engine starts it with the first web view, which the launch may leave to
+  # the main loop's first turns: wait for it (bounded).
+  deadline=$((SECONDS + launch_limit))
+  until xvfb=$(children "$pid" | awk '$2 == "Xvfb" { print $1 }') && [[ -n $xvfb ]]; do
+    fail_if_ended "before its web engine started its display server"
+    ((SECONDS < deadline)) || fail "no Xvfb child: the web engine did not start its display server"
+    sleep 0.1
+  done
+
+  # The page: the engine connects, is refused, and the host loads it again
+  # after a pause (two failed loads in the log).
+  failed_load="webView:didFailProvisionalNavigation:withError:"
+  deadline=$((SECONDS + launch_limit))
+  until (($(grep -cs "$failed_load" "$log") >= 2)); do
+    fail_if_ended "before it had retried its game page"
+    ((SECONDS < deadline)) || fail "the game page was not retried within ${launch_limit} s"
+    sleep 0.1
+  done
+
+  kill -TERM "$pid"
+  deadline=$((SECONDS + exit_limit))
+  while running "$pid"; do
+    ((SECONDS < deadline)) || fail "gamehost still running ${exit_limit} s after SIGTERM"
+    sleep 0.1
+  done
+  wait "$pid"
+  status=$?
+  pid=""
+  ((status == 0)) || fail "gamehost $(ended_how "$status") after SIGTERM (expected: exited with status 0)"
+  for pid_left in $xvfb; do
+    deadline=$((SECONDS + 10))
+    while running "$pid_left"; do
+      ((SECONDS < deadline)) || fail "the display server (Xvfb, pid $pid_left) outlived gamehost"
+      sleep 0.1
+    done
+  done
+  grep -q "gamehost: stopped" "$log" || fail "no \"gamehost: stopped\" line"
+  if grep -qE "Sanitizer|runtime error:" "$log"; then
+    fail "sanitizer report in the output"
+  fi
+}
+
+for ((run = 1; run <= runs; run++)); do
+  run_once
+done
+if ((runs == 1)); then
+  echo "gamehost stopped cleanly on SIGTERM"
+else
+  echo "gamehost stopped cleanly on SIGTERM in each of $runs runs"
+fi

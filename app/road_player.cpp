@@ -75,6 +75,7 @@
 
 #include "app/road/Road.h"
 #include "os/base/Log.h"
+#include "os/dispatch/RunLoop.h"
 #include "os/dispatch/Testing.h"
 #include "os/testing/UI.h"
 #include "os/web/Engine.h"
@@ -166,6 +167,10 @@ int main(int argc, char** argv) {
     road.stopServers();
     std::ofstream log(folder / "app.log");
     for (const auto& line : capture.lines()) log << line << "\n";
+  }
+  // No worker runs the system's code while static objects are destroyed.
+  if (!os::dispatch::stopWorkersForExit()) {
+    std::cout << "gamehost_road: worker threads still busy at exit\n";
   }
   std::cout << folder.string() << std::endl;
   return status;

@@ -217,11 +217,19 @@ int main(int argc, char** argv) {
   std::size_t reportedSDK = 0, reportedGame = 0, reportedPlatform = 0, reportedGateway = 0;
   std::size_t reportedCashierGateway = 0, reportedLog = 0, reportedCashier = 0, reportedPage = 0;
   int status = 0;
+  bool ended = false;
   bool forwarded = false;
   for (;;) {
     pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child) break;
-    if (done < 0 && errno != EINTR) break;
+    if (done == child) {
+      ended = true;
+      break;
+    }
+    if (done < 0 && errno != EINTR) {
+      std::fprintf(stderr, "gamehost_servers: cannot wait for %s: %s\n", app.c_str(),
+                   std::strerror(errno));
+      break;
+    }
     if (stopSignal && !forwarded) {
       kill(child, SIGTERM);
       forwarded = true;
@@ -247,6 +255,16 @@ int main(int argc, char** argv) {
   logGateway.stop();
   uninstallAuthorities();
   cashier.stop();
+  if (!ended) return 1;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return 0;
+  if (WIFSIGNALED(status)) {
+    // A failure, whatever the signal: a stopped application exits by itself.
+    const int signal = WTERMSIG(status);
+    const char* name = sigabbrev_np(signal);
+    std::fprintf(stderr, "gamehost_servers: %s was killed by signal SIG%s (%d)\n", app.c_str(),
+                 name ? name : "?", signal);
+    return 128 + signal;
+  }
+  std::fprintf(stderr, "gamehost_servers: %s ended without an exit status\n", app.c_str());
+  return 1;
 }

@@ -19,16 +19,22 @@
 # that are still compiled on their own.
 #
 # Every test runs with HOME and the XDG folders pointed at GH_TEST_USER_HOME,
-# an empty folder of the build tree that os/testing checks is still empty
-# after the tests (fixture gh_user_home).
+# and TMPDIR at GH_TEST_TMP, empty folders of the build tree that os/testing
+# checks are still empty after the tests (fixture gh_user_home): a test
+# process keeps its files in a folder of its own in GH_TEST_TMP and removes
+# it when it exits (os/testing/TemporaryHome.h). GH_TEST_USER_ENVIRONMENT is
+# that environment, for tests registered with add_test.
 set(GH_TEST_USER_HOME ${PROJECT_BINARY_DIR}/test-user-home)
+set(GH_TEST_TMP ${PROJECT_BINARY_DIR}/test-tmp)
+set(GH_TEST_USER_ENVIRONMENT
+  "HOME=${GH_TEST_USER_HOME};XDG_DATA_HOME=${GH_TEST_USER_HOME}/data;XDG_CACHE_HOME=${GH_TEST_USER_HOME}/cache;XDG_CONFIG_HOME=${GH_TEST_USER_HOME}/config;TMPDIR=${GH_TEST_TMP}")
 
 # gh_add_test(<name> <target>): registers a test binary with CTest.
 function(gh_add_test name target)
   add_test(NAME ${name} COMMAND ${target})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600
     FIXTURES_REQUIRED gh_user_home
-    ENVIRONMENT "GH_SOURCE_DIR=${PROJECT_SOURCE_DIR};GH_BINARY_DIR=${PROJECT_BINARY_DIR};HOME=${GH_TEST_USER_HOME};XDG_DATA_HOME=${GH_TEST_USER_HOME}/data;XDG_CACHE_HOME=${GH_TEST_USER_HOME}/cache;XDG_CONFIG_HOME=${GH_TEST_USER_HOME}/config")
+    ENVIRONMENT "GH_SOURCE_DIR=${PROJECT_SOURCE_DIR};GH_BINARY_DIR=${PROJECT_BINARY_DIR};${GH_TEST_USER_ENVIRONMENT}")
 endfunction()
 
 # gh_test_headers(<target>): GoogleTest and GoogleMock precompiled once and

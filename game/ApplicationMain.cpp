@@ -1,11 +1,9 @@
 #include "game/ApplicationMain.h"
 
-#include <pthread.h>
 #include <signal.h>
 
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
 #include "VUDorUdedovuzIRE/Sources/ASSCommon.h"
 #include "channel/VEVEvozAvodez.h"
@@ -18,6 +16,7 @@
 #include "os/device/DeviceProfile.h"
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/RunLoop.h"
+#include "os/dispatch/StopSignals.h"
 #include "os/foundation/Bundle.h"
 #include "os/foundation/Environment.h"
 #include "os/ui/Application.h"
@@ -143,9 +142,9 @@ ApplicationConfiguration ApplicationConfigure(std::vector<std::string> arguments
                        MVChatbotPage::kHostKey, configuration.unconfiguredFlags, "HOST");
   }
   if (!servers.isVoucherPageHostConfigured()) {
-    reportUnconfigured("voucher page host", servers.voucherPageHost(),
-                       ZELTServerConfig::kVoucherPageHostFlag, ZELTServerConfig::kVoucherPageHostKey,
-                       configuration.unconfiguredFlags, "HOST");
+    reportUnconfigured(
+        "voucher page host", servers.voucherPageHost(), ZELTServerConfig::kVoucherPageHostFlag,
+        ZELTServerConfig::kVoucherPageHostKey, configuration.unconfiguredFlags, "HOST");
   }
   os::log(
       "gamehost: bundle %s, start page %s, channel SDK server %s, channel game server %s, "
@@ -197,28 +196,28 @@ int ApplicationMain(int argc, char** argv) {
     return kApplicationExitBundleNotFound;
   }
 
-  // SIGINT and SIGTERM end the main loop; a thread of its own waits for them
-  // (every thread started later inherits the blocked mask).
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  std::thread([stopSignals] {
-    int signal = 0;
-    if (sigwait(&stopSignals, &signal) == 0) {
-      os::log("gamehost: signal %d, stopping", signal);
-      os::dispatch::mainQueue()->async([] { os::dispatch::stopMain(); });
-    }
-  }).detach();
+  // SIGINT and SIGTERM end the main loop, whichever thread the kernel hands
+  // them to (the web engine's libraries start threads of their own before
+  // main, with every signal unblocked). Installed before the launch: a
+  // signal during it stops the loop at once.
+  os::dispatch::StopSignals stopSignals({SIGINT, SIGTERM});
+  if (!stopSignals.installed()) {
+    os::log("gamehost: cannot wait for SIGINT and SIGTERM; not started");
+    return 1;
+  }
 
   // The game page and every other page run in the web engine, on a display
   // server of the process's own (nothing is shown to a person).
   os::web::setEngine(os::web::Engine::WebKit);
   LaunchedApplication launched = ApplicationLaunch();
   os::log("gamehost: running");
-  os::dispatch::runMain();
+  const int signal = stopSignals.runMain();
+  if (signal > 0) os::log("gamehost: signal %d, stopping", signal);
   os::ui::Application::sharedInstance().terminate();
+  // No worker runs the system's code while static objects are destroyed.
+  if (!os::dispatch::stopWorkersForExit()) {
+    os::log("gamehost: worker threads still busy at exit; left to the end of the process");
+  }
   os::log("gamehost: stopped");
   return 0;
 }

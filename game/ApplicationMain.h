@@ -72,6 +72,8 @@ void ApplicationInstallPlatformScreens();
 
 // The whole program: configure, choose the web engine for the process's web
 // views (os::web::Engine::WebKit, headless on a display server of its own),
-// launch, run the main loop until SIGINT or SIGTERM, then terminate. Answers the process's exit
-// status: 0, or kApplicationExitBundleNotFound before anything was launched.
+// launch, run the main loop until SIGINT or SIGTERM (whichever thread receives
+// it), then terminate. Answers the process's exit status: 0;
+// kApplicationExitBundleNotFound, or 1 when the stop signals cannot be
+// waited for, before anything was launched.
 int ApplicationMain(int argc, char** argv);

@@ -1,7 +1,6 @@
 #include "game/ApplicationMain.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include "game/GameStartPageConfig.h"
 #include "os/base/Log.h"
 #include "os/foundation/Environment.h"
+#include "os/testing/TemporaryHome.h"
 #include "paysdk/APayGatewayConfig.h"
 #include "platform/net/MVEndpointTable.h"
 #include "platform/usercenter/MVChatbotPage.h"
@@ -26,11 +26,9 @@ namespace {
 class ApplicationConfigureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("gamehost-configure-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
+    root_ = os::testing::TemporaryHome::makeFolder(
+        std::string("gamehost-configure-") +
+        ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-");
   }
   void TearDown() override {
     os::foundation::Environment::setBundlePath("");

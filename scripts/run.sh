@@ -27,25 +27,44 @@
 #       in the application's device folder while it runs, as a profile would
 #       install them. The application's container lives in
 #       $RUN_DIR/container, so each run keeps its settings.
+#
+#   scripts/run.sh --check
+#       What users run, checked (CI's Release stage): builds the gamehost
+#       executable and the road player in this same build, runs
+#       app/gamehost_exit_test.sh against that gamehost (stopped with SIGTERM
+#       once its page was tried, it must end cleanly), then plays the road
+#       once as above. Fails at the first that fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/ccache-env.sh
 
 SERVE=0
+CHECK=0
 if [[ "${1:-}" == "--serve" ]]; then
   SERVE=1
   shift
+elif [[ "${1:-}" == "--check" && $# -eq 1 ]]; then
+  CHECK=1
+  shift
 elif [[ $# -gt 0 ]]; then
-  echo "usage: scripts/run.sh [--serve [application arguments]]" >&2
+  echo "usage: scripts/run.sh [--serve [application arguments] | --check]" >&2
   exit 2
 fi
 
 bash scripts/setup.sh
 
 BUILD_DIR=${BUILD_DIR:-build/run}
+# GH_UNITY: sources compiled a few to a unit (cmake/Modules.cmake), about half
+# the time of a cold build.
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DGH_BUILD_TESTS=OFF >/dev/null
+  -DGH_BUILD_TESTS=OFF -DGH_UNITY=ON >/dev/null
 RUN_DIR=${RUN_DIR:-$BUILD_DIR}
+
+if [[ $CHECK -eq 1 ]]; then
+  cmake --build "$BUILD_DIR" -j "$(nproc)" --target gamehost gamehost_road gamehost_bundle
+  bash app/gamehost_exit_test.sh "$BUILD_DIR/app/gamehost" "$BUILD_DIR/app/GameHost.app"
+  exec "$BUILD_DIR/app/gamehost_road" --bundle "$BUILD_DIR/app/GameHost.app" --out "$RUN_DIR"
+fi
 
 if [[ $SERVE -eq 0 ]]; then
   cmake --build "$BUILD_DIR" -j "$(nproc)" --target gamehost_road gamehost_bundle

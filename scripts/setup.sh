@@ -14,6 +14,7 @@ PACKAGES=(
   liblmdb-dev libopencv-imgproc-dev python3
   libwebkit2gtk-4.1-dev xvfb xauth
   libavformat-dev libavcodec-dev
+  stress-ng
 )
 
 missing=()

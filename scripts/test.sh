@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures, builds with Ninja and runs every test,
 # with AddressSanitizer and UndefinedBehaviorSanitizer on.
+#
+#   scripts/test.sh [--build-only]
+#       --build-only: installs, configures and builds, and runs nothing
+#       (scripts/stress.sh runs the suite itself).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/ccache-env.sh
 ROOT=$PWD
+BUILD_ONLY=0
+if [[ "${1:-}" == "--build-only" && $# -eq 1 ]]; then
+  BUILD_ONLY=1
+elif [[ $# -gt 0 ]]; then
+  echo "usage: scripts/test.sh [--build-only]" >&2
+  exit 2
+fi
 
 bash scripts/setup.sh
 
@@ -16,10 +27,9 @@ BUILD_DIR=${BUILD_DIR:-build/test}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DGH_SANITIZE=ON -DGH_UNITY=ON
 cmake --build "$BUILD_DIR" -j "$(nproc)"
+[[ $BUILD_ONLY -eq 1 ]] && exit 0
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}
+source scripts/sanitizer-env.sh
 cd "$BUILD_DIR"
 ctest --output-on-failure -j "$(nproc)"
 # Every fuzz target for 30 s (a crash fails the run).

@@ -364,13 +364,46 @@ void postLoopLocked(RunLoop& loop, Work work) {
   notifyMainLocked();
 }
 
+namespace {
+
+// The blocks the calling worker thread is running (one inside another when a
+// block runs another queue's work in place).
+thread_local int tlWorkerDepth = 0;
+
+// `count` of the blocks worker threads run are done; tells stopWorkersForExit.
+void workersDone(Core& c, int count) {
+  if (c.workersRunning.fetch_sub(count) == count && c.exiting.load()) {
+    { std::lock_guard<std::mutex> guard(c.poolMutex); }
+    c.exitCv.notify_all();
+  }
+}
+
+}  // namespace
+
 void runWork(Work& work) {
+  auto& c = core();
+  const bool worker = !onMainThread();
+  if (worker) {
+    // Counted before the flag is read: stopWorkersForExit sets the flag
+    // before it reads the count, so one of the two sees the other.
+    c.workersRunning.fetch_add(1);
+    if (c.exiting.load()) {
+      // The program is ending: this thread runs nothing more (its blocks
+      // and what they hold are left as they are) until the process is gone.
+      workersDone(c, tlWorkerDepth + 1);
+      for (;;) ::pause();
+    }
+    ++tlWorkerDepth;
+  }
   if (work.counted) ++tlCountedDepth;
   if (work.fn) work.fn();
   work.fn = nullptr;
+  if (worker) {
+    --tlWorkerDepth;
+    workersDone(c, 1);
+  }
   if (work.counted) {
     --tlCountedDepth;
-    auto& c = core();
     CoreLock lk(c.m);
     if (--c.busy <= 0) notifyMainLocked();
     work.counted = false;
@@ -520,6 +553,16 @@ double now() { return wallNow(); }
 double mediaTime() { return mediaNow(); }
 bool isManualClock() { return core().manual.load(); }
 bool isMainThread() { return onMainThread(); }
+
+bool stopWorkersForExit(double timeoutSeconds) {
+  auto& c = core();
+  c.exiting.store(true);
+  std::unique_lock<std::mutex> lk(c.poolMutex);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(std::max(0.0, timeoutSeconds)));
+  return c.exitCv.wait_until(lk, deadline, [&] { return c.workersRunning.load() == 0; });
+}
 
 void sleepFor(double seconds) {
   if (!(seconds > 0)) return;

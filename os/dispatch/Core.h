@@ -103,6 +103,13 @@ struct Core {
 
   RunLoop* mainLoop = nullptr;
 
+  // The program is ending (stopWorkersForExit): a worker thread starts no
+  // further block. workersRunning counts the blocks worker threads are
+  // running; exitCv (with poolMutex) tells the main thread when it drops.
+  std::atomic<bool> exiting{false};
+  std::atomic<int> workersRunning{0};
+  std::condition_variable exitCv;
+
   // The second loop of the main thread (MainLoopHook.h); mainInHook is set
   // while the main thread sleeps in it, lastHookTurn is the steady time of
   // its last turn.

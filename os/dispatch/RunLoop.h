@@ -61,4 +61,14 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
 void runMain();
 void stopMain();
 
+// Main thread, once, as a program ends: after its main loop and before main()
+// returns, so that no worker thread runs the system's code while objects with
+// static lifetime are destroyed. From the call on, a worker thread (global,
+// serial and concurrent queues, thread run loops) starts no further block: it
+// sleeps until the process is gone. Waits up to `timeoutSeconds` of real time
+// for the blocks already running to finish (main-queue work does not run
+// meanwhile: a block waiting for the main queue is given up at the time-out);
+// false when some still run then. Not undone: for the end of a program only.
+bool stopWorkersForExit(double timeoutSeconds = 10);
+
 }  // namespace os::dispatch

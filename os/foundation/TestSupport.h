@@ -2,8 +2,6 @@
 // Environment points at while a test runs, and a file's bytes.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +12,7 @@
 #include "os/foundation/Environment.h"
 #include "os/foundation/FileManager.h"
 #include "os/foundation/UserDefaults.h"
+#include "os/testing/TemporaryHome.h"
 
 namespace os::foundation::testsupport {
 
@@ -23,11 +22,7 @@ namespace os::foundation::testsupport {
 class ScopedEnvironment {
  public:
   ScopedEnvironment() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "foundation-test-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    root_ = ::mkdtemp(buffer.data());
+    root_ = os::testing::TemporaryHome::makeFolder("foundation-test-");
     savedBundle_ = Environment::bundlePath();
     savedContainer_ = Environment::containerPath();
     savedDevice_ = Environment::devicePath();

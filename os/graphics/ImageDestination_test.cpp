@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "os/graphics/ImageSource.h"
+#include "os/testing/TemporaryHome.h"
 
 namespace os::graphics {
 namespace {
@@ -291,14 +292,13 @@ TEST(ImageDestination, IconSizesTheFormatCannotHoldFailTheFinalisation) {
     EXPECT_TRUE(d->data().empty());
   }
   // Nothing is written to a file either.
-  char dir[] = "/tmp/gh_graphics_XXXXXX";
-  ASSERT_TRUE(mkdtemp(dir));
+  const std::string dir = os::testing::TemporaryHome::makeFolder("gh_graphics_");
   std::string path = std::string(dir) + "/big.ico";
   auto d = ImageDestination::createWithFile(path, kUTTypeICO, 1);
   d->addImage(testPicture(512, 512, false));
   EXPECT_FALSE(d->finalize());
   EXPECT_NE(access(path.c_str(), F_OK), 0);
-  rmdir(dir);
+  rmdir(dir.c_str());
 }
 
 TEST(ImageDestination, RefusesWhatItCannotWrite) {
@@ -312,8 +312,7 @@ TEST(ImageDestination, RefusesWhatItCannotWrite) {
 }
 
 TEST(ImageDestination, WritesFilesAndCopiesFromSources) {
-  char dir[] = "/tmp/gh_graphics_XXXXXX";
-  ASSERT_TRUE(mkdtemp(dir));
+  const std::string dir = os::testing::TemporaryHome::makeFolder("gh_graphics_");
   std::string path = std::string(dir) + "/out.png";
   BitmapPtr picture = testPicture(8, 8, true);
   auto src = ImageSource::createWithData(encode(kUTTypePNG, picture));
@@ -330,7 +329,7 @@ TEST(ImageDestination, WritesFilesAndCopiesFromSources) {
   bad->addImage(picture);
   EXPECT_FALSE(bad->finalize());
   std::remove(path.c_str());
-  rmdir(dir);
+  rmdir(dir.c_str());
 }
 
 }  // namespace

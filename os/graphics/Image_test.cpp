@@ -11,6 +11,7 @@
 #include "os/graphics/ImageContext.h"
 #include "os/graphics/ImageDestination.h"
 #include "os/graphics/ImageSource.h"
+#include "os/testing/TemporaryHome.h"
 
 namespace os::graphics {
 namespace {
@@ -133,9 +134,7 @@ TEST(Image, AnimatedImages) {
 }
 
 TEST(Image, NamedImagesComeFromTheBundleAtTheScreenScale) {
-  char dir[] = "/tmp/gh_bundle_XXXXXX";
-  ASSERT_TRUE(mkdtemp(dir));
-  std::string d = dir;
+  const std::string d = os::testing::TemporaryHome::makeFolder("gh_bundle_");
   writePNG(d + "/icon.png", solid(4, 4, {255, 0, 0, 255}));
   writePNG(d + "/icon@2x.png", solid(8, 8, {0, 255, 0, 255}));
   writePNG(d + "/icon@3x.png", solid(12, 12, {0, 0, 255, 255}));
@@ -162,7 +161,7 @@ TEST(Image, NamedImagesComeFromTheBundleAtTheScreenScale) {
   for (const char* f : {"/icon.png", "/icon@2x.png", "/icon@3x.png", "/only.png"}) {
     std::remove((d + f).c_str());
   }
-  rmdir(dir);
+  rmdir(d.c_str());
   os::foundation::Environment::setBundlePath("");
 }
 

@@ -8,6 +8,7 @@
 
 #include "os/graphics/Bitmap.h"
 #include "os/graphics/Image.h"
+#include "os/testing/TemporaryHome.h"
 
 namespace {
 
@@ -15,11 +16,7 @@ namespace g = os::graphics;
 
 class PNGFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/gh_pngfile_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
+  void SetUp() override { dir_ = os::testing::TemporaryHome::makeFolder("gh_pngfile_"); }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string dir_;
 };

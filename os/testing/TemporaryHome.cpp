@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +92,26 @@ void TemporaryHome::install() {
   point("XDG_DATA_HOME", dataHome());
   point("XDG_CACHE_HOME", s.path + "/cache");
   point("XDG_CONFIG_HOME", s.path + "/config");
+  point("TMPDIR", temporaryFolder());
+  // GoogleTest's ::testing::TempDir() reads this one ("/tmp/" without it).
+  ::setenv("TEST_TMPDIR", (temporaryFolder() + "/").c_str(), 1);
+}
+
+std::string TemporaryHome::temporaryFolder() {
+  return state().path.empty() ? std::string() : state().path + "/tmp";
+}
+
+std::string TemporaryHome::makeFolder(const std::string& prefix) {
+  std::error_code ec;
+  fs::path base = state().path.empty() ? fs::temp_directory_path(ec) : fs::path(temporaryFolder());
+  if (ec) base = "/tmp";
+  std::string name = prefix;  // a name, not a path (a parameterised test's name holds a "/")
+  std::replace(name.begin(), name.end(), '/', '-');
+  std::string pattern = (base / (name + "XXXXXX")).string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (!::mkdtemp(buffer.data())) fail("cannot make a temporary folder", pattern);
+  return buffer.data();
 }
 
 std::string TemporaryHome::path() { return state().path; }

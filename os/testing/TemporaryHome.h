@@ -6,7 +6,10 @@
 // XDG_DATA_HOME, XDG_CACHE_HOME and XDG_CONFIG_HOME into it, so the
 // application container and the device folder (os::foundation::Environment's
 // defaults under the data home), and whatever a library keeps under the
-// user's home, land there and never in the user's real folders. The folder
+// user's home, land there and never in the user's real folders. TMPDIR (and
+// GoogleTest's TEST_TMPDIR) point into it too: every temporary file of the
+// test process, of the processes it starts (the web engine's, death-test
+// children) and of the tests (makeFolder) lives in that one folder. The folder
 // and everything in it is removed when the process exits normally
 // (returning from main or calling exit()), after the static objects made
 // since install() are gone, so a cache that writes while it is destroyed
@@ -37,6 +40,16 @@ class TemporaryHome {
 
   // The data home inside it ($XDG_DATA_HOME): "<path>/data".
   static std::string dataHome();
+
+  // The temporary folder inside it ($TMPDIR, std::filesystem's
+  // temp_directory_path()): "<path>/tmp".
+  static std::string temporaryFolder();
+
+  // A fresh, empty folder "<temporaryFolder()>/<prefix>XXXXXX" (the X's made
+  // unique; `prefix` may hold spaces, a "/" in it becomes "-") for one test's
+  // files; removed with the rest at exit, or earlier by the test. Aborts the
+  // process when it cannot be made, as install() does.
+  static std::string makeFolder(const std::string& prefix);
 
   // Removes the folders "gamehost-test-<pid>-..." in `base` whose process has
   // ended (install() does this in the temporary folder first); folders of

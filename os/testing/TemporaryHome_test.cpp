@@ -30,19 +30,42 @@ TEST(TemporaryHomeTest, TheMainPointsEveryUserFolderIntoAFreshTemporaryFolder) {
   ASSERT_FALSE(home.empty()) << "the test main did not install a temporary home";
   EXPECT_TRUE(fs::is_directory(home));
   std::error_code ec;
-  EXPECT_TRUE(isBelow(home, fs::temp_directory_path(ec).string()) || isBelow(home, "/tmp")) << home;
   EXPECT_EQ(fs::path(home).filename().string().rfind(
                 "gamehost-test-" + std::to_string(::getpid()) + "-", 0),
             0u);
 
-  for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+  for (const char* name :
+       {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "TMPDIR", "TEST_TMPDIR"}) {
     std::string value = variable(name);
     EXPECT_TRUE(isBelow(value, home)) << name << "=" << value;
     EXPECT_TRUE(fs::is_directory(value)) << name << "=" << value;
   }
   EXPECT_EQ(variable("XDG_DATA_HOME"), TemporaryHome::dataHome());
+  // Temporary files of the process and of GoogleTest go there too.
+  EXPECT_EQ(variable("TMPDIR"), TemporaryHome::temporaryFolder());
+  EXPECT_EQ(fs::temp_directory_path(ec).string(), TemporaryHome::temporaryFolder());
+  EXPECT_TRUE(isBelow(::testing::TempDir(), home)) << ::testing::TempDir();
   // A child process finds the folder and reuses it.
   EXPECT_EQ(variable("GH_TEST_HOME"), home);
+}
+
+TEST(TemporaryHomeTest, MakeFolderGivesAFreshFolderInTheTemporaryFolderEachTime) {
+  const std::string first = TemporaryHome::makeFolder("a folder-");
+  const std::string second = TemporaryHome::makeFolder("a folder-");
+  EXPECT_NE(first, second);
+  for (const auto& folder : {first, second}) {
+    EXPECT_TRUE(isBelow(folder, TemporaryHome::temporaryFolder())) << folder;
+    EXPECT_EQ(fs::path(folder).filename().string().rfind("a folder-", 0), 0u) << folder;
+    EXPECT_TRUE(fs::is_directory(folder)) << folder;
+    EXPECT_TRUE(fs::is_empty(folder)) << folder;
+  }
+  // A parameterised test's name ("Suite/Test/Param") makes one folder, not a path.
+  const std::string named = TemporaryHome::makeFolder("Test/Landscape-");
+  EXPECT_EQ(fs::path(named).parent_path().string(), TemporaryHome::temporaryFolder());
+  EXPECT_EQ(fs::path(named).filename().string().rfind("Test-Landscape-", 0), 0u) << named;
+  fs::remove_all(first);
+  fs::remove_all(second);
+  fs::remove_all(named);
 }
 
 TEST(TemporaryHomeTest, ASecondInstallKeepsTheFolder) {

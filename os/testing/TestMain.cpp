@@ -1,9 +1,13 @@
 // main() of the test binaries: the process gets a temporary home (see
 // TemporaryHome) before anything runs, every test starts on the manual clock
 // at the same wall time, and what a test left queued or scheduled is dropped
-// when it ends, so tests don't leak work into each other.
+// when it ends, so tests don't leak work into each other. At the end the
+// worker threads are stopped before static objects are destroyed and the
+// temporary home is removed (a cache write left running would otherwise
+// refill it).
 #include <gtest/gtest.h>
 
+#include "os/dispatch/RunLoop.h"
 #include "os/dispatch/Testing.h"
 #include "os/testing/TemporaryHome.h"
 
@@ -22,5 +26,7 @@ int main(int argc, char** argv) {
   os::testing::useManualClock();
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new ManualClockListener);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  os::dispatch::stopWorkersForExit();
+  return result;
 }

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -26,8 +27,12 @@ namespace os::web {
 
 namespace {
 
-// How long Xvfb may take to tell its display.
-constexpr int kDisplayWaitMs = 20000;
+// How long one Xvfb may take to tell its display (generous: a machine busy
+// with many test processes starts it slowly).
+constexpr double kDisplayWaitSeconds = 120;
+// Servers started before the engine gives up: one that ends before telling
+// its display is replaced.
+constexpr int kDisplayServerAttempts = 3;
 
 double steadyNow() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -95,8 +100,12 @@ void endDisplayServer() {
   }
 }
 
-// Starts Xvfb on a free display; the display's number, or -1.
-int startDisplayServer() {
+// Starts one Xvfb on a free display; the display's number, or -1 (logged).
+// The server chooses the display itself (-displayfd): the first one whose
+// socket it can bind in the abstract namespace, which the kernel grants to
+// one process only, so servers started at the same moment by several
+// processes get different displays.
+int startOneDisplayServer() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return -1;
   std::string fdText = std::to_string(fds[1]);
@@ -128,24 +137,55 @@ int startDisplayServer() {
   }
   close(fds[1]);
   gXvfb = pid;
-  std::atexit(endDisplayServer);
   std::string answer;
+  bool ended = false;  // the server closed its end: it has ended
   pollfd reader{fds[0], POLLIN, 0};
-  double deadline = steadyNow() + kDisplayWaitMs / 1000.0;
+  double deadline = steadyNow() + kDisplayWaitSeconds;
   while (answer.find('\n') == std::string::npos) {
     int left = static_cast<int>((deadline - steadyNow()) * 1000);
-    if (left <= 0 || poll(&reader, 1, left) <= 0) break;
+    if (left <= 0) break;
+    int ready = poll(&reader, 1, left);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
     char buffer[32];
     ssize_t got = read(fds[0], buffer, sizeof buffer);
-    if (got <= 0) break;
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ended = true;
+      break;
+    }
     answer.append(buffer, static_cast<std::size_t>(got));
   }
   close(fds[0]);
-  if (answer.empty() || answer.find('\n') == std::string::npos) {
+  if (answer.find('\n') != std::string::npos) return std::atoi(answer.c_str());
+  if (ended) {
+    int status = 0;
+    waitpid(gXvfb, &status, 0);
+    gXvfb = 0;
+    if (WIFEXITED(status)) {
+      os::log("web engine: Xvfb ended with status %d before it told its display",
+              WEXITSTATUS(status));
+    } else {
+      os::log("web engine: Xvfb was killed by signal %d before it told its display",
+              WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    }
+  } else {
+    os::log("web engine: Xvfb did not tell its display within %d s",
+            static_cast<int>(kDisplayWaitSeconds));
     endDisplayServer();
-    return -1;
   }
-  return std::atoi(answer.c_str());
+  return -1;
+}
+
+// Starts Xvfb on a free display, replacing a server that fails; the
+// display's number, or -1.
+int startDisplayServer() {
+  std::atexit(endDisplayServer);
+  for (int attempt = 0; attempt < kDisplayServerAttempts; ++attempt) {
+    int display = startOneDisplayServer();
+    if (display >= 0) return display;
+  }
+  return -1;
 }
 
 struct Host {

@@ -5,6 +5,7 @@
 
 #include "os/base/Log.h"
 #include "os/foundation/FileManager.h"
+#include "os/testing/TemporaryHome.h"
 #include "platform/image/MVAPNGInfo.h"
 #include "platform/image/MVImageFixtures_test.h"
 
@@ -105,9 +106,8 @@ TEST(MVImageEncoder, APNGReadsBackThroughTheDecoder) {
   enc->loopCount = 3;
   enc->addImage(imageOf(10, 10, kRed), 0.1);
   enc->addImageWithData(png(20, 5, solid(20, 5, kBlue)), 1.0 / 3);
-  char tmpl[] = "/tmp/mvenc XXXXXX";  // a path with a space
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string file = std::string(tmpl) + "/third frame.png";
+  const std::string dir = os::testing::TemporaryHome::makeFolder("mvenc ");  // a path with a space
+  std::string file = dir + "/third frame.png";
   ASSERT_TRUE(os::foundation::FileManager::writeData(png(4, 4, solid(4, 4, kRed)), file));
   enc->addImageWithFile(file, 300);
   os::Data data = enc->encode();
@@ -140,11 +140,11 @@ TEST(MVImageEncoder, APNGReadsBackThroughTheDecoder) {
   EXPECT_EQ(q[0], kBlue);
   EXPECT_EQ(q[19 + 20 * 5], (Pixel{0, 0, 0, 0}));  // disposed frame 0, frame 1 is 5 rows
   // To a file, atomically.
-  std::string out = std::string(tmpl) + "/out.png";
+  std::string out = dir + "/out.png";
   EXPECT_TRUE(enc->encodeToFile(out));
   EXPECT_EQ(os::foundation::FileManager::dataWithContentsOfFile(out), data);
   EXPECT_FALSE(enc->encodeToFile(""));
-  os::foundation::FileManager::defaultManager().removeItemAtPath(tmpl);
+  os::foundation::FileManager::defaultManager().removeItemAtPath(dir);
 }
 
 // Frames with and without alpha, in either order, read back as drawn.

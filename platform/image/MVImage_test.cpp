@@ -10,6 +10,7 @@
 #include "os/foundation/Environment.h"
 #include "os/foundation/FileManager.h"
 #include "os/foundation/KeyedArchiver.h"
+#include "os/testing/TemporaryHome.h"
 #include "platform/image/MVFrameImage.h"
 #include "platform/image/MVImageFixtures_test.h"
 #include "platform/image/MVScaleFromFileName.h"
@@ -37,10 +38,7 @@ os::Data twoFrameAPNG() {
 // A temporary folder removed at the end.
 struct TempDir {
   std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/mvimageXXXXXX";
-    path = mkdtemp(tmpl);
-  }
+  TempDir() : path(os::testing::TemporaryHome::makeFolder("mvimage")) {}
   ~TempDir() { FileManager::defaultManager().removeItemAtPath(path); }
   std::string write(const std::string& name, const os::Data& data) const {
     std::string p = path + "/" + name;

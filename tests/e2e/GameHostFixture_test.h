@@ -33,6 +33,7 @@
 #include "os/graphics/Color.h"
 #include "os/graphics/Image.h"
 #include "os/testing/HttpServer.h"
+#include "os/testing/TemporaryHome.h"
 #include "os/testing/UI.h"
 #include "platform/account/MVLoginVCInterface.h"
 #include "platform/account/MVNewPayVCInterface.h"
@@ -82,15 +83,13 @@ inline std::string recordedRandom(const os::testing::HttpRequestRecord& request)
 
 class GameHostFixture : public ::testing::Test {
  protected:
-  // `rootPrefix` names the test's temporary folder, with the process id and
-  // the test's name after it.
+  // `rootPrefix` names the test's temporary folder, with the test's name
+  // after it.
   explicit GameHostFixture(std::string rootPrefix) : rootPrefix_(std::move(rootPrefix)) {}
 
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            (rootPrefix_ + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    root_ = os::testing::TemporaryHome::makeFolder(
+        rootPrefix_ + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-");
     fs::create_directories(root_ / "container");
     bundle_ = makeBundle(root_);
 

@@ -1,0 +1,61 @@
+// os::dispatch::StopSignals: stops the main run loop of a program on a
+// signal (SIGINT, SIGTERM).
+//
+// The kernel hands a process-directed signal to any thread that does not
+// block it, and a library may start threads before main() (the web engine's
+// initialisers do) with every signal unblocked, so blocking the signals in
+// main() cannot route them to one thread. Here the signals get a handler
+// (sigaction) for the whole process instead: whichever thread receives one
+// only writes its number to a pipe (async-signal-safe, nothing else), and a
+// thread of ours that reads the pipe stops the main loop. The signals stay
+// blocked on the main thread and on the threads it starts meanwhile (their
+// calls are not interrupted), except on that reading thread.
+//
+//   os::dispatch::StopSignals stop({SIGINT, SIGTERM});  // before the launch
+//   ... launch ...
+//   int signal = stop.runMain();
+#pragma once
+
+#include <signal.h>
+
+#include <atomic>
+#include <initializer_list>
+#include <thread>
+#include <vector>
+
+namespace os::dispatch {
+
+class StopSignals {
+ public:
+  // Main thread. Installs the handler for `signals` and starts the reading
+  // thread; a signal that arrives from now on stops the next runMain() (or
+  // the one running). Logs nothing; see installed().
+  explicit StopSignals(std::initializer_list<int> signals);
+  // Main thread. Puts back the signals' previous handlers and the main
+  // thread's signal mask and ends the reading thread; a signal that arrives
+  // afterwards meets the previous handler (by default: the process ends).
+  ~StopSignals();
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  // False when the pipe or the thread could not be made: then nothing is
+  // installed and runMain() answers -1 without running the loop.
+  bool installed() const { return reader_.joinable(); }
+
+  // Main thread. Runs the main run loop until one of the signals has
+  // arrived (or stopMain() is called). Answers the first signal received,
+  // or 0 when stopMain() ended the loop. Later signals are only counted as
+  // received: the program is already stopping.
+  int runMain();
+
+ private:
+  std::vector<int> signals_;
+  std::vector<struct sigaction> previous_;
+  sigset_t set_{};
+  sigset_t previousMask_{};
+  int fds_[2] = {-1, -1};
+  std::atomic<int> received_{0};
+  std::thread reader_;
+};
+
+}  // namespace os::dispatch
