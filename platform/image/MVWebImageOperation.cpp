@@ -63,6 +63,9 @@ class _MVWebImageWeakProxy : public os::net::URLConnectionDelegate {
   void connection_didReceiveData(const os::net::URLConnectionPtr&, const os::Data& data) override {
     if (auto t = target()) t->connectionDidReceiveData(data);
   }
+  void connection_didReceiveOwnedData(const os::net::URLConnectionPtr&, os::Data data) override {
+    if (auto t = target()) t->connectionDidReceiveData(std::move(data));
+  }
   void connectionDidFinishLoading(const os::net::URLConnectionPtr&) override {
     if (auto t = target()) t->connectionDidFinishLoading();
   }
@@ -420,24 +423,31 @@ void MVWebImageOperation::connectionDidReceiveResponse(const os::net::URLRespons
   }
 }
 
-void MVWebImageOperation::connectionDidReceiveData(const os::Data& data) {
+void MVWebImageOperation::connectionDidReceiveData(os::Data data) {
   {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (isCancelled()) return;
   }
   if (!data_) data_ = os::Data();
-  if (static_cast<std::int64_t>(data_->size() + data.size()) > kMaxBodyLength) {
+  const std::size_t chunkLength = data.size();
+  if (static_cast<std::int64_t>(data_->size() + chunkLength) > kMaxBodyLength) {
     if (connection_) connection_->cancel();
     connectionDidFail(
         os::net::makeURLError(os::net::kURLErrorDataLengthExceedsMaximum, request_.URL()));
     return;
   }
-  data_->insert(data_->end(), data.begin(), data.end());
+  // A first chunk with at least the room set aside (often the whole body,
+  // held back while the response was answered) is taken as it is.
+  if (data_->empty() && data.capacity() >= data_->capacity()) {
+    data_ = std::move(data);
+  } else {
+    data_->insert(data_->end(), data.begin(), data.end());
+  }
   if (progress_) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (!isCancelled()) progress_(static_cast<std::int64_t>(data_->size()), expectedSize_);
   }
-  progressiveDisplay(data.size());
+  progressiveDisplay(chunkLength);
 }
 
 void MVWebImageOperation::giveUpProgressive() {
