@@ -393,6 +393,15 @@ void MVWebImageOperation::startRequest() {
   os::net::URLRequest request = request_;
   // A lying or endless body is cut off instead of filling memory.
   request.setMaximumResponseBodyLength(kMaxBodyLength);
+  // Without the URL cache policy the response never goes into the URL cache
+  // (connectionWillCacheResponse declines it). The connection is told so up
+  // front, so it keeps no copy of the body for that cache and does not ask,
+  // a round trip between its thread and this one before the load can end;
+  // both policies load without looking into the cache.
+  if (!(options_ & MVWebImageFlagURLCachePolicy) &&
+      request.cachePolicy() == os::net::URLRequestCachePolicy::ReloadIgnoringLocalCacheData) {
+    request.setCachePolicy(os::net::URLRequestCachePolicy::ReloadIgnoringLocalAndRemoteCacheData);
+  }
   connection_ = os::net::URLConnection::connectionWithRequest(
       request, std::make_shared<_MVWebImageWeakProxy>(weakSelf()));
   if (!connection_) {
