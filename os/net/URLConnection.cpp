@@ -118,7 +118,8 @@ class ConnectionLoaderClient : public LoaderClient {
     auto c = connection_;
     auto shared = std::make_shared<os::Data>(std::move(data));
     c->deliver([c, shared] {
-      if (auto delegate = c->delegate()) delegate->connection_didReceiveData(c, *shared);
+      if (auto delegate = c->delegate())
+        delegate->connection_didReceiveOwnedData(c, std::move(*shared));
     });
   }
 

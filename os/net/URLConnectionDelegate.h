@@ -46,6 +46,12 @@ class URLConnectionDelegate {
                                              const URLResponsePtr& /*response*/) {}
   virtual void connection_didReceiveData(const URLConnectionPtr& /*connection*/,
                                          const os::Data& /*data*/) {}
+  // The same bytes handed over, for a delegate that keeps the body whole and
+  // can take a chunk instead of copying it; by default they go to
+  // connection_didReceiveData.
+  virtual void connection_didReceiveOwnedData(const URLConnectionPtr& connection, os::Data data) {
+    connection_didReceiveData(connection, data);
+  }
   virtual void connection_didSendBodyData(const URLConnectionPtr& /*connection*/,
                                           std::int64_t /*bytesWritten*/,
                                           std::int64_t /*totalBytesWritten*/,

@@ -1,7 +1,11 @@
 #include "platform/image/MVImageCache.h"
 
+#include <bit>
+#include <cstdint>
 #include <limits>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "os/base/NoDestructor.h"
 #include "os/base/Strings.h"
@@ -16,6 +20,9 @@
 #include "platform/image/_MVImageCacheData.h"
 
 namespace {
+
+// How many scales keep their archive (see scaleData).
+constexpr std::size_t kArchivedScales = 8;
 
 os::Value imageValue(const os::graphics::ImagePtr& image) {
   return os::Value(std::static_pointer_cast<os::Object>(image));
@@ -85,8 +92,22 @@ std::uint64_t MVImageCache::imageCost(const os::graphics::ImagePtr& image) const
 }
 
 os::Data MVImageCache::scaleData(double scale) {
+  // A scale's archive is the same every time, and a process sees a few
+  // scales: each is archived once rather than for every image saved.
+  struct Archives {
+    std::mutex lock;
+    std::vector<std::pair<std::uint64_t, os::Data>> byScale;  // the scale's bits
+  };
+  static os::NoDestructor<Archives> archives;
+  const auto bits = std::bit_cast<std::uint64_t>(scale);
+  std::lock_guard<std::mutex> guard(archives->lock);
+  for (const auto& [known, data] : archives->byScale) {
+    if (known == bits) return data;
+  }
   auto archive = os::foundation::KeyedArchiver::archivedDataWithRootObject(os::Value(scale));
-  return archive ? *archive : os::Data();
+  if (!archive) return {};
+  if (archives->byScale.size() < kArchivedScales) archives->byScale.emplace_back(bits, *archive);
+  return std::move(*archive);
 }
 
 os::graphics::ImagePtr MVImageCache::imageFromData(const os::Value& value) const {

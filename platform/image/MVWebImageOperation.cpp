@@ -63,6 +63,9 @@ class _MVWebImageWeakProxy : public os::net::URLConnectionDelegate {
   void connection_didReceiveData(const os::net::URLConnectionPtr&, const os::Data& data) override {
     if (auto t = target()) t->connectionDidReceiveData(data);
   }
+  void connection_didReceiveOwnedData(const os::net::URLConnectionPtr&, os::Data data) override {
+    if (auto t = target()) t->connectionDidReceiveData(std::move(data));
+  }
   void connectionDidFinishLoading(const os::net::URLConnectionPtr&) override {
     if (auto t = target()) t->connectionDidFinishLoading();
   }
@@ -390,6 +393,15 @@ void MVWebImageOperation::startRequest() {
   os::net::URLRequest request = request_;
   // A lying or endless body is cut off instead of filling memory.
   request.setMaximumResponseBodyLength(kMaxBodyLength);
+  // Without the URL cache policy the response never goes into the URL cache
+  // (connectionWillCacheResponse declines it). The connection is told so up
+  // front, so it keeps no copy of the body for that cache and does not ask,
+  // a round trip between its thread and this one before the load can end;
+  // both policies load without looking into the cache.
+  if (!(options_ & MVWebImageFlagURLCachePolicy) &&
+      request.cachePolicy() == os::net::URLRequestCachePolicy::ReloadIgnoringLocalCacheData) {
+    request.setCachePolicy(os::net::URLRequestCachePolicy::ReloadIgnoringLocalAndRemoteCacheData);
+  }
   connection_ = os::net::URLConnection::connectionWithRequest(
       request, std::make_shared<_MVWebImageWeakProxy>(weakSelf()));
   if (!connection_) {
@@ -420,24 +432,31 @@ void MVWebImageOperation::connectionDidReceiveResponse(const os::net::URLRespons
   }
 }
 
-void MVWebImageOperation::connectionDidReceiveData(const os::Data& data) {
+void MVWebImageOperation::connectionDidReceiveData(os::Data data) {
   {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (isCancelled()) return;
   }
   if (!data_) data_ = os::Data();
-  if (static_cast<std::int64_t>(data_->size() + data.size()) > kMaxBodyLength) {
+  const std::size_t chunkLength = data.size();
+  if (static_cast<std::int64_t>(data_->size() + chunkLength) > kMaxBodyLength) {
     if (connection_) connection_->cancel();
     connectionDidFail(
         os::net::makeURLError(os::net::kURLErrorDataLengthExceedsMaximum, request_.URL()));
     return;
   }
-  data_->insert(data_->end(), data.begin(), data.end());
+  // A first chunk with at least the room set aside (often the whole body,
+  // held back while the response was answered) is taken as it is.
+  if (data_->empty() && data.capacity() >= data_->capacity()) {
+    data_ = std::move(data);
+  } else {
+    data_->insert(data_->end(), data.begin(), data.end());
+  }
   if (progress_) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (!isCancelled()) progress_(static_cast<std::int64_t>(data_->size()), expectedSize_);
   }
-  progressiveDisplay(data.size());
+  progressiveDisplay(chunkLength);
 }
 
 void MVWebImageOperation::giveUpProgressive() {

@@ -107,7 +107,7 @@ class MVWebImageOperation : public os::dispatch::Operation {
 
   // Connection events, on the network thread through the weak proxy.
   void connectionDidReceiveResponse(const os::net::URLResponsePtr& response);
-  void connectionDidReceiveData(const os::Data& data);
+  void connectionDidReceiveData(os::Data data);
   void connectionDidFinishLoading();
   void connectionDidFail(const os::ErrorPtr& error);
   void connectionWillSendChallenge(const os::net::URLAuthenticationChallengePtr& challenge);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "os/dispatch/Testing.h"
+#include "os/net/URLCache.h"
 #include "os/net/URLError.h"
 #include "os/testing/HostileImages.h"
 #include "os/ui/Application.h"
@@ -538,6 +539,30 @@ TEST_F(MVWebImageOperationTest, ReloadAndCachePolicyBitsSkipTheLookups) {
     EXPECT_EQ(recorder.last().origin, MVWebImageOriginRemote);
   }
   EXPECT_EQ(server.requestsTo("/a.png").size(), 2u);
+}
+
+// The URL cache takes a downloaded response only with the URL cache policy.
+TEST_F(MVWebImageOperationTest, URLCacheTakesTheResponseOnlyWithItsPolicy) {
+  auto urlCache = os::net::URLCache::sharedURLCache();
+  ASSERT_NE(urlCache, nullptr);
+  urlCache->removeAllCachedResponses();
+  struct Case {
+    const char* path;
+    MVWebImageFlags options;
+    bool stored;
+  };
+  for (const Case& c : {Case{"/a.png", 0, false}, Case{"/b.jpg", MVWebImageFlagReload, false},
+                        Case{"/still.gif", MVWebImageFlagURLCachePolicy, true}}) {
+    SCOPED_TRACE(c.path);
+    Recorder recorder;
+    auto operation = request(c.path, recorder, c.options);
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_NE(recorder.last().image, nullptr);
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return operation->isFinished(); }));
+    os::net::URLRequest plain(os::URL::parse(server.url(c.path)));
+    EXPECT_EQ(urlCache->cachedResponseForRequest(plain) != nullptr, c.stored);
+  }
+  urlCache->removeAllCachedResponses();
 }
 
 TEST_F(MVWebImageOperationTest, NoDiskCacheStoresInMemoryOnly) {
