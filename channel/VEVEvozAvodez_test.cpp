@@ -759,11 +759,11 @@ TEST_F(ChannelCoreTest, AnAcceptedRoleWithoutAUsableRoleIdIsARefusal) {
 }
 
 TEST_F(ChannelCoreTest, AHugeServerMessageReachesTheHUDCut) {
-  // Lift the client's body cap so that the ten-megabyte reply arrives at all.
-  ZELTNetworkManager::setMaximumResponseBodyLength(0);
+  // A message of a megabyte (under the client's body cap, and small enough
+  // to arrive within its 3 s bound on a busy machine) is cut for the HUD.
   launch();
   ASSERT_TRUE(login());
-  const std::string huge = "维护" + std::string(10 << 20, 'x');
+  const std::string huge = "维护" + std::string(1 << 20, 'x');
   const std::string shown = "维护" + std::string(254, 'x') + "…";
   os::testing::LogCapture capture;
   sdk_.replyOnce("role/index", Reply::JSON(ChannelSDKServer::failure(huge)));

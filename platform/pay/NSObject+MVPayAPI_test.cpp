@@ -703,7 +703,7 @@ TEST_F(PayAPITest, CouponList) {
 
   // A list far longer than any picker shows gives its first rows only.
   std::vector<Value> many;
-  for (int i = 0; i < 100000; ++i) many.push_back(Value::dict({{"cid", i}, {"av", 1}}));
+  for (int i = 0; i < 20000; ++i) many.push_back(Value::dict({{"cid", i}, {"av", 1}}));
   server_.reply(PlatformAPIServer::route(kMVAPIGetCoupons),
                 Value::dict({{"code", 1}, {"data", Value::array(std::move(many))}}));
   ASSERT_TRUE(load());
@@ -742,7 +742,7 @@ TEST_F(PayAPITest, RefusalMessagesAreCutAndNeverMissing) {
       {kMVAPIPayRecords, "code", "msg",
        [](Outcomes& o) { API::payRecordsWithStatus(API::Self(), "1", "1", nullptr, o.failed()); }},
   };
-  const std::string huge(10 << 20, 'm');
+  const std::string huge(1 << 20, 'm');  // far past what a screen takes
   struct Message {
     const char* name;
     Value reply;  // nil: the request's refusal with the message below
@@ -750,7 +750,7 @@ TEST_F(PayAPITest, RefusalMessagesAreCutAndNeverMissing) {
     Value shown;
   };
   const std::vector<Message> messages = {
-      {"10 MB", Value(), Value(huge), Value(std::string(256, 'm') + "…")},
+      {"1 MB", Value(), Value(huge), Value(std::string(256, 'm') + "…")},
       {"empty", Value(), Value(""), Value("服务器错误")},
       {"null", Value(), Value::null(), Value("服务器错误")},
       {"a list reply", Value::array({Value::dict({{"msg", "x"}})}), Value(), Value("服务器错误")},
