@@ -410,7 +410,10 @@ TEST_P(PageSidesTest, TLSTrustsExactlyWhatOSNetTrusts) {
     if (c.authorityInstalled) {
       ASSERT_TRUE(os::security::TrustedRoots::install(authority));
     }
-    webView = WebView::make({{0, 0}, {100, 80}}, configuration);  // a fresh view per case
+    // A fresh view and delegate per case: an event the last case's page
+    // still sends (on a busy machine it can come late) is not counted here.
+    webView = WebView::make({{0, 0}, {100, 80}}, configuration);
+    navigations = std::make_shared<Navigations>();
     webView->setNavigationDelegate(navigations);
     std::size_t errors = navigations->errors.size();
     std::size_t before = navigations->ended();
