@@ -240,6 +240,72 @@ void keepScriptContext(JSCValue* value) {
 #endif
 }
 
+// Writes a script message as JSON text, in the script context it arrived
+// in, while counting a lower bound of its size (the UTF-16 units of its
+// strings and keys, each at least one byte of the UTF-8 text): the walk
+// stops once the count passes the bound, so a message far too long is
+// never written out (a string's length is known at once). The text, as
+// the engine's own JSON writer gives it, or nothing (undefined) for a
+// value it can't write (a cycle); the count when it passed the bound.
+constexpr const char* kMessageWriter =
+    "(function (value, limit) {\n"
+    "  if (typeof value === 'string' && value.length > limit) return value.length;\n"
+    "  let size = 0;\n"
+    "  try {\n"
+    "    return JSON.stringify(value, function (key, v) {\n"
+    "      if (v === undefined || typeof v === 'function' || typeof v === 'symbol') return v;\n"
+    "      if (!Array.isArray(this)) size += key.length;\n"
+    "      if (typeof v === 'string') size += v.length;\n"
+    "      if (size > limit) throw size;\n"
+    "      return v;\n"
+    "    });\n"
+    "  } catch (e) {\n"
+    "    return size > limit ? size : undefined;\n"
+    "  }\n"
+    "})";
+
+// The message writer of a script context: the last one made is kept (with
+// its context) for the next message, which mostly comes in the same one.
+JSCValue* messageWriterFor(JSCContext* context) {
+  static JSCValue* writer = nullptr;
+  if (writer && jsc_value_get_context(writer) == context) return writer;
+  if (writer) g_object_unref(writer);
+  writer = jsc_context_evaluate(context, kMessageWriter, -1);
+  if (writer && !jsc_value_is_function(writer)) g_clear_object(&writer);
+  jsc_context_clear_exception(context);
+  return writer;
+}
+
+// A message body as JSON text in *json (empty for a value the engine can't
+// write); false when it is longer than `limit` bytes, with a lower bound of
+// its length in *atLeast.
+bool messageJSON(JSCValue* value, std::size_t limit, std::string* json, std::size_t* atLeast) {
+  JSCContext* context = jsc_value_get_context(value);
+  char* text = nullptr;
+  if (JSCValue* writer = messageWriterFor(context)) {
+    JSCValue* bound = jsc_value_new_number(context, static_cast<double>(limit));
+    JSCValue* args[] = {value, bound};
+    JSCValue* written = jsc_value_function_callv(writer, 2, args);
+    g_object_unref(bound);
+    jsc_context_clear_exception(context);
+    if (written && jsc_value_is_number(written)) {
+      *atLeast = static_cast<std::size_t>(jsc_value_to_double(written));
+      g_object_unref(written);
+      return false;
+    }
+    if (written && jsc_value_is_string(written)) text = jsc_value_to_string(written);
+    if (written) g_object_unref(written);
+  } else {
+    text = jsc_value_to_json(value, 0);  // not expected: the engine's writer, checked after
+  }
+  const std::size_t size = text ? std::strlen(text) : 0;
+  const bool fits = size <= limit;
+  if (fits && text) json->assign(text, size);
+  *atLeast = size;
+  g_free(text);
+  return fits;
+}
+
 // Wraps a completion so it runs at most once.
 template <typename... Args, typename F>
 std::function<void(Args...)> once(F fn) {
@@ -493,17 +559,11 @@ struct EnginePage::Impl {
     keepScriptContext(value);
     std::string json;
     if (!jsc_value_is_undefined(value)) {
-      char* serialised = jsc_value_to_json(value, 0);
-      if (serialised) {
-        std::size_t size = std::strlen(serialised);
-        if (size > limits.maxMessageBytes) {
-          os::log("web engine: message to \"%@\" dropped: %zu bytes of JSON, more than %zu",
-                  tag->name, size, limits.maxMessageBytes);
-          g_free(serialised);
-          return;
-        }
-        json.assign(serialised, size);
-        g_free(serialised);
+      std::size_t atLeast = 0;
+      if (!messageJSON(value, limits.maxMessageBytes, &json, &atLeast)) {
+        os::log("web engine: message to \"%@\" dropped: more than %zu bytes of JSON (%zu at least)",
+                tag->name, limits.maxMessageBytes, atLeast);
+        return;
       }
     }
     if (self->pending.size() >= limits.maxPendingMessages) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "os/base/Log.h"
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/Testing.h"
 #include "os/net/URLError.h"
@@ -687,6 +688,34 @@ TEST_P(EngineOnlyTest, AHugeMessageIsDroppedAndTheNextOneAnswered) {
   EXPECT_EQ(handler->messages[0]->body(), os::Value("after"));
   expectResponsive("next");
   EXPECT_EQ(messageCount(), 2u);
+}
+
+// The size bound is checked while the message is written as JSON: one far
+// past it is dropped before its text was written out (the log line tells the
+// length counted up to the bound, not the whole text's); one whose text only
+// turns out too long (multi-byte characters) is dropped once written; one
+// within the bound arrives, and so does the next message.
+TEST_P(EngineOnlyTest, AMessagePastTheSizeBoundIsDroppedBeforeItIsWritten) {
+  EngineLimits limits;
+  limits.maxMessageBytes = 1000;
+  setEngineLimits(limits);
+  show("<title>bound</title>");
+  os::testing::LogCapture log;
+  const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
+  webView->evaluateJavaScript(post + "('x'.repeat(5000));" + post + "({a: 'x'.repeat(5000)});" +
+                              post + "(['y'.repeat(600), 'y'.repeat(600)]);" + post +
+                              "('\u00e9'.repeat(600));" + post + "('x'.repeat(990));" + post +
+                              "('after');");
+  ASSERT_TRUE(waitForMessages(2));
+  std::vector<os::Value> bodies;
+  for (const auto& message : handler->messages) bodies.push_back(message->body());
+  EXPECT_EQ(bodies, (std::vector<os::Value>{os::Value(std::string(990, 'x')), "after"}));
+  const std::string dropped = "message to \"eventComplete\" dropped: more than 1000 bytes of JSON";
+  EXPECT_TRUE(log.contains(dropped + " (5000 at least)"));
+  EXPECT_TRUE(log.contains(dropped + " (5001 at least)"));
+  EXPECT_TRUE(log.contains(dropped + " (1200 at least)"));
+  EXPECT_TRUE(log.contains(dropped + " (1202 at least)"));  // 600 two-byte characters, quoted
+  expectResponsive("next");
 }
 
 // What JSON text can't carry as the page wrote it: a lone surrogate becomes
