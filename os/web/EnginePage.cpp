@@ -147,55 +147,110 @@ os::net::URLResponsePtr responseOf(WebKitURIResponse* response) {
       static_cast<int>(webkit_uri_response_get_status_code(response)), std::move(fields));
 }
 
-// An engine's load error in os/net's terms (NSURLErrorDomain), or the
-// engine's own policy errors in the web view's domain.
+os::ErrorPtr cannotShowURLError(const os::URLPtr& url) {
+  os::Value info = os::Value::dict({
+      {os::kLocalizedDescriptionKey, "The URL can't be shown"},
+      {os::kURLErrorFailingURLErrorKey, url ? os::Value(url) : os::Value()},
+      {os::kURLErrorFailingURLStringErrorKey, url ? os::Value(url->absoluteString()) : os::Value()},
+  });
+  return os::Error::make(kWebErrorDomain, kWebErrorCannotShowURL, info);
+}
+
+// How an error of the engine (WebKit's, GIO's, libsoup's) reads on the
+// platform: a URL error (NSURLErrorDomain), one of the web view's own, or
+// a load the engine blocked, which reads as os/net would read its address
+// (another scheme than http and https is unsupported; an http(s) address
+// on a port the engine blocks can't be shown).
+enum class Reading { URL, Web, Blocked };
+
+struct ErrorMapping {
+  GQuark (*domain)();  // nullptr: the engine's errors without a domain
+  int code;            // kAnyCode: the domain's other codes
+  const char* text;    // nullptr: any; else how the error's message starts
+  Reading reading;
+  long platformCode;
+};
+
+constexpr int kAnyCode = -1;
+
+// The first entry that matches an error is its reading (a domain's
+// kAnyCode entry comes after its codes).
+const ErrorMapping kErrorMappings[] = {
+    {webkit_network_error_quark, WEBKIT_NETWORK_ERROR_CANCELLED, nullptr, Reading::URL,
+     os::net::kURLErrorCancelled},
+    {webkit_network_error_quark, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL, nullptr, Reading::URL,
+     os::net::kURLErrorUnsupportedURL},
+    {webkit_network_error_quark, WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST, nullptr, Reading::URL,
+     os::net::kURLErrorFileDoesNotExist},
+    {webkit_network_error_quark, kAnyCode, nullptr, Reading::URL,
+     os::net::kURLErrorNetworkConnectionLost},
+    {webkit_policy_error_quark, WEBKIT_POLICY_ERROR_CANNOT_SHOW_MIME_TYPE, nullptr, Reading::Web,
+     kWebErrorCannotShowMIMEType},
+    {webkit_policy_error_quark, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI, nullptr, Reading::Web,
+     kWebErrorCannotShowURL},
+    {webkit_policy_error_quark, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE,
+     nullptr, Reading::Web, kWebErrorFrameLoadInterruptedByPolicyChange},
+    // The engine's error for every load it blocks (a redirect to data:, a
+    // port it refuses), whatever the reason.
+    {webkit_policy_error_quark, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, nullptr,
+     Reading::Blocked, 0},
+    {webkit_policy_error_quark, kAnyCode, nullptr, Reading::Web, kWebErrorUnknown},
+    {g_io_error_quark, G_IO_ERROR_CONNECTION_REFUSED, nullptr, Reading::URL,
+     os::net::kURLErrorCannotConnectToHost},
+    {g_io_error_quark, G_IO_ERROR_HOST_UNREACHABLE, nullptr, Reading::URL,
+     os::net::kURLErrorCannotConnectToHost},
+    {g_io_error_quark, G_IO_ERROR_HOST_NOT_FOUND, nullptr, Reading::URL,
+     os::net::kURLErrorCannotFindHost},
+    {g_io_error_quark, G_IO_ERROR_TIMED_OUT, nullptr, Reading::URL, os::net::kURLErrorTimedOut},
+    {g_io_error_quark, G_IO_ERROR_CANCELLED, nullptr, Reading::URL, os::net::kURLErrorCancelled},
+    {g_io_error_quark, G_IO_ERROR_NETWORK_UNREACHABLE, nullptr, Reading::URL,
+     os::net::kURLErrorNotConnectedToInternet},
+    {g_io_error_quark, kAnyCode, nullptr, Reading::URL, os::net::kURLErrorNetworkConnectionLost},
+    {g_resolver_error_quark, kAnyCode, nullptr, Reading::URL, os::net::kURLErrorCannotFindHost},
+    {g_tls_error_quark, kAnyCode, nullptr, Reading::URL, os::net::kURLErrorSecureConnectionFailed},
+    {soup_session_error_quark, SOUP_SESSION_ERROR_PARSING, nullptr, Reading::URL,
+     os::net::kURLErrorCannotParseResponse},
+    {soup_session_error_quark, SOUP_SESSION_ERROR_ENCODING, nullptr, Reading::URL,
+     os::net::kURLErrorCannotDecodeContentData},
+    {soup_session_error_quark, SOUP_SESSION_ERROR_TOO_MANY_REDIRECTS, nullptr, Reading::URL,
+     os::net::kURLErrorHTTPTooManyRedirects},
+    {soup_session_error_quark, SOUP_SESSION_ERROR_REDIRECT_NO_LOCATION, nullptr, Reading::URL,
+     os::net::kURLErrorRedirectToNonExistentLocation},
+    {soup_session_error_quark, kAnyCode, nullptr, Reading::URL,
+     os::net::kURLErrorBadServerResponse},
+    // The engine follows redirects itself and ends an endless chain with an
+    // error of no domain, told by its text only.
+    {nullptr, kAnyCode, "Load cannot follow more than", Reading::URL,
+     os::net::kURLErrorHTTPTooManyRedirects},
+};
+
+// An engine's load error as the platform reads it (kURLErrorUnknown when no
+// entry of the table matches). `url`: the address that failed.
 os::ErrorPtr errorOf(const GError* error, const os::URLPtr& url) {
-  using namespace os::net;
-  std::int64_t code = kURLErrorUnknown;
-  if (error->domain == WEBKIT_NETWORK_ERROR) {
-    switch (error->code) {
-      case WEBKIT_NETWORK_ERROR_CANCELLED:
-        code = kURLErrorCancelled;
-        break;
-      case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL:
-        code = kURLErrorUnsupportedURL;
-        break;
-      case WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST:
-        code = kURLErrorFileDoesNotExist;
-        break;
-      default:
-        code = kURLErrorNetworkConnectionLost;
-        break;
+  const char* domainName = g_quark_to_string(error->domain);
+  const bool noDomain = !domainName || !*domainName;
+  for (const ErrorMapping& mapping : kErrorMappings) {
+    if (mapping.domain ? error->domain != mapping.domain() : !noDomain) continue;
+    if (mapping.code != kAnyCode && error->code != mapping.code) continue;
+    if (mapping.text && !(error->message && g_str_has_prefix(error->message, mapping.text))) {
+      continue;
     }
-  } else if (error->domain == WEBKIT_POLICY_ERROR) {
-    return os::Error::withDescription(kWebErrorDomain, error->code, text(error->message));
-  } else if (error->domain == G_IO_ERROR) {
-    switch (error->code) {
-      case G_IO_ERROR_CONNECTION_REFUSED:
-        code = kURLErrorCannotConnectToHost;
-        break;
-      case G_IO_ERROR_HOST_NOT_FOUND:
-        code = kURLErrorCannotFindHost;
-        break;
-      case G_IO_ERROR_TIMED_OUT:
-        code = kURLErrorTimedOut;
-        break;
-      case G_IO_ERROR_CANCELLED:
-        code = kURLErrorCancelled;
-        break;
-      case G_IO_ERROR_NETWORK_UNREACHABLE:
-        code = kURLErrorNotConnectedToInternet;
-        break;
-      default:
-        code = kURLErrorNetworkConnectionLost;
-        break;
+    switch (mapping.reading) {
+      case Reading::URL:
+        return os::net::makeURLError(mapping.platformCode, url);
+      case Reading::Web:
+        return os::Error::withDescription(kWebErrorDomain, mapping.platformCode,
+                                          text(error->message));
+      case Reading::Blocked: {
+        const std::string scheme = url ? lowercase(url->scheme()) : std::string();
+        if (scheme == "http" || scheme == "https") return cannotShowURLError(url);
+        return os::net::makeURLError(os::net::kURLErrorUnsupportedURL, url);
+      }
     }
-  } else if (error->domain == G_RESOLVER_ERROR) {
-    code = kURLErrorCannotFindHost;
-  } else if (error->domain == G_TLS_ERROR) {
-    code = kURLErrorSecureConnectionFailed;
   }
-  return makeURLError(code, url);
+  os::log("web engine: an error of the engine with no platform code (%@ %d: %@)",
+          text(g_quark_to_string(error->domain)), error->code, text(error->message));
+  return os::net::makeURLError(os::net::kURLErrorUnknown, url);
 }
 
 // The error os/net gives for a chain its trust refused.
@@ -458,16 +513,6 @@ struct EnginePage::Impl {
     if (!(seconds > 0)) return;
     auto ms = static_cast<guint>(std::min(seconds * 1000, 1e9));
     loadTimer = g_timeout_add(ms, &Impl::onLoadTimeout, this);
-  }
-
-  static os::ErrorPtr cannotShowURLError(const os::URLPtr& url) {
-    os::Value info = os::Value::dict({
-        {os::kLocalizedDescriptionKey, "The URL can't be shown"},
-        {os::kURLErrorFailingURLErrorKey, url ? os::Value(url) : os::Value()},
-        {os::kURLErrorFailingURLStringErrorKey,
-         url ? os::Value(url->absoluteString()) : os::Value()},
-    });
-    return os::Error::make(kWebErrorDomain, kWebErrorCannotShowURL, info);
   }
 
   static os::ErrorPtr processTerminatedError() {
@@ -792,15 +837,16 @@ struct EnginePage::Impl {
 
   static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
                                Impl* self) {
-    bool cancelled =
-        (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
-        (error->domain == WEBKIT_POLICY_ERROR &&
-         error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+    os::ErrorPtr failure = errorOf(error, urlOf(uri));
+    const bool cancelled = (failure->domain() == os::kURLErrorDomain &&
+                            failure->code() == os::net::kURLErrorCancelled) ||
+                           (failure->domain() == kWebErrorDomain &&
+                            failure->code() == kWebErrorFrameLoadInterruptedByPolicyChange);
     // Our own cancellations (stop, a newer load, a refused response or
     // redirect) were reported when they were made; the engine's own (a
     // top-level data: navigation it refuses) fail the load now.
     if (cancelled && self->cancelledByUs) return TRUE;
-    if (!self->retrying && self->started) self->fail(errorOf(error, urlOf(uri)));
+    if (!self->retrying && self->started) self->fail(failure);
     return TRUE;
   }
 

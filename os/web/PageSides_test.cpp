@@ -919,6 +919,61 @@ TEST_P(EngineOnlyTest, LoadsTheEngineRefusesFailAtOnce) {
   EXPECT_TRUE(answersTitle("stays"));
 }
 
+struct EngineErrorCase {
+  const char* name;
+  std::string address;
+  bool byThePage;  // the page navigates there (else the view loads it)
+  const char* domain;
+  long code;
+};
+
+// The engine's failures reach the delegate with the platform's domain and
+// code.
+TEST_P(EngineOnlyTest, EngineFailuresCarryThePlatformsCodes) {
+  HttpServer closed;
+  ASSERT_TRUE(closed.start());
+  const std::string closedAddress = closed.url("/a");
+  closed.stop();
+  server.on("GET", "/loop", [this](const HttpRequestRecord&) {
+    return HttpResponse::redirect(server.url("/loop"));
+  });
+  server.on("GET", "/todata", [](const HttpRequestRecord&) {
+    return HttpResponse::redirect("data:text/html,<title>data</title>");
+  });
+  os::testing::HttpFault hangUp;
+  hangUp.closeWithoutAnswer = true;
+  server.setFault("/hangup", hangUp);
+  const std::vector<EngineErrorCase> cases = {
+      {"a top-level data: navigation", "data:text/html,<title>data</title>", true, kWebErrorDomain,
+       kWebErrorFrameLoadInterruptedByPolicyChange},
+      {"a redirect to data:", server.url("/todata"), false, "NSURLErrorDomain",
+       os::net::kURLErrorUnsupportedURL},
+      {"a port nobody listens on", closedAddress, false, "NSURLErrorDomain",
+       os::net::kURLErrorCannotConnectToHost},
+      {"a host that doesn't exist", "http://nowhere.invalid/", false, "NSURLErrorDomain",
+       os::net::kURLErrorCannotFindHost},
+      {"endless redirects", server.url("/loop"), false, "NSURLErrorDomain",
+       os::net::kURLErrorHTTPTooManyRedirects},
+      {"a connection closed without an answer", server.url("/hangup"), false, "NSURLErrorDomain",
+       os::net::kURLErrorNetworkConnectionLost},
+  };
+  for (const EngineErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    show("<title>before</title>");
+    const std::size_t errors = navigations->errors.size();
+    if (c.byThePage) {
+      webView->evaluateJavaScript("location.href = '" + c.address + "'");
+    } else {
+      webView->loadRequest(os::net::URLRequest(os::URL::parse(c.address)));
+    }
+    ASSERT_TRUE(
+        os::testing::runMainUntil([&] { return navigations->errors.size() > errors; }, kBound));
+    const os::ErrorPtr& error = navigations->errors.back();
+    EXPECT_EQ(error->domain(), c.domain) << error->localizedDescription();
+    EXPECT_EQ(error->code(), c.code) << error->localizedDescription();
+  }
+}
+
 struct TerminationCase {
   const char* name;
   enum { Handles, DelegateDefault, NoDelegate } delegate;

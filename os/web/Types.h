@@ -54,6 +54,10 @@ struct WindowFeatures {
 
 // Error domain and codes of the newer web view's own failures.
 inline constexpr const char* kWebErrorDomain = "WKErrorDomain";
+// A failure the engine doesn't say more about.
+inline constexpr long kWebErrorUnknown = 1;
+// A response the engine can't show (its MIME type).
+inline constexpr long kWebErrorCannotShowMIMEType = 100;
 // A navigation the engine refused to show (a port it blocks).
 inline constexpr long kWebErrorCannotShowURL = 101;
 // A navigation stopped because its response was refused (a policy change).
