@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -361,6 +362,34 @@ bool messageJSON(JSCValue* value, std::size_t limit, std::string* json, std::siz
   return fits;
 }
 
+// The engine doesn't tell which frame a script message comes from. In a
+// sub-frame, a script run before the frame's own (every frame's document,
+// at its start) hands the messages to the page's handlers over to a relay
+// handler, with the handler's name and the frame's address: what comes
+// through the relay is a sub-frame's, what comes straight is the main
+// frame's. The frame can't undo it: the handlers' postMessage is replaced
+// for good on their prototype; a frame that can script its parent (same
+// origin) posts through the parent's handlers, as on the platform.
+constexpr const char* kFrameRelay = "osWebFrameMessage";
+constexpr const char* kFrameRelayScript =
+    "(function (names) {\n"
+    "  if (window.top === window || !window.webkit || !window.webkit.messageHandlers) return;\n"
+    "  var handlers = window.webkit.messageHandlers;\n"
+    "  var relay = handlers.osWebFrameMessage;\n"
+    "  if (!relay) return;\n"
+    "  var byHandler = new WeakMap();\n"
+    "  names.forEach(function (name) { byHandler.set(handlers[name], name); });\n"
+    "  var post = Object.getPrototypeOf(relay).postMessage;\n"
+    "  Object.defineProperty(Object.getPrototypeOf(relay), 'postMessage', {\n"
+    "    value: function postMessage(body) {\n"
+    "      var name = byHandler.get(this);\n"
+    "      if (name === undefined) return post.call(this, body);\n"
+    "      return post.call(relay, {name: name, body: body, frame: document.URL});\n"
+    "    },\n"
+    "    writable: false, configurable: false, enumerable: true\n"
+    "  });\n"
+    "})";
+
 // Wraps a completion so it runs at most once.
 template <typename... Args, typename F>
 std::function<void(Args...)> once(F fn) {
@@ -416,6 +445,7 @@ struct EnginePage::Impl {
   struct Pending {
     std::string name;
     std::string json;
+    std::optional<std::string> frameURL;  // a sub-frame's message
   };
   std::deque<Pending> pending;
   bool drainScheduled = false;
@@ -466,6 +496,20 @@ struct EnginePage::Impl {
     webkit_settings_set_javascript_can_open_windows_automatically(
         settings, host.pageCanOpenWindowsAutomatically());
     webkit_user_content_manager_remove_all_scripts(content);
+    std::vector<std::string> names = host.pageMessageHandlerNames();
+    if (!names.empty()) {
+      std::vector<os::Value> list(names.begin(), names.end());
+      auto json = os::foundation::JSONSerialization::dataWithJSONObject(os::Value::array(list));
+      std::string source = std::string(kFrameRelayScript) + "(" +
+                           (json ? std::string(json->begin(), json->end()) : "[]") + ");";
+      WebKitUserScript* relay =
+          webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      webkit_user_content_manager_add_script(content, relay);
+      webkit_user_script_unref(relay);
+      names.push_back(kFrameRelay);
+    }
+    // After the relay: a sub-frame's messages go through it from the start.
     for (const UserScript& script : host.pageUserScripts()) {
       WebKitUserScript* user = webkit_user_script_new(
           script.source().c_str(),
@@ -478,7 +522,6 @@ struct EnginePage::Impl {
       webkit_user_content_manager_add_script(content, user);
       webkit_user_script_unref(user);
     }
-    std::vector<std::string> names = host.pageMessageHandlerNames();
     for (const std::string& name : names) {
       if (registered.count(name)) continue;
       bool isConnected = std::any_of(connected.begin(), connected.end(),
@@ -599,29 +642,60 @@ struct EnginePage::Impl {
   // --- signals -----------------------------------------------------------------
   static void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, NameTag* tag) {
     Impl* self = tag->impl;
-    EngineLimits limits = engineLimits();
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     keepScriptContext(value);
+    if (tag->name == kFrameRelay) {
+      self->receiveRelayed(value);
+    } else {
+      self->receive(tag->name, value, std::nullopt);
+    }
+  }
+
+  // A sub-frame's message (see kFrameRelayScript): {name, body, frame}.
+  void receiveRelayed(JSCValue* relayed) {
+    if (!jsc_value_is_object(relayed)) return;
+    auto stringOf = [relayed](const char* property) {
+      JSCValue* value = jsc_value_object_get_property(relayed, property);
+      std::string out;
+      if (value && jsc_value_is_string(value)) {
+        char* s = jsc_value_to_string(value);
+        out = text(s);
+        g_free(s);
+      }
+      if (value) g_object_unref(value);
+      return out;
+    };
+    const std::string name = stringOf("name");
+    const std::string frame = stringOf("frame");
+    if (name == kFrameRelay || !registered.count(name)) return;
+    JSCValue* body = jsc_value_object_get_property(relayed, "body");
+    if (body) receive(name, body, frame);
+    if (body) g_object_unref(body);
+  }
+
+  // frameURL: the sub-frame's address (none: the main frame's message).
+  void receive(const std::string& name, JSCValue* value, std::optional<std::string> frameURL) {
+    EngineLimits limits = engineLimits();
     std::string json;
     if (!jsc_value_is_undefined(value)) {
       std::size_t atLeast = 0;
       if (!messageJSON(value, limits.maxMessageBytes, &json, &atLeast)) {
         os::log("web engine: message to \"%@\" dropped: more than %zu bytes of JSON (%zu at least)",
-                tag->name, limits.maxMessageBytes, atLeast);
+                name, limits.maxMessageBytes, atLeast);
         return;
       }
     }
-    if (self->pending.size() >= limits.maxPendingMessages) {
-      if (!self->dropping) {
+    if (pending.size() >= limits.maxPendingMessages) {
+      if (!dropping) {
         os::log("web engine: messages dropped: %zu wait for their handlers already",
-                self->pending.size());
+                pending.size());
       }
-      self->dropping = true;
+      dropping = true;
       return;
     }
-    self->dropping = false;
-    self->pending.push_back(Pending{tag->name, std::move(json)});
-    self->scheduleDrain();
+    dropping = false;
+    pending.push_back(Pending{name, std::move(json), std::move(frameURL)});
+    scheduleDrain();
   }
 
   void scheduleDrain() {
@@ -650,7 +724,11 @@ struct EnginePage::Impl {
                 error->localizedDescription());
         continue;
       }
-      host.page().postMessage(message.name, std::move(body));
+      std::optional<FrameInfo> frame;
+      if (message.frameURL) {
+        frame = FrameInfo{false, os::net::URLRequest(os::URL::parse(*message.frameURL))};
+      }
+      host.page().postMessage(message.name, std::move(body), std::move(frame));
       if (weakAlive.expired()) return;  // a handler released the view
     }
     if (!pending.empty()) scheduleDrain();

@@ -718,6 +718,35 @@ TEST_P(EngineOnlyTest, AMessagePastTheSizeBoundIsDroppedBeforeItIsWritten) {
   expectResponsive("next");
 }
 
+// A sub-frame's messages come with its frame (not the main one, the frame's
+// address), also when the frame tries to undo what tells them apart; the
+// main frame's come with the main frame.
+TEST_P(EngineOnlyTest, ASubFramesMessagesComeWithItsFrame) {
+  server.on("GET", "/frame", [](const HttpRequestRecord&) {
+    return HttpResponse(200,
+                        "<script>var h = window.webkit.messageHandlers.eventComplete;"
+                        "h.postMessage('frame');"
+                        "var proto = Object.getPrototypeOf(h);"
+                        "try { delete proto.postMessage; } catch (e) {}"
+                        "try { proto.postMessage = function () {}; } catch (e) {}"
+                        "h.postMessage('frame again');</script>",
+                        "text/html");
+  });
+  show("<title>frames</title><iframe src='" + server.url("/frame") +
+       "'></iframe><script>window.webkit.messageHandlers.eventComplete.postMessage('main');"
+       "</script>");
+  ASSERT_TRUE(waitForMessages(3));
+  for (const auto& message : handler->messages) {
+    SCOPED_TRACE(message->body().str());
+    const bool main = message->body() == os::Value("main");
+    EXPECT_EQ(message->frameInfo().mainFrame, main);
+    ASSERT_TRUE(message->frameInfo().request.URL());
+    EXPECT_EQ(message->frameInfo().request.URL()->absoluteString(),
+              main ? base() : server.url("/frame"));
+  }
+  expectResponsive("next");
+}
+
 // What JSON text can't carry as the page wrote it: a lone surrogate becomes
 // U+FFFD (a pair stays a pair); a body nested deeper than the bridge reads is
 // dropped with a log line, never handed on as nil.

@@ -505,7 +505,9 @@ void WebViewBase::engineProcessTerminated() {
   webContentProcessDidTerminate();
 }
 
-bool WebViewBase::pagePostMessage(std::string_view, os::Value) { return false; }
+bool WebViewBase::pagePostMessage(std::string_view, os::Value, std::optional<FrameInfo>) {
+  return false;
+}
 
 void WebViewBase::pageAlert(std::string, std::function<void()> done) { done(); }
 

@@ -156,7 +156,8 @@ class WebViewBase : public os::ui::View {
 
   // --- page side, for Page ------------------------------------------------------
   friend class Page;
-  virtual bool pagePostMessage(std::string_view name, os::Value body);
+  virtual bool pagePostMessage(std::string_view name, os::Value body,
+                               std::optional<FrameInfo> frame);
   virtual void pageAlert(std::string message, std::function<void()> done);
   virtual void pageConfirm(std::string message, std::function<void(bool)> done);
   virtual void pagePrompt(std::string prompt, std::optional<std::string> defaultText,
