@@ -149,12 +149,7 @@ os::net::URLResponsePtr responseOf(WebKitURIResponse* response) {
 }
 
 os::ErrorPtr cannotShowURLError(const os::URLPtr& url) {
-  os::Value info = os::Value::dict({
-      {os::kLocalizedDescriptionKey, "The URL can't be shown"},
-      {os::kURLErrorFailingURLErrorKey, url ? os::Value(url) : os::Value()},
-      {os::kURLErrorFailingURLStringErrorKey, url ? os::Value(url->absoluteString()) : os::Value()},
-  });
-  return os::Error::make(kWebErrorDomain, kWebErrorCannotShowURL, info);
+  return webLoadError(kWebErrorCannotShowURL, "The URL can't be shown", url);
 }
 
 // How an error of the engine (WebKit's, GIO's, libsoup's) reads on the

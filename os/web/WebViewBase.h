@@ -41,6 +41,9 @@ namespace os::web {
 
 class EnginePage;
 
+// A load's error in kWebErrorDomain with its description and failing
+// address.
+os::ErrorPtr webLoadError(long code, const std::string& description, const os::URLPtr& url);
 // The error of a load its policy stopped (kWebErrorDomain,
 // kWebErrorFrameLoadInterruptedByPolicyChange) at the address.
 os::ErrorPtr frameLoadInterruptedError(const os::URLPtr& url);
