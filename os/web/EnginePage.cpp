@@ -9,11 +9,13 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "os/base/Data.h"
+#include "os/base/Describe.h"
 #include "os/base/Log.h"
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/SequenceChecker.h"
@@ -357,21 +359,25 @@ bool messageJSON(JSCValue* value, std::size_t limit, std::string* json, std::siz
   return fits;
 }
 
-// The engine doesn't tell which frame a script message comes from. In a
-// sub-frame, a script run before the frame's own (every frame's document,
-// at its start) hands the messages to the page's handlers over to a relay
-// handler, with the handler's name and the frame's address: what comes
-// through the relay is a sub-frame's, what comes straight is the main
-// frame's. The frame can't undo it: the handlers' postMessage is replaced
-// for good on their prototype; a frame that can script its parent (same
-// origin) posts through the parent's handlers, as on the platform.
+// The engine doesn't tell which frame a script message comes from. A
+// script run at the start of every document, before the document's own,
+// replaces the page's handlers' postMessage (for good, on their prototype)
+// with one that hands each message over to a relay handler with the
+// handler's name: in the main frame with a key only that script knows (it
+// is written into the script's text, which the page can't read), in a
+// sub-frame with the frame's address. What reaches the relay with the key
+// is the main frame's; the rest is a sub-frame's, and so is a message that
+// comes straight to a handler (from a document the engine runs no user
+// script in: a frame's first empty document). A sub-frame that can script
+// its parent (same origin) posts through the parent's handlers, as on the
+// platform.
 constexpr const char* kFrameRelay = "osWebFrameMessage";
 constexpr const char* kFrameRelayScript =
-    "(function (names) {\n"
-    "  if (window.top === window || !window.webkit || !window.webkit.messageHandlers) return;\n"
-    "  var handlers = window.webkit.messageHandlers;\n"
-    "  var relay = handlers.osWebFrameMessage;\n"
+    "(function (names, key) {\n"
+    "  var handlers = window.webkit && window.webkit.messageHandlers;\n"
+    "  var relay = handlers && handlers.osWebFrameMessage;\n"
     "  if (!relay) return;\n"
+    "  var main = window.top === window;\n"
     "  var byHandler = new WeakMap();\n"
     "  names.forEach(function (name) { byHandler.set(handlers[name], name); });\n"
     "  var post = Object.getPrototypeOf(relay).postMessage;\n"
@@ -379,11 +385,20 @@ constexpr const char* kFrameRelayScript =
     "    value: function postMessage(body) {\n"
     "      var name = byHandler.get(this);\n"
     "      if (name === undefined) return post.call(this, body);\n"
-    "      return post.call(relay, {name: name, body: body, frame: document.URL});\n"
+    "      return post.call(relay, main ? {name: name, body: body, key: key}\n"
+    "                                   : {name: name, body: body, frame: document.URL});\n"
     "    },\n"
     "    writable: false, configurable: false, enumerable: true\n"
     "  });\n"
     "})";
+
+// A key no page can guess (hex of 128 random bits).
+std::string randomKey() {
+  std::random_device random;
+  std::string key;
+  for (int i = 0; i < 4; ++i) key += os::format("%08x", static_cast<unsigned>(random()));
+  return key;
+}
 
 // Wraps a completion so it runs at most once.
 template <typename... Args, typename F>
@@ -437,10 +452,11 @@ struct EnginePage::Impl {
   };
   std::vector<std::unique_ptr<NameTag>> connected;
   std::set<std::string> registered;
+  const std::string relayKey = randomKey();  // see kFrameRelayScript
   struct Pending {
     std::string name;
     std::string json;
-    std::optional<std::string> frameURL;  // a sub-frame's message
+    std::optional<FrameInfo> frame;  // a sub-frame's message
   };
   std::deque<Pending> pending;
   bool drainScheduled = false;
@@ -496,7 +512,8 @@ struct EnginePage::Impl {
       std::vector<os::Value> list(names.begin(), names.end());
       auto json = os::foundation::JSONSerialization::dataWithJSONObject(os::Value::array(list));
       std::string source = std::string(kFrameRelayScript) + "(" +
-                           (json ? std::string(json->begin(), json->end()) : "[]") + ");";
+                           (json ? std::string(json->begin(), json->end()) : "[]") + ", '" +
+                           relayKey + "');";
       WebKitUserScript* relay =
           webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -642,11 +659,12 @@ struct EnginePage::Impl {
     if (tag->name == kFrameRelay) {
       self->receiveRelayed(value);
     } else {
-      self->receive(tag->name, value, std::nullopt);
+      self->receive(tag->name, value, FrameInfo{false, os::net::URLRequest()});
     }
   }
 
-  // A sub-frame's message (see kFrameRelayScript): {name, body, frame}.
+  // A message through the relay (see kFrameRelayScript): {name, body, key}
+  // from the main frame, {name, body, frame} from a sub-frame.
   void receiveRelayed(JSCValue* relayed) {
     if (!jsc_value_is_object(relayed)) return;
     auto stringOf = [relayed](const char* property) {
@@ -661,15 +679,18 @@ struct EnginePage::Impl {
       return out;
     };
     const std::string name = stringOf("name");
-    const std::string frame = stringOf("frame");
     if (name == kFrameRelay || !registered.count(name)) return;
+    std::optional<FrameInfo> frame;  // none: the main frame
+    if (stringOf("key") != relayKey) {
+      frame = FrameInfo{false, os::net::URLRequest(os::URL::parse(stringOf("frame")))};
+    }
     JSCValue* body = jsc_value_object_get_property(relayed, "body");
-    if (body) receive(name, body, frame);
+    if (body) receive(name, body, std::move(frame));
     if (body) g_object_unref(body);
   }
 
-  // frameURL: the sub-frame's address (none: the main frame's message).
-  void receive(const std::string& name, JSCValue* value, std::optional<std::string> frameURL) {
+  // frame: the sub-frame the message comes from (none: the main frame).
+  void receive(const std::string& name, JSCValue* value, std::optional<FrameInfo> frame) {
     EngineLimits limits = engineLimits();
     std::string json;
     if (!jsc_value_is_undefined(value)) {
@@ -689,7 +710,7 @@ struct EnginePage::Impl {
       return;
     }
     dropping = false;
-    pending.push_back(Pending{name, std::move(json), std::move(frameURL)});
+    pending.push_back(Pending{name, std::move(json), std::move(frame)});
     scheduleDrain();
   }
 
@@ -719,11 +740,7 @@ struct EnginePage::Impl {
                 error->localizedDescription());
         continue;
       }
-      std::optional<FrameInfo> frame;
-      if (message.frameURL) {
-        frame = FrameInfo{false, os::net::URLRequest(os::URL::parse(*message.frameURL))};
-      }
-      host.page().postMessage(message.name, std::move(body), std::move(frame));
+      host.page().postMessage(message.name, std::move(body), std::move(message.frame));
       if (weakAlive.expired()) return;  // a handler released the view
     }
     if (!pending.empty()) scheduleDrain();

@@ -719,8 +719,10 @@ TEST_P(EngineOnlyTest, AMessagePastTheSizeBoundIsDroppedBeforeItIsWritten) {
 }
 
 // A sub-frame's messages come with its frame (not the main one, the frame's
-// address), also when the frame tries to undo what tells them apart; the
-// main frame's come with the main frame.
+// address), also when the frame tries to undo what tells them apart or posts
+// from a child document the engine runs no user script in; a message the
+// page makes up for the relay isn't the main frame's either. The main
+// frame's come with the main frame.
 TEST_P(EngineOnlyTest, ASubFramesMessagesComeWithItsFrame) {
   server.on("GET", "/frame", [](const HttpRequestRecord&) {
     return HttpResponse(200,
@@ -729,21 +731,34 @@ TEST_P(EngineOnlyTest, ASubFramesMessagesComeWithItsFrame) {
                         "var proto = Object.getPrototypeOf(h);"
                         "try { delete proto.postMessage; } catch (e) {}"
                         "try { proto.postMessage = function () {}; } catch (e) {}"
-                        "h.postMessage('frame again');</script>",
+                        "h.postMessage('frame again');"
+                        "var child = document.createElement('iframe');"
+                        "document.documentElement.appendChild(child);"
+                        "child.contentWindow.webkit.messageHandlers.eventComplete"
+                        ".postMessage('empty child');</script>",
                         "text/html");
   });
   show("<title>frames</title><iframe src='" + server.url("/frame") +
        "'></iframe><script>window.webkit.messageHandlers.eventComplete.postMessage('main');"
-       "</script>");
-  ASSERT_TRUE(waitForMessages(3));
+       "window.webkit.messageHandlers.osWebFrameMessage.postMessage("
+       "{name: 'eventComplete', body: 'made up', key: ''});</script>");
+  ASSERT_TRUE(waitForMessages(5));
+  std::vector<std::string> bodies;
   for (const auto& message : handler->messages) {
-    SCOPED_TRACE(message->body().str());
-    const bool main = message->body() == os::Value("main");
+    const std::string body = message->body().str();
+    SCOPED_TRACE(body);
+    bodies.push_back(body);
+    const bool main = body == "main";
     EXPECT_EQ(message->frameInfo().mainFrame, main);
-    ASSERT_TRUE(message->frameInfo().request.URL());
-    EXPECT_EQ(message->frameInfo().request.URL()->absoluteString(),
-              main ? base() : server.url("/frame"));
+    if (main || body.rfind("frame", 0) == 0) {
+      ASSERT_TRUE(message->frameInfo().request.URL());
+      EXPECT_EQ(message->frameInfo().request.URL()->absoluteString(),
+                main ? base() : server.url("/frame"));
+    }
   }
+  std::sort(bodies.begin(), bodies.end());
+  EXPECT_EQ(bodies,
+            (std::vector<std::string>{"empty child", "frame", "frame again", "made up", "main"}));
   expectResponsive("next");
 }
 
