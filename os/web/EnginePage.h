@@ -25,10 +25,12 @@
 //     load issued again, any other fails as os/net would fail it;
 //   - script messages are written as JSON text in the engine's script
 //     context under the size bound (a message past it is dropped before it
-//     was written out), decoded and handed to the
-//     view's handlers in bounded batches; panels and window.open go to the
-//     view's UI side; evaluations complete with a value or the page's error
-//     within a time-out, which leaves the page alone;
+//     was written out), decoded and handed to the view's handlers in
+//     bounded batches, with the frame they come from (a relay script in
+//     every frame tells the main frame's from a sub-frame's); panels and
+//     window.open go to the view's UI side; evaluations complete with a
+//     value or the page's error within a time-out, which leaves the page
+//     alone;
 //   - the web process: when it ends (crashed, killed, ended as hung) the
 //     active load and the evaluations in flight fail with
 //     kWebErrorWebContentProcessTerminated, the view hears it

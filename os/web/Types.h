@@ -37,8 +37,11 @@ enum class ContentMode : int { Recommended = 0, Mobile = 1, Desktop = 2 };
 
 enum class UserScriptInjectionTime : int { AtDocumentStart = 0, AtDocumentEnd = 1 };
 
-// The frame a navigation, message or panel comes from (WKFrameInfo). The
-// headless page has one frame, the main one.
+// The frame a navigation, message or panel comes from (WKFrameInfo). On the
+// engine a sub-frame's script message says so (with the frame's address
+// where known); navigations and panels are told as the main frame's, as the
+// engine doesn't say which frame they come from. The scripted page has one
+// frame, the main one.
 struct FrameInfo {
   bool mainFrame = true;
   os::net::URLRequest request;
