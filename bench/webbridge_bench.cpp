@@ -71,16 +71,23 @@ struct Exchange {
 
 // --- os/web -------------------------------------------------------------------------
 
+// An os/web view on the engine whose handler "eventComplete" is `handler`,
+// loading `url`.
+std::shared_ptr<os::web::WebView> viewLoading(
+    const std::shared_ptr<os::web::ScriptMessageHandler>& handler, const std::string& url) {
+  auto configuration = os::web::WebViewConfiguration::make();
+  configuration->setUserContentController(os::web::UserContentController::make());
+  configuration->userContentController()->addScriptMessageHandler(handler, kHandlerName);
+  auto view = os::web::WebView::make(os::ui::Rect(0, 0, 390, 844), configuration);
+  view->loadRequest(os::net::URLRequest::requestWithURL(os::URL::parse(url)));
+  return view;
+}
+
 class OsWebSide : public os::web::ScriptMessageHandler,
                   public std::enable_shared_from_this<OsWebSide> {
  public:
   bool start(const std::string& url) {
-    auto configuration = os::web::WebViewConfiguration::make();
-    configuration->setUserContentController(os::web::UserContentController::make());
-    configuration->userContentController()->addScriptMessageHandler(shared_from_this(),
-                                                                    kHandlerName);
-    view_ = os::web::WebView::make(os::ui::Rect(0, 0, 390, 844), configuration);
-    view_->loadRequest(os::net::URLRequest::requestWithURL(os::URL::parse(url)));
+    view_ = viewLoading(shared_from_this(), url);
     return os::dispatch::pumpMainUntil([&] { return exchange_.received > 0; }, kBound);
   }
   void userContentController_didReceiveScriptMessage(
@@ -130,12 +137,7 @@ class OversizedPostSide : public os::web::ScriptMessageHandler,
                           public std::enable_shared_from_this<OversizedPostSide> {
  public:
   bool start(const std::string& url) {
-    auto configuration = os::web::WebViewConfiguration::make();
-    configuration->setUserContentController(os::web::UserContentController::make());
-    configuration->userContentController()->addScriptMessageHandler(shared_from_this(),
-                                                                    kHandlerName);
-    view_ = os::web::WebView::make(os::ui::Rect(0, 0, 390, 844), configuration);
-    view_->loadRequest(os::net::URLRequest::requestWithURL(os::URL::parse(url)));
+    view_ = viewLoading(shared_from_this(), url);
     return os::dispatch::pumpMainUntil([&] { return received_ > 0; }, kBound);
   }
   void userContentController_didReceiveScriptMessage(
