@@ -1,4 +1,5 @@
-// The script bridge's round trip on the web engine, side by side in one run:
+// The script bridge's round trip on the web engine, side by side in one run
+// (and, on os/web's side alone, the cost of a message past the size bound):
 // the page posts a message to the handler "eventComplete", the native
 // handler answers by evaluating "CallbackFromIOS('<n>')", and the page,
 // receiving the answer, posts the next message. One iteration is one such
@@ -70,16 +71,23 @@ struct Exchange {
 
 // --- os/web -------------------------------------------------------------------------
 
+// An os/web view on the engine whose handler "eventComplete" is `handler`,
+// loading `url`.
+std::shared_ptr<os::web::WebView> viewLoading(
+    const std::shared_ptr<os::web::ScriptMessageHandler>& handler, const std::string& url) {
+  auto configuration = os::web::WebViewConfiguration::make();
+  configuration->setUserContentController(os::web::UserContentController::make());
+  configuration->userContentController()->addScriptMessageHandler(handler, kHandlerName);
+  auto view = os::web::WebView::make(os::ui::Rect(0, 0, 390, 844), configuration);
+  view->loadRequest(os::net::URLRequest::requestWithURL(os::URL::parse(url)));
+  return view;
+}
+
 class OsWebSide : public os::web::ScriptMessageHandler,
                   public std::enable_shared_from_this<OsWebSide> {
  public:
   bool start(const std::string& url) {
-    auto configuration = os::web::WebViewConfiguration::make();
-    configuration->setUserContentController(os::web::UserContentController::make());
-    configuration->userContentController()->addScriptMessageHandler(shared_from_this(),
-                                                                    kHandlerName);
-    view_ = os::web::WebView::make(os::ui::Rect(0, 0, 390, 844), configuration);
-    view_->loadRequest(os::net::URLRequest::requestWithURL(os::URL::parse(url)));
+    view_ = viewLoading(shared_from_this(), url);
     return os::dispatch::pumpMainUntil([&] { return exchange_.received > 0; }, kBound);
   }
   void userContentController_didReceiveScriptMessage(
@@ -118,6 +126,45 @@ class OsWebSide : public os::web::ScriptMessageHandler,
 
   std::shared_ptr<os::web::WebView> view_;
   Exchange exchange_;
+};
+
+// --- an oversized message ---------------------------------------------------------------
+
+// The page posts 100 MB in one message (past the size bound: dropped), then
+// a short one; one iteration is the time until the short one arrives. The
+// main thread's share is the bound's check, not the whole text's writing.
+class OversizedPostSide : public os::web::ScriptMessageHandler,
+                          public std::enable_shared_from_this<OversizedPostSide> {
+ public:
+  bool start(const std::string& url) {
+    view_ = viewLoading(shared_from_this(), url);
+    return os::dispatch::pumpMainUntil([&] { return received_ > 0; }, kBound);
+  }
+  void userContentController_didReceiveScriptMessage(
+      const std::shared_ptr<os::web::UserContentController>&,
+      const os::web::ScriptMessagePtr& message) override {
+    if (message && message->body().isString() && message->body().str().size() > 64) {
+      oversized_ = true;  // the bound let it through
+    }
+    ++received_;
+  }
+  // False when a post takes longer than the bound or the big one arrived.
+  bool posts(benchmark::State& state) {
+    for (auto _ : state) {
+      const long target = received_ + 1;
+      view_->evaluateJavaScript(
+          "window.webkit.messageHandlers.eventComplete.postMessage('x'.repeat(100 * 1024 * "
+          "1024));"
+          "window.webkit.messageHandlers.eventComplete.postMessage('after');");
+      if (!os::dispatch::pumpMainUntil([&] { return received_ >= target; }, kBound)) return false;
+    }
+    return !oversized_;
+  }
+
+ private:
+  std::shared_ptr<os::web::WebView> view_;
+  long received_ = 0;
+  bool oversized_ = false;
 };
 
 // --- the engine called directly -------------------------------------------------------
@@ -246,6 +293,18 @@ Sides& sides() {
   return *instance;
 }
 
+void BM_OversizedPost_OsWeb(benchmark::State& state) {
+  Sides& s = sides();
+  if (!s.ready) {
+    state.SkipWithError("the engine did not start");
+    return;
+  }
+  auto side = std::make_shared<OversizedPostSide>();
+  if (!side->start(s.server.url("/bridge.html")) || !side->posts(state)) {
+    state.SkipWithError("a post hung, or the oversized one was delivered");
+  }
+}
+
 void BM_BridgeRoundTrip_OsWeb(benchmark::State& state) {
   Sides& s = sides();
   if (!s.ready) {
@@ -274,6 +333,7 @@ void BM_BridgeRoundTrip_WebKitGTK(benchmark::State& state) {
 
 BENCHMARK(BM_BridgeRoundTrip_OsWeb)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_BridgeRoundTrip_WebKitGTK)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_OversizedPost_OsWeb)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 // The pair again, in the other order, so neither side is always the first.
 BENCHMARK(BM_BridgeRoundTrip_WebKitGTK)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_BridgeRoundTrip_OsWeb)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);

@@ -8,11 +8,14 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "os/base/Data.h"
+#include "os/base/Describe.h"
 #include "os/base/Log.h"
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/SequenceChecker.h"
@@ -147,55 +150,105 @@ os::net::URLResponsePtr responseOf(WebKitURIResponse* response) {
       static_cast<int>(webkit_uri_response_get_status_code(response)), std::move(fields));
 }
 
-// An engine's load error in os/net's terms (NSURLErrorDomain), or the
-// engine's own policy errors in the web view's domain.
+os::ErrorPtr cannotShowURLError(const os::URLPtr& url) {
+  return webLoadError(kWebErrorCannotShowURL, "The URL can't be shown", url);
+}
+
+// How an error of the engine (WebKit's, GIO's, libsoup's) reads on the
+// platform: a URL error (NSURLErrorDomain), one of the web view's own, or
+// a load the engine blocked, which reads as os/net would read its address
+// (another scheme than http and https is unsupported; an http(s) address
+// on a port the engine blocks can't be shown).
+enum class Reading { URL, Web, Blocked };
+
+struct ErrorMapping {
+  GQuark (*domain)();  // nullptr: the engine's errors without a domain
+  int code;            // kAnyCode: the domain's other codes
+  const char* text;    // nullptr: any; else how the error's message starts
+  Reading reading;
+  long platformCode;
+};
+
+constexpr int kAnyCode = -1;
+
+// The first entry that matches an error is its reading (a domain's
+// kAnyCode entry comes after its codes).
+const ErrorMapping kErrorMappings[] = {
+    {webkit_network_error_quark, WEBKIT_NETWORK_ERROR_CANCELLED, nullptr, Reading::URL,
+     os::net::kURLErrorCancelled},
+    {webkit_network_error_quark, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL, nullptr, Reading::URL,
+     os::net::kURLErrorUnsupportedURL},
+    {webkit_network_error_quark, WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST, nullptr, Reading::URL,
+     os::net::kURLErrorFileDoesNotExist},
+    {webkit_network_error_quark, kAnyCode, nullptr, Reading::URL,
+     os::net::kURLErrorNetworkConnectionLost},
+    {webkit_policy_error_quark, WEBKIT_POLICY_ERROR_CANNOT_SHOW_MIME_TYPE, nullptr, Reading::Web,
+     kWebErrorCannotShowMIMEType},
+    {webkit_policy_error_quark, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI, nullptr, Reading::Web,
+     kWebErrorCannotShowURL},
+    {webkit_policy_error_quark, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE,
+     nullptr, Reading::Web, kWebErrorFrameLoadInterruptedByPolicyChange},
+    // The engine's error for every load it blocks (a redirect to data:, a
+    // port it refuses), whatever the reason.
+    {webkit_policy_error_quark, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, nullptr,
+     Reading::Blocked, 0},
+    {webkit_policy_error_quark, kAnyCode, nullptr, Reading::Web, kWebErrorUnknown},
+    {g_io_error_quark, G_IO_ERROR_CONNECTION_REFUSED, nullptr, Reading::URL,
+     os::net::kURLErrorCannotConnectToHost},
+    {g_io_error_quark, G_IO_ERROR_HOST_UNREACHABLE, nullptr, Reading::URL,
+     os::net::kURLErrorCannotConnectToHost},
+    {g_io_error_quark, G_IO_ERROR_HOST_NOT_FOUND, nullptr, Reading::URL,
+     os::net::kURLErrorCannotFindHost},
+    {g_io_error_quark, G_IO_ERROR_TIMED_OUT, nullptr, Reading::URL, os::net::kURLErrorTimedOut},
+    {g_io_error_quark, G_IO_ERROR_CANCELLED, nullptr, Reading::URL, os::net::kURLErrorCancelled},
+    {g_io_error_quark, G_IO_ERROR_NETWORK_UNREACHABLE, nullptr, Reading::URL,
+     os::net::kURLErrorNotConnectedToInternet},
+    {g_io_error_quark, kAnyCode, nullptr, Reading::URL, os::net::kURLErrorNetworkConnectionLost},
+    {g_resolver_error_quark, kAnyCode, nullptr, Reading::URL, os::net::kURLErrorCannotFindHost},
+    {g_tls_error_quark, kAnyCode, nullptr, Reading::URL, os::net::kURLErrorSecureConnectionFailed},
+    {soup_session_error_quark, SOUP_SESSION_ERROR_PARSING, nullptr, Reading::URL,
+     os::net::kURLErrorCannotParseResponse},
+    {soup_session_error_quark, SOUP_SESSION_ERROR_ENCODING, nullptr, Reading::URL,
+     os::net::kURLErrorCannotDecodeContentData},
+    {soup_session_error_quark, SOUP_SESSION_ERROR_TOO_MANY_REDIRECTS, nullptr, Reading::URL,
+     os::net::kURLErrorHTTPTooManyRedirects},
+    {soup_session_error_quark, SOUP_SESSION_ERROR_REDIRECT_NO_LOCATION, nullptr, Reading::URL,
+     os::net::kURLErrorRedirectToNonExistentLocation},
+    {soup_session_error_quark, kAnyCode, nullptr, Reading::URL,
+     os::net::kURLErrorBadServerResponse},
+    // The engine follows redirects itself and ends an endless chain with an
+    // error of no domain, told by its text only.
+    {nullptr, kAnyCode, "Load cannot follow more than", Reading::URL,
+     os::net::kURLErrorHTTPTooManyRedirects},
+};
+
+// An engine's load error as the platform reads it (kURLErrorUnknown when no
+// entry of the table matches). `url`: the address that failed.
 os::ErrorPtr errorOf(const GError* error, const os::URLPtr& url) {
-  using namespace os::net;
-  std::int64_t code = kURLErrorUnknown;
-  if (error->domain == WEBKIT_NETWORK_ERROR) {
-    switch (error->code) {
-      case WEBKIT_NETWORK_ERROR_CANCELLED:
-        code = kURLErrorCancelled;
-        break;
-      case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL:
-        code = kURLErrorUnsupportedURL;
-        break;
-      case WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST:
-        code = kURLErrorFileDoesNotExist;
-        break;
-      default:
-        code = kURLErrorNetworkConnectionLost;
-        break;
+  const char* domainName = g_quark_to_string(error->domain);
+  const bool noDomain = !domainName || !*domainName;
+  for (const ErrorMapping& mapping : kErrorMappings) {
+    if (mapping.domain ? error->domain != mapping.domain() : !noDomain) continue;
+    if (mapping.code != kAnyCode && error->code != mapping.code) continue;
+    if (mapping.text && !(error->message && g_str_has_prefix(error->message, mapping.text))) {
+      continue;
     }
-  } else if (error->domain == WEBKIT_POLICY_ERROR) {
-    return os::Error::withDescription(kWebErrorDomain, error->code, text(error->message));
-  } else if (error->domain == G_IO_ERROR) {
-    switch (error->code) {
-      case G_IO_ERROR_CONNECTION_REFUSED:
-        code = kURLErrorCannotConnectToHost;
-        break;
-      case G_IO_ERROR_HOST_NOT_FOUND:
-        code = kURLErrorCannotFindHost;
-        break;
-      case G_IO_ERROR_TIMED_OUT:
-        code = kURLErrorTimedOut;
-        break;
-      case G_IO_ERROR_CANCELLED:
-        code = kURLErrorCancelled;
-        break;
-      case G_IO_ERROR_NETWORK_UNREACHABLE:
-        code = kURLErrorNotConnectedToInternet;
-        break;
-      default:
-        code = kURLErrorNetworkConnectionLost;
-        break;
+    switch (mapping.reading) {
+      case Reading::URL:
+        return os::net::makeURLError(mapping.platformCode, url);
+      case Reading::Web:
+        return os::Error::withDescription(kWebErrorDomain, mapping.platformCode,
+                                          text(error->message));
+      case Reading::Blocked: {
+        const std::string scheme = url ? lowercase(url->scheme()) : std::string();
+        if (scheme == "http" || scheme == "https") return cannotShowURLError(url);
+        return os::net::makeURLError(os::net::kURLErrorUnsupportedURL, url);
+      }
     }
-  } else if (error->domain == G_RESOLVER_ERROR) {
-    code = kURLErrorCannotFindHost;
-  } else if (error->domain == G_TLS_ERROR) {
-    code = kURLErrorSecureConnectionFailed;
   }
-  return makeURLError(code, url);
+  os::log("web engine: an error of the engine with no platform code (%@ %d: %@)",
+          text(g_quark_to_string(error->domain)), error->code, text(error->message));
+  return os::net::makeURLError(os::net::kURLErrorUnknown, url);
 }
 
 // The error os/net gives for a chain its trust refused.
@@ -238,6 +291,113 @@ void keepScriptContext(JSCValue* value) {
 #else
   (void)value;
 #endif
+}
+
+// Writes a script message as JSON text, in the script context it arrived
+// in, while counting a lower bound of its size (the UTF-16 units of its
+// strings and keys, each at least one byte of the UTF-8 text): the walk
+// stops once the count passes the bound, so a message far too long is
+// never written out (a string's length is known at once). The text, as
+// the engine's own JSON writer gives it, or nothing (undefined) for a
+// value it can't write (a cycle); the count when it passed the bound.
+constexpr const char* kMessageWriter =
+    "(function (value, limit) {\n"
+    "  if (typeof value === 'string' && value.length > limit) return value.length;\n"
+    "  let size = 0;\n"
+    "  try {\n"
+    "    return JSON.stringify(value, function (key, v) {\n"
+    "      if (v === undefined || typeof v === 'function' || typeof v === 'symbol') return v;\n"
+    "      if (!Array.isArray(this)) size += key.length;\n"
+    "      if (typeof v === 'string') size += v.length;\n"
+    "      if (size > limit) throw size;\n"
+    "      return v;\n"
+    "    });\n"
+    "  } catch (e) {\n"
+    "    return size > limit ? size : undefined;\n"
+    "  }\n"
+    "})";
+
+// The message writer of a script context: the last one made is kept (with
+// its context) for the next message, which mostly comes in the same one.
+JSCValue* messageWriterFor(JSCContext* context) {
+  static JSCValue* writer = nullptr;
+  if (writer && jsc_value_get_context(writer) == context) return writer;
+  if (writer) g_object_unref(writer);
+  writer = jsc_context_evaluate(context, kMessageWriter, -1);
+  if (writer && !jsc_value_is_function(writer)) g_clear_object(&writer);
+  jsc_context_clear_exception(context);
+  return writer;
+}
+
+// A message body as JSON text in *json (empty for a value the engine can't
+// write); false when it is longer than `limit` bytes, with a lower bound of
+// its length in *atLeast.
+bool messageJSON(JSCValue* value, std::size_t limit, std::string* json, std::size_t* atLeast) {
+  JSCContext* context = jsc_value_get_context(value);
+  char* text = nullptr;
+  if (JSCValue* writer = messageWriterFor(context)) {
+    JSCValue* bound = jsc_value_new_number(context, static_cast<double>(limit));
+    JSCValue* args[] = {value, bound};
+    JSCValue* written = jsc_value_function_callv(writer, 2, args);
+    g_object_unref(bound);
+    jsc_context_clear_exception(context);
+    if (written && jsc_value_is_number(written)) {
+      *atLeast = static_cast<std::size_t>(jsc_value_to_double(written));
+      g_object_unref(written);
+      return false;
+    }
+    if (written && jsc_value_is_string(written)) text = jsc_value_to_string(written);
+    if (written) g_object_unref(written);
+  } else {
+    text = jsc_value_to_json(value, 0);  // not expected: the engine's writer, checked after
+  }
+  const std::size_t size = text ? std::strlen(text) : 0;
+  const bool fits = size <= limit;
+  if (fits && text) json->assign(text, size);
+  *atLeast = size;
+  g_free(text);
+  return fits;
+}
+
+// The engine doesn't tell which frame a script message comes from. A
+// script run at the start of every document, before the document's own,
+// replaces the page's handlers' postMessage (for good, on their prototype)
+// with one that hands each message over to a relay handler with the
+// handler's name: in the main frame with a key only that script knows (it
+// is written into the script's text, which the page can't read), in a
+// sub-frame with the frame's address. What reaches the relay with the key
+// is the main frame's; the rest is a sub-frame's, and so is a message that
+// comes straight to a handler (from a document the engine runs no user
+// script in: a frame's first empty document). A sub-frame that can script
+// its parent (same origin) posts through the parent's handlers, as on the
+// platform.
+constexpr const char* kFrameRelay = "osWebFrameMessage";
+constexpr const char* kFrameRelayScript =
+    "(function (names, key) {\n"
+    "  var handlers = window.webkit && window.webkit.messageHandlers;\n"
+    "  var relay = handlers && handlers.osWebFrameMessage;\n"
+    "  if (!relay) return;\n"
+    "  var main = window.top === window;\n"
+    "  var byHandler = new WeakMap();\n"
+    "  names.forEach(function (name) { byHandler.set(handlers[name], name); });\n"
+    "  var post = Object.getPrototypeOf(relay).postMessage;\n"
+    "  Object.defineProperty(Object.getPrototypeOf(relay), 'postMessage', {\n"
+    "    value: function postMessage(body) {\n"
+    "      var name = byHandler.get(this);\n"
+    "      if (name === undefined) return post.call(this, body);\n"
+    "      return post.call(relay, main ? {name: name, body: body, key: key}\n"
+    "                                   : {name: name, body: body, frame: document.URL});\n"
+    "    },\n"
+    "    writable: false, configurable: false, enumerable: true\n"
+    "  });\n"
+    "})";
+
+// A key no page can guess (hex of 128 random bits).
+std::string randomKey() {
+  std::random_device random;
+  std::string key;
+  for (int i = 0; i < 4; ++i) key += os::format("%08x", static_cast<unsigned>(random()));
+  return key;
 }
 
 // Wraps a completion so it runs at most once.
@@ -292,9 +452,11 @@ struct EnginePage::Impl {
   };
   std::vector<std::unique_ptr<NameTag>> connected;
   std::set<std::string> registered;
+  const std::string relayKey = randomKey();  // see kFrameRelayScript
   struct Pending {
     std::string name;
     std::string json;
+    std::optional<FrameInfo> frame;  // a sub-frame's message
   };
   std::deque<Pending> pending;
   bool drainScheduled = false;
@@ -345,6 +507,21 @@ struct EnginePage::Impl {
     webkit_settings_set_javascript_can_open_windows_automatically(
         settings, host.pageCanOpenWindowsAutomatically());
     webkit_user_content_manager_remove_all_scripts(content);
+    std::vector<std::string> names = host.pageMessageHandlerNames();
+    if (!names.empty()) {
+      std::vector<os::Value> list(names.begin(), names.end());
+      auto json = os::foundation::JSONSerialization::dataWithJSONObject(os::Value::array(list));
+      std::string source = std::string(kFrameRelayScript) + "(" +
+                           (json ? std::string(json->begin(), json->end()) : "[]") + ", '" +
+                           relayKey + "');";
+      WebKitUserScript* relay =
+          webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      webkit_user_content_manager_add_script(content, relay);
+      webkit_user_script_unref(relay);
+      names.push_back(kFrameRelay);
+    }
+    // After the relay: a sub-frame's messages go through it from the start.
     for (const UserScript& script : host.pageUserScripts()) {
       WebKitUserScript* user = webkit_user_script_new(
           script.source().c_str(),
@@ -357,7 +534,6 @@ struct EnginePage::Impl {
       webkit_user_content_manager_add_script(content, user);
       webkit_user_script_unref(user);
     }
-    std::vector<std::string> names = host.pageMessageHandlerNames();
     for (const std::string& name : names) {
       if (registered.count(name)) continue;
       bool isConnected = std::any_of(connected.begin(), connected.end(),
@@ -392,16 +568,6 @@ struct EnginePage::Impl {
     if (!(seconds > 0)) return;
     auto ms = static_cast<guint>(std::min(seconds * 1000, 1e9));
     loadTimer = g_timeout_add(ms, &Impl::onLoadTimeout, this);
-  }
-
-  static os::ErrorPtr cannotShowURLError(const os::URLPtr& url) {
-    os::Value info = os::Value::dict({
-        {os::kLocalizedDescriptionKey, "The URL can't be shown"},
-        {os::kURLErrorFailingURLErrorKey, url ? os::Value(url) : os::Value()},
-        {os::kURLErrorFailingURLStringErrorKey,
-         url ? os::Value(url->absoluteString()) : os::Value()},
-    });
-    return os::Error::make(kWebErrorDomain, kWebErrorCannotShowURL, info);
   }
 
   static os::ErrorPtr processTerminatedError() {
@@ -488,35 +654,64 @@ struct EnginePage::Impl {
   // --- signals -----------------------------------------------------------------
   static void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, NameTag* tag) {
     Impl* self = tag->impl;
-    EngineLimits limits = engineLimits();
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     keepScriptContext(value);
+    if (tag->name == kFrameRelay) {
+      self->receiveRelayed(value);
+    } else {
+      self->receive(tag->name, value, FrameInfo{false, os::net::URLRequest()});
+    }
+  }
+
+  // A message through the relay (see kFrameRelayScript): {name, body, key}
+  // from the main frame, {name, body, frame} from a sub-frame.
+  void receiveRelayed(JSCValue* relayed) {
+    if (!jsc_value_is_object(relayed)) return;
+    auto stringOf = [relayed](const char* property) {
+      JSCValue* value = jsc_value_object_get_property(relayed, property);
+      std::string out;
+      if (value && jsc_value_is_string(value)) {
+        char* s = jsc_value_to_string(value);
+        out = text(s);
+        g_free(s);
+      }
+      if (value) g_object_unref(value);
+      return out;
+    };
+    const std::string name = stringOf("name");
+    if (name == kFrameRelay || !registered.count(name)) return;
+    std::optional<FrameInfo> frame;  // none: the main frame
+    if (stringOf("key") != relayKey) {
+      frame = FrameInfo{false, os::net::URLRequest(os::URL::parse(stringOf("frame")))};
+    }
+    JSCValue* body = jsc_value_object_get_property(relayed, "body");
+    if (body) receive(name, body, std::move(frame));
+    if (body) g_object_unref(body);
+  }
+
+  // frame: the sub-frame the message comes from (none: the main frame).
+  void receive(const std::string& name, JSCValue* value, std::optional<FrameInfo> frame) {
+    EngineLimits limits = engineLimits();
     std::string json;
     if (!jsc_value_is_undefined(value)) {
-      char* serialised = jsc_value_to_json(value, 0);
-      if (serialised) {
-        std::size_t size = std::strlen(serialised);
-        if (size > limits.maxMessageBytes) {
-          os::log("web engine: message to \"%@\" dropped: %zu bytes of JSON, more than %zu",
-                  tag->name, size, limits.maxMessageBytes);
-          g_free(serialised);
-          return;
-        }
-        json.assign(serialised, size);
-        g_free(serialised);
+      std::size_t atLeast = 0;
+      if (!messageJSON(value, limits.maxMessageBytes, &json, &atLeast)) {
+        os::log("web engine: message to \"%@\" dropped: more than %zu bytes of JSON (%zu at least)",
+                name, limits.maxMessageBytes, atLeast);
+        return;
       }
     }
-    if (self->pending.size() >= limits.maxPendingMessages) {
-      if (!self->dropping) {
+    if (pending.size() >= limits.maxPendingMessages) {
+      if (!dropping) {
         os::log("web engine: messages dropped: %zu wait for their handlers already",
-                self->pending.size());
+                pending.size());
       }
-      self->dropping = true;
+      dropping = true;
       return;
     }
-    self->dropping = false;
-    self->pending.push_back(Pending{tag->name, std::move(json)});
-    self->scheduleDrain();
+    dropping = false;
+    pending.push_back(Pending{name, std::move(json), std::move(frame)});
+    scheduleDrain();
   }
 
   void scheduleDrain() {
@@ -545,7 +740,7 @@ struct EnginePage::Impl {
                 error->localizedDescription());
         continue;
       }
-      host.page().postMessage(message.name, std::move(body));
+      host.page().postMessage(message.name, std::move(body), std::move(message.frame));
       if (weakAlive.expired()) return;  // a handler released the view
     }
     if (!pending.empty()) scheduleDrain();
@@ -732,15 +927,16 @@ struct EnginePage::Impl {
 
   static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
                                Impl* self) {
-    bool cancelled =
-        (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
-        (error->domain == WEBKIT_POLICY_ERROR &&
-         error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+    os::ErrorPtr failure = errorOf(error, urlOf(uri));
+    const bool cancelled = (failure->domain() == os::kURLErrorDomain &&
+                            failure->code() == os::net::kURLErrorCancelled) ||
+                           (failure->domain() == kWebErrorDomain &&
+                            failure->code() == kWebErrorFrameLoadInterruptedByPolicyChange);
     // Our own cancellations (stop, a newer load, a refused response or
     // redirect) were reported when they were made; the engine's own (a
     // top-level data: navigation it refuses) fail the load now.
     if (cancelled && self->cancelledByUs) return TRUE;
-    if (!self->retrying && self->started) self->fail(errorOf(error, urlOf(uri)));
+    if (!self->retrying && self->started) self->fail(failure);
     return TRUE;
   }
 

@@ -23,10 +23,14 @@
 //     failures are judged with os/security's trust (system roots and
 //     TrustedRoots): a trusted certificate is allowed for its host and the
 //     load issued again, any other fails as os/net would fail it;
-//   - script messages are JSON-decoded, size-checked and handed to the
-//     view's handlers in bounded batches; panels and window.open go to the
-//     view's UI side; evaluations complete with a value or the page's error
-//     within a time-out, which leaves the page alone;
+//   - script messages are written as JSON text in the engine's script
+//     context under the size bound (a message past it is dropped before it
+//     was written out), decoded and handed to the view's handlers in
+//     bounded batches, with the frame they come from (a relay script in
+//     every frame tells the main frame's from a sub-frame's); panels and
+//     window.open go to the view's UI side; evaluations complete with a
+//     value or the page's error within a time-out, which leaves the page
+//     alone;
 //   - the web process: when it ends (crashed, killed, ended as hung) the
 //     active load and the evaluations in flight fail with
 //     kWebErrorWebContentProcessTerminated, the view hears it

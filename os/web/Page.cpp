@@ -184,13 +184,13 @@ void Page::setDocument(os::URLPtr url, std::string body, std::string title) {
   title_ = std::move(title);
 }
 
-bool Page::postMessage(std::string_view name, os::Value body) {
+bool Page::postMessage(std::string_view name, os::Value body, std::optional<FrameInfo> frame) {
   if (body.nestingDepth(kMaxMessageNesting) > kMaxMessageNesting) {
     os::log("Page: message to \"%@\" dropped: its body is nested deeper than %zu levels",
             std::string(name), kMaxMessageNesting);
     return false;
   }
-  return host_.pagePostMessage(name, std::move(body));
+  return host_.pagePostMessage(name, std::move(body), std::move(frame));
 }
 
 bool Page::navigate(std::string_view address, NavigationType type,

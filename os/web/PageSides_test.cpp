@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "os/base/Log.h"
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/Testing.h"
 #include "os/net/URLError.h"
@@ -692,6 +693,78 @@ TEST_P(EngineOnlyTest, AHugeMessageIsDroppedAndTheNextOneAnswered) {
   EXPECT_EQ(messageCount(), 2u);
 }
 
+// The size bound is checked while the message is written as JSON: one far
+// past it is dropped before its text was written out (the log line tells the
+// length counted up to the bound, not the whole text's); one whose text only
+// turns out too long (multi-byte characters) is dropped once written; one
+// within the bound arrives, and so does the next message.
+TEST_P(EngineOnlyTest, AMessagePastTheSizeBoundIsDroppedBeforeItIsWritten) {
+  EngineLimits limits;
+  limits.maxMessageBytes = 1000;
+  setEngineLimits(limits);
+  show("<title>bound</title>");
+  os::testing::LogCapture log;
+  const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
+  webView->evaluateJavaScript(post + "('x'.repeat(5000));" + post + "({a: 'x'.repeat(5000)});" +
+                              post + "(['y'.repeat(600), 'y'.repeat(600)]);" + post +
+                              "('\u00e9'.repeat(600));" + post + "('x'.repeat(990));" + post +
+                              "('after');");
+  ASSERT_TRUE(waitForMessages(2));
+  std::vector<os::Value> bodies;
+  for (const auto& message : handler->messages) bodies.push_back(message->body());
+  EXPECT_EQ(bodies, (std::vector<os::Value>{os::Value(std::string(990, 'x')), "after"}));
+  const std::string dropped = "message to \"eventComplete\" dropped: more than 1000 bytes of JSON";
+  EXPECT_TRUE(log.contains(dropped + " (5000 at least)"));
+  EXPECT_TRUE(log.contains(dropped + " (5001 at least)"));
+  EXPECT_TRUE(log.contains(dropped + " (1200 at least)"));
+  EXPECT_TRUE(log.contains(dropped + " (1202 at least)"));  // 600 two-byte characters, quoted
+  expectResponsive("next");
+}
+
+// A sub-frame's messages come with its frame (not the main one, the frame's
+// address), also when the frame tries to undo what tells them apart or posts
+// from a child document the engine runs no user script in; a message the
+// page makes up for the relay isn't the main frame's either. The main
+// frame's come with the main frame.
+TEST_P(EngineOnlyTest, ASubFramesMessagesComeWithItsFrame) {
+  server.on("GET", "/frame", [](const HttpRequestRecord&) {
+    return HttpResponse(200,
+                        "<script>var h = window.webkit.messageHandlers.eventComplete;"
+                        "h.postMessage('frame');"
+                        "var proto = Object.getPrototypeOf(h);"
+                        "try { delete proto.postMessage; } catch (e) {}"
+                        "try { proto.postMessage = function () {}; } catch (e) {}"
+                        "h.postMessage('frame again');"
+                        "var child = document.createElement('iframe');"
+                        "document.documentElement.appendChild(child);"
+                        "child.contentWindow.webkit.messageHandlers.eventComplete"
+                        ".postMessage('empty child');</script>",
+                        "text/html");
+  });
+  show("<title>frames</title><iframe src='" + server.url("/frame") +
+       "'></iframe><script>window.webkit.messageHandlers.eventComplete.postMessage('main');"
+       "window.webkit.messageHandlers.osWebFrameMessage.postMessage("
+       "{name: 'eventComplete', body: 'made up', key: ''});</script>");
+  ASSERT_TRUE(waitForMessages(5));
+  std::vector<std::string> bodies;
+  for (const auto& message : handler->messages) {
+    const std::string body = message->body().str();
+    SCOPED_TRACE(body);
+    bodies.push_back(body);
+    const bool main = body == "main";
+    EXPECT_EQ(message->frameInfo().mainFrame, main);
+    if (main || body.rfind("frame", 0) == 0) {
+      ASSERT_TRUE(message->frameInfo().request.URL());
+      EXPECT_EQ(message->frameInfo().request.URL()->absoluteString(),
+                main ? base() : server.url("/frame"));
+    }
+  }
+  std::sort(bodies.begin(), bodies.end());
+  EXPECT_EQ(bodies,
+            (std::vector<std::string>{"empty child", "frame", "frame again", "made up", "main"}));
+  expectResponsive("next");
+}
+
 // What JSON text can't carry as the page wrote it: a lone surrogate becomes
 // U+FFFD (a pair stays a pair); a body nested deeper than the bridge reads is
 // dropped with a log line, never handed on as nil.
@@ -891,6 +964,61 @@ TEST_P(EngineOnlyTest, LoadsTheEngineRefusesFailAtOnce) {
   EXPECT_EQ(navigations->errors.back()->domain(), kWebErrorDomain);
   EXPECT_FALSE(webView->isLoading());
   EXPECT_TRUE(answersTitle("stays"));
+}
+
+struct EngineErrorCase {
+  const char* name;
+  std::string address;
+  bool byThePage;  // the page navigates there (else the view loads it)
+  const char* domain;
+  long code;
+};
+
+// The engine's failures reach the delegate with the platform's domain and
+// code.
+TEST_P(EngineOnlyTest, EngineFailuresCarryThePlatformsCodes) {
+  HttpServer closed;
+  ASSERT_TRUE(closed.start());
+  const std::string closedAddress = closed.url("/a");
+  closed.stop();
+  server.on("GET", "/loop", [this](const HttpRequestRecord&) {
+    return HttpResponse::redirect(server.url("/loop"));
+  });
+  server.on("GET", "/todata", [](const HttpRequestRecord&) {
+    return HttpResponse::redirect("data:text/html,<title>data</title>");
+  });
+  os::testing::HttpFault hangUp;
+  hangUp.closeWithoutAnswer = true;
+  server.setFault("/hangup", hangUp);
+  const std::vector<EngineErrorCase> cases = {
+      {"a top-level data: navigation", "data:text/html,<title>data</title>", true, kWebErrorDomain,
+       kWebErrorFrameLoadInterruptedByPolicyChange},
+      {"a redirect to data:", server.url("/todata"), false, "NSURLErrorDomain",
+       os::net::kURLErrorUnsupportedURL},
+      {"a port nobody listens on", closedAddress, false, "NSURLErrorDomain",
+       os::net::kURLErrorCannotConnectToHost},
+      {"a host that doesn't exist", "http://nowhere.invalid/", false, "NSURLErrorDomain",
+       os::net::kURLErrorCannotFindHost},
+      {"endless redirects", server.url("/loop"), false, "NSURLErrorDomain",
+       os::net::kURLErrorHTTPTooManyRedirects},
+      {"a connection closed without an answer", server.url("/hangup"), false, "NSURLErrorDomain",
+       os::net::kURLErrorNetworkConnectionLost},
+  };
+  for (const EngineErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    show("<title>before</title>");
+    const std::size_t errors = navigations->errors.size();
+    if (c.byThePage) {
+      webView->evaluateJavaScript("location.href = '" + c.address + "'");
+    } else {
+      webView->loadRequest(os::net::URLRequest(os::URL::parse(c.address)));
+    }
+    ASSERT_TRUE(
+        os::testing::runMainUntil([&] { return navigations->errors.size() > errors; }, kBound));
+    const os::ErrorPtr& error = navigations->errors.back();
+    EXPECT_EQ(error->domain(), c.domain) << error->localizedDescription();
+    EXPECT_EQ(error->code(), c.code) << error->localizedDescription();
+  }
 }
 
 struct TerminationCase {

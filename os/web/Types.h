@@ -37,8 +37,11 @@ enum class ContentMode : int { Recommended = 0, Mobile = 1, Desktop = 2 };
 
 enum class UserScriptInjectionTime : int { AtDocumentStart = 0, AtDocumentEnd = 1 };
 
-// The frame a navigation, message or panel comes from (WKFrameInfo). The
-// headless page has one frame, the main one.
+// The frame a navigation, message or panel comes from (WKFrameInfo). On the
+// engine a sub-frame's script message says so (with the frame's address
+// where known); navigations and panels are told as the main frame's, as the
+// engine doesn't say which frame they come from. The scripted page has one
+// frame, the main one.
 struct FrameInfo {
   bool mainFrame = true;
   os::net::URLRequest request;
@@ -54,6 +57,10 @@ struct WindowFeatures {
 
 // Error domain and codes of the newer web view's own failures.
 inline constexpr const char* kWebErrorDomain = "WKErrorDomain";
+// A failure the engine doesn't say more about.
+inline constexpr long kWebErrorUnknown = 1;
+// A response the engine can't show (its MIME type).
+inline constexpr long kWebErrorCannotShowMIMEType = 100;
 // A navigation the engine refused to show (a port it blocks).
 inline constexpr long kWebErrorCannotShowURL = 101;
 // A navigation stopped because its response was refused (a policy change).

@@ -226,14 +226,16 @@ void NavigationDelegate::webViewWebContentProcessDidTerminate(const WebViewPtr& 
   if (webView) webView->reload();
 }
 
-bool WebView::pagePostMessage(std::string_view name, os::Value body) {
+bool WebView::pagePostMessage(std::string_view name, os::Value body,
+                              std::optional<FrameInfo> frame) {
   OS_DCHECK_ON_MAIN();
   const UserContentControllerPtr& controller = configuration_->userContentController();
   auto handler = controller->scriptMessageHandlerForName(name);
   auto me = self();
   if (!handler || !me) return false;
   auto message = std::make_shared<ScriptMessage>(std::string(name), std::move(body),
-                                                 std::weak_ptr<WebView>(me), mainFrame());
+                                                 std::weak_ptr<WebView>(me),
+                                                 frame ? std::move(*frame) : mainFrame());
   UserContentControllerPtr keep = controller;
   handler->userContentController_didReceiveScriptMessage(keep, message);
   return true;

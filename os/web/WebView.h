@@ -130,7 +130,8 @@ class WebView : public WebViewBase {
   void loadDidFail(const LoadPtr& load, const os::ErrorPtr& error, bool provisional) override;
   void webContentProcessDidTerminate() override;
 
-  bool pagePostMessage(std::string_view name, os::Value body) override;
+  bool pagePostMessage(std::string_view name, os::Value body,
+                       std::optional<FrameInfo> frame) override;
   void pageAlert(std::string message, std::function<void()> done) override;
   void pageConfirm(std::string message, std::function<void(bool)> done) override;
   void pagePrompt(std::string prompt, std::optional<std::string> defaultText,

@@ -272,13 +272,17 @@ void WebViewBase::completed(std::uint64_t id, std::optional<os::Data> data,
   });
 }
 
-os::ErrorPtr frameLoadInterruptedError(const os::URLPtr& url) {
+os::ErrorPtr webLoadError(long code, const std::string& description, const os::URLPtr& url) {
   os::Value info = os::Value::dict({
-      {os::kLocalizedDescriptionKey, "Frame load interrupted"},
+      {os::kLocalizedDescriptionKey, description},
       {os::kURLErrorFailingURLErrorKey, url ? os::Value(url) : os::Value()},
       {os::kURLErrorFailingURLStringErrorKey, url ? os::Value(url->absoluteString()) : os::Value()},
   });
-  return os::Error::make(kWebErrorDomain, kWebErrorFrameLoadInterruptedByPolicyChange, info);
+  return os::Error::make(kWebErrorDomain, code, info);
+}
+
+os::ErrorPtr frameLoadInterruptedError(const os::URLPtr& url) {
+  return webLoadError(kWebErrorFrameLoadInterruptedByPolicyChange, "Frame load interrupted", url);
 }
 
 void WebViewBase::refuseResponse(const LoadPtr& load, const os::net::URLResponsePtr& response) {
@@ -505,7 +509,9 @@ void WebViewBase::engineProcessTerminated() {
   webContentProcessDidTerminate();
 }
 
-bool WebViewBase::pagePostMessage(std::string_view, os::Value) { return false; }
+bool WebViewBase::pagePostMessage(std::string_view, os::Value, std::optional<FrameInfo>) {
+  return false;
+}
 
 void WebViewBase::pageAlert(std::string, std::function<void()> done) { done(); }
 

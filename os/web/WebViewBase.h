@@ -41,6 +41,9 @@ namespace os::web {
 
 class EnginePage;
 
+// A load's error in kWebErrorDomain with its description and failing
+// address.
+os::ErrorPtr webLoadError(long code, const std::string& description, const os::URLPtr& url);
 // The error of a load its policy stopped (kWebErrorDomain,
 // kWebErrorFrameLoadInterruptedByPolicyChange) at the address.
 os::ErrorPtr frameLoadInterruptedError(const os::URLPtr& url);
@@ -156,7 +159,8 @@ class WebViewBase : public os::ui::View {
 
   // --- page side, for Page ------------------------------------------------------
   friend class Page;
-  virtual bool pagePostMessage(std::string_view name, os::Value body);
+  virtual bool pagePostMessage(std::string_view name, os::Value body,
+                               std::optional<FrameInfo> frame);
   virtual void pageAlert(std::string message, std::function<void()> done);
   virtual void pageConfirm(std::string message, std::function<void(bool)> done);
   virtual void pagePrompt(std::string prompt, std::optional<std::string> defaultText,
