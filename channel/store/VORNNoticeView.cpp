@@ -135,9 +135,10 @@ void VORNNoticeView::layoutSubviews() {
     return;
   }
   const os::Value content = dictionaryWithJsonString(notice_content_);
-  const std::string text = os::describe(content["content"]);
-  contentStr_ = os::describe(content["url_content"]);
-  contentUrl_ = os::describe(content["url"]);
+  // Without JSON (or without a field) the text is empty, never "(null)".
+  const std::string text = ZELTDataFormat::displayText(content["content"]);
+  contentStr_ = ZELTDataFormat::displayText(content["url_content"]);
+  contentUrl_ = ZELTDataFormat::displayText(content["url"]);
   textView_->setHidden(false);
   wkWebView_->setHidden(true);
   titleView_->setText(notice_title_);

@@ -8,6 +8,7 @@
 
 #include "channel/store/StoreTestSupport_test.h"
 #include "channel/store/ZELTStoreScreenFactory.h"
+#include "os/testing/OddTextValues.h"
 #include "os/ui/Application.h"
 #include "tests/servers/GamePage.h"
 
@@ -157,7 +158,7 @@ TEST_F(VORNNoticeViewTest, ALinkNoticeWithoutARunMarksNothing) {
       {"run not in the text", linkContent("公告正文", "活动", "https://example.test/a"),
        "公告正文"},
       {"no run", ChannelGameServer::jsonText(Value::dict({{"content", "公告正文"}})), "公告正文"},
-      {"no JSON", "公告正文", "(null)"},
+      {"no JSON", "公告正文", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
@@ -171,6 +172,25 @@ TEST_F(VORNNoticeViewTest, ALinkNoticeWithoutARunMarksNothing) {
     EXPECT_TRUE(opened().empty());
     view->sureBtnClick();
   }
+}
+
+// Without JSON, or with fields missing, null, a number or a list, the notice
+// shows their text or nothing, never "(null)" or a printed list.
+TEST_F(VORNNoticeViewTest, ALinkNoticeShowsFieldsOfTheWrongKindAsTheirTextOrNothing) {
+  for (const auto& odd : os::testing::oddTextValues()) {
+    SCOPED_TRACE(odd.name);
+    auto view = notice("link", ChannelGameServer::jsonText(os::testing::withFields(
+                                   Value::dict(), {"content", "url_content", "url"}, odd.value)));
+    EXPECT_EQ(view->textView()->text(), odd.shown);
+    EXPECT_EQ(view->contentStr(), odd.shown);
+    EXPECT_EQ(view->contentUrl(), odd.shown);
+    view->sureBtnClick();
+  }
+  auto view = notice("link", "公告正文");  // no JSON
+  EXPECT_EQ(view->textView()->text(), "");
+  EXPECT_EQ(view->contentStr(), "");
+  EXPECT_EQ(view->contentUrl(), "");
+  view->sureBtnClick();
 }
 
 TEST_F(VORNNoticeViewTest, APageNoticeLoadsAtEveryPassAndOpensWhatThePageAsks) {

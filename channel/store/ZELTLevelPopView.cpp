@@ -119,9 +119,11 @@ void ZELTLevelPopView::addTile(std::size_t index, const os::Value& gift) {
   backdrop->addSubview(iconView);
   ZELTStoreResources::loadRemoteIcon(iconView, model->icon);
   backdrop->addSubview(tileLabel(os::ui::Rect(0, 36, 44, 10), os::ui::TextAlignment::Right,
-                                 os::ui::Color::whiteColor(), os::describe(model->amount)));
+                                 os::ui::Color::whiteColor(),
+                                 ZELTDataFormat::displayText(model->amount)));
   tile->addSubview(tileLabel(os::ui::Rect(0, 46, 66, 20), os::ui::TextAlignment::Center,
-                             os::ui::Color::blackColor(), os::describe(model->name)));
+                             os::ui::Color::blackColor(),
+                             ZELTDataFormat::displayText(model->name)));
   backbg_->addSubview(tile);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "channel/store/StoreTestSupport_test.h"
+#include "os/testing/OddTextValues.h"
 #include "os/ui/Label.h"
 
 namespace {
@@ -78,9 +79,25 @@ TEST_F(ZELTLevelPopViewTest, OneTileStandsPerGiftWithoutLimit) {
     EXPECT_EQ(xs, c.xs);
     pop->dissMiss();
   }
-  auto pop = offer("", ChannelGameServer::jsonText(Value::array({Value::dict({{"mid", "1"}})})));
-  ASSERT_EQ(tiles(pop).size(), 1u);
-  EXPECT_TRUE(os::testing::findViewByText(tiles(pop)[0], "(null)"));
+}
+
+// A tile's amount and name missing, null, a number or a list show their
+// text or nothing, never "(null)" or a printed list.
+TEST_F(ZELTLevelPopViewTest, TileFieldsOfTheWrongKindShowTheirTextOrNothing) {
+  for (const auto& odd : os::testing::oddTextValues()) {
+    SCOPED_TRACE(odd.name);
+    const Value gift =
+        os::testing::withFields(Value::dict({{"mid", "1"}}), {"amount", "name"}, odd.value);
+    auto pop = offer("", ChannelGameServer::jsonText(Value::array({gift})));
+    ASSERT_EQ(tiles(pop).size(), 1u);
+    std::vector<std::string> texts;
+    for (const auto& view : os::testing::allViews(tiles(pop)[0])) {
+      if (std::dynamic_pointer_cast<os::ui::Label>(view))
+        texts.push_back(*os::testing::viewText(*view));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{odd.shown, odd.shown}));  // amount, name
+    pop->dissMiss();
+  }
 }
 
 TEST_F(ZELTLevelPopViewTest, AGifAddressPlaysAnyOtherShowsAStillPicture) {

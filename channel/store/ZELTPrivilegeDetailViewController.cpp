@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "channel/ZELTDataFormat.h"
 #include "channel/store/ZELTPrivilegeDetailCell.h"
 #include "channel/store/ZELTStoreLayout.h"
 #include "os/base/Describe.h"
@@ -141,9 +142,9 @@ ZELTPrivilegeDetailViewController::collectionView_cellForItemAtIndexPath(
   if (ip.item() < 0 || ip.item() >= static_cast<long>(detailCategoryList_.size())) return cell;
   const auto category = ZELTPrivilegeModel::modelWithDictionary(*kind_, openCategory());
   const auto& item = detailCategoryList_[static_cast<std::size_t>(ip.item())];
-  cell->setGiftName(item->name.isNil() ? std::string() : os::describe(item->name));
+  cell->setGiftName(ZELTDataFormat::displayText(item->name));
   cell->setIconUrl(item->icon.isNil() ? std::string() : os::describe(item->icon));
-  cell->setGiftNum(os::describe(item->amount));
+  cell->setGiftNum(ZELTDataFormat::displayText(item->amount));
   cell->albuy()->setHidden(!kind_->showsStamp(os::describe(category->is_get)));
   return cell;
 }

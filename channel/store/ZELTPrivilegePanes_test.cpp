@@ -11,6 +11,7 @@
 #include "channel/store/ZELTStoreColors.h"
 #include "os/dispatch/Queue.h"
 #include "os/foundation/NotificationCenter.h"
+#include "os/testing/OddTextValues.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ TEST_F(ZELTPrivilegePanesTest, TilesShowTheCountAsTextAndTakeTheirLook) {
       "11", "0", Value::array({item("1", Value(5)), item("2", Value("5")), item("3", Value())}))}));
   EXPECT_EQ(tile(0)->num()->text(), "5");
   EXPECT_EQ(tile(1)->num()->text(), "5");
-  EXPECT_EQ(tile(2)->num()->text(), "(null)");
+  EXPECT_EQ(tile(2)->num()->text(), "");
   // Selected: white name on teal; the others teal on grey.
   EXPECT_EQ(tile(0)->bgView()->backgroundColor(), ZELTStoreColors::teal());
   EXPECT_EQ(tile(0)->name()->textColor(), os::ui::Color::whiteColor());
@@ -206,6 +207,25 @@ TEST_F(ZELTPrivilegePanesTest, TilesShowTheCountAsTextAndTakeTheirLook) {
   EXPECT_TRUE(tile(1)->isSelected());
   EXPECT_FALSE(tile(0)->isSelected());
   EXPECT_EQ(tile(0)->bgView()->backgroundColor(), ZELTStoreColors::lightGrey());
+}
+
+// A tile's count and name missing, null, a number or a list show their text
+// or nothing, never "(null)" or a printed list.
+TEST_F(ZELTPrivilegePanesTest, TileFieldsOfTheWrongKindShowTheirTextOrNothing) {
+  make(ZELTPrivilegeKind::vip());
+  std::vector<Value> items;
+  for (const auto& odd : os::testing::oddTextValues()) {
+    items.push_back(os::testing::withFields(item(std::to_string(items.size() + 1)),
+                                            {"amount", "name"}, odd.value));
+  }
+  fill(Value::array({category("11", "0", Value::array(items))}));
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto& odd = os::testing::oddTextValues()[i];
+    SCOPED_TRACE(odd.name);
+    ASSERT_NE(tile(static_cast<long>(i)), nullptr);
+    EXPECT_EQ(tile(static_cast<long>(i))->num()->text(), odd.shown);
+    EXPECT_EQ(tile(static_cast<long>(i))->name()->text(), odd.shown);
+  }
 }
 
 TEST_F(ZELTPrivilegePanesTest, TileSizesAreFixedWhenTheGridIsMade) {

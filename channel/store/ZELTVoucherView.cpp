@@ -198,8 +198,8 @@ void ZELTVoucherView::setPlayerDic(const os::Value& data) {
   const double w = screenSize().width - 90;
   dayGiftView_->setHidden(false);
   titleLabel_->setHidden(false);
-  const std::string text =
-      os::format("%@-%@", os::describe(data["title"]), os::describe(data["content"]));
+  const std::string text = os::format("%@-%@", ZELTDataFormat::displayText(data["title"]),
+                                      ZELTDataFormat::displayText(data["content"]));
   titleLabel_->setText(text);
   const os::ui::Rect measured = os::text::boundingRectWithSize(
       text, {w, DBL_MAX}, os::text::kStringDrawingUsesLineFragmentOrigin,

@@ -15,6 +15,7 @@
 #include "channel/store/ZELTFreeVedioView.h"
 #include "channel/store/ZELTStoreScreenFactory.h"
 #include "os/base/Describe.h"
+#include "os/testing/OddTextValues.h"
 #include "os/text/Font.h"
 #include "os/text/StringDrawing.h"
 #include "tests/servers/GamePage.h"
@@ -145,7 +146,7 @@ TEST_F(ZELTVoucherViewTest, TheTitleLineIsCentredUnlessTooWide) {
   };
   const std::string wide(200, 'M');
   const Case cases[] = {
-      {Value::dict({{"title", "A"}, {"items", gifts(1)}}), "A-(null)"},
+      {Value::dict({{"title", "A"}, {"items", gifts(1)}}), "A-"},
       {Value::dict({{"title", wide}, {"content", "B"}, {"items", gifts(1)}}), wide + "-B"},
   };
   auto view = tab();
@@ -161,6 +162,18 @@ TEST_F(ZELTVoucherViewTest, TheTitleLineIsCentredUnlessTooWide) {
     EXPECT_EQ(view->titleLabel()->frame(), expected) << c.text;
   }
   EXPECT_EQ(view->titleLabel()->frame().origin.x, 5);  // the wide one
+}
+
+// A title or content missing, null, a number or a list shows its text or
+// nothing, never "(null)" or a printed list.
+TEST_F(ZELTVoucherViewTest, TitleFieldsOfTheWrongKindShowTheirTextOrNothing) {
+  auto view = tab();
+  for (const auto& odd : os::testing::oddTextValues()) {
+    SCOPED_TRACE(odd.name);
+    view->setPlayerDic(os::testing::withFields(Value::dict({{"items", gifts(1)}}),
+                                               {"title", "content"}, odd.value));
+    EXPECT_EQ(view->titleLabel()->text(), odd.shown + "-" + odd.shown);
+  }
 }
 
 TEST_F(ZELTVoucherViewTest, PortraitTilesSitCloser) {

@@ -2,6 +2,7 @@
 
 #include "os/base/Describe.h"
 #include "os/runtime/ClassBuilder.h"
+#include "platform/account/MVBaseResponse.h"
 #include "platform/ui/UIButton+FillColor.h"
 
 OS_RUNTIME_REGISTER(MVCouponsCell) {
@@ -36,10 +37,10 @@ void MVCouponsCell::setModel(std::shared_ptr<MVCouponsModel> model) {
     button->setEnabled(model_->isAvailable());
     button->layer()->setBackgroundColor(rgb(40, 144, 249));
   }
-  setText(nameL, os::format("%@", model_->coupon_name));
-  setText(couponsL, os::format("%@元", model_->coupon_money));
-  setText(moneyL, os::format("满%@元可用", model_->pay_money));
-  setText(timeL, os::format("有效期:%@", model_->av_time));
+  setText(nameL, MVBaseResponse::labelText(model_->coupon_name));
+  setText(couponsL, os::format("%@元", MVBaseResponse::labelText(model_->coupon_money)));
+  setText(moneyL, os::format("满%@元可用", MVBaseResponse::labelText(model_->pay_money)));
+  setText(timeL, os::format("有效期:%@", MVBaseResponse::labelText(model_->av_time)));
   setText(showL, model_->isForOneGame() ? "专用券" : "通用券");
 }
 

@@ -10,8 +10,10 @@ std::shared_ptr<MVCouponsModel> MVCouponsModel::initWithDictionary(const os::Val
   model->gamename = PayReplyField::text(dictionary, "gamename");
   model->cid = os::Value(os::describe(PayReplyField::text(dictionary, "cid")));
   model->coupon_name = PayReplyField::text(dictionary, "coupon_name");
-  model->pay_money = os::Value(os::describe(PayReplyField::text(dictionary, "pay_money")));
-  model->coupon_money = os::Value(os::describe(PayReplyField::text(dictionary, "coupon_money")));
+  model->pay_money =
+      os::Value(MVBaseResponse::labelText(PayReplyField::text(dictionary, "pay_money")));
+  model->coupon_money =
+      os::Value(MVBaseResponse::labelText(PayReplyField::text(dictionary, "coupon_money")));
   model->av_time = PayReplyField::text(dictionary, "av_time");
   model->av = PayReplyField::text(dictionary, "av");
   model->gid = PayReplyField::text(dictionary, "gid");

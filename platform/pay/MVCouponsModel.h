@@ -1,11 +1,13 @@
 // MVCouponsModel: one coupon of the cashier's coupon list ("pay/getcoupons",
-// an element of its "data" array). cid, pay_money (the order amount from
-// which the coupon applies) and coupon_money (its value) are texts formatted
-// "%@" of what the reply gives (a missing one reads "(null)"); gamename,
-// coupon_name, av_time, av ("1" usable) and gid (non-zero: a coupon for one
-// game) are kept as given; a field that is neither text nor a number reads as
-// missing (PayReplyField). An element that is no dictionary gives a model
-// whose formatted fields read "(null)" and the others nil.
+// an element of its "data" array). cid is the text formatted "%@" of what
+// the reply gives (a missing one reads "(null)"); pay_money (the order amount
+// from which the coupon applies) and coupon_money (its value) are shown, so
+// they are texts as MVBaseResponse::labelText reads them (a missing one reads
+// ""); gamename, coupon_name, av_time, av ("1" usable) and gid (non-zero: a
+// coupon for one game) are kept as given; a field that is neither text nor a
+// number reads as missing (PayReplyField). An element that is no dictionary
+// gives a model whose cid reads "(null)", whose amounts read "" and whose
+// other fields are nil.
 #pragma once
 
 #include <memory>

@@ -3,6 +3,7 @@
 // controller.
 #include "os/base/Describe.h"
 #include "os/foundation/NotificationCenter.h"
+#include "os/testing/OddTextValues.h"
 #include "os/testing/UIInput.h"
 #include "os/ui/Application.h"
 #include "os/ui/BarButtonItem.h"
@@ -160,6 +161,25 @@ TEST_F(PayPagesTest, CouponCellsShowAvailabilityAndKind) {
     }
     EXPECT_EQ(picked.size(), k.enabled ? 1u : 0u);
     EXPECT_EQ(cell->bgView.lock()->layer()->cornerRadius(), 5);
+  }
+}
+
+// Coupon fields missing, null, a number or a list where a text is expected
+// show their text or nothing, never "(null)" or a printed list.
+TEST_F(PayPagesTest, CouponFieldsOfTheWrongKindShowTheirTextOrNothing) {
+  auto nib = os::ui::Nib::nibWithNibName("MVCouponsCell", NSString_URLEncode::getSdkBundle());
+  ASSERT_NE(nib, nullptr);
+  auto cell = std::dynamic_pointer_cast<MVCouponsCell>(nib->instantiateFirstView());
+  ASSERT_NE(cell, nullptr);
+  for (const auto& odd : os::testing::oddTextValues()) {
+    SCOPED_TRACE(odd.name);
+    cell->setModel(MVCouponsModel::initWithDictionary(os::testing::withFields(
+        Value::dict({{"cid", 7}, {"av", "1"}}),
+        {"coupon_name", "pay_money", "coupon_money", "av_time"}, odd.value)));
+    EXPECT_EQ(label(cell->nameL), odd.shown);
+    EXPECT_EQ(label(cell->couponsL), odd.shown + "元");
+    EXPECT_EQ(label(cell->moneyL), "满" + odd.shown + "元可用");
+    EXPECT_EQ(label(cell->timeL), "有效期:" + odd.shown);
   }
 }
 

@@ -460,6 +460,8 @@ void NSObject_MVPayAPI::GetPayWayssuccess(const Self&, ReplySuccess success, Fai
           if (success) success(way["d"]);
           return;
         }
+        // No way the caller asked for: a failure, so nobody waits for ever.
+        if (failed) failed(Value(kServerError));
       },
       [failed](const os::ErrorPtr&) {
         if (failed) failed(Value(kCannotConnect));

@@ -155,7 +155,7 @@ struct NSObject_MVPayAPI {
   // Success gets the reply's "data" value.
   static void getGameDetailInfosuccess(const Self& self, ReplySuccess success, Failed failed);
   // Success gets the "d" of the first pay way whose "z" reads 2; a list
-  // without one calls neither block.
+  // without one fails with "服务器错误".
   static void GetPayWayssuccess(const Self& self, ReplySuccess success, Failed failed);
   // No-ops: neither block is ever called.
   static void getGiffCodeForInfoid(const Self& self, const os::Value& infoId, ReplySuccess success,

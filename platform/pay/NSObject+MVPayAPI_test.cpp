@@ -6,11 +6,11 @@
 
 #include "os/base/Describe.h"
 #include "os/dispatch/Testing.h"
+#include "os/net/Testing.h"
 #include "os/net/URLError.h"
+#include "platform/account/MVBaseResponse.h"
 #include "platform/net/MVEndpointTable.h"
 #include "platform/net/NetWorkManager.h"
-#include "os/net/Testing.h"
-#include "platform/account/MVBaseResponse.h"
 #include "platform/pay/NSObject+MVPayAPI.h"
 #include "platform/pay/PayTestSupport_test.h"
 
@@ -553,13 +553,19 @@ TEST_F(PayAPITest, QueriesAndNoOps) {
             Value::dict({{"z", "1001"}, {"b", "10086"}, {"h", adId()}, {"os", "ios"}}));
   EXPECT_EQ(lastBody(API::kGameDetailPath), Value::dict({{"z", "1001"}, {"b", "10086"}}));
 
-  // A pay-way list without code 2 answers nothing at all.
-  server_.setPayWays({Value::dict({{"z", 1}}), Value::dict({{"z", 3}})});
-  Outcomes none;
-  API::GetPayWayssuccess(self, none.replied(), none.failed());
-  ASSERT_TRUE(waitFor([&] { return server_.apiRequestCount(kMVAPIPayWays) == 2; }));
-  ASSERT_TRUE(os::testing::runMainUntilLoadsEnd());
-  EXPECT_TRUE(none.calls.empty());
+  // A pay-way list without code 2 (or without a list) is a failure the
+  // caller hears, with the platform's failure text.
+  for (const Value& data : {Value::array({Value::dict({{"z", 1}}), Value::dict({{"z", 3}})}),
+                            Value::array({Value::dict({{"z", Value::null()}})}), Value::array({}),
+                            Value::null(), Value("2")}) {
+    SCOPED_TRACE(os::describe(data));
+    server_.reply(PlatformAPIServer::route(kMVAPIPayWays),
+                  Value::dict({{"code", 1}, {"data", data}}));
+    Outcomes none;
+    API::GetPayWayssuccess(self, none.replied(), none.failed());
+    ASSERT_TRUE(none.waitForOne());
+    EXPECT_EQ(none.calls, std::vector<Value>{Value::array({"failed", API::kServerError})});
+  }
 
   // Status fields: "1" and 1 pass, "1.0", true and "01" do not.
   struct Case {

@@ -135,8 +135,9 @@ TEST(PayReplyModels, FieldsOfAnotherKindAreMissing) {
                                                          {"gid", odd}})})}}));
     ASSERT_EQ(coupons.size(), 1u);
     EXPECT_EQ(coupons[0]->cid, Value("(null)"));
-    EXPECT_EQ(coupons[0]->pay_money, Value("(null)"));
-    EXPECT_EQ(coupons[0]->coupon_money, Value("(null)"));
+    // The amounts are shown: empty, never "(null)".
+    EXPECT_EQ(coupons[0]->pay_money, Value(""));
+    EXPECT_EQ(coupons[0]->coupon_money, Value(""));
     EXPECT_TRUE(coupons[0]->coupon_name.isNil());
   }
 }
@@ -159,7 +160,7 @@ TEST(PayReplyModels, Coupons) {
   EXPECT_TRUE(models[0]->isForOneGame());
   EXPECT_FALSE(models[1]->isAvailable());
   EXPECT_FALSE(models[1]->isForOneGame()) << "no gid: for every game";
-  EXPECT_EQ(models[1]->coupon_money, Value("(null)"));
+  EXPECT_EQ(models[1]->coupon_money, Value(""));
   EXPECT_EQ(models[2]->cid, Value("(null)"));
   EXPECT_FALSE(models[2]->isAvailable());
 }

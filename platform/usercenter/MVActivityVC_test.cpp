@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "os/testing/OddTextValues.h"
 #include "platform/ui/MVSuWebVC.h"
 #include "platform/ui/UIColor+XTExtention.h"
 #include "platform/ui/UIView+Extension.h"
@@ -71,6 +72,23 @@ TEST_F(MVActivityVCTest, RowsShowTheirTagTitleAndDate) {
   // Rows as high as their card.
   EXPECT_EQ(page_->tableView()->rectForRowAtIndexPath({0, 1}).origin.y,
             bottom(*first->bgView.lock()) + 8);
+}
+
+// Row fields missing, null, a number or a list where a text is expected show
+// their text or nothing, never "(null)" or a printed list.
+TEST_F(MVActivityVCTest, RowFieldsOfTheWrongKindShowTheirTextOrNothing) {
+  server_.setActivities({activity("双旦活动", "#FF6600", server_.url("act/1"))});
+  ASSERT_NE(open(), nullptr);
+  auto cell = cellAt<MVActivityCell>(page_->tableView(), 0);
+  ASSERT_NE(cell, nullptr);
+  const os::Value row = page_->dataSource()[0];
+  for (const auto& odd : os::testing::oddTextValues()) {
+    SCOPED_TRACE(odd.name);
+    cell->setDic(os::testing::withFields(row, {"flag", "post_title", "post_date"}, odd.value));
+    EXPECT_EQ(cell->tagL.lock()->text(), odd.shown);
+    EXPECT_EQ(cell->nameL.lock()->text(), odd.shown);
+    EXPECT_EQ(cell->timeL.lock()->text(), "发布时间：" + odd.shown);
+  }
 }
 
 TEST_F(MVActivityVCTest, ATapOpensAnUntitledPageWithOrWithoutAnAddress) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "os/device/Pasteboard.h"
+#include "os/testing/OddTextValues.h"
 #include "platform/ui/ROZWindowManager.h"
 #include "platform/usercenter/MVGiftCell.h"
 #include "platform/usercenter/MVUserCentreScenes.h"
@@ -97,6 +98,28 @@ TEST_F(MVGiftVCTest, AClaimReloadsAndCopyPutsExactlyTheCode) {
   os::testing::advance(0.1);
   EXPECT_TRUE(toastOnTop("复制成功"));
   EXPECT_EQ(requests("Card/receive"), 1u);
+}
+
+// Row fields missing, null, a number or a list where a text is expected show
+// their text or nothing, never "(null)" or a printed list; claimed and
+// unclaimed rows alike.
+TEST_F(MVGiftVCTest, RowFieldsOfTheWrongKindShowTheirTextOrNothing) {
+  ASSERT_NE(open(), nullptr);
+  auto row = cell(0);
+  ASSERT_NE(row, nullptr);
+  for (const auto& odd : os::testing::oddTextValues()) {
+    SCOPED_TRACE(odd.name);
+    const std::vector<std::string> fields = {"name", "code", "card_context", "end_time", "excerpt"};
+    row->setDic(
+        os::testing::withFields(os::Value::dict({{"id", "1"}, {"status", 1}}), fields, odd.value));
+    EXPECT_EQ(row->nameL.lock()->text(), odd.shown);
+    EXPECT_EQ(row->showL.lock()->text(), "礼包码：" + odd.shown);
+    EXPECT_EQ(row->timeL.lock()->text(), odd.shown);
+    row->setDic(
+        os::testing::withFields(os::Value::dict({{"id", "1"}, {"status", 0}}), fields, odd.value));
+    EXPECT_EQ(row->timeL.lock()->text(), "有效期至：" + odd.shown);
+    EXPECT_EQ(row->showL.lock()->text(), odd.shown);
+  }
 }
 
 TEST_F(MVGiftVCTest, ARepeatedClaimIsRefusedAndDoesNotReload) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "os/testing/OddTextValues.h"
 #include "platform/ui/MVSuWebVC.h"
 #include "platform/ui/UIView+Extension.h"
 #include "platform/usercenter/MVStrategyCell.h"
@@ -75,6 +76,22 @@ TEST_F(MVStrategyVCTest, RowsShowTitleAndDateOn243HighCards) {
   first->setDic(page_->dataSource()[1]);
   EXPECT_EQ(first->picView.lock()->image(), picture);
   EXPECT_EQ(first->nameL.lock()->text(), "进阶攻略");
+}
+
+// Row fields missing, null, a number or a list where a text is expected show
+// their text or nothing, never "(null)" or a printed list.
+TEST_F(MVStrategyVCTest, RowFieldsOfTheWrongKindShowTheirTextOrNothing) {
+  server_.setGuides({{"新手攻略", "2026-12-01", "", server_.url("guide/1")}});
+  ASSERT_NE(open(), nullptr);
+  auto cell = cellAt<MVStrategyCell>(table(), 0);
+  ASSERT_NE(cell, nullptr);
+  const os::Value row = page_->dataSource()[0];
+  for (const auto& odd : os::testing::oddTextValues()) {
+    SCOPED_TRACE(odd.name);
+    cell->setDic(os::testing::withFields(row, {"post_title", "post_date"}, odd.value));
+    EXPECT_EQ(cell->nameL.lock()->text(), odd.shown);
+    EXPECT_EQ(cell->timeL.lock()->text(), "发布时间：" + odd.shown);
+  }
 }
 
 TEST_F(MVStrategyVCTest, AFailedNextPageStaysAdvanced) {

@@ -21,6 +21,6 @@ void MVSuBillCell::setDic(const os::Value& dic) {
 void MVSuBillCell::setIsGet(bool isGet) {
   isGet_ = isGet;
   if (auto number = numL.lock()) {
-    number->setText(os::format("%@%@", os::Value(isGet ? "+" : "-"), dic_["money"]));
+    number->setText(os::format("%@%@", os::Value(isGet ? "+" : "-"), mvuc::textOf(dic_["money"])));
   }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "os/testing/OddTextValues.h"
 #include "platform/ui/UIView+Extension.h"
 #include "platform/usercenter/MVSuBillCell.h"
 #include "platform/usercenter/MVSuCouponVC.h"
@@ -194,6 +195,23 @@ TEST_F(MVSuBillVCTest, ARowsSignFollowsItsLedgerAlsoAfterAFailedOrRefusedSwitch)
   }
   ASSERT_TRUE(os::testing::tap(typeButton(11)));
   ASSERT_TRUE(until([&] { return sign(0) == "-100"; }));
+}
+
+// Row fields missing, null, a number or a list where a text is expected show
+// their text or nothing, never "(null)" or a printed list.
+TEST_F(MVSuBillVCTest, RowFieldsOfTheWrongKindShowTheirTextOrNothing) {
+  ASSERT_NE(open(true, false, 1), nullptr);
+  auto cell = cellAt<MVSuBillCell>(page_->tableView(), 0);
+  ASSERT_NE(cell, nullptr);
+  for (const auto& odd : os::testing::oddTextValues()) {
+    SCOPED_TRACE(odd.name);
+    cell->setDic(
+        os::testing::withFields(page_->dataSource()[0], {"time", "remark", "money"}, odd.value));
+    cell->setIsGet(true);
+    EXPECT_EQ(cell->timeL.lock()->text(), odd.shown);
+    EXPECT_EQ(cell->extL.lock()->text(), odd.shown);
+    EXPECT_EQ(cell->numL.lock()->text(), "+" + odd.shown);
+  }
 }
 
 TEST_F(MVSuBillVCTest, OnlyTheFirstPageTestsA) {

@@ -27,8 +27,10 @@ void MVSuCouponCell::awakeFromNib() {
 void MVSuCouponCell::setModel(std::shared_ptr<MVSuCouponModel> model) {
   model_ = std::move(model);
   if (!model_) return;
-  if (auto money = moneyL.lock()) money->setText(os::format("%@", model_->coupon_money));
-  if (auto minimum = manL.lock()) minimum->setText(os::format("满%@元可用", model_->pay_money));
-  if (auto game = showL.lock()) game->setText(os::format("适用于《%@》", model_->gamename));
+  if (auto money = moneyL.lock()) money->setText(mvuc::textOf(model_->coupon_money));
+  if (auto minimum = manL.lock())
+    minimum->setText(os::format("满%@元可用", mvuc::textOf(model_->pay_money)));
+  if (auto game = showL.lock())
+    game->setText(os::format("适用于《%@》", mvuc::textOf(model_->gamename)));
   if (auto time = timeL.lock()) time->setText(mvuc::textOf(model_->time));
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "os/testing/OddTextValues.h"
 #include "os/ui/Application.h"
 #include "platform/net/ShareVale.h"
 #include "platform/usercenter/MVSuCouponCell.h"
@@ -87,6 +88,25 @@ TEST_F(MVSuCouponVCTest, TheListComesOnceAsOnePageWithClaimedRowsFolded) {
   EXPECT_TRUE(background->isResizable());
   EXPECT_EQ(background->capInsets(), (os::graphics::EdgeInsets{0, 36, 0, 179}));
   EXPECT_EQ(background->resizingMode(), os::graphics::ImageResizingMode::Stretch);
+}
+
+// Coupon fields missing, null, a number or a list where a text is expected
+// show their text or nothing, never "(null)" or a printed list.
+TEST_F(MVSuCouponVCTest, CouponFieldsOfTheWrongKindShowTheirTextOrNothing) {
+  setCoupons({coupon("7", false)});
+  ASSERT_NE(open(1), nullptr);
+  auto cell = cellAt<MVSuCouponCell>(page_->tableView(), 0);
+  ASSERT_NE(cell, nullptr);
+  for (const auto& odd : os::testing::oddTextValues()) {
+    SCOPED_TRACE(odd.name);
+    auto coupon = std::make_shared<MVSuCouponModel>();
+    coupon->coupon_money = coupon->pay_money = coupon->gamename = coupon->time = odd.value;
+    cell->setModel(coupon);
+    EXPECT_EQ(cell->moneyL.lock()->text(), odd.shown);
+    EXPECT_EQ(cell->manL.lock()->text(), "满" + odd.shown + "元可用");
+    EXPECT_EQ(cell->showL.lock()->text(), "适用于《" + odd.shown + "》");
+    EXPECT_EQ(cell->timeL.lock()->text(), odd.shown);
+  }
 }
 
 TEST_F(MVSuCouponVCTest, AClaimFoldsItsRowAndARepeatIsRefused) {

@@ -5,6 +5,7 @@
 #include "os/text/Font.h"
 #include "platform/net/NSString+URLEncode.h"
 #include "platform/ui/UIImage+MVColor.h"
+#include "platform/usercenter/MVValueText.h"
 
 OS_RUNTIME_REGISTER(MVSuMyCouponCell) {
   using C = MVSuMyCouponCell;
@@ -38,15 +39,18 @@ void MVSuMyCouponCell::setModel(std::shared_ptr<MVSuCouponModel> model) {
   model_ = std::move(model);
   if (!model_) return;
   if (auto money = moneyL.lock()) {
-    money->setAttributedText(NSString_URLEncode::getPriceAttribute(
-        os::format("¥%@", model_->coupon_money), os::text::Font::systemFontOfSize(kSignFontSize)));
+    money->setAttributedText(
+        NSString_URLEncode::getPriceAttribute(os::format("¥%@", mvuc::textOf(model_->coupon_money)),
+                                              os::text::Font::systemFontOfSize(kSignFontSize)));
   }
-  if (auto minimum = manL.lock()) minimum->setText(os::format("满%@可用", model_->pay_money));
+  if (auto minimum = manL.lock())
+    minimum->setText(os::format("满%@可用", mvuc::textOf(model_->pay_money)));
   if (auto rule = showL.lock()) {
-    rule->setText(os::format("满%@减%@", model_->pay_money, model_->coupon_money));
+    rule->setText(os::format("满%@减%@", mvuc::textOf(model_->pay_money),
+                             mvuc::textOf(model_->coupon_money)));
   }
-  if (auto name = nameL.lock()) name->setText(os::format("%@可用", model_->gamename));
-  if (auto time = timeL.lock()) time->setText(os::format("%@到期", model_->end_time));
+  if (auto name = nameL.lock()) name->setText(os::format("%@可用", mvuc::textOf(model_->gamename)));
+  if (auto time = timeL.lock()) time->setText(os::format("%@到期", mvuc::textOf(model_->end_time)));
 }
 
 void MVSuMyCouponCell::setStatus(std::string status) {

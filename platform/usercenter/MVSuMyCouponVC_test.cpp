@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "os/testing/OddTextValues.h"
 #include "os/text/Font.h"
 #include "platform/ui/UIImage+MVColor.h"
 #include "platform/ui/UIView+Extension.h"
@@ -161,6 +162,26 @@ TEST_F(MVSuMyCouponVCTest, RowsReadTheRuleWithTheSignInTwentyPoints) {
   EXPECT_EQ(cell->nameL.lock()->text(), "仙侠可用");
   EXPECT_EQ(cell->timeL.lock()->text(), "2030-06-30到期");
   EXPECT_EQ(page_->tableView()->rowHeight(), 100);
+}
+
+// Coupon fields missing, null, a number or a list where a text is expected
+// show their text or nothing, never "(null)" or a printed list.
+TEST_F(MVSuMyCouponVCTest, CouponFieldsOfTheWrongKindShowTheirTextOrNothing) {
+  setCoupons({coupon("1", true, "5", "50")});
+  ASSERT_NE(open(1), nullptr);
+  auto cell = cellAt<MVSuMyCouponCell>(page_->tableView(), 0);
+  ASSERT_NE(cell, nullptr);
+  for (const auto& odd : os::testing::oddTextValues()) {
+    SCOPED_TRACE(odd.name);
+    auto coupon = std::make_shared<MVSuCouponModel>();
+    coupon->coupon_money = coupon->pay_money = coupon->gamename = coupon->end_time = odd.value;
+    cell->setModel(coupon);
+    EXPECT_EQ(cell->moneyL.lock()->attributedText().string(), "¥" + odd.shown);
+    EXPECT_EQ(cell->manL.lock()->text(), "满" + odd.shown + "可用");
+    EXPECT_EQ(cell->showL.lock()->text(), "满" + odd.shown + "减" + odd.shown);
+    EXPECT_EQ(cell->nameL.lock()->text(), odd.shown + "可用");
+    EXPECT_EQ(cell->timeL.lock()->text(), odd.shown + "到期");
+  }
 }
 
 TEST_F(MVSuMyCouponVCTest, NextPagesKeepTheStatusOfTheTab) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "os/testing/OddTextValues.h"
 #include "os/ui/Application.h"
 #include "platform/net/ShareVale.h"
 #include "platform/usercenter/MVSuMyOrderVC.h"
@@ -68,6 +69,27 @@ TEST_F(MVSuOrderVCTest, RowsShowTheGameWithUpToThreeKeywords) {
   EXPECT_FALSE(first->tagL.lock()->isHidden());
   EXPECT_EQ(first->tagL.lock()->text(), "  9.5折  ");
   EXPECT_TRUE(second->tagL.lock()->isHidden());
+}
+
+// Game fields missing, null, a number or a list where a text is expected show
+// their text or nothing, never "(null)" or a printed list; so do keywords.
+TEST_F(MVSuOrderVCTest, GameFieldsOfTheWrongKindShowTheirTextOrNothing) {
+  server_.setGames({game("1", {"送VIP"}, "9.5折")});
+  ASSERT_NE(open(), nullptr);
+  auto cell = cellAt<MVSuOrderCell>(page_->tableView(), 0);
+  ASSERT_NE(cell, nullptr);
+  for (const auto& odd : os::testing::oddTextValues()) {
+    SCOPED_TRACE(odd.name);
+    auto model = std::make_shared<MVSuOrderModel>();
+    model->gamename = model->welfare = model->gamesize = model->downloadnum = odd.value;
+    model->fuli = os::Value::array({os::Value::null(), 7, os::Value::array({"x"})});
+    cell->setModel(model);
+    EXPECT_EQ(cell->nameL.lock()->text(), odd.shown);
+    EXPECT_EQ(cell->showL.lock()->text(), odd.shown + " " + odd.shown + " " + odd.shown + "人在玩");
+    EXPECT_EQ(keyword(cell, 10)->text(), "  ");
+    EXPECT_EQ(keyword(cell, 11)->text(), " 7 ");
+    EXPECT_EQ(keyword(cell, 12)->text(), "  ");
+  }
 }
 
 TEST_F(MVSuOrderVCTest, AReusedCellLosesItsCornerTag) {
