@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "os/testing/WebProcesses.h"
+
 namespace os::testing {
 namespace {
 
@@ -123,6 +125,9 @@ std::string TemporaryHome::dataHome() {
 void TemporaryHome::remove() {
   State& s = state();
   if (s.path.empty() || !s.owned) return;
+  // The engine's processes write into the folder (the network process's
+  // cache) until they end, which may be after this process has gone.
+  endEngineProcesses();
   std::error_code ec;
   fs::remove_all(s.path, ec);
   if (ec)
