@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "channel/ZELTDataFormat.cpp"
 #include "channel/store/ZELTHallTabRow.cpp"
 #include "channel/store/ZELTPrivilegeDetailCell.cpp"
 #include "channel/store/ZELTPrivilegeDetailViewController.cpp"

@@ -30,6 +30,7 @@
 #include "channel/store/ZELTStoreResources.cpp"
 #include "channel/store/ZELTStoreScreen.cpp"
 #include "channel/store/ZELTStoreServer.cpp"
+#include "channel/store/ZELTStoreTexts.cpp"
 #include "channel/store/ZELTTurnCellView.cpp"
 #include "channel/store/ZELTTurnFiveGiftPopView.cpp"
 #include "channel/store/ZELTTurnOneGiftPopView.cpp"
@@ -63,6 +64,9 @@ void ZELTNetworkManager::getWithURL(const std::string& url, const os::Value&, Su
 void ZELTNetworkManager::PostWithURL(const std::string& url, const os::Value&, SuccessBlock success,
                                      FailureBlock) {
   pending().push_back({url, std::move(success)});
+}
+os::Value ZELTNetworkManager::showErrorInfoWithStatusCode(std::int64_t) {
+  return os::Value("error");
 }
 // The HUD shows nothing here.
 void ZELTProgressHUD::showErrorWithStatus(const os::Value&) {}

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "channel/ZELTDataFormat.cpp"
 #include "channel/store/ZELTFixedGiftModel.cpp"
 #include "channel/store/ZELTLevelModel.h"
 #include "channel/store/ZELTStoreModel.cpp"
