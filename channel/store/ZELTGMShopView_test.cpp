@@ -338,6 +338,10 @@ TEST_F(ZELTGMShopViewTest, EveryRoadOutClosesOnceAndReleasesTheHall) {
         EXPECT_NE(hall->superview(), nullptr) << "removed only on the main queue";
       }
       hall.reset();
+      // The tabs' loads run on the channel client's 3 s real-time bound: on a
+      // busy machine one can time out and its failure text come up in the
+      // HUD, which is not the hall's to remove.
+      ZELTProgressHUD::dismiss();
       os::testing::runUntilIdle();
       // Closed once: one close block, and nothing more but the recharge.
       const bool recharge = std::string(road.name) == "recharge button";
