@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (success) {
     FUZZ_CHECK(!mine.nickL.lock()->text().empty());
     const std::string shown = mine.mobileL.lock()->text();
-    FUZZ_CHECK(mine.isBang() ? shown == os::describe(mine.dic()["uinfo"]["mobile"])
+    FUZZ_CHECK(mine.isBang() ? shown == MVBaseResponse::labelText(mine.dic()["uinfo"]["mobile"])
                              : shown == MVSuUserVC::kUnbound);
     const double left = page.payPicLeft->constant();
     FUZZ_CHECK(left == 5 || left == 60);
