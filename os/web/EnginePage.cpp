@@ -1,3 +1,39 @@
+// OVERALL DESIGN of the view's load in the engine
+//
+// The web view decides a load (WebViewBase) and hands it over with begin(),
+// or allows a navigation the page starts and expects to adopt it; this file
+// follows that one load through the engine's signals in one record,
+// Impl::load (Navigation), whose phase says where it rests:
+//
+//   Issued       begin() gave the load to the engine; the engine's
+//                navigation question about it is ours, answered "use" at
+//                once (onDecidePolicy).
+//   Decided      that question was answered; the engine has yet to start
+//                the load (events before its start are an older load's).
+//   Provisional  the engine started it (load-changed STARTED), or adopted:
+//                a page's navigation the view allowed (Impl::adoption)
+//                started in the main frame. Redirects go through
+//                decideRedirect (the rules, then the view's policy), each
+//                followed one moving `uri`; a certificate the engine
+//                refuses goes to our trust (onTLSErrors).
+//   Retrying     our trust accepts the refused certificate: it is allowed
+//                for its host and the refused attempt's own events are no
+//                news until onRetry issues the load again (→ Issued), once
+//                an address (`retriedURI`).
+//   Committed    the main frame committed a document (one showing another
+//                address than `uri` in its place, the engine's own refusal,
+//                fails instead); the finish reads the title, then tells the
+//                view.
+//   Finished, Failed, Cancelled
+//                ended, told to the view once (fail(), the finish) or ended
+//                by us (stop(), a response the view refused): the load's
+//                later events are no news.
+//
+// Apart from the phase: the load's time-out (loadTimer, from begin or the
+// adoption to the finish), the web process's health (terminated,
+// processRun, panelsOpen, hangTimer), script messages waiting for their
+// handlers (pending) and evaluations in flight (evaluations).
+
 #include "os/web/EnginePage.h"
 
 #include <webkit2/webkit2.h>
@@ -31,6 +67,40 @@
 namespace os::web {
 
 namespace {
+
+// The view's load in the engine: see OVERALL DESIGN above.
+enum class Phase {
+  None,
+  Issued,
+  Decided,
+  Provisional,
+  Retrying,
+  Committed,
+  Finished,
+  Failed,
+  Cancelled
+};
+
+struct Navigation {
+  std::uint64_t id = 0;  // the view's load id (0: none)
+  Phase phase = Phase::None;
+  // Where the load is while provisional: the address issued or allowed,
+  // then each redirect followed (the engine's own address moves on before
+  // a redirect is decided).
+  std::string uri;
+  // The address issued again after its certificate was allowed.
+  std::string retriedURI;
+
+  bool ended() const {
+    return phase == Phase::Finished || phase == Phase::Failed || phase == Phase::Cancelled;
+  }
+  // A load of the view that is still running.
+  bool running() const { return id != 0 && phase != Phase::None && !ended(); }
+  // A new load of the view, in its first phase.
+  static Navigation begun(std::uint64_t id, Phase phase, std::string uri) {
+    return Navigation{id, phase, std::move(uri), std::string()};
+  }
+};
 
 // The isolated script world of the engine side's own scripts, and the bound
 // of its read of a finished document's title.
@@ -148,6 +218,21 @@ os::net::URLResponsePtr responseOf(WebKitURIResponse* response) {
   return os::net::HTTPURLResponse::make(
       urlOf(webkit_uri_response_get_uri(response)),
       static_cast<int>(webkit_uri_response_get_status_code(response)), std::move(fields));
+}
+
+// Whether an error of a load is its cancellation (a stop, a newer load, a
+// policy that refused it).
+bool isCancellation(const os::ErrorPtr& error) {
+  return (error->domain() == os::kURLErrorDomain && error->code() == os::net::kURLErrorCancelled) ||
+         (error->domain() == kWebErrorDomain &&
+          error->code() == kWebErrorFrameLoadInterruptedByPolicyChange);
+}
+
+// Whether two addresses name the same place, as written out again.
+bool sameAddress(const char* uri, const std::string& other) {
+  os::URLPtr a = urlOf(uri);
+  os::URLPtr b = os::URL::parse(other);
+  return a && b ? a->absoluteString() == b->absoluteString() : text(uri) == other;
 }
 
 os::ErrorPtr cannotShowURLError(const os::URLPtr& url) {
@@ -421,28 +506,14 @@ struct EnginePage::Impl {
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* content = nullptr;
 
-  // The load the engine runs for the view (0: none), whether it committed,
-  // whether its end was reported already, and a navigation issued by us
-  // whose policy question is ours to answer.
-  std::uint64_t active = 0;
-  bool started = false;  // the engine has started it (events before are an older load's)
-  bool committed = false;
-  bool ended = false;
-  bool issuing = false;
-  // A navigation of the page the view allowed: it becomes the view's load
-  // when the engine starts a main-frame load for it (a sub-frame's never
-  // does).
-  std::uint64_t adoptable = 0;
-  // The active load was cancelled by us (its engine failure is no news).
-  bool cancelledByUs = false;
-  // Where the active load is, while provisional (the address issued or
-  // allowed, then each redirect followed; the engine's own address moves
-  // on before a redirect is decided), and the page's navigation allowed last.
-  std::string provisionalURI;
-  std::string adoptableURI;
-  // A load issued again after its certificate was allowed, once per load.
-  std::string retryURI;
-  bool retrying = false;
+  // The view's load in the engine (see the phases above), and the page's
+  // navigation the view allowed last: it becomes the view's load when the
+  // engine starts a main-frame load for it (a sub-frame's never does).
+  Navigation load;
+  struct Adoption {
+    std::uint64_t id = 0;  // the load id the view gave it (0: none)
+    std::string uri;       // its address, as the view allowed it
+  } adoption;
   guint loadTimer = 0;
 
   // Script messages.
@@ -642,12 +713,19 @@ struct EnginePage::Impl {
     watchResponsiveness();
   }
 
-  // Reports the end of the active load once.
-  void fail(os::ErrorPtr error) {
-    if (!active || ended) return;
-    ended = true;
+  // Ends the load without a word to the view, which knows (a stop, a
+  // response it refused): the engine's report of it is no news.
+  void cancel() {
+    if (load.running()) load.phase = Phase::Cancelled;
     clearLoadTimer();
-    std::uint64_t id = active;
+  }
+
+  // Reports the end of the view's load once.
+  void fail(os::ErrorPtr error) {
+    if (!load.running()) return;
+    load.phase = Phase::Failed;
+    clearLoadTimer();
+    std::uint64_t id = load.id;
     post([id, error](WebViewBase& view) { view.engineFailed(id, error); });
   }
 
@@ -759,8 +837,8 @@ struct EnginePage::Impl {
         self->decideRedirect(decision, requestOf(webkit_navigation_action_get_request(action)));
         return TRUE;
       }
-      if (self->issuing) {
-        self->issuing = false;
+      if (self->load.phase == Phase::Issued) {
+        self->load.phase = Phase::Decided;
         webkit_policy_decision_use(decision);
         return TRUE;
       }
@@ -773,7 +851,7 @@ struct EnginePage::Impl {
       std::function<void(bool)> decided =
           once<bool>([decision, owner = Owner{self->alive, self}, uri](bool allow) {
             if (allow) {
-              if (!owner.alive.expired()) owner.impl->adoptableURI = uri;
+              if (!owner.alive.expired()) owner.impl->adoption.uri = uri;
               webkit_policy_decision_use(decision);
             } else {
               webkit_policy_decision_ignore(decision);
@@ -786,23 +864,22 @@ struct EnginePage::Impl {
       return TRUE;
     }
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    if (!webkit_response_policy_decision_is_main_frame_main_resource(response) || !self->active) {
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response) ||
+        !self->load.running()) {
       webkit_policy_decision_use(decision);
       return TRUE;
     }
     os::net::URLResponsePtr answer =
         responseOf(webkit_response_policy_decision_get_response(response));
     g_object_ref(decision);
-    std::uint64_t id = self->active;
+    std::uint64_t id = self->load.id;
     std::function<void(bool)> decided =
         once<bool>([decision, owner = Owner{self->alive, self}, id](bool allow) {
           if (allow) {
             webkit_policy_decision_use(decision);
           } else {
             // The view reported the refusal; the engine's interruption is ours.
-            if (!owner.alive.expired() && owner.impl->active == id) {
-              owner.impl->cancelledByUs = true;
-            }
+            if (!owner.alive.expired() && owner.impl->load.id == id) owner.impl->cancel();
             webkit_policy_decision_ignore(decision);
           }
           g_object_unref(decision);
@@ -819,7 +896,7 @@ struct EnginePage::Impl {
   // the rules alone, without failing the view's load.
   void decideRedirect(WebKitPolicyDecision* decision, const os::net::URLRequest& request) {
     // The engine's address is already the new one: the load's own is kept.
-    os::URLPtr from = os::URL::parse(provisionalURI);
+    os::URLPtr from = os::URL::parse(load.uri);
     const os::URLPtr& to = request.URL();
     const std::string scheme = to ? lowercase(to->scheme()) : std::string();
     std::int64_t refused = 0;
@@ -828,7 +905,7 @@ struct EnginePage::Impl {
     } else if (scheme == "http" && from && lowercase(from->scheme()) == "https") {
       refused = os::net::kURLErrorAppTransportSecurityRequiresSecureConnection;
     }
-    const bool provisional = active && started && !committed && !ended;
+    const bool provisional = load.phase == Phase::Provisional;
     if (refused) {
       os::log("web engine: a redirect to %@ refused",
               to ? to->absoluteString() : std::string("(no address)"));
@@ -840,9 +917,9 @@ struct EnginePage::Impl {
       webkit_policy_decision_use(decision);
       return;
     }
-    provisionalURI = to->absoluteString();
+    load.uri = to->absoluteString();
     g_object_ref(decision);
-    std::uint64_t id = active;
+    std::uint64_t id = load.id;
     std::function<void(bool)> decided =
         once<bool>([decision, owner = Owner{alive, this}, id, to](bool allow) {
           if (allow) {
@@ -850,7 +927,7 @@ struct EnginePage::Impl {
           } else {
             webkit_policy_decision_ignore(decision);
             // The engine reports the refusal as an interruption of its own.
-            if (!owner.alive.expired() && owner.impl->active == id) {
+            if (!owner.alive.expired() && owner.impl->load.id == id) {
               owner.impl->fail(frameLoadInterruptedError(to));
             }
           }
@@ -860,34 +937,29 @@ struct EnginePage::Impl {
   }
 
   static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Impl* self) {
-    if (event == WEBKIT_LOAD_STARTED && !self->issuing && self->adoptable) {
+    Navigation& load = self->load;
+    if (event == WEBKIT_LOAD_STARTED && load.phase != Phase::Issued && self->adoption.id) {
       // The page's own navigation: the view's load from now on.
-      std::uint64_t id = std::exchange(self->adoptable, 0);
-      self->active = id;
-      self->started = true;
-      self->committed = false;
-      self->ended = false;
-      self->retrying = false;
-      self->retryURI.clear();
+      Adoption adopted = std::exchange(self->adoption, Adoption{});
+      load = Navigation::begun(adopted.id, Phase::Provisional, adopted.uri);
       self->startLoadTimer(os::net::kDefaultTimeoutInterval);
-      self->provisionalURI = self->adoptableURI;
-      self->cancelledByUs = false;
+      std::uint64_t id = adopted.id;
       self->post([id](WebViewBase& v) { v.engineAdopted(id); });
       return;
     }
-    if (!self->active || self->ended) return;
-    if (event == WEBKIT_LOAD_STARTED) {
-      self->started = true;
-      self->issuing = false;  // its policy question, if any, has been answered
-      self->adoptable = 0;
+    if (event == WEBKIT_LOAD_STARTED &&
+        (load.phase == Phase::Issued || load.phase == Phase::Decided)) {
+      load.phase = Phase::Provisional;  // its policy question, if any, has been answered
+      self->adoption = Adoption{};
+      return;
     }
-    if (!self->started) return;
-    std::uint64_t id = self->active;
+    std::uint64_t id = load.id;
     switch (event) {
       case WEBKIT_LOAD_COMMITTED: {
-        self->committed = true;
+        if (load.phase != Phase::Provisional) break;  // another load's, or a refused attempt's
+        load.phase = Phase::Committed;
         os::URLPtr url = urlOf(webkit_web_view_get_uri(view));
-        os::URLPtr asked = os::URL::parse(self->provisionalURI);
+        os::URLPtr asked = os::URL::parse(load.uri);
         if (asked && lowercase(asked->scheme()) != "about" &&
             (!url || lowercase(url->scheme()) == "about")) {
           // The engine refused the address by itself (a port it blocks) and
@@ -902,12 +974,12 @@ struct EnginePage::Impl {
         break;
       }
       case WEBKIT_LOAD_FINISHED:
-        if (self->retrying) break;  // the refused attempt ends; onRetry issues it again
         // A finish before this load committed is the end of the load it
-        // replaced (a stopped one can end late): a load that fails is ended
+        // replaced (a stopped one can end late) or of a refused attempt
+        // (Retrying: onRetry issues it again): a load that fails is ended
         // by load-failed, one that succeeds commits first.
-        if (!self->committed) break;
-        self->ended = true;
+        if (load.phase != Phase::Committed) break;
+        load.phase = Phase::Finished;
         self->clearLoadTimer();
         // The engine tells a document's title after the load has finished;
         // the view's title is the document's when the finish is reported.
@@ -927,32 +999,38 @@ struct EnginePage::Impl {
 
   static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
                                Impl* self) {
+    const Navigation& load = self->load;
+    // Failures before the load started are an older load's.
+    if (load.phase != Phase::Provisional && load.phase != Phase::Committed) return TRUE;
     os::ErrorPtr failure = errorOf(error, urlOf(uri));
-    const bool cancelled = (failure->domain() == os::kURLErrorDomain &&
-                            failure->code() == os::net::kURLErrorCancelled) ||
-                           (failure->domain() == kWebErrorDomain &&
-                            failure->code() == kWebErrorFrameLoadInterruptedByPolicyChange);
     // Our own cancellations (stop, a newer load, a refused response or
-    // redirect) were reported when they were made; the engine's own (a
-    // top-level data: navigation it refuses) fail the load now.
-    if (cancelled && self->cancelledByUs) return TRUE;
-    if (!self->retrying && self->started) self->fail(failure);
+    // redirect) ended the load when they were made, and a refused attempt
+    // retried is no news. The engine may report the cancellation of the
+    // load a newer one replaced after the newer one started: a
+    // cancellation is news only for the load's own address, of a load none
+    // of whose attempts we cancelled, as the engine's own refusals (a
+    // top-level data: navigation) are.
+    if (isCancellation(failure) && (!load.retriedURI.empty() || !sameAddress(uri, load.uri))) {
+      return TRUE;
+    }
+    self->fail(failure);
     return TRUE;
   }
 
   static gboolean onTLSErrors(WebKitWebView*, const char* uri, GTlsCertificate* certificate,
                               GTlsCertificateFlags, Impl* self) {
+    Navigation& load = self->load;
+    if (load.phase != Phase::Provisional) return TRUE;  // not the view's load
     os::URLPtr url = urlOf(uri);
     std::string hostName = url ? url->host() : std::string();
     auto trust = os::security::Trust::createForServer(chainOf(certificate), hostName);
     os::ErrorPtr trustError;
     bool trusted = trust && trust->evaluateWithError(&trustError);
-    if (trusted && !self->retrying && self->retryURI != text(uri)) {
+    if (trusted && load.retriedURI != text(uri)) {
       webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(self->view),
                                                         certificate, hostName.c_str());
-      self->retryURI = text(uri);
-      self->retrying = true;
-      self->cancelledByUs = true;  // the refused attempt ends as a cancellation
+      load.retriedURI = text(uri);
+      load.phase = Phase::Retrying;  // the refused attempt ends as a cancellation
       // Issued again once the refused attempt's own events are through.
       g_timeout_add_full(G_PRIORITY_DEFAULT, kRetryDelayMs, &Impl::onRetry,
                          new Owner{self->alive, self},
@@ -973,12 +1051,11 @@ struct EnginePage::Impl {
     auto* owner = static_cast<Owner*>(data);
     if (owner->alive.expired()) return G_SOURCE_REMOVE;
     Impl* self = owner->impl;
-    if (!self->retrying) return G_SOURCE_REMOVE;
-    self->retrying = false;
-    self->issuing = true;
-    self->started = false;
-    self->provisionalURI = self->retryURI;
-    webkit_web_view_load_uri(self->view, self->retryURI.c_str());
+    Navigation& load = self->load;
+    if (load.phase != Phase::Retrying) return G_SOURCE_REMOVE;
+    load.phase = Phase::Issued;
+    load.uri = load.retriedURI;
+    webkit_web_view_load_uri(self->view, load.uri.c_str());
     return G_SOURCE_REMOVE;
   }
 
@@ -991,7 +1068,6 @@ struct EnginePage::Impl {
     ++self->processRun;
     self->panelsOpen = 0;
     self->clearHangTimer();
-    self->retrying = false;
     self->fail(processTerminatedError());
     auto evaluations = self->evaluations;
     for (const auto& evaluation : evaluations) {
@@ -1005,10 +1081,9 @@ struct EnginePage::Impl {
   static gboolean onLoadTimeout(gpointer data) {
     auto* self = static_cast<Impl*>(data);
     self->loadTimer = 0;
-    if (self->active && !self->ended) {
+    if (self->load.running()) {
       os::URLPtr url = urlOf(webkit_web_view_get_uri(self->view));
       self->fail(os::net::makeURLError(os::net::kURLErrorTimedOut, url));
-      self->retrying = false;
       webkit_web_view_stop_loading(self->view);
     }
     return G_SOURCE_REMOVE;
@@ -1216,15 +1291,9 @@ void EnginePage::begin(const LoadOrder& order) {
   // An adopted load is already running (see onLoadChanged).
   if (order.kind == Kind::Adopt) return;
   d.clearLoadTimer();
-  d.adoptable = 0;
+  d.adoption = Impl::Adoption{};
   d.terminated = false;  // the engine starts a new web process for the load
-  d.cancelledByUs = false;
-  d.active = order.id;
-  d.started = false;
-  d.committed = false;
-  d.ended = false;
-  d.retrying = false;
-  d.retryURI.clear();
+  d.load = Navigation::begun(order.id, Phase::Issued, std::string());
   os::ui::Rect bounds = d.host.bounds();
   d.resize(bounds.size.width, bounds.size.height);
   d.syncContent();
@@ -1233,34 +1302,30 @@ void EnginePage::begin(const LoadOrder& order) {
     case Kind::Adopt:
       break;
     case Kind::HTML: {
-      d.issuing = true;
       std::string base = order.baseURL ? order.baseURL->absoluteString() : "about:blank";
-      d.provisionalURI = base;
+      d.load.uri = base;
       webkit_web_view_load_html(d.view, order.html.c_str(), base.c_str());
       break;
     }
     case Kind::Reload:
-      d.issuing = true;
-      d.provisionalURI = text(webkit_web_view_get_uri(d.view));
+      d.load.uri = text(webkit_web_view_get_uri(d.view));
       webkit_web_view_reload(d.view);
       break;
     case Kind::BackForward: {
       WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(d.view);
       WebKitBackForwardListItem* item =
           webkit_back_forward_list_get_nth_item(list, static_cast<gint>(order.offset));
-      d.issuing = true;
       if (item) {
-        d.provisionalURI = text(webkit_back_forward_list_item_get_uri(item));
+        d.load.uri = text(webkit_back_forward_list_item_get_uri(item));
         webkit_web_view_go_to_back_forward_list_item(d.view, item);
         break;
       }
       [[fallthrough]];
     }
     case Kind::Request: {
-      d.issuing = true;
       const os::net::URLRequest& request = order.request;
       std::string uri = request.URL() ? request.URL()->absoluteString() : "about:blank";
-      d.provisionalURI = uri;
+      d.load.uri = uri;
       if (request.HTTPMethod() != "GET" || (request.HTTPBody() && !request.HTTPBody()->empty())) {
         os::log(
             "web engine: the engine loads %@ with GET; the request's method and body are "
@@ -1282,18 +1347,14 @@ void EnginePage::begin(const LoadOrder& order) {
 }
 
 void EnginePage::expectAdoption(std::uint64_t id) {
-  if (impl_) impl_->adoptable = id;
+  if (impl_) impl_->adoption.id = id;
 }
 
 void EnginePage::stop() {
   if (!impl_) return;
   Impl& d = *impl_;
-  d.clearLoadTimer();
-  d.ended = true;
-  d.cancelledByUs = true;
-  d.retrying = false;
-  d.issuing = false;
-  d.adoptable = 0;
+  d.cancel();
+  d.adoption = Impl::Adoption{};
   webkit_web_view_stop_loading(d.view);
 }
 

@@ -15,11 +15,12 @@
 //     view's load is a navigation too: http and https only, never from
 //     https to http, then the view's policy (WebViewBase::engineRedirect).
 //   - the engine's response question, commit, finish and failure go to the
-//     view for the load being run (by id; stale ones are dropped); a
-//     cancellation the engine reports is news only when not ours
-//     (cancelledByUs: a stop, a refused response or redirect, a certificate
-//     retry); a load that commits about:blank in place of its address was
-//     refused by the engine; TLS
+//     view for the load being run (by id; stale ones are dropped), which
+//     one record follows through its phases (EnginePage.cpp's design
+//     block): a cancellation the engine reports is news only when not ours
+//     (a stop, a refused response or redirect, a certificate retry end or
+//     pause the load first); a load that commits about:blank in place of
+//     its address was refused by the engine; TLS
 //     failures are judged with os/security's trust (system roots and
 //     TrustedRoots): a trusted certificate is allowed for its host and the
 //     load issued again, any other fails as os/net would fail it;
