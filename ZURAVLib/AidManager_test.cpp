@@ -14,6 +14,7 @@
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/Testing.h"
 #include "os/net/URLError.h"
+#include "os/testing/ClosedPort.h"
 #include "tests/servers/AidServer.h"
 
 namespace {
@@ -272,7 +273,8 @@ TEST_F(AidManagerTest, EndlessDrippedAndBombRepliesFailWithinTheBounds) {
 TEST_F(AidManagerTest, ARefusedConnectionFailsAndKeepsTheStoredAid) {
   AidStorage::setAid("OLD", kApp);
   os::testing::advance(25 * 3600);
-  server_.stop();
+  os::testing::ClosedPort closed;
+  AidRequester::setServiceURL(closed.url());
   auto delegate = requestAsync();
   ASSERT_EQ(delegate->events.size(), 2u);
   EXPECT_EQ(delegate->events[0], std::make_pair(kAidEventRequestStarted, std::string("OLD")));
@@ -291,7 +293,8 @@ TEST_F(AidManagerTest, ARefusedConnectionFailsAndKeepsTheStoredAid) {
 TEST_F(AidManagerTest, AFailureIsLoggedByItsDomainAndCodeOnly) {
   const std::string zurav = ZURAVDevice::zurav();
   ASSERT_FALSE(zurav.empty());
-  server_.stop();
+  os::testing::ClosedPort closed;
+  AidRequester::setServiceURL(closed.url());
   os::testing::LogCapture log;
   auto delegate = requestAsync("secret-token-42");
   ASSERT_TRUE(delegate->has(kAidEventRequestFailed));

@@ -15,6 +15,7 @@
 #include "os/dispatch/Testing.h"
 #include "os/net/HTTPURLResponse.h"
 #include "os/net/URLError.h"
+#include "os/testing/ClosedPort.h"
 #include "os/testing/HttpServer.h"
 #include "os/ui/Label.h"
 #include "tests/servers/ChannelGameServer.h"
@@ -526,14 +527,13 @@ TEST_F(ZELTNetworkManagerServerTest, GetTimeOutOnlyReachesTheFailureBlock) {
 }
 
 TEST_F(ZELTNetworkManagerServerTest, RefusedConnection) {
-  const std::string closed = sdk_.url("role/index");
-  sdk_.stop();
-  auto outcome = post(closed, Value::dict({{"a", 1}}));
+  os::testing::ClosedPort refusing;
+  auto outcome = post(refusing.url("/role/index"), Value::dict({{"a", 1}}));
   EXPECT_FALSE(outcome->succeeded);
   EXPECT_EQ(outcome->message, Value("服务器连接失败！"));
   EXPECT_TRUE(hudShows("服务器连接失败！"));
 
-  auto viaGet = get(closed);
+  auto viaGet = get(refusing.url("/role/index"));
   EXPECT_EQ(viaGet->message, Value("服务器连接失败！"));
 }
 

@@ -17,6 +17,7 @@
 #include "os/dispatch/Testing.h"
 #include "os/foundation/JSONSerialization.h"
 #include "os/net/Testing.h"
+#include "os/testing/ClosedPort.h"
 #include "os/testing/HttpServer.h"
 #include "os/testing/UI.h"
 #include "os/ui/AlertController.h"
@@ -451,10 +452,8 @@ TEST_F(ViewControllerTest, LogoutAnswersAndLoadsTheStartPageAgain) {
 
 TEST_F(ViewControllerTest, FailedLoadsAreRetriedAfterAGrowingPause) {
   // A port nobody listens on.
-  os::testing::HttpServer server;
-  ASSERT_TRUE(server.start());
-  std::string address = server.url("/index.html");
-  server.stop();
+  os::testing::ClosedPort closed;
+  std::string address = closed.url("/index.html");
   GameStartPageConfig::sharedInstance().setGameStartPageURL(address);
 
   os::testing::LogCapture log;

@@ -19,6 +19,7 @@
 #include "os/dispatch/Thread.h"
 #include "os/net/HTTPURLResponse.h"
 #include "os/net/URLError.h"
+#include "os/testing/ClosedPort.h"
 #include "os/ui/Application.h"
 #include "rpc/RpcTestModels_test.h"
 #include "rpc/ZRGZipUtil.h"
@@ -342,12 +343,9 @@ TEST_F(ZRRpcClientTest, AFailedReplyIsLoggedByItsSize) {
 }
 
 TEST_F(ZRRpcClientTest, RefusedConnectionIsANetworkError) {
-  Gateway closed;
-  ASSERT_TRUE(closed.start());
-  std::string url = closed.gatewayURL();
-  closed.stop();
+  os::testing::ClosedPort closed;
   auto config = registerType(kEcho);
-  config->gatewayURL = os::URL::parse(url);
+  config->gatewayURL = os::URL::parse(closed.url("/gateway"));
   try {
     client().executeMethod(ZRRpcMethod::make(kEcho, "NSString"), Value());
     FAIL() << "no exception";

@@ -17,6 +17,7 @@
 #include "os/net/HTTPURLResponse.h"
 #include "os/net/NetworkReachability.h"
 #include "os/net/URLError.h"
+#include "os/testing/ClosedPort.h"
 #include "os/testing/HttpServer.h"
 
 namespace os::net {
@@ -240,10 +241,8 @@ TEST_F(SessionTest, TransportFailuresMapToURLErrors) {
   garbage.garbageResponse = true;
   server_.setFault("/garbage", garbage);
 
-  HttpServer stopped;
-  ASSERT_TRUE(stopped.start());
-  std::string refused = stopped.url("/x");
-  stopped.stop();
+  os::testing::ClosedPort closed;
+  std::string refused = closed.url("/x");
 
   struct Case {
     std::string url;

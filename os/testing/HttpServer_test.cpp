@@ -12,12 +12,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "os/testing/ClosedPort.h"
 
 namespace os::testing {
 namespace {
@@ -269,6 +272,30 @@ TEST(HttpServerRecordTest, HeadersWithEmptyValuesAreRecorded) {
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [](const auto& a, const auto& b) {
     return strcasecmp(a.c_str(), b.c_str()) < 0;
   }));
+}
+
+// A closed port refuses every connection at once, and nobody else is given
+// it while it lives (a stopped server's port may be taken by the next one).
+TEST(ClosedPortTest, RefusesConnectionsAndKeepsThePort) {
+  ClosedPort closed;
+  ASSERT_GT(closed.port(), 0);
+  EXPECT_EQ(closed.url("/x"), "http://127.0.0.1:" + std::to_string(closed.port()) + "/x");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(closed.port()));
+  for (const char* step : {"connect", "bind"}) {
+    SCOPED_TRACE(step);
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    const bool connecting = std::string(step) == "connect";
+    int result = connecting ? ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address)
+                            : ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    const int error = errno;
+    ::close(fd);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(error, connecting ? ECONNREFUSED : EADDRINUSE);
+  }
 }
 
 }  // namespace

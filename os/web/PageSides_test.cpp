@@ -15,6 +15,7 @@
 #include "os/dispatch/Testing.h"
 #include "os/net/URLError.h"
 #include "os/security/TrustedRoots.h"
+#include "os/testing/ClosedPort.h"
 #include "os/testing/HttpServer.h"
 #include "os/testing/WebProcesses.h"
 #include "os/ui/Snapshot.h"
@@ -977,10 +978,8 @@ struct EngineErrorCase {
 // The engine's failures reach the delegate with the platform's domain and
 // code.
 TEST_P(EngineOnlyTest, EngineFailuresCarryThePlatformsCodes) {
-  HttpServer closed;
-  ASSERT_TRUE(closed.start());
+  os::testing::ClosedPort closed;
   const std::string closedAddress = closed.url("/a");
-  closed.stop();
   server.on("GET", "/loop", [this](const HttpRequestRecord&) {
     return HttpResponse::redirect(server.url("/loop"));
   });

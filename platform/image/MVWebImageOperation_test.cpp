@@ -11,6 +11,7 @@
 #include "os/dispatch/Testing.h"
 #include "os/net/URLCache.h"
 #include "os/net/URLError.h"
+#include "os/testing/ClosedPort.h"
 #include "os/testing/HostileImages.h"
 #include "os/ui/Application.h"
 #include "platform/image/MVImage.h"
@@ -311,8 +312,8 @@ TEST_F(MVWebImageOperationTest, LyingAndMissingLengths) {
 }
 
 TEST_F(MVWebImageOperationTest, RefusedConnection) {
-  std::string url = server.url("/a.png");
-  server.stop();
+  os::testing::ClosedPort closed;
+  std::string url = closed.url("/a.png");
   Recorder recorder;
   manager->requestImageWithURL(os::URL::parse(url), MVWebImageFlagBlacklistFailures, nullptr,
                                nullptr, recorder.block());
