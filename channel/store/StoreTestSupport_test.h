@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "channel/ZELTNetworkManager.h"
 #include "channel/ZELTProgressHUD.h"
 #include "channel/ZELTServerConfig.h"
 #include "channel/store/ZELTStoreLayout.h"
@@ -73,6 +74,9 @@ inline void expectPanelsAnsweredAtOnce(os::web::UIDelegate& screen,
   EXPECT_FALSE(prompted);
 }
 
+// The channel client's time-out in the store tests, in seconds.
+constexpr double kStoreTestTimeout = 60;
+
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -84,6 +88,10 @@ class StoreTest : public ::testing::Test {
     ZELTServerConfig::sharedInstance().setChannelGameServerURL(game_.baseURL());
     ZELTProgressHUD::setFadeInAnimationDuration(0);
     ZELTProgressHUD::setFadeOutAnimationDuration(0);
+    // The client's own 3 s bound runs on real time, which a loaded machine
+    // can spend before the loopback stand-in answers: the tests wait as long
+    // as they need; a test about the time-out sets a short one itself.
+    ZELTNetworkManager::setTimeoutInterval(kStoreTestTimeout);
     window_ = std::make_shared<os::ui::Window>(os::ui::Screen::mainScreen().bounds());
     window_->makeKeyAndVisible();
   }
@@ -91,6 +99,7 @@ class StoreTest : public ::testing::Test {
     ZELTProgressHUD::dismiss();
     os::testing::runUntilIdle();
     ZELTServerConfig::sharedInstance().reset();
+    ZELTNetworkManager::setTimeoutInterval(0);  // the client's own again
     os::device::DeviceProfile::reset();
     os::testing::resetUI();
     os::testing::discardPendingWork();

@@ -257,6 +257,7 @@ TEST_F(ZELTResourceTurntablesTest, BadSpinRepliesFreeTheSpinWithoutLight) {
        ""},
       {"time-out",
        [](ChannelGameServer& s) {
+         ZELTNetworkManager::setTimeoutInterval(0.5);
          os::testing::HttpFault fault;
          fault.delay = 3.5;
          s.fault("infiniteres/getwelfareturntable", fault);
@@ -265,6 +266,7 @@ TEST_F(ZELTResourceTurntablesTest, BadSpinRepliesFreeTheSpinWithoutLight) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
+    ZELTNetworkManager::setTimeoutInterval(store_testing::kStoreTestTimeout);
     auto hall = openOn(Kind::Welfare);
     c.script(game_);
     const std::size_t before = game_.requestCount(spinPath(Kind::Welfare));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "channel/VEVEvozAvodez.h"
+#include "channel/ZELTNetworkManager.h"
 #include "channel/ZELTProgressHUD.h"
 #include "channel/ZELTServerConfig.h"
 #include "game/ApplicationMain.h"
@@ -100,6 +101,9 @@ class GameHostFixture : public ::testing::Test {
     ASSERT_TRUE(page_.start());
     ASSERT_TRUE(sdk_.start());
     ASSERT_TRUE(game_.start());
+    // The channel client's own 3 s bound runs on real time, which a loaded
+    // machine can spend before a loopback stand-in answers.
+    ZELTNetworkManager::setTimeoutInterval(60);
     VEVEvozAvodez::sharedInstance().resetState();
 
     recorder_ = std::make_shared<MVmsSDKRecorder>();
@@ -126,6 +130,7 @@ class GameHostFixture : public ::testing::Test {
     ROZHelperBtnInterface::install(nullptr);
     GameStartPageConfig::sharedInstance().reset();
     ZELTServerConfig::sharedInstance().reset();
+    ZELTNetworkManager::setTimeoutInterval(0);  // the client's own again
     // Work still running on worker queues (the URL cache storing a reply)
     // writes into the test's folder: let it end before the folder goes.
     os::testing::runUntilIdle();
