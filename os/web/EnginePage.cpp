@@ -228,6 +228,17 @@ bool isCancellation(const os::ErrorPtr& error) {
           error->code() == kWebErrorFrameLoadInterruptedByPolicyChange);
 }
 
+// The URL error of a redirect the rules of a navigation refuse (http and
+// https only, never from https to http), or 0.
+std::int64_t redirectRefusal(const os::URLPtr& from, const os::URLPtr& to) {
+  const std::string scheme = to ? lowercase(to->scheme()) : std::string();
+  if (scheme != "http" && scheme != "https") return os::net::kURLErrorUnsupportedURL;
+  if (scheme == "http" && from && lowercase(from->scheme()) == "https") {
+    return os::net::kURLErrorAppTransportSecurityRequiresSecureConnection;
+  }
+  return 0;
+}
+
 // Whether two addresses name the same place, as written out again.
 bool sameAddress(const char* uri, const std::string& other) {
   os::URLPtr a = urlOf(uri);
@@ -896,15 +907,8 @@ struct EnginePage::Impl {
   // the rules alone, without failing the view's load.
   void decideRedirect(WebKitPolicyDecision* decision, const os::net::URLRequest& request) {
     // The engine's address is already the new one: the load's own is kept.
-    os::URLPtr from = os::URL::parse(load.uri);
     const os::URLPtr& to = request.URL();
-    const std::string scheme = to ? lowercase(to->scheme()) : std::string();
-    std::int64_t refused = 0;
-    if (scheme != "http" && scheme != "https") {
-      refused = os::net::kURLErrorUnsupportedURL;
-    } else if (scheme == "http" && from && lowercase(from->scheme()) == "https") {
-      refused = os::net::kURLErrorAppTransportSecurityRequiresSecureConnection;
-    }
+    const std::int64_t refused = redirectRefusal(os::URL::parse(load.uri), to);
     const bool provisional = load.phase == Phase::Provisional;
     if (refused) {
       os::log("web engine: a redirect to %@ refused",
@@ -1012,6 +1016,18 @@ struct EnginePage::Impl {
     // top-level data: navigation) are.
     if (isCancellation(failure) && (!load.retriedURI.empty() || !sameAddress(uri, load.uri))) {
       return TRUE;
+    }
+    // On a busy machine the engine may end a load on a redirect it followed
+    // as far as its own address without asking (from https to http): the
+    // redirect's rules tell the load's failure, not a cancellation.
+    const char* shown = webkit_web_view_get_uri(self->view);
+    if (isCancellation(failure) && load.phase == Phase::Provisional && shown &&
+        !sameAddress(shown, load.uri)) {
+      os::URLPtr to = urlOf(shown);
+      if (std::int64_t refused = redirectRefusal(os::URL::parse(load.uri), to)) {
+        os::log("web engine: a redirect to %@ refused", to ? to->absoluteString() : text(shown));
+        failure = os::net::makeURLError(refused, to);
+      }
     }
     self->fail(failure);
     return TRUE;
