@@ -22,10 +22,9 @@
 #include "os/foundation/JSONSerialization.h"
 #include "os/net/HTTPURLResponse.h"
 #include "os/net/URLError.h"
-#include "os/security/SecBase.h"
-#include "os/security/Trust.h"
 #include "os/web/Engine.h"
 #include "os/web/EngineHost.h"
+#include "os/web/EngineTrust.h"
 #include "os/web/WebViewBase.h"
 
 namespace os::web {
@@ -251,19 +250,6 @@ os::ErrorPtr errorOf(const GError* error, const os::URLPtr& url) {
   return os::net::makeURLError(os::net::kURLErrorUnknown, url);
 }
 
-// The error os/net gives for a chain its trust refused.
-std::int64_t urlErrorForTrust(const os::ErrorPtr& trustError) {
-  if (trustError) {
-    if (trustError->code() == os::security::errSecCertificateExpired) {
-      return os::net::kURLErrorServerCertificateHasBadDate;
-    }
-    if (trustError->code() == os::security::errSecCertificateNotValidYet) {
-      return os::net::kURLErrorServerCertificateNotYetValid;
-    }
-  }
-  return os::net::kURLErrorServerCertificateUntrusted;
-}
-
 std::vector<os::Data> chainOf(GTlsCertificate* certificate) {
   std::vector<os::Data> chain;
   for (GTlsCertificate* c = certificate; c && chain.size() < 16;
@@ -443,6 +429,12 @@ struct EnginePage::Impl {
   // A load issued again after its certificate was allowed, once per load.
   std::string retryURI;
   bool retrying = false;
+  // The last load issued again for a subresource's certificate (once per
+  // load), and the hosts of that load whose allowance in the engine the
+  // device's trust refuses now (logged once each).
+  std::uint64_t reissuedForSubresource = 0;
+  std::uint64_t refusedAllowancesLoad = 0;
+  std::set<std::string> refusedAllowances;
   guint loadTimer = 0;
 
   // Script messages.
@@ -944,23 +936,135 @@ struct EnginePage::Impl {
                               GTlsCertificateFlags, Impl* self) {
     os::URLPtr url = urlOf(uri);
     std::string hostName = url ? url->host() : std::string();
-    auto trust = os::security::Trust::createForServer(chainOf(certificate), hostName);
-    os::ErrorPtr trustError;
-    bool trusted = trust && trust->evaluateWithError(&trustError);
-    if (trusted && !self->retrying && self->retryURI != text(uri)) {
-      webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(self->view),
-                                                        certificate, hostName.c_str());
-      self->retryURI = text(uri);
-      self->retrying = true;
-      self->cancelledByUs = true;  // the refused attempt ends as a cancellation
-      // Issued again once the refused attempt's own events are through.
-      g_timeout_add_full(G_PRIORITY_DEFAULT, kRetryDelayMs, &Impl::onRetry,
-                         new Owner{self->alive, self},
-                         [](gpointer data) { delete static_cast<Owner*>(data); });
+    std::vector<os::Data> chain = chainOf(certificate);
+    const std::int64_t refused = EngineTrust::judge(chain, hostName);
+    if (!refused && !self->retrying && self->retryURI != text(uri)) {
+      self->allowInEngine(certificate, hostName, chain);
+      self->issueAgain(text(uri));
       return TRUE;
     }
-    self->fail(os::net::makeURLError(urlErrorForTrust(trustError), url));
+    self->fail(os::net::makeURLError(
+        refused ? refused : os::net::kURLErrorServerCertificateUntrusted, url));
     return TRUE;
+  }
+
+  // Has the engine accept the certificate for the host from now on (for
+  // the network process's life: see EngineTrust.h); false when it had been
+  // told already.
+  bool allowInEngine(GTlsCertificate* certificate, const std::string& host,
+                     const std::vector<os::Data>& chain) {
+    webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view),
+                                                      certificate, host.c_str());
+    return EngineTrust::recordAllowed(host, chain);
+  }
+
+  // Issues the active load again (at `uri`; a committed one: its document
+  // again), once the attempt's own events are through.
+  void issueAgain(std::string uri) {
+    retryURI = std::move(uri);
+    retrying = true;
+    cancelledByUs = true;  // the attempt ends as a cancellation
+    g_timeout_add_full(G_PRIORITY_DEFAULT, kRetryDelayMs, &Impl::onRetry, new Owner{alive, this},
+                       [](gpointer data) { delete static_cast<Owner*>(data); });
+  }
+
+  // --- TLS of the main frame's document at commit -----------------------------------
+  // The engine accepts for good a certificate it was once told to allow, so
+  // the document's certificate is judged again at every commit of the view's
+  // load, with the device's trust now: a refused one fails the load as os/net
+  // would, before the view hears of the commit (connected before
+  // onLoadChanged), and the engine stops loading it.
+  static void onCommitJudgeTLS(WebKitWebView* view, WebKitLoadEvent event, Impl* self) {
+    if (event != WEBKIT_LOAD_COMMITTED || !self->active || self->ended || !self->started) return;
+    os::URLPtr url = urlOf(webkit_web_view_get_uri(view));
+    if (!url || lowercase(url->scheme()) != "https") return;
+    GTlsCertificate* certificate = nullptr;
+    GTlsCertificateFlags errors = static_cast<GTlsCertificateFlags>(0);
+    if (!webkit_web_view_get_tls_info(view, &certificate, &errors) || !certificate) {
+      os::log("web engine: %@ committed without a certificate to judge", url->absoluteString());
+      return;
+    }
+    const std::int64_t refused = EngineTrust::judge(chainOf(certificate), url->host());
+    if (!refused) return;
+    os::log("web engine: %@ refused: the device doesn't trust its server's certificate now",
+            url->absoluteString());
+    self->cancelledByUs = true;
+    self->retrying = false;
+    self->fail(os::net::makeURLError(refused, url));
+    webkit_web_view_stop_loading(view);
+  }
+
+  // --- TLS of the page's other resources --------------------------------------------
+  // Every resource of the page (a frame's document, a script, a stylesheet,
+  // an image, a fetch) that the engine fails for its chain has the chain
+  // judged with the device's trust. A trusted one is allowed for its host,
+  // and the load that needed it is issued again: the view's load, while it
+  // runs and has committed, once per load (the view hears one navigation);
+  // a resource failed after the load ended stays failed (the page is left
+  // alone), and the page's next request to that host succeeds.
+  struct ResourceWatch {
+    std::weak_ptr<bool> alive;
+    Impl* impl;
+    std::uint64_t load;  // the view's load when the resource started
+  };
+
+  static void onResourceLoadStarted(WebKitWebView*, WebKitWebResource* resource,
+                                    WebKitURIRequest* request, Impl* self) {
+    os::URLPtr url = urlOf(webkit_uri_request_get_uri(request));
+    if (url && lowercase(url->scheme()) == "https") self->noteRefusedAllowance(url->host());
+    // Watched whatever its scheme: a redirect may lead it to https.
+    g_signal_connect_data(
+        resource, "failed-with-tls-errors", G_CALLBACK(&Impl::onResourceTLSErrors),
+        new ResourceWatch{self->alive, self, self->active},
+        [](gpointer data, GClosure*) { delete static_cast<ResourceWatch*>(data); },
+        static_cast<GConnectFlags>(0));
+  }
+
+  // The engine accepts what it was once told to for the network process's
+  // life, and no resource can be cancelled from here: a request to a host
+  // whose allowance the device's trust refuses now is only logged (once
+  // per host and load). The page's next document from that host is refused
+  // at commit.
+  void noteRefusedAllowance(const std::string& host) {
+    if (refusedAllowancesLoad != active) {
+      refusedAllowancesLoad = active;
+      refusedAllowances.clear();
+    }
+    if (refusedAllowances.count(host) || !EngineTrust::allowsWhatTrustRefuses(host)) return;
+    refusedAllowances.insert(host);
+    os::log(
+        "web engine: the page requests %@, for which the engine was allowed a certificate the "
+        "device doesn't trust now; the engine accepts it if the server presents it (an allowance "
+        "can't be withdrawn)",
+        host);
+  }
+
+  static void onResourceTLSErrors(WebKitWebResource* resource, GTlsCertificate* certificate,
+                                  GTlsCertificateFlags, ResourceWatch* watch) {
+    if (watch->alive.expired()) return;
+    Impl* self = watch->impl;
+    // The main frame's document: load-failed-with-tls-errors has it.
+    if (resource == webkit_web_view_get_main_resource(self->view)) return;
+    std::string uri = text(webkit_web_resource_get_uri(resource));
+    os::URLPtr url = urlOf(uri.c_str());
+    std::string host = url ? url->host() : std::string();
+    std::vector<os::Data> chain = chainOf(certificate);
+    if (EngineTrust::judge(chain, host) != 0) {
+      os::log("web engine: %@ refused: its server's certificate is not trusted", uri);
+      return;
+    }
+    // Allowed before: the engine accepts it now (no load is issued again).
+    if (!self->allowInEngine(certificate, host, chain)) return;
+    if (watch->load != self->active || !self->committed || self->ended || self->retrying ||
+        self->reissuedForSubresource == self->active) {
+      os::log(
+          "web engine: %@ failed before its certificate was allowed; the page's next "
+          "request to it succeeds",
+          uri);
+      return;
+    }
+    self->reissuedForSubresource = self->active;
+    self->issueAgain(text(webkit_web_view_get_uri(self->view)));
   }
 
   // A page as seen from an engine callback that may outlive it.
@@ -977,8 +1081,14 @@ struct EnginePage::Impl {
     self->retrying = false;
     self->issuing = true;
     self->started = false;
+    self->adoptable = 0;  // a frame's navigation allowed meanwhile is not this load
     self->provisionalURI = self->retryURI;
-    webkit_web_view_load_uri(self->view, self->retryURI.c_str());
+    if (self->committed) {
+      // For a subresource's certificate: the committed document again.
+      webkit_web_view_reload(self->view);
+    } else {
+      webkit_web_view_load_uri(self->view, self->retryURI.c_str());
+    }
     return G_SOURCE_REMOVE;
   }
 
@@ -1178,9 +1288,12 @@ EnginePage::EnginePage(WebViewBase& host) {
   d.resize(bounds.size.width, bounds.size.height);
   gtk_widget_show_all(d.window);
   g_signal_connect(d.view, "decide-policy", G_CALLBACK(&Impl::onDecidePolicy), &d);
+  // First: a document the device's trust refuses now never commits for the view.
+  g_signal_connect(d.view, "load-changed", G_CALLBACK(&Impl::onCommitJudgeTLS), &d);
   g_signal_connect(d.view, "load-changed", G_CALLBACK(&Impl::onLoadChanged), &d);
   g_signal_connect(d.view, "load-failed", G_CALLBACK(&Impl::onLoadFailed), &d);
   g_signal_connect(d.view, "load-failed-with-tls-errors", G_CALLBACK(&Impl::onTLSErrors), &d);
+  g_signal_connect(d.view, "resource-load-started", G_CALLBACK(&Impl::onResourceLoadStarted), &d);
   g_signal_connect(d.view, "web-process-terminated", G_CALLBACK(&Impl::onProcessTerminated), &d);
   g_signal_connect(d.view, "script-dialog", G_CALLBACK(&Impl::onScriptDialog), &d);
   g_signal_connect(d.view, "create", G_CALLBACK(&Impl::onCreate), &d);
