@@ -430,11 +430,24 @@ struct EnginePage::Impl {
   std::string retryURI;
   bool retrying = false;
   // The last load issued again for a subresource's certificate (once per
-  // load), and the hosts of that load whose allowance in the engine the
-  // device's trust refuses now (logged once each).
+  // load), and the https hosts that load has requested (each checked once
+  // for an allowance in the engine the device's trust refuses now).
   std::uint64_t reissuedForSubresource = 0;
-  std::uint64_t refusedAllowancesLoad = 0;
-  std::set<std::string> refusedAllowances;
+  // The last load issued again after a bare cancellation (once per load;
+  // see onBareCancellation), and the certificate retry's address to keep
+  // meanwhile (that retry is not spent by it).
+  std::uint64_t reissuedAfterCancellation = 0;
+  std::optional<std::string> keptRetryURI;
+  std::uint64_t checkedHostsLoad = 0;
+  std::set<std::string> checkedHosts;
+  // The last load of an HTML string (issued again as such: its address is
+  // only its base).
+  struct HTMLLoad {
+    std::uint64_t id = 0;
+    std::string html;
+    std::string baseURI;
+  };
+  HTMLLoad htmlLoad;
   guint loadTimer = 0;
 
   // Script messages.
@@ -948,6 +961,29 @@ struct EnginePage::Impl {
     return TRUE;
   }
 
+  // The engine at times ends an https document's load whose certificate it
+  // refuses with a bare cancellation of the network layer (GIO's, not the
+  // engine's own for a stop or a newer load) and no certificate to judge:
+  // such a load, provisional and not cancelled by us, is issued again once
+  // per load (the certificate retry stays for the attempt after), so its
+  // refusal comes with the certificate. Connected before onLoadFailed;
+  // TRUE: handled.
+  static gboolean onBareCancellation(WebKitWebView*, WebKitLoadEvent, const char* uri,
+                                     GError* error, Impl* self) {
+    os::URLPtr url = urlOf(uri);
+    if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) || !url ||
+        lowercase(url->scheme()) != "https" || !self->active || self->ended || !self->started ||
+        self->committed || self->cancelledByUs || self->retrying ||
+        self->reissuedAfterCancellation == self->active) {
+      return FALSE;
+    }
+    os::log("web engine: the engine cancelled %@ by itself; it is issued again once", text(uri));
+    self->reissuedAfterCancellation = self->active;
+    self->keptRetryURI = self->retryURI;
+    self->issueAgain(text(uri));
+    return TRUE;
+  }
+
   // Has the engine accept the certificate for the host from now on (for
   // the network process's life: see EngineTrust.h); false when it had been
   // told already.
@@ -980,10 +1016,8 @@ struct EnginePage::Impl {
     if (!url || lowercase(url->scheme()) != "https") return;
     GTlsCertificate* certificate = nullptr;
     GTlsCertificateFlags errors = static_cast<GTlsCertificateFlags>(0);
-    if (!webkit_web_view_get_tls_info(view, &certificate, &errors) || !certificate) {
-      os::log("web engine: %@ committed without a certificate to judge", url->absoluteString());
-      return;
-    }
+    // None for a document of an HTML string (its base address only is https).
+    if (!webkit_web_view_get_tls_info(view, &certificate, &errors) || !certificate) return;
     const std::int64_t refused = EngineTrust::judge(chainOf(certificate), url->host());
     if (!refused) return;
     os::log("web engine: %@ refused: the device doesn't trust its server's certificate now",
@@ -1026,12 +1060,11 @@ struct EnginePage::Impl {
   // per host and load). The page's next document from that host is refused
   // at commit.
   void noteRefusedAllowance(const std::string& host) {
-    if (refusedAllowancesLoad != active) {
-      refusedAllowancesLoad = active;
-      refusedAllowances.clear();
+    if (checkedHostsLoad != active) {
+      checkedHostsLoad = active;
+      checkedHosts.clear();
     }
-    if (refusedAllowances.count(host) || !EngineTrust::allowsWhatTrustRefuses(host)) return;
-    refusedAllowances.insert(host);
+    if (!checkedHosts.insert(host).second || !EngineTrust::allowsWhatTrustRefuses(host)) return;
     os::log(
         "web engine: the page requests %@, for which the engine was allowed a certificate the "
         "device doesn't trust now; the engine accepts it if the server presents it (an allowance "
@@ -1077,18 +1110,24 @@ struct EnginePage::Impl {
     auto* owner = static_cast<Owner*>(data);
     if (owner->alive.expired()) return G_SOURCE_REMOVE;
     Impl* self = owner->impl;
+    std::optional<std::string> kept = std::exchange(self->keptRetryURI, std::nullopt);
     if (!self->retrying) return G_SOURCE_REMOVE;
     self->retrying = false;
     self->issuing = true;
     self->started = false;
     self->adoptable = 0;  // a frame's navigation allowed meanwhile is not this load
     self->provisionalURI = self->retryURI;
-    if (self->committed) {
-      // For a subresource's certificate: the committed document again.
-      webkit_web_view_reload(self->view);
+    if (self->committed && self->active == self->htmlLoad.id) {
+      // For a subresource's certificate, an HTML string's document: the
+      // string again (its address is only its base).
+      webkit_web_view_load_html(self->view, self->htmlLoad.html.c_str(),
+                                self->htmlLoad.baseURI.c_str());
     } else {
+      // A committed document's address with GET, never a reload: a form's
+      // answer is not posted twice.
       webkit_web_view_load_uri(self->view, self->retryURI.c_str());
     }
+    if (kept) self->retryURI = *kept;
     return G_SOURCE_REMOVE;
   }
 
@@ -1291,6 +1330,7 @@ EnginePage::EnginePage(WebViewBase& host) {
   // First: a document the device's trust refuses now never commits for the view.
   g_signal_connect(d.view, "load-changed", G_CALLBACK(&Impl::onCommitJudgeTLS), &d);
   g_signal_connect(d.view, "load-changed", G_CALLBACK(&Impl::onLoadChanged), &d);
+  g_signal_connect(d.view, "load-failed", G_CALLBACK(&Impl::onBareCancellation), &d);
   g_signal_connect(d.view, "load-failed", G_CALLBACK(&Impl::onLoadFailed), &d);
   g_signal_connect(d.view, "load-failed-with-tls-errors", G_CALLBACK(&Impl::onTLSErrors), &d);
   g_signal_connect(d.view, "resource-load-started", G_CALLBACK(&Impl::onResourceLoadStarted), &d);
@@ -1349,6 +1389,7 @@ void EnginePage::begin(const LoadOrder& order) {
       d.issuing = true;
       std::string base = order.baseURL ? order.baseURL->absoluteString() : "about:blank";
       d.provisionalURI = base;
+      d.htmlLoad = {order.id, order.html, base};
       webkit_web_view_load_html(d.view, order.html.c_str(), base.c_str());
       break;
     }

@@ -26,15 +26,19 @@
 //     they don't accept; each such failure is judged here:
 //       . the main frame's document (load-failed-with-tls-errors): a trusted
 //         certificate is allowed for its host and the load issued again
-//         (once per address per load), any other fails as os/net would;
+//         (once per address per load), any other fails as os/net would.
+//         An https document the engine ends with a bare cancellation of its
+//         network layer (GIO's; seen at times in place of its refusal, with
+//         no certificate to judge) is issued again the same way;
 //       . every other resource, a frame's document included
 //         (resource-load-started, then the resource's failed-with-tls-
 //         errors): a trusted certificate is allowed for its host; the view's
-//         load, while it runs and has committed, is issued again once
-//         (reload: the view hears one response and one commit). A resource
-//         that fails after the load ended stays failed (the page is left
-//         alone); the page's next request to that host succeeds. A refused
-//         one stays failed, the page goes on;
+//         load, while it runs and has committed, is issued again once (its
+//         address with GET, an HTML string shown again; the view hears one
+//         response and one commit). A resource that fails after the load
+//         ended stays failed (the page is left alone); the page's next
+//         request to that host succeeds. A refused one stays failed, the
+//         page goes on;
 //       . at every commit of the view's load over https the document's
 //         certificate (webkit_web_view_get_tls_info) is judged again now,
 //         before the view hears the commit: the engine keeps an allowance

@@ -992,76 +992,83 @@ TEST_P(EngineOnlyTest, ServerRedirectsAreDecidedAsNavigations) {
 // a frame's document) are judged with the device's trust, as the page's own
 // document is: with that host's authority installed they load in the same
 // navigation, the page doing nothing for it; without it they are refused
-// (the host never sees a request) and the page stays usable. The refused
+// (the host never sees a request) and the page stays usable. For a page
+// loaded from its address and one shown from an HTML string. The refused
 // case comes first: a certificate once accepted stays accepted by the
 // engine's network process for its life (see EnginePage.h).
 TEST_P(EngineOnlyTest, SubresourcesFromASecondHostAreJudgedWithTheDevicesTrust) {
   HttpServer pages(HttpServer::Options{.tls = true});
-  HttpServer assets(HttpServer::Options{.tls = true});
   ASSERT_TRUE(pages.start());
-  ASSERT_TRUE(assets.start());
-  // Another host name for the same loopback address (the certificate is for both).
-  const std::string assetsBase = "https://localhost:" + std::to_string(assets.port());
-  const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
-  assets.on("GET", "/s.js", [post](const HttpRequestRecord&) {
-    return HttpResponse(200, "window.fromAssets = 'script'; " + post + "('script');",
-                        "application/javascript");
-  });
-  assets.on("GET", "/c.css", [](const HttpRequestRecord&) {
-    return HttpResponse(200, "body { margin-left: 17px; }", "text/css");
-  });
-  assets.on("GET", "/f.html", [post](const HttpRequestRecord&) {
-    return HttpResponse(200, "<script>" + post + "('frame')</script>", "text/html");
-  });
-  pages.on("GET", "/p", [assetsBase](const HttpRequestRecord&) {
-    return HttpResponse(200,
-                        "<title>P</title><link rel=stylesheet href='" + assetsBase +
-                            "/c.css'><script src='" + assetsBase + "/s.js'></script><iframe src='" +
-                            assetsBase + "/f.html'></iframe>",
-                        "text/html");
-  });
   auto pagesDER = pages.authorityCertificateDER();
-  auto assetsDER = assets.authorityCertificateDER();
   os::Data pagesAuthority(pagesDER.begin(), pagesDER.end());
-  os::Data assetsAuthority(assetsDER.begin(), assetsDER.end());
   ASSERT_TRUE(os::security::TrustedRoots::install(pagesAuthority));
   expectResponsive("ready");
-  for (bool assetsTrusted : {false, true}) {
-    SCOPED_TRACE(assetsTrusted ? "second host trusted" : "second host not trusted");
-    if (assetsTrusted) {
-      ASSERT_TRUE(os::security::TrustedRoots::install(assetsAuthority));
+  const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
+  for (bool fromHTMLString : {false, true}) {
+    SCOPED_TRACE(fromHTMLString ? "an HTML string" : "a page's address");
+    // A second host of its own (a certificate the engine hasn't seen): the
+    // same loopback address by another name (its certificate is for both).
+    HttpServer assets(HttpServer::Options{.tls = true});
+    ASSERT_TRUE(assets.start());
+    const std::string assetsBase = "https://localhost:" + std::to_string(assets.port());
+    assets.on("GET", "/s.js", [post](const HttpRequestRecord&) {
+      return HttpResponse(200, "window.fromAssets = 'script'; " + post + "('script');",
+                          "application/javascript");
+    });
+    assets.on("GET", "/c.css", [](const HttpRequestRecord&) {
+      return HttpResponse(200, "body { margin-left: 17px; }", "text/css");
+    });
+    assets.on("GET", "/f.html", [post](const HttpRequestRecord&) {
+      return HttpResponse(200, "<script>" + post + "('frame')</script>", "text/html");
+    });
+    const std::string page = "<title>P</title><link rel=stylesheet href='" + assetsBase +
+                             "/c.css'><script src='" + assetsBase +
+                             "/s.js'></script><iframe src='" + assetsBase + "/f.html'></iframe>";
+    pages.on("GET", "/p",
+             [page](const HttpRequestRecord&) { return HttpResponse(200, page, "text/html"); });
+    auto assetsDER = assets.authorityCertificateDER();
+    os::Data assetsAuthority(assetsDER.begin(), assetsDER.end());
+    for (bool assetsTrusted : {false, true}) {
+      SCOPED_TRACE(assetsTrusted ? "second host trusted" : "second host not trusted");
+      if (assetsTrusted) {
+        ASSERT_TRUE(os::security::TrustedRoots::install(assetsAuthority));
+      }
+      webView = WebView::make({{0, 0}, {100, 80}}, configuration);
+      navigations = std::make_shared<Navigations>();
+      webView->setNavigationDelegate(navigations);
+      handler->messages.clear();
+      if (fromHTMLString) {
+        webView->loadHTMLString(page, os::URL::parse(pages.url("/")));
+      } else {
+        webView->loadRequest(os::net::URLRequest(os::URL::parse(pages.url("/p"))));
+      }
+      ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->ended() > 0; }, kBound));
+      ASSERT_TRUE(navigations->errors.empty()) << ::testing::PrintToString(navigations->events);
+      EXPECT_EQ(webView->title(), "P");
+      // One navigation for the delegate, however often the engine issued it.
+      EXPECT_EQ(std::count(navigations->events.begin(), navigations->events.end(), "commit"), 1)
+          << ::testing::PrintToString(navigations->events);
+      std::optional<os::Value> seen;
+      webView->evaluateJavaScript(
+          "[String(window.fromAssets), getComputedStyle(document.body).marginLeft]",
+          [&](os::Value value, os::ErrorPtr) { seen = value; });
+      ASSERT_TRUE(os::testing::runMainUntil([&] { return seen.has_value(); }, kBound));
+      if (assetsTrusted) {
+        EXPECT_EQ(*seen, os::Value::array({os::Value("script"), os::Value("17px")}));
+        ASSERT_TRUE(waitForMessages(2));
+        std::vector<std::string> bodies;
+        for (const auto& message : handler->messages) bodies.push_back(message->body().str());
+        std::sort(bodies.begin(), bodies.end());
+        EXPECT_EQ(bodies, (std::vector<std::string>{"frame", "script"}));
+      } else {
+        EXPECT_EQ(*seen, os::Value::array({os::Value("undefined"), os::Value("8px")}));
+        EXPECT_EQ(messageCount(), 0u);
+        EXPECT_EQ(assets.requestCount(), 0u);
+      }
     }
-    webView = WebView::make({{0, 0}, {100, 80}}, configuration);
-    navigations = std::make_shared<Navigations>();
-    webView->setNavigationDelegate(navigations);
-    handler->messages.clear();
-    webView->loadRequest(os::net::URLRequest(os::URL::parse(pages.url("/p"))));
-    ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->ended() > 0; }, kBound));
-    ASSERT_TRUE(navigations->errors.empty()) << ::testing::PrintToString(navigations->events);
-    EXPECT_EQ(webView->title(), "P");
-    // One navigation for the delegate, however often the engine issued it.
-    EXPECT_EQ(std::count(navigations->events.begin(), navigations->events.end(), "commit"), 1)
-        << ::testing::PrintToString(navigations->events);
-    std::optional<os::Value> seen;
-    webView->evaluateJavaScript(
-        "[String(window.fromAssets), getComputedStyle(document.body).marginLeft]",
-        [&](os::Value value, os::ErrorPtr) { seen = value; });
-    ASSERT_TRUE(os::testing::runMainUntil([&] { return seen.has_value(); }, kBound));
-    if (assetsTrusted) {
-      EXPECT_EQ(*seen, os::Value::array({os::Value("script"), os::Value("17px")}));
-      ASSERT_TRUE(waitForMessages(2));
-      std::vector<std::string> bodies;
-      for (const auto& message : handler->messages) bodies.push_back(message->body().str());
-      std::sort(bodies.begin(), bodies.end());
-      EXPECT_EQ(bodies, (std::vector<std::string>{"frame", "script"}));
-    } else {
-      EXPECT_EQ(*seen, os::Value::array({os::Value("undefined"), os::Value("8px")}));
-      EXPECT_EQ(messageCount(), 0u);
-      EXPECT_EQ(assets.requestCount(), 0u);
-    }
+    os::security::TrustedRoots::uninstall(assetsAuthority);
   }
   os::security::TrustedRoots::uninstall(pagesAuthority);
-  os::security::TrustedRoots::uninstall(assetsAuthority);
   expectResponsive("next");
 }
 
