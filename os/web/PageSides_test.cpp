@@ -393,6 +393,12 @@ TEST_P(PageSidesTest, BackAndForwardMoveThroughTheHistory) {
   EXPECT_TRUE(navigations->errors.empty());
 }
 
+// The authority that issued a TLS test server's certificate (DER).
+os::Data authorityOf(const HttpServer& server) {
+  auto der = server.authorityCertificateDER();
+  return os::Data(der.begin(), der.end());
+}
+
 TEST_P(PageSidesTest, TLSTrustsExactlyWhatOSNetTrusts) {
   struct Case {
     bool authorityInstalled;
@@ -405,8 +411,7 @@ TEST_P(PageSidesTest, TLSTrustsExactlyWhatOSNetTrusts) {
     secure.on("GET", "/s", [](const HttpRequestRecord&) {
       return HttpResponse(200, "<title>Secure</title>", "text/html");
     });
-    auto der = secure.authorityCertificateDER();
-    os::Data authority(der.begin(), der.end());
+    os::Data authority = authorityOf(secure);
     // Installed on the device, as a profile would be.
     if (c.authorityInstalled) {
       ASSERT_TRUE(os::security::TrustedRoots::install(authority));
@@ -444,8 +449,7 @@ TEST_P(PageSidesTest, TLSTrustFollowsTheInstalledAuthoritiesAtEveryLoad) {
     return HttpResponse(200, "<title>" + request.path + "</title>", "text/html")
         .header("Connection", "close");
   });
-  auto der = secure.authorityCertificateDER();
-  os::Data authority(der.begin(), der.end());
+  os::Data authority = authorityOf(secure);
   struct Step {
     const char* path;
     bool authorityInstalled;
@@ -936,8 +940,7 @@ struct RedirectCase {
 TEST_P(EngineOnlyTest, ServerRedirectsAreDecidedAsNavigations) {
   HttpServer secure(HttpServer::Options{.tls = true});
   ASSERT_TRUE(secure.start());
-  auto der = secure.authorityCertificateDER();
-  os::Data authority(der.begin(), der.end());
+  os::Data authority = authorityOf(secure);
   ASSERT_TRUE(os::security::TrustedRoots::install(authority));
   navigations->refusedPath = "/b";
   navigations->handlesTermination = true;
@@ -999,8 +1002,7 @@ TEST_P(EngineOnlyTest, ServerRedirectsAreDecidedAsNavigations) {
 TEST_P(EngineOnlyTest, SubresourcesFromASecondHostAreJudgedWithTheDevicesTrust) {
   HttpServer pages(HttpServer::Options{.tls = true});
   ASSERT_TRUE(pages.start());
-  auto pagesDER = pages.authorityCertificateDER();
-  os::Data pagesAuthority(pagesDER.begin(), pagesDER.end());
+  os::Data pagesAuthority = authorityOf(pages);
   ASSERT_TRUE(os::security::TrustedRoots::install(pagesAuthority));
   expectResponsive("ready");
   const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
@@ -1026,8 +1028,7 @@ TEST_P(EngineOnlyTest, SubresourcesFromASecondHostAreJudgedWithTheDevicesTrust) 
                              "/s.js'></script><iframe src='" + assetsBase + "/f.html'></iframe>";
     pages.on("GET", "/p",
              [page](const HttpRequestRecord&) { return HttpResponse(200, page, "text/html"); });
-    auto assetsDER = assets.authorityCertificateDER();
-    os::Data assetsAuthority(assetsDER.begin(), assetsDER.end());
+    os::Data assetsAuthority = authorityOf(assets);
     for (bool assetsTrusted : {false, true}) {
       SCOPED_TRACE(assetsTrusted ? "second host trusted" : "second host not trusted");
       if (assetsTrusted) {
