@@ -16,14 +16,19 @@
 //                decideRedirect (the rules, then the view's policy), each
 //                followed one moving `uri`; a certificate the engine
 //                refuses goes to our trust (onTLSErrors).
-//   Retrying     our trust accepts the refused certificate: it is allowed
-//                for its host and the refused attempt's own events are no
-//                news until onRetry issues the load again (→ Issued), once
-//                an address (`retriedURI`).
+//   Retrying     the load is to be issued again (issueAgain): our trust
+//                accepted a certificate the engine refused, the main
+//                document's (onTLSErrors, once an address: `retriedURI`) or,
+//                once the load committed, a subresource's
+//                (onResourceTLSErrors, once a load), or the engine ended the
+//                https document with a bare cancellation (onBareCancellation,
+//                once a load). The attempt's own events are no news until
+//                onRetry issues the load again (→ Issued).
 //   Committed    the main frame committed a document (one showing another
 //                address than `uri` in its place, the engine's own refusal,
-//                fails instead); the finish reads the title, then tells the
-//                view.
+//                fails instead, and so does an https one whose certificate
+//                our trust refuses now: onCommitJudgeTLS); the finish reads
+//                the title, then tells the view.
 //   Finished, Failed, Cancelled
 //                ended, told to the view once (fail(), the finish) or ended
 //                by us (stop(), a response the view refused): the load's
@@ -58,10 +63,9 @@
 #include "os/foundation/JSONSerialization.h"
 #include "os/net/HTTPURLResponse.h"
 #include "os/net/URLError.h"
-#include "os/security/SecBase.h"
-#include "os/security/Trust.h"
 #include "os/web/Engine.h"
 #include "os/web/EngineHost.h"
+#include "os/web/EngineTrust.h"
 #include "os/web/WebViewBase.h"
 
 namespace os::web {
@@ -88,8 +92,26 @@ struct Navigation {
   // then each redirect followed (the engine's own address moves on before
   // a redirect is decided).
   std::string uri;
-  // The address issued again after its certificate was allowed.
+  // The address issued again after its certificate was allowed (once an
+  // address), whether the load was issued again at all (the cancellation of
+  // the attempt it replaced is ours), whether it had committed before, and
+  // the once-per-load reissues for a subresource's certificate and after a
+  // bare cancellation (onBareCancellation).
   std::string retriedURI;
+  bool reissued = false;
+  bool committedOnce = false;
+  bool reissuedForSubresource = false;
+  bool reissuedAfterCancellation = false;
+  // The https hosts the load has requested (each checked once for an
+  // allowance in the engine the device's trust refuses now).
+  std::set<std::string> checkedHosts;
+  // The HTML string of a load of one (issued again as such: its address is
+  // only its base).
+  struct HTMLSource {
+    std::string text;
+    std::string base;
+  };
+  std::optional<HTMLSource> html;
 
   bool ended() const {
     return phase == Phase::Finished || phase == Phase::Failed || phase == Phase::Cancelled;
@@ -98,7 +120,11 @@ struct Navigation {
   bool running() const { return id != 0 && phase != Phase::None && !ended(); }
   // A new load of the view, in its first phase.
   static Navigation begun(std::uint64_t id, Phase phase, std::string uri) {
-    return Navigation{id, phase, std::move(uri), std::string()};
+    Navigation load;
+    load.id = id;
+    load.phase = phase;
+    load.uri = std::move(uri);
+    return load;
   }
 };
 
@@ -345,19 +371,6 @@ os::ErrorPtr errorOf(const GError* error, const os::URLPtr& url) {
   os::log("web engine: an error of the engine with no platform code (%@ %d: %@)",
           text(g_quark_to_string(error->domain)), error->code, text(error->message));
   return os::net::makeURLError(os::net::kURLErrorUnknown, url);
-}
-
-// The error os/net gives for a chain its trust refused.
-std::int64_t urlErrorForTrust(const os::ErrorPtr& trustError) {
-  if (trustError) {
-    if (trustError->code() == os::security::errSecCertificateExpired) {
-      return os::net::kURLErrorServerCertificateHasBadDate;
-    }
-    if (trustError->code() == os::security::errSecCertificateNotValidYet) {
-      return os::net::kURLErrorServerCertificateNotYetValid;
-    }
-  }
-  return os::net::kURLErrorServerCertificateUntrusted;
 }
 
 std::vector<os::Data> chainOf(GTlsCertificate* certificate) {
@@ -1014,20 +1027,8 @@ struct EnginePage::Impl {
     // cancellation is news only for the load's own address, of a load none
     // of whose attempts we cancelled, as the engine's own refusals (a
     // top-level data: navigation) are.
-    if (isCancellation(failure) && (!load.retriedURI.empty() || !sameAddress(uri, load.uri))) {
+    if (isCancellation(failure) && (load.reissued || !sameAddress(uri, load.uri))) {
       return TRUE;
-    }
-    // On a busy machine the engine may end a load on a redirect it followed
-    // as far as its own address without asking (from https to http): the
-    // redirect's rules tell the load's failure, not a cancellation.
-    const char* shown = webkit_web_view_get_uri(self->view);
-    if (isCancellation(failure) && load.phase == Phase::Provisional && shown &&
-        !sameAddress(shown, load.uri)) {
-      os::URLPtr to = urlOf(shown);
-      if (std::int64_t refused = redirectRefusal(os::URL::parse(load.uri), to)) {
-        os::log("web engine: a redirect to %@ refused", to ? to->absoluteString() : text(shown));
-        failure = os::net::makeURLError(refused, to);
-      }
     }
     self->fail(failure);
     return TRUE;
@@ -1039,22 +1040,150 @@ struct EnginePage::Impl {
     if (load.phase != Phase::Provisional) return TRUE;  // not the view's load
     os::URLPtr url = urlOf(uri);
     std::string hostName = url ? url->host() : std::string();
-    auto trust = os::security::Trust::createForServer(chainOf(certificate), hostName);
-    os::ErrorPtr trustError;
-    bool trusted = trust && trust->evaluateWithError(&trustError);
-    if (trusted && load.retriedURI != text(uri)) {
-      webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(self->view),
-                                                        certificate, hostName.c_str());
+    std::vector<os::Data> chain = chainOf(certificate);
+    const std::int64_t refused = EngineTrust::judge(chain, hostName);
+    if (!refused && load.retriedURI != text(uri)) {
+      self->allowInEngine(certificate, hostName, chain);
       load.retriedURI = text(uri);
-      load.phase = Phase::Retrying;  // the refused attempt ends as a cancellation
-      // Issued again once the refused attempt's own events are through.
-      g_timeout_add_full(G_PRIORITY_DEFAULT, kRetryDelayMs, &Impl::onRetry,
-                         new Owner{self->alive, self},
-                         [](gpointer data) { delete static_cast<Owner*>(data); });
+      self->issueAgain(text(uri));
       return TRUE;
     }
-    self->fail(os::net::makeURLError(urlErrorForTrust(trustError), url));
+    self->fail(os::net::makeURLError(
+        refused ? refused : os::net::kURLErrorServerCertificateUntrusted, url));
     return TRUE;
+  }
+
+  // The engine at times ends an https document's load whose certificate it
+  // refuses with a bare cancellation of the network layer (GIO's, not the
+  // engine's own for a stop or a newer load) and no certificate to judge:
+  // such a load, provisional and not cancelled by us, is issued again once
+  // per load (the certificate retry stays for the attempt after), so its
+  // refusal comes with the certificate. Connected before onLoadFailed;
+  // TRUE: handled.
+  static gboolean onBareCancellation(WebKitWebView*, WebKitLoadEvent, const char* uri,
+                                     GError* error, Impl* self) {
+    os::URLPtr url = urlOf(uri);
+    if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) || !url ||
+        lowercase(url->scheme()) != "https" || self->load.phase != Phase::Provisional ||
+        self->load.reissuedAfterCancellation) {
+      return FALSE;
+    }
+    os::log("web engine: the engine cancelled %@ by itself; it is issued again once", text(uri));
+    self->load.reissuedAfterCancellation = true;
+    self->issueAgain(text(uri));
+    return TRUE;
+  }
+
+  // Has the engine accept the certificate for the host from now on (for
+  // the network process's life: see EngineTrust.h); false when it had been
+  // told already.
+  bool allowInEngine(GTlsCertificate* certificate, const std::string& host,
+                     const std::vector<os::Data>& chain) {
+    webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view),
+                                                      certificate, host.c_str());
+    return EngineTrust::recordAllowed(host, chain);
+  }
+
+  // Issues the active load again (at `uri`; a committed one: its document
+  // again), once the attempt's own events are through.
+  void issueAgain(std::string uri) {
+    load.uri = std::move(uri);
+    load.committedOnce = load.committedOnce || load.phase == Phase::Committed;
+    load.phase = Phase::Retrying;
+    load.reissued = true;  // the attempt ends as a cancellation, ours
+    g_timeout_add_full(G_PRIORITY_DEFAULT, kRetryDelayMs, &Impl::onRetry, new Owner{alive, this},
+                       [](gpointer data) { delete static_cast<Owner*>(data); });
+  }
+
+  // --- TLS of the main frame's document at commit -----------------------------------
+  // The engine accepts for good a certificate it was once told to allow, so
+  // the document's certificate is judged again at every commit of the view's
+  // load, with the device's trust now: a refused one fails the load as os/net
+  // would, before the view hears of the commit (connected before
+  // onLoadChanged), and the engine stops loading it.
+  static void onCommitJudgeTLS(WebKitWebView* view, WebKitLoadEvent event, Impl* self) {
+    if (event != WEBKIT_LOAD_COMMITTED || self->load.phase != Phase::Provisional) return;
+    os::URLPtr url = urlOf(webkit_web_view_get_uri(view));
+    if (!url || lowercase(url->scheme()) != "https") return;
+    GTlsCertificate* certificate = nullptr;
+    GTlsCertificateFlags errors = static_cast<GTlsCertificateFlags>(0);
+    // None for a document of an HTML string (its base address only is https).
+    if (!webkit_web_view_get_tls_info(view, &certificate, &errors) || !certificate) return;
+    const std::int64_t refused = EngineTrust::judge(chainOf(certificate), url->host());
+    if (!refused) return;
+    os::log("web engine: %@ refused: the device doesn't trust its server's certificate now",
+            url->absoluteString());
+    self->fail(os::net::makeURLError(refused, url));
+    webkit_web_view_stop_loading(view);
+  }
+
+  // --- TLS of the page's other resources --------------------------------------------
+  // Every resource of the page (a frame's document, a script, a stylesheet,
+  // an image, a fetch) that the engine fails for its chain has the chain
+  // judged with the device's trust. A trusted one is allowed for its host,
+  // and the load that needed it is issued again: the view's load, while it
+  // runs and has committed, once per load (the view hears one navigation);
+  // a resource failed after the load ended stays failed (the page is left
+  // alone), and the page's next request to that host succeeds.
+  struct ResourceWatch {
+    std::weak_ptr<bool> alive;
+    Impl* impl;
+    std::uint64_t load;  // the view's load when the resource started
+  };
+
+  static void onResourceLoadStarted(WebKitWebView*, WebKitWebResource* resource,
+                                    WebKitURIRequest* request, Impl* self) {
+    os::URLPtr url = urlOf(webkit_uri_request_get_uri(request));
+    if (url && lowercase(url->scheme()) == "https") self->noteRefusedAllowance(url->host());
+    // Watched whatever its scheme: a redirect may lead it to https.
+    g_signal_connect_data(
+        resource, "failed-with-tls-errors", G_CALLBACK(&Impl::onResourceTLSErrors),
+        new ResourceWatch{self->alive, self, self->load.id},
+        [](gpointer data, GClosure*) { delete static_cast<ResourceWatch*>(data); },
+        static_cast<GConnectFlags>(0));
+  }
+
+  // The engine accepts what it was once told to for the network process's
+  // life, and no resource can be cancelled from here: a request to a host
+  // whose allowance the device's trust refuses now is only logged (once
+  // per host and load). The page's next document from that host is refused
+  // at commit.
+  void noteRefusedAllowance(const std::string& host) {
+    if (!load.checkedHosts.insert(host).second || !EngineTrust::allowsWhatTrustRefuses(host))
+      return;
+    os::log(
+        "web engine: the page requests %@, for which the engine was allowed a certificate the "
+        "device doesn't trust now; the engine accepts it if the server presents it (an allowance "
+        "can't be withdrawn)",
+        host);
+  }
+
+  static void onResourceTLSErrors(WebKitWebResource* resource, GTlsCertificate* certificate,
+                                  GTlsCertificateFlags, ResourceWatch* watch) {
+    if (watch->alive.expired()) return;
+    Impl* self = watch->impl;
+    // The main frame's document: load-failed-with-tls-errors has it.
+    if (resource == webkit_web_view_get_main_resource(self->view)) return;
+    std::string uri = text(webkit_web_resource_get_uri(resource));
+    os::URLPtr url = urlOf(uri.c_str());
+    std::string host = url ? url->host() : std::string();
+    std::vector<os::Data> chain = chainOf(certificate);
+    if (EngineTrust::judge(chain, host) != 0) {
+      os::log("web engine: %@ refused: its server's certificate is not trusted", uri);
+      return;
+    }
+    // Allowed before: the engine accepts it now (no load is issued again).
+    if (!self->allowInEngine(certificate, host, chain)) return;
+    if (watch->load != self->load.id || self->load.phase != Phase::Committed ||
+        self->load.reissuedForSubresource) {
+      os::log(
+          "web engine: %@ failed before its certificate was allowed; the page's next "
+          "request to it succeeds",
+          uri);
+      return;
+    }
+    self->load.reissuedForSubresource = true;
+    self->issueAgain(text(webkit_web_view_get_uri(self->view)));
   }
 
   // A page as seen from an engine callback that may outlive it.
@@ -1070,8 +1199,16 @@ struct EnginePage::Impl {
     Navigation& load = self->load;
     if (load.phase != Phase::Retrying) return G_SOURCE_REMOVE;
     load.phase = Phase::Issued;
-    load.uri = load.retriedURI;
-    webkit_web_view_load_uri(self->view, load.uri.c_str());
+    self->adoption = Adoption{};  // a frame's navigation allowed meanwhile is not this load
+    if (load.committedOnce && load.html) {
+      // For a subresource's certificate, an HTML string's document: the
+      // string again (its address is only its base).
+      webkit_web_view_load_html(self->view, load.html->text.c_str(), load.html->base.c_str());
+    } else {
+      // A committed document's address with GET, never a reload: a form's
+      // answer is not posted twice.
+      webkit_web_view_load_uri(self->view, load.uri.c_str());
+    }
     return G_SOURCE_REMOVE;
   }
 
@@ -1269,9 +1406,13 @@ EnginePage::EnginePage(WebViewBase& host) {
   d.resize(bounds.size.width, bounds.size.height);
   gtk_widget_show_all(d.window);
   g_signal_connect(d.view, "decide-policy", G_CALLBACK(&Impl::onDecidePolicy), &d);
+  // First: a document the device's trust refuses now never commits for the view.
+  g_signal_connect(d.view, "load-changed", G_CALLBACK(&Impl::onCommitJudgeTLS), &d);
   g_signal_connect(d.view, "load-changed", G_CALLBACK(&Impl::onLoadChanged), &d);
+  g_signal_connect(d.view, "load-failed", G_CALLBACK(&Impl::onBareCancellation), &d);
   g_signal_connect(d.view, "load-failed", G_CALLBACK(&Impl::onLoadFailed), &d);
   g_signal_connect(d.view, "load-failed-with-tls-errors", G_CALLBACK(&Impl::onTLSErrors), &d);
+  g_signal_connect(d.view, "resource-load-started", G_CALLBACK(&Impl::onResourceLoadStarted), &d);
   g_signal_connect(d.view, "web-process-terminated", G_CALLBACK(&Impl::onProcessTerminated), &d);
   g_signal_connect(d.view, "script-dialog", G_CALLBACK(&Impl::onScriptDialog), &d);
   g_signal_connect(d.view, "create", G_CALLBACK(&Impl::onCreate), &d);
@@ -1320,6 +1461,7 @@ void EnginePage::begin(const LoadOrder& order) {
     case Kind::HTML: {
       std::string base = order.baseURL ? order.baseURL->absoluteString() : "about:blank";
       d.load.uri = base;
+      d.load.html = Navigation::HTMLSource{order.html, base};
       webkit_web_view_load_html(d.view, order.html.c_str(), base.c_str());
       break;
     }

@@ -18,12 +18,42 @@
 //     view for the load being run (by id; stale ones are dropped), which
 //     one record follows through its phases (EnginePage.cpp's design
 //     block): a cancellation the engine reports is news only when not ours
-//     (a stop, a refused response or redirect, a certificate retry end or
+//     (a stop, a refused response or redirect, a load issued again end or
 //     pause the load first); a load that commits about:blank in place of
-//     its address was refused by the engine; TLS
-//     failures are judged with os/security's trust (system roots and
-//     TrustedRoots): a trusted certificate is allowed for its host and the
-//     load issued again, any other fails as os/net would fail it;
+//     its address was refused by the engine;
+//   - TLS, per host and per load, with os/security's trust (system roots and
+//     TrustedRoots, read at every judgement; EngineTrust.h). The engine
+//     checks chains against the machine's authorities only and fails what
+//     they don't accept; each such failure is judged here:
+//       . the main frame's document (load-failed-with-tls-errors): a trusted
+//         certificate is allowed for its host and the load issued again
+//         (once per address per load), any other fails as os/net would.
+//         An https document the engine ends with a bare cancellation of its
+//         network layer (GIO's; seen at times in place of its refusal, with
+//         no certificate to judge) is issued again the same way;
+//       . every other resource, a frame's document included
+//         (resource-load-started, then the resource's failed-with-tls-
+//         errors): a trusted certificate is allowed for its host; the view's
+//         load, while it runs and has committed, is issued again once (its
+//         address with GET, an HTML string shown again; the view hears one
+//         response and one commit). A resource that fails after the load
+//         ended stays failed (the page is left alone); the page's next
+//         request to that host succeeds. A refused one stays failed, the
+//         page goes on;
+//       . at every commit of the view's load over https the document's
+//         certificate (webkit_web_view_get_tls_info) is judged again now,
+//         before the view hears the commit: the engine keeps an allowance
+//         for its network process's life with no call to withdraw it, so an
+//         authority uninstalled since must be checked here. A refused one
+//         fails the load as os/net would (provisionally) and the engine stops.
+//     What the engine can't be made to do: withdraw an allowance, so a
+//     subresource (or a frame's document) from a host whose allowed
+//     certificate the device no longer trusts is still fetched with it
+//     (logged once per host and load: a resource can't be cancelled from
+//     here, and its response carries no certificate); tell the main
+//     document's certificate before commit (the committed document may
+//     start running until the engine stops it); and ask about a
+//     subresource's certificate before failing it;
 //   - script messages are written as JSON text in the engine's script
 //     context under the size bound (a message past it is dropped before it
 //     was written out), decoded and handed to the view's handlers in

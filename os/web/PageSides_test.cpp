@@ -394,6 +394,12 @@ TEST_P(PageSidesTest, BackAndForwardMoveThroughTheHistory) {
   EXPECT_TRUE(navigations->errors.empty());
 }
 
+// The authority that issued a TLS test server's certificate (DER).
+os::Data authorityOf(const HttpServer& server) {
+  auto der = server.authorityCertificateDER();
+  return os::Data(der.begin(), der.end());
+}
+
 TEST_P(PageSidesTest, TLSTrustsExactlyWhatOSNetTrusts) {
   struct Case {
     bool authorityInstalled;
@@ -406,8 +412,7 @@ TEST_P(PageSidesTest, TLSTrustsExactlyWhatOSNetTrusts) {
     secure.on("GET", "/s", [](const HttpRequestRecord&) {
       return HttpResponse(200, "<title>Secure</title>", "text/html");
     });
-    auto der = secure.authorityCertificateDER();
-    os::Data authority(der.begin(), der.end());
+    os::Data authority = authorityOf(secure);
     // Installed on the device, as a profile would be.
     if (c.authorityInstalled) {
       ASSERT_TRUE(os::security::TrustedRoots::install(authority));
@@ -431,6 +436,53 @@ TEST_P(PageSidesTest, TLSTrustsExactlyWhatOSNetTrusts) {
     }
     os::security::TrustedRoots::uninstall(authority);
   }
+}
+
+// Trust is judged at every load, with the authorities installed now: a host
+// trusted through an installed authority is refused by the next load once
+// the authority is uninstalled, and trusted again once it is back.
+TEST_P(PageSidesTest, TLSTrustFollowsTheInstalledAuthoritiesAtEveryLoad) {
+  HttpServer secure(HttpServer::Options{.tls = true});
+  ASSERT_TRUE(secure.start());
+  // Each load on a connection of its own: trust is judged per connection,
+  // and a reused one was judged when it was made.
+  secure.onPrefix("GET", "/s", [](const HttpRequestRecord& request) {
+    return HttpResponse(200, "<title>" + request.path + "</title>", "text/html")
+        .header("Connection", "close");
+  });
+  os::Data authority = authorityOf(secure);
+  struct Step {
+    const char* path;
+    bool authorityInstalled;
+    long expectedError;  // 0: the page loads
+  };
+  for (Step step :
+       {Step{"/s1", true, 0}, Step{"/s2", false, os::net::kURLErrorServerCertificateUntrusted},
+        Step{"/s3", true, 0}}) {
+    SCOPED_TRACE(step.path);
+    if (step.authorityInstalled) {
+      ASSERT_TRUE(os::security::TrustedRoots::install(authority));
+    } else {
+      os::security::TrustedRoots::uninstall(authority);
+    }
+    const std::size_t errors = navigations->errors.size();
+    const std::size_t before = navigations->ended();
+    webView->loadRequest(os::net::URLRequest(os::URL::parse(secure.url(step.path))));
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->ended() > before; }, kBound));
+    if (step.expectedError) {
+      ASSERT_EQ(navigations->errors.size(), errors + 1) << navigations->events.back();
+      EXPECT_EQ(navigations->errors.back()->domain(), "NSURLErrorDomain");
+      EXPECT_EQ(navigations->errors.back()->code(), step.expectedError);
+      EXPECT_EQ(navigations->events.back(),
+                "fail provisional " + std::to_string(step.expectedError));
+      EXPECT_NE(webView->URL()->absoluteString(), secure.url(step.path));
+    } else {
+      EXPECT_EQ(navigations->errors.size(), errors) << navigations->events.back();
+      EXPECT_EQ(webView->title(), step.path);
+      EXPECT_EQ(webView->URL()->absoluteString(), secure.url(step.path));
+    }
+  }
+  os::security::TrustedRoots::uninstall(authority);
 }
 
 TEST_P(PageSidesTest, RequestsAndThePageCarryTheCustomUserAgent) {
@@ -889,8 +941,7 @@ struct RedirectCase {
 TEST_P(EngineOnlyTest, ServerRedirectsAreDecidedAsNavigations) {
   HttpServer secure(HttpServer::Options{.tls = true});
   ASSERT_TRUE(secure.start());
-  auto der = secure.authorityCertificateDER();
-  os::Data authority(der.begin(), der.end());
+  os::Data authority = authorityOf(secure);
   ASSERT_TRUE(os::security::TrustedRoots::install(authority));
   navigations->refusedPath = "/b";
   navigations->handlesTermination = true;
@@ -938,6 +989,88 @@ TEST_P(EngineOnlyTest, ServerRedirectsAreDecidedAsNavigations) {
     EXPECT_EQ(server.requestsTo("/a").size(), requestsToA);
   }
   os::security::TrustedRoots::uninstall(authority);
+  expectResponsive("next");
+}
+
+// A page's subresources from a second https host (a script, a stylesheet,
+// a frame's document) are judged with the device's trust, as the page's own
+// document is: with that host's authority installed they load in the same
+// navigation, the page doing nothing for it; without it they are refused
+// (the host never sees a request) and the page stays usable. For a page
+// loaded from its address and one shown from an HTML string. The refused
+// case comes first: a certificate once accepted stays accepted by the
+// engine's network process for its life (see EnginePage.h).
+TEST_P(EngineOnlyTest, SubresourcesFromASecondHostAreJudgedWithTheDevicesTrust) {
+  HttpServer pages(HttpServer::Options{.tls = true});
+  ASSERT_TRUE(pages.start());
+  os::Data pagesAuthority = authorityOf(pages);
+  ASSERT_TRUE(os::security::TrustedRoots::install(pagesAuthority));
+  expectResponsive("ready");
+  const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
+  for (bool fromHTMLString : {false, true}) {
+    SCOPED_TRACE(fromHTMLString ? "an HTML string" : "a page's address");
+    // A second host of its own (a certificate the engine hasn't seen): the
+    // same loopback address by another name (its certificate is for both).
+    HttpServer assets(HttpServer::Options{.tls = true});
+    ASSERT_TRUE(assets.start());
+    const std::string assetsBase = "https://localhost:" + std::to_string(assets.port());
+    assets.on("GET", "/s.js", [post](const HttpRequestRecord&) {
+      return HttpResponse(200, "window.fromAssets = 'script'; " + post + "('script');",
+                          "application/javascript");
+    });
+    assets.on("GET", "/c.css", [](const HttpRequestRecord&) {
+      return HttpResponse(200, "body { margin-left: 17px; }", "text/css");
+    });
+    assets.on("GET", "/f.html", [post](const HttpRequestRecord&) {
+      return HttpResponse(200, "<script>" + post + "('frame')</script>", "text/html");
+    });
+    const std::string page = "<title>P</title><link rel=stylesheet href='" + assetsBase +
+                             "/c.css'><script src='" + assetsBase +
+                             "/s.js'></script><iframe src='" + assetsBase + "/f.html'></iframe>";
+    pages.on("GET", "/p",
+             [page](const HttpRequestRecord&) { return HttpResponse(200, page, "text/html"); });
+    os::Data assetsAuthority = authorityOf(assets);
+    for (bool assetsTrusted : {false, true}) {
+      SCOPED_TRACE(assetsTrusted ? "second host trusted" : "second host not trusted");
+      if (assetsTrusted) {
+        ASSERT_TRUE(os::security::TrustedRoots::install(assetsAuthority));
+      }
+      webView = WebView::make({{0, 0}, {100, 80}}, configuration);
+      navigations = std::make_shared<Navigations>();
+      webView->setNavigationDelegate(navigations);
+      handler->messages.clear();
+      if (fromHTMLString) {
+        webView->loadHTMLString(page, os::URL::parse(pages.url("/")));
+      } else {
+        webView->loadRequest(os::net::URLRequest(os::URL::parse(pages.url("/p"))));
+      }
+      ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->ended() > 0; }, kBound));
+      ASSERT_TRUE(navigations->errors.empty()) << ::testing::PrintToString(navigations->events);
+      EXPECT_EQ(webView->title(), "P");
+      // One navigation for the delegate, however often the engine issued it.
+      EXPECT_EQ(std::count(navigations->events.begin(), navigations->events.end(), "commit"), 1)
+          << ::testing::PrintToString(navigations->events);
+      std::optional<os::Value> seen;
+      webView->evaluateJavaScript(
+          "[String(window.fromAssets), getComputedStyle(document.body).marginLeft]",
+          [&](os::Value value, os::ErrorPtr) { seen = value; });
+      ASSERT_TRUE(os::testing::runMainUntil([&] { return seen.has_value(); }, kBound));
+      if (assetsTrusted) {
+        EXPECT_EQ(*seen, os::Value::array({os::Value("script"), os::Value("17px")}));
+        ASSERT_TRUE(waitForMessages(2));
+        std::vector<std::string> bodies;
+        for (const auto& message : handler->messages) bodies.push_back(message->body().str());
+        std::sort(bodies.begin(), bodies.end());
+        EXPECT_EQ(bodies, (std::vector<std::string>{"frame", "script"}));
+      } else {
+        EXPECT_EQ(*seen, os::Value::array({os::Value("undefined"), os::Value("8px")}));
+        EXPECT_EQ(messageCount(), 0u);
+        EXPECT_EQ(assets.requestCount(), 0u);
+      }
+    }
+    os::security::TrustedRoots::uninstall(assetsAuthority);
+  }
+  os::security::TrustedRoots::uninstall(pagesAuthority);
   expectResponsive("next");
 }
 

@@ -455,7 +455,9 @@ void WebViewBase::engineAdopted(std::uint64_t id) {
 
 void WebViewBase::engineResponse(std::uint64_t id, const os::net::URLResponsePtr& response,
                                  std::function<void(bool)> decided) {
-  if (!current_ || current_->id != id) {
+  // A load that committed had its response allowed: the engine asks again
+  // only when it issues the load again (a subresource's certificate allowed).
+  if (!current_ || current_->id != id || current_->committed) {
     decided(true);
     return;
   }
@@ -473,7 +475,9 @@ void WebViewBase::engineResponse(std::uint64_t id, const os::net::URLResponsePtr
 }
 
 void WebViewBase::engineCommitted(std::uint64_t id, const os::URLPtr& url, std::string title) {
-  if (!current_ || current_->id != id) return;
+  // Committed once: the engine commits a load again only when it issues it
+  // again (a subresource's certificate allowed), the same document.
+  if (!current_ || current_->id != id || current_->committed) return;
   auto keep = weak_from_this().lock();
   LoadPtr load = current_;
   commitDocument(load, url ? url : load->request.URL(), "", std::move(title));
