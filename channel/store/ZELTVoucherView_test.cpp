@@ -357,6 +357,10 @@ TEST_F(ZELTVoucherViewTest, ThePageHeightMovesTheScrollArea) {
 TEST_F(ZELTVoucherViewTest, GetRemarkAnswersTheRoleContextAsALiteral) {
   auto view = tab();
   GamePage page(view->wkWebView());
+  // The page's load ends with the view's own viewport script: let it end
+  // before the answers are read (it may take a while on a busy machine).
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return !view->wkWebView()->isLoading(); }));
+  os::testing::runUntilIdle();
   struct Case {
     const char* title;
     std::string userInfo;

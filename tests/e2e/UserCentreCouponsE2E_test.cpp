@@ -140,10 +140,11 @@ TEST_F(UserCentreCouponsE2E, AClaimedCouponIsListedOfferedAndAPaymentLedgered) {
   ASSERT_TRUE(os::testing::tap(cell));
   ASSERT_TRUE(until([&] { return platform_.apiRequestCount("Sdkdetail/getcoupon") == 2; }));
   platform_.release("Sdkdetail/getcoupon");
+  // The two answers may be taken in either order.
   ASSERT_TRUE(until([&] {
-    return os::testing::findViewByText(centre->view(), "您已领取过该抵扣券") != nullptr;
+    return os::testing::findViewByText(centre->view(), "您已领取过该抵扣券") != nullptr &&
+           os::testing::findViewByText(centre->view(), "领取成功") != nullptr;
   }));
-  EXPECT_NE(os::testing::findViewByText(centre->view(), "领取成功"), nullptr);
   EXPECT_EQ(centre->tableView_heightForRowAtIndexPath(*centre->tableView(), {0, 0}), 0.0);
   EXPECT_TRUE(platform_.ledger(kPlayer).coupons.at(0).claimed);
 
