@@ -51,8 +51,11 @@ run() {
   done
   shift
   local out="$results/$name.$round"
+  # A filter that matches nothing ends the executable with status 0 and no
+  # results: that is a failure too.
   if ! env "${env[@]}" "$exe" --benchmark_repetitions=1 --benchmark_enable_random_interleaving=true \
-    --benchmark_out="$out.json" --benchmark_out_format=json "$@" >"$out.txt"; then
+    --benchmark_out="$out.json" --benchmark_out_format=json "$@" >"$out.txt" 2>&1 ||
+    ! [[ -s $out.json ]]; then
     tail -n 20 "$out.txt" >&2
     failed+=("$name (round $round)")
   fi
@@ -60,7 +63,8 @@ run() {
 # The image pipeline is run twice more a round: with glibc keeping what is
 # freed (both sides alike; the figure that does not rest on page faults), and
 # in a fresh process without its warm-up rounds.
-pipeline_filter='--benchmark_filter=BM_WebImage_(ManagerAndCache|CurlMultiAndDirectDecode)$'
+# (A benchmark's full name carries its options: "BM_WebImage_ManagerAndCache/iterations:3/real_time".)
+pipeline_filter='--benchmark_filter=^BM_WebImage_(ManagerAndCache|CurlMultiAndDirectDecode)(/|$)'
 neutral_malloc=GLIBC_TUNABLES=glibc.malloc.mmap_threshold=67108864:glibc.malloc.trim_threshold=1073741824
 for ((round = 1; round <= rounds; round++)); do
   for b in build/bench/bench/*_bench; do
