@@ -14,9 +14,9 @@
 # (a fault at exit that shows only now and then, a worker thread still
 # running while the process ends, needs several).
 #
-# Every server address points at a closed port of 127.0.0.1 (free a moment
-# before: nobody listens there, and the engine does not block it as it blocks
-# well-known ports), so each request is refused at once and nothing leaves the
+# Every server address points at a closed port of 127.0.0.1 (bound for the
+# test's life and never listened on, and the engine does not block it as it
+# blocks well-known ports), so each request is refused at once and nothing leaves the
 # machine; the engine really connects for the page, fails, and the host
 # retries it. HOME, TMPDIR and the XDG folders point into the test's own
 # temporary folder, which is removed at the end. The only waits are for the
@@ -43,8 +43,10 @@ exit_limit=120    # seconds from SIGTERM until the process must have ended
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/gamehost-exit.XXXXXX") || exit 1
 pid=""
+port_holder=""
 cleanup() {
   [[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null
+  [[ -n $port_holder ]] && kill "$port_holder" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -111,9 +113,6 @@ run_once() {
   rm -rf "$work/container" "$work/device" "$work/home" "$work/tmp"
   mkdir -p "$work/container" "$work/device" "$work/home" "$work/tmp"
   : >"$log"
-  # A closed port: one the kernel just gave out and that nobody listens on now.
-  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])') ||
-    fail "no free port for the servers' address"
   server=http://127.0.0.1:$port
   HOME=$work/home TMPDIR=$work/tmp XDG_DATA_HOME=$work/home/data \
     XDG_CACHE_HOME=$work/home/cache XDG_CONFIG_HOME=$work/home/config \
@@ -173,6 +172,26 @@ run_once() {
     fail "sanitizer report in the output"
   fi
 }
+
+# The servers' address: a closed port of 127.0.0.1, held for the whole test by
+# a socket bound to it that never listens, so every connection is refused at
+# once and no other process (a test server started meanwhile) is given the port.
+python3 -c 'import signal, socket, sys
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+with open(sys.argv[1] + ".part", "w") as f:
+    f.write(str(s.getsockname()[1]))
+import os
+os.rename(sys.argv[1] + ".part", sys.argv[1])
+signal.pause()' "$work/port" </dev/null >/dev/null 2>&1 &
+port_holder=$!
+deadline=$((SECONDS + 60))
+until [[ -s $work/port ]]; do
+  running "$port_holder" || fail "no closed port for the servers' address"
+  ((SECONDS < deadline)) || fail "no closed port for the servers' address within 60 s"
+  sleep 0.1
+done
+port=$(<"$work/port")
 
 for ((run = 1; run <= runs; run++)); do
   run_once
