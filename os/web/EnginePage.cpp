@@ -58,6 +58,7 @@
 #include "os/base/Data.h"
 #include "os/base/Describe.h"
 #include "os/base/Log.h"
+#include "os/base/Strings.h"
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/SequenceChecker.h"
 #include "os/foundation/JSONSerialization.h"
@@ -140,12 +141,6 @@ constexpr long kWebErrorJavaScriptExceptionOccurred = 4;
 constexpr long kWebErrorJavaScriptResultTypeIsUnsupported = 5;
 
 std::string text(const char* s) { return s ? std::string(s) : std::string(); }
-
-std::string lowercase(std::string value) {
-  std::transform(value.begin(), value.end(), value.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return value;
-}
 
 os::URLPtr urlOf(const char* uri) { return uri ? os::URL::parse(uri) : nullptr; }
 
@@ -257,9 +252,9 @@ bool isCancellation(const os::ErrorPtr& error) {
 // The URL error of a redirect the rules of a navigation refuse (http and
 // https only, never from https to http), or 0.
 std::int64_t redirectRefusal(const os::URLPtr& from, const os::URLPtr& to) {
-  const std::string scheme = to ? lowercase(to->scheme()) : std::string();
+  const std::string scheme = to ? os::lowercaseASCII(to->scheme()) : std::string();
   if (scheme != "http" && scheme != "https") return os::net::kURLErrorUnsupportedURL;
-  if (scheme == "http" && from && lowercase(from->scheme()) == "https") {
+  if (scheme == "http" && from && os::lowercaseASCII(from->scheme()) == "https") {
     return os::net::kURLErrorAppTransportSecurityRequiresSecureConnection;
   }
   return 0;
@@ -362,7 +357,7 @@ os::ErrorPtr errorOf(const GError* error, const os::URLPtr& url) {
         return os::Error::withDescription(kWebErrorDomain, mapping.platformCode,
                                           text(error->message));
       case Reading::Blocked: {
-        const std::string scheme = url ? lowercase(url->scheme()) : std::string();
+        const std::string scheme = url ? os::lowercaseASCII(url->scheme()) : std::string();
         if (scheme == "http" || scheme == "https") return cannotShowURLError(url);
         return os::net::makeURLError(os::net::kURLErrorUnsupportedURL, url);
       }
@@ -977,8 +972,8 @@ struct EnginePage::Impl {
         load.phase = Phase::Committed;
         os::URLPtr url = urlOf(webkit_web_view_get_uri(view));
         os::URLPtr asked = os::URL::parse(load.uri);
-        if (asked && lowercase(asked->scheme()) != "about" &&
-            (!url || lowercase(url->scheme()) == "about")) {
+        if (asked && os::lowercaseASCII(asked->scheme()) != "about" &&
+            (!url || os::lowercaseASCII(url->scheme()) == "about")) {
           // The engine refused the address by itself (a port it blocks) and
           // shows another document instead: the load failed.
           os::log("web engine: %@ was not loaded (the engine showed %@)", asked->absoluteString(),
@@ -1064,7 +1059,7 @@ struct EnginePage::Impl {
                                      GError* error, Impl* self) {
     os::URLPtr url = urlOf(uri);
     if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) || !url ||
-        lowercase(url->scheme()) != "https" || self->load.phase != Phase::Provisional ||
+        os::lowercaseASCII(url->scheme()) != "https" || self->load.phase != Phase::Provisional ||
         self->load.reissuedAfterCancellation) {
       return FALSE;
     }
@@ -1104,7 +1099,7 @@ struct EnginePage::Impl {
   static void onCommitJudgeTLS(WebKitWebView* view, WebKitLoadEvent event, Impl* self) {
     if (event != WEBKIT_LOAD_COMMITTED || self->load.phase != Phase::Provisional) return;
     os::URLPtr url = urlOf(webkit_web_view_get_uri(view));
-    if (!url || lowercase(url->scheme()) != "https") return;
+    if (!url || os::lowercaseASCII(url->scheme()) != "https") return;
     GTlsCertificate* certificate = nullptr;
     GTlsCertificateFlags errors = static_cast<GTlsCertificateFlags>(0);
     // None for a document of an HTML string (its base address only is https).
@@ -1134,7 +1129,8 @@ struct EnginePage::Impl {
   static void onResourceLoadStarted(WebKitWebView*, WebKitWebResource* resource,
                                     WebKitURIRequest* request, Impl* self) {
     os::URLPtr url = urlOf(webkit_uri_request_get_uri(request));
-    if (url && lowercase(url->scheme()) == "https") self->noteRefusedAllowance(url->host());
+    if (url && os::lowercaseASCII(url->scheme()) == "https")
+      self->noteRefusedAllowance(url->host());
     // Watched whatever its scheme: a redirect may lead it to https.
     g_signal_connect_data(
         resource, "failed-with-tls-errors", G_CALLBACK(&Impl::onResourceTLSErrors),

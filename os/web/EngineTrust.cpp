@@ -1,10 +1,10 @@
 #include "os/web/EngineTrust.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 #include "os/base/NoDestructor.h"
+#include "os/base/Strings.h"
 #include "os/dispatch/SequenceChecker.h"
 #include "os/net/URLError.h"
 #include "os/security/SecBase.h"
@@ -15,11 +15,7 @@ namespace os::web {
 namespace {
 
 // Host names compare without case (the engine keys its allowances so too).
-std::string hostKey(std::string host) {
-  std::transform(host.begin(), host.end(), host.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return host;
-}
+std::string hostKey(const std::string& host) { return os::lowercaseASCII(host); }
 
 // The engine's allowances: per host, the chains whose server certificate it
 // was told to accept (one entry per server certificate).
