@@ -84,7 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string reply(reinterpret_cast<const char*>(data), size);
       auto aid = AidRequester::aidFromJson(reply, "OLD");
       if (aid && *aid != "OLD" && !aid->empty()) {
-        FUZZ_CHECK(reply.find("aid") != std::string::npos);
+        // The reader drops every quote before it looks for the key: `"ai"d:`
+        // reads as "aid:".
+        std::string unquoted = reply;
+        std::erase(unquoted, '"');
+        FUZZ_CHECK(unquoted.find("aid:") != std::string::npos);
         FUZZ_CHECK(aid->find(',') == std::string::npos);
       }
       break;
