@@ -86,8 +86,11 @@ std::string base64Encode(ByteView bytes, const Base64EncodeOptions& options) {
 
 Result<Data> base64Decode(std::string_view text, const Base64DecodeOptions& options) {
   const Table& table = options.alphabet == Base64Alphabet::URLSafe ? kURLSafeTable : kStandardTable;
-  Data out;
-  out.reserve(text.size() / 4 * 3 + 3);
+  // Four characters at least for every three bytes, and up to two bytes
+  // from a last group of two or three.
+  Data out(text.size() / 4 * 3 + 2);
+  std::uint8_t* o = out.data();
+  const auto* const chars = reinterpret_cast<const unsigned char*>(text.data());
 
   std::uint32_t acc = 0;
   int count = 0;               // characters of the current group
@@ -96,7 +99,21 @@ Result<Data> base64Decode(std::string_view text, const Base64DecodeOptions& opti
   std::size_t padOffset = 0;   // offset of the first "="
 
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
+    // Whole groups of four alphabet characters, as long as they come.
+    if (count == 0 && pads == 0) {
+      for (; i + 4 <= text.size(); i += 4) {
+        const int a = table[chars[i]], b = table[chars[i + 1]], c = table[chars[i + 2]],
+                  d = table[chars[i + 3]];
+        if ((a | b | c | d) < 0) break;
+        const auto group = static_cast<std::uint32_t>(a << 18 | b << 12 | c << 6 | d);
+        *o++ = static_cast<std::uint8_t>(group >> 16);
+        *o++ = static_cast<std::uint8_t>(group >> 8);
+        *o++ = static_cast<std::uint8_t>(group);
+        lastOffset = i + 3;
+      }
+      if (i == text.size()) break;
+    }
+    const auto c = chars[i];
     if (c == '=') {
       if (pads == 0) {
         if (count < 2) {
@@ -124,9 +141,9 @@ Result<Data> base64Decode(std::string_view text, const Base64DecodeOptions& opti
     acc = acc << 6 | static_cast<std::uint32_t>(v);
     lastOffset = i;
     if (++count == 4) {
-      out.push_back(static_cast<std::uint8_t>(acc >> 16));
-      out.push_back(static_cast<std::uint8_t>(acc >> 8));
-      out.push_back(static_cast<std::uint8_t>(acc));
+      *o++ = static_cast<std::uint8_t>(acc >> 16);
+      *o++ = static_cast<std::uint8_t>(acc >> 8);
+      *o++ = static_cast<std::uint8_t>(acc);
       acc = 0;
       count = 0;
     }
@@ -155,12 +172,13 @@ Result<Data> base64Decode(std::string_view text, const Base64DecodeOptions& opti
                   describeChar(static_cast<unsigned char>(text[lastOffset]), lastOffset));
     }
     if (count == 2) {
-      out.push_back(static_cast<std::uint8_t>(acc >> 4));
+      *o++ = static_cast<std::uint8_t>(acc >> 4);
     } else {
-      out.push_back(static_cast<std::uint8_t>(acc >> 10));
-      out.push_back(static_cast<std::uint8_t>(acc >> 2));
+      *o++ = static_cast<std::uint8_t>(acc >> 10);
+      *o++ = static_cast<std::uint8_t>(acc >> 2);
     }
   }
+  out.resize(static_cast<std::size_t>(o - out.data()));
   return Result<Data>::success(std::move(out));
 }
 

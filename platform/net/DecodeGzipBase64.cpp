@@ -1,6 +1,7 @@
 #include "platform/net/DecodeGzipBase64.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -96,42 +97,128 @@ char16_t unscramble(std::int32_t number, std::size_t index) {
 
 enum class Unscrambled { Done, NotBase64, NotASCII };
 
+// Eight bytes from `p`, the first in the lowest byte.
+std::uint64_t load8(const std::uint8_t* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101ull;
+
+// The top bit of each byte of a word that is no ASCII digit. Each byte less
+// '0' must be 0 to 9: adding 0x76 to its low seven bits sets its top bit
+// when it is more than 9 (without carrying into the next byte), and a byte
+// whose top bit is set already is no digit either.
+std::uint64_t notDigits(std::uint64_t word) {
+  const std::uint64_t values = word ^ (kEachByte * '0');
+  return (((values & (kEachByte * 0x7f)) + kEachByte * 0x76) | values) & (kEachByte * 0x80);
+}
+
+// How many of a word's bytes, from the first, are ASCII digits (0 to 8).
+unsigned leadingDigits(std::uint64_t word) {
+  const std::uint64_t notDigit = notDigits(word);
+  return notDigit == 0 ? 8 : static_cast<unsigned>(std::countr_zero(notDigit)) / 8;
+}
+
+// The value of a word's first `digits` bytes (1 to 8 ASCII digits), the
+// first the most significant: the digits are moved to the top of the word,
+// behind zeros, and pairs, fours and eights are combined by multiplication.
+std::uint32_t digitsValue(std::uint64_t word, unsigned digits) {
+  std::uint64_t v = (word ^ (kEachByte * '0')) << (8 * (8 - digits));
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000ff000000ffull) * (100 + (1000000ull << 32))) +
+       (((v >> 16) & 0x000000ff000000ffull) * (1 + (10000ull << 32)))) >>
+      32;
+  return static_cast<std::uint32_t>(v);
+}
+
+// A part of `digits` plain digits (1 to 7) followed by its "_", as masks
+// over the eight bytes read at its place. The check yields no width of its
+// own, so a place worked out from a width that fits never waits for the
+// bytes it checks.
+struct PartWidth {
+  explicit PartWidth(unsigned n)
+      : digits(n),
+        separatorBit(0x80ull << (8 * n)),
+        checked((separatorBit << 1) - 1),
+        separatorByte(std::uint64_t{0xff} << (8 * n)),
+        separator(std::uint64_t{'_'} << (8 * n)) {}
+
+  bool fits(std::uint64_t word) const {
+    return (notDigits(word) & checked) == separatorBit && (word & separatorByte) == separator;
+  }
+
+  unsigned digits;
+  std::uint64_t separatorBit;   // in notDigits: the separator is no digit
+  std::uint64_t checked;        // the digits' and the separator's bytes
+  std::uint64_t separatorByte;  // the separator's byte of the word
+  std::uint64_t separator;      // and its value there
+};
+
 // The Base64 text of the numbers between the wrapper characters of an ASCII
-// body, in one pass over the bytes: a part of up to nine plain digits (every
-// part a server writes) is read in place; any other part goes through
+// body, in one pass over the bytes. A part of up to seven plain digits
+// (every part a server writes) is read eight bytes at a time; a part near
+// the end, of up to nine digits, digit by digit; any other part goes through
 // intValue. Ends early (NotBase64) at the first character outside ASCII,
 // which no Base64 text holds, and hands a byte outside ASCII (NotASCII) back
 // to the general path, which reads the text as UTF-8.
 Unscrambled unscrambleASCII(const std::uint8_t* begin, const std::uint8_t* end,
                             std::string& base64) {
   const KeyCodes& key = keyCodes();
-  base64.reserve(static_cast<std::size_t>(end - begin) / 2 + 1);
-  std::size_t index = 0;
+  // Every number takes a digit at least, and every one but the last a "_".
+  base64.resize(static_cast<std::size_t>(end - begin) / 2 + 1);
+  char* const first = base64.data();
+  char* out = first;
   const std::uint8_t* p = begin;
+  // A server writes numbers of one width (the key's codes are alike), so
+  // the next part is taken to be as wide as the last one and checked: the
+  // next part's place then does not wait for this part's bytes.
+  PartWidth width(5);
   for (;;) {
     const std::uint8_t* q = p;
     std::uint32_t number = 0;
-    while (q != end && q - p < 9 && static_cast<unsigned>(*q - '0') < 10) {
-      number = number * 10 + static_cast<unsigned>(*q - '0');
-      ++q;
-    }
-    if (q != end && *q != '_') {
-      // White space, a sign, ten digits or more, or text after the digits.
-      const std::uint8_t* partEnd = q;
-      while (partEnd != end && *partEnd != '_') {
-        if (*partEnd & 0x80) return Unscrambled::NotASCII;
-        ++partEnd;
+    bool read = false;
+    if (end - p >= 8) {
+      const std::uint64_t word = load8(p);
+      if (width.fits(word)) {
+        read = true;
+      } else if (const unsigned digits = leadingDigits(word);
+                 digits != 0 && digits != 8 && p[digits] == '_') {
+        width = PartWidth(digits);
+        read = true;
       }
-      number = static_cast<std::uint32_t>(
-          intValue(std::string_view(reinterpret_cast<const char*>(p), partEnd - p)));
-      q = partEnd;
+      if (read) {
+        number = digitsValue(word, width.digits);
+        q = p + width.digits;
+      }
     }
-    const auto unit =
-        static_cast<std::uint16_t>(number - static_cast<std::uint32_t>(key[index % kKeyLength]));
+    if (!read) {
+      while (q != end && q - p < 9 && static_cast<unsigned>(*q - '0') < 10) {
+        number = number * 10 + static_cast<unsigned>(*q - '0');
+        ++q;
+      }
+      if (q != end && *q != '_') {
+        // White space, a sign, ten digits or more, or text after the digits.
+        const std::uint8_t* partEnd = q;
+        while (partEnd != end && *partEnd != '_') {
+          if (*partEnd & 0x80) return Unscrambled::NotASCII;
+          ++partEnd;
+        }
+        number = static_cast<std::uint32_t>(
+            intValue(std::string_view(reinterpret_cast<const char*>(p), partEnd - p)));
+        q = partEnd;
+      }
+    }
+    const auto unit = static_cast<std::uint16_t>(
+        number - static_cast<std::uint32_t>(key[static_cast<std::size_t>(out - first) % kKeyLength]));
     if (unit >= 0x80) return Unscrambled::NotBase64;
-    base64.push_back(static_cast<char>(unit));
-    ++index;
-    if (q == end) return Unscrambled::Done;
+    *out++ = static_cast<char>(unit);
+    if (q == end) {
+      base64.resize(static_cast<std::size_t>(out - first));
+      return Unscrambled::Done;
+    }
     p = q + 1;
   }
 }

@@ -198,6 +198,20 @@ TEST(DecodeGzipBase64, ReadsEveryFormOfANumber) {
   auto raised = [&](long raise) {
     return [raise](const std::string& n) { return std::to_string(std::stol(n) + raise); };
   };
+  // The scrambled text with every number written in another form, which
+  // may change from one number to the next.
+  auto withEvery = [&](const std::function<std::string(const std::string&, std::size_t)>& form) {
+    const std::vector<std::string> numbers = numbersOf(scrambleText(base64));
+    std::string text = "x";
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      if (i) text += "_";
+      text += form(numbers[i], i);
+    }
+    return text + "y";
+  };
+  auto zeroPadded = [](const std::string& n, std::size_t width) {
+    return std::string(width > n.size() ? width - n.size() : 0, '0') + n;
+  };
   struct Case {
     const char* name;
     std::string text;
@@ -218,6 +232,26 @@ TEST(DecodeGzipBase64, ReadsEveryFormOfANumber) {
        withSecond([](const std::string& n) { return n + "\xff"; }), false},
       {"an empty part", withSecond([](const std::string&) { return std::string(); }), false},
       {"a part of white space only", withSecond([](const std::string&) { return " "; }), false},
+      {"every width from one to twelve digits in turn",
+       withEvery([&](const std::string& n, std::size_t i) { return zeroPadded(n, i % 12 + 1); }),
+       true},
+      {"widths changing every other number",
+       withEvery([&](const std::string& n, std::size_t i) { return zeroPadded(n, i / 2 % 2 ? 7 : 5); }),
+       true},
+      {"numbers raised by different multiples of 65536",
+       withEvery([](const std::string& n, std::size_t i) {
+         return std::to_string(std::stol(n) + 65536L * static_cast<long>(i * i * 37));
+       }),
+       true},
+      {"every number with a sign",
+       withEvery([](const std::string& n, std::size_t) { return "+" + n; }), true},
+      {"the last number with text after it",
+       withEvery([&](const std::string& n, std::size_t i) {
+         return i + 1 == numbersOf(scrambleText(base64)).size() ? n + "z" : n;
+       }),
+       true},
+      {"a digit after the separator's place",
+       withEvery([](const std::string& n, std::size_t i) { return i == 3 ? n + "0" : n; }), false},
   };
   for (const Case& c : cases) {
     const os::Value decoded = DecodeGzipBase64::decodingJSON(gzipText(c.text));
