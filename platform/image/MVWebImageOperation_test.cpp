@@ -488,7 +488,14 @@ TEST_F(MVWebImageOperationTest, AStalledDecodeHoldsUpNoOtherRequest) {
 // background time runs out the operation is cancelled and the task ends.
 TEST_F(MVWebImageOperationTest, BackgroundTaskBit) {
   auto& app = os::ui::Application::sharedInstance();
-  const std::size_t before = app.backgroundTaskCount();
+  // A disk cache of an earlier test can still be held by work on the network
+  // or the store thread; whichever thread lets it go closes its database
+  // inside a background task of its own. Those threads finish what they hold
+  // first, so no such task comes or goes while this test counts.
+  MVWebImageOperation::networkThread()->perform([] {}, true);
+  MVWebImageOperation::storeThread()->perform([] {}, true);
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return app.backgroundTaskCount() == 0; }));
+  const std::size_t before = 0;
   server.serve("/held.png", pngBytes(64, 64), "image/png");
   server.script("/held.png", ImageServer::stepped({100}));
   auto heldRequest = [&](Recorder& recorder, MVWebImageFlags options) {
