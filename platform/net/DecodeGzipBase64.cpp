@@ -211,8 +211,9 @@ Unscrambled unscrambleASCII(const std::uint8_t* begin, const std::uint8_t* end,
         q = partEnd;
       }
     }
-    const auto unit = static_cast<std::uint16_t>(
-        number - static_cast<std::uint32_t>(key[static_cast<std::size_t>(out - first) % kKeyLength]));
+    const auto index = static_cast<std::size_t>(out - first);
+    const auto unit =
+        static_cast<std::uint16_t>(number - static_cast<std::uint32_t>(key[index % kKeyLength]));
     if (unit >= 0x80) return Unscrambled::NotBase64;
     *out++ = static_cast<char>(unit);
     if (q == end) {

@@ -200,8 +200,8 @@ TEST(DecodeGzipBase64, ReadsEveryFormOfANumber) {
   };
   // The scrambled text with every number written in another form, which
   // may change from one number to the next.
+  const std::vector<std::string> numbers = numbersOf(scrambleText(base64));
   auto withEvery = [&](const std::function<std::string(const std::string&, std::size_t)>& form) {
-    const std::vector<std::string> numbers = numbersOf(scrambleText(base64));
     std::string text = "x";
     for (std::size_t i = 0; i < numbers.size(); ++i) {
       if (i) text += "_";
@@ -235,8 +235,9 @@ TEST(DecodeGzipBase64, ReadsEveryFormOfANumber) {
       {"every width from one to twelve digits in turn",
        withEvery([&](const std::string& n, std::size_t i) { return zeroPadded(n, i % 12 + 1); }),
        true},
-      {"widths changing every other number",
-       withEvery([&](const std::string& n, std::size_t i) { return zeroPadded(n, i / 2 % 2 ? 7 : 5); }),
+      {"widths changing every other number", withEvery([&](const std::string& n, std::size_t i) {
+         return zeroPadded(n, i / 2 % 2 ? 7 : 5);
+       }),
        true},
       {"numbers raised by different multiples of 65536",
        withEvery([](const std::string& n, std::size_t i) {
@@ -245,9 +246,8 @@ TEST(DecodeGzipBase64, ReadsEveryFormOfANumber) {
        true},
       {"every number with a sign",
        withEvery([](const std::string& n, std::size_t) { return "+" + n; }), true},
-      {"the last number with text after it",
-       withEvery([&](const std::string& n, std::size_t i) {
-         return i + 1 == numbersOf(scrambleText(base64)).size() ? n + "z" : n;
+      {"the last number with text after it", withEvery([&](const std::string& n, std::size_t i) {
+         return i + 1 == numbers.size() ? n + "z" : n;
        }),
        true},
       {"a digit after the separator's place",
