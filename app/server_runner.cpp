@@ -8,7 +8,11 @@
 // (os::security::TrustedRoots, as a profile installs one on a phone), then
 // runs the application (the gamehost executable) with flags pointing at
 // every stand-in, and stops everything (and removes the authorities) when
-// the application ends or on SIGINT/SIGTERM.
+// the application ends. SIGINT or SIGTERM stops the application: a Ctrl-C
+// typed at the terminal reaches it as well as the runner (the application
+// runs in the runner's process group), so it is waited for and not
+// signalled again; on any other signal it gets SIGTERM. An application that
+// does not end in time gets SIGTERM, then SIGKILL.
 //
 //   gamehost_servers --app PATH/gamehost --bundle DIR [more application arguments]
 //
@@ -22,6 +26,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -47,8 +52,34 @@ extern char** environ;
 
 namespace {
 
+// The first stop signal the runner received, and whether the terminal sent
+// it (a Ctrl-C: the kernel sends it to the whole foreground process group,
+// so the application, in the runner's group, got it too).
 volatile sig_atomic_t stopSignal = 0;
-void onSignal(int signal) { stopSignal = signal; }
+volatile sig_atomic_t stopFromTerminal = 0;
+void onSignal(int signal, siginfo_t* info, void*) {
+  if (stopSignal != 0) return;
+  stopFromTerminal = info != nullptr && info->si_code == SI_KERNEL;
+  stopSignal = signal;
+}
+
+// How long the application may take to end, once stopped by a signal of its
+// own and again once the runner has sent it SIGTERM, before the runner sends
+// the next (SIGTERM, then SIGKILL). Generous: a sanitizer build on a busy
+// machine stops slowly.
+constexpr double kStopWaitSeconds = 60;
+
+double steadyNow() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Where the runner is in stopping the application.
+enum class Stopping {
+  No,            // no stop signal yet
+  AppSignalled,  // the application got the runner's Ctrl-C itself: waited for
+  TermSent,      // the runner sent SIGTERM: waited for
+  KillSent,      // the application did not end: killed
+};
 
 void reportRequests(const char* server, const std::vector<os::testing::HttpRequestRecord>& all,
                     std::size_t& reported) {
@@ -199,7 +230,8 @@ int main(int argc, char** argv) {
   argvApp.push_back(nullptr);
 
   struct sigaction action {};
-  action.sa_handler = onSignal;
+  action.sa_sigaction = onSignal;
+  action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
@@ -218,7 +250,8 @@ int main(int argc, char** argv) {
   std::size_t reportedCashierGateway = 0, reportedLog = 0, reportedCashier = 0, reportedPage = 0;
   int status = 0;
   bool ended = false;
-  bool forwarded = false;
+  Stopping stopping = Stopping::No;
+  double stoppingSince = 0;
   for (;;) {
     pid_t done = waitpid(child, &status, WNOHANG);
     if (done == child) {
@@ -230,9 +263,34 @@ int main(int argc, char** argv) {
                    std::strerror(errno));
       break;
     }
-    if (stopSignal && !forwarded) {
+    // A stop: the application is not signalled twice. When the terminal's
+    // Ctrl-C reached it too, it stops by itself; otherwise it gets SIGTERM.
+    // One that does not end in time gets the next signal.
+    if (stopSignal != 0 && stopping == Stopping::No) {
+      stoppingSince = steadyNow();
+      if (stopFromTerminal && getpgid(child) == getpgrp()) {
+        os::log("gamehost_servers: Ctrl-C reached the application too; waiting for it to stop");
+        stopping = Stopping::AppSignalled;
+      } else {
+        os::log("gamehost_servers: signal %d; stopping the application (SIGTERM)",
+                static_cast<int>(stopSignal));
+        kill(child, SIGTERM);
+        stopping = Stopping::TermSent;
+      }
+    } else if (stopping == Stopping::AppSignalled &&
+               steadyNow() - stoppingSince > kStopWaitSeconds) {
+      os::log(
+          "gamehost_servers: the application did not stop within %d s of Ctrl-C; sending "
+          "SIGTERM",
+          static_cast<int>(kStopWaitSeconds));
       kill(child, SIGTERM);
-      forwarded = true;
+      stopping = Stopping::TermSent;
+      stoppingSince = steadyNow();
+    } else if (stopping == Stopping::TermSent && steadyNow() - stoppingSince > kStopWaitSeconds) {
+      os::log("gamehost_servers: the application did not stop within %d s of SIGTERM; killing it",
+              static_cast<int>(kStopWaitSeconds));
+      kill(child, SIGKILL);
+      stopping = Stopping::KillSent;
     }
     reportRequests("game start page", page.requests(), reportedPage);
     reportRequests("channel SDK server", sdk.requests(), reportedSDK);

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "VUDorUdedovuzIRE/Sources/ASSCommon.h"
@@ -207,7 +208,20 @@ int ApplicationMain(int argc, char** argv) {
   }
 
   // The game page and every other page run in the web engine, on a display
-  // server of the process's own (nothing is shown to a person).
+  // server of the process's own (nothing is shown to a person). A display
+  // server that ends while the program is stopping (a signal sent to it
+  // too) changes nothing; one that ends otherwise is a failure: the program
+  // stops and says why.
+  bool displayLost = false;
+  os::web::setDisplayLostHandler([&](const std::string& cause) {
+    if (stopSignals.stopRequested()) {
+      os::log("gamehost: the web engine's display ended while stopping: %s", cause.c_str());
+      return;
+    }
+    os::log("gamehost: failed: the web engine's display ended: %s; stopping", cause.c_str());
+    displayLost = true;
+    os::dispatch::stopMain();
+  });
   os::web::setEngine(os::web::Engine::WebKit);
   LaunchedApplication launched = ApplicationLaunch();
   os::log("gamehost: running");
@@ -217,6 +231,15 @@ int ApplicationMain(int argc, char** argv) {
   // No worker runs the system's code while static objects are destroyed.
   if (!os::dispatch::stopWorkersForExit()) {
     os::log("gamehost: worker threads still busy at exit; left to the end of the process");
+  }
+  // The program ends from here on: a display server that ends now changes
+  // nothing (the handler above does not outlive this function).
+  os::web::setDisplayLostHandler([](const std::string& cause) {
+    os::log("gamehost: the web engine's display ended while stopping: %s", cause.c_str());
+  });
+  if (displayLost) {
+    os::log("gamehost: stopped after a failure (status %d)", kApplicationExitDisplayLost);
+    return kApplicationExitDisplayLost;
   }
   os::log("gamehost: stopped");
   return 0;

@@ -40,6 +40,9 @@ struct LaunchedApplication {
 
 // The exit status of a program whose --bundle names no bundle.
 inline constexpr int kApplicationExitBundleNotFound = 2;
+// The exit status of a program whose web engine's display server ended
+// while it ran (not while it was stopping): it stopped, the cause logged.
+inline constexpr int kApplicationExitDisplayLost = 3;
 
 // What configuring found.
 struct ApplicationConfiguration {
@@ -75,5 +78,8 @@ void ApplicationInstallPlatformScreens();
 // launch, run the main loop until SIGINT or SIGTERM (whichever thread receives
 // it), then terminate. Answers the process's exit status: 0;
 // kApplicationExitBundleNotFound, or 1 when the stop signals cannot be
-// waited for, before anything was launched.
+// waited for, before anything was launched; kApplicationExitDisplayLost when
+// the web engine's display server ended under the running program (logged
+// with its cause; the program terminated as on a signal). A display server
+// that ends once a stop signal has arrived changes nothing.
 int ApplicationMain(int argc, char** argv);

@@ -30,10 +30,13 @@
 #
 #   scripts/run.sh --check
 #       What users run, checked (CI's Release stage): builds the gamehost
-#       executable and the road player in this same build, runs
-#       app/gamehost_exit_test.sh against that gamehost (stopped with SIGTERM
-#       once its page was tried, it must end cleanly), then plays the road
-#       once as above. Fails at the first that fails.
+#       executable, its runner and the road player in this same build, runs
+#       app/gamehost_exit_test.sh against that gamehost, alone and under the
+#       runner as --serve starts it (stopped once its page was tried, it
+#       must end cleanly: on SIGTERM; on SIGINT to its process group, as a
+#       terminal's Ctrl-C is sent, ten times each; on Ctrl-C typed on a
+#       pseudo-terminal), those at once, each with folders of its own, then
+#       plays the road once as above. Fails at the first that fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/ccache-env.sh
@@ -61,8 +64,35 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 RUN_DIR=${RUN_DIR:-$BUILD_DIR}
 
 if [[ $CHECK -eq 1 ]]; then
-  cmake --build "$BUILD_DIR" -j "$(nproc)" --target gamehost gamehost_road gamehost_bundle
-  bash app/gamehost_exit_test.sh "$BUILD_DIR/app/gamehost" "$BUILD_DIR/app/GameHost.app"
+  cmake --build "$BUILD_DIR" -j "$(nproc)" --target gamehost gamehost_servers gamehost_road \
+    gamehost_bundle
+  # Each way of stopping in a job of its own; a job's output is shown when it fails.
+  jobs_run=()
+  exit_check() {
+    local name=$1
+    shift
+    bash app/gamehost_exit_test.sh "$@" "$BUILD_DIR/app/gamehost" "$BUILD_DIR/app/GameHost.app" \
+      >"$BUILD_DIR/exit-check-$name.log" 2>&1 &
+    jobs_run+=("$!|$name")
+  }
+  servers=$BUILD_DIR/app/gamehost_servers
+  exit_check term --stop term
+  exit_check group-int --stop group-int --runs 10
+  exit_check ctrl-c --stop ctrl-c
+  exit_check servers-group-int --servers "$servers" --stop group-int --runs 10
+  exit_check servers-ctrl-c --servers "$servers" --stop ctrl-c
+  exit_failed=0
+  for entry in "${jobs_run[@]}"; do
+    IFS='|' read -r job name <<<"$entry"
+    if wait "$job"; then
+      tail -n 1 "$BUILD_DIR/exit-check-$name.log"
+    else
+      echo "exit check $name failed:" >&2
+      cat "$BUILD_DIR/exit-check-$name.log" >&2
+      exit_failed=1
+    fi
+  done
+  ((exit_failed == 0)) || exit 1
   exec "$BUILD_DIR/app/gamehost_road" --bundle "$BUILD_DIR/app/GameHost.app" --out "$RUN_DIR"
 fi
 

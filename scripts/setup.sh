@@ -13,6 +13,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   liblmdb-dev libopencv-imgproc-dev python3
   libwebkit2gtk-4.1-dev xvfb xauth
+  bsdutils util-linux
   libavformat-dev libavcodec-dev
   stress-ng
 )

@@ -15,12 +15,18 @@ namespace {
 
 // The write end of the pipe while a handler is installed, else -1.
 std::atomic<int> gWriteEnd{-1};
+// The first signal the handler saw (0: none yet); set before the pipe is
+// written.
+std::atomic<int> gArrived{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // Runs on whichever thread the kernel picked: async-signal-safe calls only.
 void onStopSignal(int signal) {
   const int savedErrno = errno;
   const int fd = gWriteEnd.load();
   if (fd >= 0) {
+    int none = 0;
+    gArrived.compare_exchange_strong(none, signal);
     const auto byte = static_cast<unsigned char>(signal);
     [[maybe_unused]] ssize_t written = ::write(fd, &byte, 1);
   }
@@ -59,6 +65,7 @@ StopSignals::StopSignals(std::initializer_list<int> signals) : signals_(signals)
     fds_[0] = fds_[1] = -1;
     return;
   }
+  gArrived.store(0);
   gWriteEnd.store(fds_[1]);
   struct sigaction action {};
   action.sa_handler = onStopSignal;
@@ -72,9 +79,18 @@ StopSignals::StopSignals(std::initializer_list<int> signals) : signals_(signals)
 
 StopSignals::~StopSignals() {
   if (!installed()) return;
-  // The previous handlers first: from here no signal reaches the pipe.
+  // The handlers go first: from here no signal reaches the pipe. A program
+  // that is stopping keeps ignoring the signals (see the header).
+  const bool stopping = stopRequested();
   for (std::size_t i = 0; i < signals_.size(); ++i) {
-    ::sigaction(signals_[i], &previous_[i], nullptr);
+    if (stopping) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      ::sigaction(signals_[i], &ignore, nullptr);
+    } else {
+      ::sigaction(signals_[i], &previous_[i], nullptr);
+    }
   }
   gWriteEnd.store(-1);
   while (::write(fds_[1], &kEndReader, 1) < 0 && errno == EINTR) {
@@ -83,6 +99,20 @@ StopSignals::~StopSignals() {
   ::close(fds_[0]);
   ::close(fds_[1]);
   pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+}
+
+bool StopSignals::stopRequested() const {
+  if (!installed()) return false;
+  if (received_.load() != 0 || gArrived.load() != 0) return true;
+  // Sent but not yet taken by the reading thread: pending for the process
+  // (the calling thread blocks the signals, or sees the process's set).
+  sigset_t pending;
+  sigemptyset(&pending);
+  if (::sigpending(&pending) != 0) return false;
+  for (int signal : signals_) {
+    if (sigismember(&pending, signal) == 1) return true;
+  }
+  return false;
 }
 
 int StopSignals::runMain() {

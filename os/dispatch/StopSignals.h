@@ -31,9 +31,13 @@ class StopSignals {
   // thread; a signal that arrives from now on stops the next runMain() (or
   // the one running). Logs nothing; see installed().
   explicit StopSignals(std::initializer_list<int> signals);
-  // Main thread. Puts back the signals' previous handlers and the main
-  // thread's signal mask and ends the reading thread; a signal that arrives
-  // afterwards meets the previous handler (by default: the process ends).
+  // Main thread. Ends the reading thread and puts back the main thread's
+  // signal mask and, when none of the signals has arrived, their previous
+  // handlers: a signal that arrives afterwards meets the previous handler
+  // (by default: the process ends). Once one has arrived the program is
+  // stopping: the signals stay ignored until the process ends, so that a
+  // second one (a runner passing on the same Ctrl-C, a second Ctrl-C) cannot
+  // end the program half-way through its exit.
   ~StopSignals();
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
@@ -47,6 +51,12 @@ class StopSignals {
   // or 0 when stopMain() ended the loop. Later signals are only counted as
   // received: the program is already stopping.
   int runMain();
+
+  // Any thread. True once one of the signals has reached the process, also
+  // while it is still on its way to the reading thread (pending, or in the
+  // handler): the program is stopping. For a decision that must not depend
+  // on whether the reading thread has run yet.
+  bool stopRequested() const;
 
  private:
   std::vector<int> signals_;

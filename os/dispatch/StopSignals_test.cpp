@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -45,6 +46,27 @@ class UnblockedThread {
   std::thread thread_;
 };
 
+// Puts back SIGINT's and SIGTERM's handlers as they were, so that a test
+// that ends its StopSignals after a signal (which leaves them ignored)
+// leaves the test process as it found it.
+class SavedStopHandlers {
+ public:
+  SavedStopHandlers() {
+    ::sigaction(SIGINT, nullptr, &int_);
+    ::sigaction(SIGTERM, nullptr, &term_);
+  }
+  ~SavedStopHandlers() {
+    ::sigaction(SIGINT, &int_, nullptr);
+    ::sigaction(SIGTERM, &term_, nullptr);
+  }
+  SavedStopHandlers(const SavedStopHandlers&) = delete;
+  SavedStopHandlers& operator=(const SavedStopHandlers&) = delete;
+
+ private:
+  struct sigaction int_ {};
+  struct sigaction term_ {};
+};
+
 struct SignalCase {
   const char* name;
   int signal;
@@ -60,6 +82,7 @@ TEST(StopSignals, TheLoopStopsOnTheSignalWhicheverThreadReceivesIt) {
       {"SIGINT to the process", SIGINT, SignalCase::kProcess},
   };
   for (const auto& c : cases) {
+    SavedStopHandlers saved;
     UnblockedThread early;
     StopSignals stop({SIGINT, SIGTERM});
     ASSERT_TRUE(stop.installed()) << c.name;
@@ -99,6 +122,53 @@ TEST(StopSignals, StopMainEndsTheLoopAndTheHandlersAndMaskAreGivenBack) {
   pthread_sigmask(SIG_SETMASK, nullptr, &maskAfter);
   EXPECT_EQ(sigismember(&maskAfter, SIGTERM), sigismember(&maskBefore, SIGTERM));
   EXPECT_EQ(sigismember(&maskAfter, SIGINT), sigismember(&maskBefore, SIGINT));
+}
+
+// A stop is known the moment the signal reaches the process, before the
+// loop has run (a decision taken meanwhile, such as whether a display that
+// ended belongs to the stop, must see it): whether the signal is still
+// pending or has been taken. Once one has arrived, ending the StopSignals
+// leaves the signals ignored: a second one (a runner passing on the same
+// Ctrl-C) arriving while the program exits must not kill it.
+TEST(StopSignals, AStopIsKnownAtOnceAndASecondSignalCannotEndTheExit) {
+  struct Case {
+    const char* name;
+    int signal;
+    // Sent to the main thread, which blocks it: it stays pending there.
+    bool pendingOnMainThread;
+  };
+  const Case cases[] = {
+      {"SIGINT to the process", SIGINT, false},
+      {"SIGTERM to the process", SIGTERM, false},
+      {"SIGINT still pending", SIGINT, true},
+  };
+  for (const auto& c : cases) {
+    SavedStopHandlers saved;
+    {
+      StopSignals stop({SIGINT, SIGTERM});
+      ASSERT_TRUE(stop.installed()) << c.name;
+      EXPECT_FALSE(stop.stopRequested()) << c.name;
+      if (c.pendingOnMainThread) {
+        pthread_kill(pthread_self(), c.signal);
+        EXPECT_TRUE(stop.stopRequested()) << c.name;
+      } else {
+        ::kill(::getpid(), c.signal);
+        // Delivered on another thread: waited for on the condition itself.
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!stop.stopRequested() && std::chrono::steady_clock::now() < bound) {
+          std::this_thread::yield();
+        }
+        EXPECT_TRUE(stop.stopRequested()) << c.name;
+        // The loop hears it too (and nothing is left for later tests).
+        EXPECT_EQ(stop.runMain(), c.signal) << c.name;
+      }
+    }
+    for (int signal : {SIGINT, SIGTERM}) {
+      struct sigaction after {};
+      ::sigaction(signal, nullptr, &after);
+      EXPECT_EQ(after.sa_handler, SIG_IGN) << c.name << ", signal " << signal;
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,12 @@
 //    an Xvfb display server the process starts for itself on a free display
 //    (never a user's display; it ends with the process, also when the
 //    process dies). GTK renders at the screen's scale (os::ui::Screen).
+//    The display server runs in a process group of its own: a signal sent to
+//    the program's group (a terminal's Ctrl-C) never reaches it. The engine's
+//    helper processes (web and network) stay in the program's group with the
+//    main thread's signal mask: a program that takes its stop signals on a
+//    thread of its own (os::dispatch::StopSignals) keeps them from the
+//    helpers too.
 //
 // Code that uses WebView and LegacyWebView does not change with the choice;
 // each web view keeps the side that was chosen when it was made.
@@ -23,6 +29,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <string>
 
 namespace os::web {
 
@@ -62,6 +70,16 @@ struct EngineLimits {
   // os::ui::snapshot's wait for the engine's pixels (nothing drawn past it).
   double snapshotTimeout = 5;
 };
+
+// What the process hears when the engine's display server ends under it (or
+// its connection to the server breaks): the handler runs once, on the main
+// thread, with the cause for the log ("Xvfb (pid 4242, display :1) was
+// killed by signal SIGINT (2)"). The process goes on; the web views show
+// nothing from then on. Without a handler the cause is logged and the
+// process ends at once with status 1. A handler set before the engine starts
+// serves from its start. Main queue.
+using DisplayLostHandler = std::function<void(const std::string& cause)>;
+void setDisplayLostHandler(DisplayLostHandler handler);
 
 EngineLimits engineLimits();
 // Main queue; applies to evaluations and messages from now on.

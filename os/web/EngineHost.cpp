@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,8 @@
 #include "os/dispatch/MainLoopHook.h"
 #include "os/dispatch/SequenceChecker.h"
 #include "os/ui/Screen.h"
+#include "os/web/DisplayConnection.h"
+#include "os/web/Engine.h"
 
 namespace os::web {
 
@@ -90,11 +94,18 @@ class GLibLoop : public os::dispatch::MainLoopHook {
   std::vector<GPollFD> fds_ = std::vector<GPollFD>(16);
 };
 
+// The display server, the leader of a process group of its own (its own
+// helpers, such as the keymap compiler it runs, join that group).
 pid_t gXvfb = 0;
+int gDisplay = -1;
 
+bool gDisplayLost = false;
+
+// Ends the display server's process group and reaps the server.
 void endDisplayServer() {
+  gDisplayLost = true;  // ended on purpose: nothing to report
   if (gXvfb > 0) {
-    kill(gXvfb, SIGTERM);
+    kill(-gXvfb, SIGTERM);
     waitpid(gXvfb, nullptr, 0);
     gXvfb = 0;
   }
@@ -120,14 +131,22 @@ int startOneDisplayServer() {
     // The child: only async-signal-safe calls until exec.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(1);
+    // A process group of its own: a terminal's Ctrl-C (SIGINT to the
+    // foreground process group) and any signal sent to the program's group
+    // reach the program, which ends the server itself; the server never
+    // ends under the program. (It still dies with the program: above.)
+    setpgid(0, 0);
     // Signals the process keeps blocked (a program that waits for its stop
     // signals on a thread) stay deliverable to the server, so it can be ended.
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     fcntl(fds[1], F_SETFD, 0);  // the display server writes its number here
-    int devnull = open("/dev/null", O_WRONLY);
+    // No terminal: a process outside the foreground group that touched
+    // one would be stopped.
+    int devnull = open("/dev/null", O_RDWR);
     if (devnull >= 0) {
+      dup2(devnull, 0);
       dup2(devnull, 1);
       dup2(devnull, 2);
     }
@@ -136,6 +155,7 @@ int startOneDisplayServer() {
     _exit(127);
   }
   close(fds[1]);
+  setpgid(pid, pid);  // also here, so that the group exists whichever runs first
   gXvfb = pid;
   std::string answer;
   bool ended = false;  // the server closed its end: it has ended
@@ -188,6 +208,63 @@ int startDisplayServer() {
   return -1;
 }
 
+// How long the cause of a lost display is waited for: the server has closed
+// its connections and is ending, but may not have ended yet.
+constexpr int kDisplayServerEndWaitMs = 5000;
+
+// Why the connection to the display broke, for the log: how the server
+// ended (it is reaped here), or that it still runs.
+std::string lostDisplayCause(int ioErrno) {
+  std::string display = ":" + std::to_string(gDisplay);
+  if (gXvfb <= 0) return "the connection to display " + display + " broke (no display server)";
+  const pid_t pid = gXvfb;
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd >= 0) {
+    pollfd ended{pidfd, POLLIN, 0};
+    while (poll(&ended, 1, kDisplayServerEndWaitMs) < 0 && errno == EINTR) {
+    }
+    close(pidfd);
+  }
+  std::string server = "Xvfb (pid " + std::to_string(pid) + ", display " + display + ")";
+  siginfo_t ended{};
+  if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+      ended.si_pid != pid) {
+    return "the connection to display " + display + " broke (" + std::strerror(ioErrno) +
+           ") while " + server + " still runs";
+  }
+  // What the server left in its group, while its number still names the
+  // group (the server is not reaped yet); then the server is reaped.
+  kill(-pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  gXvfb = 0;
+  if (WIFSIGNALED(status)) {
+    const char* name = sigabbrev_np(WTERMSIG(status));
+    return server + " was killed by signal SIG" + (name ? name : "?") + " (" +
+           std::to_string(WTERMSIG(status)) + ")";
+  }
+  return server + " exited with status " + std::to_string(WEXITSTATUS(status));
+}
+
+DisplayLostHandler& displayLostHandler() {
+  static os::NoDestructor<DisplayLostHandler> handler;
+  return *handler;
+}
+
+// The display connection failed (DisplayConnection.h): the cause goes to the
+// handler, or, without one, to the log as the process ends. Main thread.
+void onDisplayLost(int ioErrno) {
+  if (gDisplayLost) return;
+  gDisplayLost = true;
+  std::string cause = lostDisplayCause(ioErrno);
+  DisplayLostHandler handler = displayLostHandler();
+  if (!handler) {
+    os::log("web engine: lost its display: %s; ending the process", cause.c_str());
+    std::_Exit(1);
+  }
+  handler(cause);
+}
+
 struct Host {
   bool attempted = false;
   bool running = false;
@@ -200,6 +277,11 @@ Host& host() {
 }
 
 }  // namespace
+
+void setDisplayLostHandler(DisplayLostHandler handler) {
+  OS_DCHECK_ON_MAIN();
+  displayLostHandler() = std::move(handler);
+}
 
 bool EngineHost::start() {
   OS_DCHECK_ON_MAIN();
@@ -223,6 +305,11 @@ bool EngineHost::start() {
     endDisplayServer();
     return false;
   }
+  gDisplay = display;
+  gDisplayLost = false;
+  // A display that fails is reported (setDisplayLostHandler), never a
+  // silent end of the process.
+  watchDisplayConnection(onDisplayLost);
   // Never destroyed: the main loop may call it until the process ends.
   h.loop = new GLibLoop();
   os::dispatch::setMainLoopHook(h.loop);

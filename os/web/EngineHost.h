@@ -4,8 +4,11 @@
 // (os/dispatch/MainLoopHook.h).
 //
 // Start-up, once, on the main thread:
-//   1. Xvfb -displayfd: a child process on the first free display, told to
-//      die with the process (PR_SET_PDEATHSIG) and ended at exit;
+//   1. Xvfb -displayfd: a child process on the first free display, in a
+//      process group of its own (the program's group signals stay the
+//      program's), told to die with the process (PR_SET_PDEATHSIG) and ended
+//      with its group at exit; a connection to it that fails later is
+//      reported (setDisplayLostHandler, Engine.h);
 //   2. the process's DISPLAY is set to it (a user's display is never used),
 //      GDK_SCALE to the screen's scale, and GTK is initialised;
 //   3. the GLib main context is installed as the main loop's hook: the main
