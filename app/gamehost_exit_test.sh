@@ -27,8 +27,9 @@
 #                 own, and whatever else is in it gets the signal too;
 #   ctrl-c        Ctrl-C typed on a pseudo-terminal (script) whose foreground
 #                 process is the one started;
-#   term-display  SIGTERM to the process and at once SIGINT to its display
-#                 server: a display that ends during a stop changes nothing;
+#   term-display  SIGTERM to the process and SIGKILL to its display server,
+#                 both seen by the process at once: a display that ends
+#                 during a stop changes nothing;
 #   display-lost  SIGINT to the display server alone: the host stops by
 #                 itself, names the cause as a failure and exits with status
 #                 3 (checked instead of a clean stop).
@@ -303,7 +304,20 @@ run_once() {
     term) kill -TERM "$stopped" ;;
     group-int) kill -INT -- "-$stopped" ;;
     ctrl-c) printf '\003' >&3 ;;
-    term-display) kill -TERM "$stopped" && kill -INT "$xvfb" ;;
+    term-display)
+      # Both at once, as the application sees them: it is held (SIGSTOP)
+      # while it gets SIGTERM and its display server is killed, and goes on
+      # once the server has ended, its connection closed.
+      kill -STOP "$app_pid"
+      kill -TERM "$stopped"
+      kill -KILL "$xvfb"
+      deadline=$((SECONDS + exit_limit))
+      until [[ $(awk '{ print $3 }' "/proc/$xvfb/stat" 2>/dev/null) == Z ]]; do
+        ((SECONDS < deadline)) || fail "the display server (pid $xvfb) did not end on SIGKILL"
+        sleep 0.1
+      done
+      kill -CONT "$app_pid"
+      ;;
     display-lost) kill -INT "$xvfb" ;;
   esac
   deadline=$((SECONDS + exit_limit))
