@@ -211,15 +211,17 @@ int ApplicationMain(int argc, char** argv) {
   // server of the process's own (nothing is shown to a person). A display
   // server that ends while the program is stopping (a signal sent to it
   // too) changes nothing; one that ends otherwise is a failure: the program
-  // stops and says why.
-  bool displayLost = false;
+  // stops and says why. Which of the two is decided once the program has
+  // stopped, so that a stop signal that arrived with the display's end but
+  // had not yet reached the program counts.
+  std::string displayLost;  // how the display server ended, if it did
   os::web::setDisplayLostHandler([&](const std::string& cause) {
+    displayLost = cause;
     if (stopSignals.stopRequested()) {
       os::log("gamehost: the web engine's display ended while stopping: %s", cause.c_str());
       return;
     }
-    os::log("gamehost: failed: the web engine's display ended: %s; stopping", cause.c_str());
-    displayLost = true;
+    os::log("gamehost: the web engine's display ended: %s; stopping", cause.c_str());
     os::dispatch::stopMain();
   });
   os::web::setEngine(os::web::Engine::WebKit);
@@ -237,7 +239,8 @@ int ApplicationMain(int argc, char** argv) {
   os::web::setDisplayLostHandler([](const std::string& cause) {
     os::log("gamehost: the web engine's display ended while stopping: %s", cause.c_str());
   });
-  if (displayLost) {
+  if (!displayLost.empty() && !stopSignals.stopRequested()) {
+    os::log("gamehost: failed: the web engine's display ended: %s", displayLost.c_str());
     os::log("gamehost: stopped after a failure (status %d)", kApplicationExitDisplayLost);
     return kApplicationExitDisplayLost;
   }
