@@ -14,8 +14,17 @@
 //    manager's memory layer, it keeps every decoded picture to the end of
 //    the round (a program decodes pictures to show them): decoding into a
 //    buffer dropped at once would reuse the same few hot pages, where
-//    pictures that are kept each need fresh memory. Then the same 1,000
-//    again from the memory layer.
+//    pictures that are kept each need fresh memory. That peer stores
+//    nothing and is kept as a reference line; the judged peer does the same
+//    and also stores each downloaded file and its row as the disk cache does
+//    (MVKVStorage, written here from what it does, not by calling it): one
+//    SQLite manifest in WAL mode with synchronous=normal and SQLite's
+//    automatic checkpoint, a file above 20,480 bytes written under a
+//    temporary name in data/, renamed to the MD5 of its URL and its row
+//    written under one lock, a smaller one kept in its row; on one store
+//    thread, after the picture's completion, as the manager's store thread
+//    does. After every round both stores are checked against the files
+//    served. Then the same 1,000 again from the memory layer.
 // 2. The general blur (saturation 1, no tint, no mask) of a 2x picture at
 //    2, 20 and 60 points next to OpenCV's box filter (the peer: one thread,
 //    the same box size and number of passes, edges replicated) and, for
@@ -28,7 +37,10 @@
 #include <cstdio>
 #include <jpeglib.h>
 // clang-format on
+#include <mbedtls/md5.h>
 #include <png.h>
+#include <sqlite3.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,21 +52,26 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "os/foundation/KeyedArchiver.h"
 #include "os/graphics/Bitmap.h"
 #include "os/graphics/Image.h"
 #include "os/testing/ImageWriting.h"
+#include "os/ui/Screen.h"
 #include "platform/image/MVImageCache.h"
 #include "platform/image/MVWebImageManager.h"
 #include "platform/image/UIImage+MVWebImage.h"
@@ -96,6 +113,7 @@ struct Library {
   ImageServer server;
   std::vector<std::string> urls;
   std::vector<std::size_t> sides;  // each picture's width and height, pixels
+  std::vector<std::size_t> sizes;  // each file's size, bytes
   std::size_t smallest = SIZE_MAX, largest = 0, total = 0;
 
   Library() {
@@ -111,6 +129,7 @@ struct Library {
       largest = std::max(largest, file.size());
       total += file.size();
       const std::string path = "/img/" + std::to_string(i) + (jpeg ? ".jpg" : ".png");
+      sizes.push_back(file.size());
       server.serve(path, std::move(file), jpeg ? "image/jpeg" : "image/png");
       urls.push_back(server.url(path));
       sides.push_back(side);
@@ -162,15 +181,15 @@ int warmRounds() {
   return rounds;
 }
 
-// Runs the warm rounds the first time a side is called in the process;
-// false when a round failed.
+// Runs the warm rounds the first time a side is called in the process; a
+// round answers what went wrong, empty when nothing did.
 template <typename Round>
-bool warmUpOnce(bool& warmed, Round& round) {
+std::string warmUpOnce(bool& warmed, Round& round) {
   for (int i = 0; !warmed && i < warmRounds(); ++i) {
-    if (!round(false)) return false;
+    if (auto problem = round(false); !problem.empty()) return problem;
   }
   warmed = true;
-  return true;
+  return {};
 }
 
 // Waits for a count of calls from other threads.
@@ -189,6 +208,112 @@ struct Countdown {
     cv.wait(guard, [&] { return left == 0; });
   }
 };
+
+// --- the stores ------------------------------------------------------------------
+
+// The disk cache's layout (MVKVStorage, MVDiskCache with its default
+// threshold), which the judged peer writes by itself.
+constexpr std::size_t kInlineThreshold = 20480;  // larger values go to a file
+constexpr const char* kManifestSchemaSQL =
+    "pragma journal_mode = wal; pragma synchronous = normal; create table if not exists manifest "
+    "(key text, filename text, size integer, inline_data blob, modification_time integer, "
+    "last_access_time integer, extended_data blob, primary key(key)); create index if not "
+    "exists last_access_time_idx on manifest(last_access_time);";
+constexpr const char* kManifestSaveSQL =
+    "insert or replace into manifest (key, filename, size, inline_data, modification_time, "
+    "last_access_time, extended_data) values (?1, ?2, ?3, ?4, ?5, ?6, ?7);";
+constexpr const char* kTemporaryPrefix = ".mvkv-writing-";
+
+std::string md5Hex(const std::string& text) {
+  unsigned char digest[16];
+  mbedtls_md5_ret(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : digest) {
+    out += hex[b >> 4];
+    out += hex[b & 15];
+  }
+  return out;
+}
+
+// The extended data the image cache keeps with each picture: the keyed
+// archive of the scale its pictures are decoded at (the screen's).
+const std::string& scaleArchive() {
+  static const std::string archive = [] {
+    auto data = os::foundation::KeyedArchiver::archivedDataWithRootObject(
+        os::Value(os::ui::Screen::mainScreen().scale()));
+    return data ? std::string(data->begin(), data->end()) : std::string();
+  }();
+  return archive;
+}
+
+// Empty when the store in `folder` holds every file of the library as the
+// disk cache keeps it (a row per URL with the file's size and the scale's
+// archive; the bytes in data/<MD5 of the URL> above the threshold, in the row
+// at or below it; no other file in data/), else what differs.
+std::string storeProblem(const std::string& folder) {
+  const Library& lib = library();
+  sqlite3* db = nullptr;
+  const std::string manifest = folder + "/manifest.sqlite";
+  if (sqlite3_open_v2(manifest.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return "no manifest in " + folder;
+  }
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db,
+                     "select key, filename, size, length(inline_data), extended_data from "
+                     "manifest",
+                     -1, &stmt, nullptr);
+  struct Row {
+    std::string filename;
+    std::int64_t size = 0, inlined = 0;
+    std::string extended;
+  };
+  std::map<std::string, Row> rows;
+  while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+    auto text = [&](int column) {
+      const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+      return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)))
+               : std::string();
+    };
+    rows[text(0)] =
+        Row{text(1), sqlite3_column_int64(stmt, 2), sqlite3_column_int64(stmt, 3), text(4)};
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  if (rows.size() != lib.urls.size()) {
+    return "the manifest has " + std::to_string(rows.size()) + " rows, not " +
+           std::to_string(lib.urls.size());
+  }
+  std::size_t files = 0;
+  for (std::size_t i = 0; i < lib.urls.size(); ++i) {
+    auto it = rows.find(lib.urls[i]);
+    if (it == rows.end()) return "no row for " + lib.urls[i];
+    const Row& row = it->second;
+    const auto size = static_cast<std::int64_t>(lib.sizes[i]);
+    if (row.size != size || row.extended != scaleArchive() || scaleArchive().empty()) {
+      return "the row of " + lib.urls[i] + " differs";
+    }
+    if (lib.sizes[i] > kInlineThreshold) {
+      ++files;
+      std::error_code error;
+      const auto onDisk = std::filesystem::file_size(folder + "/data/" + row.filename, error);
+      if (row.filename != md5Hex(lib.urls[i]) || row.inlined != 0 || error ||
+          onDisk != lib.sizes[i]) {
+        return "the file of " + lib.urls[i] + " is not kept as the disk cache keeps it";
+      }
+    } else if (!row.filename.empty() || row.inlined != size) {
+      return "the bytes of " + lib.urls[i] + " are not in its row";
+    }
+  }
+  const auto inData =
+      static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder + "/data"),
+                                             std::filesystem::directory_iterator()));
+  if (inData != files) {
+    return std::to_string(inData) + " files in data/, not " + std::to_string(files);
+  }
+  return {};
+}
 
 // --- the manager -------------------------------------------------------------------
 
@@ -238,15 +363,20 @@ void BM_WebImage_ManagerAndCache(benchmark::State& state) {
     waitUntilStored(*cache, MVImageCacheTypeDisk);
     manager.reset();
     cache.reset();
+    std::string problem = storeProblem(folder);
     std::filesystem::remove_all(folder);
     if (timed) state.ResumeTiming();
-    return ok;
+    if (!ok) problem = "some images did not load as expected";
+    return problem;
   };
   static bool warmed = false;
-  if (!warmUpOnce(warmed, round))
-    return state.SkipWithError("some images did not load as expected");
+  if (auto problem = warmUpOnce(warmed, round); !problem.empty())
+    return state.SkipWithError(problem.c_str());
   for (auto _ : state) {
-    if (!round(true)) state.SkipWithError("some images did not load as expected");
+    if (auto problem = round(true); !problem.empty()) {
+      state.SkipWithError(problem.c_str());
+      break;
+    }
   }
   describeLibrary(state);
 }
@@ -394,82 +524,242 @@ std::size_t appendBody(char* p, std::size_t size, std::size_t n, void* data) {
   return size * n;
 }
 
-void BM_WebImage_CurlMultiAndDirectDecode(benchmark::State& state) {
-  const Library& lib = library();
-  if (lib.urls.empty()) return state.SkipWithError("no image server");
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  const std::size_t count = lib.urls.size();
-  // A round with a pool and a multi handle of its own; the clean-up after it
-  // is not timed.
-  auto round = [&](bool timed) {
-    std::vector<Decoded> pictures(count);  // kept to the end of the round
-    ThreadPool pool(decodePoolWidth());
-    Countdown countdown;
-    countdown.left = count;
-    CURLM* multi = curl_multi_init();
-    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(kConnections));
-    std::vector<Transfer> transfers(count);
-    std::size_t next = 0, finished = 0;
-    auto addNext = [&] {
-      Transfer& t = transfers[next];
-      t.index = next++;
-      t.easy = curl_easy_init();
-      curl_easy_setopt(t.easy, CURLOPT_URL, lib.urls[t.index].c_str());
-      curl_easy_setopt(t.easy, CURLOPT_NOSIGNAL, 1L);
-      curl_easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, &appendBody);
-      curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, &t);
-      curl_easy_setopt(t.easy, CURLOPT_PRIVATE, &t);
-      curl_multi_add_handle(multi, t.easy);
-    };
-    while (next < std::min(kConnections, count)) addNext();
-    while (finished < count) {
-      int running = 0;
-      curl_multi_perform(multi, &running);
-      bool added = false;
-      int queued = 0;
-      while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
-        if (msg->msg != CURLMSG_DONE) continue;
-        void* priv = nullptr;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
-        auto* transfer = static_cast<Transfer*>(priv);
-        long status = 0;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &status);
-        const bool ok = msg->data.result == CURLE_OK && status == 200;
-        curl_multi_remove_handle(multi, transfer->easy);  // msg is invalid from here
-        ++finished;
-        if (next < count) {
-          addNext();
-          added = true;
-        }
-        if (!ok) {
-          countdown.done(false);
-          continue;
-        }
-        const std::string* body = &transfer->body;
-        const bool jpeg = lib.urls[transfer->index].ends_with(".jpg");
-        const std::size_t side = lib.sides[transfer->index];
-        Decoded* decoded = &pictures[transfer->index];
-        pool.post([body, jpeg, side, decoded, &countdown] {
-          const bool ok = jpeg ? decodeJPEG(*body, *decoded) : decodePNG(*body, *decoded);
-          countdown.done(ok && decoded->width == side && decoded->height == side);
-        });
+// The judged peer's store: the disk cache's layout and settings (above),
+// written directly with SQLite and files.
+class PeerStore {
+ public:
+  explicit PeerStore(std::string folder) : folder_(std::move(folder)) {
+    std::error_code error;
+    std::filesystem::create_directories(folder_ + "/data", error);
+    std::filesystem::create_directories(folder_ + "/trash", error);
+    ok_ = !error && sqlite3_open((folder_ + "/manifest.sqlite").c_str(), &db_) == SQLITE_OK &&
+          sqlite3_exec(db_, kManifestSchemaSQL, nullptr, nullptr, nullptr) == SQLITE_OK &&
+          sqlite3_prepare_v2(db_, kManifestSaveSQL, -1, &save_, nullptr) == SQLITE_OK &&
+          sqlite3_prepare_v2(db_, "select filename from manifest where key = ?1;", -1, &filename_,
+                             nullptr) == SQLITE_OK;
+  }
+  ~PeerStore() {
+    sqlite3_finalize(save_);
+    sqlite3_finalize(filename_);
+    sqlite3_close(db_);  // the last connection: SQLite checkpoints and drops the log
+  }
+  PeerStore(const PeerStore&) = delete;
+  PeerStore& operator=(const PeerStore&) = delete;
+
+  bool ok() const { return ok_; }
+  const std::string& folder() const { return folder_; }
+
+  // Stores a downloaded file under its URL as the disk cache does: a large
+  // one is written under a temporary name first, then renamed into place and
+  // its row written under the lock; a small one's row holds its bytes (the
+  // row's old file, if any, named first and removed after).
+  bool save(const std::string& key, const std::string& bytes, const std::string& extended) {
+    std::string filename, written;
+    if (bytes.size() > kInlineThreshold) {
+      filename = md5Hex(key);
+      written = folder_ + "/data/" + kTemporaryPrefix + uuidString();
+      std::FILE* file = std::fopen(written.c_str(), "wb");
+      if (!file) return false;
+      bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+      wrote = std::fclose(file) == 0 && wrote;
+      if (!wrote) {
+        std::remove(written.c_str());
+        return false;
       }
-      if (finished < count && !added) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
     }
-    countdown.wait();
+    std::lock_guard<std::mutex> guard(lock_);
+    std::string oldFilename;
+    if (written.empty()) {
+      sqlite3_bind_text(filename_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+      if (sqlite3_step(filename_) == SQLITE_ROW) {
+        if (const auto* text = sqlite3_column_text(filename_, 0))
+          oldFilename = reinterpret_cast<const char*>(text);
+      }
+      sqlite3_reset(filename_);
+      sqlite3_clear_bindings(filename_);
+    } else if (std::rename(written.c_str(), (folder_ + "/data/" + filename).c_str()) != 0) {
+      std::remove(written.c_str());
+      return false;
+    }
+    const auto now = static_cast<sqlite3_int64>(std::time(nullptr));
+    sqlite3_bind_text(save_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    if (filename.empty()) {
+      sqlite3_bind_null(save_, 2);
+      sqlite3_bind_int64(save_, 3, static_cast<sqlite3_int64>(bytes.size()));
+      sqlite3_bind_blob64(save_, 4, bytes.data(), bytes.size(), SQLITE_STATIC);
+    } else {
+      sqlite3_bind_text(save_, 2, filename.data(), static_cast<int>(filename.size()),
+                        SQLITE_STATIC);
+      sqlite3_bind_int64(save_, 3, static_cast<sqlite3_int64>(bytes.size()));
+      sqlite3_bind_null(save_, 4);
+    }
+    sqlite3_bind_int64(save_, 5, now);
+    sqlite3_bind_int64(save_, 6, now);
+    sqlite3_bind_blob64(save_, 7, extended.data(), extended.size(), SQLITE_STATIC);
+    const bool saved = sqlite3_step(save_) == SQLITE_DONE;
+    sqlite3_reset(save_);
+    sqlite3_clear_bindings(save_);
+    if (!saved) {
+      if (!filename.empty()) std::remove((folder_ + "/data/" + filename).c_str());
+      return false;
+    }
+    if (!oldFilename.empty()) std::remove((folder_ + "/data/" + oldFilename).c_str());
+    return true;
+  }
+
+ private:
+  // A random UUID in its usual text form, for a temporary file's name.
+  static std::string uuidString() {
+    unsigned char bytes[16] = {};
+    if (getrandom(bytes, sizeof bytes, 0) != sizeof bytes) {
+      static std::atomic<unsigned> fallback{0};
+      bytes[0] = static_cast<unsigned char>(fallback++);
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (int i = 0; i < 16; ++i) {
+      if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+      out += hex[bytes[i] >> 4];
+      out += hex[bytes[i] & 15];
+    }
+    return out;
+  }
+
+  std::string folder_;
+  bool ok_ = false;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* save_ = nullptr;
+  sqlite3_stmt* filename_ = nullptr;
+  std::mutex lock_;
+};
+
+// One round of the libcurl peer: every file downloaded and decoded (and, with
+// `storing`, stored); what went wrong, empty when nothing did. The set-up of
+// the store and the clean-up after the round are not timed.
+std::string peerRound(benchmark::State& state, bool timed, bool storing) {
+  const Library& lib = library();
+  const std::size_t count = lib.urls.size();
+  std::unique_ptr<PeerStore> store;
+  if (storing) {
     if (timed) state.PauseTiming();
-    pictures.clear();
-    for (Transfer& t : transfers) curl_easy_cleanup(t.easy);
-    curl_multi_cleanup(multi);
+    store = std::make_unique<PeerStore>(freshFolder());
     if (timed) state.ResumeTiming();
-    return countdown.failures == 0;
+    if (!store->ok()) return "the store could not be opened";
+  }
+  std::vector<Decoded> pictures(count);  // kept to the end of the round
+  ThreadPool pool(decodePoolWidth());
+  // One store thread, as the manager's, fed after each picture's decode.
+  std::optional<ThreadPool> storeThread;
+  if (storing) storeThread.emplace(1);
+  std::atomic<std::size_t> storeFailures{0};
+  Countdown countdown;
+  countdown.left = count;
+  CURLM* multi = curl_multi_init();
+  curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(kConnections));
+  std::vector<Transfer> transfers(count);
+  std::size_t next = 0, finished = 0;
+  auto addNext = [&] {
+    Transfer& t = transfers[next];
+    t.index = next++;
+    t.easy = curl_easy_init();
+    curl_easy_setopt(t.easy, CURLOPT_URL, lib.urls[t.index].c_str());
+    curl_easy_setopt(t.easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, &appendBody);
+    curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(t.easy, CURLOPT_PRIVATE, &t);
+    curl_multi_add_handle(multi, t.easy);
   };
-  static bool warmed = false;
-  if (!warmUpOnce(warmed, round)) return state.SkipWithError("some images did not load");
+  while (next < std::min(kConnections, count)) addNext();
+  while (finished < count) {
+    int running = 0;
+    curl_multi_perform(multi, &running);
+    bool added = false;
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      void* priv = nullptr;
+      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
+      auto* transfer = static_cast<Transfer*>(priv);
+      long status = 0;
+      curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &status);
+      const bool ok = msg->data.result == CURLE_OK && status == 200;
+      curl_multi_remove_handle(multi, transfer->easy);  // msg is invalid from here
+      ++finished;
+      if (next < count) {
+        addNext();
+        added = true;
+      }
+      if (!ok) {
+        countdown.done(false);
+        continue;
+      }
+      const std::string* body = &transfer->body;
+      const std::string* url = &lib.urls[transfer->index];
+      const bool jpeg = url->ends_with(".jpg");
+      const std::size_t side = lib.sides[transfer->index];
+      Decoded* decoded = &pictures[transfer->index];
+      ThreadPool* storer = storeThread ? &*storeThread : nullptr;
+      PeerStore* to = store.get();
+      pool.post([body, url, jpeg, side, decoded, storer, to, &storeFailures, &countdown] {
+        const bool ok = jpeg ? decodeJPEG(*body, *decoded) : decodePNG(*body, *decoded);
+        if (ok && storer) {
+          storer->post([body, url, to, &storeFailures] {
+            if (!to->save(*url, *body, scaleArchive())) ++storeFailures;
+          });
+        }
+        countdown.done(ok && decoded->width == side && decoded->height == side);
+      });
+    }
+    if (finished < count && !added) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+  }
+  countdown.wait();
+  if (timed) state.PauseTiming();
+  storeThread.reset();  // its stores land
+  std::string problem;
+  if (countdown.failures != 0) problem = "some images did not load";
+  if (store) {
+    const std::string folder = store->folder();
+    store.reset();
+    if (problem.empty() && storeFailures != 0) problem = "some files were not stored";
+    if (problem.empty()) problem = storeProblem(folder);
+    std::filesystem::remove_all(folder);
+  }
+  pictures.clear();
+  for (Transfer& t : transfers) curl_easy_cleanup(t.easy);
+  curl_multi_cleanup(multi);
+  if (timed) state.ResumeTiming();
+  return problem;
+}
+
+// Both libcurl peers; `storing` selects the judged one.
+void curlPeer(benchmark::State& state, bool storing, bool& warmed) {
+  if (library().urls.empty()) return state.SkipWithError("no image server");
+  if (storing && scaleArchive().empty()) return state.SkipWithError("no scale archive");
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  auto round = [&](bool timed) { return peerRound(state, timed, storing); };
+  if (auto problem = warmUpOnce(warmed, round); !problem.empty())
+    return state.SkipWithError(problem.c_str());
   for (auto _ : state) {
-    if (!round(true)) state.SkipWithError("some images did not load");
+    if (auto problem = round(true); !problem.empty()) {
+      state.SkipWithError(problem.c_str());
+      break;
+    }
   }
   describeLibrary(state);
+}
+
+// Reference line: downloads and decodes, stores nothing.
+void BM_WebImage_CurlMultiAndDirectDecode(benchmark::State& state) {
+  static bool warmed = false;
+  curlPeer(state, false, warmed);
+}
+
+// The judged peer: the same, and every file stored as the disk cache does.
+void BM_WebImage_CurlMultiDecodeAndStore(benchmark::State& state) {
+  static bool warmed = false;
+  curlPeer(state, true, warmed);
 }
 
 // --- blur --------------------------------------------------------------------------
@@ -667,6 +957,10 @@ void BM_Blur_RunningSumBox(benchmark::State& state) {
 
 BENCHMARK(BM_WebImage_ManagerAndCache)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_WebImage_CurlMultiAndDirectDecode)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(BM_WebImage_CurlMultiDecodeAndStore)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

@@ -60,11 +60,13 @@ run() {
     failed+=("$name (round $round)")
   fi
 }
-# The image pipeline is run twice more a round: with glibc keeping what is
-# freed (both sides alike; the figure that does not rest on page faults), and
-# in a fresh process without its warm-up rounds.
+# The image pipeline (the manager, its judged peer that also stores every
+# file as the disk cache does, and the reference peer that stores nothing) is
+# run twice more a round: with glibc keeping what is freed (every side alike;
+# the figure that does not rest on page faults), and in a fresh process
+# without its warm-up rounds.
 # (A benchmark's full name carries its options: "BM_WebImage_ManagerAndCache/iterations:3/real_time".)
-pipeline_filter='--benchmark_filter=^BM_WebImage_(ManagerAndCache|CurlMultiAndDirectDecode)(/|$)'
+pipeline_filter='--benchmark_filter=^BM_WebImage_(ManagerAndCache|CurlMultiDecodeAndStore|CurlMultiAndDirectDecode)(/|$)'
 neutral_malloc=GLIBC_TUNABLES=glibc.malloc.mmap_threshold=67108864:glibc.malloc.trim_threshold=1073741824
 for ((round = 1; round <= rounds; round++)); do
   for b in build/bench/bench/*_bench; do

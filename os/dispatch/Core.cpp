@@ -554,6 +554,32 @@ double mediaTime() { return mediaNow(); }
 bool isManualClock() { return core().manual.load(); }
 bool isMainThread() { return onMainThread(); }
 
+namespace {
+
+// Every program linking this library has its worker threads stopped as it
+// ends, whether or not its main() calls stopWorkersForExit: a worker block
+// running on while objects with static lifetime are destroyed would use
+// them after their end. exit() (and a return from main()) destroys the
+// calling thread's thread-local objects before it starts on the static
+// ones, whenever those were made, so a thread-local object of the main
+// thread, made while the program starts, stops the workers there.
+// (A main thread that ends with pthread_exit() stops them too: the rest of
+// the process then runs without its worker queues.)
+struct StopWorkersAtExit {
+  ~StopWorkersAtExit() { stopWorkersForExit(); }
+};
+
+bool armStopWorkersAtExit() {
+  thread_local StopWorkersAtExit stop;
+  (void)stop;
+  return true;
+}
+
+// Static initialisation runs on the main thread.
+[[maybe_unused]] const bool gStopWorkersAtExitArmed = armStopWorkersAtExit();
+
+}  // namespace
+
 bool stopWorkersForExit(double timeoutSeconds) {
   auto& c = core();
   c.exiting.store(true);

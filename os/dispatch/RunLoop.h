@@ -61,7 +61,7 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
 void runMain();
 void stopMain();
 
-// Main thread, once, as a program ends: after its main loop and before main()
+// Main thread, as a program ends: after its main loop and before main()
 // returns, so that no worker thread runs the system's code while objects with
 // static lifetime are destroyed. From the call on, a worker thread (global,
 // serial and concurrent queues, thread run loops) starts no further block: it
@@ -69,6 +69,9 @@ void stopMain();
 // for the blocks already running to finish (main-queue work does not run
 // meanwhile: a block waiting for the main queue is given up at the time-out);
 // false when some still run then. Not undone: for the end of a program only.
+// A program need not call it: exit() and a return from main() call it (with
+// the default time-out) before any object with static lifetime is destroyed.
+// A second call waits again for the blocks still running.
 bool stopWorkersForExit(double timeoutSeconds = 10);
 
 }  // namespace os::dispatch
