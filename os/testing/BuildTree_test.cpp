@@ -4,25 +4,29 @@
 // as a child with only the variables each case gives.
 #include "os/testing/BuildTree.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "os/testing/TemporaryHome.h"
 
 namespace {
 
 constexpr const char* kChildMarker = "GH_BUILD_TREE_TEST_CHILD";
 
 // Runs this binary's child test with exactly `environment` (and the marker
-// and what the child must see); its exit status.
+// and what the child must see); its exit status. Its output goes to
+// `output`, shown when it fails.
 int runChild(std::vector<std::string> environment, const std::string& source,
-             const std::string& binary) {
+             const std::string& binary, const std::string& output) {
   environment.push_back(std::string(kChildMarker) + "=1");
   environment.push_back("EXPECTED_SOURCE=" + source);
   environment.push_back("EXPECTED_BINARY=" + binary);
@@ -38,8 +42,14 @@ int runChild(std::vector<std::string> environment, const std::string& source,
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   std::string filter = "--gtest_filter=BuildTree.ChildSeesItsFolders";
   char* argv[] = {self.data(), filter.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t child = 0;
-  if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
+  const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
   int status = 0;
   if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
@@ -68,9 +78,15 @@ TEST(BuildTree, FoldersWithoutAndWithTheEnvironment) {
       {"one set", {"GH_BINARY_DIR=/elsewhere"}, source, "/elsewhere"},
       {"set empty", {"GH_SOURCE_DIR=", "GH_BINARY_DIR="}, source, binary},
   };
+  const std::string output =
+      os::testing::TemporaryHome::makeFolder("build-tree-child-") + "/output.txt";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(runChild(c.environment, c.source, c.binary), 0);
+    const int status = runChild(c.environment, c.source, c.binary, output);
+    std::ifstream in(output);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(status, 0) << text.str();
   }
 }
 
