@@ -18,8 +18,12 @@
 //
 // The device folder is the one the application will use: its --device
 // argument, else the default. The cashier gateway answers a pay request with
-// a route that opens the H5 cashier stand-in's page. The stand-ins log every
-// request they receive (the gateways' decoded).
+// a route that opens the H5 cashier stand-in's page. Every request the
+// stand-ins receive is logged as the stand-in decoded it (RequestLog, as the
+// road's request logs have it), also those that arrive just before the
+// application ends. The game start page announced is the one the
+// application loads: a --game-start-page among the arguments replaces the
+// sample game page.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -32,7 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "os/base/Describe.h"
+#include "game/GameStartPageConfig.h"
 #include "os/base/Log.h"
 #include "os/foundation/Environment.h"
 #include "os/security/TrustedRoots.h"
@@ -44,6 +48,7 @@
 #include "tests/servers/H5CashierServer.h"
 #include "tests/servers/LogGatewayServer.h"
 #include "tests/servers/PlatformAPIServer.h"
+#include "tests/servers/RequestLog.h"
 #include "tests/servers/SampleGamePage.h"
 #include "tests/servers/SecurityRPCGateway.h"
 #include "tests/servers/VoucherPageServer.h"
@@ -81,44 +86,16 @@ enum class Stopping {
   KillSent,      // the application did not end: killed
 };
 
-void reportRequests(const char* server, const std::vector<os::testing::HttpRequestRecord>& all,
-                    std::size_t& reported) {
+// Logs the requests of `all` from the `reported`-th on, one entry each
+// (RequestLog: bodies as the stand-in decoded them, as the road's
+// requests/*.log has them, never raw compressed or encrypted bytes).
+template <typename Request, typename Entry>
+void report(const char* server, const std::vector<Request>& all, std::size_t& reported,
+            Entry entry) {
   for (; reported < all.size(); ++reported) {
-    const auto& request = all[reported];
-    os::log("gamehost_servers: %s got %s %s %s", server, request.method.c_str(),
-            request.path.c_str(), request.body.c_str());
-  }
-}
-
-// The payment gateways' requests as their stand-ins decoded them.
-void reportCashierRequests(const CashierGatewayServer& gateway, std::size_t& reported) {
-  const auto all = gateway.requests();
-  for (; reported < all.size(); ++reported) {
-    const auto& request = all[reported];
-    if (!request.decoded) {
-      os::log("gamehost_servers: cashier gateway got %s %s, unreadable: %s",
-              request.record.method.c_str(), request.record.path.c_str(), request.failure.c_str());
-      continue;
-    }
-    os::log("gamehost_servers: cashier gateway got %s \"%s\" %s", request.record.path.c_str(),
-            request.action.c_str(), os::describe(request.paramsJSON["external_info"]).c_str());
-  }
-}
-
-void reportLogRequests(const LogGatewayServer& log, std::size_t& reported) {
-  const auto all = log.requests();
-  for (; reported < all.size(); ++reported) {
-    const auto& request = all[reported];
-    os::log("gamehost_servers: log gateway got %s %s", request.raw.record.path.c_str(),
-            request.decoded ? request.recordText.c_str() : request.raw.failure.c_str());
-  }
-}
-
-void reportCashierVisits(const H5CashierServer& cashier, std::size_t& reported) {
-  const auto all = cashier.visits();
-  for (; reported < all.size(); ++reported) {
-    os::log("gamehost_servers: H5 cashier got %s %s (User-Agent %s)", all[reported].method.c_str(),
-            all[reported].path.c_str(), all[reported].userAgent.c_str());
+    std::string text = entry(all[reported]);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    os::log("gamehost_servers: %s got %s", server, text.c_str());
   }
 }
 
@@ -201,7 +178,21 @@ int main(int argc, char** argv) {
   os::log("gamehost_servers: channel game server %s", game.baseURL().c_str());
   os::log("gamehost_servers: platform API server %s", platform.hostURL().c_str());
   os::log("gamehost_servers: security RPC gateway %s", gateway.gatewayURL().c_str());
-  os::log("gamehost_servers: game start page %s", page.url("/index.html").c_str());
+  // The start page the application loads: the sample game page, unless the
+  // arguments name another (read as the application reads them; the last
+  // one given wins).
+  const std::string samplePage = page.url("/index.html");
+  auto& startPage = GameStartPageConfig::sharedInstance();
+  startPage.setGameStartPageURL(samplePage);
+  startPage.configureWithArguments(appArguments);
+  if (startPage.gameStartPageURL() == samplePage) {
+    os::log("gamehost_servers: game start page %s (the sample game page)", samplePage.c_str());
+  } else {
+    os::log(
+        "gamehost_servers: game start page %s (from the arguments; the sample game page, "
+        "not loaded, is at %s)",
+        startPage.gameStartPageURL().c_str(), samplePage.c_str());
+  }
   os::log("gamehost_servers: cashier gateway %s", cashierGateway.gatewayURL().c_str());
   os::log("gamehost_servers: pay log gateway %s", logGateway.logGatewayURL().c_str());
   os::log("gamehost_servers: H5 cashier %s", cashier.url(H5CashierServer::kCashierPath).c_str());
@@ -212,7 +203,7 @@ int main(int argc, char** argv) {
           os::security::TrustedRoots::deviceFolder().c_str());
 
   std::vector<std::string> arguments = {app,
-                                        "--game-start-page=" + page.url("/index.html"),
+                                        "--game-start-page=" + samplePage,
                                         "--channel-sdk-server=" + sdk.baseURL(),
                                         "--channel-game-server=" + game.baseURL(),
                                         "--channel-game-plain-server=" + game.baseURL(),
@@ -245,9 +236,24 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // Report requests as they arrive while the application runs.
+  // Report requests as they arrive while the application runs, and once more
+  // after it ended (what it sent just before).
   std::size_t reportedSDK = 0, reportedGame = 0, reportedPlatform = 0, reportedGateway = 0;
   std::size_t reportedCashierGateway = 0, reportedLog = 0, reportedCashier = 0, reportedPage = 0;
+  std::size_t reportedChatbot = 0, reportedVoucher = 0;
+  auto reportAll = [&] {
+    report("game start page", page.requests(), reportedPage, RequestLog::target);
+    report("channel SDK server", sdk.requests(), reportedSDK, RequestLog::form);
+    report("channel game server", game.requests(), reportedGame, RequestLog::form);
+    report("platform API server", platform.apiRequests(), reportedPlatform, RequestLog::platform);
+    report("security RPC gateway", gateway.requests(), reportedGateway, RequestLog::securityRPC);
+    report("cashier gateway", cashierGateway.requests(), reportedCashierGateway,
+           RequestLog::cashierGateway);
+    report("log gateway", logGateway.requests(), reportedLog, RequestLog::logGateway);
+    report("H5 cashier", cashier.visits(), reportedCashier, RequestLog::h5Cashier);
+    report("chatbot page", chatbot.visits(), reportedChatbot, RequestLog::chatbot);
+    report("voucher page", voucher.requests(), reportedVoucher, RequestLog::target);
+  };
   int status = 0;
   bool ended = false;
   Stopping stopping = Stopping::No;
@@ -292,18 +298,10 @@ int main(int argc, char** argv) {
       kill(child, SIGKILL);
       stopping = Stopping::KillSent;
     }
-    reportRequests("game start page", page.requests(), reportedPage);
-    reportRequests("channel SDK server", sdk.requests(), reportedSDK);
-    reportRequests("channel game server", game.requests(), reportedGame);
-    reportRequests("platform API server", platform.requests(), reportedPlatform);
-    std::vector<os::testing::HttpRequestRecord> gatewayRequests;
-    for (const auto& request : gateway.requests()) gatewayRequests.push_back(request.http);
-    reportRequests("security RPC gateway", gatewayRequests, reportedGateway);
-    reportCashierRequests(cashierGateway, reportedCashierGateway);
-    reportLogRequests(logGateway, reportedLog);
-    reportCashierVisits(cashier, reportedCashier);
+    reportAll();
     usleep(100 * 1000);
   }
+  reportAll();
   sdk.stop();
   game.stop();
   platform.stop();

@@ -11,11 +11,9 @@
 #include <vector>
 
 #include "channel/store/ZELTGMShopView.h"
-#include "os/base/Describe.h"
 #include "os/base/Strings.h"
 #include "os/base/Value.h"
 #include "os/dispatch/Testing.h"
-#include "os/foundation/JSONSerialization.h"
 #include "os/graphics/Bitmap.h"
 #include "os/graphics/Geometry.h"
 #include "os/graphics/Image.h"
@@ -24,16 +22,12 @@
 #include "os/ui/Presentation.h"
 #include "os/ui/ScreenSnapshot.h"
 #include "tests/servers/PlatformAPIServer.h"
+#include "tests/servers/RequestLog.h"
 #include "tests/servers/SampleGamePage.h"
 
 namespace road {
 
-std::string jsonText(const Value& value) {
-  if (auto data = os::foundation::JSONSerialization::dataWithJSONObject(value)) {
-    return std::string(data->begin(), data->end());
-  }
-  return os::describe(value);
-}
+std::string jsonText(const Value& value) { return RequestLog::jsonText(value); }
 
 os::Data pictureBytes(std::size_t width, std::size_t height, std::uint8_t red, std::uint8_t green,
                       std::uint8_t blue) {
@@ -50,30 +44,6 @@ os::Data pictureBytes(std::size_t width, std::size_t height, std::uint8_t red, s
   auto image = os::graphics::Image::imageWithCGImage(std::move(bitmap));
   return image ? os::graphics::PNGRepresentation(*image) : os::Data();
 }
-
-namespace {
-
-// --- request logs -------------------------------------------------------------------------
-
-void writeForm(std::ostream& out, const os::testing::HttpRequestRecord& request) {
-  out << request.method << " " << request.target << "\n";
-  for (const auto& [name, value] : request.form) out << "    " << name << " = " << value << "\n";
-  if (request.form.empty() && !request.body.empty()) out << "    body: " << request.body << "\n";
-}
-
-const char* formatName(PlatformAPIServer::Format format) {
-  switch (format) {
-    case PlatformAPIServer::Format::Scrambled:
-      return "scrambled";
-    case PlatformAPIServer::Format::Form:
-      return "form";
-    case PlatformAPIServer::Format::Undecodable:
-      return "undecodable";
-  }
-  return "?";
-}
-
-}  // namespace
 
 bool Road::startServers() {
   SampleGamePage::serve(pageServer_, "/index.html");
@@ -191,80 +161,22 @@ std::shared_ptr<ZELTGMShopView> Road::waitForActivityHall(const os::ui::ViewPtr&
 
 void Road::writeRequestLogs() {
   const fs::path dir = folder_ / "requests";
-  {
-    std::ofstream out(dir / "start-page.log");
-    for (const auto& r : pageServer_.requests()) out << r.method << " " << r.target << "\n";
-  }
-  {
-    std::ofstream out(dir / "channel-sdk.log");
-    for (const auto& r : sdk_.requests()) writeForm(out, r);
-  }
-  {
-    std::ofstream out(dir / "channel-game.log");
-    for (const auto& r : game_.requests()) writeForm(out, r);
-  }
-  {
-    std::ofstream out(dir / "voucher-page.log");
-    for (const auto& r : voucher_.requests()) out << r.method << " " << r.target << "\n";
-  }
-  {
-    std::ofstream out(dir / "platform-api.log");
-    for (const auto& r : platform_.apiRequests()) {
-      if (r.path.rfind(PlatformAPIServer::kPayPagePrefix, 0) == 0) {
-        out << r.method << " " << r.path << " (pay page)";
-        for (const char* name : {"Referer", "User-Agent"}) {
-          if (!r.header(name).empty()) out << "\n    " << name << ": " << r.header(name);
-        }
-        out << "\n";
-        continue;
-      }
-      out << r.method << " " << r.path << " (" << formatName(r.format) << ")\n    "
-          << jsonText(r.parameters) << "\n";
-    }
-  }
-  {
-    std::ofstream out(dir / "security-rpc.log");
-    for (const auto& r : rpc_.requests()) {
-      out << r.http.method << " " << r.http.target << " " << r.operationType << "\n    "
-          << r.requestData << "\n";
-    }
-  }
-  {
-    std::ofstream out(dir / "cashier-gateway.log");
-    for (const auto& r : cashierGateway_.requests()) {
-      out << r.record.method << " " << r.record.path;
-      if (!r.decoded) {
-        out << " unreadable: " << r.failure << "\n";
-        continue;
-      }
-      out << " \"" << r.action << "\"\n    " << jsonText(r.paramsJSON) << "\n";
-    }
-  }
-  {
-    std::ofstream out(dir / "log-gateway.log");
-    for (const auto& r : logGateway_.requests()) {
-      out << r.raw.record.method << " " << r.raw.record.path << "\n    "
-          << (r.decoded ? r.recordText : "unreadable: " + r.raw.failure) << "\n";
-    }
-  }
-  {
-    std::ofstream out(dir / "h5-cashier.log");
-    for (const auto& v : h5Cashier_.visits()) {
-      out << v.method << " " << v.path << (v.query.empty() ? "" : "?" + v.query)
-          << "\n    User-Agent: " << v.userAgent << "\n";
-    }
-  }
-  {
-    std::ofstream out(dir / "chatbot-page.log");
-    for (const auto& v : chatbot_.visits()) {
-      out << "GET " << v.path << "\n";
-      for (const auto& [name, value] : v.query) out << "    " << name << " = " << value << "\n";
-    }
-  }
-  {
-    std::ofstream out(dir / "images.log");
-    for (const auto& r : images_.requests()) out << r.method << " " << r.target << "\n";
-  }
+  // Each stand-in's requests, decoded as the --serve runner logs them.
+  auto write = [&](const char* name, const auto& requests, const auto& entry) {
+    std::ofstream out(dir / name);
+    for (const auto& r : requests) out << entry(r);
+  };
+  write("start-page.log", pageServer_.requests(), RequestLog::target);
+  write("channel-sdk.log", sdk_.requests(), RequestLog::form);
+  write("channel-game.log", game_.requests(), RequestLog::form);
+  write("voucher-page.log", voucher_.requests(), RequestLog::target);
+  write("platform-api.log", platform_.apiRequests(), RequestLog::platform);
+  write("security-rpc.log", rpc_.requests(), RequestLog::securityRPC);
+  write("cashier-gateway.log", cashierGateway_.requests(), RequestLog::cashierGateway);
+  write("log-gateway.log", logGateway_.requests(), RequestLog::logGateway);
+  write("h5-cashier.log", h5Cashier_.visits(), RequestLog::h5Cashier);
+  write("chatbot-page.log", chatbot_.visits(), RequestLog::chatbot);
+  write("images.log", images_.requests(), RequestLog::target);
   {
     std::ofstream out(dir / "wallet.log");
     if (wallet_) {

@@ -1,5 +1,6 @@
-// main() of the test binaries: the process gets a temporary home (see
-// TemporaryHome) before anything runs, every test starts on the manual clock
+// main() of the test binaries: the process knows its source and build
+// folders (see BuildTree) and gets a temporary home (see TemporaryHome)
+// before anything runs, every test starts on the manual clock
 // at the same wall time, and what a test left queued or scheduled is dropped
 // when it ends, so tests don't leak work into each other. At the end the
 // worker threads are stopped before static objects are destroyed and the
@@ -9,6 +10,7 @@
 
 #include "os/dispatch/RunLoop.h"
 #include "os/dispatch/Testing.h"
+#include "os/testing/BuildTree.h"
 #include "os/testing/TemporaryHome.h"
 
 namespace {
@@ -22,6 +24,7 @@ class ManualClockListener : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+  os::testing::BuildTree::install();
   os::testing::TemporaryHome::install();
   os::testing::useManualClock();
   ::testing::InitGoogleTest(&argc, argv);

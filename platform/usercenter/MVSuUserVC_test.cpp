@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "os/base/Describe.h"
 #include "os/device/Pasteboard.h"
+#include "os/graphics/Bitmap.h"
+#include "os/graphics/Image.h"
+#include "os/testing/UI.h"
 #include "os/testing/UIAlerts.h"
+#include "os/ui/Button.h"
+#include "os/ui/Label.h"
 #include "os/ui/NavigationController.h"
+#include "os/ui/Snapshot.h"
 #include "platform/net/ShareVale.h"
 #include "platform/usercenter/UserCentreTestSupport_test.h"
 
@@ -80,6 +88,53 @@ TEST_F(MVSuUserVCTest, ShowsTheProfileOfTheStandIn) {
   EXPECT_EQ(text(mine->rzL), "未认证");
   EXPECT_EQ(text(mine->versionL), "V2.71");
   EXPECT_EQ(loads(), 1u) << "the first appearance does not reload";
+}
+
+// The relative luminance of an sRGB colour (0 black .. 1 white).
+double luminance(double r, double g, double b) {
+  auto linear = [](double c) {
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+// The header's white texts, the close button and the title, stand on the
+// header's colour band, so they can be read: the contrast between each
+// text's colour and the picture drawn behind it (read beside its glyphs)
+// is at least 3 to 1, what large text needs.
+TEST_F(MVSuUserVCTest, TheHeaderTextsCanBeRead) {
+  auto mine = openMine();
+  ASSERT_NE(mine, nullptr);
+  auto picture = os::ui::snapshotImage(*mine->view(), 1);
+  ASSERT_TRUE(picture && picture->CGImage());
+  const auto& pixels = *picture->CGImage();
+  for (const char* text : {"关闭", "个人中心"}) {
+    SCOPED_TRACE(text);
+    auto view = os::testing::findViewByText(mine->view(), text);
+    ASSERT_NE(view, nullptr);
+    os::ui::Color color;
+    if (auto button = std::dynamic_pointer_cast<os::ui::Button>(view)) {
+      color = button->titleLabel()->textColor();
+    } else {
+      auto label = std::dynamic_pointer_cast<os::ui::Label>(view);
+      ASSERT_NE(label, nullptr);
+      color = label->textColor();
+    }
+    // Beside the glyphs: the left edge of the text's frame, half way down.
+    const auto frame = view->convertRectToView(view->bounds(), mine->view());
+    const auto x = static_cast<std::size_t>(frame.origin.x + 1);
+    const auto y = static_cast<std::size_t>(frame.origin.y + frame.size.height / 2);
+    ASSERT_LT(x, pixels.width());
+    ASSERT_LT(y, pixels.height());
+    std::uint8_t behind[4];
+    pixels.pixelRGBA(x, y, behind);
+    const double textLight = luminance(color.red(), color.green(), color.blue());
+    const double backLight = luminance(behind[0] / 255.0, behind[1] / 255.0, behind[2] / 255.0);
+    const double contrast =
+        (std::max(textLight, backLight) + 0.05) / (std::min(textLight, backLight) + 0.05);
+    EXPECT_GE(contrast, 3.0) << "text " << color.description() << " on (" << int(behind[0]) << ", "
+                             << int(behind[1]) << ", " << int(behind[2]) << ")";
+  }
 }
 
 TEST_F(MVSuUserVCTest, ReplyCases) {

@@ -1,17 +1,23 @@
 // The game page's guide, docs/game-page.md, against what it describes: it
 // names the same requests and answers as the sample game page's protocol
 // comment (tests/servers/SampleGamePage.cpp), its minimal page is the test
-// page tests/e2e/MinimalGamePage.html byte for byte, and that page, written
-// from the guide alone, logs in, reports its role and pays on the stand-ins
-// on the web engine, the native screens played as the road plays them; the
-// page sees the viewport and the user agent the guide gives.
+// page tests/e2e/MinimalGamePage.html byte for byte, every file, test
+// fixture and helper it names exists, and that page, written from the guide
+// alone, logs in, reports its role and pays on the stand-ins on the web
+// engine, the native screens played as the road plays them, with the
+// guide's helpers (a wallet that pays, cancels or fails); the page sees the
+// viewport and the user agent the guide gives. (CTest runs the guide's
+// build and run lines too: game_page_guide_test.sh.)
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "os/base/Describe.h"
 #include "os/dispatch/Testing.h"
@@ -139,6 +145,193 @@ TEST(GamePageDocument, TheGuidesMinimalPageIsTheTestPage) {
   EXPECT_EQ(shown.substr(body, close + 1 - body), page);
 }
 
+// Every text of the guide between backticks, in order.
+std::vector<std::string> backticked(const std::string& text) {
+  std::vector<std::string> found;
+  for (std::size_t open = text.find('`'); open != std::string::npos;) {
+    if (text.compare(open, 3, "```") == 0) {  // a fenced block: past its closing fence
+      const std::size_t close = text.find("\n```", open + 3);
+      if (close == std::string::npos) break;
+      open = text.find('`', text.find('\n', close + 4));
+      continue;
+    }
+    const std::size_t close = text.find('`', open + 1);
+    if (close == std::string::npos) break;
+    found.push_back(text.substr(open + 1, close - open - 1));
+    open = text.find('`', close + 1);
+  }
+  return found;
+}
+
+// The paths of the project's source folders the text names (in prose or in
+// a command line), not those of a build folder ("build/test/tests/...") nor
+// patterns ("requests/*.log").
+std::set<std::string> sourcePaths(const std::string& text) {
+  auto pathCharacter = [](char c) {
+    return isWordCharacter(c) || c == '.' || c == '/' || c == '-';
+  };
+  std::set<std::string> found;
+  for (const char* folder : {"app/", "channel/", "docs/", "game/", "os/", "paysdk/", "platform/",
+                             "resources/", "scripts/", "tests/"}) {
+    for (std::size_t at = text.find(folder); at != std::string::npos;
+         at = text.find(folder, at + 1)) {
+      if (at > 0 && pathCharacter(text[at - 1])) continue;
+      std::size_t end = at;
+      while (end < text.size() && pathCharacter(text[end])) ++end;
+      if (end < text.size() && text[end] == '*') continue;
+      while (end > at && !isWordCharacter(text[end - 1])) --end;  // a sentence's full stop
+      found.insert(text.substr(at, end - at));
+    }
+  }
+  return found;
+}
+
+// The identifier at `at` ("" when none starts there).
+std::string identifierAt(const std::string& text, std::size_t at) {
+  std::size_t end = at;
+  while (end < text.size() && isWordCharacter(text[end])) ++end;
+  if (end == at || std::isdigit(static_cast<unsigned char>(text[at]))) return "";
+  return text.substr(at, end - at);
+}
+
+// A call as the guide writes one: `name(...)` or `owner->name(...)` /
+// `owner.name(...)`; false for anything else.
+bool parseCall(const std::string& text, std::string& owner, std::string& name) {
+  owner.clear();
+  std::string first = identifierAt(text, 0);
+  if (first.empty()) return false;
+  std::size_t at = first.size();
+  if (text.compare(at, 2, "->") == 0 || text.compare(at, 1, ".") == 0) {
+    owner = first;
+    at += text[at] == '.' ? 1 : 2;
+    first = identifierAt(text, at);
+    if (first.empty()) return false;
+    at += first.size();
+  }
+  name = first;
+  return at < text.size() && text[at] == '(';
+}
+
+// A qualified name `Class::...::Name`: its class and last name.
+bool parseQualified(const std::string& text, std::string& owner, std::string& name) {
+  std::size_t at = 0;
+  std::vector<std::string> parts;
+  for (;;) {
+    const std::string part = identifierAt(text, at);
+    if (part.empty()) return false;
+    parts.push_back(part);
+    at += part.size();
+    if (at == text.size()) break;
+    if (text.compare(at, 2, "::") != 0) return false;
+    at += 2;
+  }
+  if (parts.size() < 2 || !std::isupper(static_cast<unsigned char>(parts.front()[0]))) {
+    return false;
+  }
+  owner = parts.front();
+  name = parts.back();
+  return true;
+}
+
+// The headers that declare the helpers a test of a page calls: the
+// fixture's and its bases', and those of the objects it holds.
+const std::vector<std::string> kFixtureHeaders = {
+    "tests/e2e/GamePageEngineFixture_test.h", "tests/e2e/CashierE2EFixture_test.h",
+    "tests/e2e/GameHostFixture_test.h", "tests/e2e/PlatformLoginFixture_test.h"};
+const std::map<std::string, std::string> kMemberHeaders = {
+    {"sample_", "tests/servers/SampleGamePage.h"}, {"page_", "os/testing/HttpServer.h"}};
+
+// Whether the text declares a function `name`: a type ("void",
+// "std::shared_ptr<MVNewPayVC>"), blanks, the name and its parameters.
+bool declares(const std::string& text, const std::string& name) {
+  auto typeCharacter = [](char c) {
+    return isWordCharacter(c) || c == ':' || c == '<' || c == '>' || c == ',' || c == '&' ||
+           c == '*';
+  };
+  for (std::size_t at = text.find(name + "("); at != std::string::npos;
+       at = text.find(name + "(", at + 1)) {
+    std::size_t end = at;
+    while (end > 0 && text[end - 1] == ' ') --end;
+    if (end == at || end == 0) continue;
+    std::size_t start = end;
+    while (start > 0 && typeCharacter(text[start - 1])) --start;
+    if (start == end || (start > 0 && !std::isspace(static_cast<unsigned char>(text[start - 1])))) {
+      continue;
+    }
+    if (text.compare(start, end - start, "return") != 0) return true;
+  }
+  return false;
+}
+
+// The names of the test suites this binary has.
+std::set<std::string> testSuites() {
+  std::set<std::string> suites;
+  auto* tests = ::testing::UnitTest::GetInstance();
+  for (int i = 0; i < tests->total_test_suite_count(); ++i) {
+    suites.insert(tests->GetTestSuite(i)->name());
+  }
+  return suites;
+}
+
+TEST(GamePageDocument, EveryFileTestAndHelperTheGuideNamesExists) {
+  const std::string guide = readSource("docs/game-page.md");
+  ASSERT_FALSE(guide.empty());
+
+  // Files and folders of the project.
+  const std::set<std::string> paths = sourcePaths(guide);
+  for (const char* expected : {"tests/e2e/GamePageDocument_test.cpp", "scripts/setup.sh",
+                               "tests/e2e/GamePageEngineFixture_test.h", "scripts/run.sh"}) {
+    EXPECT_TRUE(paths.count(expected)) << "the guide no longer names " << expected;
+  }
+  for (const auto& path : paths) {
+    EXPECT_TRUE(std::filesystem::exists(sourceDir() + "/" + path))
+        << "the guide names " << path << ", which is not in " << sourceDir();
+  }
+
+  // The test fixture, and the suite the run line's filter picks.
+  const std::set<std::string> suites = testSuites();
+  const std::string filterFlag = "--gtest_filter='";
+  const std::size_t filterAt = guide.find(filterFlag);
+  ASSERT_NE(filterAt, std::string::npos) << "the guide gives no run line with a filter";
+  const std::string suite = identifierAt(guide, filterAt + filterFlag.size());
+  EXPECT_TRUE(suites.count(suite)) << "no test suite \"" << suite << "\"";
+
+  // In the scripted run's section: helpers, `name(...)` or
+  // `member_->name(...)`, declared where the fixture finds them (a call on
+  // anything else is the page's script, `element.click()`);
+  // `Class::...::Name`, named in the class's header; build targets and
+  // CTest tests of this folder, named in its CMakeLists.txt.
+  const std::size_t scripted = guide.find("\n### A scripted run");
+  ASSERT_NE(scripted, std::string::npos);
+  std::string fixtures;
+  for (const auto& header : kFixtureHeaders) fixtures += readSource(header);
+  const std::string cmake = readSource("tests/e2e/CMakeLists.txt");
+  std::size_t helpers = 0;
+  for (const auto& name : backticked(guide.substr(scripted))) {
+    std::string owner, member;
+    if (parseCall(name, owner, member)) {
+      if (!owner.empty() && owner.back() != '_') continue;
+      if (!owner.empty() && !kMemberHeaders.count(owner)) {
+        ADD_FAILURE() << "the guide calls " << name << " on " << owner << ", unknown here";
+        continue;
+      }
+      const std::string text = owner.empty() ? fixtures : readSource(kMemberHeaders.at(owner));
+      EXPECT_TRUE(declares(text, member)) << "no helper " << member << " for " << name;
+      ++helpers;
+    } else if (parseQualified(name, owner, member)) {
+      const std::string header = readSource("tests/servers/" + owner + ".h");
+      EXPECT_NE(header.find(member), std::string::npos) << name;
+    } else if (name.rfind("tests_e2e", 0) == 0) {
+      EXPECT_NE(cmake.find(name), std::string::npos) << "no target or test " << name;
+    } else if (suites.count(name) == 0 && name.rfind("GamePage", 0) == 0 &&
+               name.find('/') == std::string::npos) {
+      // A fixture or its base: a class of the test headers or a suite.
+      EXPECT_NE(fixtures.find("class " + name), std::string::npos) << "no fixture " << name;
+    }
+  }
+  EXPECT_GE(helpers, 8u) << "the guide's helpers were not found between backticks";
+}
+
 class GamePageFromTheDocument : public GamePageEngineFixture {
  protected:
   GamePageFromTheDocument() : GamePageEngineFixture("game-page-document-") {}
@@ -200,9 +393,7 @@ TEST_F(GamePageFromTheDocument, LogsInReportsItsRoleAndPays) {
   ASSERT_TRUE(waitFor([&] { return platform_.apiRequestCount("User/setRole") >= 1; }));
 
   // The pay: the channel's order, the cashier played, the wallet pays.
-  setWays({5});
-  wallet_ = WalletApp::install({"vedizematrixbwf0cml3", "aliminipayauth"});
-  wallet_->setAnswer(WalletApp::Answer::Paid);
+  installTheWallet();
   const std::size_t lists = platform_.apiRequestCount("pay/getPayWayios");
   ASSERT_TRUE(sample_->tap("pay"));
   auto c = waitForCashier(lists, "the page's pay");
@@ -215,6 +406,37 @@ TEST_F(GamePageFromTheDocument, LogsInReportsItsRoleAndPays) {
   EXPECT_EQ(orders[0].form.at("good_name"), "60gems");
   ASSERT_NO_FATAL_FAILURE(payInTheWallet(c));
   ASSERT_TRUE(waitForStatus("paid " + cpOrder)) << status();
+}
+
+// A wallet that does not pay, as the guide's helper plays it: cancelled, then
+// failed, each a pay of its own; the page hears "2" for each, with its own
+// order number.
+TEST_F(GamePageFromTheDocument, HearsNotPaidWhenTheWalletCancelsOrFails) {
+  ASSERT_NO_FATAL_FAILURE(launchWithThePlayer());
+  ASSERT_TRUE(waitForStatus("not logged in"));
+  ASSERT_TRUE(sample_->tap("login"));
+  std::shared_ptr<MVLoginVC> vc;
+  ASSERT_NO_FATAL_FAILURE(logInThroughTheWindow(vc));
+  ASSERT_TRUE(waitForStatus(std::string("logged in as ") + ChannelSDKServer::kSuperUserID));
+  ASSERT_TRUE(sample_->tap("role"));
+  ASSERT_TRUE(waitForStatus("role reported")) << status();
+
+  installTheWallet();
+  for (const WalletApp::Answer answer : {WalletApp::Answer::Cancelled, WalletApp::Answer::Failed}) {
+    SCOPED_TRACE(answer == WalletApp::Answer::Cancelled ? "cancelled" : "failed");
+    const std::size_t lists = platform_.apiRequestCount("pay/getPayWayios");
+    const std::size_t orders = sdk_.requestCount("order/index");
+    ASSERT_TRUE(sample_->tap("pay"));
+    auto c = waitForCashier(lists, "the page's pay");
+    ASSERT_NE(c, nullptr);
+    const auto placed = sdk_.requestsTo("order/index");
+    ASSERT_EQ(placed.size(), orders + 1);
+    const std::string cpOrder = placed.back().form.at("game_order_sn");
+    ASSERT_NO_FATAL_FAILURE(payInTheWalletNotPaid(c, answer));
+    ASSERT_TRUE(waitForStatus("not paid " + cpOrder)) << status();
+    ASSERT_TRUE(waitFor([&] { return cashier() == nullptr; })) << "the cashier stays open";
+  }
+  EXPECT_EQ(wallet_->launches().size(), 2u);
 }
 
 }  // namespace

@@ -140,16 +140,42 @@ class GamePageEngineFixture : public CashierE2EFixture {
     return cpOrder;
   }
 
+  // The wallet application's stand-in (WalletApp) installed for the
+  // wallet's scheme names, and the wallet's pay way (code 5) the one the
+  // platform offers, so the cashier a pay brings up opens on the wallet's
+  // row. The answer is set by the helpers below.
+  void installTheWallet() {
+    setWays({5});  // the platform's code of the wallet's way
+    wallet_ = WalletApp::install({"vedizematrixbwf0cml3", "aliminipayauth"});
+  }
+
   // The open cashier, on the wallet's row, pays: the wallet application
   // answers "paid", the result panel says so, the player goes back to the
-  // game.
+  // game (the page hears "payNotify" status "1").
   void payInTheWallet(const std::shared_ptr<MVNewPayVC>& c) {
+    answerInTheWallet(c, WalletApp::Answer::Paid, MVPayPlug::kPaidMessage);
+  }
+  // The same with a wallet that does not pay: it answers cancelled
+  // (WalletApp::Answer::Cancelled, the panel's "取消充值") or failed
+  // (WalletApp::Answer::Failed, "充值失败"); the player goes back to the
+  // game (the page hears "payNotify" status "2").
+  void payInTheWalletNotPaid(const std::shared_ptr<MVNewPayVC>& c, WalletApp::Answer answer) {
+    ASSERT_TRUE(answer == WalletApp::Answer::Cancelled || answer == WalletApp::Answer::Failed)
+        << "a wallet that does not pay answers cancelled or failed";
+    answerInTheWallet(c, answer,
+                      answer == WalletApp::Answer::Cancelled ? MVPayPlug::kCancelledMessage
+                                                             : MVPayPlug::kFailedMessage);
+  }
+  void answerInTheWallet(const std::shared_ptr<MVNewPayVC>& c, WalletApp::Answer answer,
+                         const char* panelMessage) {
+    ASSERT_NE(wallet_, nullptr) << "no wallet: installTheWallet() first";
     ASSERT_EQ(c->payStyle, MVNewPayVC::kVedizeApp);
+    wallet_->setAnswer(answer);
     const std::size_t returns = wallet_->returnURLs().size();
     ASSERT_TRUE(tapButton(c->payBtn));
     ASSERT_TRUE(waitFor([&] { return wallet_->returnURLs().size() == returns + 1; }));
     ASSERT_TRUE(waitFor([&] { return c->noticeView()->superview() != nullptr; }));
-    EXPECT_EQ(c->noticeView()->statusL.lock()->text(), MVPayPlug::kPaidMessage);
+    EXPECT_EQ(c->noticeView()->statusL.lock()->text(), panelMessage);
     backToGame(c);
   }
 
