@@ -155,7 +155,7 @@ void ViewController::loadGameStartPage() {
     os::log("ViewController: the game start page address \"%s\" is not a URL", address.c_str());
     return;
   }
-  wkWebView->loadRequest(os::net::URLRequest::requestWithURL(url));
+  startPageNavigation_ = wkWebView->loadRequest(os::net::URLRequest::requestWithURL(url));
   startSpinner();
 }
 
@@ -177,11 +177,16 @@ void ViewController::webView_didFinishNavigation(const os::web::WebViewPtr&,
   if (loadFailureLabel_) loadFailureLabel_->setHidden(true);
 }
 
-void ViewController::webView_didFailProvisionalNavigation(const os::web::WebViewPtr&,
-                                                          const os::web::NavigationPtr&,
+void ViewController::webView_didFailProvisionalNavigation(const os::web::WebViewPtr& webView,
+                                                          const os::web::NavigationPtr& navigation,
                                                           const os::ErrorPtr& error) {
   os::log("%s %@", "-[ViewController webView:didFailProvisionalNavigation:withError:]",
           os::Value(error));
+  // A navigation the running game page started itself and that failed
+  // (an address the engine refuses, a host that is down) left the game
+  // as it was: it is not replaced by the start page.
+  const bool pageShown = webView && webView->URL();
+  if (pageShown && navigation != startPageNavigation_) return;
   reloadAfterFailure();
 }
 

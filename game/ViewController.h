@@ -17,12 +17,13 @@
 //
 // The host also answers the page's confirm and prompt panels, shows a
 // spinner while the page loads, loads the start page again after a failed
-// load or after the page's web process ended (a crash, or a page the engine
-// found hung: the game is gone), after a pause of 1 s that doubles up to 30 s
-// while loads keep failing (meanwhile kLoadFailedText shows under the
-// spinner), and covers the screen with the start image "yxjkbg.png" until
-// 2.0 s after its view loaded, when the cover fades out over 0.5 s and is
-// removed.
+// load of it (or of any navigation while no page is shown; a running
+// page's own failed navigation leaves it as it was) or after the page's web
+// process ended (a crash, or a page the engine found hung: the game is
+// gone), after a pause of 1 s that doubles up to 30 s while loads keep
+// failing (meanwhile kLoadFailedText shows under the spinner), and covers
+// the screen with the start image "yxjkbg.png" until 2.0 s after its view
+// loaded, when the cover fades out over 0.5 s and is removed.
 //
 // Everything runs on the main queue (checked in Debug and sanitizer builds).
 #pragma once
@@ -168,5 +169,8 @@ class ViewController : public os::ui::ViewController,
   // Every explicit load makes a waiting reload obsolete.
   std::uint64_t loadGeneration_ = 0;
   bool reloadPending_ = false;
+  // The host's own load of the start page, last issued: its failure brings
+  // the start page back; a failed navigation of the running page does not.
+  os::web::NavigationPtr startPageNavigation_;
   double lastPause_ = 0;
 };

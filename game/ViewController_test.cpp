@@ -499,6 +499,40 @@ TEST_F(ViewControllerTest, FailedLoadsAreRetriedAfterAGrowingPause) {
   EXPECT_TRUE(host->loadFailureLabel()->isHidden());
 }
 
+// A navigation the running game page starts itself and that fails (a host
+// that is down, an address refused) leaves the game as it was: the start
+// page is not loaded over it. The start page's own failure still is retried.
+TEST_F(ViewControllerTest, ThePagesOwnFailedNavigationLeavesTheGameRunning) {
+  os::testing::HttpServer up;
+  up.on("GET", "/index.html", [](const os::testing::HttpRequestRecord&) {
+    return os::testing::HttpResponse(200, "<html><title>game</title></html>", "text/html");
+  });
+  ASSERT_TRUE(up.start());
+  GameStartPageConfig::sharedInstance().setGameStartPageURL(up.url("/index.html"));
+  host->loadGameStartPage();
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return !host->isSpinning(); }));
+  ASSERT_EQ(host->wkWebView->title(), "game");
+
+  os::testing::ClosedPort closed;
+  os::testing::LogCapture log;
+  ASSERT_TRUE(host->wkWebView->page().navigate(closed.url("/elsewhere.html"),
+                                               os::web::NavigationType::Other));
+  ASSERT_TRUE(
+      os::testing::runMainUntil([&] { return log.contains("didFailProvisionalNavigation"); }));
+  EXPECT_EQ(host->pendingReloadPause(), 0);
+  EXPECT_TRUE(host->loadFailureLabel()->isHidden());
+  os::testing::advance(ViewController::kReloadLongestPause);
+  ASSERT_TRUE(os::testing::runMainUntilLoadsEnd());
+  EXPECT_EQ(up.requestsTo("/index.html").size(), 1u);
+  EXPECT_EQ(host->wkWebView->title(), "game");
+
+  // The host's own load of the start page that fails is retried.
+  GameStartPageConfig::sharedInstance().setGameStartPageURL(closed.url("/index.html"));
+  host->loadGameStartPage();
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return host->pendingReloadPause() > 0; }));
+  EXPECT_FALSE(host->loadFailureLabel()->isHidden());
+}
+
 TEST_F(ViewControllerTest, CoverFadesFromTwoSecondsAndIsGoneAtTwoAndAHalf) {
   auto cover = host->coverImageView();
   ASSERT_TRUE(cover);

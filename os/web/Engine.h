@@ -56,8 +56,18 @@ struct EngineLimits {
   // evaluateJavaScript's bound: past it the completion hears
   // kURLErrorTimedOut (NSURLErrorDomain) and the page is left alone (a page
   // busy for a while, or waiting on a panel the host holds open, answers
-  // later; that answer is dropped). The engine is then asked whether the
-  // page still answers it (see unresponsiveTimeout).
+  // later; that answer is dropped).
+  //
+  // It is also the long bound of the engine check: an evaluation of any
+  // kind (this one, LegacyWebView's synchronous reads, os/web's own read of
+  // a finished document's title) that the page has not answered this long
+  // after it was sent has the engine asked whether the page still answers
+  // it (see unresponsiveTimeout). WebKitGTK 4.1 has no way to ask that the
+  // page can't observe: the engine times its web process's answers to
+  // input only, so the check is the release of a Shift key sent to the
+  // view, which the page's keyup listeners receive ("Shift", trusted, with
+  // no keydown before it). Hence never after the shorter bounds: a page
+  // that answers within this one never receives it.
   double evaluationTimeout = 10;
   // LegacyWebView::stringByEvaluatingJavaScriptFromString's bound: past it
   // the answer is "" (logged), the page left alone as above.

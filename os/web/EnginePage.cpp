@@ -6,29 +6,35 @@
 // Impl::load (Navigation), whose phase says where it rests:
 //
 //   Issued       begin() gave the load to the engine; the engine's
-//                navigation question about it is ours, answered "use" at
-//                once (onDecidePolicy).
+//                navigation question for the issued address is ours,
+//                answered "use" at once (onDecidePolicy); any other is a
+//                frame's, asked of the view.
 //   Decided      that question was answered; the engine has yet to start
 //                the load (events before its start are an older load's).
 //   Provisional  the engine started it (load-changed STARTED), or adopted:
 //                a page's navigation the view allowed (Impl::adoption)
 //                started in the main frame. Redirects go through
-//                decideRedirect (the rules, then the view's policy), each
+//                decideRedirect (the view's policy, then the rules), each
 //                followed one moving `uri`; a certificate the engine
 //                refuses goes to our trust (onTLSErrors).
-//   Retrying     the load is to be issued again (issueAgain): our trust
-//                accepted a certificate the engine refused, the main
-//                document's (onTLSErrors, once an address: `retriedURI`) or,
-//                once the load committed, a subresource's
-//                (onResourceTLSErrors, once a load), or the engine ended the
-//                https document with a bare cancellation (onBareCancellation,
-//                once a load). The attempt's own events are no news until
-//                onRetry issues the load again (→ Issued).
+//   Retrying     the provisional load is to be issued again (issueAgain):
+//                our trust accepted the main document's certificate the
+//                engine refused (onTLSErrors, once an address: `retriedURI`),
+//                or the engine ended the https document with a bare
+//                cancellation (onBareCancellation, once a load). The
+//                attempt's own events are no news until onRetry issues the
+//                load again (→ Issued). A committed load is never issued
+//                again: a subresource's certificate allowed serves the
+//                page's next request (onResourceTLSErrors).
 //   Committed    the main frame committed a document (one showing another
 //                address than `uri` in its place, the engine's own refusal,
 //                fails instead, and so does an https one whose certificate
-//                our trust refuses now: onCommitJudgeTLS); the finish reads
-//                the title, then tells the view.
+//                our trust refuses now: onCommitJudgeTLS, which also counts
+//                the documents, silences the refused one and replaces it
+//                with an empty one); an address's document that commits
+//                before its response was asked (`commitHeld`) is told at the
+//                finish, or fails provisionally; the finish reads the title,
+//                then tells the view.
 //   Finished, Failed, Cancelled
 //                ended, told to the view once (fail(), the finish) or ended
 //                by us (stop(), a response the view refused): the load's
@@ -95,24 +101,21 @@ struct Navigation {
   std::string uri;
   // The address issued again after its certificate was allowed (once an
   // address), whether the load was issued again at all (the cancellation of
-  // the attempt it replaced is ours), whether it had committed before, and
-  // the once-per-load reissues for a subresource's certificate and after a
+  // the attempt it replaced is ours), and the once-per-load reissue after a
   // bare cancellation (onBareCancellation).
   std::string retriedURI;
   bool reissued = false;
-  bool committedOnce = false;
-  bool reissuedForSubresource = false;
   bool reissuedAfterCancellation = false;
   // The https hosts the load has requested (each checked once for an
   // allowance in the engine the device's trust refuses now).
   std::set<std::string> checkedHosts;
-  // The HTML string of a load of one (issued again as such: its address is
-  // only its base).
-  struct HTMLSource {
-    std::string text;
-    std::string base;
-  };
-  std::optional<HTMLSource> html;
+  // A load of an http(s) address hears its response before it commits. One
+  // that commits without it (the engine does so before it refuses a
+  // redirect to data: or about:blank) is held from the view until it
+  // finishes (then the view hears the commit) or fails (provisionally).
+  bool fromNetwork = false;
+  bool responded = false;
+  bool commitHeld = false;
 
   bool ended() const {
     return phase == Phase::Finished || phase == Phase::Failed || phase == Phase::Cancelled;
@@ -127,12 +130,20 @@ struct Navigation {
     load.uri = std::move(uri);
     return load;
   }
+  // Whether the address is one the engine loads from the network.
+  static bool isNetworkAddress(const std::string& uri) {
+    os::URLPtr url = os::URL::parse(uri);
+    const std::string scheme = url ? os::lowercaseASCII(url->scheme()) : std::string();
+    return scheme == "http" || scheme == "https";
+  }
 };
 
 // The isolated script world of the engine side's own scripts, and the bound
 // of its read of a finished document's title.
 constexpr const char* kHelperWorld = "os-web";
 constexpr double kTitleTimeout = 5;
+// What replaces a document our trust refused once the engine committed it.
+constexpr const char* kEmptyDocument = "about:blank";
 // How long after a certificate was allowed its load is issued again.
 constexpr guint kRetryDelayMs = 50;
 
@@ -535,6 +546,25 @@ struct EnginePage::Impl {
   } adoption;
   guint loadTimer = 0;
 
+  // The main frame's documents, counted at each commit, and the one whose
+  // certificate our trust refused at its commit (0: none). The engine has
+  // committed it already and runs its scripts: none of its messages reaches
+  // a handler and no evaluation runs in it, and it is replaced at once by
+  // an empty document (`replacing` until that commits), so its timers and
+  // fetches stop.
+  std::uint64_t documentEpoch = 0;
+  std::uint64_t refusedEpoch = 0;
+  os::ErrorPtr refusedError;
+  bool refusedMessageLogged = false;
+  bool replacing = false;
+  std::uint64_t replacementEpoch = 0;
+  bool showsRefusedDocument() const { return refusedEpoch != 0 && refusedEpoch == documentEpoch; }
+  // The engine's history has the refused document and its replacement on
+  // top of the view's: the view's reload and back-forward go by address.
+  bool showsReplacement() const {
+    return replacementEpoch != 0 && replacementEpoch == documentEpoch;
+  }
+
   // Script messages.
   struct NameTag {
     Impl* impl;
@@ -568,6 +598,10 @@ struct EnginePage::Impl {
     GCancellable* cancellable = nullptr;
     guint timer = 0;
     bool finished = false;
+    // The page's answer came (late ones too), and the watch that has the
+    // engine check the page when none came within the long bound.
+    bool answered = false;
+    guint checkTimer = 0;
     Impl* impl = nullptr;
     std::weak_ptr<bool> alive;
   };
@@ -704,9 +738,12 @@ struct EnginePage::Impl {
   }
 
   // Has the engine check that the page still answers it. The engine times
-  // its web process's answers to input only: an input event the page barely
-  // sees (the release of a Shift key) starts that check; an answer missing
-  // for a few seconds makes the engine report the process unresponsive.
+  // its web process's answers to input only, and WebKitGTK 4.1 has no call
+  // that starts that check unseen by the page: an input event does (the
+  // release of a Shift key, which the page's keyup listeners receive); an
+  // answer missing for a few seconds makes the engine report the process
+  // unresponsive. So it is sent only for an evaluation the page left
+  // unanswered for the host's long bound (onEvaluationCheck).
   void askEngineWhetherThePageAnswers() {
     if (panelsOpen > 0 || terminated) return;
     GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view));
@@ -753,6 +790,14 @@ struct EnginePage::Impl {
     Impl* self = tag->impl;
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     keepScriptContext(value);
+    if (self->showsRefusedDocument()) {
+      if (!std::exchange(self->refusedMessageLogged, true)) {
+        os::log(
+            "web engine: messages of a document whose certificate the device refused are "
+            "dropped");
+      }
+      return;
+    }
     if (tag->name == kFrameRelay) {
       self->receiveRelayed(value);
     } else {
@@ -852,11 +897,19 @@ struct EnginePage::Impl {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      std::string uri =
+          text(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+      if (self->replacing && uri == kEmptyDocument) {
+        webkit_policy_decision_use(decision);  // ours: see replaceRefusedDocument
+        return TRUE;
+      }
       if (webkit_navigation_action_is_redirect(action)) {
         self->decideRedirect(decision, requestOf(webkit_navigation_action_get_request(action)));
         return TRUE;
       }
-      if (self->load.phase == Phase::Issued) {
+      // The engine's question for the load we issued, told by its address: a
+      // frame of the page may ask about its own navigations meanwhile.
+      if (self->load.phase == Phase::Issued && sameAddress(uri.c_str(), self->load.uri)) {
         self->load.phase = Phase::Decided;
         webkit_policy_decision_use(decision);
         return TRUE;
@@ -865,8 +918,6 @@ struct EnginePage::Impl {
       NavigationType navigationType =
           navigationTypeOf(webkit_navigation_action_get_navigation_type(action));
       g_object_ref(decision);
-      std::string uri =
-          text(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
       std::function<void(bool)> decided =
           once<bool>([decision, owner = Owner{self->alive, self}, uri](bool allow) {
             if (allow) {
@@ -883,6 +934,10 @@ struct EnginePage::Impl {
       return TRUE;
     }
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
+        self->load.phase == Phase::Provisional) {
+      self->load.responded = true;
+    }
     if (!webkit_response_policy_decision_is_main_frame_main_resource(response) ||
         !self->load.running()) {
       webkit_policy_decision_use(decision);
@@ -908,40 +963,59 @@ struct EnginePage::Impl {
     return TRUE;
   }
 
-  // A server redirect: the rules of a navigation the page starts (http and
-  // https only, never from https to http), then, for the view's load while
-  // it is provisional, the view's policy (its delegate's decision). A
-  // redirect after the main frame committed is a sub-frame's: refused by
-  // the rules alone, without failing the view's load.
+  // A server redirect is asked of the view first (its delegate may handle
+  // an application's address itself, or refuse what is not on its list),
+  // then what it allowed goes through the rules of a navigation (http and
+  // https only, never from https to http). The view's load while it is
+  // provisional is asked as that load (its policy with the new request); a
+  // redirect after the main frame committed is a sub-frame's, asked as a
+  // navigation of the page, and refused without failing the view's load.
   void decideRedirect(WebKitPolicyDecision* decision, const os::net::URLRequest& request) {
-    // The engine's address is already the new one: the load's own is kept.
     const os::URLPtr& to = request.URL();
     const std::int64_t refused = redirectRefusal(os::URL::parse(load.uri), to);
-    const bool provisional = load.phase == Phase::Provisional;
-    if (refused) {
-      os::log("web engine: a redirect to %@ refused",
-              to ? to->absoluteString() : std::string("(no address)"));
-      webkit_policy_decision_ignore(decision);
-      if (provisional) fail(os::net::makeURLError(refused, to));
+    const std::string address = to ? to->absoluteString() : std::string("(no address)");
+    if (load.phase == Phase::Issued || load.phase == Phase::Decided ||
+        load.phase == Phase::Retrying) {
+      // An attempt that is no longer the view's load: the rules alone.
+      if (refused) {
+        webkit_policy_decision_ignore(decision);
+      } else {
+        webkit_policy_decision_use(decision);
+      }
       return;
     }
-    if (!provisional) {
-      webkit_policy_decision_use(decision);
-      return;
-    }
-    load.uri = to->absoluteString();
     g_object_ref(decision);
+    if (load.phase != Phase::Provisional) {
+      std::function<void(bool)> decided = once<bool>([decision, refused, address](bool allow) {
+        if (allow && refused) os::log("web engine: a frame's redirect to %@ refused", address);
+        if (allow && !refused) {
+          webkit_policy_decision_use(decision);
+        } else {
+          webkit_policy_decision_ignore(decision);
+        }
+        g_object_unref(decision);
+      });
+      post([request, decided](WebViewBase& v) {
+        v.engineNavigationAction(request, NavigationType::Other, decided);
+      });
+      return;
+    }
+    // The engine's address is already the new one: the load's own is kept.
+    if (to) load.uri = to->absoluteString();
     std::uint64_t id = load.id;
     std::function<void(bool)> decided =
-        once<bool>([decision, owner = Owner{alive, this}, id, to](bool allow) {
-          if (allow) {
+        once<bool>([decision, owner = Owner{alive, this}, id, to, refused, address](bool allow) {
+          const bool current = !owner.alive.expired() && owner.impl->load.id == id;
+          if (allow && !refused) {
             webkit_policy_decision_use(decision);
+          } else if (allow) {
+            os::log("web engine: a redirect to %@ refused", address);
+            webkit_policy_decision_ignore(decision);
+            if (current) owner.impl->fail(os::net::makeURLError(refused, to));
           } else {
             webkit_policy_decision_ignore(decision);
             // The engine reports the refusal as an interruption of its own.
-            if (!owner.alive.expired() && owner.impl->load.id == id) {
-              owner.impl->fail(frameLoadInterruptedError(to));
-            }
+            if (current) owner.impl->fail(frameLoadInterruptedError(to));
           }
           g_object_unref(decision);
         });
@@ -950,19 +1024,30 @@ struct EnginePage::Impl {
 
   static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Impl* self) {
     Navigation& load = self->load;
-    if (event == WEBKIT_LOAD_STARTED && load.phase != Phase::Issued && self->adoption.id) {
+    if (event == WEBKIT_LOAD_STARTED && self->replacing) {
+      // The replacement of a refused document is not the view's load; a
+      // load that starts in its place ends it.
+      const bool viewsOwn = (load.phase == Phase::Issued || load.phase == Phase::Decided) &&
+                            load.uri == kEmptyDocument;
+      if (text(webkit_web_view_get_uri(view)) == kEmptyDocument && !viewsOwn) return;
+      self->replacing = false;
+    }
+    // The main frame starts the load we issued (its question, if any, has
+    // been answered; a frame's allowed navigation never starts there).
+    if (event == WEBKIT_LOAD_STARTED &&
+        (load.phase == Phase::Issued || load.phase == Phase::Decided)) {
+      load.phase = Phase::Provisional;
+      self->adoption = Adoption{};
+      return;
+    }
+    if (event == WEBKIT_LOAD_STARTED && self->adoption.id) {
       // The page's own navigation: the view's load from now on.
       Adoption adopted = std::exchange(self->adoption, Adoption{});
       load = Navigation::begun(adopted.id, Phase::Provisional, adopted.uri);
+      load.fromNetwork = Navigation::isNetworkAddress(adopted.uri);
       self->startLoadTimer(os::net::kDefaultTimeoutInterval);
       std::uint64_t id = adopted.id;
       self->post([id](WebViewBase& v) { v.engineAdopted(id); });
-      return;
-    }
-    if (event == WEBKIT_LOAD_STARTED &&
-        (load.phase == Phase::Issued || load.phase == Phase::Decided)) {
-      load.phase = Phase::Provisional;  // its policy question, if any, has been answered
-      self->adoption = Adoption{};
       return;
     }
     std::uint64_t id = load.id;
@@ -981,8 +1066,11 @@ struct EnginePage::Impl {
           self->fail(cannotShowURLError(asked));
           break;
         }
-        std::string title = text(webkit_web_view_get_title(view));
-        self->post([id, url, title](WebViewBase& v) { v.engineCommitted(id, url, title); });
+        if (load.fromNetwork && !load.responded) {
+          load.commitHeld = true;  // told at the finish; a failure is provisional
+          break;
+        }
+        self->tellCommit();
         break;
       }
       case WEBKIT_LOAD_FINISHED:
@@ -991,6 +1079,7 @@ struct EnginePage::Impl {
         // (Retrying: onRetry issues it again): a load that fails is ended
         // by load-failed, one that succeeds commits first.
         if (load.phase != Phase::Committed) break;
+        if (std::exchange(load.commitHeld, false)) self->tellCommit();
         load.phase = Phase::Finished;
         self->clearLoadTimer();
         // The engine tells a document's title after the load has finished;
@@ -1007,6 +1096,14 @@ struct EnginePage::Impl {
       default:
         break;
     }
+  }
+
+  // Tells the view that its load committed the engine's document.
+  void tellCommit() {
+    std::uint64_t id = load.id;
+    os::URLPtr url = urlOf(webkit_web_view_get_uri(view));
+    std::string title = text(webkit_web_view_get_title(view));
+    post([id, url, title](WebViewBase& v) { v.engineCommitted(id, url, title); });
   }
 
   static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
@@ -1079,11 +1176,10 @@ struct EnginePage::Impl {
     return EngineTrust::recordAllowed(host, chain);
   }
 
-  // Issues the active load again (at `uri`; a committed one: its document
-  // again), once the attempt's own events are through.
+  // Issues the provisional load again (at `uri`), once the attempt's own
+  // events are through.
   void issueAgain(std::string uri) {
     load.uri = std::move(uri);
-    load.committedOnce = load.committedOnce || load.phase == Phase::Committed;
     load.phase = Phase::Retrying;
     load.reissued = true;  // the attempt ends as a cancellation, ours
     g_timeout_add_full(G_PRIORITY_DEFAULT, kRetryDelayMs, &Impl::onRetry, new Owner{alive, this},
@@ -1097,7 +1193,10 @@ struct EnginePage::Impl {
   // would, before the view hears of the commit (connected before
   // onLoadChanged), and the engine stops loading it.
   static void onCommitJudgeTLS(WebKitWebView* view, WebKitLoadEvent event, Impl* self) {
-    if (event != WEBKIT_LOAD_COMMITTED || self->load.phase != Phase::Provisional) return;
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    ++self->documentEpoch;  // a new document in the main frame
+    if (std::exchange(self->replacing, false)) self->replacementEpoch = self->documentEpoch;
+    if (self->load.phase != Phase::Provisional) return;
     os::URLPtr url = urlOf(webkit_web_view_get_uri(view));
     if (!url || os::lowercaseASCII(url->scheme()) != "https") return;
     GTlsCertificate* certificate = nullptr;
@@ -1108,22 +1207,33 @@ struct EnginePage::Impl {
     if (!refused) return;
     os::log("web engine: %@ refused: the device doesn't trust its server's certificate now",
             url->absoluteString());
-    self->fail(os::net::makeURLError(refused, url));
+    os::ErrorPtr error = os::net::makeURLError(refused, url);
+    self->fail(error);
+    self->replaceRefusedDocument(error);
+  }
+
+  // The engine committed a document our trust refuses and can't be made to
+  // unload it (stopping the load leaves it running): from now on it says
+  // nothing to native code, and an empty document replaces it.
+  void replaceRefusedDocument(os::ErrorPtr error) {
+    refusedEpoch = documentEpoch;
+    refusedError = std::move(error);
+    refusedMessageLogged = false;
+    replacing = true;
     webkit_web_view_stop_loading(view);
+    webkit_web_view_load_uri(view, kEmptyDocument);
   }
 
   // --- TLS of the page's other resources --------------------------------------------
   // Every resource of the page (a frame's document, a script, a stylesheet,
   // an image, a fetch) that the engine fails for its chain has the chain
-  // judged with the device's trust. A trusted one is allowed for its host,
-  // and the load that needed it is issued again: the view's load, while it
-  // runs and has committed, once per load (the view hears one navigation);
-  // a resource failed after the load ended stays failed (the page is left
-  // alone), and the page's next request to that host succeeds.
+  // judged with the device's trust. A trusted one is allowed for its host:
+  // the resource stays failed and the page's next request to that host
+  // succeeds. A committed page is never run again for it (its boot-time
+  // requests and messages would reach the host twice).
   struct ResourceWatch {
     std::weak_ptr<bool> alive;
     Impl* impl;
-    std::uint64_t load;  // the view's load when the resource started
   };
 
   static void onResourceLoadStarted(WebKitWebView*, WebKitWebResource* resource,
@@ -1134,7 +1244,7 @@ struct EnginePage::Impl {
     // Watched whatever its scheme: a redirect may lead it to https.
     g_signal_connect_data(
         resource, "failed-with-tls-errors", G_CALLBACK(&Impl::onResourceTLSErrors),
-        new ResourceWatch{self->alive, self, self->load.id},
+        new ResourceWatch{self->alive, self},
         [](gpointer data, GClosure*) { delete static_cast<ResourceWatch*>(data); },
         static_cast<GConnectFlags>(0));
   }
@@ -1168,18 +1278,12 @@ struct EnginePage::Impl {
       os::log("web engine: %@ refused: its server's certificate is not trusted", uri);
       return;
     }
-    // Allowed before: the engine accepts it now (no load is issued again).
+    // Allowed before: the engine accepts it now.
     if (!self->allowInEngine(certificate, host, chain)) return;
-    if (watch->load != self->load.id || self->load.phase != Phase::Committed ||
-        self->load.reissuedForSubresource) {
-      os::log(
-          "web engine: %@ failed before its certificate was allowed; the page's next "
-          "request to it succeeds",
-          uri);
-      return;
-    }
-    self->load.reissuedForSubresource = true;
-    self->issueAgain(text(webkit_web_view_get_uri(self->view)));
+    os::log(
+        "web engine: %@ failed before its certificate was allowed; the page's next "
+        "request to it succeeds",
+        uri);
   }
 
   // A page as seen from an engine callback that may outlive it.
@@ -1195,16 +1299,9 @@ struct EnginePage::Impl {
     Navigation& load = self->load;
     if (load.phase != Phase::Retrying) return G_SOURCE_REMOVE;
     load.phase = Phase::Issued;
+    load.responded = false;
     self->adoption = Adoption{};  // a frame's navigation allowed meanwhile is not this load
-    if (load.committedOnce && load.html) {
-      // For a subresource's certificate, an HTML string's document: the
-      // string again (its address is only its base).
-      webkit_web_view_load_html(self->view, load.html->text.c_str(), load.html->base.c_str());
-    } else {
-      // A committed document's address with GET, never a reload: a form's
-      // answer is not posted twice.
-      webkit_web_view_load_uri(self->view, load.uri.c_str());
-    }
+    webkit_web_view_load_uri(self->view, load.uri.c_str());
     return G_SOURCE_REMOVE;
   }
 
@@ -1318,6 +1415,9 @@ struct EnginePage::Impl {
     JSCValue* value =
         webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
     keepScriptContext(value);
+    evaluation->answered = true;
+    if (evaluation->checkTimer) g_source_remove(evaluation->checkTimer);
+    evaluation->checkTimer = 0;
     if (evaluation->cancellable) g_clear_object(&evaluation->cancellable);
     if (evaluation->finished) {
       if (error) g_error_free(error);
@@ -1358,12 +1458,20 @@ struct EnginePage::Impl {
     if (evaluation->finished) return G_SOURCE_REMOVE;
     Impl* self = evaluation->alive.expired() ? nullptr : evaluation->impl;
     os::URLPtr url = self ? urlOf(webkit_web_view_get_uri(self->view)) : nullptr;
-    if (evaluation->cancellable) g_cancellable_cancel(evaluation->cancellable);
+    // The page is left alone: busy for a while, or waiting on a panel, it
+    // answers later (dropped then; the check watch hears it).
     finishEvaluation(evaluation, os::Value(),
                      os::net::makeURLError(os::net::kURLErrorTimedOut, url));
-    // The page is left alone: busy for a while, or waiting on a panel, it
-    // answers later. Only the engine judges whether it is hung.
-    if (self) self->askEngineWhetherThePageAnswers();
+    return G_SOURCE_REMOVE;
+  }
+
+  // An evaluation the page has not answered within the long bound: only
+  // the engine judges whether the page is hung.
+  static gboolean onEvaluationCheck(gpointer data) {
+    std::shared_ptr<Evaluation> evaluation = *static_cast<std::shared_ptr<Evaluation>*>(data);
+    evaluation->checkTimer = 0;
+    if (evaluation->answered || evaluation->alive.expired()) return G_SOURCE_REMOVE;
+    evaluation->impl->askEngineWhetherThePageAnswers();
     return G_SOURCE_REMOVE;
   }
 
@@ -1380,6 +1488,13 @@ struct EnginePage::Impl {
     evaluation->timer = g_timeout_add_full(
         G_PRIORITY_DEFAULT, ms, &Impl::onEvaluationTimeout,
         new std::shared_ptr<Evaluation>(evaluation),
+        [](gpointer data) { delete static_cast<std::shared_ptr<Evaluation>*>(data); });
+    // The short bounds (LegacyWebView's reads, the title's) never have the
+    // engine check the page: the check is an input event the page sees.
+    const double checkSeconds = std::max(timeoutSeconds, engineLimits().evaluationTimeout);
+    evaluation->checkTimer = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(std::clamp(checkSeconds * 1000, 1.0, 1e9)),
+        &Impl::onEvaluationCheck, new std::shared_ptr<Evaluation>(evaluation),
         [](gpointer data) { delete static_cast<std::shared_ptr<Evaluation>*>(data); });
     webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()),
                                         world, nullptr, evaluation->cancellable, &Impl::onEvaluated,
@@ -1451,13 +1566,16 @@ void EnginePage::begin(const LoadOrder& order) {
   d.resize(bounds.size.width, bounds.size.height);
   d.syncContent();
   double timeout = order.request.timeoutInterval();
-  switch (order.kind) {
+  Kind kind = order.kind;
+  if ((kind == Kind::Reload || kind == Kind::BackForward) && d.showsReplacement()) {
+    kind = Kind::Request;
+  }
+  switch (kind) {
     case Kind::Adopt:
       break;
     case Kind::HTML: {
       std::string base = order.baseURL ? order.baseURL->absoluteString() : "about:blank";
       d.load.uri = base;
-      d.load.html = Navigation::HTMLSource{order.html, base};
       webkit_web_view_load_html(d.view, order.html.c_str(), base.c_str());
       break;
     }
@@ -1480,6 +1598,7 @@ void EnginePage::begin(const LoadOrder& order) {
       const os::net::URLRequest& request = order.request;
       std::string uri = request.URL() ? request.URL()->absoluteString() : "about:blank";
       d.load.uri = uri;
+      d.load.fromNetwork = Navigation::isNetworkAddress(uri);
       if (request.HTTPMethod() != "GET" || (request.HTTPBody() && !request.HTTPBody()->empty())) {
         os::log(
             "web engine: the engine loads %@ with GET; the request's method and body are "
@@ -1519,10 +1638,11 @@ std::string EnginePage::title() const {
 
 void EnginePage::evaluate(const std::string& script, double timeoutSeconds,
                           std::function<void(os::Value, os::ErrorPtr)> done) {
-  if (!impl_ || impl_->terminated) {
-    os::ErrorPtr error =
-        impl_ ? Impl::processTerminatedError()
-              : os::net::makeURLError(os::net::kURLErrorCannotConnectToHost, nullptr);
+  if (!impl_ || impl_->terminated || impl_->showsRefusedDocument()) {
+    os::ErrorPtr error = !impl_
+                             ? os::net::makeURLError(os::net::kURLErrorCannotConnectToHost, nullptr)
+                         : impl_->terminated ? Impl::processTerminatedError()
+                                             : impl_->refusedError;
     os::dispatch::mainQueue()->async([done = std::move(done), error] {
       if (done) done(os::Value(), error);
     });
@@ -1539,8 +1659,10 @@ void EnginePage::evaluate(const std::string& script, double timeoutSeconds,
 bool EnginePage::evaluateAndWait(const std::string& script, double timeoutSeconds,
                                  os::Value* result, os::ErrorPtr* error) {
   if (!impl_) return false;
-  if (impl_->terminated) {
-    if (error) *error = Impl::processTerminatedError();
+  if (impl_->terminated || impl_->showsRefusedDocument()) {
+    if (error) {
+      *error = impl_->terminated ? Impl::processTerminatedError() : impl_->refusedError;
+    }
     return true;
   }
   struct Outcome {

@@ -33,26 +33,27 @@
 //         no certificate to judge) is issued again the same way;
 //       . every other resource, a frame's document included
 //         (resource-load-started, then the resource's failed-with-tls-
-//         errors): a trusted certificate is allowed for its host; the view's
-//         load, while it runs and has committed, is issued again once (its
-//         address with GET, an HTML string shown again; the view hears one
-//         response and one commit). A resource that fails after the load
-//         ended stays failed (the page is left alone); the page's next
-//         request to that host succeeds. A refused one stays failed, the
-//         page goes on;
+//         errors): a trusted certificate is allowed for its host; the
+//         resource stays failed and the page's next request to that host
+//         succeeds (a committed page is never run again for it: its
+//         boot-time requests and messages would reach the host twice). A
+//         refused one stays failed, the page goes on;
 //       . at every commit of the view's load over https the document's
 //         certificate (webkit_web_view_get_tls_info) is judged again now,
 //         before the view hears the commit: the engine keeps an allowance
 //         for its network process's life with no call to withdraw it, so an
 //         authority uninstalled since must be checked here. A refused one
-//         fails the load as os/net would (provisionally) and the engine stops.
+//         fails the load as os/net would (provisionally); none of the
+//         document's messages reaches a handler, no evaluation runs in it,
+//         and an empty document (about:blank) replaces it at once.
 //     What the engine can't be made to do: withdraw an allowance, so a
 //     subresource (or a frame's document) from a host whose allowed
 //     certificate the device no longer trusts is still fetched with it
 //     (logged once per host and load: a resource can't be cancelled from
 //     here, and its response carries no certificate); tell the main
-//     document's certificate before commit (the committed document may
-//     start running until the engine stops it); and ask about a
+//     document's certificate before commit (the refused document may run
+//     its first scripts before its replacement commits, unheard); and ask
+//     about a
 //     subresource's certificate before failing it;
 //   - script messages are written as JSON text in the engine's script
 //     context under the size bound (a message past it is dropped before it
@@ -69,7 +70,8 @@
 //     until the next load is issued. A page is hung only when the engine
 //     reports its process unresponsive (is-web-process-responsive) for
 //     EngineLimits::unresponsiveTimeout while none of its panels is open;
-//     an evaluation past its time-out has the engine check.
+//     an evaluation unanswered past the long bound (EngineLimits::
+//     evaluationTimeout, whatever its own) has the engine check.
 // Every engine signal reaches the view as main-queue work. Main thread only.
 #pragma once
 

@@ -623,6 +623,36 @@ TEST_P(LegacySidesTest, ThePagesNavigationsAskShouldStartLoadFirst) {
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), "A");
 }
 
+// A server redirect is asked of the delegate first, an application's
+// address too (a delegate handles its exit addresses itself and refuses the
+// load); what it allows then goes through the rules of a navigation.
+TEST_P(LegacySidesTest, ServerRedirectsAskShouldStartLoadFirst) {
+  if (!engineSide()) GTEST_SKIP() << "the scripted side's redirects are os/net's";
+  struct Case {
+    std::string location;
+    std::string failure;
+  };
+  const std::vector<Case> cases = {
+      {"vedizejsbridge://pay?order=2",
+       "fail " + std::to_string(kWebErrorFrameLoadInterruptedByPolicyChange)},
+      {"sdklite://h5quit?end_code=9000",
+       "fail " + std::to_string(os::net::kURLErrorUnsupportedURL)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    server.on("GET", "/away",
+              [c](const HttpRequestRecord&) { return HttpResponse::redirect(c.location); });
+    interceptor->events.clear();
+    const std::size_t ended = interceptor->ended;
+    webView->loadRequest(os::net::URLRequest(os::URL::parse(server.url("/away"))));
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return interceptor->ended > ended; }, kBound));
+    EXPECT_EQ(interceptor->events,
+              (std::vector<std::string>{"should " + server.url("/away") + " 5", "start",
+                                        "should " + c.location + " 5", c.failure}));
+    EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), "T");
+  }
+}
+
 // --- the engine only ---------------------------------------------------------------
 
 class EngineOnlyTest : public PageSidesTest {
@@ -633,7 +663,10 @@ class EngineOnlyTest : public PageSidesTest {
   }
   // The page answers an evaluation of its title with the text (one asked at
   // a time, until the bound).
-  bool answersTitle(const std::string& expected) {
+  bool answersTitle(const std::string& expected) { return answers("document.title", expected); }
+  // The page answers an evaluation of the script with the value (one asked
+  // at a time, until the bound).
+  bool answers(const std::string& script, const os::Value& expected) {
     struct Asking {
       bool inFlight = false;
       os::Value title;
@@ -643,12 +676,12 @@ class EngineOnlyTest : public PageSidesTest {
         [&] {
           if (!asking->inFlight && !webView->isLoading()) {
             asking->inFlight = true;
-            webView->evaluateJavaScript("document.title", [asking](os::Value value, os::ErrorPtr) {
+            webView->evaluateJavaScript(script, [asking](os::Value value, os::ErrorPtr) {
               asking->inFlight = false;
               asking->title = value;
             });
           }
-          return asking->title == os::Value(expected);
+          return asking->title == expected;
         },
         kBound);
   }
@@ -708,6 +741,7 @@ TEST_P(EngineOnlyTest, SyncEvaluationIsBoundedAndTheViewRecovers) {
   EXPECT_EQ(legacy->stringByEvaluatingJavaScriptFromString("document.title"), "T");
   EngineLimits limits;
   limits.syncEvaluationTimeout = 1;
+  limits.evaluationTimeout = 2;  // the engine check's long bound
   limits.unresponsiveTimeout = 1;
   setEngineLimits(limits);
   auto start = std::chrono::steady_clock::now();
@@ -927,6 +961,43 @@ TEST_P(EngineOnlyTest, AnEvaluationPastItsBoundLeavesThePageAlone) {
   expectResponsive("next");
 }
 
+// The engine check is an input event the page would see: reads with bounds
+// shorter than the long one never send it. A page busy past the older
+// view's read bound, and one busy past the bound of os/web's own title read
+// at its load's end, receive no key event and answer once they are done.
+TEST_P(EngineOnlyTest, ReadsPastTheirShortBoundsNeverTouchThePage) {
+  EngineLimits limits;
+  limits.syncEvaluationTimeout = 0.5;
+  setEngineLimits(limits);
+  const std::string listeners =
+      "<script>window.keys = [];"
+      "addEventListener('keydown', function (e) { keys.push('down ' + e.key); }, true);"
+      "addEventListener('keyup', function (e) { keys.push('up ' + e.key); }, true);</script>";
+  auto legacy = LegacyWebView::make({{0, 0}, {100, 80}});
+  legacy->loadHTMLString("<title>T</title>" + listeners, os::URL::parse(base()));
+  ASSERT_TRUE(
+      os::testing::runMainUntil([&] { return !legacy->isLoading() && legacy->request(); }, kBound));
+  EXPECT_EQ(legacy->stringByEvaluatingJavaScriptFromString(
+                "var t = Date.now(); while (Date.now() - t < 1500) {} 'late'"),
+            "");
+  // The first read the page answers tells what it received meanwhile.
+  std::string keys;
+  ASSERT_TRUE(os::testing::runMainUntil(
+      [&] {
+        keys = legacy->stringByEvaluatingJavaScriptFromString("JSON.stringify(keys)");
+        return !keys.empty();
+      },
+      kBound));
+  EXPECT_EQ(keys, "[]");
+
+  // Busy for longer than the title read's bound right after its load.
+  show("<title>busy</title>" + listeners +
+       "<script>addEventListener('load', function () { setTimeout(function () {"
+       "var t = Date.now(); while (Date.now() - t < 7000) {} }, 0); });</script>");
+  EXPECT_TRUE(answers("JSON.stringify(keys)", os::Value("[]")));
+  EXPECT_EQ(navigations->terminations, 0u);
+}
+
 struct RedirectCase {
   const char* name;
   bool fromTLS;
@@ -951,6 +1022,11 @@ TEST_P(EngineOnlyTest, ServerRedirectsAreDecidedAsNavigations) {
        kWebErrorFrameLoadInterruptedByPolicyChange},
       {"from https to http", true, "", "NSURLErrorDomain",
        os::net::kURLErrorAppTransportSecurityRequiresSecureConnection},
+      // No document is shown for these: the view's page stays.
+      {"to data:", false, "data:text/html,<title>data</title>", "NSURLErrorDomain",
+       os::net::kURLErrorUnsupportedURL},
+      {"to about:blank", false, "about:blank", "NSURLErrorDomain",
+       os::net::kURLErrorUnsupportedURL},
       // The engine ends the page's web process on a redirect to a file
       // before it asks anyone: the load fails as that process ended.
       {"to a file", false, "file:///etc/hostname", nullptr, 0},
@@ -985,6 +1061,7 @@ TEST_P(EngineOnlyTest, ServerRedirectsAreDecidedAsNavigations) {
     ASSERT_GT(navigations->errors.size(), errors);
     EXPECT_EQ(navigations->errors.back()->domain(), c.domain);
     EXPECT_EQ(navigations->errors.back()->code(), c.code);
+    EXPECT_EQ(navigations->events.back(), "fail provisional " + std::to_string(c.code));
     EXPECT_TRUE(server.requestsTo("/b").empty());
     EXPECT_EQ(server.requestsTo("/a").size(), requestsToA);
   }
@@ -992,14 +1069,79 @@ TEST_P(EngineOnlyTest, ServerRedirectsAreDecidedAsNavigations) {
   expectResponsive("next");
 }
 
+// A frame's server redirect after the main frame committed is asked of the
+// delegate as a navigation of the page: refused, the frame stays where it
+// was and the view's load is not failed.
+TEST_P(EngineOnlyTest, AFramesRedirectIsAskedAsThePagesNavigation) {
+  server.on("GET", "/frameaway",
+            [&](const HttpRequestRecord&) { return HttpResponse::redirect(server.url("/b")); });
+  navigations->refusedPath = "/b";
+  show("<title>outer</title><iframe src='/frameaway'></iframe>");
+  ASSERT_TRUE(os::testing::runMainUntil(
+      [&] {
+        return std::any_of(navigations->actions.begin(), navigations->actions.end(),
+                           [](const NavigationActionPtr& action) {
+                             return action->request().URL()->path() == "/b";
+                           });
+      },
+      kBound));
+  EXPECT_TRUE(answersTitle("outer"));
+  EXPECT_TRUE(navigations->errors.empty()) << ::testing::PrintToString(navigations->events);
+  EXPECT_TRUE(server.requestsTo("/b").empty());
+  expectResponsive("next");
+}
+
+// The engine's question about the view's own load is told from a frame's by
+// its address: with a frame that navigates all the time, each load of the
+// view is asked once, requested once and finished, and the frame's
+// navigations are asked of the delegate too.
+TEST_P(EngineOnlyTest, TheViewsLoadIsToldFromAFramesNavigationByItsAddress) {
+  server.onPrefix("GET", "/busy", [](const HttpRequestRecord& request) {
+    return HttpResponse(200,
+                        "<title>" + request.path +
+                            "</title><iframe id=f></iframe><script>var n = 0; setInterval("
+                            "function () { document.getElementById('f').src = '/frame?' + n++; "
+                            "}, 2);</script>",
+                        "text/html");
+  });
+  server.onPrefix("GET", "/frame", [](const HttpRequestRecord&) {
+    return HttpResponse(200, "<p>frame</p>", "text/html");
+  });
+  auto askedFor = [&](const std::string& address) {
+    return std::count_if(navigations->actions.begin(), navigations->actions.end(),
+                         [&](const NavigationActionPtr& action) {
+                           return action->request().URL()->absoluteString() == address;
+                         });
+  };
+  for (int i = 1; i <= 10; ++i) {
+    const std::string path = "/busy" + std::to_string(i);
+    SCOPED_TRACE(path);
+    const std::size_t finished = navigations->finished;
+    webView->loadRequest(os::net::URLRequest(os::URL::parse(server.url(path))));
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->finished > finished; }, kBound))
+        << ::testing::PrintToString(navigations->events);
+    EXPECT_TRUE(navigations->errors.empty()) << navigations->errors.back()->code();
+    EXPECT_EQ(askedFor(server.url(path)), 1);
+    EXPECT_EQ(server.requestsTo(path).size(), 1u);
+    EXPECT_EQ(webView->title(), path);
+  }
+  EXPECT_TRUE(std::any_of(navigations->actions.begin(), navigations->actions.end(),
+                          [](const NavigationActionPtr& action) {
+                            return action->request().URL()->path() == "/frame";
+                          }));
+}
+
 // A page's subresources from a second https host (a script, a stylesheet,
 // a frame's document) are judged with the device's trust, as the page's own
-// document is: with that host's authority installed they load in the same
-// navigation, the page doing nothing for it; without it they are refused
-// (the host never sees a request) and the page stays usable. For a page
-// loaded from its address and one shown from an HTML string. The refused
-// case comes first: a certificate once accepted stays accepted by the
-// engine's network process for its life (see EnginePage.h).
+// document is: with that host's authority installed they fail for this load
+// (the engine refused them before they could be judged) and the page's next
+// request to that host succeeds; the page is never run again for them, so
+// its boot-time request and message reach the host once. Without the
+// authority they are refused (the host never sees a request) and the page
+// stays usable. For a page loaded from its address and one shown from an
+// HTML string. The refused case comes first: a certificate once accepted
+// stays accepted by the engine's network process for its life (see
+// EnginePage.h).
 TEST_P(EngineOnlyTest, SubresourcesFromASecondHostAreJudgedWithTheDevicesTrust) {
   HttpServer pages(HttpServer::Options{.tls = true});
   ASSERT_TRUE(pages.start());
@@ -1026,9 +1168,13 @@ TEST_P(EngineOnlyTest, SubresourcesFromASecondHostAreJudgedWithTheDevicesTrust) 
     });
     const std::string page = "<title>P</title><link rel=stylesheet href='" + assetsBase +
                              "/c.css'><script src='" + assetsBase +
-                             "/s.js'></script><iframe src='" + assetsBase + "/f.html'></iframe>";
+                             "/s.js'></script><iframe src='" + assetsBase +
+                             "/f.html'></iframe><script>fetch('/boot', {method: 'POST'}); " + post +
+                             "('boot');</script>";
     pages.on("GET", "/p",
              [page](const HttpRequestRecord&) { return HttpResponse(200, page, "text/html"); });
+    pages.on("POST", "/boot",
+             [](const HttpRequestRecord&) { return HttpResponse(200, "", "text/plain"); });
     os::Data assetsAuthority = authorityOf(assets);
     for (bool assetsTrusted : {false, true}) {
       SCOPED_TRACE(assetsTrusted ? "second host trusted" : "second host not trusted");
@@ -1039,6 +1185,7 @@ TEST_P(EngineOnlyTest, SubresourcesFromASecondHostAreJudgedWithTheDevicesTrust) 
       navigations = std::make_shared<Navigations>();
       webView->setNavigationDelegate(navigations);
       handler->messages.clear();
+      pages.clearRequests();
       if (fromHTMLString) {
         webView->loadHTMLString(page, os::URL::parse(pages.url("/")));
       } else {
@@ -1055,16 +1202,33 @@ TEST_P(EngineOnlyTest, SubresourcesFromASecondHostAreJudgedWithTheDevicesTrust) 
           "[String(window.fromAssets), getComputedStyle(document.body).marginLeft]",
           [&](os::Value value, os::ErrorPtr) { seen = value; });
       ASSERT_TRUE(os::testing::runMainUntil([&] { return seen.has_value(); }, kBound));
-      if (assetsTrusted) {
-        EXPECT_EQ(*seen, os::Value::array({os::Value("script"), os::Value("17px")}));
-        ASSERT_TRUE(waitForMessages(2));
-        std::vector<std::string> bodies;
-        for (const auto& message : handler->messages) bodies.push_back(message->body().str());
-        std::sort(bodies.begin(), bodies.end());
-        EXPECT_EQ(bodies, (std::vector<std::string>{"frame", "script"}));
-      } else {
-        EXPECT_EQ(*seen, os::Value::array({os::Value("undefined"), os::Value("8px")}));
-        EXPECT_EQ(messageCount(), 0u);
+      EXPECT_EQ(*seen, os::Value::array({os::Value("undefined"), os::Value("8px")}));
+      ASSERT_TRUE(
+          os::testing::runMainUntil([&] { return !pages.requestsTo("/boot").empty(); }, kBound));
+      // The page asks for the script again: it runs where the host is trusted.
+      webView->evaluateJavaScript("var s = document.createElement('script'); s.src = '" +
+                                  assetsBase + "/s.js'; document.head.appendChild(s); " + post +
+                                  "('asked');");
+      std::vector<std::string> bodies;
+      ASSERT_TRUE(os::testing::runMainUntil(
+          [&] {
+            bodies.clear();
+            for (const auto& message : handler->messages) bodies.push_back(message->body().str());
+            const bool asked = std::count(bodies.begin(), bodies.end(), "asked") == 1;
+            return asked &&
+                   (!assetsTrusted || std::count(bodies.begin(), bodies.end(), "script") == 1);
+          },
+          kBound))
+          << ::testing::PrintToString(bodies);
+      EXPECT_EQ(bodies.front(), "boot");
+      EXPECT_EQ(std::count(bodies.begin(), bodies.end(), "boot"), 1);
+      // The frame's document may come after the certificate was allowed.
+      if (!assetsTrusted) {
+        EXPECT_EQ(bodies, (std::vector<std::string>{"boot", "asked"}));
+      }
+      EXPECT_EQ(pages.requestsTo("/boot").size(), 1u);
+      EXPECT_EQ(pages.requestsTo("/p").size(), fromHTMLString ? 0u : 1u);
+      if (!assetsTrusted) {
         EXPECT_EQ(assets.requestCount(), 0u);
       }
     }
@@ -1072,6 +1236,62 @@ TEST_P(EngineOnlyTest, SubresourcesFromASecondHostAreJudgedWithTheDevicesTrust) 
   }
   os::security::TrustedRoots::uninstall(pagesAuthority);
   expectResponsive("next");
+}
+
+// A document whose certificate the device no longer trusts, committed by the
+// engine all the same (it was allowed that certificate before and can't
+// forget it), fails its load and says nothing to native code: none of its
+// messages reaches a handler, and it is replaced at once by an empty
+// document, so its timers and fetches stop.
+TEST_P(EngineOnlyTest, ADocumentRefusedAtItsCommitSaysNothingAndStops) {
+  HttpServer secure(HttpServer::Options{.tls = true});
+  ASSERT_TRUE(secure.start());
+  const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
+  // Each load on a connection of its own (see TLSTrustFollows...).
+  secure.on("GET", "/quiet", [](const HttpRequestRecord&) {
+    return HttpResponse(200, "<title>quiet</title>", "text/html").header("Connection", "close");
+  });
+  secure.on("GET", "/game", [post](const HttpRequestRecord&) {
+    return HttpResponse(200,
+                        "<title>game</title><script>" + post +
+                            "('login'); setInterval(function () { " + post +
+                            "('pay'); fetch('/beacon'); }, 20);</script>",
+                        "text/html")
+        .header("Connection", "close");
+  });
+  secure.on("GET", "/beacon", [](const HttpRequestRecord&) {
+    return HttpResponse(200, "", "text/plain").header("Connection", "close");
+  });
+  os::Data authority = authorityOf(secure);
+  ASSERT_TRUE(os::security::TrustedRoots::install(authority));
+  // The engine is allowed the host's certificate, then the view shows a page
+  // of the plain server.
+  webView->loadRequest(os::net::URLRequest(os::URL::parse(secure.url("/quiet"))));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->finished == 1; }, kBound))
+      << ::testing::PrintToString(navigations->events);
+  load("/b");
+  ASSERT_EQ(navigations->finished, 2u);
+  os::security::TrustedRoots::uninstall(authority);
+
+  const std::size_t ended = navigations->ended();
+  webView->loadRequest(os::net::URLRequest(os::URL::parse(secure.url("/game"))));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->ended() > ended; }, kBound));
+  ASSERT_FALSE(navigations->errors.empty());
+  EXPECT_EQ(navigations->errors.back()->code(), os::net::kURLErrorServerCertificateUntrusted);
+  EXPECT_EQ(navigations->events.back(),
+            "fail provisional " + std::to_string(os::net::kURLErrorServerCertificateUntrusted));
+  EXPECT_EQ(webView->URL()->absoluteString(), server.url("/b"));
+  // Replaced: evaluations run in the empty document, never in the refused one.
+  EXPECT_TRUE(answers("location.href", os::Value("about:blank")));
+  const std::size_t beacons = secure.requestsTo("/beacon").size();
+  // The view's reload loads its current page again, not the empty document.
+  webView->reload();
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->finished == 3; }, kBound))
+      << ::testing::PrintToString(navigations->events);
+  EXPECT_TRUE(answersTitle("B"));
+  expectResponsive("next");
+  EXPECT_EQ(messageCount(), 1u) << handler->messages.front()->body().str();
+  EXPECT_EQ(secure.requestsTo("/beacon").size(), beacons);
 }
 
 // Loads the engine refuses by itself are failed loads, reported at once: a

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "os/base/Log.h"
 #include "os/base/Value.h"
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/Testing.h"
@@ -208,6 +209,22 @@ TEST_F(GameHostEngineBadPage, AKilledWebProcessBringsTheStartPageBack) {
   logInFromThePage();
   ASSERT_GT(os::testing::killWebProcesses(), 0u);
   ASSERT_NO_FATAL_FAILURE(expectTheStartPageAgain());
+  reportRoleFromThePage();
+}
+
+// The page navigates itself to an address the engine refuses: the running
+// game is left as it was (the start page is not loaded over it) and answers.
+TEST_F(GameHostEngineBadPage, ThePagesOwnRefusedNavigationLeavesTheGameRunning) {
+  launchSamplePage();
+  logInFromThePage();
+  const std::size_t requests = page_.requestsTo(SampleGamePage::kPath).size();
+  os::testing::LogCapture log;
+  ASSERT_TRUE(sample_->run("location.href = 'data:text/html,<title>data</title>'; true"));
+  ASSERT_TRUE(waitFor([&] { return log.contains("didFailProvisionalNavigation"); }));
+  EXPECT_EQ(host_->pendingReloadPause(), 0);
+  os::testing::advance(ViewController::kReloadLongestPause);
+  EXPECT_EQ(page_.requestsTo(SampleGamePage::kPath).size(), requests);
+  EXPECT_EQ(host_->wkWebView->title(), SampleGamePage::kTitle);
   reportRoleFromThePage();
 }
 
