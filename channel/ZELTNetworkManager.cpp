@@ -235,6 +235,28 @@ std::string ZELTNetworkManager::escapedGETAddress(const std::string& url, const 
   return escapedOnce(text);
 }
 
+const std::vector<std::string_view>& ZELTNetworkManager::moneyPaths() {
+  static const std::vector<std::string_view> kPaths = {
+      // orders: the channel's, and the stores' purchases
+      "order/index", "charge/order", "charge/levelorder", "charge/resorder",
+      // claims of the stores and the gift pop-ups
+      "luck/get", "store/getgm", "store/getvip", "freevideogift/get", "infiniteres/getcoin",
+      "infiniteres/getwelfare", "infiniteres/getsuperwelfare", "infiniteres/getsuperprop",
+      "infiniteres/getwelfareturntable", "infiniteres/getsuperwelfareturntable"};
+  return kPaths;
+}
+
+bool ZELTNetworkManager::movesMoney(const os::URL& address) {
+  const std::string path = address.path();
+  for (std::string_view money : moneyPaths()) {
+    if (path.size() > money.size() &&
+        path.compare(path.size() - money.size(), money.size(), money.data(), money.size()) == 0 &&
+        path[path.size() - money.size() - 1] == '/')
+      return true;
+  }
+  return false;
+}
+
 // The requests are built in place in the optional they are returned in: gcc
 // saw the empty body of a request moved into an optional as uninitialised.
 std::optional<os::net::URLRequest> ZELTNetworkManager::requestForGET(const std::string& url,
@@ -244,6 +266,7 @@ std::optional<os::net::URLRequest> ZELTNetworkManager::requestForGET(const std::
   if (!address) return request;
   request.emplace(address);
   request->setTimeoutInterval(timeoutInterval());
+  request->setHTTPShouldSendAtMostOnce(movesMoney(*address));
   return request;
 }
 
@@ -259,6 +282,7 @@ std::optional<os::net::URLRequest> ZELTNetworkManager::requestForPOST(const std:
   request->setValue(std::string("application/x-www-form-urlencoded"), "Content-Type");
   request->setValue(os::format("%ld", static_cast<std::int64_t>(body.size())), "Content-Length");
   request->setTimeoutInterval(timeoutInterval());
+  request->setHTTPShouldSendAtMostOnce(movesMoney(*address));
   return request;
 }
 

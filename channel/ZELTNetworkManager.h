@@ -23,7 +23,8 @@
 // that is empty or does not parse (HTML, garbage, cut short, a lone
 // surrogate escape) by −1017, the unknown-error text. A POST that failed
 // also shows its message in the channel HUD. Exactly one block is called;
-// an empty block is simply not called. No retry.
+// an empty block is simply not called. No retry: a request that moves money
+// (movesMoney) is not even sent again by the transport.
 //
 // Escaping: form keys and values are percent-encoded (so "&", "=", "+" and
 // spaces reach the server intact); a GET address is escaped once: characters
@@ -36,6 +37,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/base/Value.h"
 #include "os/net/URLRequest.h"
@@ -79,6 +81,13 @@ class ZELTNetworkManager {
                                                            const os::Value& params);
   // The address a GET is sent to.
   static std::string escapedGETAddress(const std::string& url, const os::Value& params);
+
+  // Whether a request to the address moves money: an order, a purchase or a
+  // claim (its path ends with one of moneyPaths(), after a "/"). Those are
+  // sent at most once (URLRequest's HTTPShouldSendAtMostOnce): never again by
+  // the transport after their connection died, whatever the server did.
+  static bool movesMoney(const os::URL& address);
+  static const std::vector<std::string_view>& moneyPaths();
 
   // Test hooks: the time-out of new requests, idle and whole exchange
   // (kDefaultTimeoutInterval unless changed; a value <= 0 restores the

@@ -271,6 +271,42 @@ TEST_F(ZELTNetworkManagerServerTest, GetAnswersOnTheMainQueueWithTheQueryIntact)
   EXPECT_EQ(record->queryItems.at("time"), "luck");
 }
 
+// Every order, purchase and claim, sent either way, on a connection an
+// earlier request kept alive that dies before the answer (with or without
+// the work done): it reaches the server once and fails.
+TEST_F(ZELTNetworkManagerServerTest, MoneyRequestsReachTheServerOnceWhenTheirConnectionDies) {
+  for (std::string_view path : ZELTNetworkManager::moneyPaths()) {
+    for (bool viaPost : {false, true}) {
+      for (bool workDone : {false, true}) {
+        SCOPED_TRACE(std::string(path) + (viaPost ? " POST" : " GET") +
+                     (workDone ? " closed after the work" : " closed without an answer"));
+        ASSERT_TRUE(get(ZELTServerConfig::sharedInstance().channelGameURL("menu/new"))->succeeded);
+        const std::size_t sent = game_.requestCount(path);
+        os::testing::HttpFault fault;
+        (workDone ? fault.closeAfterHandler : fault.closeWithoutAnswer) = true;
+        fault.times = 1;
+        game_.fault(path, fault);
+        const std::string url =
+            ZELTServerConfig::sharedInstance().channelGameURL(std::string(path) + "?game_id=1");
+        auto outcome = viaPost ? post(url, Value::dict({{"good_id", "7"}})) : get(url);
+        EXPECT_FALSE(outcome->succeeded);
+        EXPECT_EQ(outcome->calls, 1);
+        EXPECT_EQ(game_.requestCount(path), sent + 1);
+      }
+    }
+  }
+  // Other requests may ride the connections kept alive.
+  for (const char* path : {"menu/new", "luck/index", "role/index", "levelstore/report"}) {
+    EXPECT_FALSE(ZELTNetworkManager::requestForGET(
+                     ZELTServerConfig::sharedInstance().channelGameURL(path), Value())
+                     ->HTTPShouldSendAtMostOnce())
+        << path;
+  }
+  EXPECT_TRUE(ZELTNetworkManager::requestForPOST(
+                  ZELTServerConfig::sharedInstance().channelSDKURL("order/index"), Value())
+                  ->HTTPShouldSendAtMostOnce());
+}
+
 TEST_F(ZELTNetworkManagerServerTest, AJSONReplyOfAnyKindReachesSuccess) {
   sdk_.reply("init", Value::array());
   auto emptyArray = post(ZELTServerConfig::sharedInstance().channelSDKURL("init"), Value());

@@ -417,7 +417,9 @@ void APayProcessor::send(const std::shared_ptr<Request>& request) {
         reportNetError(error);
         if (request->callback) request->callback(errorResult(error));
         if (loading) APayLoadViewInterface::dismissLoadingOnShared();
-      });
+      },
+      // A pay hands the order over to be paid: never sent twice.
+      request->type == "pay" ? APayNetwork::Sending::AtMostOnce : APayNetwork::Sending::Ordinary);
 }
 
 void APayProcessor::sendLog(const std::shared_ptr<Request>& request) {

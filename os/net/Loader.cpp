@@ -312,6 +312,13 @@ void Loader::setUpTransfer(EasyHandle& easy) {
   easy.set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   easy.set(CURLOPT_FOLLOWLOCATION, 0L);
   easy.set(CURLOPT_TCP_KEEPALIVE, 1L);
+  // A request sent at most once never rides a reused connection: libcurl
+  // sends a request again by itself when a reused connection turns out dead
+  // before any answer, though the server may have read and carried it out.
+  if (request_.HTTPShouldSendAtMostOnce()) {
+    easy.set(CURLOPT_FRESH_CONNECT, 1L);
+    easy.set(CURLOPT_FORBID_REUSE, 1L);
+  }
   easy.set(CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, static_cast<long>(idleTimeout() * 1000)));
   easy.set(CURLOPT_HEADERFUNCTION, headerCallback);
   easy.set(CURLOPT_HEADERDATA, self);

@@ -94,6 +94,16 @@ class URLRequest {
   void setHTTPShouldHandleCookies(bool value) { shouldHandleCookies_ = value; }
   bool HTTPShouldUsePipelining() const { return shouldUsePipelining_; }
   void setHTTPShouldUsePipelining(bool value) { shouldUsePipelining_ = value; }
+  // Whether the request is sent at most once: one that moves money (a pay, a
+  // top-up, an order, a claim) must never reach the server twice for one
+  // call. Such a request goes out on a fresh connection that is closed after
+  // it, never on a kept-alive one: a kept-alive connection may have died
+  // unseen, and a request lost on it would be sent again on a new one without
+  // anybody knowing whether the first was carried out. A request that loses
+  // its connection fails instead (−1005, or −1001 on silence), and only the
+  // server can say what became of it. Default no. Redirects keep it.
+  bool HTTPShouldSendAtMostOnce() const { return sendAtMostOnce_; }
+  void setHTTPShouldSendAtMostOnce(bool value) { sendAtMostOnce_ = value; }
   bool allowsCellularAccess() const { return allowsCellularAccess_; }
   void setAllowsCellularAccess(bool value) { allowsCellularAccess_ = value; }
   unsigned networkServiceType() const { return networkServiceType_; }
@@ -117,6 +127,7 @@ class URLRequest {
   std::int64_t maximumResponseBodyLength_ = 0;
   bool shouldHandleCookies_ = true;
   bool shouldUsePipelining_ = false;
+  bool sendAtMostOnce_ = false;
   bool allowsCellularAccess_ = true;
   unsigned networkServiceType_ = 0;
   os::URLPtr mainDocumentURL_;

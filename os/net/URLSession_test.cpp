@@ -117,6 +117,62 @@ TEST_F(SessionTest, ConnectionsAreKeptAliveBetweenRequests) {
   EXPECT_EQ(seen[0].remotePort, seen[1].remotePort);  // one connection for both
 }
 
+// A request sent at most once takes a connection of its own and leaves it
+// closed: when that connection dies before the answer, the request fails and
+// is not sent again on another, whether or not the server did the work.
+TEST_F(SessionTest, RequestsSentAtMostOnceAreNeverSentAgain) {
+  std::atomic<int> work{0};
+  server_.on("GET", "/warm", [](const HttpRequestRecord&) { return HttpResponse::text("w"); });
+  server_.on("POST", "/pay", [&work](const HttpRequestRecord&) {
+    ++work;
+    return HttpResponse::json("{\"paid\":1}");
+  });
+  auto payRequest = [this] {
+    URLRequest request = requestFor(server_.url("/pay"));
+    request.setHTTPMethod("POST");
+    request.setHTTPBody(os::dataFromString("amount=6"));
+    request.setHTTPShouldSendAtMostOnce(true);
+    return request;
+  };
+
+  struct Case {
+    const char* name;
+    bool workDone;  // the server carried the request out before it closed
+  };
+  for (const Case& c :
+       {Case{"closed without an answer", false}, Case{"closed after the work", true}}) {
+    SCOPED_TRACE(c.name);
+    server_.clearRequests();
+    work = 0;
+    // A kept-alive connection is open to the server when the pay goes out.
+    ASSERT_EQ(run(requestFor(server_.url("/warm"))).error, nullptr);
+    os::testing::HttpFault fault;
+    (c.workDone ? fault.closeAfterHandler : fault.closeWithoutAnswer) = true;
+    fault.times = 1;
+    server_.setFault("/pay", fault);
+
+    Outcome out = run(payRequest());
+    ASSERT_NE(out.error, nullptr);
+    EXPECT_EQ(out.error->domain(), os::kURLErrorDomain);
+    EXPECT_EQ(out.error->code(), kURLErrorNetworkConnectionLost);
+    EXPECT_EQ(server_.requestsTo("/pay").size(), 1u);
+    EXPECT_EQ(work.load(), c.workDone ? 1 : 0);
+    server_.clearFaults();
+  }
+
+  // Answered, it went out on a new connection that nothing used after it.
+  server_.clearRequests();
+  ASSERT_EQ(run(requestFor(server_.url("/warm"))).error, nullptr);
+  Outcome paid = run(payRequest());
+  ASSERT_EQ(paid.error, nullptr) << paid.error->description();
+  EXPECT_EQ(paid.body(), "{\"paid\":1}");
+  ASSERT_EQ(run(requestFor(server_.url("/warm"))).error, nullptr);
+  auto seen = server_.requests();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_NE(seen[1].remotePort, seen[0].remotePort);
+  EXPECT_NE(seen[2].remotePort, seen[1].remotePort);
+}
+
 TEST_F(SessionTest, SharedSessionAnswersOnItsOwnQueue) {
   server_.on("GET", "/shared", [](const HttpRequestRecord&) { return HttpResponse::text("s"); });
   std::atomic<bool> done{false};

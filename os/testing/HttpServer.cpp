@@ -568,6 +568,11 @@ struct HttpServer::Impl {
     }
 
     HttpResponse response = handler ? handler(record) : HttpResponse(404, "", "");
+    if (fault && fault->closeAfterHandler) {
+      const int fd = connectionSocket(req, port);
+      if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+      return;
+    }
     if (fault && fault->status) response.status = *fault->status;
     if (fault && fault->garbageBody) response.body = std::string("\x89\xfe\x00<{[garbage", 14);
     if (fault && writtenByServer(*fault)) {

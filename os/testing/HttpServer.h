@@ -82,9 +82,12 @@ using HttpHandler = std::function<HttpResponse(const HttpRequestRecord&)>;
 struct HttpFault {
   double delay = 0;                 // seconds to wait before answering
   bool closeWithoutAnswer = false;  // close the connection, no bytes sent
-  bool garbageResponse = false;     // bytes that are not HTTP, then close
-  std::optional<int> status;        // replaces the handler's status
-  bool garbageBody = false;         // replaces the body by bytes that parse as nothing
+  // Run the handler (the work is done: money taken, a record made), then
+  // close the connection without sending its answer.
+  bool closeAfterHandler = false;
+  bool garbageResponse = false;  // bytes that are not HTTP, then close
+  std::optional<int> status;     // replaces the handler's status
+  bool garbageBody = false;      // replaces the body by bytes that parse as nothing
   std::optional<std::size_t>
       truncateAfter;          // announce the full length, send only this many bytes, close
   double dripInterval = 0;    // > 0: send the body in chunks with this pause between

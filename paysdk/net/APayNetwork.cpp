@@ -43,8 +43,10 @@ void APayNetwork::setDefaultURL(std::string url) {
 void APayNetwork::setUrl(const std::string&) {}
 
 os::net::URLRequest APayNetwork::requestWithUrl(const os::URLPtr& url, const os::Value& headerDict,
-                                                const std::optional<os::Data>& paramData) {
+                                                const std::optional<os::Data>& paramData,
+                                                Sending sending) {
   os::net::URLRequest request(url);
+  request.setHTTPShouldSendAtMostOnce(sending == Sending::AtMostOnce);
   request.setHTTPMethod("POST");
   request.setTimeoutInterval(kTimeoutInterval);
   request.setTimeoutIntervalForResource(kTimeoutInterval);
@@ -60,9 +62,9 @@ os::net::URLRequest APayNetwork::requestWithUrl(const os::URLPtr& url, const os:
 
 void APayNetwork::postWithUrl(const std::optional<std::string>& url, const os::Value& headerDict,
                               const std::optional<os::Data>& paramData, Success success,
-                              Failure failure) {
+                              Failure failure, Sending sending) {
   os::URLPtr address = os::URL::parse(url ? *url : defaultURL());
-  os::net::URLRequest request = requestWithUrl(address, headerDict, paramData);
+  os::net::URLRequest request = requestWithUrl(address, headerDict, paramData, sending);
   auto operation = APJSONRequestOperation::JSONRequestOperationWithRequest(
       request,
       [success](const os::net::URLRequest&, const os::net::HTTPURLResponsePtr& response,

@@ -58,17 +58,24 @@ class APayNetwork {
   // Accepts the text and changes nothing.
   void setUrl(const std::string& url);
 
+  // Whether a request may reach the gateway more than once: a pay is sent
+  // at most once (URLRequest's HTTPShouldSendAtMostOnce), never again by the
+  // transport after its connection died before the answer.
+  enum class Sending { Ordinary, AtMostOnce };
+
   // POSTs the body to the address (the default one for nullopt) with the
   // headers; the blocks run on the main queue.
   void postWithUrl(const std::optional<std::string>& url, const os::Value& headerDict,
-                   const std::optional<os::Data>& paramData, Success success, Failure failure);
+                   const std::optional<os::Data>& paramData, Success success, Failure failure,
+                   Sending sending = Sending::Ordinary);
   // The request: POST, 30 s (idle and whole exchange), a reply body of at
   // most kMaximumReplyLength, "Content-Type" "application/octet-stream", the
   // body when given, then every header of the dictionary whose value is
   // present (replacing an earlier value; nil and null values are skipped,
-  // numbers written as their text).
+  // numbers written as their text), sent at most once when asked.
   static os::net::URLRequest requestWithUrl(const os::URLPtr& url, const os::Value& headerDict,
-                                            const std::optional<os::Data>& paramData);
+                                            const std::optional<os::Data>& paramData,
+                                            Sending sending = Sending::Ordinary);
 
   const os::dispatch::OperationQueuePtr& operationQueue() const { return operationQueue_; }
   // Kept for callers; the client itself shows nothing.

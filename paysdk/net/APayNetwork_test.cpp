@@ -40,7 +40,8 @@ class APayNetworkTest : public ::testing::Test {
   void TearDown() override { APayNetwork::setDefaultURL(saved_); }
 
   Outcome post(const std::optional<std::string>& url, const os::Value& headers,
-               const std::optional<os::Data>& body, double wait = 20) {
+               const std::optional<os::Data>& body, double wait = 20,
+               APayNetwork::Sending sending = APayNetwork::Sending::Ordinary) {
     auto outcome = std::make_shared<Outcome>();
     APayNetwork::defaultClient().postWithUrl(
         url, headers, body,
@@ -54,7 +55,8 @@ class APayNetworkTest : public ::testing::Test {
           outcome->onMain = os::dispatch::Thread::isMainThread();
           outcome->done = true;
           outcome->error = error;
-        });
+        },
+        sending);
     EXPECT_TRUE(os::testing::runMainUntil([&] { return outcome->done; }, wait));
     return *outcome;
   }
@@ -102,6 +104,32 @@ TEST_F(APayNetworkTest, PostsAndHandsTheRawReplyBackOnMain) {
   EXPECT_EQ(record->header("Content-Type"), "application/octet-stream");
   EXPECT_EQ(record->header("Vzp-Ver"), "3");
   EXPECT_EQ(record->body, std::string("\x00\xff", 2));
+}
+
+// A pay goes out at most once: on a connection of its own, so when it dies
+// before the answer (with or without the gateway's work done) the pay fails
+// and is not sent again. Other requests keep the default.
+TEST_F(APayNetworkTest, APaySentAtMostOnceIsNotSentAgainWhenItsConnectionDies) {
+  EXPECT_FALSE(APayNetwork::requestWithUrl(os::URL::parse(server_.url("/mgw.htm")), os::Value(),
+                                           std::nullopt)
+                   .HTTPShouldSendAtMostOnce());
+  for (bool workDone : {false, true}) {
+    SCOPED_TRACE(workDone ? "closed after the work" : "closed without an answer");
+    // A connection kept alive by an earlier exchange.
+    ASSERT_TRUE(post(server_.url("/mgw.htm"), os::Value(), os::dataFromString("x")).succeeded);
+    const std::size_t sent = server_.requestsTo("/mgw.htm").size();
+    os::testing::HttpFault fault;
+    (workDone ? fault.closeAfterHandler : fault.closeWithoutAnswer) = true;
+    fault.times = 1;
+    server_.setFault("/mgw.htm", fault);
+    auto outcome = post(server_.url("/mgw.htm"), os::Value(), os::dataFromString("pay"), 20,
+                        APayNetwork::Sending::AtMostOnce);
+    EXPECT_FALSE(outcome.succeeded);
+    ASSERT_NE(outcome.error, nullptr);
+    EXPECT_EQ(outcome.error->code(), os::net::kURLErrorNetworkConnectionLost);
+    EXPECT_EQ(server_.requestsTo("/mgw.htm").size(), sent + 1);
+    server_.clearFaults();
+  }
 }
 
 TEST_F(APayNetworkTest, AServerErrorEndsInTheFailureBlock) {

@@ -146,3 +146,27 @@ std::vector<std::string> MVEndpointTable::entries() {
           kMVAPIPayResult,
           kMVAPIAgreement};
 }
+
+const std::vector<std::string_view>& MVEndpointTable::moneyPaths() {
+  static const std::vector<std::string_view> kPaths = {
+      // top-ups of the platform-currency page
+      kMVAPIVedize, kMVAPIWxPay,
+      // the cashier's order pays
+      kMVAPIH5Pay, kMVAPIWxH5Pay, kMVAPIWxH5OtherPay, kMVAPIWalletAppPay, kMVAPIWalletAppOtherPay,
+      // the balance pays
+      kMVAPIPtbPay, kMVAPIVoucherPay, kMVAPIStarCoinPay,
+      // claims of the user centre
+      kMVAPIGetCoupon, kMVAPIGetCouponAll, kMVAPICardReceive};
+  return kPaths;
+}
+
+bool MVEndpointTable::movesMoney(std::string_view address) {
+  const std::string base = apiBaseURL();
+  if (base.empty() || address.substr(0, base.size()) != base) return false;
+  std::string_view path = address.substr(base.size());
+  path = path.substr(0, path.find_first_of("?#"));
+  for (std::string_view money : moneyPaths()) {
+    if (path == money) return true;
+  }
+  return false;
+}

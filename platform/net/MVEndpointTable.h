@@ -45,6 +45,16 @@ class MVEndpointTable {
 
   // The 67 entries in order (entries 1, 3 and 4 as configured now).
   static std::vector<std::string> entries();
+
+  // Whether the request to the address moves money: a pay, a top-up or a
+  // claim of the platform API (the address is the base address followed by
+  // one of their paths, letter case as written, a query after it or none).
+  // Such a request is sent at most once (URLRequest's
+  // HTTPShouldSendAtMostOnce): the platform transports mark it where they
+  // build it.
+  static bool movesMoney(std::string_view address);
+  // The paths of those requests.
+  static const std::vector<std::string_view>& moneyPaths();
 };
 
 // Entry 0: the version label of the platform layer.

@@ -9,6 +9,11 @@
 // (garbage, an HTML page, empty, cut short, no valid text). Both blocks run
 // on the main queue (checked in debug builds); the caller gets no task back.
 //
+// A request that moves money (MVEndpointTable::movesMoney: a pay, a top-up,
+// a claim) is sent at most once: on a connection of its own, never again by
+// the transport after its connection died (the failure block gets the
+// transport's error, and only the server knows whether it was carried out).
+//
 // Bounds of every request: kTimeoutInterval seconds without progress, the
 // same for the whole exchange from resume to the end of the body (−1001),
 // and kMaximumResponseBodyLength bytes of body after content decoding

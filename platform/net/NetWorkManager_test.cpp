@@ -196,6 +196,88 @@ TEST_F(PlatformManagersTest, NoReplyReachesTheFailureBlock) {
   EXPECT_EQ(closed.successes, 0);
 }
 
+// Every pay, top-up and claim path, through either manager, on a
+// connection an earlier request kept alive that dies before the answer (with
+// or without the work done): it reaches the server once and fails with the
+// lost connection. Other paths may ride kept-alive connections.
+TEST_F(PlatformManagersTest, MoneyRequestsReachTheServerOnceWhenTheirConnectionDies) {
+  for (std::string_view path : MVEndpointTable::moneyPaths()) {
+    for (bool form : {false, true}) {
+      for (bool workDone : {false, true}) {
+        SCOPED_TRACE(std::string(path) + (form ? " form" : " scrambled") +
+                     (workDone ? " closed after the work" : " closed without an answer"));
+        // A kept-alive connection to the stand-in.
+        Outcome warm;
+        if (form) {
+          ROZSdpNetTool::sharedTool().PostWithURLString(kMVAPISetTime, os::Value::dict(),
+                                                        success(&warm), failure(&warm));
+        } else {
+          NetWorkManager::sharedInstance().PostCouponURL(kMVAPISetTime, os::Value::dict(),
+                                                         success(&warm), failure(&warm));
+        }
+        await(warm);
+        const std::size_t sent = server_.apiRequestCount(path);
+        os::testing::HttpFault fault;
+        (workDone ? fault.closeAfterHandler : fault.closeWithoutAnswer) = true;
+        fault.times = 1;
+        server_.fault(PlatformAPIServer::route(path), fault);
+        Outcome outcome;
+        if (form) {
+          ROZSdpNetTool::sharedTool().PostWithURLString(std::string(path), os::Value::dict(),
+                                                        success(&outcome), failure(&outcome));
+        } else {
+          NetWorkManager::sharedInstance().PostCouponURL(std::string(path), os::Value::dict(),
+                                                         success(&outcome), failure(&outcome));
+        }
+        await(outcome);
+        EXPECT_EQ(server_.apiRequestCount(path), sent + 1);
+        EXPECT_EQ(outcome.failures, 1);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->code(), os::net::kURLErrorNetworkConnectionLost);
+      }
+    }
+  }
+}
+
+TEST(MVEndpointTableMoney, OnlyPaysTopUpsAndClaimsOfTheAPIMoveMoney) {
+  MVEndpointTable::setPlatformAPIServerURL("http://127.0.0.1:8080");
+  const std::string base = MVEndpointTable::apiBaseURL();
+  struct Case {
+    std::string address;
+    bool money;
+  };
+  const Case cases[] = {
+      {base + "Ttbpaynew/ttbnew", true},
+      {base + "Ttbpaynew/djqpay", true},
+      {base + "Ttbpaynew/starcoinpay", true},
+      {base + "H5pay/pay", true},
+      {base + "Vedizeapp/apppayios", true},
+      {base + "Vedizeappother/apppayios", true},
+      {base + "wxh5/h5pay", true},
+      {base + "Wxh5other/h5pay", true},
+      {base + "Vedize/vedize", true},
+      {base + "Wxh5ptb/wxpay", true},
+      {base + "Sdkdetail/getcoupon", true},
+      {base + "Sdkdetail/getcouponall", true},
+      {base + "Card/receive", true},
+      {base + "Card/receive?x=1", true},
+      // queries and everything else
+      {base + "Pay/getUserSuccess", false},
+      {base + "Ttbpay/getTTB", false},
+      {base + "pay/getcoupons", false},
+      {base + "pay/getPayWayios", false},
+      {base + "Sdkdetail/couponlists", false},
+      {base + "ttbpaynew/ttbnew", false},  // letter case as the API writes it
+      {base + "Ttbpaynew/ttbnew/more", false},
+      {"http://127.0.0.1:9090/sdkapicoupon2/Ttbpaynew/ttbnew", false},  // another server
+      {"", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MVEndpointTable::movesMoney(c.address), c.money) << c.address;
+  MVEndpointTable::setPlatformAPIServerURL("");
+  EXPECT_FALSE(MVEndpointTable::movesMoney("/sdkapicoupon2/Ttbpaynew/ttbnew")) << "not configured";
+}
+
 TEST_F(PlatformManagersTest, FormToolAnswersJSONAndRefusesTheRest) {
   struct Case {
     const char* name;

@@ -101,6 +101,11 @@ void ROZSdpNetTool::requestWithURLString(const std::string& URLString, const os:
   }
 }
 
+void ROZSdpNetTool::prepareRequest(os::net::URLRequest& request) const {
+  if (request.URL() && MVEndpointTable::movesMoney(request.URL()->absoluteString()))
+    request.setHTTPShouldSendAtMostOnce(true);
+}
+
 void ROZSdpNetTool::PostWithURLString(const std::string& path, const os::Value& parameters,
                                       Success success, Failure failure) {
   requestWithURLString(MVEndpointTable::apiBaseURL() + path, parameters, kMethodPOST,

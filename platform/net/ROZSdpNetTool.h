@@ -52,4 +52,9 @@ class ROZSdpNetTool : public SDPHTTPSessionManager {
   std::string className() const override { return "ROZSdpNetTool"; }
 
   ROZSdpNetTool(std::optional<os::net::URLSessionConfiguration> configuration);
+
+ protected:
+  // A request that moves money (MVEndpointTable::movesMoney) is sent at most
+  // once.
+  void prepareRequest(os::net::URLRequest& request) const override;
 };

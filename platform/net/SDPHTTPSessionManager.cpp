@@ -65,6 +65,7 @@ SDPURLSessionManager::DataTaskPtr SDPHTTPSessionManager::dataTaskWithHTTPMethod(
     failAsynchronously(std::move(failure), serializationError);
     return nullptr;
   }
+  prepareRequest(*request);
   auto holder = std::make_shared<std::weak_ptr<os::net::URLSessionDataTask>>();
   auto task = dataTaskWithRequest(
       *request, std::move(uploadProgress), std::move(downloadProgress),
@@ -145,6 +146,7 @@ SDPURLSessionManager::DataTaskPtr SDPHTTPSessionManager::POST(const std::string&
     failAsynchronously(std::move(failure), serializationError);
     return nullptr;
   }
+  prepareRequest(*request);
   auto holder = std::make_shared<std::weak_ptr<os::net::URLSessionDataTask>>();
   DataTaskPtr task = uploadTaskWithStreamedRequest(
       *request, std::move(uploadProgress),

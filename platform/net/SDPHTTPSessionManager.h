@@ -75,6 +75,11 @@ class SDPHTTPSessionManager : public SDPURLSessionManager {
   SDPHTTPSessionManager(const os::URLPtr& baseURL,
                         std::optional<os::net::URLSessionConfiguration> configuration);
 
+ protected:
+  // Called on every request the manager builds, after serialization and
+  // before its task is made: a subclass marks what its own requests need.
+  virtual void prepareRequest(os::net::URLRequest& request) const { (void)request; }
+
  private:
   std::string resolve(const std::string& URLString) const;
   void failAsynchronously(Failure failure, const os::ErrorPtr& error) const;

@@ -787,9 +787,14 @@ void MVNewPayVC::loadTimer() {
         self->noticeView()->setState(nullptr, Value(kPaidMessage), Value(kPaidMessage));
         self->poll_ = nullptr;
       },
-      // Unheard: the panel stays pending; its buttons report the failure.
+      // Unheard: the panel shows that the payment did not arrive; its
+      // buttons report the failure, as they did while it was pending.
       [weak] {
-        if (auto self = weak.lock()) self->poll_ = nullptr;
+        auto self = weak.lock();
+        if (!self) return;
+        self->noticeView()->setState(os::Error::make(kPendingDomain, 1), Value(kPendingStatus),
+                                     Value(kNotPaidText));
+        self->poll_ = nullptr;
       });
 }
 

@@ -29,10 +29,11 @@
 //   result     return from a page: the pending panel on a cover over the
 //              top window, and the poll (noticeView, coverView, poll_,
 //              MVPayResultPoll): "Pay/getUserSuccess" at once and every 2 s,
-//              at most 31 times. The panel's buttons close the cashier and
-//              report. A balance pay whose answer was lost after it was sent
-//              (time-out, connection lost) ends the same way: the server
-//              may have taken the money, and the poll asks it.
+//              at most 31 times. A poll that ends without hearing "1"
+//              turns the panel from pending to not paid ("支付失败"). The
+//              panel's buttons close the cashier and report. A balance pay whose answer was lost
+//              after it was sent (time-out, connection lost) ends the same way: the server may have
+//              taken the money, and the poll asks it.
 //   closing    popAction: back button, panel, or a paid balance order; the
 //              prices and coupon id are cleared and nothing is reported.
 //   late       a pay reply after the cashier closed (or was released) still
@@ -97,6 +98,8 @@ class MVNewPayVC : public MVBaseVC {
   static constexpr const char* kPendingStatus = "支付失败";
   static constexpr const char* kPendingText = "支付中...";
   static constexpr const char* kPendingDomain = "支付失败";
+  // The panel's text once the poll ended without hearing of the payment.
+  static constexpr const char* kNotPaidText = "支付失败";
   static constexpr double kPollInterval = MVPayResultPoll::kInterval;
   static constexpr int kPollCount = MVPayResultPoll::kCount;
 

@@ -524,7 +524,7 @@ TEST_F(MVNewPayVCTest, H5PagePaidOnTheThirdTickOfThePoll) {
   EXPECT_EQ(c->coverView()->superview(), nullptr);
 }
 
-TEST_F(MVNewPayVCTest, APollThatNeverHearsOneSends31RequestsThenReportsTheFailure) {
+TEST_F(MVNewPayVCTest, APollThatNeverHearsOneSends31RequestsThenShowsAndReportsTheFailure) {
   setWays({3});
   auto c = openAndLoad("10");
   ASSERT_NE(c, nullptr);
@@ -537,7 +537,9 @@ TEST_F(MVNewPayVCTest, APollThatNeverHearsOneSends31RequestsThenReportsTheFailur
   os::testing::runUntilIdle();
   EXPECT_EQ(count("Pay/getUserSuccess"), 31u);
   EXPECT_EQ(c->timer(), nullptr);
-  EXPECT_EQ(c->noticeView()->statusL.lock()->text(), "支付中...");
+  // Once the last answer is in, the panel no longer says it is waiting.
+  ASSERT_TRUE(waitFor([&] { return c->noticeView()->statusL.lock()->text() == "支付失败"; }));
+  EXPECT_EQ(c->pollRequestsLeft(), 0);
   c->noticeView()->doCancel();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_FALSE(reports[0].success);
@@ -831,7 +833,8 @@ TEST_F(MVNewPayVCTest, ABalancePayWhoseAnswerIsLostEndsAsTheLedgerSays) {
       EXPECT_EQ(count("Pay/getUserSuccess"), polls + 31);
     }
     if (!k.leave) {
-      EXPECT_EQ(c->noticeView()->statusL.lock()->text(), k.paid ? "支付成功" : "支付中...");
+      const char* end = k.paid ? "支付成功" : "支付失败";
+      ASSERT_TRUE(waitFor([&] { return c->noticeView()->statusL.lock()->text() == end; }));
       ASSERT_TRUE(os::testing::tap(os::testing::findViewByText(c->noticeView(), "返回游戏")));
       os::testing::advance(1);
       EXPECT_EQ(nav(), nullptr);

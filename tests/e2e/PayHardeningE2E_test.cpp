@@ -174,6 +174,86 @@ TEST_F(PayHardeningE2E, BalancePayAnswersHeldPastTheBoundReachTheGameAsTheLedger
   EXPECT_EQ(gamePage_->repliesWithAction("payNotify").size(), heard) << "each order heard once";
 }
 
+// The connection of a balance pay dies before its answer, on a connection
+// the cashier's earlier requests kept alive: the stand-in closes it without
+// an answer (no money taken) or after taking the money. The pay is sent
+// once; the result poll settles it, with the cashier open (the panel ends
+// as the poll hears and its button reports) or closed (the order's own
+// poll reports), and the game hears it once.
+TEST_F(PayHardeningE2E, BalancePayWhoseConnectionDiesIsSentOnceAndSettledByThePoll) {
+  ASSERT_NO_FATAL_FAILURE(logInWithBalances());
+  struct Case {
+    const char* cpOrder;
+    int wayCode;
+    const char* path;
+    bool moneyTaken;  // the stand-in closes after its ledger took the money
+    bool leave;       // the player taps back before any answer can arrive
+  } cases[] = {
+      // Not paid first: the poll hears "1" once any pay of the player is paid.
+      {"cp-c1", 1, "Ttbpaynew/ttbnew", false, false},
+      {"cp-c2", 4, "Ttbpaynew/djqpay", false, true},
+      {"cp-c3", 4, "Ttbpaynew/djqpay", true, false},
+      {"cp-c4", 1, "Ttbpaynew/ttbnew", true, true},
+  };
+  std::size_t heard = 0;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cpOrder);
+    setWays({k.wayCode});
+    auto c = pagePays(k.cpOrder, "6");
+    ASSERT_NE(c, nullptr);
+    const std::size_t sent = platform_.apiRequestCount(k.path);
+    const std::size_t polls = platform_.apiRequestCount("Pay/getUserSuccess");
+    os::testing::HttpFault fault;
+    (k.moneyTaken ? fault.closeAfterHandler : fault.closeWithoutAnswer) = true;
+    fault.times = 1;
+    platform_.fault(PlatformAPIServer::route(k.path), fault);
+    ASSERT_TRUE(tapButton(c->payBtn));
+    if (k.leave) {
+      ASSERT_TRUE(os::testing::tap(os::testing::findViewByAccessibilityIdentifier("MV_nav_back")));
+    }
+    if (!k.leave) {
+      ASSERT_TRUE(waitFor([&] { return c->coverView()->superview() != nullptr; }));
+      EXPECT_EQ(c->noticeView()->statusL.lock()->text(), MVNewPayVC::kPendingText);
+    }
+    if (!k.moneyTaken) {
+      // The poll asks 31 times, hears "not paid" each time, and ends.
+      for (std::size_t tick = 1; tick <= 31; ++tick) {
+        ASSERT_TRUE(waitFor([&] {
+          return platform_.apiRequestCount("Pay/getUserSuccess") == polls + tick;
+        })) << tick;
+        os::testing::advance(MVNewPayVC::kPollInterval);
+      }
+      os::testing::advance(MVNewPayVC::kPollInterval);
+    }
+    const std::string end = k.moneyTaken ? MVNewPayVC::kPaidMessage : MVNewPayVC::kNotPaidText;
+    if (!k.leave) {
+      ASSERT_TRUE(waitFor([&] { return c->noticeView()->statusL.lock()->text() == end; }));
+      EXPECT_EQ(gamePage_->repliesWithAction("payNotify").size(), heard) << "the panel reports";
+      if (k.moneyTaken) {
+        ASSERT_NO_FATAL_FAILURE(backToGame(c));
+      } else {
+        // After the minute of polling the channel's lucky-gift pop-up covers
+        // the panel: its back-to-game button's action, as a tap sends it.
+        c->noticeView()->doCancel();
+        os::testing::advance(1);
+      }
+    }
+    ASSERT_TRUE(waitForReplies("payNotify", ++heard));
+    EXPECT_EQ(platform_.apiRequestCount(k.path), sent + 1) << "one pay request for one tap";
+    const std::string orderID = "ZELT00000" + std::to_string(heard);
+    EXPECT_EQ(gamePage_->repliesWithAction("payNotify").back()["data"],
+              notify(orderID, k.cpOrder, k.moneyTaken ? "1" : "2"));
+    EXPECT_EQ(paidNotes_, k.moneyTaken ? static_cast<int>(heard) - 2 : 0);
+    os::testing::advance(1);
+    EXPECT_EQ(nav(), nullptr);
+  }
+  const auto after = platform_.ledger(kPlayer);
+  EXPECT_EQ(after.platformCurrency, 1000 - 60) << "one debit";
+  EXPECT_EQ(after.vouchers, "44") << "one debit";
+  os::testing::advance(70);
+  EXPECT_EQ(gamePage_->repliesWithAction("payNotify").size(), heard) << "each order heard once";
+}
+
 TEST_F(PayHardeningE2E, AWalletOrderAfterTheBackButtonIsNotLaunchedAndEndsCancelled) {
   launchAndLogIn();
   wallet_ = WalletApp::install({"vedizematrixbwf0cml3", "aliminipayauth"});
