@@ -22,12 +22,19 @@
 #include <benchmark/benchmark.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "os/base/URL.h"
 #include "os/dispatch/MainLoopHook.h"
+#include "os/dispatch/Queue.h"
 #include "os/net/URLRequest.h"
 #include "os/testing/HttpServer.h"
 #include "os/web/Engine.h"
@@ -165,6 +172,131 @@ class OversizedPostSide : public os::web::ScriptMessageHandler,
   std::shared_ptr<os::web::WebView> view_;
   long received_ = 0;
   bool oversized_ = false;
+};
+
+// --- one message of a given shape ---------------------------------------------------------
+
+// What one message costs the host, by its shape: the page builds the body
+// first (its own time), then posts it `posts` times and a short message
+// after. One iteration runs until the short one arrives; it reports the
+// longest wait of the main queue meanwhile (a task due every millisecond,
+// late by how much) and the growth of the process's resident memory at its
+// peak (the peak is reset before the posts). A body past the bounds is
+// dropped; one within them is delivered (counted).
+struct MessageShape {
+  const char* name;
+  const char* body;  // script building the body
+  int posts;
+};
+
+const MessageShape kMessageShapes[] = {
+    {"string of 100 MB", "'x'.repeat(100 * 1024 * 1024)", 1},
+    {"25M numbers (100 MB of JSON)", "Array.from({length: 25e6}, (_, i) => i % 1000)", 1},
+    {"32M zeros", "new Array(32e6).fill(0)", 1},
+    {"new Array(10e6)", "new Array(10e6)", 1},
+    {"new Array(30e6)", "new Array(30e6)", 1},
+    {"3.9M numbers (15 MB of JSON)", "Array.from({length: 3.9e6}, (_, i) => i % 1000)", 1},
+    {"30 strings of 15 MB", "'x'.repeat(15 * 1024 * 1024)", 30},
+    {"1M numbers less one (delivered)", "Array.from({length: 1e6 - 2}, (_, i) => i % 1000)", 1},
+    {"nested 100,000 deep",
+     "(() => { let a = []; for (let i = 0; i < 1e5; i++) a = [a]; "
+     "return a; })()",
+     1},
+};
+
+// The process's resident memory now, and at its peak, in bytes (Linux).
+std::size_t statusBytes(const char* field) {
+  std::FILE* file = std::fopen("/proc/self/status", "r");
+  if (!file) return 0;
+  char line[256];
+  std::size_t kilobytes = 0;
+  const std::size_t length = std::strlen(field);
+  while (std::fgets(line, sizeof line, file)) {
+    if (std::strncmp(line, field, length) == 0) {
+      kilobytes = std::strtoull(line + length, nullptr, 10);
+      break;
+    }
+  }
+  std::fclose(file);
+  return kilobytes * 1024;
+}
+
+// Makes the peak start from now.
+void resetPeakMemory() {
+  if (std::FILE* file = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", file);
+    std::fclose(file);
+  }
+}
+
+class ShapedPostSide : public os::web::ScriptMessageHandler,
+                       public std::enable_shared_from_this<ShapedPostSide> {
+ public:
+  bool start(const std::string& url) {
+    view_ = viewLoading(shared_from_this(), url);
+    return os::dispatch::pumpMainUntil([&] { return started_; }, kBound);
+  }
+  void userContentController_didReceiveScriptMessage(
+      const std::shared_ptr<os::web::UserContentController>&,
+      const os::web::ScriptMessagePtr& message) override {
+    if (message && message->body().isString() && message->body().str() == "after") {
+      ++after_;
+    } else if (message && message->body().isString() && message->body().str() == "0") {
+      started_ = true;  // the page's own first message
+    } else if (message) {
+      ++delivered_;
+    }
+  }
+
+  // False when the page did not build the body or a post hung.
+  bool posts(benchmark::State& state, const MessageShape& shape) {
+    bool built = false;
+    view_->evaluateJavaScript(std::string("window.body = ") + shape.body + "; 1",
+                              [&](os::Value, os::ErrorPtr error) { built = !error; });
+    if (!os::dispatch::pumpMainUntil([&] { return built; }, 10 * kBound)) return false;
+    double longestWait = 0;
+    double growth = 0;
+    for (auto _ : state) {
+      const long target = after_ + 1;
+      const std::size_t before = statusBytes("VmRSS:");
+      resetPeakMemory();
+      bool ticking = true;
+      auto last = std::chrono::steady_clock::now();
+      double wait = 0;
+      std::function<void()> tick = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        wait = std::max(wait, std::chrono::duration<double>(now - last).count() - 0.001);
+        last = now;
+        if (ticking) os::dispatch::mainQueue()->after(0.001, tick);
+      };
+      os::dispatch::mainQueue()->after(0.001, tick);
+      view_->evaluateJavaScript("for (let i = 0; i < " + std::to_string(shape.posts) +
+                                "; i++) window.webkit.messageHandlers.eventComplete"
+                                ".postMessage(window.body);"
+                                "window.webkit.messageHandlers.eventComplete.postMessage('after');"
+                                "1");
+      const bool arrived =
+          os::dispatch::pumpMainUntil([&] { return after_ >= target; }, 10 * kBound);
+      // The last tick is run before `tick` goes out of scope.
+      ticking = false;
+      os::dispatch::pumpMainUntil([] { return false; }, 0.01);
+      if (!arrived) return false;
+      longestWait = std::max(longestWait, wait);
+      const std::size_t peak = statusBytes("VmHWM:");
+      growth = std::max(growth, peak > before ? static_cast<double>(peak - before) : 0.0);
+    }
+    state.counters["longest_main_wait_ms"] = longestWait * 1000;
+    state.counters["memory_growth_MB"] = growth / (1024 * 1024);
+    state.counters["delivered"] = static_cast<double>(delivered_);
+    state.SetLabel(shape.name);
+    return true;
+  }
+
+ private:
+  std::shared_ptr<os::web::WebView> view_;
+  bool started_ = false;
+  long after_ = 0;
+  long delivered_ = 0;
 };
 
 // --- the engine called directly -------------------------------------------------------
@@ -305,6 +437,19 @@ void BM_OversizedPost_OsWeb(benchmark::State& state) {
   }
 }
 
+void BM_MessageShapes_OsWeb(benchmark::State& state) {
+  Sides& s = sides();
+  if (!s.ready) {
+    state.SkipWithError("the engine did not start");
+    return;
+  }
+  const MessageShape& shape = kMessageShapes[state.range(0)];
+  auto side = std::make_shared<ShapedPostSide>();
+  if (!side->start(s.server.url("/bridge.html")) || !side->posts(state, shape)) {
+    state.SkipWithError("the body was not built, or a post hung");
+  }
+}
+
 void BM_BridgeRoundTrip_OsWeb(benchmark::State& state) {
   Sides& s = sides();
   if (!s.ready) {
@@ -334,6 +479,11 @@ void BM_BridgeRoundTrip_WebKitGTK(benchmark::State& state) {
 BENCHMARK(BM_BridgeRoundTrip_OsWeb)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_BridgeRoundTrip_WebKitGTK)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_OversizedPost_OsWeb)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_MessageShapes_OsWeb)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2)
+    ->DenseRange(0, static_cast<int>(std::size(kMessageShapes)) - 1);
 // The pair again, in the other order, so neither side is always the first.
 BENCHMARK(BM_BridgeRoundTrip_WebKitGTK)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_BridgeRoundTrip_OsWeb)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);

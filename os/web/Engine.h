@@ -45,14 +45,28 @@ Engine engine();
 // What a bad page may cost the native side (engine only). Real time.
 struct EngineLimits {
   // A script message whose body is longer than this as JSON text is dropped
-  // (logged); its handler never hears it.
+  // (logged); its handler never hears it. The text is counted while the
+  // body is walked, value by value, and the walk stops at the bound: a
+  // body far past it costs no more than one within it. An evaluation's
+  // result is held to the same bounds (past them its completion hears the
+  // error of a result of an unsupported type, logged).
   std::size_t maxMessageBytes = 16 * 1024 * 1024;
-  // Messages of one web view waiting for the main queue; past this, new
-  // ones are dropped (logged) until the handlers have caught up.
+  // A body of more values than this (every number, string, Boolean, null,
+  // array and object, and an array's holes) is dropped the same way: each
+  // becomes a value of its own on the main queue. A body nested deeper than
+  // Page::kMaxMessageNesting, one that contains itself or holds a BigInt is
+  // dropped too.
+  std::size_t maxMessageValues = 256 * 1024;
+  // Messages of one web view waiting for the main queue, by count and by
+  // their JSON text; past either, new ones are dropped (logged) until the
+  // handlers have caught up.
   std::size_t maxPendingMessages = 10000;
-  // Messages handed to handlers in one main-queue turn; the rest wait for
-  // the next turn, so other main-queue work runs in between.
+  std::size_t maxPendingMessageBytes = 32 * 1024 * 1024;
+  // Messages handed to handlers in one main-queue turn, by count and by
+  // their JSON text (one message a turn at least); the rest wait for the
+  // next turn, so other main-queue work runs in between.
   std::size_t messageBatch = 64;
+  std::size_t messageBatchBytes = 16 * 1024 * 1024;
   // evaluateJavaScript's bound: past it the completion hears
   // kURLErrorTimedOut (NSURLErrorDomain) and the page is left alone (a page
   // busy for a while, or waiting on a panel the host holds open, answers

@@ -157,50 +157,47 @@ os::URLPtr urlOf(const char* uri) { return uri ? os::URL::parse(uri) : nullptr; 
 
 // JSON text (as the engine serialised a value) as an os::Value; nil for none
 // (and for text the reader refuses, with its error in *error).
-os::Value valueFromJSON(const std::string& json, os::ErrorPtr* error = nullptr) {
+os::Value valueFromJSON(const os::Data& json, os::ErrorPtr* error = nullptr) {
   if (json.empty()) return os::Value();
   return os::foundation::JSONSerialization::JSONObjectWithData(
-      os::dataFromString(json), os::foundation::kJSONReadingFragmentsAllowed, error);
+      json, os::foundation::kJSONReadingFragmentsAllowed, error);
 }
 
-bool isHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-
 // The UTF-16 unit of a "\uXXXX" escape at `at` (the backslash), or -1.
-long escapedUnit(const std::string& json, std::size_t at) {
+long escapedUnit(const os::Data& json, std::size_t at) {
   if (at + 6 > json.size() || json[at] != '\\' || json[at + 1] != 'u') return -1;
+  long unit = 0;
   for (std::size_t i = at + 2; i < at + 6; ++i) {
-    if (!isHexDigit(json[i])) return -1;
+    const int c = std::tolower(json[i]);
+    if (!std::isxdigit(c)) return -1;
+    unit = unit * 16 + (std::isdigit(c) ? c - '0' : c - 'a' + 10);
   }
-  return std::stol(json.substr(at + 2, 4), nullptr, 16);
+  return unit;
 }
 
 // The engine writes a string's lone surrogate as a "\uD800"-style escape,
 // which no UTF-8 text can hold: each becomes U+FFFD, as the platform's bridge
-// hands such a string over. Escaped pairs stay.
-std::string replacingLoneSurrogates(const std::string& json) {
-  std::string out;
-  out.reserve(json.size());
+// hands such a string over (in place: both escapes are six bytes). Escaped
+// pairs stay.
+void replaceLoneSurrogates(os::Data& json) {
   for (std::size_t i = 0; i < json.size();) {
-    if (json[i] != '\\' || i + 1 >= json.size()) {
-      out += json[i++];
-      continue;
-    }
+    const void* escape = std::memchr(json.data() + i, '\\', json.size() - i);
+    if (!escape) break;
+    i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(escape) - json.data());
     const long unit = escapedUnit(json, i);
     if (unit < 0xD800 || unit > 0xDFFF) {
-      out.append(json, i, 2);  // any other escape, kept whole
-      i += 2;
+      i += 2;  // any other escape, kept whole
       continue;
     }
     const long next = unit <= 0xDBFF ? escapedUnit(json, i + 6) : -1;
     if (next >= 0xDC00 && next <= 0xDFFF) {
-      out.append(json, i, 12);
       i += 12;
     } else {
-      out += "\\ufffd";
+      static constexpr char kReplacement[] = "\\ufffd";
+      std::copy(kReplacement, kReplacement + 6, json.begin() + static_cast<std::ptrdiff_t>(i));
       i += 6;
     }
   }
-  return out;
 }
 
 NavigationType navigationTypeOf(WebKitNavigationType type) {
@@ -408,27 +405,103 @@ void keepScriptContext(JSCValue* value) {
 #endif
 }
 
-// Writes a script message as JSON text, in the script context it arrived
-// in, while counting a lower bound of its size (the UTF-16 units of its
-// strings and keys, each at least one byte of the UTF-8 text): the walk
-// stops once the count passes the bound, so a message far too long is
-// never written out (a string's length is known at once). The text, as
-// the engine's own JSON writer gives it, or nothing (undefined) for a
-// value it can't write (a cycle); the count when it passed the bound.
+// Writes a value from the page (a script message's body, an evaluation's
+// result) as JSON text, in the script context it arrived in, within bounds:
+// a walk first counts what the engine's own JSON writer would write, value
+// by value (a number's digits, "null", a boolean, a hole's "null", every
+// quote, colon, comma and bracket; a string's UTF-16 units, each at least
+// one byte of the UTF-8 text) and the values themselves, and stops at once
+// when either passes its bound: an array whose length alone would pass the
+// bytes left (two bytes an element at the least) is refused before its
+// elements are read, so is a typed array (six bytes an element, written as
+// an object). It refuses a value that contains itself (the objects on the
+// path down are kept), a BigInt, and nesting deeper than the bound. Only a
+// value that passed is written, by the engine's writer, and its length
+// checked again. Answers the text, or {why, size}: why "bytes" (size: the
+// count when it passed the bound), "values", "depth", "cycle", "bigint" or
+// "unwritable" (the writer wrote nothing or threw).
 constexpr const char* kMessageWriter =
-    "(function (value, limit) {\n"
-    "  if (typeof value === 'string' && value.length > limit) return value.length;\n"
-    "  let size = 0;\n"
+    "(function (value, limit, maxValues, maxDepth) {\n"
+    "  'use strict';\n"
+    "  var size = 0, values = 0, why = '';\n"
+    "  var path = new Set(), stopped = {}, hasOwn = Object.prototype.hasOwnProperty;\n"
+    "  function stop(reason) { why = reason; throw stopped; }\n"
+    "  function count(bytes) { size += bytes; if (size > limit) stop('bytes'); }\n"
+    "  function skipped(v) {\n"
+    "    return v === undefined || typeof v === 'function' || typeof v === 'symbol';\n"
+    "  }\n"
+    "  function numberBytes(n) {\n"
+    "    if (!isFinite(n)) return 4;\n"
+    "    if (n !== Math.floor(n) || n <= -1e15 || n >= 1e15) return String(n).length;\n"
+    "    var a = n < 0 ? -n : n, d = n < 0 ? 2 : 1;\n"
+    "    for (var p = 10; a >= p; p *= 10) d++;\n"
+    "    return d;\n"
+    "  }\n"
+    "  function walk(v, depth) {\n"
+    "    if (++values > maxValues) stop('values');\n"
+    "    if (typeof v === 'object' && v !== null) {\n"
+    "      if (v instanceof Date) v = v.toJSON();\n"
+    "      else if (v instanceof Number) v = Number.prototype.valueOf.call(v);\n"
+    "      else if (v instanceof String) v = String.prototype.valueOf.call(v);\n"
+    "      else if (v instanceof Boolean) v = Boolean.prototype.valueOf.call(v);\n"
+    "      else if (typeof BigInt === 'function' && v instanceof BigInt) stop('bigint');\n"
+    "    }\n"
+    "    switch (typeof v) {\n"
+    "      case 'string': count(v.length + 2); return;\n"
+    "      case 'number': count(numberBytes(v)); return;\n"
+    "      case 'boolean': count(v ? 4 : 5); return;\n"
+    "      case 'bigint': stop('bigint');\n"
+    "    }\n"
+    "    if (v === null) { count(4); return; }\n"
+    "    if (depth >= maxDepth) stop('depth');\n"
+    "    if (path.has(v)) stop('cycle');\n"
+    "    path.add(v);\n"
+    "    var i, e;\n"
+    "    if (Array.isArray(v)) {\n"
+    "      var n = v.length;\n"
+    "      if (n > 0 && 2 * n + 1 > limit - size) { size += 2 * n + 1; stop('bytes'); }\n"
+    "      count(2);\n"
+    "      for (i = 0; i < n; i++) {\n"
+    "        e = v[i];\n"
+    "        if (typeof e === 'number') {\n"
+    "          if (++values > maxValues) stop('values');\n"
+    "          size += (i > 0) + numberBytes(e);\n"
+    "          if (size > limit) stop('bytes');\n"
+    "        } else if (skipped(e)) {\n"
+    "          if (++values > maxValues) stop('values');\n"
+    "          size += (i > 0) + 4;\n"
+    "          if (size > limit) stop('bytes');\n"
+    "        } else {\n"
+    "          if (i > 0) count(1);\n"
+    "          walk(e, depth + 1);\n"
+    "        }\n"
+    "      }\n"
+    "    } else {\n"
+    "      if (ArrayBuffer.isView(v) && v.length > 0 && 6 * v.length + 1 > limit - size) {\n"
+    "        size += 6 * v.length + 1;\n"
+    "        stop('bytes');\n"
+    "      }\n"
+    "      count(2);\n"
+    "      var first = true;\n"
+    "      for (i in v) {\n"
+    "        if (!hasOwn.call(v, i)) continue;\n"
+    "        e = v[i];\n"
+    "        if (skipped(e)) continue;\n"
+    "        count((first ? 3 : 4) + i.length);\n"
+    "        first = false;\n"
+    "        walk(e, depth + 1);\n"
+    "      }\n"
+    "    }\n"
+    "    path.delete(v);\n"
+    "  }\n"
     "  try {\n"
-    "    return JSON.stringify(value, function (key, v) {\n"
-    "      if (v === undefined || typeof v === 'function' || typeof v === 'symbol') return v;\n"
-    "      if (!Array.isArray(this)) size += key.length;\n"
-    "      if (typeof v === 'string') size += v.length;\n"
-    "      if (size > limit) throw size;\n"
-    "      return v;\n"
-    "    });\n"
+    "    walk(value, 0);\n"
+    "    var text = JSON.stringify(value);\n"
+    "    if (typeof text !== 'string') return {why: 'unwritable', size: size};\n"
+    "    if (text.length > limit) return {why: 'bytes', size: text.length};\n"
+    "    return text;\n"
     "  } catch (e) {\n"
-    "    return size > limit ? size : undefined;\n"
+    "    return {why: e === stopped ? why : 'unwritable', size: size};\n"
     "  }\n"
     "})";
 
@@ -444,34 +517,98 @@ JSCValue* messageWriterFor(JSCContext* context) {
   return writer;
 }
 
-// A message body as JSON text in *json (empty for a value the engine can't
-// write); false when it is longer than `limit` bytes, with a lower bound of
-// its length in *atLeast.
-bool messageJSON(JSCValue* value, std::size_t limit, std::string* json, std::size_t* atLeast) {
-  JSCContext* context = jsc_value_get_context(value);
-  char* text = nullptr;
-  if (JSCValue* writer = messageWriterFor(context)) {
-    JSCValue* bound = jsc_value_new_number(context, static_cast<double>(limit));
-    JSCValue* args[] = {value, bound};
-    JSCValue* written = jsc_value_function_callv(writer, 2, args);
-    g_object_unref(bound);
-    jsc_context_clear_exception(context);
-    if (written && jsc_value_is_number(written)) {
-      *atLeast = static_cast<std::size_t>(jsc_value_to_double(written));
-      g_object_unref(written);
-      return false;
-    }
-    if (written && jsc_value_is_string(written)) text = jsc_value_to_string(written);
-    if (written) g_object_unref(written);
-  } else {
-    text = jsc_value_to_json(value, 0);  // not expected: the engine's writer, checked after
+// Why a value from the page was not written as JSON text.
+enum class Refusal { None, Bytes, Values, Depth, Cycle, BigInt, Unwritable };
+
+struct PageJSON {
+  Refusal refusal = Refusal::None;
+  os::Data json;            // UTF-8, when written
+  std::size_t atLeast = 0;  // Bytes: a lower bound of the text's length
+};
+
+// The bounds of one value from the page (EngineLimits, WebViewBase's nesting).
+struct JSONBounds {
+  std::size_t maxBytes = 0;
+  std::size_t maxValues = 0;
+  std::size_t maxDepth = 0;
+};
+
+JSONBounds jsonBounds() {
+  const EngineLimits limits = engineLimits();
+  return JSONBounds{limits.maxMessageBytes, limits.maxMessageValues, Page::kMaxMessageNesting};
+}
+
+// What the page's value was refused for, for the log; `what`: "its body",
+// "the result".
+std::string refusalText(const PageJSON& written, const JSONBounds& bounds,
+                        const std::string& what) {
+  switch (written.refusal) {
+    case Refusal::None:
+      return "";
+    case Refusal::Bytes:
+      return "more than " + std::to_string(bounds.maxBytes) + " bytes of JSON (" +
+             std::to_string(written.atLeast) + " at least)";
+    case Refusal::Values:
+      return "more than " + std::to_string(bounds.maxValues) + " values";
+    case Refusal::Depth:
+      return what + " is nested deeper than " + std::to_string(bounds.maxDepth) + " levels";
+    case Refusal::Cycle:
+      return what + " contains itself";
+    case Refusal::BigInt:
+      return what + " holds a BigInt, which JSON can't carry";
+    case Refusal::Unwritable:
+      return what + " can't be written as JSON";
   }
-  const std::size_t size = text ? std::strlen(text) : 0;
-  const bool fits = size <= limit;
-  if (fits && text) json->assign(text, size);
-  *atLeast = size;
-  g_free(text);
-  return fits;
+  return "";
+}
+
+// A value from the page (not undefined) as JSON text within the bounds
+// (kMessageWriter), or why not.
+PageJSON pageJSON(JSCValue* value, const JSONBounds& bounds) {
+  PageJSON out;
+  out.refusal = Refusal::Unwritable;
+  JSCContext* context = jsc_value_get_context(value);
+  JSCValue* writer = messageWriterFor(context);
+  if (!writer) return out;  // not expected: the writer is plain script
+  auto number = [context](std::size_t n) {
+    return jsc_value_new_number(context, static_cast<double>(n));
+  };
+  JSCValue* args[] = {value, number(bounds.maxBytes), number(bounds.maxValues),
+                      number(bounds.maxDepth)};
+  JSCValue* written = jsc_value_function_callv(writer, 4, args);
+  for (std::size_t i = 1; i < 4; ++i) g_object_unref(args[i]);
+  jsc_context_clear_exception(context);
+  if (written && jsc_value_is_string(written)) {
+    char* text = jsc_value_to_string(written);
+    const std::size_t size = text ? std::strlen(text) : 0;
+    if (text && size <= bounds.maxBytes) {
+      out.refusal = Refusal::None;
+      out.json.assign(text, text + size);
+    } else if (text) {
+      out.refusal = Refusal::Bytes;  // multi-byte characters made it longer
+      out.atLeast = size;
+    }
+    g_free(text);
+  } else if (written && jsc_value_is_object(written)) {
+    JSCValue* why = jsc_value_object_get_property(written, "why");
+    JSCValue* size = jsc_value_object_get_property(written, "size");
+    char* reason = why && jsc_value_is_string(why) ? jsc_value_to_string(why) : nullptr;
+    const std::string r = text(reason);
+    out.refusal = r == "bytes"    ? Refusal::Bytes
+                  : r == "values" ? Refusal::Values
+                  : r == "depth"  ? Refusal::Depth
+                  : r == "cycle"  ? Refusal::Cycle
+                  : r == "bigint" ? Refusal::BigInt
+                                  : Refusal::Unwritable;
+    if (size && jsc_value_is_number(size)) {
+      out.atLeast = static_cast<std::size_t>(std::max(0.0, jsc_value_to_double(size)));
+    }
+    g_free(reason);
+    if (why) g_object_unref(why);
+    if (size) g_object_unref(size);
+  }
+  if (written) g_object_unref(written);
+  return out;
 }
 
 // The engine doesn't tell which frame a script message comes from. A
@@ -575,10 +712,11 @@ struct EnginePage::Impl {
   const std::string relayKey = randomKey();  // see kFrameRelayScript
   struct Pending {
     std::string name;
-    std::string json;
+    os::Data json;
     std::optional<FrameInfo> frame;  // a sub-frame's message
   };
   std::deque<Pending> pending;
+  std::size_t pendingBytes = 0;  // the JSON text of those waiting
   bool drainScheduled = false;
   bool dropping = false;
 
@@ -833,25 +971,31 @@ struct EnginePage::Impl {
 
   // frame: the sub-frame the message comes from (none: the main frame).
   void receive(const std::string& name, JSCValue* value, std::optional<FrameInfo> frame) {
-    EngineLimits limits = engineLimits();
-    std::string json;
+    const EngineLimits limits = engineLimits();
+    os::Data json;
     if (!jsc_value_is_undefined(value)) {
-      std::size_t atLeast = 0;
-      if (!messageJSON(value, limits.maxMessageBytes, &json, &atLeast)) {
-        os::log("web engine: message to \"%@\" dropped: more than %zu bytes of JSON (%zu at least)",
-                name, limits.maxMessageBytes, atLeast);
+      const JSONBounds bounds = jsonBounds();
+      PageJSON written = pageJSON(value, bounds);
+      if (written.refusal != Refusal::None) {
+        os::log("web engine: message to \"%@\" dropped: %@", name,
+                refusalText(written, bounds, "its body"));
         return;
       }
+      json = std::move(written.json);
     }
-    if (pending.size() >= limits.maxPendingMessages) {
+    if (pending.size() >= limits.maxPendingMessages ||
+        pendingBytes + json.size() > limits.maxPendingMessageBytes) {
       if (!dropping) {
-        os::log("web engine: messages dropped: %zu wait for their handlers already",
-                pending.size());
+        os::log(
+            "web engine: messages dropped: %zu (%zu bytes of JSON) wait for their handlers "
+            "already",
+            pending.size(), pendingBytes);
       }
       dropping = true;
       return;
     }
     dropping = false;
+    pendingBytes += json.size();
     pending.push_back(Pending{name, std::move(json), std::move(frame)});
     scheduleDrain();
   }
@@ -866,15 +1010,23 @@ struct EnginePage::Impl {
     });
   }
 
+  // Hands messages over until the turn's count or bytes are spent (at least
+  // one message a turn), then leaves the rest to the next turn.
   void drain() {
     drainScheduled = false;
-    std::size_t batch = std::max<std::size_t>(1, engineLimits().messageBatch);
+    const EngineLimits limits = engineLimits();
+    const std::size_t batch = std::max<std::size_t>(1, limits.messageBatch);
     std::weak_ptr<bool> weakAlive = alive;
+    std::size_t bytes = 0;
     for (std::size_t i = 0; i < batch && !pending.empty(); ++i) {
+      if (i > 0 && bytes + pending.front().json.size() > limits.messageBatchBytes) break;
       Pending message = std::move(pending.front());
       pending.pop_front();
+      pendingBytes -= message.json.size();
+      bytes += message.json.size();
       os::ErrorPtr error;
-      os::Value body = valueFromJSON(replacingLoneSurrogates(message.json), &error);
+      replaceLoneSurrogates(message.json);
+      os::Value body = valueFromJSON(message.json, &error);
       if (error) {
         // Text the reader refuses (nesting deeper than it reads): dropped,
         // not handed on as nil.
@@ -882,6 +1034,7 @@ struct EnginePage::Impl {
                 error->localizedDescription());
         continue;
       }
+      message.json = os::Data();  // released before the handler runs
       host.page().postMessage(message.name, std::move(body), std::move(message.frame));
       if (weakAlive.expired()) return;  // a handler released the view
     }
@@ -1437,11 +1590,15 @@ struct EnginePage::Impl {
     os::Value answer;
     os::ErrorPtr failure;
     if (value && !jsc_value_is_undefined(value)) {
-      char* json = jsc_value_to_json(value, 0);
-      if (json) {
-        answer = valueFromJSON(replacingLoneSurrogates(json));
-        g_free(json);
+      // The page's answer, within the bounds of a script message.
+      const JSONBounds bounds = jsonBounds();
+      PageJSON written = pageJSON(value, bounds);
+      if (written.refusal == Refusal::None) {
+        replaceLoneSurrogates(written.json);
+        answer = valueFromJSON(written.json);
       } else {
+        os::log("web engine: an evaluation's result refused: %@",
+                refusalText(written, bounds, "the result"));
         failure =
             os::Error::withDescription(kWebErrorDomain, kWebErrorJavaScriptResultTypeIsUnsupported,
                                        "JavaScript execution returned a result of an "

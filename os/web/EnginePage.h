@@ -55,10 +55,12 @@
 //     its first scripts before its replacement commits, unheard); and ask
 //     about a
 //     subresource's certificate before failing it;
-//   - script messages are written as JSON text in the engine's script
-//     context under the size bound (a message past it is dropped before it
-//     was written out), decoded and handed to the view's handlers in
-//     bounded batches, with the frame they come from (a relay script in
+//   - script messages (and evaluations' results) are written as JSON text
+//     in the engine's script context within the bounds of EngineLimits,
+//     counted value by value while walked (a message past them is dropped
+//     before it was written out), decoded and handed to the view's handlers
+//     in batches bounded by count and bytes, the queue waiting for them
+//     bounded the same way, with the frame they come from (a relay script in
 //     every frame tells the main frame's from a sub-frame's); panels and
 //     window.open go to the view's UI side; evaluations complete with a
 //     value or the page's error within a time-out, which leaves the page

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "os/base/Log.h"
+#include "os/dispatch/MainLoopHook.h"
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/Testing.h"
 #include "os/net/URLError.h"
@@ -801,10 +802,149 @@ TEST_P(EngineOnlyTest, AMessagePastTheSizeBoundIsDroppedBeforeItIsWritten) {
   for (const auto& message : handler->messages) bodies.push_back(message->body());
   EXPECT_EQ(bodies, (std::vector<os::Value>{os::Value(std::string(990, 'x')), "after"}));
   const std::string dropped = "message to \"eventComplete\" dropped: more than 1000 bytes of JSON";
-  EXPECT_TRUE(log.contains(dropped + " (5000 at least)"));
-  EXPECT_TRUE(log.contains(dropped + " (5001 at least)"));
-  EXPECT_TRUE(log.contains(dropped + " (1200 at least)"));
+  // Counted as written: quotes, braces, the key and its colon, commas.
+  EXPECT_TRUE(log.contains(dropped + " (5002 at least)"));
+  EXPECT_TRUE(log.contains(dropped + " (5008 at least)"));
+  EXPECT_TRUE(log.contains(dropped + " (1207 at least)"));
   EXPECT_TRUE(log.contains(dropped + " (1202 at least)"));  // 600 two-byte characters, quoted
+  expectResponsive("next");
+}
+
+struct BoundCase {
+  const char* name;
+  const char* body;  // script giving the body
+  const char* log;   // after "message to \"eventComplete\" dropped: "
+};
+
+// Every value counts while a body is walked, not only strings: numbers,
+// null, Booleans, an array's holes (written as null) and the separators;
+// an array whose length alone passes the bytes left is refused before its
+// elements are read. Bodies JSON can't carry are dropped with the reason,
+// never handed on as nil; those within the bounds arrive as written.
+TEST_P(EngineOnlyTest, EveryValueCountsTowardsAMessagesBounds) {
+  EngineLimits limits;
+  limits.maxMessageBytes = 1000;
+  limits.maxMessageValues = 250;
+  setEngineLimits(limits);
+  show("<title>bounds</title>");
+  const std::vector<BoundCase> cases = {
+      {"holes", "new Array(600)", "more than 1000 bytes of JSON (1201 at least)"},
+      {"holes far past the bound", "new Array(1e6)",
+       "more than 1000 bytes of JSON (2000001 at least)"},
+      {"numbers", "new Array(300).fill(1234)", "more than 1000 bytes of JSON (1001 at least)"},
+      {"Booleans and null in objects", "Array.from({length: 90}, () => ({b: false, n: null}))",
+       "more than 1000 bytes of JSON"},
+      {"typed array", "new Uint8Array(200)", "more than 1000 bytes of JSON"},
+      {"too many values", "new Array(251).fill(0)", "more than 250 values"},
+      {"a cycle", "(() => { const a = [1]; a.push({inner: a}); return a; })()",
+       "its body contains itself"},
+  };
+  const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
+  for (const BoundCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    os::testing::LogCapture log;
+    const std::size_t before = messageCount();
+    webView->evaluateJavaScript(post + "(" + c.body + "); " + post + "('after')");
+    ASSERT_TRUE(waitForMessages(before + 1));
+    EXPECT_EQ(handler->messages.back()->body(), os::Value("after"));
+    EXPECT_TRUE(log.contains(std::string("message to \"eventComplete\" dropped: ") + c.log))
+        << c.log << "\n"
+        << ::testing::PrintToString(log.lines());
+  }
+  // Within the bounds: shared (not cyclic) parts, holes, dates.
+  const std::size_t before = messageCount();
+  webView->evaluateJavaScript(post +
+                              "((() => { const o = {k: 1}; return [o, o, , new Date(0), "
+                              "new Array(86).fill(0)]; "
+                              "})())");
+  ASSERT_TRUE(waitForMessages(before + 1));
+  const os::Value body = handler->messages.back()->body();
+  ASSERT_TRUE(body.isArray());
+  ASSERT_EQ(body.count(), 5u);
+  EXPECT_EQ(body[0], os::Value::dict({{"k", 1}}));
+  EXPECT_EQ(body[1], os::Value::dict({{"k", 1}}));
+  EXPECT_EQ(body[2], os::Value::null());
+  EXPECT_EQ(body[3], os::Value("1970-01-01T00:00:00.000Z"));
+  EXPECT_EQ(body[4].count(), 86u);
+  expectResponsive("next");
+}
+
+// An evaluation's result comes from the page too: past the bounds its
+// completion hears a result of an unsupported type, and the page goes on.
+TEST_P(EngineOnlyTest, AnEvaluationsResultIsHeldToTheMessageBounds) {
+  EngineLimits limits;
+  limits.maxMessageBytes = 1000;
+  limits.maxMessageValues = 100;
+  setEngineLimits(limits);
+  show("<title>result</title>");
+  struct Case {
+    const char* script;
+    std::optional<os::Value> result;  // nullopt: refused
+  };
+  const std::vector<Case> cases = {
+      {"new Array(600)", std::nullopt},
+      {"new Array(101).fill(0)", std::nullopt},
+      {"[1, [true]]", os::Value::array({1, os::Value::array({true})})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::optional<std::pair<os::Value, os::ErrorPtr>> outcome;
+    webView->evaluateJavaScript(
+        c.script, [&](os::Value value, os::ErrorPtr error) { outcome.emplace(value, error); });
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return outcome.has_value(); }, kBound));
+    if (c.result) {
+      EXPECT_FALSE(outcome->second);
+      EXPECT_EQ(outcome->first, *c.result);
+    } else {
+      ASSERT_TRUE(outcome->second);
+      EXPECT_EQ(outcome->second->domain(), kWebErrorDomain);
+      EXPECT_EQ(outcome->second->code(), 5);
+    }
+  }
+  expectResponsive("next");
+}
+
+// The queue of messages waiting for the main queue is bounded by their
+// bytes as well as their count, and so is what one main-queue turn hands
+// over: messages past the queue's bytes are dropped (logged once), the
+// others arrive in order, one turn each when one fills a turn's bytes.
+TEST_P(EngineOnlyTest, WaitingMessagesAndEachTurnAreBoundedByBytes) {
+  EngineLimits limits;
+  limits.maxPendingMessageBytes = 2000;
+  limits.messageBatchBytes = 1000;
+  setEngineLimits(limits);
+  show("<title>queue</title>");
+  os::testing::LogCapture log;
+  const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
+  std::string script;
+  for (int i = 0; i < 6; ++i) {
+    script += post + "('" + std::to_string(i) + "' + 'x'.repeat(597));";  // 600 bytes each
+  }
+  webView->evaluateJavaScript(script);
+  // Only the engine runs meanwhile: the messages wait for the main queue.
+  os::dispatch::MainLoopHook* engine = os::dispatch::mainLoopHook();
+  ASSERT_TRUE(engine);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const std::string dropped =
+      "web engine: messages dropped: 3 (1800 bytes of JSON) wait for their handlers already";
+  while (!log.contains(dropped) && std::chrono::steady_clock::now() < deadline) {
+    engine->waitAndDispatch(0.1);
+  }
+  ASSERT_TRUE(log.contains(dropped));
+  std::vector<std::size_t> seen;  // the messages heard at each turn of a task
+  bool ticking = true;
+  std::function<void()> tick = [&] {
+    seen.push_back(messageCount());
+    if (ticking) os::dispatch::mainQueue()->async(tick);
+  };
+  os::dispatch::mainQueue()->async(tick);
+  ASSERT_TRUE(waitForMessages(3));
+  ticking = false;
+  os::testing::runMainUntil([&] { return seen.back() == 3; }, kBound);
+  for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_LE(seen[i] - seen[i - 1], 1u) << i;
+  std::vector<char> firsts;
+  for (const auto& message : handler->messages) firsts.push_back(message->body().str()[0]);
+  EXPECT_EQ(firsts, (std::vector<char>{'0', '1', '2'}));
   expectResponsive("next");
 }
 

@@ -108,7 +108,8 @@ class WebView : public WebViewBase {
   // Engine: the script runs in the page's main frame; the completion hears
   // the result as JSON would carry it (undefined is nil), or an error in
   // kWebErrorDomain: 4 for an exception (its message as the description),
-  // 5 for a result JSON can't carry (a function), 2 while the page's web
+  // 5 for a result JSON can't carry (a function) or past the bounds of a
+  // script message (EngineLimits, logged), 2 while the page's web
   // process has ended (until the next load); kURLErrorTimedOut past
   // EngineLimits::evaluationTimeout (the page is left alone).
   void evaluateJavaScript(
