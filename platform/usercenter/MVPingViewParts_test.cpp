@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "os/base/DisplayText.h"
 #include "os/runtime/Class.h"
 #include "os/ui/Nib.h"
 #include "os/ui/Screen.h"
@@ -174,6 +175,38 @@ TEST_F(MVPingViewPartsTest, DisplayRules) {
                   UIColor_XTExtention::colorWithHexString(c.ribbonColor));
       }
     }
+  }
+}
+
+// The ribbon's reward with a gold count the reply left out, sent as null or
+// sent 3 MB long: the count is left out or cut, the ribbon one label's text.
+TEST_F(MVPingViewPartsTest, TheRibbonShowsAnOddGoldCountAsALabelShowsIt) {
+  const std::string huge(3 << 20, '9');
+  struct Case {
+    const char* name;
+    os::Value goldcoin;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"missing", os::Value(), "奖励金币"},
+      {"null", os::Value::null(), "奖励金币"},
+      {"a list", os::Value::array({1}), "奖励金币"},
+      {"3 MB", os::Value(huge), "奖励" + std::string(os::kDisplayTextMaxUnits - 2, '9') + "…"},
+  };
+  auto cell = fromNib<MVPingCell>("MVPingCell");
+  auto head = UIView_Extension::ViewFromXib<MVPingTwoHead>("MVPingTwoHead");
+  ASSERT_TRUE(cell && head);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    os::MutableDict fields;
+    fields.set("level", os::Value(2));
+    if (!c.goldcoin.isNil()) fields.set("goldcoin", c.goldcoin);
+    auto m = model(fields.value());
+    ASSERT_NE(m, nullptr);
+    cell->setModel(m);
+    head->setModel(m);
+    EXPECT_EQ(cell->goldL.lock()->text(), c.shown);
+    EXPECT_EQ(head->goldL.lock()->text(), c.shown);
   }
 }
 
