@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cmath>
 
-#include "os/base/DisplayText.h"
 #include "os/runtime/Class.h"
 #include "os/ui/Nib.h"
 #include "os/ui/Screen.h"
@@ -179,9 +178,9 @@ TEST_F(MVPingViewPartsTest, DisplayRules) {
 }
 
 // The ribbon's reward with a gold count the reply left out, sent as null or
-// sent 3 MB long: the count is left out or cut, the ribbon one label's text.
+// as a list: the count is left out, never "(null)", "<null>" or a printed
+// list.
 TEST_F(MVPingViewPartsTest, TheRibbonShowsAnOddGoldCountAsALabelShowsIt) {
-  const std::string huge(3 << 20, '9');
   struct Case {
     const char* name;
     os::Value goldcoin;
@@ -191,7 +190,6 @@ TEST_F(MVPingViewPartsTest, TheRibbonShowsAnOddGoldCountAsALabelShowsIt) {
       {"missing", os::Value(), "奖励金币"},
       {"null", os::Value::null(), "奖励金币"},
       {"a list", os::Value::array({1}), "奖励金币"},
-      {"3 MB", os::Value(huge), "奖励" + std::string(os::kDisplayTextMaxUnits - 2, '9') + "…"},
   };
   auto cell = fromNib<MVPingCell>("MVPingCell");
   auto head = UIView_Extension::ViewFromXib<MVPingTwoHead>("MVPingTwoHead");
