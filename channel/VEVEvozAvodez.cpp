@@ -289,9 +289,13 @@ void VEVEvozAvodez::handleNoticeReply(const Value& reply) {
   // A notice that is not a dictionary (null, a text, a list) is no notice.
   if (!notice.isDict() || notice.count() == 0) return;
   const std::string url = text(notice["notice_url"]);
-  const std::string title = text(notice["notice_title"]);
+  const std::string title = ZELTDataFormat::displayText(notice["notice_title"]);
   const std::string type = text(notice["notice_type"]);
-  const std::string content = text(notice["notice_content"]);
+  // The content whole (a JSON text for some types: the notice view cuts what
+  // it shows); a value that is no text or number is no content.
+  const Value noticeContent = notice["notice_content"];
+  const std::string content =
+      noticeContent.isString() ? noticeContent.str() : ZELTDataFormat::displayText(noticeContent);
   if (code != "200" || title.empty() || title == "(null)") return;
   auto factory = storeViewFactory();
   auto view = factory ? factory->makeNoticeView() : nullptr;
@@ -404,7 +408,7 @@ void VEVEvozAvodez::zelt_canEnterGameWithServiceID(const std::string& serviceID,
             answer("1");
           } else {
             answer("0");
-            showServerMessage(text(reply["msg"]));
+            showServerMessage(ZELTDataFormat::displayText(reply["msg"]));
           }
         },
         [answer] { answer("0"); });
@@ -502,7 +506,7 @@ void VEVEvozAvodez::handleRoleReply(const Value& reply, const Value& form) {
   rolesurperdic_ = reply;
   logValue("", reply);
   const std::string code = text(reply["code"]);
-  const std::string msg = text(reply["msg"]);
+  const std::string msg = ZELTDataFormat::displayText(reply["msg"]);
   // The role fields follow the last report, whatever the reply.
   cp_role_id_ = text(form["role_id"]);
   service_id_ = text(form["service_id"]);
@@ -616,7 +620,7 @@ void VEVEvozAvodez::handleOrderReply(const Value& reply, const Value& form) {
   OS_DCHECK_ON_MAIN();
   logValue("", reply);
   const std::string code = text(reply["code"]);
-  const std::string msg = text(reply["msg"]);
+  const std::string msg = ZELTDataFormat::displayText(reply["msg"]);
   const std::string channelOrderId = idText(reply["data"]["order_id"]);
   if (code != "200") {
     showServerMessage(msg);
@@ -1122,9 +1126,10 @@ void VEVEvozAvodez::getUsefulData() {
             if (hasEntries(data) && data.isDict()) {
               const Value list = data["list"];
               const Value copy = list.isArray() ? list.mutableCopy() : Value::array({});
-              const std::string total =
-                  ZELTDataFormat::serverTextForDisplay(text(data["total_money"]));
-              const std::string desc = ZELTDataFormat::serverTextForDisplay(text(data["desc"]));
+              const std::string total = ZELTDataFormat::serverTextForDisplay(
+                  ZELTDataFormat::displayText(data["total_money"]));
+              const std::string desc =
+                  ZELTDataFormat::serverTextForDisplay(ZELTDataFormat::displayText(data["desc"]));
               if (vip) {
                 VIPArray_ = copy;
                 viptotal_money_ = total;

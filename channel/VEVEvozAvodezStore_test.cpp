@@ -12,6 +12,7 @@
 
 #include "channel/VEVEvozAvodez.h"
 #include "channel/ZELTCountdown.h"
+#include "channel/ZELTDataFormat.h"
 #include "channel/ZELTProgressHUD.h"
 #include "channel/ZELTServerConfig.h"
 #include "channel/libZELTLightChannel.h"
@@ -29,6 +30,7 @@
 #include "os/foundation/UserDefaults.h"
 #include "os/net/Testing.h"
 #include "os/testing/HttpServer.h"
+#include "os/testing/OddTextValues.h"
 #include "os/testing/UI.h"
 #include "os/ui/Application.h"
 #include "os/ui/Label.h"
@@ -597,6 +599,42 @@ TEST_F(StoreTest, AnEmptyGMReplyKeepsThePreviousListAndTheHallStillOpens) {
   ASSERT_TRUE(second);
   EXPECT_EQ(second->responseArray, first->responseArray);
   EXPECT_EQ(second->gmdesc, "GM特权");
+}
+
+// The hall's recharged amounts and descriptions from replies that send them
+// null, leave them out or send them 1 MB long (two of them in one reply,
+// within the client's body limit): nothing, or a cut text.
+TEST_F(StoreTest, ThePrivilegeTotalsAndDescriptionsAreShownAsTexts) {
+  ready();
+  const std::string huge(1 << 20, '8');
+  struct Case {
+    const char* name;
+    Value value;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"null", Value::null(), ""},
+      {"missing", Value(), ""},
+      {"a number", Value(648), "648"},
+      {"1 MB", Value(huge), ZELTDataFormat::serverTextForDisplay(huge)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* path : {"store/gmgoods", "store/vipgoods"}) {
+      Value data = os::testing::withFields(
+          Value::dict({{"list", Value::array({ChannelGameServer::privilegeCategory(
+                                    "1", "特权一", "1", "0", Value::array({}))})}}),
+          {"total_money", "desc"}, c.value);
+      game_.reply(path, ChannelGameServer::accepted(data));
+    }
+    auto hall = openHall();
+    ASSERT_TRUE(hall);
+    EXPECT_EQ(hall->gmtotal_money, c.shown);
+    EXPECT_EQ(hall->viptotal_money, c.shown);
+    EXPECT_EQ(hall->gmdesc, c.shown);
+    EXPECT_EQ(hall->vipdesc, c.shown);
+    hall->close();
+  }
 }
 
 TEST_F(StoreTest, AFailedOrRefusedPrivilegeRequestOpensNoHall) {

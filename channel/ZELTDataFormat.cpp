@@ -101,11 +101,7 @@ std::string ZELTDataFormat::serverTextForDisplay(std::string_view text) {
   return os::cutForDisplay(text, kShownServerTextLength);
 }
 
-std::string ZELTDataFormat::displayText(const os::Value& value) {
-  if (value.isString()) return value.str();
-  const bool number = value.isInt() || value.isUInt() || value.isDouble();
-  return number ? os::describe(value) : std::string();
-}
+std::string ZELTDataFormat::displayText(const os::Value& value) { return os::displayText(value); }
 
 std::string ZELTDataFormat::ZELTMD5GetRandomStr() {
   const std::uint32_t n = os::crypto::random32() % 90000u + 10000u;

@@ -55,10 +55,10 @@ class ZELTDataFormat {
   // or left out whole. Shorter texts are returned unchanged.
   static std::string serverTextForDisplay(std::string_view text);
 
-  // A server value as a screen shows it: a text as it is, a number as its
-  // decimal text; anything else (missing, the null object, a Boolean, an
-  // object, a list) is shown as the empty text, never as "(null)" or a
-  // printed description.
+  // A server value as a screen shows it: os::displayText (a text cut to
+  // os::kDisplayTextMaxUnits UTF-16 units, a number as its decimal text,
+  // anything else, missing or the null object included, as the empty text,
+  // never "(null)" or a printed description).
   static std::string displayText(const os::Value& value);
 
   // "random": five decimal digits, 10000 to 99999.

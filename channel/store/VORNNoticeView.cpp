@@ -6,6 +6,7 @@
 #include "channel/ZELTDataFormat.h"
 #include "channel/store/ZELTStoreColors.h"
 #include "os/base/Describe.h"
+#include "os/base/DisplayText.h"
 #include "os/base/Log.h"
 #include "os/dispatch/SequenceChecker.h"
 #include "os/net/URLRequest.h"
@@ -108,8 +109,9 @@ void VORNNoticeView::show() {
 
 void VORNNoticeView::sureBtnClick() { removeScreen(); }
 
-void VORNNoticeView::fillText(const std::string& text) {
+void VORNNoticeView::fillText(const std::string& content) {
   const double B = shortSide_ - 180;
+  const std::string text = os::cutForDisplay(content);
   textView_->setText(text);
   textView_->setAttributedText(spacedText(text));
   const os::ui::Size fits =
@@ -138,7 +140,8 @@ void VORNNoticeView::layoutSubviews() {
   // Without JSON (or without a field) the text is empty, never "(null)".
   const std::string text = ZELTDataFormat::displayText(content["content"]);
   contentStr_ = ZELTDataFormat::displayText(content["url_content"]);
-  contentUrl_ = ZELTDataFormat::displayText(content["url"]);
+  const os::Value url = content["url"];
+  contentUrl_ = url.isString() ? url.str() : ZELTDataFormat::displayText(url);
   textView_->setHidden(false);
   wkWebView_->setHidden(true);
   titleView_->setText(notice_title_);

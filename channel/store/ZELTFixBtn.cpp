@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "channel/ZELTDataFormat.h"
 #include "channel/store/ZELTStoreColors.h"
 #include "channel/store/ZELTStoreResources.h"
 #include "os/base/Describe.h"
@@ -68,8 +69,8 @@ void ZELTFixBtn::setModel(std::shared_ptr<ZELTFixedGiftModel> model) {
     num()->setHidden(false);
     name()->setHidden(false);
     ZELTStoreResources::loadRemoteIcon(icon(), model_->icon);
-    num()->setText(os::describe(model_->amount));
-    name()->setText(os::describe(giftName));
+    num()->setText(ZELTDataFormat::displayText(model_->amount));
+    name()->setText(ZELTDataFormat::displayText(giftName));
   } else {
     icon()->setImage(ZELTStoreResources::bundleImage("fixbtnbg"));
     num()->setHidden(true);
@@ -81,7 +82,7 @@ void ZELTFixBtn::setModel(std::shared_ptr<ZELTFixedGiftModel> model) {
   const os::text::Attributes attributes = {
       {os::text::kFontAttributeName, os::text::Font::systemFontOfSize(6)}};
   const os::ui::Rect measured =
-      os::text::boundingRectWithSize(os::describe(giftName), os::ui::Size{w - 10, 0},
+      os::text::boundingRectWithSize(ZELTDataFormat::displayText(giftName), os::ui::Size{w - 10, 0},
                                      os::text::kStringDrawingUsesLineFragmentOrigin, attributes);
   const double n = std::ceil(measured.size.height) + 1;
   name()->setFrame(os::ui::Rect(0, h - n, w, n));

@@ -82,7 +82,9 @@ TEST_F(ZELTFixBtnTest, AModelIsShownAndLaidOutFromTheChipsSizeAtThatMoment) {
   const Case cases[] = {
       {"gift", ChannelGameServer::gift("1001", "钻石", "60"), true, "60", "钻石", true},
       {"empty name", Value::dict({{"name", ""}, {"amount", "2"}}), true, "2", "", true},
-      {"no amount", Value::dict({{"name", "金币"}}), true, "(null)", "金币", true},
+      {"no amount", Value::dict({{"name", "金币"}}), true, "", "金币", true},
+      {"amount null", Value::dict({{"name", "金币"}, {"amount", Value::null()}}), true, "", "金币",
+       true},
       {"empty slot", Value(), false, "", "", false},
   };
   for (const Case& c : cases) {
@@ -108,7 +110,7 @@ TEST_F(ZELTFixBtnTest, AModelIsShownAndLaidOutFromTheChipsSizeAtThatMoment) {
     EXPECT_EQ(game_.requestCount("icons/gem.png"), c.loads ? 1u : 0u);
     EXPECT_EQ(button->icon()->frame(), os::ui::Rect(5, 2, 50, 50));
     EXPECT_EQ(button->num()->frame(), os::ui::Rect(0, 2, 60, 8));
-    const double n = nameHeight(os::describe(model->name), 50);
+    const double n = nameHeight(c.name, 50);
     EXPECT_EQ(button->name()->frame(), os::ui::Rect(0, 60 - n, 60, n));
   }
 }

@@ -112,9 +112,9 @@ void ZELTFreeVedioView::show() {
                                        panelHeight_))) {
     return;
   }
-  const std::string gameName = os::describe(playerDic_["game_name"]);
+  const std::string gameName = ZELTDataFormat::displayText(playerDic_["game_name"]);
   const std::string gameIcon = os::describe(playerDic_["game_icon"]);
-  const std::string gameDesc = os::describe(playerDic_["game_desc"]);
+  const std::string gameDesc = ZELTDataFormat::displayText(playerDic_["game_desc"]);
   video_time_ = os::describe(playerDic_["video_time"]);
   down_link_ = os::describe(playerDic_["down_link"]);
   video_url_ = os::describe(playerDic_["video_url"]);

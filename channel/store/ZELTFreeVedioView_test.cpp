@@ -8,6 +8,7 @@
 
 #include "channel/store/StoreTestSupport_test.h"
 #include "channel/store/ZELTVedioGiftView.h"
+#include "os/base/Describe.h"
 #include "os/media/AudioSession.h"
 #include "os/media/testing/TrailerMuxer.h"
 #include "os/ui/Application.h"

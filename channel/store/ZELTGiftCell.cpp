@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "channel/ZELTDataFormat.h"
 #include "channel/ZELTProgressHUD.h"
 #include "channel/store/ZELTStoreNotifications.h"
 #include "channel/store/ZELTStoreResources.h"
@@ -98,7 +99,7 @@ void ZELTGiftCell::setModel(std::shared_ptr<ZELTTimeStoreModel> model) {
   buyBtn_->setUserInteractionEnabled(!bought);
 
   const std::string kind = os::describe(model_->is_all_fixed);
-  nameLabel_->setText(model_->gift_name.isNil() ? std::string() : os::describe(model_->gift_name));
+  nameLabel_->setText(ZELTDataFormat::displayText(model_->gift_name));
   fixImage_->setHidden(kind == "2");
   nameLabel_->setFrame(kind == "2" ? metrics_.nameFixedPack : metrics_.nameOtherPack);
 

@@ -9,6 +9,7 @@
 #include "channel/store/ZELTStoreResources.h"
 #include "channel/store/ZELTStoreServer.h"
 #include "os/base/Describe.h"
+#include "os/base/DisplayText.h"
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/SequenceChecker.h"
 #include "os/text/Font.h"
@@ -93,9 +94,9 @@ void ZELTInfiniterItem::setModel(std::shared_ptr<ZELTInfiniterModel> model) {
   OS_DCHECK_ON_MAIN();
   model_ = model ? std::move(model) : std::make_shared<ZELTInfiniterModel>();
   ZELTStoreResources::loadRemoteIcon(prop_img_, model_->prop_img);
-  gameCoin_->setText(os::describe(model_->game_coin));
-  const std::string titleText = os::describe(model_->title);
-  const std::string contentText = os::describe(model_->content);
+  gameCoin_->setText(ZELTDataFormat::displayText(model_->game_coin));
+  const std::string titleText = ZELTDataFormat::displayText(model_->title);
+  const std::string contentText = ZELTDataFormat::displayText(model_->content);
   title_->setText(titleText);
   contentLabel_->setText(contentText);
 
@@ -113,13 +114,14 @@ void ZELTInfiniterItem::setModel(std::shared_ptr<ZELTInfiniterModel> model) {
   buyBtn_->setHidden(isBuy != "0");
   for (const auto& claim : {coinBtn_, welfareBtn_, superwelfareBtn_}) claim->setHidden(true);
   if (isBuy == "0") {
-    buyBtn_->setTitle(os::format("%@元购买", model_->money), os::ui::kControlStateNormal);
+    buyBtn_->setTitle(os::displayFormat("%@元购买", model_->money), os::ui::kControlStateNormal);
     buyBtn_->setBackgroundImage(ZELTStoreResources::bundleImage("rehallbtn"),
                                 os::ui::kControlStateNormal);
   } else if (isBuy == "1") {
-    showClaim(coinBtn_, os::format("领取%@", model_->game_coin), model_->is_coin);
-    showClaim(welfareBtn_, os::format("领取福利转盘×%@", model_->welfare_nums), model_->is_welfare);
-    showClaim(superwelfareBtn_, os::format("领取超级转盘×%@", model_->super_welfare_nums),
+    showClaim(coinBtn_, os::displayFormat("领取%@", model_->game_coin), model_->is_coin);
+    showClaim(welfareBtn_, os::displayFormat("领取福利转盘×%@", model_->welfare_nums),
+              model_->is_welfare);
+    showClaim(superwelfareBtn_, os::displayFormat("领取超级转盘×%@", model_->super_welfare_nums),
               model_->is_superwelfare);
   }
 }

@@ -7,6 +7,7 @@
 #include "channel/store/ZELTStoreResources.h"
 #include "channel/store/ZELTStoreServer.h"
 #include "os/base/Describe.h"
+#include "os/base/DisplayText.h"
 #include "os/dispatch/SequenceChecker.h"
 #include "os/text/Font.h"
 #include "os/ui/ImageView.h"
@@ -93,12 +94,11 @@ void ZELTLevelCell::setModel(std::shared_ptr<ZELTLevelModel> model) {
   model_ = std::move(model);
   const os::Value none;
   const os::Value& money = model_ ? model_->money : none;
-  buyBtn()->setTitle(os::format("%@元购买", money), os::ui::kControlStateNormal);
+  buyBtn()->setTitle(os::displayFormat("%@元购买", money), os::ui::kControlStateNormal);
   const bool bought = model_ && os::describe(model_->is_buy) == "1";
   buyBtn()->setBackgroundColor(bought ? rgb(181, 181, 181) : ZELTStoreColors::teal());
   buyBtn()->setUserInteractionEnabled(!bought);
-  nameLabel()->setText(model_ && !model_->good_name.isNil() ? os::describe(model_->good_name)
-                                                            : std::string());
+  nameLabel()->setText(ZELTDataFormat::displayText(model_ ? model_->good_name : none));
   itemsArray_ = ZELTDataFormat::arrayWithJsonString(model_ ? model_->items : none);
   if (!itemsArray_.isArray()) itemsArray_ = os::Value::array({});
   for (const auto& chip : std::vector<os::ui::ViewPtr>(fixView()->subviews())) {

@@ -1,5 +1,6 @@
 #include "channel/store/ZELTLevelstoreView.h"
 
+#include "channel/ZELTDataFormat.h"
 #include "channel/store/ZELTStoreColors.h"
 #include "channel/store/ZELTVerLevelStoreController.h"
 #include "os/base/Describe.h"
@@ -57,7 +58,7 @@ void ZELTLevelstoreView::refreshData() {
     auto self = weak.lock();
     if (!self) return;
     const os::Value notice = data["notice_content"];
-    self->limitlabel_->setText(notice.isNil() ? std::string() : os::describe(notice));
+    self->limitlabel_->setText(ZELTDataFormat::displayText(notice));
     self->giftVC()->setGiftArray(data["list"]);
   });
 }

@@ -90,7 +90,7 @@ void ZELTLuckyPlayerView::show() {
     }
   }
 
-  const std::string title = os::describe(playerDic_["title"]);
+  const std::string title = ZELTDataFormat::displayText(playerDic_["title"]);
   titleLabel_->setText(title);
   if (ZELTDataFormat::isBlankString(os::Value(title))) {
     titleLabel_->setHidden(true);

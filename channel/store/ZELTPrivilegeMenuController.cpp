@@ -1,5 +1,6 @@
 #include "channel/store/ZELTPrivilegeMenuController.h"
 
+#include "channel/ZELTDataFormat.h"
 #include "channel/store/ZELTPrivilegeMenuCell.h"
 #include "os/base/Describe.h"
 #include "os/dispatch/Queue.h"
@@ -56,7 +57,7 @@ os::ui::TableViewCellPtr ZELTPrivilegeMenuController::tableView_cellForRowAtInde
   if (!cell) cell = std::make_shared<ZELTPrivilegeMenuCell>(*kind_, kind_->menuCellIdentifier);
   if (ip.row() >= 0 && ip.row() < static_cast<long>(catelogyList_.size())) {
     const os::Value& name = catelogyList_[static_cast<std::size_t>(ip.row())]->name;
-    cell->setFirstTitle(name.isNil() ? std::string() : os::describe(name));
+    cell->setFirstTitle(ZELTDataFormat::displayText(name));
   }
   return cell;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "channel/ZELTDataFormat.h"
 #include "channel/store/ZELTStoreColors.h"
 #include "channel/store/ZELTStoreResources.h"
 #include "os/base/Describe.h"
@@ -32,9 +33,7 @@ std::shared_ptr<os::ui::Button> button(const os::ui::Rect& frame, const char* ar
   return b;
 }
 
-std::string text(const os::Value& value) {
-  return value.isNil() ? std::string() : os::describe(value);
-}
+std::string text(const os::Value& value) { return ZELTDataFormat::displayText(value); }
 
 }  // namespace
 
@@ -153,7 +152,7 @@ void ZELTPrivilegePage::loadDescData(const std::shared_ptr<ZELTPrivilegeItemMode
       {os::text::kFontAttributeName, os::text::Font::systemFontOfSize(12)},
       {os::text::kParagraphStyleAttributeName, paragraph}};
   const double h =
-      os::text::boundingRectWithSize(os::describe(item->name), os::ui::Size{boxWidth - 8, 0},
+      os::text::boundingRectWithSize(text(item->name), os::ui::Size{boxWidth - 8, 0},
                                      os::text::kStringDrawingUsesLineFragmentOrigin, attributes)
           .size.height;
   nameLabel_->setText(text(item->name));

@@ -491,7 +491,7 @@ void ZELTResourceHallView::tapCenterImg(const os::ui::View& centre) {
   tip->setBackgroundColor(os::ui::Color::colorWithRed(0, 0, 0, 0.5));
   const auto& model = centre.tag() == kSuperCentreTag ? super_.centre : welfare_.centre;
   const os::Value name = model ? model->name : os::Value();
-  tip->setText(name.isNilOrNull() ? std::string() : os::describe(name));
+  tip->setText(ZELTDataFormat::displayText(name));
   tip->sizeToFit();
   const os::ui::Rect R = centre.convertRectToView(centre.bounds(), nullptr);
   const os::ui::Size fitted = tip->frame().size;

@@ -6,6 +6,7 @@
 
 #include "channel/ZELTDataFormat.h"
 #include "os/base/Describe.h"
+#include "os/base/DisplayText.h"
 #include "os/base/Value.h"
 
 std::int64_t ZELTStoreTexts::wholeSeconds(double seconds) {
@@ -37,7 +38,7 @@ std::string ZELTStoreTexts::prizeText(const os::Value& name, const os::Value& am
   const std::string shownName = ZELTDataFormat::displayText(name);
   const std::string shownAmount = ZELTDataFormat::displayText(amount);
   if (shownName.empty() || shownAmount.empty()) return shownName;
-  return shownName + "*" + shownAmount;
+  return os::cutForDisplay(shownName + "*" + shownAmount);
 }
 
 std::string ZELTStoreTexts::ruleText(const os::Value& title, const os::Value& rule) {
@@ -45,5 +46,5 @@ std::string ZELTStoreTexts::ruleText(const os::Value& title, const os::Value& ru
   const std::string shownRule = ZELTDataFormat::displayText(rule);
   if (shownTitle.empty()) return shownRule;
   if (shownRule.empty()) return shownTitle;
-  return shownTitle + "\n" + shownRule;
+  return os::cutForDisplay(shownTitle + "\n" + shownRule);
 }

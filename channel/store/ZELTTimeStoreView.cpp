@@ -26,9 +26,7 @@ std::shared_ptr<os::ui::Label> redLabel(const os::ui::Rect& frame, double size) 
   return label;
 }
 
-std::string shownText(const os::Value& value) {
-  return value.isNil() ? std::string() : os::describe(value);
-}
+std::string shownText(const os::Value& value) { return ZELTDataFormat::displayText(value); }
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 #include "channel/store/ZELTTurnCellView.h"
 
+#include "channel/ZELTDataFormat.h"
 #include "channel/store/ZELTStoreResources.h"
 #include "os/base/Describe.h"
+#include "os/base/DisplayText.h"
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/SequenceChecker.h"
 #include "os/text/AttributedString.h"
@@ -51,7 +53,7 @@ void ZELTTurnCellView::setModel(std::shared_ptr<ZELTTurnTableModel> model) {
   OS_DCHECK_ON_MAIN();
   model_ = model ? std::move(model) : std::make_shared<ZELTTurnTableModel>();
   ZELTStoreResources::loadRemoteIcon(icon(), model_->icon);
-  const std::string amount = os::format("×%@", model_->amount);
+  const std::string amount = os::displayFormat("×%@", model_->amount);
   num()->setText(amount);
   // The same text again, with a dark shadow over its whole length; the
   // label's own look (white, centred, bold 10) goes with it.
@@ -78,7 +80,7 @@ void ZELTTurnCellView::tapCellView(os::ui::Control& sender) {
   tip->setBackgroundColor(os::ui::Color::colorWithRed(0, 0, 0, 0.5));
   // The name as the model holds it: a missing name is an empty tip.
   const os::Value name = model_ ? model_->name : os::Value();
-  tip->setText(name.isNilOrNull() ? std::string() : os::describe(name));
+  tip->setText(ZELTDataFormat::displayText(name));
   tip->setFont(os::text::Font::systemFontOfSize(10));
   tip->setClipsToBounds(true);
   tip->layer()->setCornerRadius(4);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "channel/store/ZELTStoreResources.h"
+#include "channel/store/ZELTStoreTexts.h"
 #include "channel/store/ZELTTurnTableModel.h"
 #include "os/base/Describe.h"
 #include "os/dispatch/SequenceChecker.h"
@@ -66,7 +67,7 @@ void ZELTTurnFiveGiftPopView::setProp_listArray(const os::Value& prizes) {
     label->layer()->setCornerRadius(4);
     label->setClipsToBounds(true);
     label->setBackgroundColor(colour);
-    const std::string text = os::format("%@*%@", model->name, model->amount);
+    const std::string text = ZELTStoreTexts::prizeText(model->name, model->amount);
     label->setText(text);
     const os::ui::Rect measured = os::text::boundingRectWithSize(
         text, {62, FLT_MAX}, os::text::kStringDrawingUsesLineFragmentOrigin,

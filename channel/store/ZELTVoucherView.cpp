@@ -15,6 +15,7 @@
 #include "channel/store/ZELTTealButton.h"
 #include "channel/store/ZELTVoucherRemark.h"
 #include "os/base/Describe.h"
+#include "os/base/DisplayText.h"
 #include "os/base/Log.h"
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/SequenceChecker.h"
@@ -198,8 +199,7 @@ void ZELTVoucherView::setPlayerDic(const os::Value& data) {
   const double w = screenSize().width - 90;
   dayGiftView_->setHidden(false);
   titleLabel_->setHidden(false);
-  const std::string text = os::format("%@-%@", ZELTDataFormat::displayText(data["title"]),
-                                      ZELTDataFormat::displayText(data["content"]));
+  const std::string text = os::displayFormat("%@-%@", data["title"], data["content"]);
   titleLabel_->setText(text);
   const os::ui::Rect measured = os::text::boundingRectWithSize(
       text, {w, DBL_MAX}, os::text::kStringDrawingUsesLineFragmentOrigin,

@@ -1,5 +1,7 @@
 #include "os/base/DisplayText.h"
 
+#include "os/base/Describe.h"
+
 namespace os {
 
 std::string cutForDisplay(std::string_view text, std::size_t maxUnits) {
@@ -20,6 +22,12 @@ std::string cutForDisplay(std::string_view text, std::size_t maxUnits) {
     i += bytes;
   }
   return std::string(text);
+}
+
+std::string displayText(const Value& value) {
+  if (value.isString()) return cutForDisplay(value.str());
+  const bool number = value.isInt() || value.isUInt() || value.isDouble();
+  return number ? describe(value) : std::string();
 }
 
 }  // namespace os

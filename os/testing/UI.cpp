@@ -1,8 +1,10 @@
 #include "os/testing/UI.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
+#include "os/base/DisplayText.h"
 #include "os/dispatch/Clock.h"
 #include "os/dispatch/Testing.h"
 #include "os/runtime/Class.h"
@@ -10,6 +12,8 @@
 #include "os/ui/Button.h"
 #include "os/ui/Control.h"
 #include "os/ui/Label.h"
+#include "os/ui/TextField.h"
+#include "os/ui/TextView.h"
 #include "os/ui/Touch.h"
 
 namespace os::testing {
@@ -80,6 +84,73 @@ std::optional<std::string> viewText(const View& view) {
     if (auto t = p(view)) return t;
   }
   return std::nullopt;
+}
+
+namespace {
+
+std::size_t utf16Units(std::string_view text) {
+  std::size_t units = 0;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) ++units;  // a lead byte starts a character
+    if (byte >= 0xF0) ++units;           // beyond the basic plane: two units
+  }
+  return units;
+}
+
+// Every text the view shows, whatever kind of view holds it.
+std::vector<std::string> shownTexts(const View& view) {
+  std::vector<std::string> texts;
+  if (auto l = dynamic_cast<const os::ui::Label*>(&view)) {
+    texts.push_back(l->text());
+    texts.push_back(l->attributedText().string());
+  } else if (auto b = dynamic_cast<const os::ui::Button*>(&view)) {
+    for (os::ui::ControlState state :
+         {os::ui::kControlStateNormal, os::ui::kControlStateHighlighted,
+          os::ui::kControlStateDisabled, os::ui::kControlStateSelected}) {
+      if (auto t = b->titleForState(state)) texts.push_back(*t);
+      if (auto a = b->attributedTitleForState(state)) texts.push_back(a->string());
+    }
+  } else if (auto f = dynamic_cast<const os::ui::TextField*>(&view)) {
+    texts.push_back(f->text());
+    texts.push_back(f->placeholder());
+  } else if (auto t = dynamic_cast<const os::ui::TextView*>(&view)) {
+    texts.push_back(t->text());
+    texts.push_back(t->attributedText().string());
+  }
+  return texts;
+}
+
+void checkShownTexts(const std::vector<ViewPtr>& views, std::vector<std::string>& out) {
+  // The cut's units and its "…".
+  const std::size_t longest = os::kDisplayTextMaxUnits + 1;
+  for (const auto& v : views) {
+    std::vector<std::string> texts = shownTexts(*v);
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    for (const auto& text : texts) {
+      const std::size_t units = utf16Units(text);
+      const bool nullText =
+          text.find("(null)") != std::string::npos || text.find("<null>") != std::string::npos;
+      if (!nullText && units <= longest) continue;
+      out.push_back(v->className() + " shows " + std::to_string(units) + " units: '" +
+                    text.substr(0, 60) + "'");
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> unshowableTexts(const ViewPtr& root) {
+  std::vector<std::string> out;
+  checkShownTexts(allViews(root), out);
+  return out;
+}
+
+std::vector<std::string> unshowableTexts() {
+  std::vector<std::string> out;
+  checkShownTexts(allViews(), out);
+  return out;
 }
 
 ViewPtr findViewByText(const ViewPtr& root, std::string_view text) {

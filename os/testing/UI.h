@@ -31,6 +31,15 @@ std::optional<std::string> viewText(const os::ui::View& view);
 using TextProvider = std::function<std::optional<std::string>(const os::ui::View&)>;
 void addTextProvider(TextProvider provider);
 
+// The texts of the tree that break the rule for showing server values
+// (os/base/DisplayText.h): one line for each label, button title (every
+// state), text field or text view whose text or attributed text holds
+// "(null)" or "<null>", or is longer than a label takes (the cut's
+// os::kDisplayTextMaxUnits UTF-16 units and its "…"). Empty when none does.
+// "In the application" looks at every window.
+std::vector<std::string> unshowableTexts(const os::ui::ViewPtr& root);
+std::vector<std::string> unshowableTexts();
+
 // The first match, or nullptr. "In the application" searches every window,
 // front-most first.
 os::ui::ViewPtr findViewByText(const os::ui::ViewPtr& root, std::string_view text);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "os/base/Describe.h"
+#include "os/base/DisplayText.h"
 #include "os/base/Log.h"
 #include "os/base/NoDestructor.h"
 #include "os/base/Strings.h"
@@ -575,7 +576,8 @@ void VZPWebVC::refresh() {
 
 void VZPWebVC::setTitle(std::string title) {
   if (title.empty() || !titleLabel_) return;
-  titleLabel_->setText(title);
+  // A page's title of any length is laid out as one label's text.
+  titleLabel_->setText(os::cutForDisplay(title));
   titleLabel_->sizeToFit();
 }
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "os/base/Describe.h"
+#include "os/base/DisplayText.h"
 #include "os/crypto/Base64.h"
 #include "os/foundation/JSONSerialization.h"
 #include "os/net/URLError.h"
@@ -279,6 +280,19 @@ TEST_F(VZPWebVCTest, ExitData) {
   for (const Case& c : cases) {
     EXPECT_EQ(VZPWebVC::resultFromExitData(c.data), c.result) << c.name;
   }
+}
+
+// A page's title of any length, by either road, is cut to one label's text.
+TEST_F(VZPWebVCTest, ALongPageTitleIsCutToALabelsText) {
+  auto current = openCashier();
+  H5CashierPage driver(current->webView());
+  const std::string cut = std::string(os::kDisplayTextMaxUnits, 't') + "…";
+  EXPECT_FALSE(driver.bridge("setTitle", {{"title", std::string(100000, 't')}}));
+  EXPECT_EQ(current->titleLabel()->text(), cut);
+  EXPECT_FALSE(driver.bridge("setTitle", {{"title", "短"}}));
+  EXPECT_FALSE(
+      driver.nativeCall("title", Value::dict({{"title", Value(std::string(100000, 't'))}})));
+  EXPECT_EQ(current->titleLabel()->text(), cut);
 }
 
 TEST_F(VZPWebVCTest, NativeCalls) {

@@ -30,10 +30,7 @@ os::Value MVBaseResponse::failureText(const os::Value& reply, std::string_view k
   return shownText(field);
 }
 
-std::string MVBaseResponse::labelText(const os::Value& value) {
-  if (value.isString()) return os::cutForDisplay(value.str(), kShownLabelLength);
-  return value.isNumber() ? os::describe(value) : std::string();
-}
+std::string MVBaseResponse::labelText(const os::Value& value) { return os::displayText(value); }
 
 os::Value MVBaseResponse::shownRows(const os::Value& list) {
   if (!list.isArray()) return os::Value::array({});

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "os/base/DisplayText.h"
 #include "os/base/Value.h"
 
 class MVBaseResponse : public os::Object {
@@ -39,7 +40,7 @@ class MVBaseResponse : public os::Object {
   // The longest server text shown to the player, in UTF-16 units.
   static constexpr std::size_t kShownTextLength = 256;
   // The longest other text of a reply shown, in UTF-16 units.
-  static constexpr std::size_t kShownLabelLength = 4096;
+  static constexpr std::size_t kShownLabelLength = os::kDisplayTextMaxUnits;
   // The most rows of one list taken from one reply.
   static constexpr std::size_t kShownRowCount = 1000;
   // A server's text as it may be shown (a toast, an alert, the caller's
@@ -53,8 +54,9 @@ class MVBaseResponse : public os::Object {
   // client's own failure text, so a failure never reaches the screen
   // without words (nor as "(null)").
   static os::Value failureText(const os::Value& reply, std::string_view key, const char* fallback);
-  // A reply's value as a label shows it: a text or a number as its text,
-  // cut to kShownLabelLength UTF-16 units (with "…"); "" for anything else.
+  // A reply's value as a label shows it: os::displayText (a text or a number
+  // other than a Boolean as its text, cut to kShownLabelLength UTF-16 units
+  // with "…"; "" for anything else).
   static std::string labelText(const os::Value& value);
   // The first kShownRowCount elements of a list (all of a shorter one); an
   // empty array for a value that is no array.

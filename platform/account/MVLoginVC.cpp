@@ -14,6 +14,7 @@
 #include "os/ui/SavedPhotosAlbum.h"
 #include "os/ui/Screen.h"
 #include "os/ui/Storyboard.h"
+#include "platform/account/MVBaseResponse.h"
 #include "platform/account/MVLoginFormSupport.h"
 #include "platform/account/MVLoginVCInterface.h"
 #include "platform/account/MVNoticeVC.h"
@@ -472,8 +473,7 @@ void MVLoginVC::ShowOrHideNotice() {
         };
         vc->view()->addSubview(noticeVC->view());
         if (auto text = noticeVC->textView.lock()) {
-          text->setText(notice->content.isString() ? notice->content.str()
-                                                   : os::describe(notice->content));
+          text->setText(MVBaseResponse::labelText(notice->content));
         }
         vc->addChildViewController(noticeVC);
       },

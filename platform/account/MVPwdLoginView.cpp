@@ -2,6 +2,7 @@
 
 #include "os/base/Describe.h"
 #include "os/runtime/ClassBuilder.h"
+#include "platform/account/MVBaseResponse.h"
 #include "platform/account/MVLoginFormSupport.h"
 #include "platform/net/ShareVale.h"
 #include "platform/ui/ROZMessage.h"
@@ -26,7 +27,7 @@ os::ui::ViewPtr MVPwdLoginView::forgetView() {
 
 void MVPwdLoginView::awakeFromNib() {
   const os::Value name = ShareVale::sharedInstance().userName();
-  const std::string text = name.isNil() ? std::string() : os::describe(name);
+  const std::string text = MVBaseResponse::labelText(name);
   if (!text.empty()) {
     if (auto f = nameF.lock()) f->setText(text);
   }

@@ -2,6 +2,7 @@
 
 #include "os/base/Describe.h"
 #include "os/runtime/ClassBuilder.h"
+#include "platform/account/MVBaseResponse.h"
 #include "platform/account/MVLoginFormSupport.h"
 #include "platform/account/NSObject+MVLoginAPI.h"
 #include "platform/ui/ROZMessage.h"
@@ -27,8 +28,11 @@ void MVRandomLoginView::awakeFromNib() {
       std::static_pointer_cast<MVRandomLoginView>(shared_from_this());
   NSObject_MVLoginAPI::getOneRegisterNameWithSuccess(*this, [weak](const os::Value& name) {
     auto form = weak.lock();
-    if (!form || name.isNil()) return;
-    if (auto f = form->nameF.lock()) f->setText(name.isString() ? name.str() : os::describe(name));
+    // Only a text or a number is a name: the field keeps what it had for
+    // anything else (the null object included).
+    const std::string shown = MVBaseResponse::labelText(name);
+    if (!form || shown.empty()) return;
+    if (auto f = form->nameF.lock()) f->setText(shown);
   });
 }
 

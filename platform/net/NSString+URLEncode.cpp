@@ -120,6 +120,12 @@ bool NSString_URLEncode::isSignWithUserName(const std::string& signature,
          md5String(os::format("username=%@&appkey=%@&logintime=%@", userName, appKey, sinceTime));
 }
 
+std::string NSString_URLEncode::queryComponent(const os::Value& value) {
+  if (value.isString()) return queryComponent(value.str());
+  const bool number = value.isInt() || value.isUInt() || value.isDouble();
+  return number ? queryComponent(os::describe(value)) : std::string();
+}
+
 std::string NSString_URLEncode::getWebViewURLArgument() {
   return getWebViewURLArgumentAt(os::Date::now().timeIntervalSince1970);
 }
@@ -129,10 +135,10 @@ std::string NSString_URLEncode::getWebViewURLArgumentAt(double now) {
   const os::Value userName = store.userName();
   const std::string sign = md5String(os::format("username=%@&appkey=", userName) + kWebViewAppKey +
                                      os::format("&logintime=%.0f", now));
-  const std::string gameID = NSString_URLEncode::queryComponent(os::describe(store.gameID()));
+  const std::string gameID = NSString_URLEncode::queryComponent(store.gameID());
   return os::format("?gid=%@&gameid=%@&sid=%@&username=%@&logintime=%.0f&sign=%@&device=ios",
-                    gameID, gameID, NSString_URLEncode::queryComponent(os::describe(store.sid())),
-                    NSString_URLEncode::queryComponent(os::describe(userName)), now, sign);
+                    gameID, gameID, NSString_URLEncode::queryComponent(store.sid()),
+                    NSString_URLEncode::queryComponent(userName), now, sign);
 }
 
 std::string NSString_URLEncode::getImagePath(const std::string& name) {

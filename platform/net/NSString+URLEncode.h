@@ -24,6 +24,10 @@ struct NSString_URLEncode {
   // and "-._~" percent-escaped (UTF-8 bytes), so plain values stay as they
   // are and "&", "=", "#", "+" and spaces cannot split or end a value.
   static std::string queryComponent(const std::string& text);
+  // A setting or reply value as one query component: a text or a number
+  // (not a Boolean) as its "%@" text; a missing value, the null object or
+  // any other kind as the empty component (never "(null)" or "<null>").
+  static std::string queryComponent(const os::Value& value);
 
   static std::string trimmedWhitespaceString(const std::string& text);
   static std::string trimmedWhitespaceAndNewlineString(const std::string& text);

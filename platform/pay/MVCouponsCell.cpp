@@ -1,6 +1,7 @@
 #include "platform/pay/MVCouponsCell.h"
 
 #include "os/base/Describe.h"
+#include "os/base/DisplayText.h"
 #include "os/runtime/ClassBuilder.h"
 #include "platform/account/MVBaseResponse.h"
 #include "platform/ui/UIButton+FillColor.h"
@@ -38,9 +39,9 @@ void MVCouponsCell::setModel(std::shared_ptr<MVCouponsModel> model) {
     button->layer()->setBackgroundColor(rgb(40, 144, 249));
   }
   setText(nameL, MVBaseResponse::labelText(model_->coupon_name));
-  setText(couponsL, os::format("%@元", MVBaseResponse::labelText(model_->coupon_money)));
-  setText(moneyL, os::format("满%@元可用", MVBaseResponse::labelText(model_->pay_money)));
-  setText(timeL, os::format("有效期:%@", MVBaseResponse::labelText(model_->av_time)));
+  setText(couponsL, os::displayFormat("%@元", model_->coupon_money));
+  setText(moneyL, os::displayFormat("满%@元可用", model_->pay_money));
+  setText(timeL, os::displayFormat("有效期:%@", model_->av_time));
   setText(showL, model_->isForOneGame() ? "专用券" : "通用券");
 }
 

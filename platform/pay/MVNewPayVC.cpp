@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "os/base/Describe.h"
+#include "os/base/DisplayText.h"
 #include "os/base/Log.h"
 #include "os/base/URL.h"
 #include "os/dispatch/Queue.h"
@@ -441,7 +442,7 @@ void MVNewPayVC::chooseCoupon(const std::shared_ptr<MVCouponsModel>& coupon) {
   }
   o.couponId = coupon->cid;
   if (auto button = couponsBtn.lock()) {
-    button->setTitle(os::format("满%@减%@", coupon->pay_money, coupon->coupon_money),
+    button->setTitle(os::displayFormat("满%@减%@", coupon->pay_money, coupon->coupon_money),
                      os::ui::kControlStateNormal);
   }
   o.couponDeductedMoney = Value(price->couponDeductedMoney);

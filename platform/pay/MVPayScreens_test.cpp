@@ -2,6 +2,7 @@
 // cells, the platform-currency top-up page and the cashier's navigation
 // controller.
 #include "os/base/Describe.h"
+#include "os/base/DisplayText.h"
 #include "os/foundation/NotificationCenter.h"
 #include "os/testing/OddTextValues.h"
 #include "os/testing/UIInput.h"
@@ -326,7 +327,7 @@ class TopUpTest : public PayPagesTest {
   std::vector<std::weak_ptr<MVSuPtbVC>> pages_;
 };
 
-TEST_F(TopUpTest, WithoutDataTheBalanceReadsNullUntilTheRefreshAnswers) {
+TEST_F(TopUpTest, WithoutDataTheBalanceIsEmptyUntilTheRefreshAnswers) {
   auto ledger = server_.ledger("player01");
   ledger.platformCurrency = 120;
   server_.setLedger("player01", ledger);
@@ -335,7 +336,7 @@ TEST_F(TopUpTest, WithoutDataTheBalanceReadsNullUntilTheRefreshAnswers) {
   server_.hold("Ttbpay/getTTB");
   auto page = openPage(Value());
   ASSERT_NE(page, nullptr);
-  EXPECT_EQ(label(page->ptbL), "(null)");
+  EXPECT_EQ(label(page->ptbL), "");
   EXPECT_EQ(label(page->nameL), "player01");
   EXPECT_EQ(page->money, "10");
   EXPECT_EQ(page->priceBtn.lock(), amount(page, 10));
@@ -344,6 +345,36 @@ TEST_F(TopUpTest, WithoutDataTheBalanceReadsNullUntilTheRefreshAnswers) {
   EXPECT_EQ(label(page->ptbL), "120");
   EXPECT_EQ(refreshed, std::vector<std::string>{"120"});
   EXPECT_EQ(lastBody("Ttbpay/getTTB"), Value::dict({{"z", "1001"}, {"b", "player01"}}));
+}
+
+// The balance from the page's data shows as a label shows a server value:
+// nothing for null or a list, a long text cut.
+TEST_F(TopUpTest, TheBalanceShowsWhatALabelShowsOfAServerValue) {
+  const std::string huge(3 << 20, '9');
+  struct Case {
+    const char* name;
+    Value balance;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"a number", Value(120), "120"},
+      {"null", Value::null(), ""},
+      {"a list", Value::array({Value(1)}), ""},
+      {"3 MB", Value(huge), std::string(os::kDisplayTextMaxUnits, '9') + "…"},
+  };
+  // The refresh waits until every page has been read.
+  server_.hold("Ttbpay/getTTB");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto page = openPage(Value::dict({{"money", c.balance}}));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->ptbL.lock());
+    EXPECT_EQ(label(page->ptbL), c.shown);
+    // The next page is presented from the root again.
+    os::ui::dismissViewControllerAnimated(*root, false, nullptr);
+    os::testing::advance(1);
+  }
+  server_.release("Ttbpay/getTTB");
 }
 
 TEST_F(TopUpTest, ASessionWithoutANameShowsNoName) {

@@ -6,6 +6,7 @@
 #include "os/ui/NavigationController.h"
 #include "os/ui/NavigationItem.h"
 #include "os/ui/Presentation.h"
+#include "platform/account/MVBaseResponse.h"
 #include "platform/net/NSString+URLEncode.h"
 #include "platform/net/NetWorkManager.h"
 #include "platform/net/ShareVale.h"
@@ -112,9 +113,9 @@ void MVSuPtbVC::_initUI() {
   if (auto label = nameL.lock()) {
     // A session without a name shows none (not "(null)").
     const os::Value name = ShareVale::sharedInstance().userName();
-    label->setText(name.isNilOrNull() ? "" : os::describe(name));
+    label->setText(MVBaseResponse::labelText(name));
   }
-  if (auto label = ptbL.lock()) label->setText(os::format("%@", dataDic["money"]));
+  if (auto label = ptbL.lock()) label->setText(MVBaseResponse::labelText(dataDic["money"]));
   if (auto field = priceF.lock()) {
     field->setDelegate(std::static_pointer_cast<os::ui::TextFieldDelegate>(
         std::static_pointer_cast<MVSuPtbVC>(shared_from_this())));
@@ -259,7 +260,7 @@ void MVSuPtbVC::doCheckPtb() {
         auto self = weak.lock();
         if (!self || reply["z"].intValue() != 1) return;
         const os::Value balance = reply["b"];
-        if (auto label = self->ptbL.lock()) label->setText(os::format("%@", balance));
+        if (auto label = self->ptbL.lock()) label->setText(MVBaseResponse::labelText(balance));
         if (auto block = self->doRefreshBlock) block(balance);
       },
       [](const os::ErrorPtr&) {});

@@ -1,6 +1,7 @@
 #include "platform/usercenter/MVActivityCell.h"
 
 #include "os/base/Describe.h"
+#include "os/base/DisplayText.h"
 #include "os/runtime/ClassBuilder.h"
 #include "platform/ui/UIColor+XTExtention.h"
 #include "platform/ui/UIImageView+MVExtension.h"
@@ -30,7 +31,7 @@ void MVActivityCell::setDic(const os::Value& dic) {
     tag->setBackgroundColor(UIColor_XTExtention::colorWithHexString(textOf(dic["flag_color"])));
   }
   if (auto name = nameL.lock()) name->setText(textOf(dic["post_title"]));
-  if (auto time = timeL.lock()) time->setText(os::format("发布时间：%@", textOf(dic["post_date"])));
+  if (auto time = timeL.lock()) time->setText(os::displayFormat("发布时间：%@", dic["post_date"]));
   if (auto pic = picView.lock()) setGameIconWithUrlStr(pic, textOf(dic["pic1"]), "");
 }
 

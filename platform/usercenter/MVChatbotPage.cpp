@@ -23,7 +23,7 @@ Configured& configured() {
 
 // A setting as one query component; a missing one is empty.
 std::string settingComponent(const os::Value& value) {
-  return NSString_URLEncode::queryComponent(value.isNil() ? std::string() : os::describe(value));
+  return NSString_URLEncode::queryComponent(value);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/usercenter/MVGiftCell.h"
 
 #include "os/base/Describe.h"
+#include "os/base/DisplayText.h"
 #include "os/device/Pasteboard.h"
 #include "os/dispatch/Queue.h"
 #include "os/runtime/ClassBuilder.h"
@@ -39,15 +40,14 @@ void MVGiftCell::setDic(const os::Value& dic) {
       button->setTitle(std::string("复制"), os::ui::kControlStateNormal);
       button->setBackgroundColor(os::ui::Color::lightGrayColor());
     }
-    if (auto show = showL.lock()) show->setText(os::format("礼包码：%@", textOf(dic["code"])));
+    if (auto show = showL.lock()) show->setText(os::displayFormat("礼包码：%@", dic["code"]));
     if (auto time = timeL.lock()) time->setText(textOf(dic["card_context"]));
   } else {
     if (button) {
       button->setTitle(std::string("领取"), os::ui::kControlStateNormal);
       button->setBackgroundColor(UIColor_XTExtention::colorWithHexString("#6137E7"));
     }
-    if (auto time = timeL.lock())
-      time->setText(os::format("有效期至：%@", textOf(dic["end_time"])));
+    if (auto time = timeL.lock()) time->setText(os::displayFormat("有效期至：%@", dic["end_time"]));
     if (auto show = showL.lock()) show->setText(textOf(dic["excerpt"]));
   }
 }

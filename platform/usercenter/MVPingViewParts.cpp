@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "os/base/Describe.h"
+#include "os/base/DisplayText.h"
 #include "os/ui/GestureRecognizer.h"
 #include "os/ui/NavigationController.h"
 #include "os/ui/Presentation.h"
@@ -40,7 +41,7 @@ void MVPingViewParts::show(const MVPingModel& model) const {
             UIImage_MVColor::sdkImageNamed(os::format("mv_tab_ping_gold%@.png", model.level)));
       }
       if (goldL) {
-        goldL->setText(os::format("奖励%@金币", model.goldcoin));
+        goldL->setText(os::displayFormat("奖励%@金币", model.goldcoin));
         goldL->setTextColor(
             UIColor_XTExtention::colorWithHexString(level == 1 ? kLevelOneColor : kLevelColor));
       }

@@ -177,6 +177,37 @@ TEST_F(MVPingViewPartsTest, DisplayRules) {
   }
 }
 
+// The ribbon's reward with a gold count the reply left out, sent as null or
+// as a list: the count is left out, never "(null)", "<null>" or a printed
+// list.
+TEST_F(MVPingViewPartsTest, TheRibbonShowsAnOddGoldCountAsALabelShowsIt) {
+  struct Case {
+    const char* name;
+    os::Value goldcoin;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"missing", os::Value(), "奖励金币"},
+      {"null", os::Value::null(), "奖励金币"},
+      {"a list", os::Value::array({1}), "奖励金币"},
+  };
+  auto cell = fromNib<MVPingCell>("MVPingCell");
+  auto head = UIView_Extension::ViewFromXib<MVPingTwoHead>("MVPingTwoHead");
+  ASSERT_TRUE(cell && head);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    os::MutableDict fields;
+    fields.set("level", os::Value(2));
+    if (!c.goldcoin.isNil()) fields.set("goldcoin", c.goldcoin);
+    auto m = model(fields.value());
+    ASSERT_NE(m, nullptr);
+    cell->setModel(m);
+    head->setModel(m);
+    EXPECT_EQ(cell->goldL.lock()->text(), c.shown);
+    EXPECT_EQ(head->goldL.lock()->text(), c.shown);
+  }
+}
+
 TEST_F(MVPingViewPartsTest, TheRibbonSlantsAndThePayBadgeOpensTheTitleLevels) {
   auto cell = fromNib<MVPingCell>("MVPingCell");
   auto head = UIView_Extension::ViewFromXib<MVPingTwoHead>("MVPingTwoHead");

@@ -1,6 +1,7 @@
 #include "platform/usercenter/MVStrategyCell.h"
 
 #include "os/base/Describe.h"
+#include "os/base/DisplayText.h"
 #include "os/runtime/ClassBuilder.h"
 #include "platform/ui/UIImageView+MVExtension.h"
 #include "platform/ui/UIView+Extension.h"
@@ -24,7 +25,7 @@ using mvuc::textOf;
 void MVStrategyCell::setDic(const os::Value& dic) {
   dic_ = dic;
   if (auto name = nameL.lock()) name->setText(textOf(dic["post_title"]));
-  if (auto time = timeL.lock()) time->setText(os::format("发布时间：%@", textOf(dic["post_date"])));
+  if (auto time = timeL.lock()) time->setText(os::displayFormat("发布时间：%@", dic["post_date"]));
   if (auto pic = picView.lock()) setGameIconWithUrlStr(pic, textOf(dic["pic1"]), "");
 }
 

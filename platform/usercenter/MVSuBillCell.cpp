@@ -1,6 +1,7 @@
 #include "platform/usercenter/MVSuBillCell.h"
 
 #include "os/base/Describe.h"
+#include "os/base/DisplayText.h"
 #include "os/runtime/ClassBuilder.h"
 #include "platform/usercenter/MVValueText.h"
 
@@ -21,6 +22,6 @@ void MVSuBillCell::setDic(const os::Value& dic) {
 void MVSuBillCell::setIsGet(bool isGet) {
   isGet_ = isGet;
   if (auto number = numL.lock()) {
-    number->setText(os::format("%@%@", os::Value(isGet ? "+" : "-"), mvuc::textOf(dic_["money"])));
+    number->setText(os::displayFormat("%@%@", os::Value(isGet ? "+" : "-"), dic_["money"]));
   }
 }

@@ -1,6 +1,7 @@
 #include "platform/usercenter/MVSuCouponCell.h"
 
 #include "os/base/Describe.h"
+#include "os/base/DisplayText.h"
 #include "os/runtime/ClassBuilder.h"
 #include "platform/ui/UIImage+MVColor.h"
 #include "platform/usercenter/MVValueText.h"
@@ -29,8 +30,7 @@ void MVSuCouponCell::setModel(std::shared_ptr<MVSuCouponModel> model) {
   if (!model_) return;
   if (auto money = moneyL.lock()) money->setText(mvuc::textOf(model_->coupon_money));
   if (auto minimum = manL.lock())
-    minimum->setText(os::format("满%@元可用", mvuc::textOf(model_->pay_money)));
-  if (auto game = showL.lock())
-    game->setText(os::format("适用于《%@》", mvuc::textOf(model_->gamename)));
+    minimum->setText(os::displayFormat("满%@元可用", model_->pay_money));
+  if (auto game = showL.lock()) game->setText(os::displayFormat("适用于《%@》", model_->gamename));
   if (auto time = timeL.lock()) time->setText(mvuc::textOf(model_->time));
 }

@@ -1,6 +1,7 @@
 #include "platform/usercenter/MVSuMyCouponCell.h"
 
 #include "os/base/Describe.h"
+#include "os/base/DisplayText.h"
 #include "os/runtime/ClassBuilder.h"
 #include "os/text/Font.h"
 #include "platform/net/NSString+URLEncode.h"
@@ -40,17 +41,16 @@ void MVSuMyCouponCell::setModel(std::shared_ptr<MVSuCouponModel> model) {
   if (!model_) return;
   if (auto money = moneyL.lock()) {
     money->setAttributedText(
-        NSString_URLEncode::getPriceAttribute(os::format("¥%@", mvuc::textOf(model_->coupon_money)),
+        NSString_URLEncode::getPriceAttribute(os::displayFormat("¥%@", model_->coupon_money),
                                               os::text::Font::systemFontOfSize(kSignFontSize)));
   }
   if (auto minimum = manL.lock())
-    minimum->setText(os::format("满%@可用", mvuc::textOf(model_->pay_money)));
+    minimum->setText(os::displayFormat("满%@可用", model_->pay_money));
   if (auto rule = showL.lock()) {
-    rule->setText(os::format("满%@减%@", mvuc::textOf(model_->pay_money),
-                             mvuc::textOf(model_->coupon_money)));
+    rule->setText(os::displayFormat("满%@减%@", model_->pay_money, model_->coupon_money));
   }
-  if (auto name = nameL.lock()) name->setText(os::format("%@可用", mvuc::textOf(model_->gamename)));
-  if (auto time = timeL.lock()) time->setText(os::format("%@到期", mvuc::textOf(model_->end_time)));
+  if (auto name = nameL.lock()) name->setText(os::displayFormat("%@可用", model_->gamename));
+  if (auto time = timeL.lock()) time->setText(os::displayFormat("%@到期", model_->end_time));
 }
 
 void MVSuMyCouponCell::setStatus(std::string status) {

@@ -1,6 +1,7 @@
 #include "platform/usercenter/MVSuOrderCell.h"
 
 #include "os/base/Describe.h"
+#include "os/base/DisplayText.h"
 #include "os/runtime/ClassBuilder.h"
 #include "platform/ui/UIImageView+MVExtension.h"
 #include "platform/ui/UIView+Extension.h"
@@ -31,8 +32,8 @@ void MVSuOrderCell::setModel(std::shared_ptr<MVSuOrderModel> model) {
   }
   if (auto name = nameL.lock()) name->setText(textOf(model_->gamename));
   if (auto show = showL.lock()) {
-    show->setText(os::format("%@ %@ %@人在玩", textOf(model_->welfare), textOf(model_->gamesize),
-                             textOf(model_->downloadnum)));
+    show->setText(os::displayFormat("%@ %@ %@人在玩", model_->welfare, model_->gamesize,
+                                    model_->downloadnum));
   }
   const os::Value words = model_->fuli.isArray() ? model_->fuli : os::Value::array();
   for (int i = 0; i < kKeywords; ++i) {
@@ -40,7 +41,7 @@ void MVSuOrderCell::setModel(std::shared_ptr<MVSuOrderModel> model) {
     if (!label) continue;
     if (static_cast<std::size_t>(i) < words.count()) {
       label->setHidden(false);
-      label->setText(os::format(" %@ ", textOf(words[static_cast<std::size_t>(i)])));
+      label->setText(os::displayFormat(" %@ ", words[static_cast<std::size_t>(i)]));
     } else {
       label->setText("");
       label->setHidden(true);
@@ -49,7 +50,7 @@ void MVSuOrderCell::setModel(std::shared_ptr<MVSuOrderModel> model) {
   if (auto tag = tagL.lock()) {
     if (model_->hasDiscount()) {
       tag->setHidden(false);
-      tag->setText(os::format("  %@  ", textOf(model_->box_discount)));
+      tag->setText(os::displayFormat("  %@  ", model_->box_discount));
       tag->setNeedsLayout();
       tag->layoutIfNeeded();
       setCornerRadius(*tag, 7, kTopRightAndBottomLeft);

@@ -46,7 +46,7 @@ void MVSuSubNameVC::viewDidLoad() {
   if (auto icon = iconView.lock()) setGameIconWithUrlStr(icon, iconUrl, "mv_noPic.png");
   if (auto name = nameL.lock()) {
     const os::Value user = ShareVale::sharedInstance().userName();
-    name->setText(user.isNil() ? "" : os::describe(user));
+    name->setText(mvuc::textOf(user));
   }
   if (auto table = tableView.lock()) {
     auto self = std::dynamic_pointer_cast<MVSuSubNameVC>(shared_from_this());

@@ -21,9 +21,9 @@
 
 namespace {
 
-// A value's "%@" text as one query component ("(null)" for nil).
+// A value as one query component (empty for a missing one).
 std::string queryComponent(const os::Value& value) {
-  return NSString_URLEncode::queryComponent(os::describe(value));
+  return NSString_URLEncode::queryComponent(value);
 }
 
 os::graphics::ImagePtr originalImage(const std::string& name) {

@@ -113,6 +113,26 @@ TEST_F(MVSuTabBarVCTest, AddressValuesAreQueryComponentsSignedRaw) {
   }
 }
 
+// A setting that is missing, null or of another kind is an empty value in
+// the address, never "(null)" or "<null>" (the chatbot page's address
+// follows the same rule).
+TEST_F(MVSuTabBarVCTest, MissingSettingsAreEmptyAddressValues) {
+  const os::Value odd[] = {os::Value(), os::Value::null(), os::Value::array({"x"})};
+  for (const auto& value : odd) {
+    SCOPED_TRACE(os::describe(value));
+    store().setUserName(value);
+    store().setChanelid(value);
+    const std::string tasks = MVSuTabBarVC::tasksAddress("42");
+    EXPECT_EQ(tasks.substr(0, tasks.find("&device=")), base() + "Agreement/rw?username=");
+    EXPECT_EQ(MVSuTabBarVC::customerServiceAddress(),
+              base() + "sdkservicesdk/sdk_kefu_index?username=&type=ios&cpsId=&appid=1001");
+  }
+  store().setUserName(os::Value(7));
+  store().setChanelid(os::Value(7));
+  EXPECT_EQ(MVSuTabBarVC::customerServiceAddress(),
+            base() + "sdkservicesdk/sdk_kefu_index?username=7&type=ios&cpsId=7&appid=1001");
+}
+
 TEST_F(MVSuTabBarVCTest, DismissalsOfTheTabBarItself) {
   auto tabBar = openUserCentre();
   ASSERT_NE(tabBar, nullptr);
