@@ -36,7 +36,10 @@ class MVListPagingHost {
 
  private:
   friend struct MVListPaging;
-  // The request whose reply the page takes (0: none): each request the
-  // paging sends replaces it, and taking its reply clears it.
-  std::uint64_t pagingTicket_ = 0;
+  // The latest first-page and next-page requests still on the way (0:
+  // none), and the latest first page sent: a first page supersedes every
+  // request sent before it, a next page only an earlier next page.
+  std::uint64_t pagingFirstTicket_ = 0;
+  std::uint64_t pagingNextTicket_ = 0;
+  std::uint64_t pagingLastFirstSent_ = 0;
 };

@@ -183,7 +183,7 @@ void MVSuSubNameVC::doEditSubNameWithModel(const std::shared_ptr<MVSuSubNameMode
         if (MVBaseResponse::intField(reply, "a") == 1) {
           self->loadData();
         } else {
-          self->toast(MVBaseResponse::shownText(MVBaseResponse::textField(reply, "b")));
+          self->toast(mvuc::refusalText(reply));
         }
       },
       [weak](const os::ErrorPtr&) {
