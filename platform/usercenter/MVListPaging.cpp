@@ -69,7 +69,9 @@ std::int32_t MVListPaging::totalPageOf(const os::Value& reply) const {
 
 void MVListPaging::takeFirstPage(MVListPagingHost& host, const os::Value& reply) const {
   if (firstPageTestsA && MVBaseResponse::intField(reply, "a") != 1) {
+    // The rows stay; the pull-down the player started ends with a word.
     host.pagingToast(mvuc::refusalText(reply));
+    host.pagingDidFinish(true, false);
     return;
   }
   auto& rows = host.pagingRows();

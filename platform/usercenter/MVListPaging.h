@@ -8,9 +8,10 @@
 //               rows, append the reply's, page := current-page number,
 //               totalPage := page count, footer on, host's
 //               pagingDidTakeFirstPage, finish as header with reload. A
-//               refusal where "a" is tested: toast "b", rows kept, nothing
-//               finished. Failure: toast "服务器错误", finish as header
-//               without reload.
+//               refusal where "a" is tested: toast "b" (or "服务器错误" when
+//               it has no text), rows kept, finish as header without reload.
+//               Failure: toast "服务器错误", finish as header without
+//               reload: every first page ends its refresh control.
 //   next page   page := page + 1 first, then request that page. Success
 //               (whatever "a"): append the reply's rows, page := current-page
 //               number (totalPage untouched), finish as footer with reload.

@@ -24,8 +24,9 @@ class MVListPagingHost {
   virtual void setPagingFooterShown(bool shown) = 0;
   // tableViewDidFinishTriggerHeader:reload:.
   virtual void pagingDidFinish(bool isHeader, bool reload) = 0;
-  // A refused first page's "b" (only for contracts that test "a"), and
-  // "服务器错误" for a request that failed.
+  // A refused first page's "b" (only for contracts that test "a"; its
+  // "服务器错误" when it has no text), and "服务器错误" for a request that
+  // failed. The request is finished right after.
   virtual void pagingToast(const os::Value&) {}
   // A first page was taken: its rows are in, the footer is on; the request
   // is finished right after.
