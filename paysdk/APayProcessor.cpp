@@ -125,6 +125,26 @@ bool startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
+// A whole route name (commands joined by ";") keeps each quoted argument
+// whole: after a closing quote only "," (another argument follows) or ")"
+// may stand, and after ")" nothing or ";" and the next command. A quote
+// inside an argument moves the pieces, so the text after it fails this
+// even where it starts a command of its own after a ";". A NUL anywhere
+// refuses the name too.
+bool routeArgumentsIntact(std::string_view route) {
+  if (route.find('\0') != std::string_view::npos) return false;
+  const auto parts = splitKeepingEmpty(route, '\'');
+  for (std::size_t i = 2; i < parts.size(); i += 2) {
+    const std::string_view between = trimmedSpaces(parts[i]);
+    const bool last = i + 1 == parts.size();
+    if (between == "," && !last) continue;
+    if (!startsWith(between, ")")) return false;
+    const std::string_view rest = trimmedSpaces(between.substr(1));
+    if (rest.empty() ? !last : rest.front() != ';') return false;
+  }
+  return true;
+}
+
 void track(bool net, const std::string& name, const std::string& message) {
   auto tracker = VZPTrackManagerInterface::shared();
   if (!tracker) return;
@@ -549,6 +569,9 @@ Value APayProcessor::processDataWithJson(const Value& json) {
 
 Value APayProcessor::analyseJSCommand(std::string_view command) {
   Value result;
+  // Checked before the split: a piece cut off at ";" inside an injected
+  // argument would parse on its own.
+  if (!routeArgumentsIntact(command)) return result;
   for (std::string_view piece : splitKeepingEmpty(command, ';')) {
     const Value parsed = processJSCommand(piece);
     const std::string name = parsed["command"].str();

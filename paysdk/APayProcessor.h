@@ -25,8 +25,9 @@
 //   keys     tid and client key saved; "public_key" stored and the request
 //            resent once with a new key; a second one ends as system busy
 //   result   "st_sdk_config" (info) or the route command
-//            (processDataWithJson; a command with a NUL, or with a quote
-//            inside an argument, is none), else the system-busy error
+//            (processDataWithJson; a route name with a NUL, or with a
+//            quote inside any argument, is none as a whole, checked before
+//            it is split at ";"), else the system-busy error
 //
 // Each request carries its key, external information, type and block with
 // its own handlers, so overlapping requests never mix keys and each reply

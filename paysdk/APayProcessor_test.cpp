@@ -308,6 +308,11 @@ TEST_F(GatewayTest, ReplyEdgeCasesGiveTheirBlockValueAndTrackingReports) {
            routeWithName("loc:openweb('" + page + "\0.evil','收银台')"s)),
        isSystemBusy,
        {}},
+      {"a route name whose injected quote is followed by \";\"",
+       CashierGatewayServer::replyWith(
+           routeWithName("loc:openweb('https://127.0.0.1:1/a');alert(1);//','x')")),
+       isSystemBusy,
+       {}},
       {"status 500",
        CashierGatewayServer::statusReply(500),
        [](const Value& v) { return errorCode(v) == -1011; },
@@ -714,6 +719,43 @@ TEST(APayProcessorParts, AnalyseJSCommandKeepsTheLastResultAndEmptyPieces) {
   EXPECT_EQ(confirm["confirm_param"]["ok_action"],
             Value::dict({{"command", Value("download")}, {"url", Value("d")}}));
   EXPECT_EQ(confirm["confirm_param"]["cancel_action"], Value("nope"));
+}
+
+TEST(APayProcessorParts, AnalyseJSCommandRefusesTheWholeRouteForAQuoteOrNULInAnArgument) {
+  struct Case {
+    std::string command;
+    Value url;  // of the result; nil: refused
+  };
+  const std::vector<Case> cases = {
+      // A quote in an argument, the rest cut off at ";": each piece before
+      // the ";" parses on its own.
+      {"loc:openweb('https://127.0.0.1:1/a');alert(1);//','x')", Value()},
+      {"js://wappay('https://127.0.0.1:1/a');//','p')", Value()},
+      {"loc:openweb('u','t');x','o')", Value()},
+      {"loc:openweb('u'x);loc:openweb('v')", Value()},
+      // A damaged command anywhere refuses the later good ones too.
+      {"loc:openweb('u'x','t');loc:openweb('v')", Value()},
+      {"loc:openweb('u')x;loc:openweb('v')", Value()},
+      {"loc:openweb('u')'v'", Value()},
+      {"loc:openweb('u');js://exit\0"s, Value()},
+      {"js://exit\0;loc:openweb('u')"s, Value()},
+      // Whole arguments still pass, spaces around the separators too.
+      {"loc:openweb( 'u' , 't' ) ; js://exit", Value("u")},
+      {"js://exit;loc:openweb('u');", Value("u")},
+      {"js://update('x','T','K');loc:openweb('u','t')", Value("u")},
+      {"loc:openweb('u", Value("u")},
+  };
+  for (const auto& c : cases) {
+    const Value result = APayProcessor::analyseJSCommand(c.command);
+    EXPECT_EQ(result["url"], c.url) << c.command;
+    EXPECT_EQ(result.isNil(), c.url.isNil()) << c.command;
+  }
+  // A refused route takes none of its pieces, the tid update either.
+  UIDeviceAPEX::clearTid();
+  EXPECT_TRUE(
+      APayProcessor::analyseJSCommand("js://update('x','TIDNEW','clientkeynew');loc:openweb('u'x')")
+          .isNil());
+  EXPECT_EQ(UIDeviceAPEX::tid(), std::nullopt);
 }
 
 TEST(APayProcessorParts, GzipRoundTripAndInflateLimits) {

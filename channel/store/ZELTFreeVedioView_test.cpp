@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "channel/ZELTProgressHUD.h"
 #include "channel/store/StoreTestSupport_test.h"
 #include "channel/store/ZELTVedioGiftView.h"
 #include "os/base/Describe.h"
@@ -225,6 +226,52 @@ TEST_F(ZELTFreeVedioViewTest, TheClaimClosesTheWholeChainInOrder) {
   os::testing::advance(60);
   EXPECT_FALSE(reward());
   EXPECT_EQ(game_.requestCount("freevideogift/get"), 1u);
+}
+
+// The chain closes at once, but a claim the server refuses or that fails
+// still tells the player why; the reward is offered again by the next
+// trailer, and its claim goes out again.
+TEST_F(ZELTFreeVedioViewTest, ARefusedOrFailedClaimShowsItsTextAndTheRewardStaysClaimable) {
+  useLayout(ZELTStoreLayout::Landscape);
+  os::testing::HttpFault closed;
+  closed.closeWithoutAnswer = true;  // every try (a closed GET is tried again)
+  struct Case {
+    const char* title;
+    std::function<void()> script;
+    std::string hud;
+  };
+  const std::vector<Case> cases = {
+      {"refused",
+       [&] { game_.reply("freevideogift/get", ChannelGameServer::refused("今日已领取")); },
+       "今日已领取"},
+      {"refused without a message",
+       [&] {
+         game_.reply("freevideogift/get", Value::dict({{"status", "500"}}));
+       },
+       "网络请求发生未知错误，请稍后再试！"},
+      {"server error", [&] { game_.replyRaw("freevideogift/get", "", 500); }, "服务器异常！"},
+      {"not JSON", [&] { game_.replyRaw("freevideogift/get", "<html>", 200); },
+       "网络请求发生未知错误，请稍后再试！"},
+      {"connection closed", [&] { game_.fault("freevideogift/get", closed); },
+       "连接丢失，请稍后重试！"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    ZELTProgressHUD::dismiss();
+    os::testing::runUntilIdle();
+    c.script();
+    auto view = playing(data(trailer(3), "2"));
+    ASSERT_TRUE(ready(view));
+    os::testing::advance(2);
+    auto gift = reward();
+    ASSERT_TRUE(gift) << "the reward is offered again";
+    const std::size_t claims = game_.requestCount("freevideogift/get");
+    EXPECT_TRUE(os::testing::tap(gift->getBtn()));
+    EXPECT_TRUE(waitForHUD(c.hud));
+    EXPECT_GT(game_.requestCount("freevideogift/get"), claims);
+    EXPECT_FALSE(gift->superview());
+    game_.resetScripts();
+  }
 }
 
 TEST_F(ZELTFreeVedioViewTest, TheRewardsOwnCloseBlockClearsTheGiftFlag) {

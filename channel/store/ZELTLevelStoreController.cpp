@@ -17,7 +17,8 @@ ZELTLevelStoreController::ZELTLevelStoreController(ZELTStoreLayout layout)
       layout_(layout),
       metrics_(
           ZELTLevelStoreMetrics::forLayout(layout, os::ui::Screen::mainScreen().bounds().size)),
-      giftArray_(os::Value::array({})) {}
+      giftArray_(os::Value::array({})),
+      login_(ZELTStoreServer::currentLogin()) {}
 
 void ZELTLevelStoreController::viewDidLoad() {
   auto table = tableView();
@@ -31,6 +32,12 @@ void ZELTLevelStoreController::viewDidLoad() {
 
 void ZELTLevelStoreController::loadList(const std::string& userInfo,
                                         std::function<void(const os::Value&)> accepted) {
+  loadList(userInfo, std::move(accepted), nullptr);
+}
+
+void ZELTLevelStoreController::loadList(const std::string& userInfo,
+                                        std::function<void(const os::Value&)> accepted,
+                                        std::function<bool()> wanted) {
   const os::Value info = ZELTDataFormat::dictionaryWithJsonString(os::Value(userInfo));
   ZELTStoreServer::get(
       ZELTStoreServer::pathWithQuery("levelstore/goodsnew",
@@ -44,12 +51,39 @@ void ZELTLevelStoreController::loadList(const std::string& userInfo,
         const os::Value data = reply["data"];
         if (!ZELTStoreServer::isAccepted(reply) || ZELTDataFormat::isBlankDictionary(data)) return;
         if (accepted) accepted(data);
-      });
+      },
+      nullptr, std::move(wanted));
 }
 
 void ZELTLevelStoreController::refreshData() {
-  auto self = std::static_pointer_cast<ZELTLevelStoreController>(shared_from_this());
-  loadList(userInfo_, [self](const os::Value& data) { self->takeGiftArray(data["list"], true); });
+  OS_DCHECK_ON_MAIN();
+  // A closed hall's table, or one of an earlier login, loads nothing.
+  if (loadsEnded()) {
+    os::log("level store reload dropped: its hall or login is over");
+    return;
+  }
+  std::weak_ptr<ZELTLevelStoreController> weak =
+      std::static_pointer_cast<ZELTLevelStoreController>(shared_from_this());
+  loadList(
+      userInfo_,
+      [weak](const os::Value& data) {
+        if (auto self = weak.lock()) self->takeGiftArray(data["list"], true);
+      },
+      [weak] {
+        auto self = weak.lock();
+        return self && !self->loadsEnded();
+      });
+}
+
+bool ZELTLevelStoreController::loadsEnded() const {
+  return ended_ || login_ != ZELTStoreServer::currentLogin();
+}
+
+void ZELTLevelStoreController::endLoads() {
+  OS_DCHECK_ON_MAIN();
+  ended_ = true;
+  for (const auto& key : countdownKeys_) ZELTCountdown::shareInstance().cancelTimer(key);
+  countdownKeys_.clear();
 }
 
 void ZELTLevelStoreController::setGiftArray(const os::Value& list) { takeGiftArray(list, false); }
@@ -112,7 +146,9 @@ os::ui::TableViewCellPtr ZELTLevelStoreController::tableView_cellForRowAtIndexPa
 
 void ZELTLevelStoreController::startCountdown(const std::shared_ptr<ZELTLevelCell>& cell,
                                               const std::string& key, double seconds) {
+  if (ended_) return;
   auto self = std::static_pointer_cast<ZELTLevelStoreController>(shared_from_this());
+  countdownKeys_.insert(key);
   ZELTCountdown::shareInstance().countdown(
       seconds,
       [cell](double remaining) {

@@ -13,12 +13,18 @@
 // nothing more (an expired gift the server still offers would otherwise
 // reload the list at once, for ever).
 //
-// Countdowns hold their row and this controller until they end. Main queue.
+// Countdowns hold their row and this controller until they end. The list
+// and its countdowns belong to one open hall and one login: endLoads (the
+// tab left the window with its hall) cancels every countdown the table
+// started and drops a reload on the way; after a logout
+// (the channel core's store epoch moved on) a countdown's end loads nothing.
+// Main queue.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +56,16 @@ class ZELTLevelStoreController : public os::ui::TableViewController {
   // hands an accepted reply's "data" (a "200" with entries) to the block on
   // the main queue; anything else is only logged.
   static void loadList(const std::string& userInfo, std::function<void(const os::Value&)> accepted);
+  // The same for a screen that may stop waiting: wanted as in
+  // ZELTStoreServer::get (a load nobody waits for shows nothing).
+  static void loadList(const std::string& userInfo, std::function<void(const os::Value&)> accepted,
+                       std::function<bool()> wanted);
+  // Cancels the rows' countdowns and drops the reload on the way; the table
+  // loads nothing more. Main queue.
+  void endLoads();
+  // Whether the table's loads are over: endLoads, or a logout since it was
+  // made.
+  bool loadsEnded() const;
 
   // The countdown text of a number of seconds given as text: HH:MM:SS, the
   // fraction cut off, hours not wrapped.
@@ -93,4 +109,9 @@ class ZELTLevelStoreController : public os::ui::TableViewController {
   os::Value giftArray_;
   std::vector<std::shared_ptr<ZELTLevelModel>> giftModelArray_;
   bool listFromCountdownEnd_ = false;
+  // The login the table was made under, and the keys of the countdowns it
+  // started.
+  unsigned long login_;
+  std::set<std::string> countdownKeys_;
+  bool ended_ = false;
 };

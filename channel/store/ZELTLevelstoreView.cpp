@@ -51,14 +51,29 @@ void ZELTLevelstoreView::layoutSubviews() {
   refreshData();
 }
 
+void ZELTLevelstoreView::didMoveToWindow() {
+  if (window()) {
+    wasInWindow_ = true;
+  } else if (wasInWindow_) {
+    giftVC()->endLoads();
+  }
+}
+
 void ZELTLevelstoreView::refreshData() {
+  if (giftVC()->loadsEnded()) return;
   std::weak_ptr<ZELTLevelstoreView> weak =
       std::static_pointer_cast<ZELTLevelstoreView>(shared_from_this());
-  ZELTLevelStoreController::loadList(userInfo_, [weak](const os::Value& data) {
-    auto self = weak.lock();
-    if (!self) return;
-    const os::Value notice = data["notice_content"];
-    self->limitlabel_->setText(ZELTDataFormat::displayText(notice));
-    self->giftVC()->setGiftArray(data["list"]);
-  });
+  ZELTLevelStoreController::loadList(
+      userInfo_,
+      [weak](const os::Value& data) {
+        auto self = weak.lock();
+        if (!self) return;
+        const os::Value notice = data["notice_content"];
+        self->limitlabel_->setText(ZELTDataFormat::displayText(notice));
+        self->giftVC()->setGiftArray(data["list"]);
+      },
+      [weak] {
+        auto self = weak.lock();
+        return self && !self->giftVC()->loadsEnded();
+      });
 }

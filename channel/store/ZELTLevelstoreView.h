@@ -1,7 +1,8 @@
 // ZELTLevelstoreView: the level store tab of the activity hall: the table of
 // level gifts and the server's notice line below it. ZELTVerLevelstoreView
 // is its portrait twin. Every layout pass loads the list and the notice
-// again. Main queue.
+// again. Once the tab has left the window (its hall closed) it and its
+// table load nothing more, and a load on the way is dropped. Main queue.
 #pragma once
 
 #include <memory>
@@ -30,6 +31,7 @@ class ZELTLevelstoreView : public os::ui::View {
   const std::shared_ptr<os::ui::Label>& limitlabel() const { return limitlabel_; }
 
   void layoutSubviews() override;
+  void didMoveToWindow() override;
   ZELTStoreLayout layout() const { return layout_; }
   std::string className() const override { return "ZELTLevelstoreView"; }
 
@@ -43,4 +45,5 @@ class ZELTLevelstoreView : public os::ui::View {
   std::string userInfo_;
   std::shared_ptr<ZELTLevelStoreController> giftVC_;
   std::shared_ptr<os::ui::Label> limitlabel_;
+  bool wasInWindow_ = false;
 };

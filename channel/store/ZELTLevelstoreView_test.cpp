@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "channel/VEVEvozAvodez.h"
 #include "channel/ZELTCountdown.h"
+#include "channel/ZELTProgressHUD.h"
 #include "channel/store/StoreTestSupport_test.h"
 #include "channel/store/ZELTFixBtn.h"
 #include "channel/store/ZELTLevelCell.h"
@@ -263,6 +265,52 @@ TEST_F(ZELTLevelstoreViewTest, ARowCountsDownEachSecondAndLoadsTheListAtItsEnd) 
   settle();
   EXPECT_EQ(game_.requestCount("levelstore/goodsnew"), 3u);
   EXPECT_EQ(cell->timeLabel()->text(), "00:00:00");
+}
+
+// A row's countdown belongs to its hall and its login: once the hall has
+// closed or the player has logged out, its end loads nothing, and a reload
+// already on the way that fails shows nothing over the game.
+TEST_F(ZELTLevelstoreViewTest, ARowCountdownOfAClosedHallOrAnEarlierLoginLoadsNothing) {
+  struct Case {
+    const char* title;
+    std::function<void(ZELTLevelstoreView&)> end;
+  };
+  const std::vector<Case> cases = {
+      {"hall closed", [](ZELTLevelstoreView& tab) { tab.removeFromSuperview(); }},
+      {"logged out",
+       [](ZELTLevelstoreView&) { VEVEvozAvodez::sharedInstance().zeltChannel_logOutCallBack(""); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool reloadOnTheWay : {false, true}) {
+      SCOPED_TRACE(std::string(c.title) + (reloadOnTheWay ? ", reload on the way" : ""));
+      game_.reply("levelstore/goodsnew", levelList({levelGift("801", "0", "3")}));
+      auto tab = openTab();
+      ASSERT_NE(row(tab, 0), nullptr);
+      // The server fails from now on.
+      game_.replyRaw("levelstore/goodsnew", "", 500);
+      const std::size_t loads = game_.requestCount("levelstore/goodsnew");
+      if (reloadOnTheWay) {
+        os::testing::HttpFault slow;
+        slow.delay = 0.3;
+        slow.status = 500;
+        slow.times = 1;
+        game_.fault("levelstore/goodsnew", slow);
+        os::testing::advance(3);
+        ASSERT_TRUE(
+            waitFor([&] { return game_.requestCount("levelstore/goodsnew") == loads + 1; }));
+      }
+      c.end(*tab);
+      os::testing::advance(10);
+      settle();
+      os::testing::runUntilIdle();
+      EXPECT_EQ(game_.requestCount("levelstore/goodsnew"), loads + (reloadOnTheWay ? 1 : 0));
+      EXPECT_EQ(hudText(), "");
+      game_.resetScripts();
+      tab->removeFromSuperview();
+      ZELTProgressHUD::dismiss();
+      os::testing::runUntilIdle();
+    }
+  }
 }
 
 TEST_F(ZELTLevelstoreViewTest, ARowThatBecomesBoughtKeepsItsRunningCountdownToItsEnd) {

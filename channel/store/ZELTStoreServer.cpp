@@ -1,11 +1,13 @@
 #include "channel/store/ZELTStoreServer.h"
 
+#include "channel/VEVEvozAvodez.h"
 #include "channel/ZELTDataFormat.h"
 #include "channel/ZELTNetworkManager.h"
 #include "channel/ZELTProgressHUD.h"
 #include "channel/ZELTServerConfig.h"
 #include "channel/store/ZELTStoreNotifications.h"
 #include "os/base/Describe.h"
+#include "os/base/Log.h"
 #include "os/base/Strings.h"
 #include "os/foundation/NotificationCenter.h"
 
@@ -15,12 +17,29 @@ void ZELTStoreServer::get(const std::string& pathAndQuery, ReplyBlock reply) {
 
 void ZELTStoreServer::get(const std::string& pathAndQuery, ReplyBlock reply,
                           std::function<void()> failed) {
+  get(pathAndQuery, std::move(reply), std::move(failed), nullptr);
+}
+
+unsigned long ZELTStoreServer::currentLogin() {
+  return VEVEvozAvodez::sharedInstance().storeEpoch();
+}
+
+void ZELTStoreServer::get(const std::string& pathAndQuery, ReplyBlock reply,
+                          std::function<void()> failed, std::function<bool()> wanted) {
+  // Both blocks run on the main queue.
+  auto waited = [login = currentLogin(), wanted, pathAndQuery] {
+    if (login == currentLogin() && (!wanted || wanted())) return true;
+    os::log("store load nobody waits for dropped: %@", os::Value(pathAndQuery));
+    return false;
+  };
   ZELTNetworkManager::getWithURL(
       ZELTServerConfig::sharedInstance().channelGameURL(pathAndQuery), os::Value(),
-      [reply = std::move(reply)](const os::Value& object) {
+      [waited, reply = std::move(reply)](const os::Value& object) {
+        if (!waited()) return;
         if (reply) reply(object);
       },
-      [failed = std::move(failed)](const os::Value& message) {
+      [waited, failed = std::move(failed)](const os::Value& message) {
+        if (!waited()) return;
         // A load the player's screen waits for: the client's text.
         ZELTProgressHUD::showErrorWithStatus(message);
         if (failed) failed();

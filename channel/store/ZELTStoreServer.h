@@ -4,10 +4,11 @@
 // written as their "%@" texts, "(null)" when absent): the reply arrives on
 // the main queue; a load that fails (no reply, an HTTP error, a body that is
 // no JSON or over the client's limit) shows the client's failure text in the
-// HUD. Purchases are POSTs of a form to base address and path: the reply
-// arrives on the channel session's queue, where only the HUD and the order
-// notice may be touched. Failure blocks of the store screens do nothing (the
-// client shows its own HUD for a failed POST), so none is taken.
+// HUD. A load of an earlier login, or one its screen no longer waits for
+// (a closed hall), is dropped whole: no reply block, no HUD. Purchases are POSTs of a form to base
+// address and path: the reply arrives on the channel session's queue, where only the HUD and the
+// order notice may be touched. Failure blocks of the store screens do nothing (the client shows its
+// own HUD for a failed POST), so none is taken.
 //
 // A reply is accepted when the "%@" text of its "status" is "200" (the number
 // 200 and the text "200" alike; a missing status is refused). A refusal of a
@@ -50,6 +51,17 @@ class ZELTStoreServer {
   // The same GET; failed runs on the main queue too (after the HUD) when no
   // reply came, for a screen that must know its request is over.
   static void get(const std::string& pathAndQuery, ReplyBlock reply, std::function<void()> failed);
+  // The same GET for a load its screen may no longer wait for when it ends:
+  // wanted (main queue; empty: always) says whether it still does. A load
+  // nobody waits for ends without its reply block, its failure HUD or
+  // failed, and is logged.
+  static void get(const std::string& pathAndQuery, ReplyBlock reply, std::function<void()> failed,
+                  std::function<bool()> wanted);
+
+  // The login the store's loads belong to: the channel core's store epoch,
+  // which moves on at every logout, so every load begun before then ends as
+  // one nobody waits for. Main queue.
+  static unsigned long currentLogin();
   // POST of the form fields (a dictionary of texts) to base address + path.
   static void post(const std::string& path, const os::Value& fields, ReplyBlock reply);
 

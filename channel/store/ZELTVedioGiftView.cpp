@@ -2,6 +2,7 @@
 
 #include "channel/ZELTDataFormat.h"
 #include "channel/ZELTNetworkManager.h"
+#include "channel/ZELTProgressHUD.h"
 #include "channel/ZELTServerConfig.h"
 #include "channel/store/ZELTStoreColors.h"
 #include "channel/store/ZELTStoreLayout.h"
@@ -98,12 +99,23 @@ void ZELTVedioGiftView::closeClick() {
                             {"platform_id", os::describe(role["channel_id"])},
                             {"role_id", os::describe(role["super_role_id"])},
                             {"server_id", os::describe(role["service_id"])}});
+  // The chain closes at once; the claim's answer still reaches the player:
+  // a refusal or a failure says so (the offer stays with the server, so the
+  // voucher tab offers it again), unless a logout came meanwhile.
+  const unsigned long login = ZELTStoreServer::currentLogin();
   ZELTNetworkManager::getWithURL(
       ZELTServerConfig::sharedInstance().channelGamePlainURL(path), os::Value(),
-      [](const os::Value& reply) {
-        if (ZELTStoreServer::isAccepted(reply)) os::log("领取成功");
+      [login](const os::Value& reply) {
+        if (ZELTStoreServer::isAccepted(reply)) {
+          os::log("领取成功");
+        } else if (login == ZELTStoreServer::currentLogin()) {
+          ZELTStoreServer::showRefusal(reply);
+        }
       },
-      nullptr);
+      [login](const os::Value& message) {
+        if (login != ZELTStoreServer::currentLogin()) return;
+        ZELTProgressHUD::showErrorWithStatus(message);
+      });
   closeImmediately();
 }
 

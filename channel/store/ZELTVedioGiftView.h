@@ -1,6 +1,7 @@
 // ZELTVedioGiftView: the free-video reward pop-up: "恭喜获得", a gift tile per
 // gift, "一键领取" and a close button. Either button claims the gifts
-// ("freevideogift/get" over plain HTTP; the reply is only logged), runs the
+// ("freevideogift/get" over plain HTTP; an accepted reply is logged, a
+// refusal or a failure shows its text in the HUD when it comes), runs the
 // close block (the trailer player closes, and with it the voucher box and
 // the activity hall) and removes the pop-up. No twin: its size follows the
 // status-bar orientation at build. Main queue.

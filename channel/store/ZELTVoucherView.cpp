@@ -150,18 +150,19 @@ void ZELTVoucherView::setUserInfo(const std::string& userInfo) {
   userInfo_ = userInfo;
   std::weak_ptr<ZELTVoucherView> weak =
       std::static_pointer_cast<ZELTVoucherView>(shared_from_this());
-  ZELTStoreServer::get(ZELTStoreServer::pathWithQuery("luck/index", luckQuery()),
-                       [weak](const os::Value& reply) {
-                         auto tab = weak.lock();
-                         if (!tab) return;
-                         if (!ZELTStoreServer::isAccepted(reply)) {
-                           tab->getfreevideogiftDataWithSucessData([] {});
-                           return;
-                         }
-                         const os::Value data = reply["data"];
-                         if (data["items"].isArray() && data["items"].count() > 0)
-                           tab->setPlayerDic(data);
-                       });
+  ZELTStoreServer::get(
+      ZELTStoreServer::pathWithQuery("luck/index", luckQuery()),
+      [weak](const os::Value& reply) {
+        auto tab = weak.lock();
+        if (!tab) return;
+        if (!ZELTStoreServer::isAccepted(reply)) {
+          tab->getfreevideogiftDataWithSucessData([] {});
+          return;
+        }
+        const os::Value data = reply["data"];
+        if (data["items"].isArray() && data["items"].count() > 0) tab->setPlayerDic(data);
+      },
+      nullptr, [weak] { return !weak.expired(); });
 }
 
 void ZELTVoucherView::addTiles(const os::Value& gifts) {
@@ -254,7 +255,15 @@ void ZELTVoucherView::getfreevideogiftDataWithSucessData(std::function<void()> /
               ZELTDataFormat::arrayWithJsonString(os::Value(os::describe(data["items"]))));
         });
       },
-      nullptr);
+      [weak, login = ZELTStoreServer::currentLogin()](const os::Value& message) {
+        // The client's text, while the tab (its hall) is there for the same
+        // login.
+        if (weak.expired() || login != ZELTStoreServer::currentLogin()) {
+          os::log("freevideogift/index failed for a closed tab: %@", message);
+          return;
+        }
+        ZELTProgressHUD::showErrorWithStatus(message);
+      });
 }
 
 void ZELTVoucherView::closeClick() {

@@ -12,7 +12,9 @@
 //   free video  - a "freevideogift/index" reply with "is_get" "0": the
 //                 button "观看视频领取道具" opens the trailer player for good.
 // A refused daily-gift load asks for the free-video offer; a "200" without
-// gifts changes nothing. While the box shows, the page sits 215 below.
+// gifts changes nothing. Either load that fails shows the client's failure
+// text in the HUD, unless the tab is gone or the login changed meanwhile. While the box shows, the
+// page sits 215 below.
 //
 // Every layout pass loads the page again; the page's content height sets
 // the web view's height and the scroll area's content (plus 215). The page

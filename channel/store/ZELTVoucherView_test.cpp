@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "channel/ZELTNetworkManager.h"
+#include "channel/ZELTProgressHUD.h"
 #include "channel/ZELTServerConfig.h"
 #include "channel/store/StoreTestSupport_test.h"
 #include "channel/store/ZELTFreeVedioView.h"
@@ -296,6 +297,58 @@ TEST_F(ZELTVoucherViewTest, RequestsThatTimeOutLeaveTheTabAsItWas) {
   game_.reply("freevideogift/index", freeVideo("0", Value(ChannelGameServer::jsonText(gifts(2)))));
   view->getfreevideogiftDataWithSucessData([] {});
   EXPECT_TRUE(freeVideoBox());
+}
+
+TEST_F(ZELTVoucherViewTest, AFailedFreeVideoLoadShowsTheClientsTextWhileTheTabIsThere) {
+  const std::string unknown = "网络请求发生未知错误，请稍后再试！";
+  struct Case {
+    const char* title;
+    std::function<void(ChannelGameServer&)> script;
+    std::string hud;
+  };
+  const std::vector<Case> cases = {
+      {"server error", [](ChannelGameServer& s) { s.replyRaw("freevideogift/index", "", 500); },
+       "服务器异常！"},
+      {"not JSON", [](ChannelGameServer& s) { s.replyRaw("freevideogift/index", "<html>", 200); },
+       unknown},
+      {"over the body limit",
+       [](ChannelGameServer& s) {
+         ZELTNetworkManager::setMaximumResponseBodyLength(64);
+         s.reply("freevideogift/index",
+                 ChannelGameServer::accepted(Value::dict({{"pad", std::string(200, 'x')}})));
+       },
+       unknown},
+  };
+  auto view = tab();
+  view->setPlayerDic(Value::dict({{"title", "A"}, {"items", gifts(1)}}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    ZELTProgressHUD::dismiss();
+    os::testing::runUntilIdle();
+    c.script(game_);
+    view->getfreevideogiftDataWithSucessData([] {});
+    EXPECT_TRUE(waitForHUD(c.hud));
+    ZELTNetworkManager::setMaximumResponseBodyLength(
+        ZELTNetworkManager::kMaximumResponseBodyLength);
+    // The hall stays as it was.
+    EXPECT_FALSE(view->dayGiftView()->isHidden());
+    EXPECT_EQ(view->closeBtn()->currentTitle(), "一键领取");
+  }
+  // A tab that is gone (its hall closed) when the load fails shows nothing.
+  ZELTProgressHUD::dismiss();
+  os::testing::runUntilIdle();
+  os::testing::HttpFault slow;
+  slow.delay = 0.3;
+  slow.status = 500;
+  slow.times = 1;
+  game_.fault("freevideogift/index", slow);
+  view->getfreevideogiftDataWithSucessData([] {});
+  view->removeFromSuperview();
+  view.reset();
+  tab_.reset();
+  settle();
+  os::testing::runUntilIdle();
+  EXPECT_EQ(hudText(), "");
 }
 
 TEST_F(ZELTVoucherViewTest, TheDailyClaimShowsItsOutcome) {

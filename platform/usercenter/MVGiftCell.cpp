@@ -68,7 +68,7 @@ void MVGiftCell::doBtnClick() {
   NetWorkManager::sharedInstance().PostCouponURL(
       kMVAPICardReceive, body,
       [weak](const os::Value& reply) {
-        ROZMessage::showMessage(MVBaseResponse::shownText(MVBaseResponse::textField(reply, "b")));
+        ROZMessage::showMessage(mvuc::answerText(reply, MVBaseResponse::intField(reply, "a") != 0));
         auto self = weak.lock();
         if (self && MVBaseResponse::intField(reply, "a") != 0 && self->doRefrsh) self->doRefrsh();
       },

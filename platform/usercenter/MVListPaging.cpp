@@ -6,13 +6,11 @@
 #include "platform/account/MVBaseResponse.h"
 #include "platform/net/NSObject+MVKeyValue.h"
 #include "platform/net/ROZSdpNetTool.h"
+#include "platform/usercenter/MVValueText.h"
 
 namespace {
 
 std::int32_t integerOf(const os::Value& value) { return value.intValue(); }
-
-// What a page shows for a request that got no usable reply.
-constexpr const char* kFailureText = "服务器错误";
 
 }  // namespace
 
@@ -71,7 +69,9 @@ std::int32_t MVListPaging::totalPageOf(const os::Value& reply) const {
 
 void MVListPaging::takeFirstPage(MVListPagingHost& host, const os::Value& reply) const {
   if (firstPageTestsA && MVBaseResponse::intField(reply, "a") != 1) {
-    host.pagingToast(MVBaseResponse::shownText(MVBaseResponse::textField(reply, "b")));
+    // The rows stay; the pull-down the player started ends with a word.
+    host.pagingToast(mvuc::refusalText(reply));
+    host.pagingDidFinish(true, false);
     return;
   }
   auto& rows = host.pagingRows();
@@ -113,18 +113,29 @@ void MVListPaging::send(const std::weak_ptr<MVListPagingHost>& host, std::int32_
   if (!self) return;
   static std::uint64_t lastTicket = 0;
   const std::uint64_t ticket = ++lastTicket;
-  self->pagingTicket_ = ticket;
-  // The host, while it lives and this request is still its latest; the
-  // request is then answered.
-  auto take = [host, ticket, path = path]() -> std::shared_ptr<MVListPagingHost> {
+  if (first) {
+    self->pagingFirstTicket_ = ticket;
+    self->pagingLastFirstSent_ = ticket;
+  } else {
+    self->pagingNextTicket_ = ticket;
+  }
+  // The host, while it lives and this request is not superseded; the
+  // request is then answered. A superseded request ends its own control
+  // here when no later request of its kind is on the way to end it (a
+  // header's end resets the footer as well, so not while a next page is
+  // on the way either).
+  auto take = [host, ticket, first, path = path]() -> std::shared_ptr<MVListPagingHost> {
     auto self = host.lock();
     if (!self) return nullptr;
-    if (self->pagingTicket_ != ticket) {
-      os::log("MVListPaging: the answer to an earlier request to %@ is left", os::Value(path));
-      return nullptr;
+    auto& pending = first ? self->pagingFirstTicket_ : self->pagingNextTicket_;
+    const bool latestOfItsKind = pending == ticket;
+    if (latestOfItsKind) pending = 0;
+    if (latestOfItsKind && (first || ticket > self->pagingLastFirstSent_)) return self;
+    os::log("MVListPaging: the answer to an earlier request to %@ is left", os::Value(path));
+    if (pending == 0 && (!first || self->pagingNextTicket_ == 0)) {
+      self->pagingDidFinish(first, false);
     }
-    self->pagingTicket_ = 0;
-    return self;
+    return nullptr;
   };
   const MVListPaging contract = *this;
   ROZSdpNetTool::sharedTool().PostWithURLString(
@@ -136,7 +147,7 @@ void MVListPaging::send(const std::weak_ptr<MVListPagingHost>& host, std::int32_
       },
       [take, first](const os::ErrorPtr&) {
         if (auto self = take()) {
-          self->pagingToast(os::Value(kFailureText));
+          self->pagingToast(os::Value(mvuc::kServerError));
           self->pagingDidFinish(first, false);
         }
       });

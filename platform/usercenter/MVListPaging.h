@@ -8,9 +8,10 @@
 //               rows, append the reply's, page := current-page number,
 //               totalPage := page count, footer on, host's
 //               pagingDidTakeFirstPage, finish as header with reload. A
-//               refusal where "a" is tested: toast "b", rows kept, nothing
-//               finished. Failure: toast "服务器错误", finish as header
-//               without reload.
+//               refusal where "a" is tested: toast "b" (or "服务器错误" when
+//               it has no text), rows kept, finish as header without reload.
+//               Failure: toast "服务器错误", finish as header without
+//               reload: every first page ends its refresh control.
 //   next page   page := page + 1 first, then request that page. Success
 //               (whatever "a"): append the reply's rows, page := current-page
 //               number (totalPage untouched), finish as footer with reload.
@@ -22,13 +23,18 @@
 // one reply (MVBaseResponse::kShownRowCount) gives the first of them.
 // Requests go through ROZSdpNetTool (form body); replies are taken on the
 // main queue while the host lives.
-//   one state  a reply (or failure) is taken only for the host's latest
-//              request, and only once: every request, first page or next,
-//              supersedes the ones still on the way. A page that changes
-//              its state (tab, type, filter, sort) asks for the first page
-//              of the new state, so a slow reply for the state it left (or
-//              for a page before) changes nothing, neither rows nor page
-//              numbers nor the refresh controls.
+//   one state  a reply (or failure) is taken only while its request is
+//              not superseded, and only once: a first page supersedes every
+//              request sent before it, a next page only an earlier next
+//              page (a pull-up while a pull-down is on the way leaves the
+//              pull-down its reply). A page that changes its state (tab,
+//              type, filter, sort) asks for the first page of the new
+//              state, so a slow reply for the state it left (or for a page
+//              before) changes neither rows nor page numbers. A superseded
+//              reply still ends its own refresh control (header or footer,
+//              without reload) unless a later request of its own kind is
+//              still on the way and ends it instead: no control spins for
+//              a reply that is left.
 #pragma once
 
 #include <cstdint>

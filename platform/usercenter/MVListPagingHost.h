@@ -24,8 +24,9 @@ class MVListPagingHost {
   virtual void setPagingFooterShown(bool shown) = 0;
   // tableViewDidFinishTriggerHeader:reload:.
   virtual void pagingDidFinish(bool isHeader, bool reload) = 0;
-  // A refused first page's "b" (only for contracts that test "a"), and
-  // "服务器错误" for a request that failed.
+  // A refused first page's "b" (only for contracts that test "a"; its
+  // "服务器错误" when it has no text), and "服务器错误" for a request that
+  // failed. The request is finished right after.
   virtual void pagingToast(const os::Value&) {}
   // A first page was taken: its rows are in, the footer is on; the request
   // is finished right after.
@@ -36,7 +37,10 @@ class MVListPagingHost {
 
  private:
   friend struct MVListPaging;
-  // The request whose reply the page takes (0: none): each request the
-  // paging sends replaces it, and taking its reply clears it.
-  std::uint64_t pagingTicket_ = 0;
+  // The latest first-page and next-page requests still on the way (0:
+  // none), and the latest first page sent: a first page supersedes every
+  // request sent before it, a next page only an earlier next page.
+  std::uint64_t pagingFirstTicket_ = 0;
+  std::uint64_t pagingNextTicket_ = 0;
+  std::uint64_t pagingLastFirstSent_ = 0;
 };

@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/usercenter/MVActivityVC.h"
+#include "platform/usercenter/MVPingVC.h"
+#include "platform/usercenter/MVSuBillVC.h"
+#include "platform/usercenter/MVSuCouponVC.h"
 #include "platform/usercenter/MVSuMyOrderVC.h"
 #include "platform/usercenter/MVSuOrderVC.h"
+#include "platform/usercenter/MVUserCentreScenes.h"
 #include "platform/usercenter/MVUserMsgVC.h"
 #include "platform/usercenter/UserCentreListsTestSupport_test.h"
 
@@ -170,6 +175,72 @@ TEST_F(MVListPagingTest, ARefusedFirstPageToastsWhereTheContractTestsA) {
       ASSERT_TRUE(until([&] { return page->showRefreshFooter(); }));
       EXPECT_EQ(page->dataSource().count(), 1u);
       EXPECT_FALSE(shows(page->view(), "暂时无法获取"));
+    }
+  }
+}
+
+// Every list page whose first page tests "a" ends a pull-down the player
+// started, and says why, when the first page is refused (its "b", or the
+// failure text when it has none) or fails; the rows stay.
+TEST_F(MVListPagingTest, ARefusedOrFailedFirstPageEndsThePullDownWithAWord) {
+  PlatformAPIServer::Ledger ledger;
+  ledger.voucherIncome = {{"2026-05-03", "后台代充", "30", 1}};
+  PlatformAPIServer::Coupon coupon;
+  coupon.cid = "7";
+  ledger.coupons = {coupon};
+  server_.setLedger("player1", ledger);
+  listCases()[0].seed(server_, 1);
+  PlatformAPIServer::Review review;
+  review.id = 1;
+  review.content = "评论1";
+  server_.setReviews({review});
+  const struct {
+    const char* name;
+    std::function<std::shared_ptr<MVPagedListVC>()> make;
+  } pages[] = {
+      {"messages", [] { return std::make_shared<MVUserMsgVC>(); }},
+      {"reviews", [] { return std::make_shared<MVPingVC>(); }},
+      {"ledger", [] { return MVUserCentreScenes::instantiate<MVSuBillVC>("MVSuBillVC"); }},
+      {"coupons", [] { return MVUserCentreScenes::instantiate<MVSuCouponVC>("MVSuCouponVC"); }},
+  };
+  const struct {
+    const char* name;
+    std::optional<Value> reply;  // none: a 500
+    const char* toast;
+  } answers[] = {
+      {"refused", Value::dict({{"a", 0}, {"b", "暂时无法获取"}}), "暂时无法获取"},
+      {"refused without a message", Value::dict({{"a", 0}}), "服务器错误"},
+      {"refused with an empty message", Value::dict({{"a", 0}, {"b", ""}}), "服务器错误"},
+      {"failed", std::nullopt, "服务器错误"},
+  };
+  for (const auto& p : pages) {
+    auto page = p.make();
+    ASSERT_NE(page, nullptr) << p.name;
+    show(page);
+    ASSERT_TRUE(until([&] { return page->showRefreshFooter(); })) << p.name;
+    const std::size_t rows = page->dataSource().count();
+    ASSERT_GT(rows, 0u) << p.name;
+    const char* path = page->paging.path.c_str();
+    page->setShowRefreshHeader(true);
+    for (const auto& a : answers) {
+      SCOPED_TRACE(std::string(p.name) + ", " + a.name);
+      os::testing::advance(10);  // the toasts before are gone
+      ASSERT_FALSE(shows(page->view(), a.toast));
+      if (a.reply) {
+        server_.replyOnce(PlatformAPIServer::route(path),
+                          ScriptedJSONServer::Reply::JSON(*a.reply));
+      } else {
+        fault(path, serverError());
+      }
+      const std::size_t before = requests(path);
+      MV_header(*page->tableView())->beginRefreshing();
+      ASSERT_TRUE(page->isHeaderRefreshing());
+      os::testing::advance(1);
+      ASSERT_TRUE(waitFor([&] { return requests(path) == before + 1; }));
+      EXPECT_TRUE(until([&] { return shows(page->view(), a.toast); }));
+      os::testing::advance(1);  // the header's end
+      EXPECT_FALSE(page->isHeaderRefreshing());
+      EXPECT_EQ(page->dataSource().count(), rows);
     }
   }
 }

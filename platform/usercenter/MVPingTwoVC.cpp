@@ -110,8 +110,8 @@ void MVPingTwoVC::doCommitWithText(const std::string& text) {
       kMVAPICommentCommit, body,
       [weak](const os::Value& reply) {
         if (auto self = weak.lock()) {
-          ROZMessage::showMessage(MVBaseResponse::shownText(MVBaseResponse::textField(reply, "b")),
-                                  self->view());
+          ROZMessage::showMessage(
+              mvuc::answerText(reply, MVBaseResponse::intField(reply, "a") == 1), self->view());
         }
       },
       [weak](const os::ErrorPtr&) {

@@ -137,12 +137,6 @@ void MVPingVC::goToRoleVC() {
   if (page && nav) nav->pushViewController(page, true);
 }
 
-void MVPingVC::pagingToast(const os::Value& text) {
-  MVPagedListVC::pagingToast(text);
-  // A refused first page ends a pull-down the player started; the rows stay.
-  if (isHeaderRefreshing()) tableViewDidFinishTriggerHeader(true, false);
-}
-
 os::ui::TableViewCellPtr MVPingVC::tableView_cellForRowAtIndexPath(os::ui::TableView& table,
                                                                    const os::ui::IndexPath& ip) {
   auto cell = std::dynamic_pointer_cast<MVPingCell>(
@@ -198,8 +192,8 @@ void MVPingVC::doCommitWithText(const std::string& text) {
       kMVAPICommentCommit, body,
       [weak](const os::Value& reply) {
         if (auto self = weak.lock()) {
-          ROZMessage::showMessage(MVBaseResponse::shownText(MVBaseResponse::textField(reply, "b")),
-                                  self->view());
+          ROZMessage::showMessage(
+              mvuc::answerText(reply, MVBaseResponse::intField(reply, "a") == 1), self->view());
         }
       },
       [weak](const os::ErrorPtr&) {

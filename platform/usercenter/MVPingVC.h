@@ -55,7 +55,6 @@ class MVPingVC : public MVPagedListVC,
   void goToRoleVC();
   void doCommitWithText(const std::string& text);
 
-  void pagingToast(const os::Value& text) override;
   os::ui::TableViewCellPtr tableView_cellForRowAtIndexPath(os::ui::TableView& table,
                                                            const os::ui::IndexPath& ip) override;
   void tableView_didSelectRowAtIndexPath(os::ui::TableView& table,

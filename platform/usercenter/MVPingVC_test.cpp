@@ -181,4 +181,52 @@ TEST_F(MVPingVCTest, ASlowAnswerForTheOrderLeftChangesNothing) {
   EXPECT_EQ(sortOrders(), (std::vector<std::string>{"1/1", "0/1", "0/2"}));
 }
 
+// A pull-down and a pull-up overlap, in both orders: each control ends, and
+// the rows are the first page's.
+TEST_F(MVPingVCTest, APullDownAndAPullUpOnTheWayTogetherBothEnd) {
+  server_.setPageSize(2);
+  const std::vector<std::string> firstPage{"评论2", "评论1"};
+  auto pullDown = [&] {
+    MV_header(*page_->tableView())->beginRefreshing();
+    os::testing::advance(1);
+  };
+  auto footerRefreshing = [&] {
+    auto f = footer(*page_->tableView());
+    return f && f->isRefreshing();
+  };
+  for (const bool pullDownFirst : {true, false}) {
+    SCOPED_TRACE(pullDownFirst ? "pull-down, then pull-up" : "pull-up, then pull-down");
+    ASSERT_NE(open(), nullptr);
+    ASSERT_EQ(contents(), firstPage);
+    const std::size_t before = requests("Sdkcomments/get");
+    // The earlier of the two is slow.
+    holdNextAnswer("Sdkcomments/get");
+    if (pullDownFirst) {
+      pullDown();
+      ASSERT_TRUE(waitFor([&] { return requests("Sdkcomments/get") == before + 1; }));
+      ASSERT_TRUE(pullUp(*page_->tableView()));
+      ASSERT_TRUE(until([&] { return page_->dataSource().count() == 3; }));
+      // The pull-down's own reply still comes in: the first page again.
+      ASSERT_TRUE(releaseHeldAnswer("Sdkcomments/get", [&] { return contents(); }) == firstPage);
+    } else {
+      ASSERT_TRUE(pullUp(*page_->tableView()));
+      ASSERT_TRUE(waitFor([&] { return requests("Sdkcomments/get") == before + 1; }));
+      pullDown();
+      ASSERT_TRUE(until([&] { return !page_->isHeaderRefreshing(); }));
+      // The pull-up's reply is left: no row of it is added.
+      EXPECT_EQ(releaseHeldAnswer("Sdkcomments/get", [&] { return contents(); }), firstPage);
+    }
+    os::testing::advance(1);  // the controls' end
+    EXPECT_FALSE(page_->isHeaderRefreshing());
+    EXPECT_FALSE(footerRefreshing());
+    EXPECT_EQ(contents(), firstPage);
+    EXPECT_EQ(page_->page(), 1);
+    // The next pull-up asks for the second page and adds its row once.
+    ASSERT_TRUE(pullUp(*page_->tableView()));
+    ASSERT_TRUE(until([&] { return page_->dataSource().count() == 3; }));
+    EXPECT_EQ(contents().back(), "评论3");
+    EXPECT_EQ(pageCodes("Sdkcomments/get").back(), "2");
+  }
+}
+
 }  // namespace

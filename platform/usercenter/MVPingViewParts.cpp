@@ -11,6 +11,7 @@
 #include "platform/net/MVEndpointTable.h"
 #include "platform/net/ROZSdpNetTool.h"
 #include "platform/net/ShareVale.h"
+#include "platform/ui/ROZMessage.h"
 #include "platform/ui/UIColor+XTExtention.h"
 #include "platform/ui/UIImage+MVColor.h"
 #include "platform/ui/UIImageView+MVExtension.h"
@@ -110,9 +111,13 @@ void MVPingViewParts::sendLike(const std::shared_ptr<MVPingModel>& model,
   ROZSdpNetTool::sharedTool().PostWithURLString(
       kMVAPICommentGood, body,
       [confirmed = std::move(confirmed)](const os::Value& reply) {
-        if (isLikeConfirmed(reply) && confirmed) confirmed();
+        if (!isLikeConfirmed(reply)) {
+          ROZMessage::showMessage(mvuc::refusalText(reply));
+          return;
+        }
+        if (confirmed) confirmed();
       },
-      [](const os::ErrorPtr&) {});
+      [](const os::ErrorPtr&) { ROZMessage::showMessage(os::Value(mvuc::kServerError)); });
 }
 
 void MVPingViewParts::takeLike(MVPingModel& model) {

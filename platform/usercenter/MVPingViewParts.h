@@ -73,6 +73,8 @@ struct MVPingViewParts {
   // Whether a like's reply confirms it ("a" 1).
   static bool isLikeConfirmed(const os::Value& reply);
   // Sends the like of the model; confirmed runs on a reply that confirms it.
+  // A refusal toasts its "b" (or the failure text), a failure the failure
+  // text, in the top window.
   static void sendLike(const std::shared_ptr<MVPingModel>& model, std::function<void()> confirmed);
   // A confirmed like: isgood 1, good + 1.
   static void takeLike(MVPingModel& model);

@@ -69,7 +69,7 @@ void MVSuBangView::doCommit() {
 
 void MVSuBangView::takeCommitReply(const os::Value& reply) {
   if (MVBaseResponse::intField(reply, "a") != 1) {
-    mvsuform::toast(*this, MVBaseResponse::shownText(MVBaseResponse::textField(reply, "b")));
+    mvsuform::toast(*this, mvuc::refusalText(reply));
     return;
   }
   if (backBlock) backBlock(maskedNumber(mvsuform::textOf(numF)));

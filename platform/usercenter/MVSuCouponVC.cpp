@@ -155,7 +155,7 @@ void MVSuCouponVC::takeClaimReply(const std::shared_ptr<MVSuCouponModel>& model,
                                   const os::Value& reply) {
   auto self = std::static_pointer_cast<MVSuCouponVC>(shared_from_this());
   if (MVBaseResponse::intField(reply, "a") != 1) {
-    couponToast(self, MVBaseResponse::shownText(MVBaseResponse::textField(reply, "b")));
+    couponToast(self, mvuc::refusalText(reply));
     return;
   }
   couponToast(self, os::Value("领取成功"));
@@ -177,7 +177,7 @@ void MVSuCouponVC::takeClaimReply(const std::shared_ptr<MVSuCouponModel>& model,
 void MVSuCouponVC::takeClaimAllReply(const os::Value& reply) {
   auto self = std::static_pointer_cast<MVSuCouponVC>(shared_from_this());
   if (MVBaseResponse::intField(reply, "a") != 1) {
-    couponToast(self, MVBaseResponse::shownText(MVBaseResponse::textField(reply, "b")));
+    couponToast(self, mvuc::refusalText(reply));
     return;
   }
   couponToast(self, os::Value("领取成功"));

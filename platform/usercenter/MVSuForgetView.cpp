@@ -6,6 +6,7 @@
 #include "platform/net/MVEndpointTable.h"
 #include "platform/net/NetWorkManager.h"
 #include "platform/usercenter/MVSuFormSupport.h"
+#include "platform/usercenter/MVValueText.h"
 
 OS_RUNTIME_REGISTER(MVSuForgetView) {
   os::runtime::ClassBuilder<MVSuForgetView>("MVSuForgetView", "UIView")
@@ -59,7 +60,7 @@ void MVSuForgetView::doCommit() {
 }
 
 void MVSuForgetView::takeCommitReply(const os::Value& reply) {
-  mvsuform::toast(*this, MVBaseResponse::shownText(MVBaseResponse::textField(reply, "b")));
+  mvsuform::toast(*this, mvuc::answerText(reply, MVBaseResponse::intField(reply, "a") == 1));
   if (MVBaseResponse::intField(reply, "a") != 1) return;
   std::weak_ptr<MVSuForgetView> weak = std::static_pointer_cast<MVSuForgetView>(shared_from_this());
   os::dispatch::mainQueue()->after(kCloseDelay, [weak] {

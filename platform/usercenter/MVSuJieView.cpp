@@ -56,7 +56,7 @@ void MVSuJieView::doCommit() {
 void MVSuJieView::takeCommitReply(const os::Value& reply) {
   os::log("结果 = %@", reply);
   if (MVBaseResponse::intField(reply, "a") != 1) {
-    mvsuform::toast(*this, MVBaseResponse::shownText(MVBaseResponse::textField(reply, "b")));
+    mvsuform::toast(*this, mvuc::refusalText(reply));
     return;
   }
   if (backBlock) backBlock();

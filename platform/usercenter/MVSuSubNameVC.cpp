@@ -74,12 +74,16 @@ void MVSuSubNameVC::loadData() {
         if (auto self = weak.lock()) self->takeListReply(reply);
       },
       [weak](const os::ErrorPtr&) {
-        if (auto self = weak.lock()) self->toast(os::Value("服务器错误"));
+        if (auto self = weak.lock()) self->toast(os::Value(mvuc::kServerError));
       });
 }
 
 void MVSuSubNameVC::takeListReply(const os::Value& reply) {
-  if (MVBaseResponse::intField(reply, "a") != 1) return;
+  if (MVBaseResponse::intField(reply, "a") != 1) {
+    // The rows stay; the player hears why the list did not come.
+    toast(mvuc::refusalText(reply));
+    return;
+  }
   std::vector<std::shared_ptr<MVSuSubNameModel>> models;
   const auto* cls = os::runtime::Class::named("MVSuSubNameModel");
   const os::Value list = MVBaseResponse::shownRows(reply["c"]);
@@ -183,7 +187,7 @@ void MVSuSubNameVC::doEditSubNameWithModel(const std::shared_ptr<MVSuSubNameMode
         if (MVBaseResponse::intField(reply, "a") == 1) {
           self->loadData();
         } else {
-          self->toast(MVBaseResponse::shownText(MVBaseResponse::textField(reply, "b")));
+          self->toast(mvuc::refusalText(reply));
         }
       },
       [weak](const os::ErrorPtr&) {

@@ -6,8 +6,9 @@
 // text field; names of 1 to 8 UTF-16 units, else "请输入有效字符" and no
 // request. Each success reloads the list (every row folded again).
 //
-//   list    "a" 1 replaces the rows; another "a" keeps them silently;
-//           a failure toasts "服务器错误".
+//   list    "a" 1 replaces the rows; another "a" keeps them and toasts
+//           "b" (or "服务器错误" when it has no text); a failure toasts
+//           "服务器错误".
 //   add     "code" 1 reloads; otherwise "小号<msg>"; a failure only hides
 //           the spinner.
 //   rename  "a" 1 reloads; otherwise "b"; a failure "服务器错误".

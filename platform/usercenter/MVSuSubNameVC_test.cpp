@@ -152,23 +152,32 @@ TEST_F(MVSuSubNameVCTest, AnAdditionOrRenameReloadsWithRowsFolded) {
             os::Value(server_.account(kPlayer)->subAccounts[2].username));
 }
 
-TEST_F(MVSuSubNameVCTest, ARefusedListKeepsTheRowsSilently) {
+// A refused list keeps the rows and says why: its "b", or the failure text
+// when it has none that says anything.
+TEST_F(MVSuSubNameVCTest, ARefusedListKeepsTheRowsAndSaysSo) {
   ASSERT_NE(open(), nullptr);
-  auto before = page_->dataSource();
-  server_.replyOnce(PlatformAPIServer::route("Sdkhome/myxiaohao"),
-                    ScriptedJSONServer::Reply::JSON(
-                        os::Value::dict({{"a", 0}, {"b", "拒绝"}, {"c", os::Value::array()}})));
-  page_->loadData();
-  // A rename the server refuses comes after the refused list and shows its
-  // message: the list's reply was taken by then.
-  server_.replyOnce(
-      PlatformAPIServer::route("Sdkhome/editxiaohao"),
-      ScriptedJSONServer::Reply::JSON(os::Value::dict({{"a", 0}, {"b", "改名失败"}})));
-  ASSERT_TRUE(waitFor([&] { return requests("Sdkhome/myxiaohao") == 2; }));
-  page_->doEditSubNameWithModel(before[0], "新名");
-  ASSERT_TRUE(until([&] { return shows(page_->view(), "改名失败"); }));
-  EXPECT_EQ(page_->dataSource(), before);
-  EXPECT_FALSE(shows(page_->view(), "拒绝"));
+  const auto before = page_->dataSource();
+  const struct {
+    os::Value b;
+    const char* toast;
+  } cases[] = {
+      {os::Value("拒绝"), "拒绝"},
+      {os::Value(), "服务器错误"},
+      {os::Value(""), "服务器错误"},
+      {os::Value::null(), "服务器错误"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(os::describe(c.b));
+    os::testing::advance(10);  // the toasts before are gone
+    ASSERT_FALSE(shows(page_->view(), c.toast));
+    os::Value reply = os::Value::dict({{"a", 0}, {"c", os::Value::array()}});
+    if (!c.b.isNil()) reply = os::Value::dict({{"a", 0}, {"b", c.b}, {"c", os::Value::array()}});
+    server_.replyOnce(PlatformAPIServer::route("Sdkhome/myxiaohao"),
+                      ScriptedJSONServer::Reply::JSON(reply));
+    page_->loadData();
+    ASSERT_TRUE(until([&] { return shows(page_->view(), c.toast); }));
+    EXPECT_EQ(page_->dataSource(), before);
+  }
 }
 
 TEST_F(MVSuSubNameVCTest, ARefusedAdditionShowsItsMessageAFailedOneOnlyHidesTheSpinner) {

@@ -15,4 +15,21 @@ inline os::Value orEmpty(const os::Value& value) { return value.isNil() ? os::Va
 
 inline std::string textOf(const os::Value& value) { return MVBaseResponse::labelText(value); }
 
+// What a page shows for a request that got no usable answer.
+inline constexpr const char* kServerError = "服务器错误";
+
+// A refusal's toast: the reply's "b" as a server text is shown, or, when it
+// has none that says anything (missing, empty, of another kind), the failure
+// text: a refused request never ends without a word.
+inline os::Value refusalText(const os::Value& reply) {
+  return MVBaseResponse::failureText(reply, "b", kServerError);
+}
+
+// The toast of a reply whose "b" is shown either way: an accepted reply's
+// own text (nothing when it has none), a refusal's as refusalText.
+inline os::Value answerText(const os::Value& reply, bool accepted) {
+  return accepted ? MVBaseResponse::shownText(MVBaseResponse::textField(reply, "b"))
+                  : refusalText(reply);
+}
+
 }  // namespace mvuc

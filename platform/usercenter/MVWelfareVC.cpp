@@ -117,8 +117,7 @@ double MVWelfareVC::foldedTextHeight() const {
 
 void MVWelfareVC::takeReply(const os::Value& reply) {
   if (MVBaseResponse::intField(reply, "a") != 1) {
-    ROZMessage::showMessage(MVBaseResponse::shownText(MVBaseResponse::textField(reply, "b")),
-                            view());
+    ROZMessage::showMessage(mvuc::refusalText(reply), view());
     return;
   }
   const os::Value c = reply["c"];

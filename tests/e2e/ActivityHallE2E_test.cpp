@@ -5,6 +5,7 @@
 // the cashier. The voucher tab is its recording double.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -239,6 +240,50 @@ TEST_P(ActivityHallE2E, AGMClaimStampsItsCategoryTheServerRemembersItAndRecharge
   hall.reset();
   expectClosed(weak);
   ASSERT_TRUE(waitForReplies("goPay"));
+}
+
+// A GM or VIP claim whose request fails tells the player so, as the client
+// words it, and stamps nothing: the item stays claimable.
+TEST_P(ActivityHallE2E, AGMOrVIPClaimThatFailsShowsTheClientsText) {
+  start();
+  auto hall = openStore();
+  ASSERT_NE(hall, nullptr);
+  // A POST whose connection closed unanswered may be sent again: that fault
+  // (the last of a path) spoils every later claim.
+  os::testing::HttpFault closed;
+  closed.closeWithoutAnswer = true;
+  os::testing::HttpFault garbage;
+  garbage.garbageBody = true;
+  garbage.times = 1;
+  os::testing::HttpFault serverError;
+  serverError.status = 500;
+  serverError.times = 1;
+  const struct {
+    const char* title;
+    os::testing::HttpFault fault;
+    const char* hud;
+  } faults[] = {
+      {"status 500", serverError, "服务器异常！"},
+      {"garbage", garbage, "网络请求发生未知错误，请稍后再试！"},
+      {"connection closed", closed, "连接丢失，请稍后重试！"},
+  };
+  for (const bool vip : {false, true}) {
+    const char* path = vip ? "store/getvip" : "store/getgm";
+    ASSERT_TRUE(os::testing::tap(hall->btnArray().at(vip ? 1 : 0)));
+    const auto& page = vip ? hall->vipView() : hall->gmShopView();
+    ASSERT_FALSE(page->isHidden());
+    ASSERT_NE(page->model(), nullptr);
+    for (const auto& f : faults) {
+      SCOPED_TRACE(std::string(path) + ", " + f.title);
+      game_.fault(path, f.fault);
+      const std::size_t before = game_.requestCount(path);
+      hudTexts_.clear();
+      ASSERT_TRUE(os::testing::tap(page->claimButton()));
+      ASSERT_TRUE(waitFor([&] { return game_.requestCount(path) > before; }));
+      EXPECT_TRUE(waitFor([&] { return !hudTexts_.empty() && hudTexts_.back() == f.hud; }));
+      EXPECT_TRUE(std::find(hudTexts_.begin(), hudTexts_.end(), "领取成功") == hudTexts_.end());
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrientations, ActivityHallE2E,
