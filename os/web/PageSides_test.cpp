@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "os/base/Log.h"
@@ -1011,28 +1013,48 @@ TEST_P(EngineOnlyTest, LoneSurrogatesAreReplacedAndTooDeepBodiesDropped) {
   expectResponsive("next");
 }
 
+// The messages dropped while the queue waiting for the handlers was full, as
+// the engine counted them in the log.
+std::size_t droppedWhileFull(const os::testing::LogCapture& log) {
+  static constexpr std::string_view kPrefix = "web engine: ";
+  static constexpr std::string_view kSuffix = " messages dropped while their handlers caught up";
+  std::size_t dropped = 0;
+  for (const std::string& line : log.lines()) {
+    const std::size_t at = line.find(kSuffix);
+    if (line.rfind(kPrefix, 0) != 0 || at == std::string::npos) continue;
+    dropped += std::stoul(line.substr(kPrefix.size(), at - kPrefix.size()));
+  }
+  return dropped;
+}
+
 TEST_P(EngineOnlyTest, ATightPostingLoopLeavesTheMainQueueRunning) {
+  constexpr std::size_t kPosted = 50000;
   EngineLimits limits;
   limits.maxPendingMessages = 2000;
   limits.messageBatch = 16;
   setEngineLimits(limits);
   show("<title>loop</title>");
+  os::testing::LogCapture log;
   bool evaluated = false;
   webView->evaluateJavaScript(
-      "for (let i = 0; i < 50000; i++) window.webkit.messageHandlers.eventComplete.postMessage(i);",
+      "for (let i = 0; i < " + std::to_string(kPosted) +
+          "; i++) window.webkit.messageHandlers.eventComplete.postMessage(i);",
       [&](os::Value, os::ErrorPtr) { evaluated = true; });
   // Other main-queue work keeps its turns while the messages pour in.
-  std::vector<std::size_t> seen;
+  bool sawSome = false;  // a turn ran between the first message and the last
   bool ticking = true;
   std::function<void()> tick = [&] {
-    seen.push_back(messageCount());
+    sawSome = sawSome || (messageCount() > 0 && messageCount() < kPosted);
     if (ticking) os::dispatch::mainQueue()->async(tick);
   };
   os::dispatch::mainQueue()->async(tick);
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return evaluated; }, kBound));
+  // Every message is handed over or counted as dropped (a loaded machine
+  // drops more of them, which is why the bound is a long one).
+  ASSERT_TRUE(os::testing::runMainUntil(
+      [&] { return evaluated && messageCount() + droppedWhileFull(log) == kPosted; }, 4 * kBound))
+      << messageCount() << " handed over, " << droppedWhileFull(log) << " dropped";
   ticking = false;
-  EXPECT_TRUE(
-      std::any_of(seen.begin(), seen.end(), [&](std::size_t n) { return n > 0 && n < 50000; }));
+  EXPECT_TRUE(sawSome);
   // Those delivered came in order.
   for (std::size_t i = 1; i < handler->messages.size(); ++i) {
     if (handler->messages[i - 1]->body().asInt() >= handler->messages[i]->body().asInt()) {
@@ -1040,9 +1062,6 @@ TEST_P(EngineOnlyTest, ATightPostingLoopLeavesTheMainQueueRunning) {
       break;
     }
   }
-  os::testing::runMainUntil([] { return false; }, 0.5);  // let the rest drain
-  std::size_t count = messageCount();
-  EXPECT_LE(count, 50000u);
   expectResponsive("next");
 }
 
