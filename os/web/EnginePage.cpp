@@ -586,6 +586,13 @@ std::string refusalText(const PageJSON& written, const JSONBounds& bounds,
   return "";
 }
 
+// A count a walk answered (the relay's may come from the page: anything), as
+// a size_t: NaN and negatives are 0, the rest held below 2^53.
+std::size_t countOf(double count) {
+  if (!(count > 0)) return 0;
+  return static_cast<std::size_t>(std::min(count, 9007199254740992.0));
+}
+
 // The refusal a walk (kValueWalk) answered by its why.
 Refusal refusalOf(const std::string& why) {
   return why == "bytes"    ? Refusal::Bytes
@@ -635,7 +642,7 @@ PageJSON pageJSON(JSCValue* value, const JSONBounds& bounds) {
     char* reason = why && jsc_value_is_string(why) ? jsc_value_to_string(why) : nullptr;
     out.refusal = refusalOf(text(reason));
     if (size && jsc_value_is_number(size)) {
-      out.atLeast = static_cast<std::size_t>(std::max(0.0, jsc_value_to_double(size)));
+      out.atLeast = countOf(jsc_value_to_double(size));
     }
     g_free(reason);
     if (why) g_object_unref(why);
@@ -657,9 +664,17 @@ PageJSON pageJSON(JSCValue* value, const JSONBounds& bounds) {
 // script in: a frame's first empty document). A sub-frame that can script
 // its parent (same origin) posts through the parent's handlers, as on the
 // platform.
+//
+// The same script holds each message to the bounds of a message in the
+// page (`check`: kValueWalk, not writing, with the bounds of the view's
+// load), before the engine copies it out of the page's process: a message
+// past them never leaves the page; the relay hears {name, refused, size}
+// instead (refused: the walk's why), which is logged. The native side still
+// walks what arrives (a message that came around the relay, or from a page
+// that undid what the walk relies on).
 constexpr const char* kFrameRelay = "osWebFrameMessage";
 constexpr const char* kFrameRelayScript =
-    "(function (names, key) {\n"
+    "(function (names, key, check) {\n"
     "  var handlers = window.webkit && window.webkit.messageHandlers;\n"
     "  var relay = handlers && handlers.osWebFrameMessage;\n"
     "  if (!relay) return;\n"
@@ -670,6 +685,13 @@ constexpr const char* kFrameRelayScript =
     "  Object.defineProperty(Object.getPrototypeOf(relay), 'postMessage', {\n"
     "    value: function postMessage(body) {\n"
     "      var name = byHandler.get(this);\n"
+    "      var refused = check(body);\n"
+    "      if (refused) {\n"
+    "        if (name === undefined) return;\n"
+    "        return post.call(relay, main\n"
+    "            ? {name: name, refused: refused.why, size: refused.size, key: key}\n"
+    "            : {name: name, refused: refused.why, size: refused.size, frame: document.URL});\n"
+    "      }\n"
     "      if (name === undefined) return post.call(this, body);\n"
     "      return post.call(relay, main ? {name: name, body: body, key: key}\n"
     "                                   : {name: name, body: body, frame: document.URL});\n"
@@ -811,7 +833,7 @@ struct EnginePage::Impl {
       auto json = os::foundation::JSONSerialization::dataWithJSONObject(os::Value::array(list));
       std::string source = std::string(kFrameRelayScript) + "(" +
                            (json ? std::string(json->begin(), json->end()) : "[]") + ", '" +
-                           relayKey + "');";
+                           relayKey + "', " + valueWalkFor(jsonBounds(), false) + ");";
       WebKitUserScript* relay =
           webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -980,7 +1002,8 @@ struct EnginePage::Impl {
   }
 
   // A message through the relay (see kFrameRelayScript): {name, body, key}
-  // from the main frame, {name, body, frame} from a sub-frame.
+  // from the main frame, {name, body, frame} from a sub-frame; in place of
+  // the body {refused, size} for one the page refused.
   void receiveRelayed(JSCValue* relayed) {
     if (!jsc_value_is_object(relayed)) return;
     auto stringOf = [relayed](const char* property) {
@@ -999,6 +1022,19 @@ struct EnginePage::Impl {
     std::optional<FrameInfo> frame;  // none: the main frame
     if (stringOf("key") != relayKey) {
       frame = FrameInfo{false, os::net::URLRequest(os::URL::parse(stringOf("frame")))};
+    }
+    const std::string refused = stringOf("refused");
+    if (!refused.empty()) {
+      PageJSON written;
+      written.refusal = refusalOf(refused);
+      JSCValue* size = jsc_value_object_get_property(relayed, "size");
+      if (size && jsc_value_is_number(size)) {
+        written.atLeast = countOf(jsc_value_to_double(size));
+      }
+      if (size) g_object_unref(size);
+      os::log("web engine: message to \"%@\" dropped: %@; refused in the page", name,
+              refusalText(written, jsonBounds(), "its body"));
+      return;
     }
     JSCValue* body = jsc_value_object_get_property(relayed, "body");
     if (body) receive(name, body, std::move(frame));

@@ -994,6 +994,60 @@ TEST_P(EngineOnlyTest, ASubFramesMessagesComeWithItsFrame) {
   expectResponsive("next");
 }
 
+// A message past the bounds never leaves the page: the relay refuses it
+// there, before the engine copies it out of the page's process, and the log
+// tells why; the main queue keeps its turns and the next message arrives.
+// What does arrive is still held to the bounds of the moment (the page's
+// hold those of its load).
+TEST_P(EngineOnlyTest, AMessagePastTheBoundsIsRefusedInThePage) {
+  show("<title>page</title>");  // the bounds as shipped
+  os::testing::LogCapture log;
+  auto logged = [&log](const std::vector<std::string>& wanted) {
+    const std::vector<std::string> lines = log.lines();
+    return std::all_of(wanted.begin(), wanted.end(), [&](const std::string& line) {
+      return std::find(lines.begin(), lines.end(), line) != lines.end();
+    });
+  };
+  std::size_t turns = 0;
+  bool ticking = true;
+  std::function<void()> tick = [&] {
+    ++turns;
+    if (ticking) os::dispatch::mainQueue()->async(tick);
+  };
+  os::dispatch::mainQueue()->async(tick);
+  const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
+  webView->evaluateJavaScript(post + "('x'.repeat(100e6)); " + post + "(new Array(30e6)); " + post +
+                              "(new Array(300000).fill(0)); " + post +
+                              "((() => { const a = [1]; a.push({inner: a}); return a; })()); " +
+                              post + "('after');");
+  const std::string dropped = "web engine: message to \"eventComplete\" dropped: ";
+  const std::string inThePage = "; refused in the page";
+  const std::vector<std::string> refused = {
+      dropped + "more than 16777216 bytes of JSON (100000002 at least)" + inThePage,
+      dropped + "more than 16777216 bytes of JSON (60000001 at least)" + inThePage,
+      dropped + "more than 262144 values" + inThePage,
+      dropped + "its body contains itself" + inThePage,
+  };
+  ASSERT_TRUE(
+      os::testing::runMainUntil([&] { return messageCount() >= 1 && logged(refused); }, kBound))
+      << ::testing::PrintToString(log.lines());
+  ticking = false;
+  ASSERT_EQ(messageCount(), 1u);
+  EXPECT_EQ(handler->messages.front()->body(), os::Value("after"));
+  EXPECT_GT(turns, 0u);
+  // Bounds made narrower since the load: the page lets the message go, the
+  // native side refuses it.
+  EngineLimits limits;
+  limits.maxMessageBytes = 1000;
+  setEngineLimits(limits);
+  webView->evaluateJavaScript(post + "('x'.repeat(5000)); " + post + "('after again');");
+  ASSERT_TRUE(waitForMessages(2));
+  EXPECT_EQ(handler->messages.back()->body(), os::Value("after again"));
+  EXPECT_TRUE(logged({dropped + "more than 1000 bytes of JSON (5002 at least)"}))
+      << ::testing::PrintToString(log.lines());
+  expectResponsive("next");
+}
+
 // What JSON text can't carry as the page wrote it: a lone surrogate becomes
 // U+FFFD (a pair stays a pair); a body nested deeper than the bridge reads is
 // dropped with a log line, never handed on as nil.
