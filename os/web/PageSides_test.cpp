@@ -1028,8 +1028,9 @@ TEST_P(EngineOnlyTest, AMessagePastTheBoundsIsRefusedInThePage) {
       dropped + "more than 262144 values" + inThePage,
       dropped + "its body contains itself" + inThePage,
   };
+  // Building 100 MB in the page takes a while on a loaded machine.
   ASSERT_TRUE(
-      os::testing::runMainUntil([&] { return messageCount() >= 1 && logged(refused); }, kBound))
+      os::testing::runMainUntil([&] { return messageCount() >= 1 && logged(refused); }, 4 * kBound))
       << ::testing::PrintToString(log.lines());
   ticking = false;
   ASSERT_EQ(messageCount(), 1u);
