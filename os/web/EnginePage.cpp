@@ -405,28 +405,34 @@ void keepScriptContext(JSCValue* value) {
 #endif
 }
 
-// Writes a value from the page (a script message's body, an evaluation's
-// result) as JSON text, in the script context it arrived in, within bounds:
-// a walk first counts what the engine's own JSON writer would write, value
-// by value (a number's digits, "null", a boolean, a hole's "null", every
-// quote, colon, comma and bracket; a string's UTF-16 units, each at least
-// one byte of the UTF-8 text) and the values themselves, and stops at once
-// when either passes its bound: an array whose length alone would pass the
-// bytes left (two bytes an element at the least) is refused before its
-// elements are read, so is a typed array (six bytes an element, written as
-// an object). It refuses a value that contains itself (the objects on the
-// path down are kept), a BigInt, and nesting deeper than the bound. Only a
-// value that passed is written, by the engine's writer, and its length
-// checked again. Answers the text, or {why, size}: why "bytes" (size: the
-// count when it passed the bound), "values", "depth", "cycle", "bigint" or
-// "unwritable" (the writer wrote nothing or threw).
-constexpr const char* kMessageWriter =
-    "(function (value, limit, maxValues, maxDepth) {\n"
+// The walk that holds a value from the page (a script message's body, an
+// evaluation's result) to its bounds. One source serves both sides: the
+// native side writes each value it receives with it, in the script context
+// the value arrived in, and the relay script (kFrameRelayScript) checks each
+// message with it in the page, before the engine copies the message out of
+// the page's process.
+//
+// Called with the bounds (bytes of JSON, values, nesting) and whether to
+// write, it makes a function of one value. That function first counts what
+// the engine's own JSON writer would write, value by value (a number's
+// digits, "null", a boolean, a hole's "null", every quote, colon, comma and
+// bracket; a string's UTF-16 units, each at least one byte of the UTF-8
+// text) and the values themselves, and stops at once when either passes its
+// bound: an array whose length alone would pass the bytes left (two bytes an
+// element at the least) is refused before its elements are read, so is a
+// typed array (six bytes an element, written as an object). It refuses a
+// value that contains itself (the objects on the path down are kept), a
+// BigInt, and nesting deeper than the bound. A value that passed is written,
+// by the engine's writer, and its length checked again (writing: the text;
+// not writing: null). Refused: {why, size}, why "bytes" (size: the count
+// when it passed the bound), "values", "depth", "cycle", "bigint" or
+// "unwritable" (the writer wrote nothing or threw). Not writing, an
+// exception of the value's own (a getter's) is thrown on to the caller, as
+// the engine's posting would.
+constexpr const char* kValueWalk =
+    "(function (limit, maxValues, maxDepth, write) {\n"
     "  'use strict';\n"
-    "  var size = 0, values = 0, why = '';\n"
-    "  var path = new Set(), stopped = {}, hasOwn = Object.prototype.hasOwnProperty;\n"
-    "  function stop(reason) { why = reason; throw stopped; }\n"
-    "  function count(bytes) { size += bytes; if (size > limit) stop('bytes'); }\n"
+    "  var hasOwn = Object.prototype.hasOwnProperty, stopped = {};\n"
     "  function skipped(v) {\n"
     "    return v === undefined || typeof v === 'function' || typeof v === 'symbol';\n"
     "  }\n"
@@ -437,83 +443,113 @@ constexpr const char* kMessageWriter =
     "    for (var p = 10; a >= p; p *= 10) d++;\n"
     "    return d;\n"
     "  }\n"
-    "  function walk(v, depth) {\n"
-    "    if (++values > maxValues) stop('values');\n"
-    "    if (typeof v === 'object' && v !== null) {\n"
-    "      if (v instanceof Date) v = v.toJSON();\n"
-    "      else if (v instanceof Number) v = Number.prototype.valueOf.call(v);\n"
-    "      else if (v instanceof String) v = String.prototype.valueOf.call(v);\n"
-    "      else if (v instanceof Boolean) v = Boolean.prototype.valueOf.call(v);\n"
-    "      else if (typeof BigInt === 'function' && v instanceof BigInt) stop('bigint');\n"
-    "    }\n"
-    "    switch (typeof v) {\n"
-    "      case 'string': count(v.length + 2); return;\n"
-    "      case 'number': count(numberBytes(v)); return;\n"
-    "      case 'boolean': count(v ? 4 : 5); return;\n"
-    "      case 'bigint': stop('bigint');\n"
-    "    }\n"
-    "    if (v === null) { count(4); return; }\n"
-    "    if (depth >= maxDepth) stop('depth');\n"
-    "    if (path.has(v)) stop('cycle');\n"
-    "    path.add(v);\n"
-    "    var i, e;\n"
-    "    if (Array.isArray(v)) {\n"
-    "      var n = v.length;\n"
-    "      if (n > 0 && 2 * n + 1 > limit - size) { size += 2 * n + 1; stop('bytes'); }\n"
-    "      count(2);\n"
-    "      for (i = 0; i < n; i++) {\n"
-    "        e = v[i];\n"
-    "        if (typeof e === 'number') {\n"
-    "          if (++values > maxValues) stop('values');\n"
-    "          size += (i > 0) + numberBytes(e);\n"
-    "          if (size > limit) stop('bytes');\n"
-    "        } else if (skipped(e)) {\n"
-    "          if (++values > maxValues) stop('values');\n"
-    "          size += (i > 0) + 4;\n"
-    "          if (size > limit) stop('bytes');\n"
-    "        } else {\n"
-    "          if (i > 0) count(1);\n"
+    "  return function (value) {\n"
+    "    var size = 0, values = 0, why = '', path = new Set();\n"
+    "    function stop(reason) { why = reason; throw stopped; }\n"
+    "    function count(bytes) { size += bytes; if (size > limit) stop('bytes'); }\n"
+    "    function walk(v, depth) {\n"
+    "      if (++values > maxValues) stop('values');\n"
+    "      if (typeof v === 'object' && v !== null) {\n"
+    "        if (v instanceof Date) v = v.toJSON();\n"
+    "        else if (v instanceof Number) v = Number.prototype.valueOf.call(v);\n"
+    "        else if (v instanceof String) v = String.prototype.valueOf.call(v);\n"
+    "        else if (v instanceof Boolean) v = Boolean.prototype.valueOf.call(v);\n"
+    "        else if (typeof BigInt === 'function' && v instanceof BigInt) stop('bigint');\n"
+    "      }\n"
+    "      switch (typeof v) {\n"
+    "        case 'string': count(v.length + 2); return;\n"
+    "        case 'number': count(numberBytes(v)); return;\n"
+    "        case 'boolean': count(v ? 4 : 5); return;\n"
+    "        case 'bigint': stop('bigint');\n"
+    "      }\n"
+    "      if (v === null) { count(4); return; }\n"
+    "      if (depth >= maxDepth) stop('depth');\n"
+    "      if (path.has(v)) stop('cycle');\n"
+    "      path.add(v);\n"
+    "      var i, e;\n"
+    "      if (Array.isArray(v)) {\n"
+    "        var n = v.length;\n"
+    "        if (n > 0 && 2 * n + 1 > limit - size) { size += 2 * n + 1; stop('bytes'); }\n"
+    "        count(2);\n"
+    "        for (i = 0; i < n; i++) {\n"
+    "          e = v[i];\n"
+    "          if (typeof e === 'number') {\n"
+    "            if (++values > maxValues) stop('values');\n"
+    "            size += (i > 0) + numberBytes(e);\n"
+    "            if (size > limit) stop('bytes');\n"
+    "          } else if (skipped(e)) {\n"
+    "            if (++values > maxValues) stop('values');\n"
+    "            size += (i > 0) + 4;\n"
+    "            if (size > limit) stop('bytes');\n"
+    "          } else {\n"
+    "            if (i > 0) count(1);\n"
+    "            walk(e, depth + 1);\n"
+    "          }\n"
+    "        }\n"
+    "      } else {\n"
+    "        if (ArrayBuffer.isView(v) && v.length > 0 && 6 * v.length + 1 > limit - size) {\n"
+    "          size += 6 * v.length + 1;\n"
+    "          stop('bytes');\n"
+    "        }\n"
+    "        count(2);\n"
+    "        var first = true;\n"
+    "        for (i in v) {\n"
+    "          if (!hasOwn.call(v, i)) continue;\n"
+    "          e = v[i];\n"
+    "          if (skipped(e)) continue;\n"
+    "          count((first ? 3 : 4) + i.length);\n"
+    "          first = false;\n"
     "          walk(e, depth + 1);\n"
     "        }\n"
     "      }\n"
-    "    } else {\n"
-    "      if (ArrayBuffer.isView(v) && v.length > 0 && 6 * v.length + 1 > limit - size) {\n"
-    "        size += 6 * v.length + 1;\n"
-    "        stop('bytes');\n"
-    "      }\n"
-    "      count(2);\n"
-    "      var first = true;\n"
-    "      for (i in v) {\n"
-    "        if (!hasOwn.call(v, i)) continue;\n"
-    "        e = v[i];\n"
-    "        if (skipped(e)) continue;\n"
-    "        count((first ? 3 : 4) + i.length);\n"
-    "        first = false;\n"
-    "        walk(e, depth + 1);\n"
-    "      }\n"
+    "      path.delete(v);\n"
     "    }\n"
-    "    path.delete(v);\n"
-    "  }\n"
-    "  try {\n"
-    "    walk(value, 0);\n"
-    "    var text = JSON.stringify(value);\n"
-    "    if (typeof text !== 'string') return {why: 'unwritable', size: size};\n"
-    "    if (text.length > limit) return {why: 'bytes', size: text.length};\n"
-    "    return text;\n"
-    "  } catch (e) {\n"
-    "    return {why: e === stopped ? why : 'unwritable', size: size};\n"
-    "  }\n"
+    "    try {\n"
+    "      walk(value, 0);\n"
+    "      if (!write) return null;\n"
+    "      var text = JSON.stringify(value);\n"
+    "      if (typeof text !== 'string') return {why: 'unwritable', size: size};\n"
+    "      if (text.length > limit) return {why: 'bytes', size: text.length};\n"
+    "      return text;\n"
+    "    } catch (e) {\n"
+    "      if (e !== stopped && !write) throw e;\n"
+    "      return {why: e === stopped ? why : 'unwritable', size: size};\n"
+    "    }\n"
+    "  };\n"
     "})";
 
-// The message writer of a script context: the last one made is kept (with
-// its context) for the next message, which mostly comes in the same one.
-JSCValue* messageWriterFor(JSCContext* context) {
+// The bounds of one value from the page (EngineLimits, WebViewBase's nesting).
+struct JSONBounds {
+  std::size_t maxBytes = 0;
+  std::size_t maxValues = 0;
+  std::size_t maxDepth = 0;
+  bool operator==(const JSONBounds&) const = default;
+};
+
+JSONBounds jsonBounds() {
+  const EngineLimits limits = engineLimits();
+  return JSONBounds{limits.maxMessageBytes, limits.maxMessageValues, Page::kMaxMessageNesting};
+}
+
+// kValueWalk's call that makes the walk for `bounds`, as script text.
+std::string valueWalkFor(const JSONBounds& bounds, bool write) {
+  return std::string(kValueWalk) + "(" + std::to_string(bounds.maxBytes) + ", " +
+         std::to_string(bounds.maxValues) + ", " + std::to_string(bounds.maxDepth) + ", " +
+         (write ? "true" : "false") + ")";
+}
+
+// The writing walk of a script context for `bounds`: the last one made is
+// kept (with its context) for the next value, which mostly comes in the same
+// context under the same bounds.
+JSCValue* messageWriterFor(JSCContext* context, const JSONBounds& bounds) {
   static JSCValue* writer = nullptr;
-  if (writer && jsc_value_get_context(writer) == context) return writer;
-  if (writer) g_object_unref(writer);
-  writer = jsc_context_evaluate(context, kMessageWriter, -1);
+  static JSONBounds writerBounds;
+  if (writer && jsc_value_get_context(writer) == context && writerBounds == bounds) return writer;
+  if (writer) g_clear_object(&writer);
+  writer = jsc_context_evaluate(context, valueWalkFor(bounds, true).c_str(), -1);
   if (writer && !jsc_value_is_function(writer)) g_clear_object(&writer);
   jsc_context_clear_exception(context);
+  writerBounds = bounds;
   return writer;
 }
 
@@ -525,18 +561,6 @@ struct PageJSON {
   os::Data json;            // UTF-8, when written
   std::size_t atLeast = 0;  // Bytes: a lower bound of the text's length
 };
-
-// The bounds of one value from the page (EngineLimits, WebViewBase's nesting).
-struct JSONBounds {
-  std::size_t maxBytes = 0;
-  std::size_t maxValues = 0;
-  std::size_t maxDepth = 0;
-};
-
-JSONBounds jsonBounds() {
-  const EngineLimits limits = engineLimits();
-  return JSONBounds{limits.maxMessageBytes, limits.maxMessageValues, Page::kMaxMessageNesting};
-}
 
 // What the page's value was refused for, for the log; `what`: "its body",
 // "the result".
@@ -562,21 +586,44 @@ std::string refusalText(const PageJSON& written, const JSONBounds& bounds,
   return "";
 }
 
+// A count a walk answered (the relay's may come from the page: anything), as
+// a size_t: NaN and negatives are 0, the rest held below 2^53.
+std::size_t countOf(double count) {
+  if (!(count > 0)) return 0;
+  return static_cast<std::size_t>(std::min(count, 9007199254740992.0));
+}
+
+// The refusal a walk (kValueWalk) answered by its why.
+Refusal refusalOf(const std::string& why) {
+  return why == "bytes"    ? Refusal::Bytes
+         : why == "values" ? Refusal::Values
+         : why == "depth"  ? Refusal::Depth
+         : why == "cycle"  ? Refusal::Cycle
+         : why == "bigint" ? Refusal::BigInt
+                           : Refusal::Unwritable;
+}
+
 // A value from the page (not undefined) as JSON text within the bounds
-// (kMessageWriter), or why not.
+// (kValueWalk), or why not. A number, a Boolean or null is written by the
+// engine's writer at once: its text is a few bytes, and there is nothing in
+// it to walk.
 PageJSON pageJSON(JSCValue* value, const JSONBounds& bounds) {
   PageJSON out;
   out.refusal = Refusal::Unwritable;
+  if (jsc_value_is_number(value) || jsc_value_is_boolean(value) || jsc_value_is_null(value)) {
+    char* text = jsc_value_to_json(value, 0);
+    if (text) {
+      out.refusal = Refusal::None;
+      out.json.assign(text, text + std::strlen(text));
+    }
+    g_free(text);
+    return out;
+  }
   JSCContext* context = jsc_value_get_context(value);
-  JSCValue* writer = messageWriterFor(context);
+  JSCValue* writer = messageWriterFor(context, bounds);
   if (!writer) return out;  // not expected: the writer is plain script
-  auto number = [context](std::size_t n) {
-    return jsc_value_new_number(context, static_cast<double>(n));
-  };
-  JSCValue* args[] = {value, number(bounds.maxBytes), number(bounds.maxValues),
-                      number(bounds.maxDepth)};
-  JSCValue* written = jsc_value_function_callv(writer, 4, args);
-  for (std::size_t i = 1; i < 4; ++i) g_object_unref(args[i]);
+  JSCValue* args[] = {value};
+  JSCValue* written = jsc_value_function_callv(writer, 1, args);
   jsc_context_clear_exception(context);
   if (written && jsc_value_is_string(written)) {
     char* text = jsc_value_to_string(written);
@@ -593,15 +640,9 @@ PageJSON pageJSON(JSCValue* value, const JSONBounds& bounds) {
     JSCValue* why = jsc_value_object_get_property(written, "why");
     JSCValue* size = jsc_value_object_get_property(written, "size");
     char* reason = why && jsc_value_is_string(why) ? jsc_value_to_string(why) : nullptr;
-    const std::string r = text(reason);
-    out.refusal = r == "bytes"    ? Refusal::Bytes
-                  : r == "values" ? Refusal::Values
-                  : r == "depth"  ? Refusal::Depth
-                  : r == "cycle"  ? Refusal::Cycle
-                  : r == "bigint" ? Refusal::BigInt
-                                  : Refusal::Unwritable;
+    out.refusal = refusalOf(text(reason));
     if (size && jsc_value_is_number(size)) {
-      out.atLeast = static_cast<std::size_t>(std::max(0.0, jsc_value_to_double(size)));
+      out.atLeast = countOf(jsc_value_to_double(size));
     }
     g_free(reason);
     if (why) g_object_unref(why);
@@ -623,9 +664,17 @@ PageJSON pageJSON(JSCValue* value, const JSONBounds& bounds) {
 // script in: a frame's first empty document). A sub-frame that can script
 // its parent (same origin) posts through the parent's handlers, as on the
 // platform.
+//
+// The same script holds each message to the bounds of a message in the
+// page (`check`: kValueWalk, not writing, with the bounds of the view's
+// load), before the engine copies it out of the page's process: a message
+// past them never leaves the page; the relay hears {name, refused, size}
+// instead (refused: the walk's why), which is logged. The native side still
+// walks what arrives (a message that came around the relay, or from a page
+// that undid what the walk relies on).
 constexpr const char* kFrameRelay = "osWebFrameMessage";
 constexpr const char* kFrameRelayScript =
-    "(function (names, key) {\n"
+    "(function (names, key, check) {\n"
     "  var handlers = window.webkit && window.webkit.messageHandlers;\n"
     "  var relay = handlers && handlers.osWebFrameMessage;\n"
     "  if (!relay) return;\n"
@@ -636,6 +685,13 @@ constexpr const char* kFrameRelayScript =
     "  Object.defineProperty(Object.getPrototypeOf(relay), 'postMessage', {\n"
     "    value: function postMessage(body) {\n"
     "      var name = byHandler.get(this);\n"
+    "      var refused = check(body);\n"
+    "      if (refused) {\n"
+    "        if (name === undefined) return;\n"
+    "        return post.call(relay, main\n"
+    "            ? {name: name, refused: refused.why, size: refused.size, key: key}\n"
+    "            : {name: name, refused: refused.why, size: refused.size, frame: document.URL});\n"
+    "      }\n"
     "      if (name === undefined) return post.call(this, body);\n"
     "      return post.call(relay, main ? {name: name, body: body, key: key}\n"
     "                                   : {name: name, body: body, frame: document.URL});\n"
@@ -718,7 +774,9 @@ struct EnginePage::Impl {
   std::deque<Pending> pending;
   std::size_t pendingBytes = 0;  // the JSON text of those waiting
   bool drainScheduled = false;
-  bool dropping = false;
+  // Messages dropped since the queue was last full (0: it has room), logged
+  // as one count when it has room again.
+  std::size_t droppedWhileFull = 0;
 
   // The page's web process: whether it ended (evaluations fail until the
   // next load is issued), which run of it this is (a panel of an ended run
@@ -775,7 +833,7 @@ struct EnginePage::Impl {
       auto json = os::foundation::JSONSerialization::dataWithJSONObject(os::Value::array(list));
       std::string source = std::string(kFrameRelayScript) + "(" +
                            (json ? std::string(json->begin(), json->end()) : "[]") + ", '" +
-                           relayKey + "');";
+                           relayKey + "', " + valueWalkFor(jsonBounds(), false) + ");";
       WebKitUserScript* relay =
           webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -944,7 +1002,8 @@ struct EnginePage::Impl {
   }
 
   // A message through the relay (see kFrameRelayScript): {name, body, key}
-  // from the main frame, {name, body, frame} from a sub-frame.
+  // from the main frame, {name, body, frame} from a sub-frame; in place of
+  // the body {refused, size} for one the page refused.
   void receiveRelayed(JSCValue* relayed) {
     if (!jsc_value_is_object(relayed)) return;
     auto stringOf = [relayed](const char* property) {
@@ -963,6 +1022,19 @@ struct EnginePage::Impl {
     std::optional<FrameInfo> frame;  // none: the main frame
     if (stringOf("key") != relayKey) {
       frame = FrameInfo{false, os::net::URLRequest(os::URL::parse(stringOf("frame")))};
+    }
+    const std::string refused = stringOf("refused");
+    if (!refused.empty()) {
+      PageJSON written;
+      written.refusal = refusalOf(refused);
+      JSCValue* size = jsc_value_object_get_property(relayed, "size");
+      if (size && jsc_value_is_number(size)) {
+        written.atLeast = countOf(jsc_value_to_double(size));
+      }
+      if (size) g_object_unref(size);
+      os::log("web engine: message to \"%@\" dropped: %@; refused in the page", name,
+              refusalText(written, jsonBounds(), "its body"));
+      return;
     }
     JSCValue* body = jsc_value_object_get_property(relayed, "body");
     if (body) receive(name, body, std::move(frame));
@@ -985,19 +1057,24 @@ struct EnginePage::Impl {
     }
     if (pending.size() >= limits.maxPendingMessages ||
         pendingBytes + json.size() > limits.maxPendingMessageBytes) {
-      if (!dropping) {
+      if (droppedWhileFull++ == 0) {
         os::log(
             "web engine: messages dropped: %zu (%zu bytes of JSON) wait for their handlers "
             "already",
             pending.size(), pendingBytes);
       }
-      dropping = true;
       return;
     }
-    dropping = false;
+    logDroppedWhileFull();
     pendingBytes += json.size();
     pending.push_back(Pending{name, std::move(json), std::move(frame)});
     scheduleDrain();
+  }
+
+  void logDroppedWhileFull() {
+    if (droppedWhileFull == 0) return;
+    os::log("web engine: %zu messages dropped while their handlers caught up",
+            std::exchange(droppedWhileFull, 0));
   }
 
   void scheduleDrain() {
@@ -1038,7 +1115,11 @@ struct EnginePage::Impl {
       host.page().postMessage(message.name, std::move(body), std::move(message.frame));
       if (weakAlive.expired()) return;  // a handler released the view
     }
-    if (!pending.empty()) scheduleDrain();
+    if (!pending.empty()) {
+      scheduleDrain();
+    } else {
+      logDroppedWhileFull();
+    }
   }
 
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,

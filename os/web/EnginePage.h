@@ -61,7 +61,9 @@
 //     before it was written out), decoded and handed to the view's handlers
 //     in batches bounded by count and bytes, the queue waiting for them
 //     bounded the same way, with the frame they come from (a relay script in
-//     every frame tells the main frame's from a sub-frame's); panels and
+//     every frame tells the main frame's from a sub-frame's, and refuses a
+//     message past the bounds in the page, before the engine copies it out
+//     of the page's process; logged); panels and
 //     window.open go to the view's UI side; evaluations complete with a
 //     value or the page's error within a time-out, which leaves the page
 //     alone;

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "os/base/Log.h"
@@ -992,6 +994,61 @@ TEST_P(EngineOnlyTest, ASubFramesMessagesComeWithItsFrame) {
   expectResponsive("next");
 }
 
+// A message past the bounds never leaves the page: the relay refuses it
+// there, before the engine copies it out of the page's process, and the log
+// tells why; the main queue keeps its turns and the next message arrives.
+// What does arrive is still held to the bounds of the moment (the page's
+// hold those of its load).
+TEST_P(EngineOnlyTest, AMessagePastTheBoundsIsRefusedInThePage) {
+  show("<title>page</title>");  // the bounds as shipped
+  os::testing::LogCapture log;
+  auto logged = [&log](const std::vector<std::string>& wanted) {
+    const std::vector<std::string> lines = log.lines();
+    return std::all_of(wanted.begin(), wanted.end(), [&](const std::string& line) {
+      return std::find(lines.begin(), lines.end(), line) != lines.end();
+    });
+  };
+  std::size_t turns = 0;
+  bool ticking = true;
+  std::function<void()> tick = [&] {
+    ++turns;
+    if (ticking) os::dispatch::mainQueue()->async(tick);
+  };
+  os::dispatch::mainQueue()->async(tick);
+  const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
+  webView->evaluateJavaScript(post + "('x'.repeat(100e6)); " + post + "(new Array(30e6)); " + post +
+                              "(new Array(300000).fill(0)); " + post +
+                              "((() => { const a = [1]; a.push({inner: a}); return a; })()); " +
+                              post + "('after');");
+  const std::string dropped = "web engine: message to \"eventComplete\" dropped: ";
+  const std::string inThePage = "; refused in the page";
+  const std::vector<std::string> refused = {
+      dropped + "more than 16777216 bytes of JSON (100000002 at least)" + inThePage,
+      dropped + "more than 16777216 bytes of JSON (60000001 at least)" + inThePage,
+      dropped + "more than 262144 values" + inThePage,
+      dropped + "its body contains itself" + inThePage,
+  };
+  // Building 100 MB in the page takes a while on a loaded machine.
+  ASSERT_TRUE(
+      os::testing::runMainUntil([&] { return messageCount() >= 1 && logged(refused); }, 4 * kBound))
+      << ::testing::PrintToString(log.lines());
+  ticking = false;
+  ASSERT_EQ(messageCount(), 1u);
+  EXPECT_EQ(handler->messages.front()->body(), os::Value("after"));
+  EXPECT_GT(turns, 0u);
+  // Bounds made narrower since the load: the page lets the message go, the
+  // native side refuses it.
+  EngineLimits limits;
+  limits.maxMessageBytes = 1000;
+  setEngineLimits(limits);
+  webView->evaluateJavaScript(post + "('x'.repeat(5000)); " + post + "('after again');");
+  ASSERT_TRUE(waitForMessages(2));
+  EXPECT_EQ(handler->messages.back()->body(), os::Value("after again"));
+  EXPECT_TRUE(logged({dropped + "more than 1000 bytes of JSON (5002 at least)"}))
+      << ::testing::PrintToString(log.lines());
+  expectResponsive("next");
+}
+
 // What JSON text can't carry as the page wrote it: a lone surrogate becomes
 // U+FFFD (a pair stays a pair); a body nested deeper than the bridge reads is
 // dropped with a log line, never handed on as nil.
@@ -1011,28 +1068,48 @@ TEST_P(EngineOnlyTest, LoneSurrogatesAreReplacedAndTooDeepBodiesDropped) {
   expectResponsive("next");
 }
 
+// The messages dropped while the queue waiting for the handlers was full, as
+// the engine counted them in the log.
+std::size_t droppedWhileFull(const os::testing::LogCapture& log) {
+  static constexpr std::string_view kPrefix = "web engine: ";
+  static constexpr std::string_view kSuffix = " messages dropped while their handlers caught up";
+  std::size_t dropped = 0;
+  for (const std::string& line : log.lines()) {
+    const std::size_t at = line.find(kSuffix);
+    if (line.rfind(kPrefix, 0) != 0 || at == std::string::npos) continue;
+    dropped += std::stoul(line.substr(kPrefix.size(), at - kPrefix.size()));
+  }
+  return dropped;
+}
+
 TEST_P(EngineOnlyTest, ATightPostingLoopLeavesTheMainQueueRunning) {
+  constexpr std::size_t kPosted = 50000;
   EngineLimits limits;
   limits.maxPendingMessages = 2000;
   limits.messageBatch = 16;
   setEngineLimits(limits);
   show("<title>loop</title>");
+  os::testing::LogCapture log;
   bool evaluated = false;
   webView->evaluateJavaScript(
-      "for (let i = 0; i < 50000; i++) window.webkit.messageHandlers.eventComplete.postMessage(i);",
+      "for (let i = 0; i < " + std::to_string(kPosted) +
+          "; i++) window.webkit.messageHandlers.eventComplete.postMessage(i);",
       [&](os::Value, os::ErrorPtr) { evaluated = true; });
   // Other main-queue work keeps its turns while the messages pour in.
-  std::vector<std::size_t> seen;
+  bool sawSome = false;  // a turn ran between the first message and the last
   bool ticking = true;
   std::function<void()> tick = [&] {
-    seen.push_back(messageCount());
+    sawSome = sawSome || (messageCount() > 0 && messageCount() < kPosted);
     if (ticking) os::dispatch::mainQueue()->async(tick);
   };
   os::dispatch::mainQueue()->async(tick);
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return evaluated; }, kBound));
+  // Every message is handed over or counted as dropped (a loaded machine
+  // drops more of them, which is why the bound is a long one).
+  ASSERT_TRUE(os::testing::runMainUntil(
+      [&] { return evaluated && messageCount() + droppedWhileFull(log) == kPosted; }, 4 * kBound))
+      << messageCount() << " handed over, " << droppedWhileFull(log) << " dropped";
   ticking = false;
-  EXPECT_TRUE(
-      std::any_of(seen.begin(), seen.end(), [&](std::size_t n) { return n > 0 && n < 50000; }));
+  EXPECT_TRUE(sawSome);
   // Those delivered came in order.
   for (std::size_t i = 1; i < handler->messages.size(); ++i) {
     if (handler->messages[i - 1]->body().asInt() >= handler->messages[i]->body().asInt()) {
@@ -1040,9 +1117,6 @@ TEST_P(EngineOnlyTest, ATightPostingLoopLeavesTheMainQueueRunning) {
       break;
     }
   }
-  os::testing::runMainUntil([] { return false; }, 0.5);  // let the rest drain
-  std::size_t count = messageCount();
-  EXPECT_LE(count, 50000u);
   expectResponsive("next");
 }
 
