@@ -305,11 +305,12 @@ run_once() {
     group-int) kill -INT -- "-$stopped" ;;
     ctrl-c) printf '\003' >&3 ;;
     term-display)
-      # Both at once, as the application sees them: it is held (SIGSTOP)
-      # while it gets SIGTERM and its display server is killed, and goes on
-      # once the server has ended, its connection closed.
-      kill -STOP "$app_pid"
+      # Both at once, as the application sees them: SIGTERM, then it is
+      # held (SIGSTOP) while its display server is killed, and goes on once
+      # the server has ended, its connection closed: it finds the display
+      # gone before its stop path has run.
       kill -TERM "$stopped"
+      kill -STOP "$app_pid"
       kill -KILL "$xvfb"
       deadline=$((SECONDS + exit_limit))
       until [[ $(awk '{ print $3 }' "/proc/$xvfb/stat" 2>/dev/null) == Z ]]; do

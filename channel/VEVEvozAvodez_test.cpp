@@ -963,12 +963,10 @@ TEST_F(ChannelCoreTest, FailedChannelRequestsShowTheFailureAndAFailedOrderAnswer
       {"empty", [&](const char* path) { sdk_.replyOnce(path, Reply::raw("")); }, unknown},
       {"a JSON list",
        [&](const char* path) { sdk_.replyOnce(path, Reply::JSON(Value::array({}))); }, unknown},
-      {"no answer",
-       [&](const char* path) {
-         os::testing::HttpFault once = closed;
-         once.times = 1;
-         sdk_.fault(path, once);
-       },
+      // Every try closed: a request that moves no money (the role report,
+      // the login) lost on a kept-alive connection is sent once more on a
+      // fresh one by the transport, while an order never is.
+      {"no answer", [&](const char* path) { sdk_.fault(path, closed); },
        ""},  // the client's own text for a connection that broke
       {"401", [&](const char* path) { sdk_.replyOnce(path, Reply::raw("", 401)); }, unknown},
   };

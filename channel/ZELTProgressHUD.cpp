@@ -8,6 +8,7 @@
 #include "channel/ZELTProgressAnimatedView.h"
 #include "channel/ZELTRadialGradientLayer.h"
 #include "os/base/Describe.h"
+#include "os/base/DisplayText.h"
 #include "os/base/Log.h"
 #include "os/base/NoDestructor.h"
 #include "os/base/Strings.h"
@@ -497,7 +498,9 @@ void ZELTProgressHUD::doSetStatus(std::string status) {
   updateHUDFrame();
 }
 
-void ZELTProgressHUD::setStatusText(const std::string& status) {
+void ZELTProgressHUD::setStatusText(const std::string& text) {
+  // Statuses carry servers' messages: cut as every label of a server text is.
+  const std::string status = os::cutForDisplay(text);
   statusLabel()->setHidden(status.empty());
   statusLabel()->setText(status);
   // A screen that only shows its message would leave no trace of it.

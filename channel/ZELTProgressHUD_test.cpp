@@ -13,6 +13,7 @@
 #include "channel/ZELTIndefiniteAnimatedView.h"
 #include "channel/ZELTProgressAnimatedView.h"
 #include "channel/ZELTRadialGradientLayer.h"
+#include "os/base/DisplayText.h"
 #include "os/base/Log.h"
 #include "os/dispatch/Clock.h"
 #include "os/dispatch/Testing.h"
@@ -522,6 +523,18 @@ TEST_F(ZELTProgressHUDTest, SetStatusChangesTheTextAndTheLayout) {
   os::testing::runUntilIdle();
   EXPECT_TRUE(hud()->statusLabel()->isHidden());
   EXPECT_EQ(hud()->hudView()->bounds().size, (Size{84, 84}));
+}
+
+// A status carrying a server's message of any length is cut as every label
+// of a server text is, whichever call shows it.
+TEST_F(ZELTProgressHUDTest, AStatusOfAnyLengthIsCut) {
+  const std::string huge(3 * 1024 * 1024, 'y');
+  ZELTProgressHUD::showErrorWithStatus(huge);
+  os::testing::runUntilIdle();
+  EXPECT_EQ(hud()->statusLabel()->text(), os::cutForDisplay(huge));
+  ZELTProgressHUD::setStatus(huge + "z");
+  os::testing::runUntilIdle();
+  EXPECT_EQ(hud()->statusLabel()->text(), os::cutForDisplay(huge));
 }
 
 TEST_F(ZELTProgressHUDTest, EveryShownTextIsLoggedOnce) {

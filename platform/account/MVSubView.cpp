@@ -1,6 +1,7 @@
 #include "platform/account/MVSubView.h"
 
 #include "os/base/Describe.h"
+#include "os/base/DisplayText.h"
 #include "os/base/Strings.h"
 #include "os/runtime/ClassBuilder.h"
 #include "os/ui/AlertController.h"
@@ -27,11 +28,8 @@ OS_RUNTIME_REGISTER(MVSubView) {
 
 namespace {
 
-// A text or a number as shown; nothing for a value of another kind.
-std::string textOf(const os::Value& value) {
-  if (value.isString()) return value.str();
-  return value.isNumber() ? os::describe(value) : std::string();
-}
+// A text or a number as shown (a text cut); nothing for a value of another kind.
+std::string textOf(const os::Value& value) { return os::displayText(value); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "platform/pay/MVPayNoticeView.h"
 
 #include "os/base/Describe.h"
+#include "os/base/DisplayText.h"
 #include "os/runtime/ClassBuilder.h"
 #include "platform/ui/UIView+Extension.h"
 
@@ -42,6 +43,6 @@ void MVPayNoticeView::setState(os::ErrorPtr error, const os::Value& status,
   payError = std::move(error);
   payStatus = status;
   if (auto label = statusL.lock()) {
-    label->setText(statusText.isString() ? statusText.str() : os::describe(statusText));
+    label->setText(os::displayText(statusText));
   }
 }

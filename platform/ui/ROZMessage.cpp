@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <string>
 
-#include "os/base/Describe.h"
+#include "os/base/DisplayText.h"
 #include "os/text/Font.h"
 #include "os/text/StringDrawing.h"
 #include "os/ui/Label.h"
@@ -12,9 +12,9 @@
 
 namespace {
 
-std::string textOf(const os::Value& text) {
-  return text.isString() ? text.str() : os::describe(text);
-}
+// A toast shows a server's message as every screen shows a server text: cut,
+// so a message of any length is measured and laid out in bounded time.
+std::string textOf(const os::Value& text) { return os::displayText(text); }
 
 }  // namespace
 

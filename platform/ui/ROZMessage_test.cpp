@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "os/base/DisplayText.h"
 #include "os/dispatch/Testing.h"
 #include "os/foundation/TestSupport.h"
 #include "os/testing/UI.h"
@@ -86,6 +87,23 @@ TEST_F(ROZMessageTest, NilTextShowsNothingEmptyTextAnEmptyBox) {
   auto top = ROZMessage::showMessage(os::Value("顶"));
   ASSERT_TRUE(top);
   EXPECT_EQ(top->superview(), window);
+}
+
+// A server's message of any length is cut as every label of a server text
+// is, so the toast is measured and laid out in bounded time; a null message
+// shows no "<null>".
+TEST_F(ROZMessageTest, AServersMessageIsShownCutAndNeverAsAnObject) {
+  const std::string huge(3 * 1024 * 1024, 'x');
+  auto box = ROZMessage::showMessage(os::Value(huge), host);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(labelOf(box)->text(), os::cutForDisplay(huge));
+  EXPECT_LT(labelOf(box)->text().size(), os::kDisplayTextMaxUnits + 8);
+  for (const os::Value& shapeless : {os::Value::null(), os::Value::array({"a"})}) {
+    auto other = ROZMessage::showMessage(shapeless, host);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(labelOf(other)->text(), "");
+  }
+  EXPECT_EQ(labelOf(ROZMessage::showMessage(os::Value(3), host))->text(), "3");
 }
 
 TEST_F(ROZMessageTest, WidthOfEmptyTextIsTheWidthOfWu) {
