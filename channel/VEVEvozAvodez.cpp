@@ -13,6 +13,7 @@
 #include "channel/libZELTLightChannel.h"
 #include "channel/store/ZELTStoreLayout.h"
 #include "channel/store/ZELTStoreNotifications.h"
+#include "channel/store/ZELTStoreServer.h"
 #include "os/base/Calendar.h"
 #include "os/base/DateFormatter.h"
 #include "os/base/Describe.h"
@@ -833,8 +834,9 @@ bool VEVEvozAvodez::isStale(unsigned long epoch, const char* what) const {
 void VEVEvozAvodez::stopStoreFlows() {
   OS_DCHECK_ON_MAIN();
   // Replies, countdown finishes and pop-up blocks of before carry the old
-  // epoch and now do nothing.
+  // epoch and now do nothing; the stores' own loads of before, likewise.
   ++storeEpoch_;
+  ZELTStoreServer::loginEnded();
   for (const char* key : {kTwoTimerKey, kUpDownKey})
     ZELTCountdown::shareInstance().cancelTimer(key);
   for (const char* key : kGiftTimerKeys) ZELTCountdown::shareInstance().cancelTimer(key);
@@ -848,6 +850,7 @@ void VEVEvozAvodez::stopStoreFlows() {
 void VEVEvozAvodez::resetStoreState() {
   OS_DCHECK_ON_MAIN();
   ++storeEpoch_;
+  ZELTStoreServer::loginEnded();
   ++bannerGeneration_;
   for (const char* key : {kTwoTimerKey, kUpDownKey, kBannerCountdownKey}) {
     ZELTCountdown::shareInstance().cancelTimer(key);

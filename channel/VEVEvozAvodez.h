@@ -105,10 +105,6 @@ class VEVEvozAvodez : public os::ui::ApplicationDelegate,
   // replies and pop-up blocks still under way find a new epoch and do
   // nothing; the custom lucky gift is taken away unclaimed.
   void zelt_logout();
-  // The store epoch: it moves on at every logout and reset of the store
-  // flows, so a store load begun under an earlier one is known as stale.
-  // Main queue.
-  unsigned long storeEpoch() const { return storeEpoch_; }
 
   // --- stores ------------------------------------------------------------------------------
   // The store orchestration (menu, daily reminder banner, activity and

@@ -1,6 +1,5 @@
 #include "channel/store/ZELTStoreServer.h"
 
-#include "channel/VEVEvozAvodez.h"
 #include "channel/ZELTDataFormat.h"
 #include "channel/ZELTNetworkManager.h"
 #include "channel/ZELTProgressHUD.h"
@@ -18,10 +17,6 @@ void ZELTStoreServer::get(const std::string& pathAndQuery, ReplyBlock reply) {
 void ZELTStoreServer::get(const std::string& pathAndQuery, ReplyBlock reply,
                           std::function<void()> failed) {
   get(pathAndQuery, std::move(reply), std::move(failed), nullptr);
-}
-
-unsigned long ZELTStoreServer::currentLogin() {
-  return VEVEvozAvodez::sharedInstance().storeEpoch();
 }
 
 void ZELTStoreServer::get(const std::string& pathAndQuery, ReplyBlock reply,

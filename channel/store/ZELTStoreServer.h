@@ -58,10 +58,14 @@ class ZELTStoreServer {
   static void get(const std::string& pathAndQuery, ReplyBlock reply, std::function<void()> failed,
                   std::function<bool()> wanted);
 
-  // The login the store's loads belong to: the channel core's store epoch,
-  // which moves on at every logout, so every load begun before then ends as
-  // one nobody waits for. Main queue.
-  static unsigned long currentLogin();
+  // The login the store's loads belong to: the channel core moves it on
+  // (loginEnded) wherever it moves its store epoch on, at every logout and
+  // store reset, so every load begun before then ends as one nobody waits
+  // for. Kept here, not read from the core, so the store's screens need
+  // nothing of the core to load. Main queue.
+  static unsigned long currentLogin() { return loginCounter(); }
+  static void loginEnded() { ++loginCounter(); }
+
   // POST of the form fields (a dictionary of texts) to base address + path.
   static void post(const std::string& path, const os::Value& fields, ReplyBlock reply);
 
@@ -94,4 +98,10 @@ class ZELTStoreServer {
   // text of the role context the hall hands its screens). A refusal shows
   // the error HUD; an accepted reply posts the order notice.
   static void placeOrder(const std::string& userInfo, const Order& order);
+
+ private:
+  static unsigned long& loginCounter() {
+    static unsigned long login = 0;
+    return login;
+  }
 };
