@@ -18,6 +18,7 @@
 #include "paysdk/APSecurityRoutines.h"
 #include "paysdk/APayGatewayConfig.h"
 #include "paysdk/APayLoadViewInterface.h"
+#include "paysdk/APayRouteName.h"
 #include "paysdk/APaySecurity.h"
 #include "paysdk/MMPTools.h"
 #include "paysdk/NSString+APEX.h"
@@ -86,64 +87,6 @@ Value jsonValue(const Data& bytes) {
 Value publicKeyOf(const Value& json) { return json["data"]["params"]["public_key"]; }
 
 bool isNonEmptyText(const Value& v) { return v.isString() && !v.str().empty(); }
-
-// A split that keeps empty pieces ("a;;b" gives "a", "", "b").
-std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t at = text.find(separator, start);
-    if (at == std::string_view::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-}
-
-std::string_view trimmedSpaces(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-// A command's quoted arguments: the pieces at "'" (part 0 the command, the
-// odd parts the arguments). Between two arguments only "," may stand and
-// after the last one only ")" (or nothing): a quote inside an argument
-// moves the pieces, and the damaged command is refused (no parts).
-std::vector<std::string_view> quotedParts(std::string_view command) {
-  auto parts = splitKeepingEmpty(command, '\'');
-  for (std::size_t i = 2; i < parts.size(); i += 2) {
-    const std::string_view between = trimmedSpaces(parts[i]);
-    if (between != (i + 1 == parts.size() ? ")" : ",")) return {};
-  }
-  return parts;
-}
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-// A whole route name (commands joined by ";") keeps each quoted argument
-// whole: after a closing quote only "," (another argument follows) or ")"
-// may stand, and after ")" nothing or ";" and the next command. A quote
-// inside an argument moves the pieces, so the text after it fails this
-// even where it starts a command of its own after a ";". A NUL anywhere
-// refuses the name too.
-bool routeArgumentsIntact(std::string_view route) {
-  if (route.find('\0') != std::string_view::npos) return false;
-  const auto parts = splitKeepingEmpty(route, '\'');
-  for (std::size_t i = 2; i < parts.size(); i += 2) {
-    const std::string_view between = trimmedSpaces(parts[i]);
-    const bool last = i + 1 == parts.size();
-    if (between == "," && !last) continue;
-    if (!startsWith(between, ")")) return false;
-    const std::string_view rest = trimmedSpaces(between.substr(1));
-    if (rest.empty() ? !last : rest.front() != ';') return false;
-  }
-  return true;
-}
 
 void track(bool net, const std::string& name, const std::string& message) {
   auto tracker = VZPTrackManagerInterface::shared();
@@ -412,25 +355,14 @@ void APayProcessor::send(const std::shared_ptr<Request>& request) {
   APayNetwork::defaultClient().postWithUrl(
       std::nullopt, headers, frame.body,
       [self, request, info, loading](const Value& body, const Value& replyHeaders) {
-        Value reply = processRepData(body, getZipTypeFromHeader(replyHeaders), info, false);
-        Value result;
-        if (reply.contains("public_key")) {
-          const Value key = reply["public_key"];
-          APaySecurity::sharedSecurity().savePublicKey(
-              key.isString() ? std::optional<std::string>(key.str()) : std::nullopt);
-          if (request->resends < kMaxResends) {
-            ++request->resends;
-            if (loading) APayLoadViewInterface::dismissLoadingOnShared();
-            self->send(request);
-            return;
-          }
-        } else if (request->type == "info") {
-          result = reply["st_sdk_config"];
-        } else {
-          result = processDataWithJson(reply);
+        const Value reply = processRepData(body, getZipTypeFromHeader(replyHeaders), info, false);
+        const std::optional<Value> result = takeReply(*request, reply);
+        if (!result) {
+          if (loading) APayLoadViewInterface::dismissLoadingOnShared();
+          self->send(request);
+          return;
         }
-        if (result.isNil()) result = errorResult(systemBusyError());
-        if (request->callback) request->callback(result);
+        if (request->callback) request->callback(*result);
         if (loading) APayLoadViewInterface::dismissLoadingOnShared();
       },
       [request, loading](const os::ErrorPtr& error) {
@@ -463,23 +395,46 @@ void APayProcessor::sendLog(const std::shared_ptr<Request>& request) {
   APayNetwork::defaultClient().postWithUrl(
       logGatewayURL(), headers, frame.body,
       [self, request, info](const Value& body, const Value& replyHeaders) {
-        Value reply = processRepData(body, getZipTypeFromHeader(replyHeaders), info, true);
-        if (reply.contains("public_key")) {
-          const Value key = reply["public_key"];
-          APaySecurity::sharedSecurity().savePublicKey(
-              key.isString() ? std::optional<std::string>(key.str()) : std::nullopt);
-          if (request->resends < kMaxResends) {
-            ++request->resends;
-            self->sendLog(request);
-            return;
-          }
-          reply = errorResult(systemBusyError());
+        const Value reply = processRepData(body, getZipTypeFromHeader(replyHeaders), info, true);
+        const std::optional<Value> result = takeReply(*request, reply);
+        if (!result) {
+          self->sendLog(request);
+          return;
         }
-        if (request->callback) request->callback(reply);
+        if (request->callback) request->callback(*result);
       },
       [request](const os::ErrorPtr& error) {
         if (request->callback) request->callback(errorResult(error));
       });
+}
+
+std::optional<Value> APayProcessor::takeReply(Request& request, const Value& reply) {
+  const bool carriesKey = reply.contains("public_key");
+  if (carriesKey) {
+    const Value key = reply["public_key"];
+    APaySecurity::sharedSecurity().savePublicKey(
+        key.isString() ? std::optional<std::string>(key.str()) : std::nullopt);
+  }
+  Value result;
+  if (request.isLog()) {
+    // A log's result is its reply object, less the key.
+    MutableDict rest;
+    if (carriesKey) rest.addEntries(reply);
+    rest.remove("public_key");
+    result = !carriesKey ? reply : rest.count() > 0 ? rest.value() : Value();
+  } else if (request.type == "info") {
+    result = reply["st_sdk_config"];
+  } else {
+    result = processDataWithJson(reply);
+  }
+  if (!result.isNil()) return result;
+  if (carriesKey && request.resends < kMaxResends) {
+    ++request.resends;
+    return std::nullopt;
+  }
+  // A log's block hears a reply without a result as nil.
+  if (request.isLog() && !carriesKey) return Value();
+  return errorResult(systemBusyError());
 }
 
 void APayProcessor::reportNetError(const os::ErrorPtr& error) {
@@ -510,25 +465,13 @@ std::int64_t APayProcessor::getZipTypeFromHeader(const Value& headers) {
   return kAPZipTypeNotStated;
 }
 
-Value APayProcessor::processRepData(const Value& body, std::int64_t zipType,
-                                    const APTaskInfoData& info, bool isLogReq) {
-  if (!body.isData() || body.data().empty()) return Value();
-  const Data& bytes = body.data();
-  Value reply;
-  if (zipType != kAPZipTypePlain && zipType != kAPZipTypeGzip) {
-    const Value json = jsonValue(bytes);
-    const Value key = publicKeyOf(json);
-    if (!key.isNil()) return Value::dict({{"public_key", key}});
-    reply = json["data"]["params"];
-    return parseResponseDict(reply);
-  }
-  const std::size_t protoLength = readLength(bytes, 0).value_or(0);
-  if (protoLength < 1 || bytes.size() < protoLength + 5) return Value();
-  const Value proto = jsonValue(Data(bytes.begin() + 5, bytes.begin() + 5 + protoLength));
-  // A proto part that is no JSON is a damaged frame, whatever follows it.
-  if (proto.isNil()) return Value();
-  const Value key = publicKeyOf(proto);
-  if (!key.isNil()) return Value::dict({{"public_key", key}});
+// The reply object a frame holds after its proto part: the decrypted
+// reply JSON, the proto object itself when no ciphertext follows (unless
+// it carries a key), nil for a damaged frame or a ciphertext that does not
+// open.
+Value APayProcessor::frameReplyObject(const Data& bytes, std::size_t protoLength,
+                                      const Value& proto, std::int64_t zipType,
+                                      const APTaskInfoData& info, bool isLogReq) {
   // After the proto part: nothing, or a length field and at most that many
   // bytes. Anything else after the declared lengths is a damaged frame.
   const std::optional<std::size_t> declared = readLength(bytes, protoLength + 5);
@@ -536,7 +479,8 @@ Value APayProcessor::processRepData(const Value& body, std::int64_t zipType,
   if (bytes.size() > frameEnd) return Value();
   const std::size_t cipherLength = declared.value_or(0);
   if (cipherLength < 1 || bytes.size() < protoLength + 10 + cipherLength) {
-    return parseResponseDict(proto);
+    // A proto part that carries a key is that key's carrier, not a result.
+    return publicKeyOf(proto).isNil() ? proto : Value();
   }
   const Data cipher(bytes.begin() + protoLength + 10,
                     bytes.begin() + protoLength + 10 + cipherLength);
@@ -546,8 +490,32 @@ Value APayProcessor::processRepData(const Value& body, std::int64_t zipType,
     plain = gzipDecompressWithData(*plain);
     if (!isLogReq && (!plain || plain->empty())) track(false, "deCryptGzip(unzip err)", "");
   }
-  if (plain) reply = jsonValue(*plain);
-  return parseResponseDict(reply);
+  return plain ? jsonValue(*plain) : Value();
+}
+
+Value APayProcessor::processRepData(const Value& body, std::int64_t zipType,
+                                    const APTaskInfoData& info, bool isLogReq) {
+  if (!body.isData() || body.data().empty()) return Value();
+  const Data& bytes = body.data();
+  if (zipType != kAPZipTypePlain && zipType != kAPZipTypeGzip) {
+    // A key travels in data.params, beside the reply's other members.
+    return parseResponseDict(jsonValue(bytes)["data"]["params"]);
+  }
+  const std::size_t protoLength = readLength(bytes, 0).value_or(0);
+  if (protoLength < 1 || bytes.size() < protoLength + 5) return Value();
+  const Value proto = jsonValue(Data(bytes.begin() + 5, bytes.begin() + 5 + protoLength));
+  // A proto part that is no JSON is a damaged frame, whatever follows it.
+  if (proto.isNil()) return Value();
+  // A key in the proto part: the rest of the frame is read all the same (a
+  // reply may carry a key and a result) and the key joins its reply object.
+  Value reply =
+      parseResponseDict(frameReplyObject(bytes, protoLength, proto, zipType, info, isLogReq));
+  const Value key = publicKeyOf(proto);
+  if (key.isNil()) return reply;
+  MutableDict joined;
+  if (reply.isDict()) joined.addEntries(reply);
+  joined.set("public_key", key);
+  return joined.value();
 }
 
 Value APayProcessor::parseResponseDict(const Value& reply) {
@@ -567,13 +535,68 @@ Value APayProcessor::processDataWithJson(const Value& json) {
   return analyseJSCommand(name.str());
 }
 
+namespace {
+
+// The dictionary of one command the route name's grammar took.
+Value dictionaryOf(const APayRouteCommand& command) {
+  using Kind = APayRouteCommand::Kind;
+  const auto& args = command.arguments;
+  auto text = [&](std::size_t i) { return Value(args[i]); };
+  switch (command.kind) {
+    case Kind::Update:
+      return Value::dict(
+          {{"command", Value("update_tid")}, {"tid", text(1)}, {"client_key", text(2)}});
+    case Kind::Wappay:
+      if (args.size() == 2) {
+        return Value::dict({{"command", Value("wappay")}, {"url", text(0)}, {"params", text(1)}});
+      }
+      return Value::dict({{"command", Value("wappay")}, {"url", text(0)}});
+    case Kind::Confirm:
+      return Value::dict({{"command", Value("confirm")},
+                          {"confirm_param", Value::dict({{"title", text(0)},
+                                                         {"message", text(1)},
+                                                         {"ok", text(2)},
+                                                         {"cancel", text(3)},
+                                                         {"ok_action", text(4)},
+                                                         {"cancel_action", text(5)}})}});
+    case Kind::Exit:
+      return Value::dict({{"command", Value("exit")}});
+    case Kind::Download:
+      return Value::dict(
+          {{"command", Value("download")},
+           {"url", args.empty() ? Value(APayProcessor::walletDownloadURL()) : text(0)}});
+    case Kind::OpenWeb: {
+      MutableDict result;
+      result.set("command", Value("h5pay"));
+      result.set("url", text(0));
+      if (args.size() >= 2) {
+        MutableDict params;
+        params.set("title", text(1));
+        if (args.size() >= 3) {
+          if (auto decoded = os::crypto::base64Decode(args[2])) {
+            const Value options = MMPTools::dictFromData(Value(*decoded));
+            if (options.isDict()) params.set("ap_h5_options", options);
+          }
+        }
+        result.set("params", params.value());
+      }
+      return result.value();
+    }
+  }
+  return Value();
+}
+
+}  // namespace
+
 Value APayProcessor::analyseJSCommand(std::string_view command) {
+  // The whole name is read by its grammar first: a name that is not whole
+  // and well-formed gives nothing, and none of its commands is carried out.
+  const std::optional<APayRouteName> route = APayRouteName::parse(command);
+  if (!route) return Value();
   Value result;
-  // Checked before the split: a piece cut off at ";" inside an injected
-  // argument would parse on its own.
-  if (!routeArgumentsIntact(command)) return result;
-  for (std::string_view piece : splitKeepingEmpty(command, ';')) {
-    const Value parsed = processJSCommand(piece);
+  for (const auto& piece : route->pieces) {
+    if (!piece) continue;
+    const Value parsed = dictionaryOf(*piece);
     const std::string name = parsed["command"].str();
     if (name == "update_tid") {
       UIDeviceAPEX::saveTid(parsed["tid"].str(), parsed["client_key"].str());
@@ -597,70 +620,8 @@ Value APayProcessor::analyseJSCommand(std::string_view command) {
 }
 
 Value APayProcessor::processJSCommand(std::string_view command) {
-  auto text = [](std::string_view part) { return Value(std::string(part)); };
-  // A NUL would cut the text short wherever it is read as a C string.
-  if (command.find('\0') != std::string_view::npos) return Value();
-  if (startsWith(command, "js://update")) {
-    const auto parts = quotedParts(command);
-    if (parts.size() != 7) return Value();
-    return Value::dict({{"command", Value("update_tid")},
-                        {"tid", text(parts[3])},
-                        {"client_key", text(parts[5])}});
-  }
-  if (startsWith(command, "js://wappay")) {
-    const auto parts = quotedParts(command);
-    if (parts.size() == 5) {
-      return Value::dict(
-          {{"command", Value("wappay")}, {"url", text(parts[1])}, {"params", text(parts[3])}});
-    }
-    if (parts.size() == 3)
-      return Value::dict({{"command", Value("wappay")}, {"url", text(parts[1])}});
-    return Value();
-  }
-  if (startsWith(command, "js://confirm")) {
-    const auto parts = quotedParts(command);
-    if (parts.size() != 13) return Value();
-    return Value::dict({{"command", Value("confirm")},
-                        {"confirm_param", Value::dict({{"title", text(parts[1])},
-                                                       {"message", text(parts[3])},
-                                                       {"ok", text(parts[5])},
-                                                       {"cancel", text(parts[7])},
-                                                       {"ok_action", text(parts[9])},
-                                                       {"cancel_action", text(parts[11])}})}});
-  }
-  if (startsWith(command, "js://exit")) return Value::dict({{"command", Value("exit")}});
-  if (startsWith(command, "js://download")) {
-    const auto parts = splitKeepingEmpty(command, '(');
-    std::string url;
-    if (parts.size() == 2) {
-      std::string_view address = parts[1];
-      url = std::string(address.substr(0, address.find(')')));
-    } else {
-      url = walletDownloadURL();
-    }
-    return Value::dict({{"command", Value("download")}, {"url", Value(url)}});
-  }
-  if (startsWith(command, "loc:openweb")) {
-    const auto parts = quotedParts(command);
-    if (parts.size() < 2) return Value();
-    MutableDict result;
-    result.set("command", Value("h5pay"));
-    result.set("url", text(parts[1]));
-    if (parts.size() >= 4) {
-      MutableDict params;
-      params.set("title", text(parts[3]));
-      if (parts.size() >= 6) {
-        auto decoded = os::crypto::base64Decode(parts[5]);
-        if (decoded) {
-          const Value options = MMPTools::dictFromData(Value(*decoded));
-          if (options.isDict()) params.set("ap_h5_options", options);
-        }
-      }
-      result.set("params", params.value());
-    }
-    return result.value();
-  }
-  return Value();
+  const std::optional<APayRouteCommand> parsed = APayRouteCommand::parse(command);
+  return parsed ? dictionaryOf(*parsed) : Value();
 }
 
 os::ErrorPtr APayProcessor::systemBusyError() {

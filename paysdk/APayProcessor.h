@@ -22,12 +22,15 @@
 //            declared lengths or a proto part that is no JSON is damaged: no
 //            reply object; 3DES under the request's own key, then inflate
 //            (window bits 47, at most 16 MiB)
-//   keys     tid and client key saved; "public_key" stored and the request
-//            resent once with a new key; a second one ends as system busy
+//   keys     tid and client key saved; "public_key" stored (it joins the
+//            reply object, the frame is still read); a reply with a key and
+//            a result gives the result, one with a key and no result resends
+//            the request once with a new key; a second one ends as system
+//            busy (takeReply)
 //   result   "st_sdk_config" (info) or the route command
-//            (processDataWithJson; a route name with a NUL, or with a
-//            quote inside any argument, is none as a whole, checked before
-//            it is split at ";"), else the system-busy error
+//            (processDataWithJson; the route name is read by its grammar,
+//            APayRouteName, and one that is not whole and well-formed is
+//            none as a whole), else the system-busy error
 //
 // Each request carries its key, external information, type and block with
 // its own handlers, so overlapping requests never mix keys and each reply
@@ -157,6 +160,18 @@ class APayProcessor : public APayProcessorInterface,
  private:
   struct Request;
   void send(const std::shared_ptr<Request>& request);
+  // What a reply object gives its request's block: its result when it
+  // carries one (the type's value: "st_sdk_config" for info, the route
+  // command for pay, auth and tid, the reply less the key for a log),
+  // whether or not it also carries a new public key, which is stored either
+  // way; the gateway did the work, and sending again would do it twice.
+  // nullopt: the reply carries a key and no result, and the request is to
+  // be sent again (once). Else the system-busy error (a log: nil, or the
+  // system-busy error after a second key).
+  static std::optional<os::Value> takeReply(Request& request, const os::Value& reply);
+  static os::Value frameReplyObject(const os::Data& bytes, std::size_t protoLength,
+                                    const os::Value& proto, std::int64_t zipType,
+                                    const APTaskInfoData& info, bool isLogReq);
   void sendLog(const std::shared_ptr<Request>& request);
   static void reportNetError(const os::ErrorPtr& error);
 };

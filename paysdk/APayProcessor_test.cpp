@@ -14,6 +14,7 @@
 #include "os/foundation/JSONSerialization.h"
 #include "paysdk/APKKeychainBindings.h"
 #include "paysdk/APayProcessorTestSupport_test.h"
+#include "paysdk/APayRouteName.h"
 #include "paysdk/APaySecurity.h"
 #include "paysdk/NSString+APEX.h"
 #include "paysdk/UIDevice+APEX.h"
@@ -411,6 +412,58 @@ TEST_F(GatewayTest, KeyUpdateStoresTheKeyAndResendsOnceWithANewRequestKey) {
   EXPECT_FALSE(loading->isShowing());
 }
 
+// A reply that carries a new key and a result is taken: the gateway did
+// the work, and sending again would have it do the work twice. Every kind
+// of request and every reply encoding; the key is stored all the same.
+TEST_F(GatewayTest, AReplyWithAKeyAndAResultIsTakenNotSentAgain) {
+  const Value route = routeWithName("loc:openweb('https://127.0.0.1:1/paid','收银台')");
+  const Value h5pay = Value::dict({{"command", Value("h5pay")},
+                                   {"url", Value("https://127.0.0.1:1/paid")},
+                                   {"params", Value::dict({{"title", Value("收银台")}})}});
+  const Value log = Value::dict({{"proto_data", Value(os::dataFromString("{}"))},
+                                 {"param_data", Value(os::dataFromString("[a]"))}});
+  struct Case {
+    const char* name;
+    std::function<void(APayProcessorInterface::ResultBlock)> send;
+    Value replyObject;
+    Value expected;
+  };
+  const std::vector<Case> cases = {
+      {"pay", [&](auto block) { processor->processOrder("order", block); }, route, h5pay},
+      {"auth", [&](auto block) { processor->processAuthInfo("app_id=1", block); }, route, h5pay},
+      {"tid", [&](auto block) { processor->processGenTid(block); }, route, h5pay},
+      {"info", [&](auto block) { processor->processGetConfigInfo(block); },
+       Value::dict({{"st_sdk_config", CashierGatewayServer::defaultConfig()}}),
+       CashierGatewayServer::defaultConfig()},
+      {"log", [&](auto block) { processor->processLog(log, block); },
+       Value::dict({{"result", Value("kept")}}), Value::dict({{"result", Value("kept")}})},
+  };
+  for (const auto& c : cases) {
+    for (Encoding encoding : {Encoding::FramedGzip, Encoding::FramedPlain, Encoding::PlainJSON}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(static_cast<int>(encoding)));
+      server.clearRequests();
+      server.enqueueReply(CashierGatewayServer::keyUpdateReplyWith(c.replyObject, encoding));
+      Received received;
+      c.send(received.block());
+      ASSERT_TRUE(received.waitFor());
+      os::testing::runUntilIdle();
+      EXPECT_EQ(server.requestCount(), 1u);
+      EXPECT_EQ(received.size(), 1u);
+      EXPECT_EQ(received.last(), c.expected);
+      EXPECT_EQ(APaySecurity::sharedSecurity().publicKey(), server.currentPublicKey());
+    }
+  }
+  // A key and no result still sends the pay again, once, under the new key.
+  server.clearRequests();
+  server.enqueueReply(CashierGatewayServer::keyUpdateReply());
+  Received received;
+  processor->processOrder("order", received.block());
+  ASSERT_TRUE(received.waitFor());
+  EXPECT_EQ(server.requestCount(), 2u);
+  EXPECT_EQ(received.last()["command"], Value("h5pay"));
+  EXPECT_TRUE(tracks->events().empty());
+}
+
 TEST_F(GatewayTest, ASecondKeyUpdateForOneRequestEndsAsSystemBusy) {
   server.enqueueReply(CashierGatewayServer::keyUpdateReply());
   server.enqueueReply(CashierGatewayServer::keyUpdateReply());
@@ -642,11 +695,12 @@ TEST(APayProcessorParts, ProcessJSCommandTable) {
                                                    {"cancel_action", Value("ca")}})}})},
       {"js://confirm('t','m','o','c','oa')", Value()},
       {"js://exit", Value::dict({{"command", Value("exit")}})},
-      {"js://exit('x')", Value::dict({{"command", Value("exit")}})},
+      {"js://exit('x')", Value()},
       {"js://download(https://d.example/x)", download("https://d.example/x")},
-      {"js://download(https://d.example/x", download("https://d.example/x")},
+      {"js://download(https://d.example/x", Value()},
+      {"js://download()", download("")},
       {"js://download", download(APayProcessor::walletDownloadURL())},
-      {"js://download(a)(b)", download(APayProcessor::walletDownloadURL())},
+      {"js://download(a)(b)", Value()},
       {"loc:openweb('u','t','" + options + "')",
        Value::dict(
            {{"command", Value("h5pay")},
@@ -665,7 +719,8 @@ TEST(APayProcessorParts, ProcessJSCommandTable) {
                                             {"url", Value("u")},
                                             {"params", Value::dict({{"title", Value("t")}})}})},
       {"loc:openweb('u')", Value::dict({{"command", Value("h5pay")}, {"url", Value("u")}})},
-      {"loc:openweb('u", Value::dict({{"command", Value("h5pay")}, {"url", Value("u")}})},
+      {"loc:openweb('u", Value()},
+      {"loc:openweb('u','t','o','x')", Value()},
       {"loc:openweb", Value()},
       // A quote inside an argument moves the pieces: the command is damaged.
       {"loc:openweb('u'x','t')", Value()},
@@ -674,9 +729,7 @@ TEST(APayProcessorParts, ProcessJSCommandTable) {
       {"js://wappay('u'','p')", Value()},
       {"js://update('a','T'D','KEY')", Value()},
       {"js://confirm('t','m','o','c','oa','c'a')", Value()},
-      {"loc:openweb( 'u' , 't' )", Value::dict({{"command", Value("h5pay")},
-                                                {"url", Value("u")},
-                                                {"params", Value::dict({{"title", Value("t")}})}})},
+      {"loc:openweb( 'u' , 't' )", Value()},
       {"loc:openweb('u\0v','t')"s, Value()},
       {"js://exit\0"s, Value()},
       {"JS://exit", Value()},
@@ -696,17 +749,23 @@ TEST(APayProcessorParts, DownloadWithoutAddressNamesTheConfiguredAppStoreHost) {
   APayProcessor::setAppStoreHost(APayProcessor::kUnconfiguredAppStoreHost);
 }
 
-TEST(APayProcessorParts, AnalyseJSCommandKeepsTheLastResultAndEmptyPieces) {
+// Whole route names: empty pieces, commands that set nothing, at most one
+// that sets the route, and a ";" inside a quoted argument kept as text.
+TEST(APayProcessorParts, AnalyseJSCommandTakesWholeRouteNames) {
   struct Case {
     std::string command;
     Value url;  // of the result; nil: no result
   };
   const std::vector<Case> cases = {
+      {"loc:openweb('u')", Value("u")},
       {"js://exit", Value()},
-      {"js://wappay('a');js://wappay('b')", Value("b")},
+      {"js://exit;js://download(x);;", Value()},
       {"js://wappay('a');js://exit;;js://download(x)", Value("a")},
       {";;loc:openweb('c');", Value("c")},
-      {"loc:openweb('c');js://wappay('a','b','c')", Value("c")},
+      {"js://exit;loc:openweb('u');", Value("u")},
+      {"js://update('x','T','K');loc:openweb('u','t')", Value("u")},
+      {"loc:openweb('https://127.0.0.1:1/a;b=1','t;x')", Value("https://127.0.0.1:1/a;b=1")},
+      {"loc:openweb('','')", Value("")},
   };
   for (const auto& c : cases) {
     const Value result = APayProcessor::analyseJSCommand(c.command);
@@ -714,48 +773,124 @@ TEST(APayProcessorParts, AnalyseJSCommandKeepsTheLastResultAndEmptyPieces) {
     EXPECT_EQ(result.isNil(), c.url.isNil()) << c.command;
   }
   const Value confirm = APayProcessor::analyseJSCommand(
-      "js://wappay('a');js://confirm('t','m','o','c','js://download(d)','nope')");
+      "js://exit;js://confirm('t','m','o','c','js://download(d)','nope')");
   EXPECT_EQ(confirm["command"], Value("confirm"));
   EXPECT_EQ(confirm["confirm_param"]["ok_action"],
             Value::dict({{"command", Value("download")}, {"url", Value("d")}}));
   EXPECT_EQ(confirm["confirm_param"]["cancel_action"], Value("nope"));
 }
 
-TEST(APayProcessorParts, AnalyseJSCommandRefusesTheWholeRouteForAQuoteOrNULInAnArgument) {
+// Every shape of a route name that is not whole and well-formed is refused
+// as a whole: no route, and no tid update of any of its pieces.
+TEST(APayProcessorParts, AnalyseJSCommandRefusesHostileRouteNames) {
   struct Case {
+    const char* shape;
     std::string command;
-    Value url;  // of the result; nil: refused
   };
   const std::vector<Case> cases = {
-      // A quote in an argument, the rest cut off at ";": each piece before
-      // the ";" parses on its own.
-      {"loc:openweb('https://127.0.0.1:1/a');alert(1);//','x')", Value()},
-      {"js://wappay('https://127.0.0.1:1/a');//','p')", Value()},
-      {"loc:openweb('u','t');x','o')", Value()},
-      {"loc:openweb('u'x);loc:openweb('v')", Value()},
-      // A damaged command anywhere refuses the later good ones too.
-      {"loc:openweb('u'x','t');loc:openweb('v')", Value()},
-      {"loc:openweb('u')x;loc:openweb('v')", Value()},
-      {"loc:openweb('u')'v'", Value()},
-      {"loc:openweb('u');js://exit\0"s, Value()},
-      {"js://exit\0;loc:openweb('u')"s, Value()},
-      // Whole arguments still pass, spaces around the separators too.
-      {"loc:openweb( 'u' , 't' ) ; js://exit", Value("u")},
-      {"js://exit;loc:openweb('u');", Value("u")},
-      {"js://update('x','T','K');loc:openweb('u','t')", Value("u")},
-      {"loc:openweb('u", Value("u")},
+      {"argument never closed", "loc:openweb('u"},
+      {"argument never closed", "loc:openweb('u','t"},
+      {"argument never closed", "loc:openweb('u','t'"},
+      {"argument never closed", "js://wappay('https://127.0.0.1:1/a;loc:openweb('b')"},
+      {"argument never closed", "js://update('x','T','K';loc:openweb('u')"},
+      {"argument never closed", "js://download(https://127.0.0.1:1/a;loc:openweb('u')"},
+      {"quote inside an argument", "loc:openweb('https://127.0.0.1:1/a');alert(1);//','x')"},
+      {"quote inside an argument", "js://wappay('https://127.0.0.1:1/a');//','p')"},
+      {"quote inside an argument", "loc:openweb('u'x','t');loc:openweb('v')"},
+      {"quote inside an argument", "js://confirm('t','m','o','c','oa','c'a')"},
+      {"name matched by its prefix", "loc:openwebX('https://127.0.0.1:1/evil')"},
+      {"name matched by its prefix", "loc:openweb2('u')"},
+      {"name matched by its prefix", "js://wappayy('u')"},
+      {"name matched by its prefix", "js://exitX;loc:openweb('u')"},
+      {"name matched by its prefix", "js://downloads(x);loc:openweb('u')"},
+      {"name matched by its prefix", "js://exit('x');loc:openweb('u')"},
+      {"name in another case", "Loc:openweb('u')"},
+      {"text between name and arguments", "loc:openweb ('u')"},
+      {"text between name and arguments", "loc:openweb x('u')"},
+      {"text between name and arguments", "js://wappay/('u')"},
+      {"text inside the argument list", "loc:openweb( 'u' , 't' )"},
+      {"text inside the argument list", "loc:openweb('u' ,'t')"},
+      {"text inside the argument list", "loc:openweb('u''t')"},
+      {"text after the arguments", "loc:openweb('u')x"},
+      {"text after the arguments", "loc:openweb('u')'v'"},
+      {"text after the arguments", "loc:openweb('u'))"},
+      {"text after the arguments", "js://download(a)(b);loc:openweb('u')"},
+      {"piece that is no command", "loc:openweb('u');alert(1)"},
+      {"piece that is no command", "loc:openweb('u');x"},
+      {"piece that is no command", "loc:openweb('u'); "},
+      {"piece that is no command", " ;loc:openweb('u')"},
+      {"piece that is no command", "loc:openweb('u') ; js://exit"},
+      {"piece that is no command", "loc:openweb('u');//"},
+      {"second route command",
+       "loc:openweb('https://127.0.0.1:1/good','收银台');"
+       "loc:openweb('https://127.0.0.1:1/evil')"},
+      {"second route command", "js://wappay('a');js://wappay('b')"},
+      {"second route command", "js://wappay('a');loc:openweb('b')"},
+      {"second route command", "loc:openweb('a');js://confirm('t','m','o','c','oa','ca')"},
+      {"second route command", "js://update('x','T','K');loc:openweb('a');loc:openweb('b')"},
+      {"extra argument", "loc:openweb('u','t','o','https://127.0.0.1:1/evil')"},
+      {"extra argument", "js://wappay('u','p','q')"},
+      {"extra argument", "js://update('a','T','K','d');loc:openweb('u')"},
+      {"missing argument", "js://update('a','T');loc:openweb('u')"},
+      {"missing argument", "js://confirm('t','m','o','c','oa')"},
+      {"missing argument", "loc:openweb()"},
+      {"missing argument", "js://wappay"},
+      {"NUL", "loc:openweb('u\0v')"s},
+      {"NUL", "loc:openweb('u');js://exit\0"s},
+      {"NUL", "js://exit\0;loc:openweb('u')"s},
+      {"NUL", "js://download(a\0);loc:openweb('u')"s},
   };
   for (const auto& c : cases) {
-    const Value result = APayProcessor::analyseJSCommand(c.command);
-    EXPECT_EQ(result["url"], c.url) << c.command;
-    EXPECT_EQ(result.isNil(), c.url.isNil()) << c.command;
+    SCOPED_TRACE(std::string(c.shape) + ": " + c.command);
+    UIDeviceAPEX::clearTid();
+    EXPECT_TRUE(APayProcessor::analyseJSCommand(c.command).isNil());
+    EXPECT_FALSE(APayRouteName::parse(c.command));
+    const std::string withUpdate = "js://update('x','TIDNEW','clientkeynew');" + c.command;
+    EXPECT_TRUE(APayProcessor::analyseJSCommand(withUpdate).isNil());
+    EXPECT_EQ(UIDeviceAPEX::tid(), std::nullopt);
   }
-  // A refused route takes none of its pieces, the tid update either.
-  UIDeviceAPEX::clearTid();
-  EXPECT_TRUE(
-      APayProcessor::analyseJSCommand("js://update('x','TIDNEW','clientkeynew');loc:openweb('u'x')")
-          .isNil());
-  EXPECT_EQ(UIDeviceAPEX::tid(), std::nullopt);
+  // Quotes written as JSON escapes are quotes once the reply is read: the
+  // injected second command is refused the same way.
+  const Value reply = os::foundation::JSONSerialization::JSONObjectWithData(os::dataFromString(
+      R"json({"form":{"onload":{"name":"loc:openweb(\u0027https://127.0.0.1:1/good\u0027,)json"
+      R"json(\u0027t\u0027);loc:openweb(\u0027https://127.0.0.1:1/evil\u0027)"}}})json"));
+  ASSERT_TRUE(reply.isDict());
+  EXPECT_TRUE(APayProcessor::processDataWithJson(reply).isNil());
+}
+
+// A whole name re-serialises to its own text, and a serialised name reads
+// back as the same name; names outside the grammar have no text.
+TEST(APayProcessorParts, RouteNamesRoundTrip) {
+  for (const char* text :
+       {"", ";", "js://exit", "js://download", "js://download()", "js://download(https://x/a)",
+        "js://update('','T','K');;loc:openweb('u','t','b3B0')", "js://wappay('u','p');js://exit",
+        "js://confirm('t','m','o','c','js://exit','js://download(d)')", "loc:openweb('a;b')"}) {
+    auto route = APayRouteName::parse(text);
+    ASSERT_TRUE(route) << text;
+    EXPECT_EQ(route->serialise(), std::optional<std::string>(text));
+  }
+  using Kind = APayRouteCommand::Kind;
+  const APayRouteCommand quote{Kind::OpenWeb, {"a'b"}};
+  const APayRouteCommand tooMany{Kind::Wappay, {"a", "b", "c"}};
+  const APayRouteCommand paren{Kind::Download, {"a)b"}};
+  const APayRouteCommand openweb{Kind::OpenWeb, {"u"}};
+  for (const auto& bad : {quote, tooMany, paren}) EXPECT_FALSE(bad.serialise());
+  EXPECT_FALSE((APayRouteName{{openweb, std::nullopt, openweb}}.serialise()));
+  EXPECT_FALSE(APayRouteName{}.serialise());
+}
+
+// Through the gateway, a hostile route name ends as the system-busy error.
+TEST_F(GatewayTest, AHostileRouteNameEndsAsSystemBusy) {
+  for (const std::string name :
+       {"loc:openweb('https://127.0.0.1:1/good','t');loc:openweb('https://127.0.0.1:1/evil')",
+        "loc:openwebX('https://127.0.0.1:1/evil')", "loc:openweb('u"}) {
+    SCOPED_TRACE(name);
+    server.enqueueReply(CashierGatewayServer::replyWith(routeWithName(name)));
+    Received received;
+    processor->processOrder("order", received.block());
+    ASSERT_TRUE(received.waitFor());
+    EXPECT_TRUE(isSystemBusy(received.last()));
+  }
 }
 
 TEST(APayProcessorParts, GzipRoundTripAndInflateLimits) {

@@ -147,6 +147,13 @@ CashierGatewayServer::Reply CashierGatewayServer::keyUpdateReply(Encoding encodi
   return reply;
 }
 
+CashierGatewayServer::Reply CashierGatewayServer::keyUpdateReplyWith(Value object,
+                                                                     Encoding encoding) {
+  Reply reply = keyUpdateReply(encoding);
+  reply.object = std::move(object);
+  return reply;
+}
+
 CashierGatewayServer::Reply CashierGatewayServer::statusReply(int status) {
   Reply reply;
   reply.status = status;
@@ -379,14 +386,25 @@ HttpResponse CashierGatewayServer::encode(const Reply& reply, const Request& req
       std::lock_guard lock(mutex_);
       keyPairs_.push_back(*pair);
     }
-    const Value params = Value::dict({{"public_key", Value(pair->publicKeyBase64)}});
-    const Value holder = Value::dict({{"data", Value::dict({{"params", params}})}});
+    const Value keyOnly = Value::dict({{"public_key", Value(pair->publicKeyBase64)}});
+    const Value keyHolder = Value::dict({{"data", Value::dict({{"params", keyOnly}})}});
+    const bool withObject = reply.object.isDict();
     if (reply.encoding == Encoding::PlainJSON) {
-      response.body = jsonText(holder);
+      Value params = keyOnly;
+      if (withObject) {
+        std::vector<std::pair<std::string, Value>> members;
+        for (const auto& [name, value] : reply.object.entries()) members.emplace_back(name, value);
+        members.emplace_back("public_key", Value(pair->publicKeyBase64));
+        params = Value::dict(std::move(members));
+      }
+      response.body = jsonText(Value::dict({{"data", Value::dict({{"params", params}})}}));
     } else {
-      const std::string proto = jsonText(holder);
-      response.body = lengthField(proto.size()) + proto;
-      gzipHeader(reply.encoding == Encoding::FramedGzip);
+      const bool gzipped = reply.encoding == Encoding::FramedGzip;
+      const std::string proto = jsonText(keyHolder);
+      response.body = withObject ? os::stringFromData(GatewayCryptoKit::replyFrame(
+                                       proto, jsonText(reply.object), key, gzipped))
+                                 : lengthField(proto.size()) + proto;
+      gzipHeader(gzipped);
     }
     return response;
   }

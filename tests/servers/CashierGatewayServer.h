@@ -95,6 +95,9 @@ class CashierGatewayServer {
     std::string rawText;
     // Rotate to a new key pair and answer {"public_key": its public half}
     // in the proto part of a framed reply (or data.params of plain JSON).
+    // With an object as well, the reply carries both in one: the object in
+    // the frame's ciphertext under the request's key (or beside the key in
+    // data.params of plain JSON).
     bool keyUpdate = false;
     // Damaged framed replies: the proto part written as this text instead of
     // the JSON of proto (when not empty), and bytes sent after the frame.
@@ -127,6 +130,8 @@ class CashierGatewayServer {
   static Reply replyWith(os::Value object, Encoding encoding = Encoding::FramedGzip);
   static Reply rawReply(Raw raw);
   static Reply keyUpdateReply(Encoding encoding = Encoding::FramedGzip);
+  // A key update and a reply object in one reply.
+  static Reply keyUpdateReplyWith(os::Value object, Encoding encoding = Encoding::FramedGzip);
   static Reply statusReply(int status);
 
   // The default objects.
