@@ -8,12 +8,17 @@
 #include <optional>
 #include <string>
 
+#include "platform/account/MVBaseResponse.h"
+#include "platform/net/NetWorkManager.h"
+#include "platform/net/ROZSdpNetTool.h"
 #include "platform/usercenter/MVActivityVC.h"
 #include "platform/usercenter/MVPingVC.h"
 #include "platform/usercenter/MVSuBillVC.h"
 #include "platform/usercenter/MVSuCouponVC.h"
 #include "platform/usercenter/MVSuMyOrderVC.h"
 #include "platform/usercenter/MVSuOrderVC.h"
+#include "platform/usercenter/MVSuSubNameVC.h"
+#include "platform/usercenter/MVUserCentrePages.h"
 #include "platform/usercenter/MVUserCentreScenes.h"
 #include "platform/usercenter/MVUserMsgVC.h"
 #include "platform/usercenter/UserCentreListsTestSupport_test.h"
@@ -241,6 +246,82 @@ TEST_F(MVListPagingTest, ARefusedOrFailedFirstPageEndsThePullDownWithAWord) {
       os::testing::advance(1);  // the header's end
       EXPECT_FALSE(page->isHeaderRefreshing());
       EXPECT_EQ(page->dataSource().count(), rows);
+    }
+  }
+}
+
+// A reply past a list's limits still leaves the player rows or a text, on
+// every list that shares them: the platform managers' bound on a reply's
+// body (NetWorkManager and ROZSdpNetTool, kMaximumResponseBodyLength) and
+// the rows a screen takes from one reply (MVBaseResponse::kShownRowCount,
+// taken by MVListPaging and the sub-account page). More rows than that
+// show the first of them; a body past the bound shows the failure text.
+TEST_F(MVListPagingTest, RepliesPastTheListLimitsShowRowsOrAText) {
+  const struct {
+    const char* name;
+    const char* path;
+    std::function<os::ui::ViewControllerPtr()> make;
+    std::function<std::size_t(const os::ui::ViewControllerPtr&)> rows;
+    std::function<Value(Value rows)> reply;
+  } lists[] = {
+      {"messages", "Mynews/listnews", [] { return std::make_shared<MVUserMsgVC>(); }, nullptr,
+       [](Value rows) {
+         return Value::dict({{"a", 1}, {"c", rows}, {"nowpage", 1}, {"allnum", 1}});
+       }},
+      {"activities", "Sdkdetail/gameActivity", [] { return std::make_shared<MVActivityVC>(); },
+       nullptr,
+       [](Value rows) {
+         return Value::dict({{"lists", rows}, {"now_page", 1}, {"total_page", 1}});
+       }},
+      {"bookings", "Sdkhome/bookinglist", [] { return std::make_shared<MVSuOrderVC>(); }, nullptr,
+       [](Value rows) {
+         return Value::dict({{"lists", rows}, {"now_page", 1}, {"total_page", 1}});
+       }},
+      {"my bookings", "Sdkhome/mybookinglist", [] { return std::make_shared<MVSuMyOrderVC>(); },
+       nullptr,
+       [](Value rows) {
+         return Value::dict({{"lists", rows}, {"now_page", 1}, {"total_page", 1}});
+       }},
+      {"sub-accounts", "Sdkhome/myxiaohao",
+       [] { return MVUserCentrePages().makeSubNameVC("", nullptr); },
+       [](const os::ui::ViewControllerPtr& page) {
+         return std::dynamic_pointer_cast<MVSuSubNameVC>(page)->dataSource().size();
+       },
+       [](Value rows) {
+         return Value::dict({{"a", 1}, {"b", ""}, {"c", rows}});
+       }},
+  };
+  std::vector<Value> many;
+  for (std::size_t i = 0; i < MVBaseResponse::kShownRowCount + 500; ++i) {
+    many.push_back(Value::dict({{"id", std::to_string(i)},
+                                {"title", "行" + std::to_string(i)},
+                                {"username", "player1_" + std::to_string(i)}}));
+  }
+  const Value manyRows = Value::array(std::move(many));
+  for (const auto& list : lists) {
+    auto rowsOf = [&](const os::ui::ViewControllerPtr& page) {
+      if (list.rows) return list.rows(page);
+      return std::dynamic_pointer_cast<MVPagedListVC>(page)->dataSource().count();
+    };
+    {
+      SCOPED_TRACE(std::string(list.name) + ", more rows than a screen takes");
+      server_.reply(PlatformAPIServer::route(list.path), list.reply(manyRows));
+      auto page = list.make();
+      ASSERT_NE(page, nullptr);
+      show(page);
+      EXPECT_TRUE(until([&] { return rowsOf(page) == MVBaseResponse::kShownRowCount; }));
+    }
+    {
+      SCOPED_TRACE(std::string(list.name) + ", a body past the bound");
+      os::testing::advance(10);  // the toasts before are gone
+      static_assert(NetWorkManager::kMaximumResponseBodyLength ==
+                    ROZSdpNetTool::kMaximumResponseBodyLength);
+      server_.replyRaw(PlatformAPIServer::route(list.path),
+                       std::string(NetWorkManager::kMaximumResponseBodyLength + 1, 'x'));
+      auto page = list.make();
+      show(page);
+      EXPECT_TRUE(until([&] { return shows(page->view(), "服务器错误"); }));
+      EXPECT_EQ(rowsOf(page), 0u);
     }
   }
 }
