@@ -54,8 +54,8 @@ graphics::Rect boundingRectWithSize(const AttributedString& text, graphics::Size
   if (text.length() == 0) return {};
   std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
   const bool multi = options & kStringDrawingUsesLineFragmentOrigin;
-  const TextLayout l(text, size.width, !multi, {0, multi ? size.height : 0});
-  graphics::Size s = l.measure(0, multi ? size.height : 0);
+  const TextLayout l(text, size.width, !multi, {0, multi ? size.height : 0, false});
+  const graphics::Size s = l.sizes().sizeWithinHeight;
   if (!multi) {
     // Measured from the baseline: the rectangle starts above it.
     const double baseline = static_cast<double>(l.lines().front().baseline) / PANGO_SCALE;
@@ -73,7 +73,7 @@ graphics::Size sizeWithAttributes(const std::string& text, const Attributes& att
   AttributedString s(text, attributes);
   if (s.length() == 0) return {};
   std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
-  return TextLayout(s, 0, true).measure(0, 0);
+  return TextLayout(s, 0, true, {0, 0, false}).sizes().size;
 }
 
 graphics::Size sizeThatFits(const AttributedString& text, graphics::Size bounds,
@@ -84,8 +84,9 @@ graphics::Size sizeThatFits(const AttributedString& text, graphics::Size bounds,
   // One line: no wrapping, and only the first line counts (a line break
   // ends what the label shows).
   const std::size_t maxLines = numberOfLines > 0 ? static_cast<std::size_t>(numberOfLines) : 0;
-  const TextLayout l(copy, numberOfLines == 1 ? 0 : bounds.width, false, {maxLines, bounds.height});
-  graphics::Size s = l.measure(maxLines, 0);
+  const TextLayout l(copy, numberOfLines == 1 ? 0 : bounds.width, false,
+                     {maxLines, bounds.height, false});
+  graphics::Size s = l.sizes().size;
   if (bounds.width > 0) s.width = std::min(s.width, bounds.width);
   if (bounds.height > 0) s.height = std::min(s.height, bounds.height);
   return {std::ceil(s.width - 1e-9), std::ceil(s.height - 1e-9)};
@@ -94,7 +95,7 @@ graphics::Size sizeThatFits(const AttributedString& text, graphics::Size bounds,
 std::size_t numberOfLines(const AttributedString& text, double width) {
   if (text.length() == 0) return 0;
   std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
-  return TextLayout(text, width, false).lines().size();
+  return TextLayout(text, width, false, {0, 0, false}).sizes().lines;
 }
 
 std::size_t closestPositionToPoint(const AttributedString& text, double width,

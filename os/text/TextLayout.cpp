@@ -120,6 +120,8 @@ TextLayout::TextLayout(const AttributedString& text, double width, bool singleLi
     line.end = utf8_.size();
     pango_layout_iter_free(it);
     lines_.push_back(line);
+    sizes_.lines = sizes_.linesWithinHeight = 1;
+    sizes_.size = sizes_.sizeWithinHeight = {line.width / kScale, line.bottom / kScale};
     return;
   }
 
@@ -132,23 +134,24 @@ TextLayout::TextLayout(const AttributedString& text, double width, bool singleLi
   int maxWidth = 0;
   std::vector<int> windowWidths;
   std::size_t size = kWindowBytes;
+  Line last;
   for (;;) {
     std::size_t want = size;
     PangoLayout* layout = nullptr;
     std::size_t end = 0;
-    int count = 0;
+    int lineCount = 0;
     for (;;) {
       end = windowEnd(pos, want, wraps_, paragraphStart);
       layout = makeWindow({{pos, end}}, paragraphStart, wraps_, width_);
-      count = pango_layout_get_line_count(layout);
+      lineCount = pango_layout_get_line_count(layout);
       // A window whose one line does not reach the text's end (a run of
       // characters that takes no room) is widened until a line ends in it.
-      if (end == utf8_.size() || count >= 2) break;
+      if (end == utf8_.size() || lineCount >= 2) break;
       g_object_unref(layout);
       want *= 2;
     }
-    const bool last = end == utf8_.size();
-    const int kept = last ? count : count - 1;
+    const bool atEnd = end == utf8_.size();
+    const int kept = atEnd ? lineCount : lineCount - 1;
     const std::size_t window = windows_.size();
     windows_.push_back(layout);
     int shift = 0;
@@ -159,14 +162,14 @@ TextLayout::TextLayout(const AttributedString& text, double width, bool singleLi
       shift = -indent;  // the window's lines are all after the paragraph's first
     }
     windowShift_.push_back(shift);
-    PangoRectangle whole;
-    pango_layout_get_extents(layout, nullptr, &whole);
+    PangoRectangle whole{};
+    if (!width_) pango_layout_get_extents(layout, nullptr, &whole);  // aligned below
     windowWidths.push_back(whole.width);
 
     PangoLayoutIter* it = pango_layout_get_iter(layout);
     std::int64_t origin = y;
     int paragraphs = 0;
-    for (int i = 0; i < count; ++i, pango_layout_iter_next_line(it)) {
+    for (int i = 0; i < lineCount; ++i, pango_layout_iter_next_line(it)) {
       PangoLayoutLine* pl = pango_layout_iter_get_line_readonly(it);
       if (i == kept) {
         pos += static_cast<std::size_t>(pl->start_index);
@@ -189,14 +192,20 @@ TextLayout::TextLayout(const AttributedString& text, double width, bool singleLi
       line.paragraphStart = pl->is_paragraph_start;
       paragraphs += pl->is_paragraph_start ? 1 : 0;
       maxWidth = std::max(maxWidth, logical.width);
-      lines_.push_back(line);
+      count(line, limits);
+      if (limits.keepLines || lines_.empty()) lines_.push_back(line);
+      last = line;
       y = line.bottom + spacing;
     }
     pango_layout_iter_free(it);
-    if (last) break;
+    if (!limits.keepLines && window > 0) {
+      g_object_unref(windows_.back());  // only the first line is kept
+      windows_.back() = nullptr;
+    }
+    if (atEnd) break;
     size = paragraphs >= 2 ? std::min(2 * size, kWindowBytesShortParagraphs) : kWindowBytes;
-    if ((limits.maxLines > 0 && lines_.size() > limits.maxLines) ||
-        (maxHeight >= 0 && !lines_.empty() && lines_.back().bottom > maxHeight)) {
+    if ((limits.maxLines > 0 && seen_ > limits.maxLines) ||
+        (maxHeight >= 0 && seen_ > 0 && last.bottom > maxHeight)) {
       complete_ = false;
       break;
     }
@@ -212,8 +221,22 @@ TextLayout::TextLayout(const AttributedString& text, double width, bool singleLi
   }
 }
 
+void TextLayout::count(const Line& line, const Limits& limits) {
+  const std::size_t seen = seen_++;
+  if (limits.maxLines > 0 && seen >= limits.maxLines) return;
+  const graphics::Size at{line.width / kScale, static_cast<double>(line.bottom) / kScale};
+  sizes_.lines = seen + 1;
+  sizes_.size = {std::max(sizes_.size.width, at.width), at.height};
+  if (sizes_.linesWithinHeight < seen) return;  // a line before ended below the height
+  if (seen > 0 && limits.maxHeight > 0 && at.height > limits.maxHeight + 1e-6) return;
+  sizes_.linesWithinHeight = seen + 1;
+  sizes_.sizeWithinHeight = {std::max(sizes_.sizeWithinHeight.width, at.width), at.height};
+}
+
 TextLayout::~TextLayout() {
-  for (PangoLayout* layout : windows_) g_object_unref(layout);
+  for (PangoLayout* layout : windows_) {
+    if (layout) g_object_unref(layout);
+  }
   for (Span& span : spans_) {
     for (PangoAttribute* a : span.attributes) pango_attribute_destroy(a);
   }

@@ -31,9 +31,19 @@ class TextLayout {
  public:
   // Laying out stops as soon as more than maxLines lines (0: no limit) are
   // known, or a line ends below maxHeight points (0 or less: no limit).
+  // Measuring only (keepLines false): of the lines only the first is kept
+  // (and the pango layout it is in), the others only counted in sizes().
   struct Limits {
     std::size_t maxLines = 0;
     double maxHeight = 0;
+    bool keepLines = true;
+  };
+
+  // The first maxLines lines (all when 0), and those of them that end within
+  // maxHeight (all when 0 or less; the first line always).
+  struct Sizes {
+    std::size_t lines = 0, linesWithinHeight = 0;
+    graphics::Size size, sizeWithinHeight;
   };
 
   // One line: its box in pango units from the text's top left, its bytes in
@@ -57,6 +67,7 @@ class TextLayout {
   TextLayout& operator=(const TextLayout&) = delete;
 
   const std::vector<Line>& lines() const { return lines_; }
+  const Sizes& sizes() const { return sizes_; }
   // Whether lines() holds every line of the text (laying out did not stop
   // at a limit).
   bool complete() const { return complete_; }
@@ -95,6 +106,8 @@ class TextLayout {
 
   PangoLayout* makeWindow(const Segments& segments, bool paragraphStart, bool wrap,
                           double width) const;
+  // Counts a line laid out in sizes_.
+  void count(const Line& line, const Limits& limits);
   std::size_t windowEnd(std::size_t pos, std::size_t want, bool wrap, bool paragraphStart) const;
 
   std::string utf8_;
@@ -103,6 +116,8 @@ class TextLayout {
   std::vector<PangoLayout*> windows_;
   std::vector<int> windowShift_;  // added to the x of each window's lines
   std::vector<Line> lines_;
+  Sizes sizes_;
+  std::size_t seen_ = 0;  // lines laid out
   bool complete_ = true;
   bool singleLine_ = false;
   double width_ = 0;
