@@ -17,7 +17,7 @@ constexpr double kScale = PANGO_SCALE;
 // in the paragraph at each line), more where paragraphs are short, since
 // each window has a cost of its own.
 constexpr std::size_t kWindowBytes = 512;
-constexpr std::size_t kWindowBytesShortParagraphs = 8192;
+constexpr std::size_t kWindowBytesShortParagraphs = 65536;
 
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
@@ -141,7 +141,7 @@ TextLayout::TextLayout(const AttributedString& text, double width, bool singleLi
     std::size_t end = 0;
     int lineCount = 0;
     for (;;) {
-      end = windowEnd(pos, want, wraps_, paragraphStart);
+      end = windowEnd(pos, want, wraps_, paragraphStart, want == size && size > kWindowBytes);
       layout = makeWindow({{pos, end}}, paragraphStart, wraps_, width_);
       lineCount = pango_layout_get_line_count(layout);
       // A window whose one line does not reach the text's end (a run of
@@ -242,8 +242,8 @@ TextLayout::~TextLayout() {
   }
 }
 
-std::size_t TextLayout::windowEnd(std::size_t pos, std::size_t want, bool wrap,
-                                  bool paragraphStart) const {
+std::size_t TextLayout::windowEnd(std::size_t pos, std::size_t want, bool wrap, bool paragraphStart,
+                                  bool wide) const {
   const std::size_t size = utf8_.size();
   const char* s = utf8_.data();
   std::size_t end = std::min(size, pos + want);
@@ -253,6 +253,20 @@ std::size_t TextLayout::windowEnd(std::size_t pos, std::size_t want, bool wrap,
     if (const void* nl = std::memchr(s + pos, '\n', end - pos)) {
       return static_cast<std::size_t>(static_cast<const char*>(nl) - s) + 1;
     }
+  }
+  if (wrap && wide) {
+    // A wide window (where paragraphs are short) holds whole paragraphs of
+    // at most kWindowBytes each: a long one starts the next window.
+    std::size_t whole = pos;
+    while (const void* nl = std::memchr(s + whole, '\n', end - whole)) {
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(nl) - s);
+      if (at - whole > kWindowBytes) break;
+      whole = at + 1;
+    }
+    if (end == size && size - whole <= kWindowBytes) return size;
+    if (whole > pos) return whole;
+    end = std::min(size, pos + kWindowBytes);
+    want = kWindowBytes;
   }
   if (end == size) return size;
   // After a line break in the window's second half, when there is one: the

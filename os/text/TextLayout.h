@@ -108,7 +108,10 @@ class TextLayout {
                           double width) const;
   // Counts a line laid out in sizes_.
   void count(const Line& line, const Limits& limits);
-  std::size_t windowEnd(std::size_t pos, std::size_t want, bool wrap, bool paragraphStart) const;
+  // Where a window from `pos` of about `want` bytes ends; `wide` when it is
+  // wider than kWindowBytes because paragraphs are short.
+  std::size_t windowEnd(std::size_t pos, std::size_t want, bool wrap, bool paragraphStart,
+                        bool wide) const;
 
   std::string utf8_;
   std::vector<Span> spans_;

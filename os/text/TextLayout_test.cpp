@@ -134,6 +134,7 @@ std::vector<Case> cases() {
       {"emoji sequences", emoji, plain},
       {"line breaks", std::string(3000, '\n') + "x", spaced},
       {"short paragraphs", paragraphs, centered},
+      {"short paragraphs, then a long word", paragraphs + word(3000) + "\n" + paragraphs, plain},
       {"line breaks of every kind", "a\r\nb\rc\u2029d\u2028e\n\n" + mixedText(2000), plain},
   };
 }
