@@ -292,6 +292,27 @@ PangoLayout* TextLayout::makeWindow(const Segments& segments, bool paragraphStar
   PangoLayout* layout = pango_layout_new(sharedContext());
   std::string text;
   PangoAttrList* list = pango_attr_list_new();
+  // A font that covers the whole window is the layout's font rather than an
+  // attribute (the same font for every character, without pango merging it
+  // into each run), but in a window that ends the text with a line break:
+  // the empty line after it has the layout's own font, as it always had.
+  const PangoFontDescription* windowFont = nullptr;
+  if (segments.size() == 1) {
+    const auto [from, to] = segments.front();
+    auto span = std::upper_bound(spans_.begin(), spans_.end(), from,
+                                 [](std::size_t at, const Span& s) { return at < s.end; });
+    const bool endsWithBreak = to == utf8_.size() && to > from &&
+                               (utf8_[to - 1] == '\n' || utf8_[to - 1] == '\r' ||
+                                (to - from >= 3 && (utf8_.compare(to - 3, 3, "\u2028") == 0 ||
+                                                    utf8_.compare(to - 3, 3, "\u2029") == 0)));
+    if (span != spans_.end() && span->start <= from && span->end >= to && !endsWithBreak) {
+      for (const PangoAttribute* a : span->attributes) {
+        if (a->klass->type == PANGO_ATTR_FONT_DESC) {
+          windowFont = reinterpret_cast<const PangoAttrFontDesc*>(a)->desc;
+        }
+      }
+    }
+  }
   for (const auto& [from, to] : segments) {
     const std::size_t base = text.size();
     text.append(utf8_, from, to - from);
@@ -301,6 +322,7 @@ PangoLayout* TextLayout::makeWindow(const Segments& segments, bool paragraphStar
       const auto b0 = static_cast<guint>(base + std::max(span->start, from) - from);
       const auto b1 = static_cast<guint>(base + std::min(span->end, to) - from);
       for (const PangoAttribute* a : span->attributes) {
+        if (windowFont && a->klass->type == PANGO_ATTR_FONT_DESC) continue;
         PangoAttribute* copy = pango_attribute_copy(a);
         copy->start_index = b0;
         copy->end_index = b1;
@@ -309,11 +331,15 @@ PangoLayout* TextLayout::makeWindow(const Segments& segments, bool paragraphStar
     }
   }
   pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-  FontPtr defaultFont = Font::systemFontOfSize(12);
-  PangoFontDescription* base =
-      pango_font_description_from_string(defaultFont->pangoDescription().c_str());
-  pango_layout_set_font_description(layout, base);
-  pango_font_description_free(base);
+  if (windowFont) {
+    pango_layout_set_font_description(layout, windowFont);
+  } else {
+    FontPtr defaultFont = Font::systemFontOfSize(12);
+    PangoFontDescription* base =
+        pango_font_description_from_string(defaultFont->pangoDescription().c_str());
+    pango_layout_set_font_description(layout, base);
+    pango_font_description_free(base);
+  }
   pango_layout_set_attributes(layout, list);
   pango_attr_list_unref(list);
 
