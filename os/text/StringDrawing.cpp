@@ -4,180 +4,19 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "os/graphics/ImageContext.h"
+#include "os/text/TextLayout.h"
 #include "os/text/TextSystem.h"
 
 namespace os::text {
 
 namespace {
 
-constexpr double kScale = PANGO_SCALE;
-
-struct LineBox {
-  double top, bottom, width;
-};
-
-// UTF-8 byte offset of each UTF-16 index (size + 1 entries).
-std::vector<std::size_t> byteOffsets(const std::u16string& s) {
-  std::vector<std::size_t> out(s.size() + 1, 0);
-  std::size_t bytes = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    out[i] = bytes;
-    char16_t c = s[i];
-    if (c < 0x80) {
-      bytes += 1;
-    } else if (c < 0x800) {
-      bytes += 2;
-    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
-               s[i + 1] <= 0xDFFF) {
-      bytes += 4;
-      out[++i] = bytes;  // the low surrogate maps past the character
-    } else {
-      bytes += 3;
-    }
-  }
-  out[s.size()] = bytes;
-  return out;
-}
-
-struct Layout {
-  PangoLayout* layout = nullptr;
-  ParagraphStyle style;
-  ~Layout() {
-    if (layout) g_object_unref(layout);
-  }
-};
-
-// Builds a layout. Caller holds the text mutex.
-void build(Layout& out, const AttributedString& text, double width, bool singleLine) {
-  PangoContext* ctx = detail::sharedContext();
-  PangoLayout* layout = pango_layout_new(ctx);
-  out.layout = layout;
-  std::string utf8 = text.string();
-  pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
-  FontPtr defaultFont = Font::systemFontOfSize(12);
-  PangoFontDescription* base =
-      pango_font_description_from_string(defaultFont->pangoDescription().c_str());
-  pango_layout_set_font_description(layout, base);
-  pango_font_description_free(base);
-
-  PangoAttrList* list = pango_attr_list_new();
-  std::vector<std::size_t> offs = byteOffsets(text.string16());
-  std::size_t start = 0;
-  bool haveStyle = false;
-  for (const auto& run : text.runs()) {
-    guint b0 = static_cast<guint>(offs[start]), b1 = static_cast<guint>(offs[start + run.length]);
-    auto add = [&](PangoAttribute* a) {
-      a->start_index = b0;
-      a->end_index = b1;
-      pango_attr_list_insert(list, a);
-    };
-    for (const auto& [key, value] : run.attributes) {
-      if (key == kFontAttributeName && value.font()) {
-        PangoFontDescription* d =
-            pango_font_description_from_string(value.font()->pangoDescription().c_str());
-        add(pango_attr_font_desc_new(d));
-        pango_font_description_free(d);
-      } else if (key == kForegroundColorAttributeName && value.color()) {
-        const graphics::Color& c = *value.color();
-        auto u16 = [](double v) { return static_cast<guint16>(std::clamp(v, 0.0, 1.0) * 65535); };
-        add(pango_attr_foreground_new(u16(c.red()), u16(c.green()), u16(c.blue())));
-        add(pango_attr_foreground_alpha_new(std::max<guint16>(1, u16(c.alpha()))));
-      } else if (key == kStrikethroughStyleAttributeName) {
-        add(pango_attr_strikethrough_new(value.value().intValue() != 0));
-      } else if (key == kUnderlineStyleAttributeName) {
-        add(pango_attr_underline_new(value.value().intValue() != 0 ? PANGO_UNDERLINE_SINGLE
-                                                                   : PANGO_UNDERLINE_NONE));
-      } else if (key == kKernAttributeName) {
-        add(pango_attr_letter_spacing_new(static_cast<int>(value.value().doubleValue() * kScale)));
-      } else if (key == kParagraphStyleAttributeName && value.paragraphStyle() && !haveStyle) {
-        out.style = *value.paragraphStyle();
-        haveStyle = true;
-      }
-    }
-    start += run.length;
-  }
-  pango_layout_set_attributes(layout, list);
-  pango_attr_list_unref(list);
-
-  const ParagraphStyle& ps = out.style;
-  pango_layout_set_spacing(layout, static_cast<int>(ps.lineSpacing * kScale));
-  switch (ps.alignment) {
-    case TextAlignment::Center:
-      pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
-      break;
-    case TextAlignment::Right:
-      pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
-      break;
-    case TextAlignment::Justified:
-      pango_layout_set_justify(layout, TRUE);
-      break;
-    default:
-      break;
-  }
-  if (ps.firstLineHeadIndent != 0 || ps.headIndent != 0) {
-    pango_layout_set_indent(layout,
-                            static_cast<int>((ps.firstLineHeadIndent - ps.headIndent) * kScale));
-  }
-  if (singleLine) {
-    pango_layout_set_single_paragraph_mode(layout, TRUE);
-    return;
-  }
-  bool limited = width > 0 && std::isfinite(width) && width < 1e7;
-  switch (ps.lineBreakMode) {
-    case LineBreakMode::ByWordWrapping:
-      pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-      if (limited) pango_layout_set_width(layout, static_cast<int>(width * kScale));
-      break;
-    case LineBreakMode::ByCharWrapping:
-      pango_layout_set_wrap(layout, PANGO_WRAP_CHAR);
-      if (limited) pango_layout_set_width(layout, static_cast<int>(width * kScale));
-      break;
-    case LineBreakMode::ByClipping:
-      break;
-    case LineBreakMode::ByTruncatingHead:
-    case LineBreakMode::ByTruncatingTail:
-    case LineBreakMode::ByTruncatingMiddle:
-      if (limited) {
-        pango_layout_set_width(layout, static_cast<int>(width * kScale));
-        pango_layout_set_ellipsize(
-            layout, ps.lineBreakMode == LineBreakMode::ByTruncatingHead     ? PANGO_ELLIPSIZE_START
-                    : ps.lineBreakMode == LineBreakMode::ByTruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
-                                                                            : PANGO_ELLIPSIZE_END);
-      }
-      break;
-  }
-}
-
-std::vector<LineBox> lines(PangoLayout* layout) {
-  std::vector<LineBox> out;
-  PangoLayoutIter* it = pango_layout_get_iter(layout);
-  do {
-    PangoRectangle logical;
-    pango_layout_iter_get_line_extents(it, nullptr, &logical);
-    out.push_back(
-        {logical.y / kScale, (logical.y + logical.height) / kScale, logical.width / kScale});
-  } while (pango_layout_iter_next_line(it));
-  pango_layout_iter_free(it);
-  return out;
-}
-
-// Size of the first n lines (all when n is 0) that fit a height (no limit
-// when maxHeight <= 0; at least one line).
-graphics::Size measure(PangoLayout* layout, std::size_t maxLines, double maxHeight) {
-  std::vector<LineBox> ls = lines(layout);
-  double w = 0, h = 0;
-  for (std::size_t i = 0; i < ls.size(); ++i) {
-    if (maxLines > 0 && i >= maxLines) break;
-    if (i > 0 && maxHeight > 0 && ls[i].bottom > maxHeight + 1e-6) break;
-    w = std::max(w, ls[i].width);
-    h = ls[i].bottom;
-  }
-  return {w, h};
-}
+using detail::TextLayout;
 
 // A label wraps by words whatever its paragraph style says (by characters
 // when it says so) and truncates only its last line: the text with every
@@ -214,13 +53,12 @@ graphics::Rect boundingRectWithSize(const AttributedString& text, graphics::Size
                                     StringDrawingOptions options) {
   if (text.length() == 0) return {};
   std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
-  Layout l;
-  bool multi = options & kStringDrawingUsesLineFragmentOrigin;
-  build(l, text, size.width, !multi);
-  graphics::Size s = measure(l.layout, 0, multi ? size.height : 0);
+  const bool multi = options & kStringDrawingUsesLineFragmentOrigin;
+  const TextLayout l(text, size.width, !multi, {0, multi ? size.height : 0, false});
+  const graphics::Size s = l.sizes().sizeWithinHeight;
   if (!multi) {
     // Measured from the baseline: the rectangle starts above it.
-    double baseline = pango_layout_get_baseline(l.layout) / kScale;
+    const double baseline = static_cast<double>(l.lines().front().baseline) / PANGO_SCALE;
     return graphics::Rect(0, -baseline, s.width, s.height);
   }
   return graphics::Rect(0, 0, s.width, s.height);
@@ -235,9 +73,7 @@ graphics::Size sizeWithAttributes(const std::string& text, const Attributes& att
   AttributedString s(text, attributes);
   if (s.length() == 0) return {};
   std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
-  Layout l;
-  build(l, s, 0, true);
-  return measure(l.layout, 0, 0);
+  return TextLayout(s, 0, true, {0, 0, false}).sizes().size;
 }
 
 graphics::Size sizeThatFits(const AttributedString& text, graphics::Size bounds,
@@ -245,46 +81,64 @@ graphics::Size sizeThatFits(const AttributedString& text, graphics::Size bounds,
   if (text.length() == 0) return {};
   std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
   const AttributedString copy = labelWrapped(text, nullptr);
-  Layout l;
   // One line: no wrapping, and only the first line counts (a line break
   // ends what the label shows).
-  build(l, copy, numberOfLines == 1 ? 0 : bounds.width, false);
-  std::size_t maxLines = numberOfLines > 0 ? static_cast<std::size_t>(numberOfLines) : 0;
-  graphics::Size s = measure(l.layout, maxLines, 0);
+  const std::size_t maxLines = numberOfLines > 0 ? static_cast<std::size_t>(numberOfLines) : 0;
+  const TextLayout l(copy, numberOfLines == 1 ? 0 : bounds.width, false,
+                     {maxLines, bounds.height, false});
+  graphics::Size s = l.sizes().size;
   if (bounds.width > 0) s.width = std::min(s.width, bounds.width);
+  if (bounds.height > 0) s.height = std::min(s.height, bounds.height);
   return {std::ceil(s.width - 1e-9), std::ceil(s.height - 1e-9)};
 }
 
 std::size_t numberOfLines(const AttributedString& text, double width) {
   if (text.length() == 0) return 0;
   std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
-  Layout l;
-  build(l, text, width, false);
-  return static_cast<std::size_t>(pango_layout_get_line_count(l.layout));
+  return TextLayout(text, width, false, {0, 0, false}).sizes().lines;
 }
 
 std::size_t closestPositionToPoint(const AttributedString& text, double width,
                                    graphics::Point point) {
   if (text.length() == 0) return 0;
   std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
-  Layout l;
-  build(l, text, width, false);
-  int index = 0, trailing = 0;
-  pango_layout_xy_to_index(l.layout, static_cast<int>(std::lround(point.x * kScale)),
-                           static_cast<int>(std::lround(point.y * kScale)), &index, &trailing);
-  const char* utf8 = pango_layout_get_text(l.layout);
-  const std::size_t bytes = std::strlen(utf8);
-  std::size_t at = std::min(static_cast<std::size_t>(std::max(index, 0)), bytes);
-  for (int i = 0; i < trailing && at < bytes; ++i) {
-    at = static_cast<std::size_t>(g_utf8_next_char(utf8 + at) - utf8);
-  }
-  const std::vector<std::size_t> offsets = byteOffsets(text.string16());
+  const TextLayout l(text, width, false);
+  const std::size_t at = l.byteNearest(point);
+  const std::vector<std::size_t> offsets = detail::byteOffsets(text.string16());
   return static_cast<std::size_t>(std::lower_bound(offsets.begin(), offsets.end(), at) -
                                   offsets.begin());
 }
 
 namespace {
-void show(graphics::Context& ctx, PangoLayout* layout, double x, double y, double clipW,
+// How a text is laid out and which of its lines are drawn.
+struct Drawing {
+  double width = 0;
+  bool singleLine = false;
+  TextLayout::Limits limits;
+  // The lines shown: at most `lines` (0: all laid out) that end within
+  // `height` (0 or less: no limit; the first always).
+  std::size_t lines = 0;
+  double height = 0;
+  // The last line shown truncated as the style asks when text is left over
+  // (a label's).
+  bool truncateLast = false;
+};
+
+// The text laid out as `how` says, only the lines shown kept (the last one
+// truncated when asked). Caller holds the text mutex.
+std::unique_ptr<TextLayout> layOut(const AttributedString& text, const Drawing& how,
+                                   std::optional<LineBreakMode> truncation) {
+  auto l = std::make_unique<TextLayout>(text, how.width, how.singleLine, how.limits);
+  const std::size_t shown = l->linesWithin(how.lines, how.height);
+  if (how.truncateLast && truncation) {
+    l->truncateAfter(shown, *truncation);
+  } else {
+    l->truncateAfter(shown, LineBreakMode::ByClipping);
+  }
+  return l;
+}
+
+void show(graphics::Context& ctx, const TextLayout& layout, double x, double y, double clipW,
           double clipH) {
   ctx.prepareForDirectDrawing();
   cairo_t* cr = ctx.cairo();
@@ -294,9 +148,8 @@ void show(graphics::Context& ctx, PangoLayout* layout, double x, double y, doubl
     cairo_rectangle(cr, x, y, clipW, clipH);
     cairo_clip(cr);
   }
-  cairo_move_to(cr, x, y);
   cairo_set_source_rgba(cr, 0, 0, 0, 1);
-  pango_cairo_show_layout(cr, layout);
+  layout.show(cr, x, y, layout.lines().size());
   cairo_restore(cr);
   ctx.finishDirectDrawing();
 }
@@ -365,11 +218,18 @@ void blurAlpha(cairo_surface_t* surface, int radius) {
 
 // Draws the shadow of the laid-out mask text whose layout origin is (x, y):
 // the glyph shape, moved by the offset, blurred, in the shadow's colour.
-void showShadow(graphics::Context& ctx, PangoLayout* mask, double x, double y, double clipW,
+void showShadow(graphics::Context& ctx, const TextLayout& mask, double x, double y, double clipW,
                 double clipH, const Shadow& shadow) {
-  PangoRectangle ink;
-  pango_layout_get_pixel_extents(mask, &ink, nullptr);
-  if (ink.width <= 0 || ink.height <= 0) return;
+  const graphics::Rect inkRect = mask.inkRect(mask.lines().size());
+  if (inkRect.size.width <= 0 || inkRect.size.height <= 0) return;
+  // Whole pixels around the ink, as pango's pixel extents round it.
+  struct {
+    double x, y, width, height;
+  } ink;
+  ink.x = std::floor(inkRect.origin.x);
+  ink.y = std::floor(inkRect.origin.y);
+  ink.width = std::ceil(inkRect.origin.x + inkRect.size.width) - ink.x;
+  ink.height = std::ceil(inkRect.origin.y + inkRect.size.height) - ink.y;
   ctx.prepareForDirectDrawing();
   cairo_t* cr = ctx.cairo();
   double dx = 1, dy = 0;
@@ -387,8 +247,7 @@ void showShadow(graphics::Context& ctx, PangoLayout* mask, double x, double y, d
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, pw, ph);
   cairo_t* sc = cairo_create(surface);
   cairo_scale(sc, scale, scale);
-  cairo_move_to(sc, x - rx, y - ry);
-  pango_cairo_show_layout(sc, mask);
+  mask.show(sc, x - rx, y - ry, mask.lines().size());
   cairo_destroy(sc);
   blurAlpha(surface, static_cast<int>(std::lround(blur * scale / 2)));
 
@@ -410,21 +269,17 @@ void showShadow(graphics::Context& ctx, PangoLayout* mask, double x, double y, d
   ctx.finishDirectDrawing();
 }
 
-// The shadows of the text (under it), then the text; `adjust` (if any)
-// finishes each layout after it is built. Caller holds the text mutex.
-void showWithShadows(graphics::Context& ctx, const AttributedString& text, double width,
-                     bool singleLine, double x, double y, double clipW, double clipH,
-                     const std::function<void(PangoLayout*)>& adjust = nullptr) {
+// The shadows of the text (under it), then the text, laid out as `how`
+// says. Caller holds the text mutex.
+void showWithShadows(graphics::Context& ctx, const AttributedString& text, const Drawing& how,
+                     std::optional<LineBreakMode> truncation, double x, double y, double clipW) {
+  const std::unique_ptr<TextLayout> l = layOut(text, how, truncation);
+  // Clipped to the lines shown when they are counted (ink may overhang).
+  const double clipH = how.lines > 0 || how.height > 0 ? l->measure(0, 0).height : 0;
   for (const Shadow& shadow : shadowsOf(text)) {
-    Layout mask;
-    build(mask, shadowMask(text, shadow), width, singleLine);
-    if (adjust) adjust(mask.layout);
-    showShadow(ctx, mask.layout, x, y, clipW, clipH, shadow);
+    showShadow(ctx, *layOut(shadowMask(text, shadow), how, truncation), x, y, clipW, clipH, shadow);
   }
-  Layout l;
-  build(l, text, width, singleLine);
-  if (adjust) adjust(l.layout);
-  show(ctx, l.layout, x, y, clipW, clipH);
+  show(ctx, *l, x, y, clipW, clipH);
 }
 
 }  // namespace
@@ -433,16 +288,18 @@ void drawInRect(graphics::Context& ctx, const AttributedString& text, const grap
                 StringDrawingOptions options) {
   if (text.length() == 0) return;
   std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
-  Layout l;
-  bool multi = options & kStringDrawingUsesLineFragmentOrigin;
-  build(l, text, rect.size.width, !multi);
+  const bool multi = options & kStringDrawingUsesLineFragmentOrigin;
+  Drawing how;
+  how.width = rect.size.width;
+  how.singleLine = !multi;
   if (rect.size.height > 0) {
     // Only whole lines that fit are drawn.
-    graphics::Size s = measure(l.layout, 0, rect.size.height);
-    showWithShadows(ctx, text, rect.size.width, !multi, rect.origin.x, rect.origin.y,
-                    rect.size.width > 0 ? rect.size.width : 1e6, s.height);
+    how.height = rect.size.height;
+    how.limits.maxHeight = rect.size.height;
+    showWithShadows(ctx, text, how, std::nullopt, rect.origin.x, rect.origin.y,
+                    rect.size.width > 0 ? rect.size.width : 1e6);
   } else {
-    showWithShadows(ctx, text, rect.size.width, !multi, rect.origin.x, rect.origin.y, 0, 0);
+    showWithShadows(ctx, text, how, std::nullopt, rect.origin.x, rect.origin.y, 0);
   }
 }
 
@@ -452,37 +309,25 @@ void drawLabelText(graphics::Context& ctx, const AttributedString& text, const g
   std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
   std::optional<LineBreakMode> truncation;
   const AttributedString copy = labelWrapped(text, &truncation);
-  Layout l;
-  build(l, copy, rect.size.width, false);
   // The lines shown: at most numberOfLines (0: no limit), and only those
-  // that fit the rectangle's height (the first always).
-  const std::vector<LineBox> all = lines(l.layout);
-  std::size_t shown = 0;
-  for (const auto& line : all) {
-    if (numberOfLines > 0 && shown >= static_cast<std::size_t>(numberOfLines)) break;
-    if (shown > 0 && rect.size.height > 0 && line.bottom > rect.size.height + 1e-6) break;
-    ++shown;
-  }
-  const bool cut = shown < all.size() && truncation;
-  const auto adjust = [&](PangoLayout* layout) {
-    if (!cut) return;
-    // The last line shown ends with the ellipsis where the style asks for it.
-    pango_layout_set_ellipsize(
-        layout, *truncation == LineBreakMode::ByTruncatingHead     ? PANGO_ELLIPSIZE_START
-                : *truncation == LineBreakMode::ByTruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
-                                                                   : PANGO_ELLIPSIZE_END);
-    pango_layout_set_height(layout, -static_cast<int>(shown));
-  };
-  adjust(l.layout);
-  const graphics::Size s = measure(l.layout, shown, 0);
-  showWithShadows(ctx, copy, rect.size.width, false, rect.origin.x, rect.origin.y,
-                  rect.size.width > 0 ? rect.size.width : 1e6, s.height, adjust);
+  // that fit the rectangle's height (the first always); nothing past them is
+  // laid out.
+  Drawing how;
+  how.width = rect.size.width;
+  how.lines = numberOfLines > 0 ? static_cast<std::size_t>(numberOfLines) : 0;
+  how.height = rect.size.height;
+  how.limits = {how.lines, rect.size.height};
+  how.truncateLast = true;
+  showWithShadows(ctx, copy, how, truncation, rect.origin.x, rect.origin.y,
+                  rect.size.width > 0 ? rect.size.width : 1e6);
 }
 
 void drawAtPoint(graphics::Context& ctx, const AttributedString& text, graphics::Point p) {
   if (text.length() == 0) return;
   std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
-  showWithShadows(ctx, text, 0, true, p.x, p.y, 0, 0);
+  Drawing how;
+  how.singleLine = true;
+  showWithShadows(ctx, text, how, std::nullopt, p.x, p.y, 0);
 }
 
 void drawInRect(const AttributedString& text, const graphics::Rect& rect,

@@ -34,7 +34,9 @@ graphics::Rect boundingRectWithSize(const std::string& text, graphics::Size size
 graphics::Size sizeWithAttributes(const std::string& text, const Attributes& attributes);
 
 // A label's sizeThatFits: wrapped at bounds.width (0 or less: no limit),
-// at most numberOfLines lines (0: no limit), rounded up to whole points.
+// at most numberOfLines lines (0: no limit), at most bounds.height high (0
+// or less: no limit; the text is laid out only as far as that height),
+// rounded up to whole points.
 graphics::Size sizeThatFits(const AttributedString& text, graphics::Size bounds, int numberOfLines);
 // Lines the text takes when wrapped at a width (0 or less: no limit).
 std::size_t numberOfLines(const AttributedString& text, double width);

@@ -97,7 +97,8 @@ Size Label::intrinsicContentSize() const {
 
 Rect Label::textRectForBounds(const Rect& bounds, int lines) const {
   auto str = attributedWith(fontForDrawing());
-  Size s = text::sizeThatFits(str, {bounds.size.width, 0}, lines);
+  // Laid out only as far as the bounds show.
+  Size s = text::sizeThatFits(str, {bounds.size.width, std::max(bounds.size.height, 0.0)}, lines);
   double h = std::min(s.height, bounds.size.height);
   return Rect(bounds.origin.x, bounds.origin.y + (bounds.size.height - h) / 2, bounds.size.width,
               h);
@@ -105,7 +106,8 @@ Rect Label::textRectForBounds(const Rect& bounds, int lines) const {
 
 void Label::drawTextInRect(const Rect& rect) {
   auto ctx = graphics::getCurrentContext();
-  if (!ctx || text_.empty()) return;
+  // An empty rectangle shows nothing (and lays nothing out).
+  if (!ctx || text_.empty() || rect.size.width <= 0 || rect.size.height <= 0) return;
   auto str = attributedWith(fontForDrawing());
   if (numberOfLines_ == 1) {
     text::drawInRect(*ctx, str, rect);

@@ -1,7 +1,8 @@
 // Drawing a layer tree into a graphics context (renderInContext: and
 // snapshots): backgrounds, rounded corners, contents, the views' own drawing,
 // shape and gradient layers, sublayers (clipped when masking to bounds),
-// masks, borders and opacity. Shadows are not drawn.
+// masks, borders and opacity. Shadows are not drawn. A view's own drawing is
+// clipped to its bounds.
 #include <cairo.h>
 
 #include <algorithm>
@@ -82,6 +83,9 @@ void renderBody(Layer& layer, graphics::Context& ctx) {
     auto shared = ctx.shared_from_this();
     graphics::pushContext(shared);
     ctx.saveGState();
+    // A view draws into a backing store of its bounds' size: nothing it draws
+    // shows outside them (a label's long text included).
+    ctx.clipToRect(layer.bounds());
     view->drawRect(layer.bounds());
     ctx.restoreGState();
     graphics::popContext();

@@ -177,6 +177,71 @@ TEST_F(SnapshotTest, MultiLineLabelsWrapWhateverTheirTruncationAndCutTheLastLine
   }
 }
 
+TEST_F(SnapshotTest, LabelsDrawWithinTheirFrames) {
+  // Long texts of every shape in labels of every kind, over a white window:
+  // every pixel outside the label's frame stays white.
+  const std::string lines = "第一行文字\nsecond line of text\n第三行\nfourth\nfifth line\nsixth";
+  const std::string word(50000, 'w');
+  std::string manyBreaks(3000, '\n');
+  manyBreaks += "end";
+  struct Case {
+    const std::string* text;
+    int lines;
+    double height;
+    text::LineBreakMode mode;
+    bool shadow;
+  };
+  const text::LineBreakMode tail = text::LineBreakMode::ByTruncatingTail;
+  const Case cases[] = {
+      {&lines, 0, 40, tail, false},
+      {&lines, 3, 40, tail, false},
+      {&lines, 1, 10, tail, false},
+      {&lines, 0, 0, tail, false},
+      {&lines, 0, 25, text::LineBreakMode::ByWordWrapping, true},
+      {&lines, 2, 60, text::LineBreakMode::ByCharWrapping, false},
+      {&lines, 1, 30, text::LineBreakMode::ByClipping, true},
+      {&word, 0, 50, tail, false},
+      {&word, 3, 50, tail, true},
+      {&word, 1, 12, text::LineBreakMode::ByTruncatingMiddle, false},
+      {&manyBreaks, 0, 45, tail, false},
+  };
+  const Rect frame(60, 60, 120, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.text->substr(0, 12) << ", lines " << c.lines << ", height " << c.height);
+    auto window = std::make_shared<Window>(Rect(0, 0, 240, 240));
+    window->setBackgroundColor(Color::whiteColor());
+    window->makeKeyAndVisible();
+    auto label =
+        std::make_shared<Label>(Rect(frame.origin.x, frame.origin.y, frame.size.width, c.height));
+    label->setNumberOfLines(c.lines);
+    label->setLineBreakMode(c.mode);
+    label->setFont(text::Font::systemFontOfSize(17));
+    label->setTextColor(Color::blackColor());
+    if (c.shadow) {
+      label->setShadowColor(Color::redColor());
+      label->setShadowOffset({0, 6});
+    }
+    label->setText(*c.text);
+    window->addSubview(label);
+    auto image = snapshotImage(*window, 2);
+    ASSERT_NE(image, nullptr);
+    int outside = 0, inside = 0;
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 480; ++x) {
+        const RGBA p = rgbaAt(image, x, y);
+        const bool white = p.r == 255 && p.g == 255 && p.b == 255;
+        const bool in = x >= 2 * frame.origin.x && x < 2 * (frame.origin.x + frame.size.width) &&
+                        y >= 2 * frame.origin.y && y < 2 * (frame.origin.y + c.height);
+        (in ? inside : outside) += white ? 0 : 1;
+      }
+    }
+    EXPECT_EQ(outside, 0);
+    if (c.height >= 20 && c.text != &manyBreaks) EXPECT_GT(inside, 0);
+    os::testing::resetUI();
+  }
+}
+
 TEST_F(SnapshotTest, RenderInContextDrawsALayerIntoTheCurrentImageContext) {
   auto view = std::make_shared<View>(Rect(0, 0, 10, 10));
   view->setBackgroundColor(Color::greenColor());

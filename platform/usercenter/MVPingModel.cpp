@@ -30,7 +30,10 @@ OS_RUNTIME_REGISTER(MVPingModel) {
 double MVPingModel::headH() {
   if (headH_ != 0) return headH_;
   const double width = os::ui::Screen::mainScreen().bounds().size.width - kHeadTextInset;
-  headH_ = NSString_URLEncode::getHeightWithText(content, width, kHeadFontSize) + kHeadExtraHeight;
+  // The text as the header shows it (cut for display), not the whole review.
+  headH_ = NSString_URLEncode::getHeightWithText(os::Value(mvuc::textOf(content)), width,
+                                                 kHeadFontSize) +
+           kHeadExtraHeight;
   return headH_;
 }
 

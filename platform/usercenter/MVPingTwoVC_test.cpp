@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "os/base/DisplayText.h"
 #include "os/runtime/Class.h"
 #include "os/testing/UIInput.h"
+#include "os/text/Font.h"
+#include "os/ui/Screen.h"
 #include "platform/net/NSObject+MVKeyValue.h"
+#include "platform/net/NSString+URLEncode.h"
 #include "platform/ui/UIView+Extension.h"
 #include "platform/usercenter/MVPingCell.h"
 #include "platform/usercenter/MVPingTwoCell.h"
@@ -113,6 +117,32 @@ TEST_F(MVPingTwoVCTest, ALongTextGivesATallerHeader) {
   head->layoutIfNeeded();
   EXPECT_LE(bottom(*head->showL.lock()), high - 80);
   EXPECT_LE(bottom(*head->goodBtn.lock()), high);
+}
+
+TEST_F(MVPingTwoVCTest, ALongReviewsHeaderIsAsHighAsTheTextItShows) {
+  // Reviews of 64 KiB and 1 MiB, with and without break opportunities: the
+  // header is measured on the text it shows (cut for display), at its right
+  // height (many lines, not one), and the text fits the header.
+  std::string mixed;
+  while (mixed.size() < (1u << 20)) mixed += "很长的评论 with words 👍🏽 ";
+  const std::string reviews[] = {std::string(64 * 1024, 'w'), std::string(1u << 20, 'w'),
+                                 mixed.substr(0, 64 * 1024), mixed};
+  for (const std::string& review : reviews) {
+    SCOPED_TRACE(review.size());
+    auto head = model(os::Value::dict({{"id", 4}, {"content", review}}));
+    ASSERT_NE(open(head), nullptr);
+    auto shown = page_->headView()->showL.lock();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text(), os::displayText(os::Value(review)));
+    const double width = os::ui::Screen::mainScreen().bounds().size.width - 32;
+    const double textHeight =
+        NSString_URLEncode::getHeightWithText(os::Value(shown->text()), width, 13);
+    EXPECT_EQ(head->headH(), textHeight + 147.5);
+    EXPECT_EQ(page_->headView()->frame().size.height, head->headH());
+    EXPECT_GT(textHeight, 50 * os::text::Font::systemFontOfSize(13)->lineHeight());
+    page_->headView()->layoutIfNeeded();
+    EXPECT_LE(bottom(*shown), head->headH() - 80);
+  }
 }
 
 TEST_F(MVPingTwoVCTest, AnAnswerCarriesPidAndClearsTheBarAtOnce) {

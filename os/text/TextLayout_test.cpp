@@ -1,0 +1,255 @@
+// Texts laid out in windows measure and draw as one pango layout of the whole
+// text does (as they always were), and answer the right size at any length.
+#include "os/text/TextLayout.h"
+
+#include <gtest/gtest.h>
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "os/text/StringDrawing.h"
+#include "os/text/TextSystem.h"
+
+namespace os::text {
+namespace {
+
+using graphics::Rect;
+
+constexpr double kFontSize = 13, kWidth = 335;
+
+Attributes styled(const ParagraphStyle& style) {
+  return {{kFontAttributeName, Font::systemFontOfSize(kFontSize)},
+          {kParagraphStyleAttributeName, style}};
+}
+
+// The whole text as one pango layout, set up as os/text sets up a layout:
+// the system font at 12 points under the text's font attribute, and the
+// paragraph style's spacing, alignment, indent and wrapping.
+PangoLayout* wholeLayout(const std::string& text, const ParagraphStyle& ps, double width) {
+  PangoLayout* layout = pango_layout_new(detail::sharedContext());
+  pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+  PangoFontDescription* base =
+      pango_font_description_from_string(Font::systemFontOfSize(12)->pangoDescription().c_str());
+  pango_layout_set_font_description(layout, base);
+  pango_font_description_free(base);
+  PangoAttrList* list = pango_attr_list_new();
+  PangoFontDescription* d = pango_font_description_from_string(
+      Font::systemFontOfSize(kFontSize)->pangoDescription().c_str());
+  PangoAttribute* a = pango_attr_font_desc_new(d);
+  pango_font_description_free(d);
+  a->start_index = 0;
+  a->end_index = static_cast<guint>(text.size());
+  pango_attr_list_insert(list, a);
+  pango_layout_set_attributes(layout, list);
+  pango_attr_list_unref(list);
+  pango_layout_set_spacing(layout, static_cast<int>(ps.lineSpacing * PANGO_SCALE));
+  if (ps.alignment == TextAlignment::Center) pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+  if (ps.alignment == TextAlignment::Right) pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+  if (ps.alignment == TextAlignment::Justified) pango_layout_set_justify(layout, TRUE);
+  if (ps.firstLineHeadIndent != 0 || ps.headIndent != 0) {
+    pango_layout_set_indent(
+        layout, static_cast<int>((ps.firstLineHeadIndent - ps.headIndent) * PANGO_SCALE));
+  }
+  if (width > 0) {
+    pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
+    switch (ps.lineBreakMode) {
+      case LineBreakMode::ByWordWrapping:
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        break;
+      case LineBreakMode::ByCharWrapping:
+        pango_layout_set_wrap(layout, PANGO_WRAP_CHAR);
+        break;
+      case LineBreakMode::ByClipping:
+        pango_layout_set_width(layout, -1);
+        break;
+      default:
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        break;
+    }
+  }
+  return layout;
+}
+
+std::string mixedText(std::size_t bytes) {
+  const std::string pieces[] = {"中文的文字排版，",
+                                "Latin words with spaces ",
+                                "👨‍👩‍👧‍👦👩🏽‍💻",
+                                "🇨🇳🇯🇵🇺🇸",
+                                "e\u0301\u0301 ",
+                                "supercalifragilisticexpialidocious",
+                                "\n",
+                                "  ",
+                                "\u05e2\u05d1\u05e8\u05d9\u05ea "};
+  std::string s;
+  for (std::size_t i = 0; s.size() < bytes; ++i) s += pieces[(i * 7 + i / 3) % 9];
+  return s;
+}
+
+std::string word(std::size_t bytes) {
+  std::string s;
+  for (std::size_t i = 0; i < bytes; ++i) s.push_back(static_cast<char>('a' + i % 26));
+  return s;
+}
+
+struct Case {
+  const char* name;
+  std::string text;
+  ParagraphStyle style;
+  double width = kWidth;
+};
+
+std::vector<Case> cases() {
+  ParagraphStyle plain, byChar, centered, hanging, justified, spaced, clipped, tail;
+  byChar.lineBreakMode = LineBreakMode::ByCharWrapping;
+  centered.alignment = TextAlignment::Center;
+  centered.firstLineHeadIndent = 20;
+  hanging.headIndent = 24;
+  justified.alignment = TextAlignment::Justified;
+  spaced.lineSpacing = 3.5;
+  clipped.lineBreakMode = LineBreakMode::ByClipping;
+  tail.lineBreakMode = LineBreakMode::ByTruncatingTail;
+  std::string grapheme = "a";
+  for (int i = 0; i < 1500; ++i) grapheme += "\u0301";  // one character, 3 KB
+  std::string emoji;
+  for (int i = 0; i < 300; ++i) emoji += "👨‍👩‍👧‍👦";
+  std::string paragraphs;
+  for (int i = 0; i < 300; ++i) paragraphs += (i % 3 ? "short\n" : "\n");
+  return {
+      {"short", "Hello, 世界", plain},
+      {"mixed", mixedText(6000), plain},
+      {"mixed by characters", mixedText(3000), byChar},
+      {"mixed centered, first line indented", mixedText(3000), centered},
+      {"mixed with a hanging indent", mixedText(3000), hanging},
+      {"mixed justified", mixedText(3000), justified},
+      {"mixed with line spacing", mixedText(3000), spaced},
+      {"mixed unwrapped", mixedText(3000), plain, 0},
+      {"mixed centered unwrapped", mixedText(3000), centered, 0},
+      {"mixed clipped", mixedText(3000), clipped},
+      {"mixed truncated", mixedText(3000), tail},
+      {"an unbroken word", word(3000), plain},
+      {"an unbroken word in a long paragraph", "one two " + word(3000) + " three", hanging},
+      {"a long grapheme cluster", "xy " + grapheme + grapheme + " z", plain},
+      {"emoji sequences", emoji, plain},
+      {"line breaks", std::string(3000, '\n') + "x", spaced},
+      {"short paragraphs", paragraphs, centered},
+      {"short paragraphs, then a long word", paragraphs + word(3000) + "\n" + paragraphs, plain},
+      {"line breaks of every kind", "a\r\nb\rc\u2029d\u2028e\n\n" + mixedText(2000), plain},
+  };
+}
+
+TEST(TextLayout, LinesAreThoseOfOneLayoutOfTheWholeText) {
+  std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    const AttributedString text(c.text, styled(c.style));
+    const detail::TextLayout windowed(text, c.width, false);
+    PangoLayout* whole = wholeLayout(c.text, c.style, c.width);
+    ASSERT_EQ(windowed.lines().size(),
+              static_cast<std::size_t>(pango_layout_get_line_count(whole)));
+    PangoLayoutIter* it = pango_layout_get_iter(whole);
+    for (const auto& line : windowed.lines()) {
+      PangoRectangle logical;
+      pango_layout_iter_get_line_extents(it, nullptr, &logical);
+      const PangoLayoutLine* pl = pango_layout_iter_get_line_readonly(it);
+      ASSERT_EQ(line.start, static_cast<std::size_t>(pl->start_index));
+      ASSERT_EQ(line.end - line.start, static_cast<std::size_t>(pl->length)) << line.start;
+      ASSERT_EQ(line.top, logical.y) << line.start;
+      ASSERT_EQ(line.bottom, logical.y + logical.height) << line.start;
+      ASSERT_EQ(line.baseline, pango_layout_iter_get_baseline(it)) << line.start;
+      ASSERT_EQ(line.width, logical.width) << line.start;
+      ASSERT_NEAR(line.x, logical.x, 1) << line.start;
+      pango_layout_iter_next_line(it);
+    }
+    pango_layout_iter_free(it);
+    g_object_unref(whole);
+  }
+}
+
+TEST(TextLayout, DrawsThePixelsOfOneLayoutOfTheWholeText) {
+  for (const Case& c : cases()) {
+    if (c.width <= 0) continue;
+    SCOPED_TRACE(c.name);
+    const AttributedString text(c.text, styled(c.style));
+    const double height = std::min(
+        2000.0,
+        boundingRectWithSize(text, {c.width, 0}, kStringDrawingUsesLineFragmentOrigin).size.height);
+    // Room above and below for ink past the first and last line boxes.
+    auto ours = graphics::Context::createImageContext({c.width, height + 20}, false, 1);
+    auto theirs = graphics::Context::createImageContext({c.width, height + 20}, false, 1);
+    drawInRect(*ours, text, Rect(0, 10, c.width, 0));
+    {
+      std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
+      PangoLayout* whole = wholeLayout(c.text, c.style, c.width);
+      theirs->prepareForDirectDrawing();
+      cairo_t* cr = theirs->cairo();
+      cairo_set_source_rgba(cr, 0, 0, 0, 1);
+      cairo_move_to(cr, 0, 10);
+      pango_cairo_show_layout(cr, whole);
+      theirs->finishDirectDrawing();
+      g_object_unref(whole);
+    }
+    // pango places a glyph's row from the layout's top in 1/1024 units, a
+    // line drawn alone from its baseline (cairo's current point, kept in
+    // 1/256 units): a glyph may be a row apart. Each column's ink is the same
+    // (but where a centred line's offset is 1/1024 point apart, which may move
+    // a glyph by a quarter pixel).
+    const graphics::BitmapPtr a = ours->makeImage(), b = theirs->makeImage();
+    std::vector<long> columnsA(a->width()), columnsB(b->width());
+    long rowsDiffer = 0;
+    for (std::size_t y = 0; y < a->height(); ++y) {
+      rowsDiffer += std::memcmp(a->row(y), b->row(y), a->bytesPerRow()) != 0;
+      for (std::size_t x = 0; x < a->width(); ++x) {
+        std::uint8_t pa[4], pb[4];
+        a->pixelRGBA(x, y, pa);
+        b->pixelRGBA(x, y, pb);
+        columnsA[x] += pa[3];
+        columnsB[x] += pb[3];
+      }
+    }
+    long ink = 0, moved = 0;
+    for (std::size_t x = 0; x < columnsA.size(); ++x) {
+      ink += columnsA[x];
+      moved += std::abs(columnsA[x] - columnsB[x]);
+    }
+    if (c.style.alignment == TextAlignment::Center) {
+      EXPECT_LT(moved, ink / 100);
+    } else {
+      EXPECT_EQ(columnsA, columnsB);
+    }
+    if (c.text.size() < 512) EXPECT_EQ(rowsDiffer, 0);
+  }
+}
+
+// The height of a text is its lines' at every length: a word of one letter
+// fills every line but the last with the same number of letters.
+TEST(TextLayout, AnswersTheRightHeightAtEveryLength) {
+  const Attributes font = {{kFontAttributeName, Font::systemFontOfSize(kFontSize)}};
+  const auto height = [&](const std::string& text) {
+    return boundingRectWithSize(text, {kWidth, 0}, kStringDrawingUsesLineFragmentOrigin, font)
+        .size.height;
+  };
+  std::size_t perLine = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
+    PangoLayout* whole = wholeLayout(std::string(520, 'm'), {}, kWidth);
+    perLine = static_cast<std::size_t>(pango_layout_get_line_readonly(whole, 0)->length);
+    ASSERT_EQ(pango_layout_get_line_readonly(whole, 1)->length, static_cast<int>(perLine));
+    g_object_unref(whole);
+  }
+  const double line = height("a");
+  for (std::size_t bytes : {std::size_t{4096}, std::size_t{65536}, std::size_t{300000}}) {
+    const double lines = std::ceil(static_cast<double>(bytes) / static_cast<double>(perLine));
+    EXPECT_NEAR(height(std::string(bytes, 'm')), lines * line, 1e-3 * lines) << bytes;
+  }
+  // Past two million points (pango's own coordinates wrap there).
+  const std::size_t breaks = 150000;
+  EXPECT_NEAR(height(std::string(breaks, '\n') + "a"), static_cast<double>(breaks + 1) * line,
+              1e-3 * breaks);
+  EXPECT_EQ(numberOfLines(AttributedString(std::string(breaks, '\n') + "a", font), kWidth),
+            breaks + 1);
+}
+
+}  // namespace
+}  // namespace os::text
