@@ -955,15 +955,25 @@ void BM_Blur_RunningSumBox(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_WebImage_ManagerAndCache)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Six rounds a side in each process (scripts/bench.sh runs one process a
+// round of its own, and takes each side's mean over its rounds in it): a
+// round lasts a quarter of a second on a quiet machine, and a stretch of a
+// busy core or a checkpoint's sync moves a single round by 10-20 %, which
+// three rounds a process left in the pair's per-round ratio (its spread
+// falls with the square root of the rounds).
+constexpr int kPipelineRounds = 6;
+BENCHMARK(BM_WebImage_ManagerAndCache)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(kPipelineRounds);
 BENCHMARK(BM_WebImage_CurlMultiAndDirectDecode)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3);
+    ->Iterations(kPipelineRounds);
 BENCHMARK(BM_WebImage_CurlMultiDecodeAndStore)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3);
+    ->Iterations(kPipelineRounds);
 BENCHMARK(BM_WebImage_FromMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Blur_General)->Arg(2)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Blur_OpenCVBox)->Arg(2)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond);
