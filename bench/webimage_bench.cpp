@@ -10,11 +10,13 @@
 //    up as a careful libcurl user would: no signals (CURLOPT_NOSIGNAL), as
 //    many transfers in the multi handle as there are connections (the next
 //    one added as one finishes, rather than all 1,000 queued inside it),
-//    each body reserved from the length the server announces. Like the
-//    manager's memory layer, it keeps every decoded picture to the end of
-//    the round (a program decodes pictures to show them): decoding into a
-//    buffer dropped at once would reuse the same few hot pages, where
-//    pictures that are kept each need fresh memory. That peer stores
+//    each body reserved from the length the server announces, each picture
+//    decoded into a buffer not zeroed first (the decoder writes all of it,
+//    as into the manager's bitmaps). Like the manager's memory layer, it
+//    keeps every decoded picture to the end of the round (a program decodes
+//    pictures to show them): decoding into a buffer dropped at once would
+//    reuse the same few hot pages, where pictures that are kept each need
+//    fresh memory. That peer stores
 //    nothing and is kept as a reference line; the judged peer does the same
 //    and also stores each downloaded file and its row as the disk cache does
 //    (MVKVStorage, written here from what it does, not by calling it): one
@@ -448,8 +450,15 @@ class ThreadPool {
 };
 
 // Premultiplied BGRA, 32 bits per pixel (opaque files: alpha 255).
+// The buffer is not zeroed first: the decoder writes every byte of it (as
+// the manager's bitmaps, made for overwriting).
 struct Decoded {
-  std::vector<std::uint8_t> pixels;
+  std::unique_ptr<std::uint8_t[]> pixels;
+  std::size_t size = 0;  // bytes
+  void allocate(std::size_t bytes) {
+    pixels = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+    size = bytes;
+  }
   std::size_t width = 0, height = 0;
 };
 
@@ -466,9 +475,9 @@ bool decodeJPEG(const std::string& file, Decoded& out) {
     jpeg_start_decompress(&d);
     out.width = d.output_width;
     out.height = d.output_height;
-    out.pixels.resize(out.width * out.height * 4);
+    out.allocate(out.width * out.height * 4);
     while (d.output_scanline < d.output_height) {
-      JSAMPROW row = out.pixels.data() + d.output_scanline * out.width * 4;
+      JSAMPROW row = out.pixels.get() + d.output_scanline * out.width * 4;
       jpeg_read_scanlines(&d, &row, 1);
     }
     jpeg_finish_decompress(&d);
@@ -487,10 +496,10 @@ bool decodePNG(const std::string& file, Decoded& out) {
   image.format = PNG_FORMAT_BGRA;
   out.width = image.width;
   out.height = image.height;
-  out.pixels.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) return false;
+  out.allocate(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.pixels.get(), 0, nullptr)) return false;
   // Premultiply (a no-op for opaque pixels, but the work is the layout's).
-  for (std::size_t i = 0; i < out.pixels.size(); i += 4) {
+  for (std::size_t i = 0; i < out.size; i += 4) {
     const unsigned a = out.pixels[i + 3];
     if (a == 255) continue;
     for (int c = 0; c < 3; ++c)
