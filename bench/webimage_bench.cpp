@@ -10,11 +10,13 @@
 //    up as a careful libcurl user would: no signals (CURLOPT_NOSIGNAL), as
 //    many transfers in the multi handle as there are connections (the next
 //    one added as one finishes, rather than all 1,000 queued inside it),
-//    each body reserved from the length the server announces. Like the
-//    manager's memory layer, it keeps every decoded picture to the end of
-//    the round (a program decodes pictures to show them): decoding into a
-//    buffer dropped at once would reuse the same few hot pages, where
-//    pictures that are kept each need fresh memory. That peer stores
+//    each body reserved from the length the server announces, each picture
+//    decoded into a buffer not zeroed first (the decoder writes all of it,
+//    as into the manager's bitmaps). Like the manager's memory layer, it
+//    keeps every decoded picture to the end of the round (a program decodes
+//    pictures to show them): decoding into a buffer dropped at once would
+//    reuse the same few hot pages, where pictures that are kept each need
+//    fresh memory. That peer stores
 //    nothing and is kept as a reference line; the judged peer does the same
 //    and also stores each downloaded file and its row as the disk cache does
 //    (MVKVStorage, written here from what it does, not by calling it): one
@@ -448,8 +450,15 @@ class ThreadPool {
 };
 
 // Premultiplied BGRA, 32 bits per pixel (opaque files: alpha 255).
+// The buffer is not zeroed first: the decoder writes every byte of it (as
+// the manager's bitmaps, made for overwriting).
 struct Decoded {
-  std::vector<std::uint8_t> pixels;
+  std::unique_ptr<std::uint8_t[]> pixels;
+  std::size_t size = 0;  // bytes
+  void allocate(std::size_t bytes) {
+    pixels = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+    size = bytes;
+  }
   std::size_t width = 0, height = 0;
 };
 
@@ -466,9 +475,9 @@ bool decodeJPEG(const std::string& file, Decoded& out) {
     jpeg_start_decompress(&d);
     out.width = d.output_width;
     out.height = d.output_height;
-    out.pixels.resize(out.width * out.height * 4);
+    out.allocate(out.width * out.height * 4);
     while (d.output_scanline < d.output_height) {
-      JSAMPROW row = out.pixels.data() + d.output_scanline * out.width * 4;
+      JSAMPROW row = out.pixels.get() + d.output_scanline * out.width * 4;
       jpeg_read_scanlines(&d, &row, 1);
     }
     jpeg_finish_decompress(&d);
@@ -487,10 +496,10 @@ bool decodePNG(const std::string& file, Decoded& out) {
   image.format = PNG_FORMAT_BGRA;
   out.width = image.width;
   out.height = image.height;
-  out.pixels.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) return false;
+  out.allocate(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.pixels.get(), 0, nullptr)) return false;
   // Premultiply (a no-op for opaque pixels, but the work is the layout's).
-  for (std::size_t i = 0; i < out.pixels.size(); i += 4) {
+  for (std::size_t i = 0; i < out.size; i += 4) {
     const unsigned a = out.pixels[i + 3];
     if (a == 255) continue;
     for (int c = 0; c < 3; ++c)
@@ -955,15 +964,25 @@ void BM_Blur_RunningSumBox(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_WebImage_ManagerAndCache)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Six rounds a side in each process (scripts/bench.sh runs one process a
+// round of its own, and takes each side's mean over its rounds in it): a
+// round lasts a quarter of a second on a quiet machine, and a stretch of a
+// busy core or a checkpoint's sync moves a single round by 10-20 %, which
+// three rounds a process left in the pair's per-round ratio (its spread
+// falls with the square root of the rounds).
+constexpr int kPipelineRounds = 6;
+BENCHMARK(BM_WebImage_ManagerAndCache)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(kPipelineRounds);
 BENCHMARK(BM_WebImage_CurlMultiAndDirectDecode)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3);
+    ->Iterations(kPipelineRounds);
 BENCHMARK(BM_WebImage_CurlMultiDecodeAndStore)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3);
+    ->Iterations(kPipelineRounds);
 BENCHMARK(BM_WebImage_FromMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Blur_General)->Arg(2)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Blur_OpenCVBox)->Arg(2)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond);

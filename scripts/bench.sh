@@ -65,7 +65,7 @@ run() {
 # run twice more a round: with glibc keeping what is freed (every side alike;
 # the figure that does not rest on page faults), and in a fresh process
 # without its warm-up rounds.
-# (A benchmark's full name carries its options: "BM_WebImage_ManagerAndCache/iterations:3/real_time".)
+# (A benchmark's full name carries its options: "BM_WebImage_ManagerAndCache/iterations:6/real_time".)
 pipeline_filter='--benchmark_filter=^BM_WebImage_(ManagerAndCache|CurlMultiDecodeAndStore|CurlMultiAndDirectDecode)(/|$)'
 neutral_malloc=GLIBC_TUNABLES=glibc.malloc.mmap_threshold=67108864:glibc.malloc.trim_threshold=1073741824
 for ((round = 1; round <= rounds; round++)); do

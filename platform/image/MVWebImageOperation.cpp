@@ -128,14 +128,20 @@ void MVWebImageOperation::onDecodeQueue(std::function<void()> work, bool ahead) 
   // to one queue could wait behind a long decode while another queue sits
   // idle). Disk lookups go ahead of the decodes waiting: each starts a
   // request, and a request held up behind the decodes leaves the connections
-  // idle and then the queues without pictures to decode. A queue with nothing
-  // left to run goes back on the idle list.
+  // idle and then the queues without pictures to decode. Lookups run one at
+  // a time: each reads the disk cache under its lock, so a second queue
+  // taking a lookup would only wait on the first (a round of 1,000 lookups
+  // held every queue on that lock, none decoding, and a save's checkpoint
+  // under the lock held them all for milliseconds); the queues that are not
+  // running the lookup decode meanwhile. A queue with nothing left to run
+  // goes back on the idle list.
   struct Pool {
     std::vector<os::dispatch::QueuePtr> queues;
     std::mutex lock;
     std::deque<std::function<void()>> lookups;  // waiting for a queue, run first
     std::deque<std::function<void()>> decodes;  // waiting for a queue
     std::vector<std::size_t> idle;              // queues with nothing to run
+    bool lookingUp = false;                     // a queue runs a lookup
     Pool() {
       unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
       for (unsigned i = 0; i < n; ++i) {
@@ -144,17 +150,21 @@ void MVWebImageOperation::onDecodeQueue(std::function<void()> work, bool ahead) 
         idle.push_back(n - 1 - i);
       }
     }
-    // Runs waiting work on queue i until there is none.
+    // Runs waiting work on queue i until there is none it may take.
     void drain(std::size_t i) {
+      bool lookedUp = false;
       for (;;) {
         std::function<void()> next;
         {
           std::lock_guard<std::mutex> guard(lock);
-          auto& line = lookups.empty() ? decodes : lookups;
+          if (lookedUp) lookingUp = false;
+          lookedUp = !lookingUp && !lookups.empty();
+          auto& line = lookedUp ? lookups : decodes;
           if (line.empty()) {
             idle.push_back(i);
             return;
           }
+          if (lookedUp) lookingUp = true;
           next = std::move(line.front());
           line.pop_front();
         }
@@ -167,7 +177,9 @@ void MVWebImageOperation::onDecodeQueue(std::function<void()> work, bool ahead) 
   {
     std::lock_guard<std::mutex> guard(pool->lock);
     (ahead ? pool->lookups : pool->decodes).push_back(std::move(work));
-    if (!pool->idle.empty()) {
+    // A lookup posted while another runs is taken by the queue running that
+    // one when it is done: no queue is woken for it.
+    if (!pool->idle.empty() && !(ahead && pool->lookingUp)) {
       queue = pool->idle.back();
       pool->idle.pop_back();
     }
@@ -340,19 +352,31 @@ void MVWebImageOperation::startOperation() {
     }
     if (!(options_ & MVWebImageFlagNoDiskCache)) {
       std::weak_ptr<MVWebImageOperation> weak = weakSelf();
+      // The lookup reads the disk layer (one lookup at a time, see
+      // onDecodeQueue); a hit's bytes are made into the image as a download's
+      // are, on the first queue free, so the next lookup need not wait for it.
       onDecodeQueue(
           [weak] {
             auto strong = weak.lock();
             if (!strong || strong->isCancelled()) return;
-            auto image = strong->cache_->getImageForKey(strong->cacheKey_, MVImageCacheTypeDisk);
-            if (image) {
-              strong->cache_->setImage(image, os::Data(), strong->cacheKey_,
-                                       MVImageCacheTypeMemory);
-              networkThread()->perform(
-                  [strong, image] { strong->didReceiveImageFromDiskCache(image); });
-            } else {
+            const auto& disk = strong->cache_->diskCache();
+            os::Value stored = disk ? disk->objectForKey(strong->cacheKey_) : os::Value();
+            if (stored.isNil()) {
               networkThread()->perform([strong] { strong->startRequest(); });
+              return;
             }
+            onDecodeQueue([strong, stored = std::move(stored)] {
+              if (strong->isCancelled()) return;
+              auto image = strong->cache_->imageFromData(stored);
+              if (image) {
+                strong->cache_->setImage(image, os::Data(), strong->cacheKey_,
+                                         MVImageCacheTypeMemory);
+                networkThread()->perform(
+                    [strong, image] { strong->didReceiveImageFromDiskCache(image); });
+              } else {
+                networkThread()->perform([strong] { strong->startRequest(); });
+              }
+            });
           },
           true);
       return;
