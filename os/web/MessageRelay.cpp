@@ -4,6 +4,7 @@
 #include "os/web/MessageRelay.h"
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <utility>
 
@@ -23,6 +24,26 @@ namespace {
 
 // The handler the relay script hands every message to (MessageRelay.js).
 constexpr const char* kFrameRelay = "osWebFrameMessage";
+// The longest frame address an envelope carries, in UTF-16 units (the relay
+// cuts a longer one), and the longest handler name read out of one.
+constexpr std::size_t kMaxFrameAddress = 4096;
+constexpr std::size_t kMaxHandlerName = 1024;
+// What the host takes between two turns of its main queue, in turns of the
+// page (a whole turn of the page's and the start of its next).
+constexpr std::size_t kHostTurns = 2;
+// The rate of the refusal log: lines at once, then lines a second.
+constexpr double kLogBurst = 10;
+constexpr double kLogPerSecond = 10;
+
+// A string property of an envelope, when no longer than `maxUnits` (told
+// before it is copied).
+std::optional<std::string> stringProperty(JSCValue* object, const char* name,
+                                          std::size_t maxUnits) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  std::optional<std::string> out = boundedString(value, maxUnits);
+  if (value) g_object_unref(value);
+  return out;
+}
 
 // A key no page can guess (hex of 128 random bits).
 std::string randomKey() {
@@ -47,9 +68,12 @@ void MessageRelay::addRelayScript(WebKitUserContentManager* content,
   if (names.empty()) return;
   std::vector<os::Value> list(names.begin(), names.end());
   auto json = os::foundation::JSONSerialization::dataWithJSONObject(os::Value::array(list));
-  std::string source = std::string(kMessageRelayScript) + "(" +
-                       (json ? std::string(json->begin(), json->end()) : "[]") + ", '" + relayKey_ +
-                       "', " + valueWalkFor(jsonBounds(), false) + ");";
+  const EngineLimits limits = engineLimits();
+  std::string source =
+      std::string(kMessageRelayScript) + "(" +
+      (json ? std::string(json->begin(), json->end()) : "[]") + ", '" + relayKey_ + "', " +
+      valueWalkFor(jsonBounds(), true) + ", " + std::to_string(limits.maxTurnMessages) + ", " +
+      std::to_string(limits.maxTurnMessageBytes) + ", " + std::to_string(kMaxFrameAddress) + ");";
   WebKitUserScript* relay =
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -101,61 +125,92 @@ void MessageRelay::onMessage(WebKitUserContentManager*, WebKitJavascriptResult* 
   }
 }
 
-// A message through the relay (see MessageRelay.js): {name, body, key}
-// from the main frame, {name, body, frame} from a sub-frame; in place of
-// the body {refused, size} for one the page refused.
+// A message through the relay (see MessageRelay.js): {name, json, key} from
+// the main frame, {name, json, frame} from a sub-frame (no json: undefined);
+// or {refused, name, why, size, kind, key or frame}: the page refused that
+// many messages in one of its turns, the first as told.
 void MessageRelay::receiveRelayed(JSCValue* relayed) {
-  if (!jsc_value_is_object(relayed)) return;
-  auto stringOf = [relayed](const char* property) {
-    JSCValue* value = jsc_value_object_get_property(relayed, property);
-    std::string out;
-    if (value && jsc_value_is_string(value)) {
-      char* s = jsc_value_to_string(value);
-      out = s ? std::string(s) : std::string();
-      g_free(s);
-    }
-    if (value) g_object_unref(value);
-    return out;
-  };
-  const std::string name = stringOf("name");
-  if (name == kFrameRelay || !registered_.count(name)) return;
+  if (!takeMessage() || !jsc_value_is_object(relayed)) return;
+  const std::optional<std::string> name = stringProperty(relayed, "name", kMaxHandlerName);
+  if (!name || *name == kFrameRelay || !registered_.count(*name)) return;
   std::optional<FrameInfo> frame;  // none: the main frame
-  if (stringOf("key") != relayKey_) {
-    frame = FrameInfo{false, os::net::URLRequest(os::URL::parse(stringOf("frame")))};
+  if (stringProperty(relayed, "key", relayKey_.size()) != relayKey_) {
+    const std::string address =
+        stringProperty(relayed, "frame", kMaxFrameAddress).value_or(std::string());
+    frame = FrameInfo{false, os::net::URLRequest(os::URL::parse(address))};
   }
-  const std::string refused = stringOf("refused");
-  if (!refused.empty()) {
-    PageJSON written;
-    written.refusal = refusalOf(refused);
-    JSCValue* size = jsc_value_object_get_property(relayed, "size");
-    if (size && jsc_value_is_number(size)) {
-      written.atLeast = countOf(jsc_value_to_double(size));
-    }
-    if (size) g_object_unref(size);
-    os::log("web engine: message to \"%@\" dropped: %@; refused in the page", name,
-            refusalText(written, jsonBounds(), "its body"));
+  const JSONBounds bounds = jsonBounds();
+  JSCValue* refused = jsc_value_object_get_property(relayed, "refused");
+  const bool isRefusal = refused && jsc_value_is_number(refused);
+  const std::size_t count =
+      isRefusal ? std::max<std::size_t>(1, countOf(jsc_value_to_double(refused))) : 0;
+  if (refused) g_object_unref(refused);
+  if (isRefusal) {
+    const std::string why = refusalText(refusalIn(relayed), bounds, "its body");
+    logRefusals(count, count == 1 ? os::format("web engine: message to \"%@\" dropped: %@; "
+                                               "refused in the page",
+                                               *name, why)
+                                  : os::format("web engine: %zu messages dropped in one turn of "
+                                               "the page; the first, to \"%@\": %@; refused in "
+                                               "the page",
+                                               count, *name, why));
     return;
   }
-  JSCValue* body = jsc_value_object_get_property(relayed, "body");
-  if (body) receive(name, body, std::move(frame));
-  if (body) g_object_unref(body);
+  JSCValue* json = jsc_value_object_get_property(relayed, "json");
+  if (!json || jsc_value_is_undefined(json)) {
+    if (json) g_object_unref(json);
+    queue(*name, os::Data(), std::move(frame));  // the page posted undefined
+    return;
+  }
+  const std::optional<std::size_t> units = stringLength(json);
+  PageJSON written;
+  bool taken = true;
+  if (!units) {
+    written.refusal = Refusal::Unwritable;
+  } else if (*units > bounds.maxBytes) {
+    written.refusal = Refusal::Bytes;
+    written.atLeast = *units;
+  } else if ((taken = takeBytes(*units))) {
+    std::optional<std::string> text = boundedString(json, bounds.maxBytes);
+    if (text && text->size() <= bounds.maxBytes) {
+      written.json.assign(text->begin(), text->end());
+    } else {
+      written.refusal = Refusal::Bytes;  // multi-byte characters made it longer
+      written.atLeast = text ? text->size() : *units;
+    }
+  }
+  g_object_unref(json);
+  if (!taken) return;  // past the turn's bytes: counted
+  if (written.refusal != Refusal::None) {
+    logRefusals(1, os::format("web engine: message to \"%@\" dropped: %@", *name,
+                              refusalText(written, bounds, "its body")));
+    return;
+  }
+  queue(*name, std::move(written.json), std::move(frame));
 }
 
-// frame: the sub-frame the message comes from (none: the main frame).
+// A message that came straight to a handler (frame: the sub-frame it comes
+// from; none: the main frame), written in the host's own script context.
 void MessageRelay::receive(const std::string& name, JSCValue* value,
                            std::optional<FrameInfo> frame) {
-  const EngineLimits limits = engineLimits();
+  if (!takeMessage()) return;
   os::Data json;
   if (!jsc_value_is_undefined(value)) {
     const JSONBounds bounds = jsonBounds();
     PageJSON written = pageJSON(value, bounds);
     if (written.refusal != Refusal::None) {
-      os::log("web engine: message to \"%@\" dropped: %@", name,
-              refusalText(written, bounds, "its body"));
+      logRefusals(1, os::format("web engine: message to \"%@\" dropped: %@", name,
+                                refusalText(written, bounds, "its body")));
       return;
     }
+    if (!takeBytes(written.json.size())) return;
     json = std::move(written.json);
   }
+  queue(name, std::move(json), std::move(frame));
+}
+
+void MessageRelay::queue(const std::string& name, os::Data json, std::optional<FrameInfo> frame) {
+  const EngineLimits limits = engineLimits();
   if (pending_.size() >= limits.maxPendingMessages ||
       pendingBytes_ + json.size() > limits.maxPendingMessageBytes) {
     if (droppedWhileFull_++ == 0) {
@@ -170,6 +225,66 @@ void MessageRelay::receive(const std::string& name, JSCValue* value,
   pendingBytes_ += json.size();
   pending_.push_back(Pending{name, std::move(json), std::move(frame)});
   scheduleDrain();
+}
+
+bool MessageRelay::takeMessage() {
+  startTurn();
+  if (turnMessages_ >= kHostTurns * engineLimits().maxTurnMessages) {
+    ++turnDropped_;
+    return false;
+  }
+  ++turnMessages_;
+  return true;
+}
+
+bool MessageRelay::takeBytes(std::size_t bytes) {
+  if (turnBytes_ + bytes > kHostTurns * engineLimits().maxTurnMessageBytes) {
+    ++turnDropped_;
+    return false;
+  }
+  turnBytes_ += bytes;
+  return true;
+}
+
+void MessageRelay::startTurn() {
+  if (turnEnding_) return;
+  turnEnding_ = true;
+  std::weak_ptr<bool> weakAlive = alive_;
+  os::dispatch::mainQueue()->async([weakAlive, this] {
+    if (!weakAlive.expired()) endTurn();
+  });
+}
+
+void MessageRelay::endTurn() {
+  turnEnding_ = false;
+  turnMessages_ = 0;
+  turnBytes_ = 0;
+  if (turnDropped_ == 0) return;
+  const EngineLimits limits = engineLimits();
+  const std::size_t dropped = std::exchange(turnDropped_, 0);
+  logRefusals(dropped, os::format("web engine: %zu messages dropped: the host takes %zu messages "
+                                  "(%zu bytes of JSON) of a page between two turns of its main "
+                                  "queue",
+                                  dropped, kHostTurns * limits.maxTurnMessages,
+                                  kHostTurns * limits.maxTurnMessageBytes));
+}
+
+void MessageRelay::logRefusals(std::size_t count, const std::string& line) {
+  const std::int64_t now = g_get_monotonic_time();
+  if (logRefilledAt_ == 0) logTokens_ = kLogBurst;
+  logTokens_ = std::min(
+      kLogBurst, logTokens_ + static_cast<double>(now - logRefilledAt_) / 1e6 * kLogPerSecond);
+  logRefilledAt_ = now;
+  if (logTokens_ < 1) {
+    unlogged_ += count;
+    return;
+  }
+  logTokens_ -= 1;
+  if (unlogged_ == 0) {
+    os::log("%@", line);
+  } else {
+    os::log("%@ (and %zu messages dropped before, not logged)", line, std::exchange(unlogged_, 0));
+  }
 }
 
 void MessageRelay::logDroppedWhileFull() {

@@ -7,7 +7,9 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <set>
+#include <string>
 
 #include "os/foundation/JSONSerialization.h"
 #include "os/web/Engine.h"
@@ -84,28 +86,41 @@ JSONBounds jsonBounds() {
   return JSONBounds{limits.maxMessageBytes, limits.maxMessageValues, Page::kMaxMessageNesting};
 }
 
-// ValueWalk.js's call that makes the walk for `bounds`, as script text.
-std::string valueWalkFor(const JSONBounds& bounds, bool write) {
+std::string valueWalkFor(const JSONBounds& bounds, bool rethrow) {
   return std::string(kValueWalkScript) + "(" + std::to_string(bounds.maxBytes) + ", " +
          std::to_string(bounds.maxValues) + ", " + std::to_string(bounds.maxDepth) + ", " +
-         (write ? "true" : "false") + ")";
+         (rethrow ? "true" : "false") + ")";
 }
 
 namespace {
 
-// The writing walk of a script context for `bounds`: the last one made is
-// kept (with its context) for the next value, which mostly comes in the same
-// context under the same bounds.
+// The writer of a script context for `bounds` (the native side's, in the
+// context a value arrived in: the page has no hand in it): the last one made
+// is kept (with its context) for the next value, which mostly comes in the
+// same context under the same bounds.
 JSCValue* messageWriterFor(JSCContext* context, const JSONBounds& bounds) {
   static JSCValue* writer = nullptr;
   static JSONBounds writerBounds;
   if (writer && jsc_value_get_context(writer) == context && writerBounds == bounds) return writer;
   if (writer) g_clear_object(&writer);
-  writer = jsc_context_evaluate(context, valueWalkFor(bounds, true).c_str(), -1);
+  writer = jsc_context_evaluate(context, valueWalkFor(bounds, false).c_str(), -1);
   if (writer && !jsc_value_is_function(writer)) g_clear_object(&writer);
   jsc_context_clear_exception(context);
   writerBounds = bounds;
   return writer;
+}
+
+// The function of a script context that tells a string's length (the last
+// one made is kept, as the writer is).
+JSCValue* lengthReaderFor(JSCContext* context) {
+  static JSCValue* reader = nullptr;
+  if (reader && jsc_value_get_context(reader) == context) return reader;
+  if (reader) g_clear_object(&reader);
+  reader = jsc_context_evaluate(
+      context, "(function (s) { return typeof s === 'string' ? s.length : -1; })", -1);
+  if (reader && !jsc_value_is_function(reader)) g_clear_object(&reader);
+  jsc_context_clear_exception(context);
+  return reader;
 }
 
 }  // namespace
@@ -128,6 +143,14 @@ std::string refusalText(const PageJSON& written, const JSONBounds& bounds,
       return what + " contains itself";
     case Refusal::BigInt:
       return what + " holds a BigInt, which JSON can't carry";
+    case Refusal::Kind:
+      return what + " holds " + (written.kind.empty() ? "a value" : written.kind) +
+             ", which JSON can't carry";
+    case Refusal::TurnMessages:
+      return "more than " + std::to_string(written.atLeast) + " messages in one turn of the page";
+    case Refusal::TurnBytes:
+      return "more than " + std::to_string(written.atLeast) +
+             " bytes of JSON in one turn of the page";
     case Refusal::Unwritable:
       return what + " can't be written as JSON";
   }
@@ -143,12 +166,61 @@ std::size_t countOf(double count) {
 
 // The refusal a walk (ValueWalk.js) answered by its why.
 Refusal refusalOf(const std::string& why) {
-  return why == "bytes"    ? Refusal::Bytes
-         : why == "values" ? Refusal::Values
-         : why == "depth"  ? Refusal::Depth
-         : why == "cycle"  ? Refusal::Cycle
-         : why == "bigint" ? Refusal::BigInt
-                           : Refusal::Unwritable;
+  return why == "bytes"       ? Refusal::Bytes
+         : why == "values"    ? Refusal::Values
+         : why == "depth"     ? Refusal::Depth
+         : why == "cycle"     ? Refusal::Cycle
+         : why == "bigint"    ? Refusal::BigInt
+         : why == "kind"      ? Refusal::Kind
+         : why == "turn"      ? Refusal::TurnMessages
+         : why == "turnbytes" ? Refusal::TurnBytes
+                              : Refusal::Unwritable;
+}
+
+std::optional<std::size_t> stringLength(JSCValue* value) {
+  if (!value || !jsc_value_is_string(value)) return std::nullopt;
+  JSCContext* context = jsc_value_get_context(value);
+  JSCValue* reader = lengthReaderFor(context);
+  if (!reader) return std::nullopt;
+  JSCValue* args[] = {value};
+  JSCValue* length = jsc_value_function_callv(reader, 1, args);
+  jsc_context_clear_exception(context);
+  std::optional<std::size_t> out;
+  if (length && jsc_value_is_number(length) && jsc_value_to_double(length) >= 0) {
+    out = countOf(jsc_value_to_double(length));
+  }
+  if (length) g_object_unref(length);
+  return out;
+}
+
+std::optional<std::string> boundedString(JSCValue* value, std::size_t maxUnits) {
+  const std::optional<std::size_t> units = stringLength(value);
+  if (!units || *units > maxUnits) return std::nullopt;
+  char* text = jsc_value_to_string(value);
+  std::optional<std::string> out;
+  if (text) out = std::string(text);
+  g_free(text);
+  return out;
+}
+
+PageJSON refusalIn(JSCValue* refusal) {
+  PageJSON out;
+  out.refusal = Refusal::Unwritable;
+  if (!refusal || !jsc_value_is_object(refusal)) return out;
+  auto property = [refusal](const char* name) {
+    return jsc_value_object_get_property(refusal, name);
+  };
+  JSCValue* why = property("why");
+  JSCValue* size = property("size");
+  JSCValue* kind = property("kind");
+  // Words of the writer's own, short: anything longer is not one.
+  out.refusal = refusalOf(boundedString(why, 16).value_or(""));
+  if (size && jsc_value_is_number(size)) out.atLeast = countOf(jsc_value_to_double(size));
+  if (out.refusal == Refusal::Kind) out.kind = boundedString(kind, 64).value_or("");
+  for (JSCValue* value : {why, size, kind}) {
+    if (value) g_object_unref(value);
+  }
+  return out;
 }
 
 // A value from the page (not undefined) as JSON text within the bounds
@@ -173,7 +245,9 @@ PageJSON pageJSON(JSCValue* value, const JSONBounds& bounds) {
   JSCValue* args[] = {value};
   JSCValue* written = jsc_value_function_callv(writer, 1, args);
   jsc_context_clear_exception(context);
-  if (written && jsc_value_is_string(written)) {
+  if (written && jsc_value_is_undefined(written)) {
+    out.refusal = Refusal::None;  // nothing JSON writes (a function): nil
+  } else if (written && jsc_value_is_string(written)) {
     char* text = jsc_value_to_string(written);
     const std::size_t size = text ? std::strlen(text) : 0;
     if (text && size <= bounds.maxBytes) {
@@ -185,16 +259,7 @@ PageJSON pageJSON(JSCValue* value, const JSONBounds& bounds) {
     }
     g_free(text);
   } else if (written && jsc_value_is_object(written)) {
-    JSCValue* why = jsc_value_object_get_property(written, "why");
-    JSCValue* size = jsc_value_object_get_property(written, "size");
-    char* reason = why && jsc_value_is_string(why) ? jsc_value_to_string(why) : nullptr;
-    out.refusal = refusalOf(reason ? std::string(reason) : std::string());
-    if (size && jsc_value_is_number(size)) {
-      out.atLeast = countOf(jsc_value_to_double(size));
-    }
-    g_free(reason);
-    if (why) g_object_unref(why);
-    if (size) g_object_unref(size);
+    out = refusalIn(written);
   }
   if (written) g_object_unref(written);
   return out;

@@ -8,6 +8,7 @@
 #include <jsc/jsc.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "os/base/Data.h"
@@ -26,16 +27,33 @@ struct JSONBounds {
 
 JSONBounds jsonBounds();
 
-// ValueWalk.js's call that makes the walk for `bounds`, as script text.
-std::string valueWalkFor(const JSONBounds& bounds, bool write);
+// ValueWalk.js's call that makes the writer for `bounds`, as script text;
+// `rethrow`: an exception of the value's own goes on to the writer's caller
+// (the page's, in the relay) rather than refusing the value.
+std::string valueWalkFor(const JSONBounds& bounds, bool rethrow);
 
 // Why a value from the page was not written as JSON text.
-enum class Refusal { None, Bytes, Values, Depth, Cycle, BigInt, Unwritable };
+// TurnMessages and TurnBytes: past what one turn of the page may post (the
+// relay's refusal).
+enum class Refusal {
+  None,
+  Bytes,
+  Values,
+  Depth,
+  Cycle,
+  BigInt,
+  Kind,
+  TurnMessages,
+  TurnBytes,
+  Unwritable
+};
 
 struct PageJSON {
   Refusal refusal = Refusal::None;
   os::Data json;            // UTF-8, when written
-  std::size_t atLeast = 0;  // Bytes: a lower bound of the text's length
+  std::size_t atLeast = 0;  // Bytes: a lower bound of the text's length;
+                            // TurnMessages, TurnBytes: the turn's bound
+  std::string kind;         // Kind: what the value is ("a Map")
 };
 
 // What the page's value was refused for, for the log; `what`: "its body",
@@ -50,8 +68,20 @@ std::size_t countOf(double count);
 Refusal refusalOf(const std::string& why);
 
 // A value from the page (not undefined) as JSON text within the bounds
-// (ValueWalk.js), or why not.
+// (ValueWalk.js's writer, run in the value's script context), or why not.
 PageJSON pageJSON(JSCValue* value, const JSONBounds& bounds);
+
+// The refusal a writer answered ({why, size, kind}; its words bounded
+// before they are read).
+PageJSON refusalIn(JSCValue* refusal);
+
+// A string value's length in UTF-16 units, told without copying it (none
+// for another kind of value).
+std::optional<std::size_t> stringLength(JSCValue* value);
+// A string value as UTF-8 when it is no longer than `maxUnits` UTF-16 units
+// (each at least one byte of the UTF-8 text), told before it is copied; none
+// for a longer one or another kind of value.
+std::optional<std::string> boundedString(JSCValue* value, std::size_t maxUnits);
 
 // JSON text (as the engine serialised a value) as an os::Value; nil for none
 // (and for text the reader refuses, with its error in *error).

@@ -1,111 +1,217 @@
-// The walk that holds a value from the page (a script message's body, an
-// evaluation's result) to its bounds. One source serves both sides: the
-// native side writes each value it receives with it, in the script context
-// the value arrived in (PageJSON.cpp), and the relay script
-// (MessageRelay.js) checks each message with it in the page, before the
-// engine copies the message out of the page's process.
+// The writer that holds a value from the page (a script message's body, an
+// evaluation's result) to the bounds of a message and writes it as JSON
+// text. One source serves both sides: the relay script (MessageRelay.js)
+// makes one at the start of every document, before the document's own
+// scripts run, and writes each message with it in the page; the native side
+// (PageJSON.cpp) makes one in the script context a value arrived in and
+// writes with it what came around the relay and evaluations' results.
 //
-// Called with the bounds (bytes of JSON, values, nesting) and whether to
-// write, it makes a function of one value. That function first counts what
-// the engine's own JSON writer would write, value by value (a number's
-// digits, "null", a boolean, a hole's "null", every quote, colon, comma and
-// bracket; a string's UTF-16 units, each at least one byte of the UTF-8
-// text) and the values themselves, and stops at once when either passes its
-// bound: an array whose length alone would pass the bytes left (two bytes an
-// element at the least) is refused before its elements are read, so is a
-// typed array (six bytes an element, written as an object). It refuses a
-// value that contains itself (the objects on the path down are kept), a
-// BigInt, and nesting deeper than the bound. A value that passed is written,
-// by the engine's writer, and its length checked again (writing: the text;
-// not writing: null). Refused: {why, size}, why "bytes" (size: the count
-// when it passed the bound), "values", "depth", "cycle", "bigint" or
-// "unwritable" (the writer wrote nothing or threw). Not writing, an
-// exception of the value's own (a getter's) is thrown on to the caller, as
-// the engine's posting would.
-(function (limit, maxValues, maxDepth, write) {
+// Called with the bounds (bytes of JSON, values, nesting) and whether an
+// exception of the value's own (a getter's, a proxy's) goes on to the
+// caller, it captures every built-in it uses then and there (a page that
+// replaces Array.isArray, Date, JSON or Reflect later changes nothing here)
+// and makes a function of one value. That function reads each value once
+// and writes the text from what it read, so the text is the value that was
+// checked. It counts what it writes, value by value (a string as its escaped
+// text: U+0001 is the six bytes "\u0001"; a character past ASCII counts one
+// byte a UTF-16 unit while walked, the whole text's UTF-8 length is checked
+// at the end),
+// and the values themselves, and stops at once when either passes its bound:
+// a string whose length alone passes the bytes left is refused before it is
+// escaped, an array whose length alone would pass them (two bytes an element
+// at the least) before its elements are read. It refuses a value that
+// contains itself (the objects on the path down are kept), a BigInt,
+// nesting deeper than the bound, and what JSON can't carry as the value it
+// is: an ArrayBuffer, a view of one (a typed array, a DataView), a Map, a
+// Set and an ImageData. A Date is written as its time (null when invalid),
+// a Number, String or Boolean object as its value; an object as its own
+// enumerable string-keyed properties (no toJSON of the page's runs);
+// undefined, functions and symbols are left out of an object and null in an
+// array. Answers the text (a string; undefined for a value JSON leaves out
+// whole) or {why, size, kind}: why "bytes" (size: the count when it passed
+// the bound), "values", "depth", "cycle", "bigint", "kind" (kind: what the
+// value is) or "unwritable" (a value's own exception, when not thrown on).
+(function (limit, maxValues, maxDepth, rethrow) {
   'use strict';
-  var hasOwn = Object.prototype.hasOwnProperty, stopped = {};
+  var apply = Reflect.apply, keys = Object.keys, isArray = Array.isArray;
+  var isView = ArrayBuffer.isView, quote = JSON.stringify, finite = isFinite;
+  var tagOf = Object.prototype.toString, SetOf = Set;
+  var setHas = Set.prototype.has, setAdd = Set.prototype.add, setDelete = Set.prototype.delete;
+  var getterOf = function (proto, name) {
+    var d = Object.getOwnPropertyDescriptor(proto, name);
+    return d && d.get;
+  };
+  var dateTime = Date.prototype.getTime, dateISO = Date.prototype.toISOString;
+  var numberValue = Number.prototype.valueOf, stringValue = String.prototype.valueOf;
+  var booleanValue = Boolean.prototype.valueOf;
+  var bufferLength = getterOf(ArrayBuffer.prototype, 'byteLength');
+  var sharedLength = typeof SharedArrayBuffer === 'function' ?
+      getterOf(SharedArrayBuffer.prototype, 'byteLength') : null;
+  var mapSize = getterOf(Map.prototype, 'size'), setSize = getterOf(Set.prototype, 'size');
+  var imageWidth = typeof ImageData === 'function' ? getterOf(ImageData.prototype, 'width') : null;
+  // What JSON can't carry: the tag, the check of what the value is, and
+  // its name for the log.
+  var uncarried = [
+    ['[object ArrayBuffer]', bufferLength, 'an ArrayBuffer'],
+    ['[object SharedArrayBuffer]', sharedLength, 'a SharedArrayBuffer'],
+    ['[object Map]', mapSize, 'a Map'],
+    ['[object Set]', setSize, 'a Set'],
+    ['[object ImageData]', imageWidth, 'an ImageData']
+  ];
+  var encoder = typeof TextEncoder === 'function' ? new TextEncoder() : null;
+  var encode = encoder && TextEncoder.prototype.encode;
+  var bytesLength = getterOf(Object.getPrototypeOf(Uint8Array.prototype), 'length');
+  var stopped = {};
+  // Whether `fn` takes `v` as its receiver: a check of what `v` is that no
+  // script of the page can answer.
+  function brand(fn, v) {
+    if (!fn) return false;
+    try {
+      apply(fn, v, []);
+      return true;
+    } catch (e) {
+      return false;
+    }
+  }
+  // The UTF-8 bytes of text (made by quote(): no lone surrogates).
+  function utf8(text) {
+    if (!encode) return text.length;
+    return apply(bytesLength, apply(encode, encoder, [text]), []);
+  }
   function skipped(v) {
     return v === undefined || typeof v === 'function' || typeof v === 'symbol';
   }
-  function numberBytes(n) {
-    if (!isFinite(n)) return 4;
-    if (n !== Math.floor(n) || n <= -1e15 || n >= 1e15) return String(n).length;
-    var a = n < 0 ? -n : n, d = n < 0 ? 2 : 1;
-    for (var p = 10; a >= p; p *= 10) d++;
-    return d;
-  }
   return function (value) {
-    var size = 0, values = 0, why = '', path = new Set();
-    function stop(reason) { why = reason; throw stopped; }
-    function count(bytes) { size += bytes; if (size > limit) stop('bytes'); }
+    var size = 0, values = 0, why = '', kind = '', path = new SetOf();
+    function stop(reason) {
+      why = reason;
+      throw stopped;
+    }
+    function count(bytes) {
+      size += bytes;
+      if (size > limit) stop('bytes');
+    }
+    function refuse(what) {
+      kind = what;
+      stop('kind');
+    }
+    // The value as JSON text; the object's boxed values first.
+    function unboxed(v) {
+      var tag = apply(tagOf, v, []);
+      switch (tag) {
+        case '[object Date]':
+          if (!brand(dateTime, v)) return v;
+          return finite(apply(dateTime, v, [])) ? apply(dateISO, v, []) : null;
+        case '[object Number]':
+          return brand(numberValue, v) ? apply(numberValue, v, []) : v;
+        case '[object String]':
+          return brand(stringValue, v) ? apply(stringValue, v, []) : v;
+        case '[object Boolean]':
+          return brand(booleanValue, v) ? apply(booleanValue, v, []) : v;
+        case '[object BigInt]':
+          stop('bigint');
+      }
+      for (var i = 0; i < uncarried.length; i++) {
+        var u = uncarried[i];
+        if (tag === u[0] && brand(u[1], v)) refuse(u[2]);
+      }
+      return v;
+    }
+    function string(s) {
+      if (s.length + 2 > limit - size) {
+        size += s.length + 2;
+        stop('bytes');
+      }
+      var text = quote(s);
+      count(text.length);
+      return text;
+    }
     function walk(v, depth) {
       if (++values > maxValues) stop('values');
       if (typeof v === 'object' && v !== null) {
-        if (v instanceof Date) v = v.toJSON();
-        else if (v instanceof Number) v = Number.prototype.valueOf.call(v);
-        else if (v instanceof String) v = String.prototype.valueOf.call(v);
-        else if (v instanceof Boolean) v = Boolean.prototype.valueOf.call(v);
-        else if (typeof BigInt === 'function' && v instanceof BigInt) stop('bigint');
+        if (isView(v)) refuse('a view of an ArrayBuffer');
+        v = unboxed(v);
       }
       switch (typeof v) {
-        case 'string': count(v.length + 2); return;
-        case 'number': count(numberBytes(v)); return;
-        case 'boolean': count(v ? 4 : 5); return;
-        case 'bigint': stop('bigint');
+        case 'string':
+          return string(v);
+        case 'number':
+          var n = finite(v) ? '' + v : 'null';
+          count(n.length);
+          return n;
+        case 'boolean':
+          count(v ? 4 : 5);
+          return v ? 'true' : 'false';
+        case 'bigint':
+          stop('bigint');
       }
-      if (v === null) { count(4); return; }
+      if (v === null) {
+        count(4);
+        return 'null';
+      }
       if (depth >= maxDepth) stop('depth');
-      if (path.has(v)) stop('cycle');
-      path.add(v);
-      var i, e;
-      if (Array.isArray(v)) {
-        var n = v.length;
-        if (n > 0 && 2 * n + 1 > limit - size) { size += 2 * n + 1; stop('bytes'); }
-        count(2);
-        for (i = 0; i < n; i++) {
-          e = v[i];
-          if (typeof e === 'number') {
-            if (++values > maxValues) stop('values');
-            size += (i > 0) + numberBytes(e);
-            if (size > limit) stop('bytes');
-          } else if (skipped(e)) {
-            if (++values > maxValues) stop('values');
-            size += (i > 0) + 4;
-            if (size > limit) stop('bytes');
-          } else {
-            if (i > 0) count(1);
-            walk(e, depth + 1);
-          }
-        }
-      } else {
-        if (ArrayBuffer.isView(v) && v.length > 0 && 6 * v.length + 1 > limit - size) {
-          size += 6 * v.length + 1;
+      if (apply(setHas, path, [v])) stop('cycle');
+      apply(setAdd, path, [v]);
+      var text, i, e;
+      if (isArray(v)) {
+        var length = v.length;
+        if (length > 0 && 2 * length + 1 > limit - size) {
+          size += 2 * length + 1;
           stop('bytes');
         }
         count(2);
-        var first = true;
-        for (i in v) {
-          if (!hasOwn.call(v, i)) continue;
+        text = '[';
+        for (i = 0; i < length; i++) {
+          if (i > 0) {
+            count(1);
+            text += ',';
+          }
           e = v[i];
-          if (skipped(e)) continue;
-          count((first ? 3 : 4) + i.length);
-          first = false;
-          walk(e, depth + 1);
+          if (skipped(e)) {
+            if (++values > maxValues) stop('values');
+            count(4);
+            text += 'null';
+          } else {
+            text += walk(e, depth + 1);
+          }
         }
+        text += ']';
+      } else {
+        count(2);
+        text = '{';
+        var names = keys(v), first = true;
+        for (i = 0; i < names.length; i++) {
+          var name = names[i];
+          e = v[name];
+          if (skipped(e)) continue;
+          if (!first) {
+            count(1);
+            text += ',';
+          }
+          first = false;
+          text += string(name);
+          count(1);
+          text += ':' + walk(e, depth + 1);
+        }
+        text += '}';
       }
-      path.delete(v);
+      apply(setDelete, path, [v]);
+      return text;
     }
     try {
-      walk(value, 0);
-      if (!write) return null;
-      var text = JSON.stringify(value);
-      if (typeof text !== 'string') return {why: 'unwritable', size: size};
-      if (text.length > limit) return {why: 'bytes', size: text.length};
+      if (skipped(value)) return undefined;
+      var text = walk(value, 0);
+      // Counted in UTF-16 units, which its UTF-8 bytes are no fewer than;
+      // text that could be longer as UTF-8 is measured once, whole.
+      if (text.length > limit) return {why: 'bytes', size: text.length, kind: ''};
+      if (text.length * 3 > limit) {
+        var bytes = utf8(text);
+        if (bytes > limit) return {why: 'bytes', size: bytes, kind: ''};
+      }
       return text;
     } catch (e) {
-      if (e !== stopped && !write) throw e;
-      return {why: e === stopped ? why : 'unwritable', size: size};
+      if (e !== stopped && rethrow) throw e;
+      return {why: e === stopped ? why : 'unwritable', size: size, kind: kind};
     }
   };
 })
