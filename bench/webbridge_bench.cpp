@@ -177,8 +177,8 @@ class OversizedPostSide : public os::web::ScriptMessageHandler,
 // --- one message of a given shape ---------------------------------------------------------
 
 // What one message costs the host, by its shape: the page builds the body
-// first (its own time), then posts it `posts` times and a short message
-// after. One iteration runs until the short one arrives; it reports the
+// first (its own time), then posts it `posts` times and, in its next turn,
+// a short message. One iteration runs until the short one arrives; it reports the
 // longest wait of the main queue meanwhile (a task due every millisecond,
 // late by how much) and the growth of the process's resident memory at its
 // peak (the peak is reset before the posts). A body past the bounds is
@@ -187,6 +187,9 @@ struct MessageShape {
   const char* name;
   const char* body;  // script building the body
   int posts;
+  // The script that posts in place of the usual loop (the body `posts`
+  // times, then "after"); nullptr: the usual one.
+  const char* post = nullptr;
 };
 
 const MessageShape kMessageShapes[] = {
@@ -202,6 +205,37 @@ const MessageShape kMessageShapes[] = {
      "(() => { let a = []; for (let i = 0; i < 1e5; i++) a = [a]; "
      "return a; })()",
      1},
+    // Values whose check and copy could read differently.
+    {"a getter answering small, then 300 MB",
+     "(() => { let n = 0; const big = 'x'.repeat(300e6); "
+     "return {get a() { return n++ % 2 ? big : 's'; }}; })()",
+     1},
+    {"Array.isArray replaced, a 300 MB field",
+     "(() => { Array.isArray = () => true; return {length: 0, big: 'x'.repeat(300e6)}; })()", 1},
+    {"Date replaced, a 300 MB field",
+     "(() => { Date = Object; Object.prototype.toJSON = function () { return 1; }; "
+     "return {big: 'x'.repeat(300e6)}; })()",
+     1},
+    {"Number replaced, a 300 MB field",
+     "(() => { Number = {[Symbol.hasInstance]: () => true, prototype: {valueOf: () => 1}}; "
+     "return {big: 'x'.repeat(300e6)}; })()",
+     1},
+    // Values JSON can't carry.
+    {"ArrayBuffer of 150 MB", "new ArrayBuffer(150e6)", 1},
+    {"Uint8Array of 150 MB", "new Uint8Array(150e6)", 1},
+    {"Float64Array of 150 MB", "new Float64Array(150e6 / 8)", 1},
+    {"Map holding 150 MB", "new Map([[1, 'x'.repeat(150e6)]])", 1},
+    {"Set holding 150 MB", "new Set(['x'.repeat(150e6)])", 1},
+    {"16M U+0001 (96 MB of JSON)", "'\\u0001'.repeat(16e6)", 1},
+    // Floods.
+    {"10,000 strings of 10 KB in one turn", "'x'.repeat(10240)", 10000},
+    {"1,000,000 refused posts", "new Map()", 1000000},
+    // A frame whose address is 20 MB long posts one short message.
+    {"a 20 MB data: frame posting once", "'x'.repeat(20e6)", 0,
+     "(() => { const frame = document.createElement('iframe'); "
+     "frame.src = 'data:text/html,<script>window.webkit.messageHandlers.eventComplete"
+     ".postMessage(\"after\")</script><!--' + window.body + '-->'; "
+     "document.body.appendChild(frame); })(); 1"},
 };
 
 // The process's resident memory now, and at its peak, in bytes (Linux).
@@ -270,11 +304,14 @@ class ShapedPostSide : public os::web::ScriptMessageHandler,
         if (ticking) os::dispatch::mainQueue()->after(0.001, tick);
       };
       os::dispatch::mainQueue()->after(0.001, tick);
-      view_->evaluateJavaScript("for (let i = 0; i < " + std::to_string(shape.posts) +
-                                "; i++) window.webkit.messageHandlers.eventComplete"
-                                ".postMessage(window.body);"
-                                "window.webkit.messageHandlers.eventComplete.postMessage('after');"
-                                "1");
+      view_->evaluateJavaScript(
+          shape.post ? std::string(shape.post)
+                     : "for (let i = 0; i < " + std::to_string(shape.posts) +
+                           "; i++) window.webkit.messageHandlers.eventComplete"
+                           ".postMessage(window.body);"
+                           "setTimeout(() => window.webkit.messageHandlers.eventComplete"
+                           ".postMessage('after'), 0);"
+                           "1");
       const bool arrived =
           os::dispatch::pumpMainUntil([&] { return after_ >= target; }, 10 * kBound);
       // The last tick is run before `tick` goes out of scope.

@@ -62,6 +62,15 @@ struct EngineLimits {
   // handlers have caught up.
   std::size_t maxPendingMessages = 10000;
   std::size_t maxPendingMessageBytes = 32 * 1024 * 1024;
+  // What a page's messages may cost the host in one turn, by count and by
+  // their JSON text, held where each turn is: the page's relay refuses the
+  // rest of a turn of the page's own (counted there and reported once a
+  // turn, logged at a bounded rate), and the host drops, before it reads
+  // them, what arrives between two main-queue turns past twice these (a
+  // turn of the page and the start of its next; counted and logged the same
+  // way).
+  std::size_t maxTurnMessages = 1000;
+  std::size_t maxTurnMessageBytes = 16 * 1024 * 1024;
   // Messages handed to handlers in one main-queue turn, by count and by
   // their JSON text (one message a turn at least); the rest wait for the
   // next turn, so other main-queue work runs in between.

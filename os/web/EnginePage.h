@@ -16,7 +16,7 @@
 //     https to http, then the view's policy (WebViewBase::engineRedirect).
 //   - the engine's response question, commit, finish and failure go to the
 //     view for the load being run (by id; stale ones are dropped), which
-//     one record follows through its phases (EnginePage.cpp's design
+//     one record follows through its phases (EngineNavigation.h's design
 //     block): a cancellation the engine reports is news only when not ours
 //     (a stop, a refused response or redirect, a load issued again end or
 //     pause the load first); a load that commits about:blank in place of

@@ -795,10 +795,12 @@ TEST_P(EngineOnlyTest, AMessagePastTheSizeBoundIsDroppedBeforeItIsWritten) {
   show("<title>bound</title>");
   os::testing::LogCapture log;
   const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
-  webView->evaluateJavaScript(post + "('x'.repeat(5000));" + post + "({a: 'x'.repeat(5000)});" +
-                              post + "(['y'.repeat(600), 'y'.repeat(600)]);" + post +
-                              "('\u00e9'.repeat(600));" + post + "('x'.repeat(990));" + post +
-                              "('after');");
+  // One turn of the page each: a turn's refusals are logged as one line.
+  for (const char* body :
+       {"'x'.repeat(5000)", "{a: 'x'.repeat(5000)}", "['y'.repeat(600), 'y'.repeat(600)]",
+        "'\u00e9'.repeat(600)", "'x'.repeat(990)", "'after'"}) {
+    webView->evaluateJavaScript(post + "(" + body + ");");
+  }
   ASSERT_TRUE(waitForMessages(2));
   std::vector<os::Value> bodies;
   for (const auto& message : handler->messages) bodies.push_back(message->body());
@@ -836,7 +838,8 @@ TEST_P(EngineOnlyTest, EveryValueCountsTowardsAMessagesBounds) {
       {"numbers", "new Array(300).fill(1234)", "more than 1000 bytes of JSON (1001 at least)"},
       {"Booleans and null in objects", "Array.from({length: 90}, () => ({b: false, n: null}))",
        "more than 1000 bytes of JSON"},
-      {"typed array", "new Uint8Array(200)", "more than 1000 bytes of JSON"},
+      {"typed array", "new Uint8Array(200)",
+       "its body holds a view of an ArrayBuffer, which JSON can't carry"},
       {"too many values", "new Array(251).fill(0)", "more than 250 values"},
       {"a cycle", "(() => { const a = [1]; a.push({inner: a}); return a; })()",
        "its body contains itself"},
@@ -953,8 +956,8 @@ TEST_P(EngineOnlyTest, WaitingMessagesAndEachTurnAreBoundedByBytes) {
 // A sub-frame's messages come with its frame (not the main one, the frame's
 // address), also when the frame tries to undo what tells them apart or posts
 // from a child document the engine runs no user script in; a message the
-// page makes up for the relay isn't the main frame's either. The main
-// frame's come with the main frame.
+// page makes up for the relay never arrives. The main frame's come with the
+// main frame.
 TEST_P(EngineOnlyTest, ASubFramesMessagesComeWithItsFrame) {
   server.on("GET", "/frame", [](const HttpRequestRecord&) {
     return HttpResponse(200,
@@ -974,7 +977,9 @@ TEST_P(EngineOnlyTest, ASubFramesMessagesComeWithItsFrame) {
        "'></iframe><script>window.webkit.messageHandlers.eventComplete.postMessage('main');"
        "window.webkit.messageHandlers.osWebFrameMessage.postMessage("
        "{name: 'eventComplete', body: 'made up', key: ''});</script>");
-  ASSERT_TRUE(waitForMessages(5));
+  ASSERT_TRUE(waitForMessages(4));
+  expectResponsive("next");
+  handler->messages.pop_back();
   std::vector<std::string> bodies;
   for (const auto& message : handler->messages) {
     const std::string body = message->body().str();
@@ -989,9 +994,7 @@ TEST_P(EngineOnlyTest, ASubFramesMessagesComeWithItsFrame) {
     }
   }
   std::sort(bodies.begin(), bodies.end());
-  EXPECT_EQ(bodies,
-            (std::vector<std::string>{"empty child", "frame", "frame again", "made up", "main"}));
-  expectResponsive("next");
+  EXPECT_EQ(bodies, (std::vector<std::string>{"empty child", "frame", "frame again", "main"}));
 }
 
 // A message past the bounds never leaves the page: the relay refuses it
@@ -1016,10 +1019,12 @@ TEST_P(EngineOnlyTest, AMessagePastTheBoundsIsRefusedInThePage) {
   };
   os::dispatch::mainQueue()->async(tick);
   const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
-  webView->evaluateJavaScript(post + "('x'.repeat(100e6)); " + post + "(new Array(30e6)); " + post +
-                              "(new Array(300000).fill(0)); " + post +
-                              "((() => { const a = [1]; a.push({inner: a}); return a; })()); " +
-                              post + "('after');");
+  // One turn of the page each: a turn's refusals are logged as one line.
+  for (const char* body :
+       {"'x'.repeat(100e6)", "new Array(30e6)", "new Array(300000).fill(0)",
+        "(() => { const a = [1]; a.push({inner: a}); return a; })()", "'after'"}) {
+    webView->evaluateJavaScript(post + "(" + body + ");");
+  }
   const std::string dropped = "web engine: message to \"eventComplete\" dropped: ";
   const std::string inThePage = "; refused in the page";
   const std::vector<std::string> refused = {
@@ -1068,16 +1073,29 @@ TEST_P(EngineOnlyTest, LoneSurrogatesAreReplacedAndTooDeepBodiesDropped) {
   expectResponsive("next");
 }
 
-// The messages dropped while the queue waiting for the handlers was full, as
-// the engine counted them in the log.
+// The messages dropped as the engine counted them in the log: refused in a
+// turn of the page, past a turn of the host, or while the queue waiting for
+// the handlers was full.
 std::size_t droppedWhileFull(const os::testing::LogCapture& log) {
   static constexpr std::string_view kPrefix = "web engine: ";
-  static constexpr std::string_view kSuffix = " messages dropped while their handlers caught up";
+  static constexpr std::string_view kCounted[] = {
+      " messages dropped while their handlers caught up",
+      " messages dropped in one turn of the page;", " messages dropped: the host takes "};
+  static constexpr std::string_view kUnlogged = "(and ";
   std::size_t dropped = 0;
   for (const std::string& line : log.lines()) {
-    const std::size_t at = line.find(kSuffix);
-    if (line.rfind(kPrefix, 0) != 0 || at == std::string::npos) continue;
-    dropped += std::stoul(line.substr(kPrefix.size(), at - kPrefix.size()));
+    if (line.rfind(kPrefix, 0) != 0) continue;
+    for (std::string_view counted : kCounted) {
+      const std::size_t at = line.find(counted);
+      if (at != std::string::npos) {
+        dropped += std::stoul(line.substr(kPrefix.size(), at - kPrefix.size()));
+      }
+    }
+    const std::size_t unlogged = line.rfind(kUnlogged);
+    if (unlogged != std::string::npos &&
+        line.find(" messages dropped before", unlogged) != std::string::npos) {
+      dropped += std::stoul(line.substr(unlogged + kUnlogged.size()));
+    }
   }
   return dropped;
 }
@@ -1117,6 +1135,174 @@ TEST_P(EngineOnlyTest, ATightPostingLoopLeavesTheMainQueueRunning) {
       break;
     }
   }
+  expectResponsive("next");
+}
+
+struct CheckedCase {
+  const char* name;
+  const char* prepare;  // the page's script before it posts (replacing its built-ins)
+  const char* body;     // script giving the body
+  std::optional<os::Value> delivered;  // what arrives; nullopt: refused in the page
+  const char* log;                     // the refusal, after "dropped: "
+};
+
+// The host copies the text the page's relay wrote from what it read, once,
+// with built-ins it captured before any script of the page ran: a getter
+// answers once, built-ins the page replaced change nothing, what JSON can't
+// carry is refused in the page with what it is, and a string counts as the
+// bytes of its escaped text. Each case runs in a document of its own, and a
+// marker follows it.
+TEST_P(EngineOnlyTest, TheHostCopiesTheTextThatWasChecked) {
+  EngineLimits limits;
+  limits.maxMessageBytes = 1000;
+  setEngineLimits(limits);
+  const std::vector<CheckedCase> cases = {
+      {"a getter answering small, then big", "",
+       "(() => { let n = 0; return {get a() { return n++ ? 'x'.repeat(5000) : 's'; }}; })()",
+       os::Value::dict({{"a", "s"}}), nullptr},
+      {"Array.isArray replaced", "Array.isArray = () => true;",
+       "{length: 0, big: 'x'.repeat(5000)}", std::nullopt, "more than 1000 bytes of JSON"},
+      {"Date replaced", "Date = Object; Object.prototype.toJSON = function () { return 1; };",
+       "{big: 'x'.repeat(5000)}", std::nullopt, "more than 1000 bytes of JSON"},
+      {"Number replaced",
+       "Number = {[Symbol.hasInstance]: () => true, prototype: {valueOf: () => 1}};",
+       "{big: 'x'.repeat(5000)}", std::nullopt, "more than 1000 bytes of JSON"},
+      {"JSON and Reflect replaced", "JSON.stringify = () => '1'; Reflect.apply = () => 1;",
+       "['x'.repeat(5000)]", std::nullopt, "more than 1000 bytes of JSON"},
+      {"an ArrayBuffer", "", "new ArrayBuffer(8)", std::nullopt,
+       "its body holds an ArrayBuffer, which JSON can't carry"},
+      {"a typed array", "", "{pixels: new Uint8Array(8)}", std::nullopt,
+       "its body holds a view of an ArrayBuffer, which JSON can't carry"},
+      {"a Map", "", "new Map([[1, 2]])", std::nullopt,
+       "its body holds a Map, which JSON can't carry"},
+      {"a Set", "", "[new Set([1])]", std::nullopt, "its body holds a Set, which JSON can't carry"},
+      {"an ImageData", "", "new ImageData(1, 1)", std::nullopt,
+       "its body holds an ImageData, which JSON can't carry"},
+      {"control characters", "", "'\\u0001'.repeat(200)", std::nullopt,
+       "more than 1000 bytes of JSON (1202 at least)"},
+      {"within the bounds", "", "[new Date(0), Object(2), 'caf\\u00e9', [, 1]]",
+       os::Value::array({"1970-01-01T00:00:00.000Z", 2, "caf\xC3\xA9",
+                         os::Value::array({os::Value::null(), 1})}),
+       nullptr},
+  };
+  const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
+  for (const CheckedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    show("<title>checked</title>");
+    os::testing::LogCapture log;
+    const std::size_t before = messageCount();
+    webView->evaluateJavaScript(std::string(c.prepare) + post + "(" + c.body + "); " + post +
+                                "('after');");
+    ASSERT_TRUE(os::testing::runMainUntil(
+        [&] { return messageCount() > before && handler->messages.back()->body() == "after"; },
+        kBound));
+    std::vector<os::Value> bodies;
+    for (std::size_t i = before; i + 1 < messageCount(); ++i) {
+      bodies.push_back(handler->messages[i]->body());
+    }
+    if (c.delivered) {
+      EXPECT_EQ(bodies, std::vector<os::Value>{*c.delivered});
+    } else {
+      EXPECT_TRUE(bodies.empty()) << ::testing::PrintToString(bodies.size());
+      const std::string line =
+          std::string("web engine: message to \"eventComplete\" dropped: ") + c.log;
+      const std::vector<std::string> lines = log.lines();
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.rfind(line, 0) == 0 && l.size() > 21 &&
+               l.compare(l.size() - 21, 21, "; refused in the page") == 0;
+      })) << ::testing::PrintToString(lines);
+    }
+  }
+}
+
+// What a turn of the page may post is bounded in the page, in messages and
+// in bytes: the rest of the turn is refused there, counted, and logged as
+// one line with the count, however many there were; the next turn's
+// message arrives.
+TEST_P(EngineOnlyTest, APagesTurnIsBoundedAndItsRefusalsAreLoggedOnceWithTheirCount) {
+  EngineLimits limits;
+  limits.maxTurnMessages = 100;
+  limits.maxTurnMessageBytes = 3000;
+  setEngineLimits(limits);
+  show("<title>turns</title>");
+  const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
+  struct TurnCase {
+    const char* name;
+    std::string script;
+    std::size_t delivered;
+    std::string line;
+  };
+  auto lineOf = [](std::size_t count, const std::string& why) {
+    return "web engine: " + std::to_string(count) +
+           " messages dropped in one turn of the page; the first, to \"eventComplete\": " + why +
+           "; refused in the page";
+  };
+  const std::vector<TurnCase> cases = {
+      {"20,000 refused posts", "for (let i = 0; i < 20000; i++) " + post + "(new Map());", 0,
+       lineOf(20000, "its body holds a Map, which JSON can't carry")},
+      {"150 posts", "for (let i = 0; i < 150; i++) " + post + "(i);", 100,
+       lineOf(50, "more than 100 messages in one turn of the page")},
+      {"5 posts of 1000 bytes", "for (let i = 0; i < 5; i++) " + post + "('x'.repeat(998));", 3,
+       lineOf(2, "more than 3000 bytes of JSON in one turn of the page")},
+  };
+  for (const TurnCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    os::testing::LogCapture log;
+    const std::size_t before = messageCount();
+    webView->evaluateJavaScript(c.script);
+    webView->evaluateJavaScript(post + "('after');");
+    ASSERT_TRUE(os::testing::runMainUntil(
+        [&] { return messageCount() > before && handler->messages.back()->body() == "after"; },
+        4 * kBound));
+    EXPECT_EQ(messageCount() - before - 1, c.delivered);
+    std::vector<std::string> dropped;
+    for (const std::string& line : log.lines()) {
+      if (line.find("dropped") != std::string::npos) dropped.push_back(line);
+    }
+    EXPECT_EQ(dropped, std::vector<std::string>{c.line});
+  }
+  expectResponsive("next");
+}
+
+// The main frame's messages come with the main frame for the document's
+// life, also after the page's script heap was collected (the handler
+// objects the page got before are gone then, unless something holds them).
+TEST_P(EngineOnlyTest, TheMainFrameStaysTheMainFrameAfterItsHeapIsCollected) {
+  show("<title>collected</title>");
+  const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const std::size_t before = messageCount();
+    webView->evaluateJavaScript(post + "('" + std::to_string(round) + "');");
+    ASSERT_TRUE(waitForMessages(before + 1));
+    const ScriptMessagePtr& message = handler->messages.back();
+    EXPECT_EQ(message->body(), os::Value(std::to_string(round)));
+    EXPECT_TRUE(message->frameInfo().mainFrame);
+    ASSERT_TRUE(message->frameInfo().request.URL());
+    EXPECT_EQ(message->frameInfo().request.URL()->absoluteString(), base());
+    // Enough garbage for the page's script heap to be collected.
+    bool collected = false;
+    webView->evaluateJavaScript(
+        "(() => { let n = 0; for (let i = 0; i < 64; i++) n += new Array(1 << 20).fill(i).length; "
+        "return n; })()",
+        [&](os::Value, os::ErrorPtr) { collected = true; });
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return collected; }, kBound));
+  }
+}
+
+// A frame's address is bounded in its messages: a data: frame far longer
+// than the bound comes with its header only.
+TEST_P(EngineOnlyTest, AFramesAddressIsBoundedInItsMessages) {
+  show(
+      "<title>long</title><iframe src=\"data:text/html,<script>"
+      "window.webkit.messageHandlers.eventComplete.postMessage('data frame')</script><!--" +
+      std::string(100000, 'x') + "-->\"></iframe>");
+  ASSERT_TRUE(waitForMessages(1));
+  const ScriptMessagePtr& message = handler->messages.back();
+  EXPECT_EQ(message->body(), os::Value("data frame"));
+  EXPECT_FALSE(message->frameInfo().mainFrame);
+  ASSERT_TRUE(message->frameInfo().request.URL());
+  EXPECT_EQ(message->frameInfo().request.URL()->absoluteString(), "data:text/html,");
   expectResponsive("next");
 }
 

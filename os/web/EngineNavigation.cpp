@@ -1,0 +1,510 @@
+// The view's load through the engine's signals: see OVERALL DESIGN in
+// EngineNavigation.h.
+
+#include "os/web/EngineNavigation.h"
+
+#include <algorithm>
+
+#include "os/base/Describe.h"
+#include "os/base/Log.h"
+#include "os/base/Strings.h"
+#include "os/net/HTTPURLResponse.h"
+#include "os/net/URLError.h"
+#include "os/web/Engine.h"
+#include "os/web/EnginePageImpl.h"
+
+namespace os::web {
+
+namespace enginepage {
+
+bool ViewLoad::isNetworkAddress(const std::string& uri) {
+  os::URLPtr url = os::URL::parse(uri);
+  const std::string scheme = url ? os::lowercaseASCII(url->scheme()) : std::string();
+  return scheme == "http" || scheme == "https";
+}
+
+NavigationType navigationTypeOf(WebKitNavigationType type) {
+  switch (type) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+      return NavigationType::LinkActivated;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+      return NavigationType::FormSubmitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+      return NavigationType::BackForward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD:
+      return NavigationType::Reload;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+      return NavigationType::FormResubmitted;
+    default:
+      return NavigationType::Other;
+  }
+}
+
+os::net::URLRequest requestOf(WebKitURIRequest* request) {
+  os::net::URLRequest out(urlOf(webkit_uri_request_get_uri(request)));
+  if (const char* method = webkit_uri_request_get_http_method(request)) out.setHTTPMethod(method);
+  if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
+    SoupMessageHeadersIter it;
+    soup_message_headers_iter_init(&it, headers);
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&it, &name, &value)) {
+      out.setValue(value, name);
+    }
+  }
+  return out;
+}
+
+os::net::URLResponsePtr responseOf(WebKitURIResponse* response) {
+  os::net::HTTPHeaderFields fields;
+  if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response)) {
+    SoupMessageHeadersIter it;
+    soup_message_headers_iter_init(&it, headers);
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&it, &name, &value)) fields.set(name, value);
+  }
+  if (!fields.contains("Content-Type")) {
+    fields.set("Content-Type", text(webkit_uri_response_get_mime_type(response)));
+  }
+  return os::net::HTTPURLResponse::make(
+      urlOf(webkit_uri_response_get_uri(response)),
+      static_cast<int>(webkit_uri_response_get_status_code(response)), std::move(fields));
+}
+
+// Whether an error of a load is its cancellation (a stop, a newer load, a
+// policy that refused it).
+bool isCancellation(const os::ErrorPtr& error) {
+  return (error->domain() == os::kURLErrorDomain && error->code() == os::net::kURLErrorCancelled) ||
+         (error->domain() == kWebErrorDomain &&
+          error->code() == kWebErrorFrameLoadInterruptedByPolicyChange);
+}
+
+// The URL error of a redirect the rules of a navigation refuse (http and
+// https only, never from https to http), or 0.
+std::int64_t redirectRefusal(const os::URLPtr& from, const os::URLPtr& to) {
+  const std::string scheme = to ? os::lowercaseASCII(to->scheme()) : std::string();
+  if (scheme != "http" && scheme != "https") return os::net::kURLErrorUnsupportedURL;
+  if (scheme == "http" && from && os::lowercaseASCII(from->scheme()) == "https") {
+    return os::net::kURLErrorAppTransportSecurityRequiresSecureConnection;
+  }
+  return 0;
+}
+
+// Whether two addresses name the same place, as written out again.
+bool sameAddress(const char* uri, const std::string& other) {
+  os::URLPtr a = urlOf(uri);
+  os::URLPtr b = os::URL::parse(other);
+  return a && b ? a->absoluteString() == b->absoluteString() : text(uri) == other;
+}
+
+os::ErrorPtr cannotShowURLError(const os::URLPtr& url) {
+  return webLoadError(kWebErrorCannotShowURL, "The URL can't be shown", url);
+}
+
+// How an error of the engine (WebKit's, GIO's, libsoup's) reads on the
+// platform: a URL error (NSURLErrorDomain), one of the web view's own, or
+// a load the engine blocked, which reads as os/net would read its address
+// (another scheme than http and https is unsupported; an http(s) address
+// on a port the engine blocks can't be shown).
+enum class Reading { URL, Web, Blocked };
+
+struct ErrorMapping {
+  GQuark (*domain)();  // nullptr: the engine's errors without a domain
+  int code;            // kAnyCode: the domain's other codes
+  const char* text;    // nullptr: any; else how the error's message starts
+  Reading reading;
+  long platformCode;
+};
+
+constexpr int kAnyCode = -1;
+
+// The first entry that matches an error is its reading (a domain's
+// kAnyCode entry comes after its codes).
+const ErrorMapping kErrorMappings[] = {
+    {webkit_network_error_quark, WEBKIT_NETWORK_ERROR_CANCELLED, nullptr, Reading::URL,
+     os::net::kURLErrorCancelled},
+    {webkit_network_error_quark, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL, nullptr, Reading::URL,
+     os::net::kURLErrorUnsupportedURL},
+    {webkit_network_error_quark, WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST, nullptr, Reading::URL,
+     os::net::kURLErrorFileDoesNotExist},
+    {webkit_network_error_quark, kAnyCode, nullptr, Reading::URL,
+     os::net::kURLErrorNetworkConnectionLost},
+    {webkit_policy_error_quark, WEBKIT_POLICY_ERROR_CANNOT_SHOW_MIME_TYPE, nullptr, Reading::Web,
+     kWebErrorCannotShowMIMEType},
+    {webkit_policy_error_quark, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI, nullptr, Reading::Web,
+     kWebErrorCannotShowURL},
+    {webkit_policy_error_quark, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE,
+     nullptr, Reading::Web, kWebErrorFrameLoadInterruptedByPolicyChange},
+    // The engine's error for every load it blocks (a redirect to data:, a
+    // port it refuses), whatever the reason.
+    {webkit_policy_error_quark, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, nullptr,
+     Reading::Blocked, 0},
+    {webkit_policy_error_quark, kAnyCode, nullptr, Reading::Web, kWebErrorUnknown},
+    {g_io_error_quark, G_IO_ERROR_CONNECTION_REFUSED, nullptr, Reading::URL,
+     os::net::kURLErrorCannotConnectToHost},
+    {g_io_error_quark, G_IO_ERROR_HOST_UNREACHABLE, nullptr, Reading::URL,
+     os::net::kURLErrorCannotConnectToHost},
+    {g_io_error_quark, G_IO_ERROR_HOST_NOT_FOUND, nullptr, Reading::URL,
+     os::net::kURLErrorCannotFindHost},
+    {g_io_error_quark, G_IO_ERROR_TIMED_OUT, nullptr, Reading::URL, os::net::kURLErrorTimedOut},
+    {g_io_error_quark, G_IO_ERROR_CANCELLED, nullptr, Reading::URL, os::net::kURLErrorCancelled},
+    {g_io_error_quark, G_IO_ERROR_NETWORK_UNREACHABLE, nullptr, Reading::URL,
+     os::net::kURLErrorNotConnectedToInternet},
+    {g_io_error_quark, kAnyCode, nullptr, Reading::URL, os::net::kURLErrorNetworkConnectionLost},
+    {g_resolver_error_quark, kAnyCode, nullptr, Reading::URL, os::net::kURLErrorCannotFindHost},
+    {g_tls_error_quark, kAnyCode, nullptr, Reading::URL, os::net::kURLErrorSecureConnectionFailed},
+    {soup_session_error_quark, SOUP_SESSION_ERROR_PARSING, nullptr, Reading::URL,
+     os::net::kURLErrorCannotParseResponse},
+    {soup_session_error_quark, SOUP_SESSION_ERROR_ENCODING, nullptr, Reading::URL,
+     os::net::kURLErrorCannotDecodeContentData},
+    {soup_session_error_quark, SOUP_SESSION_ERROR_TOO_MANY_REDIRECTS, nullptr, Reading::URL,
+     os::net::kURLErrorHTTPTooManyRedirects},
+    {soup_session_error_quark, SOUP_SESSION_ERROR_REDIRECT_NO_LOCATION, nullptr, Reading::URL,
+     os::net::kURLErrorRedirectToNonExistentLocation},
+    {soup_session_error_quark, kAnyCode, nullptr, Reading::URL,
+     os::net::kURLErrorBadServerResponse},
+    // The engine follows redirects itself and ends an endless chain with an
+    // error of no domain, told by its text only.
+    {nullptr, kAnyCode, "Load cannot follow more than", Reading::URL,
+     os::net::kURLErrorHTTPTooManyRedirects},
+};
+
+// An engine's load error as the platform reads it (kURLErrorUnknown when no
+// entry of the table matches). `url`: the address that failed.
+os::ErrorPtr errorOf(const GError* error, const os::URLPtr& url) {
+  const char* domainName = g_quark_to_string(error->domain);
+  const bool noDomain = !domainName || !*domainName;
+  for (const ErrorMapping& mapping : kErrorMappings) {
+    if (mapping.domain ? error->domain != mapping.domain() : !noDomain) continue;
+    if (mapping.code != kAnyCode && error->code != mapping.code) continue;
+    if (mapping.text && !(error->message && g_str_has_prefix(error->message, mapping.text))) {
+      continue;
+    }
+    switch (mapping.reading) {
+      case Reading::URL:
+        return os::net::makeURLError(mapping.platformCode, url);
+      case Reading::Web:
+        return os::Error::withDescription(kWebErrorDomain, mapping.platformCode,
+                                          text(error->message));
+      case Reading::Blocked: {
+        const std::string scheme = url ? os::lowercaseASCII(url->scheme()) : std::string();
+        if (scheme == "http" || scheme == "https") return cannotShowURLError(url);
+        return os::net::makeURLError(os::net::kURLErrorUnsupportedURL, url);
+      }
+    }
+  }
+  os::log("web engine: an error of the engine with no platform code (%@ %d: %@)",
+          text(g_quark_to_string(error->domain)), error->code, text(error->message));
+  return os::net::makeURLError(os::net::kURLErrorUnknown, url);
+}
+
+}  // namespace enginepage
+
+using namespace enginepage;
+
+namespace {
+
+// The isolated script world of the engine side's own scripts, and the bound
+// of its read of a finished document's title.
+constexpr const char* kHelperWorld = "os-web";
+constexpr double kTitleTimeout = 5;
+// How long after a certificate was allowed its load is issued again.
+constexpr guint kRetryDelayMs = 50;
+
+}  // namespace
+
+void EnginePage::Impl::clearLoadTimer() {
+  if (loadTimer) g_source_remove(loadTimer);
+  loadTimer = 0;
+}
+
+void EnginePage::Impl::startLoadTimer(double seconds) {
+  EnginePage::Impl::clearLoadTimer();
+  if (!(seconds > 0)) return;
+  auto ms = static_cast<guint>(std::min(seconds * 1000, 1e9));
+  loadTimer = g_timeout_add(ms, &Impl::onLoadTimeout, this);
+}
+
+gboolean EnginePage::Impl::onLoadTimeout(gpointer data) {
+  auto* self = static_cast<Impl*>(data);
+  self->loadTimer = 0;
+  if (self->load.running()) {
+    os::URLPtr url = urlOf(webkit_web_view_get_uri(self->view));
+    self->fail(os::net::makeURLError(os::net::kURLErrorTimedOut, url));
+    webkit_web_view_stop_loading(self->view);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void EnginePage::Impl::cancel() {
+  if (load.running()) load.phase = Phase::Cancelled;
+  EnginePage::Impl::clearLoadTimer();
+}
+
+void EnginePage::Impl::fail(os::ErrorPtr error) {
+  if (!load.running()) return;
+  load.phase = Phase::Failed;
+  EnginePage::Impl::clearLoadTimer();
+  std::uint64_t id = load.id;
+  post([id, error](WebViewBase& view) { view.engineFailed(id, error); });
+}
+
+gboolean EnginePage::Impl::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                          WebKitPolicyDecisionType type, Impl* self) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_use(decision);  // "create" follows
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    std::string uri =
+        text(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    if (self->trust.replacing && uri == kEmptyDocument) {
+      webkit_policy_decision_use(decision);  // ours: see replaceRefusedDocument
+      return TRUE;
+    }
+    if (webkit_navigation_action_is_redirect(action)) {
+      self->decideRedirect(decision, requestOf(webkit_navigation_action_get_request(action)));
+      return TRUE;
+    }
+    // The engine's question for the load we issued, told by its address: a
+    // frame of the page may ask about its own navigations meanwhile.
+    if (self->load.phase == Phase::Issued && sameAddress(uri.c_str(), self->load.uri)) {
+      self->load.phase = Phase::Decided;
+      webkit_policy_decision_use(decision);
+      return TRUE;
+    }
+    os::net::URLRequest request = requestOf(webkit_navigation_action_get_request(action));
+    NavigationType navigationType =
+        navigationTypeOf(webkit_navigation_action_get_navigation_type(action));
+    g_object_ref(decision);
+    std::function<void(bool)> decided =
+        once<bool>([decision, owner = Owner{self->alive, self}, uri](bool allow) {
+          if (allow) {
+            if (!owner.alive.expired()) owner.impl->adoption.uri = uri;
+            webkit_policy_decision_use(decision);
+          } else {
+            webkit_policy_decision_ignore(decision);
+          }
+          g_object_unref(decision);
+        });
+    self->post([request, navigationType, decided](WebViewBase& view) {
+      view.engineNavigationAction(request, navigationType, decided);
+    });
+    return TRUE;
+  }
+  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
+      self->load.phase == Phase::Provisional) {
+    self->load.responded = true;
+  }
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(response) ||
+      !self->load.running()) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  os::net::URLResponsePtr answer =
+      responseOf(webkit_response_policy_decision_get_response(response));
+  g_object_ref(decision);
+  std::uint64_t id = self->load.id;
+  std::function<void(bool)> decided =
+      once<bool>([decision, owner = Owner{self->alive, self}, id](bool allow) {
+        if (allow) {
+          webkit_policy_decision_use(decision);
+        } else {
+          // The view reported the refusal; the engine's interruption is ours.
+          if (!owner.alive.expired() && owner.impl->load.id == id) owner.impl->cancel();
+          webkit_policy_decision_ignore(decision);
+        }
+        g_object_unref(decision);
+      });
+  self->post(
+      [id, answer, decided](WebViewBase& view) { view.engineResponse(id, answer, decided); });
+  return TRUE;
+}
+
+// an application's address itself, or refuse what is not on its list),
+// then what it allowed goes through the rules of a navigation (http and
+// https only, never from https to http). The view's load while it is
+// provisional is asked as that load (its policy with the new request); a
+// redirect after the main frame committed is a sub-frame's, asked as a
+// navigation of the page, and refused without failing the view's load.
+void EnginePage::Impl::decideRedirect(WebKitPolicyDecision* decision,
+                                      const os::net::URLRequest& request) {
+  const os::URLPtr& to = request.URL();
+  const std::int64_t refused = redirectRefusal(os::URL::parse(load.uri), to);
+  const std::string address = to ? to->absoluteString() : std::string("(no address)");
+  if (load.phase == Phase::Issued || load.phase == Phase::Decided ||
+      load.phase == Phase::Retrying) {
+    // An attempt that is no longer the view's load: the rules alone.
+    if (refused) {
+      webkit_policy_decision_ignore(decision);
+    } else {
+      webkit_policy_decision_use(decision);
+    }
+    return;
+  }
+  g_object_ref(decision);
+  if (load.phase != Phase::Provisional) {
+    std::function<void(bool)> decided = once<bool>([decision, refused, address](bool allow) {
+      if (allow && refused) os::log("web engine: a frame's redirect to %@ refused", address);
+      if (allow && !refused) {
+        webkit_policy_decision_use(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
+      g_object_unref(decision);
+    });
+    post([request, decided](WebViewBase& v) {
+      v.engineNavigationAction(request, NavigationType::Other, decided);
+    });
+    return;
+  }
+  // The engine's address is already the new one: the load's own is kept.
+  if (to) load.uri = to->absoluteString();
+  std::uint64_t id = load.id;
+  std::function<void(bool)> decided =
+      once<bool>([decision, owner = Owner{alive, this}, id, to, refused, address](bool allow) {
+        const bool current = !owner.alive.expired() && owner.impl->load.id == id;
+        if (allow && !refused) {
+          webkit_policy_decision_use(decision);
+        } else if (allow) {
+          os::log("web engine: a redirect to %@ refused", address);
+          webkit_policy_decision_ignore(decision);
+          if (current) owner.impl->fail(os::net::makeURLError(refused, to));
+        } else {
+          webkit_policy_decision_ignore(decision);
+          // The engine reports the refusal as an interruption of its own.
+          if (current) owner.impl->fail(frameLoadInterruptedError(to));
+        }
+        g_object_unref(decision);
+      });
+  post([id, request, decided](WebViewBase& v) { v.engineRedirect(id, request, decided); });
+}
+
+void EnginePage::Impl::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Impl* self) {
+  enginepage::ViewLoad& load = self->load;
+  if (event == WEBKIT_LOAD_STARTED && self->trust.replacing) {
+    // The replacement of a refused document is not the view's load; a
+    // load that starts in its place ends it.
+    const bool viewsOwn =
+        (load.phase == Phase::Issued || load.phase == Phase::Decided) && load.uri == kEmptyDocument;
+    if (text(webkit_web_view_get_uri(view)) == kEmptyDocument && !viewsOwn) return;
+    self->trust.replacing = false;
+  }
+  // The main frame starts the load we issued (its question, if any, has
+  // been answered; a frame's allowed navigation never starts there).
+  if (event == WEBKIT_LOAD_STARTED &&
+      (load.phase == Phase::Issued || load.phase == Phase::Decided)) {
+    load.phase = Phase::Provisional;
+    self->adoption = Adoption{};
+    return;
+  }
+  if (event == WEBKIT_LOAD_STARTED && self->adoption.id) {
+    // The page's own navigation: the view's load from now on.
+    Adoption adopted = std::exchange(self->adoption, Adoption{});
+    load = enginepage::ViewLoad::begun(adopted.id, Phase::Provisional, adopted.uri);
+    load.fromNetwork = enginepage::ViewLoad::isNetworkAddress(adopted.uri);
+    self->startLoadTimer(os::net::kDefaultTimeoutInterval);
+    std::uint64_t id = adopted.id;
+    self->post([id](WebViewBase& v) { v.engineAdopted(id); });
+    return;
+  }
+  std::uint64_t id = load.id;
+  switch (event) {
+    case WEBKIT_LOAD_COMMITTED: {
+      if (load.phase != Phase::Provisional) break;  // another load's, or a refused attempt's
+      load.phase = Phase::Committed;
+      os::URLPtr url = urlOf(webkit_web_view_get_uri(view));
+      os::URLPtr asked = os::URL::parse(load.uri);
+      if (asked && os::lowercaseASCII(asked->scheme()) != "about" &&
+          (!url || os::lowercaseASCII(url->scheme()) == "about")) {
+        // The engine refused the address by itself (a port it blocks) and
+        // shows another document instead: the load failed.
+        os::log("web engine: %@ was not loaded (the engine showed %@)", asked->absoluteString(),
+                url ? url->absoluteString() : std::string("nothing"));
+        self->fail(cannotShowURLError(asked));
+        break;
+      }
+      if (load.fromNetwork && !load.responded) {
+        load.commitHeld = true;  // told at the finish; a failure is provisional
+        break;
+      }
+      self->tellCommit();
+      break;
+    }
+    case WEBKIT_LOAD_FINISHED:
+      // A finish before this load committed is the end of the load it
+      // replaced (a stopped one can end late) or of a refused attempt
+      // (Retrying: onRetry issues it again): a load that fails is ended
+      // by load-failed, one that succeeds commits first.
+      if (load.phase != Phase::Committed) break;
+      if (std::exchange(load.commitHeld, false)) self->tellCommit();
+      load.phase = Phase::Finished;
+      self->clearLoadTimer();
+      // The engine tells a document's title after the load has finished;
+      // the view's title is the document's when the finish is reported.
+      self->startEvaluation(
+          "document.title", kTitleTimeout, kHelperWorld,
+          [self, id, weakAlive = std::weak_ptr<bool>(self->alive)](os::Value title, os::ErrorPtr) {
+            if (weakAlive.expired()) return;
+            std::string text = title.isString() ? title.str() : self->engineTitle();
+            self->post([id, text](WebViewBase& v) { v.engineFinished(id, text); });
+          });
+      break;
+    default:
+      break;
+  }
+}
+
+void EnginePage::Impl::tellCommit() {
+  std::uint64_t id = load.id;
+  os::URLPtr url = urlOf(webkit_web_view_get_uri(view));
+  std::string title = text(webkit_web_view_get_title(view));
+  post([id, url, title](WebViewBase& v) { v.engineCommitted(id, url, title); });
+}
+
+gboolean EnginePage::Impl::onLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri,
+                                        GError* error, Impl* self) {
+  const enginepage::ViewLoad& load = self->load;
+  // Failures before the load started are an older load's.
+  if (load.phase != Phase::Provisional && load.phase != Phase::Committed) return TRUE;
+  os::ErrorPtr failure = errorOf(error, urlOf(uri));
+  // Our own cancellations (stop, a newer load, a refused response or
+  // redirect) ended the load when they were made, and a refused attempt
+  // retried is no news. The engine may report the cancellation of the
+  // load a newer one replaced after the newer one started: a
+  // cancellation is news only for the load's own address, of a load none
+  // of whose attempts we cancelled, as the engine's own refusals (a
+  // top-level data: navigation) are.
+  if (isCancellation(failure) && (load.reissued || !sameAddress(uri, load.uri))) {
+    return TRUE;
+  }
+  self->fail(failure);
+  return TRUE;
+}
+
+void EnginePage::Impl::issueAgain(std::string uri) {
+  load.uri = std::move(uri);
+  load.phase = Phase::Retrying;
+  load.reissued = true;  // the attempt ends as a cancellation, ours
+  g_timeout_add_full(G_PRIORITY_DEFAULT, kRetryDelayMs, &Impl::onRetry, new Owner{alive, this},
+                     [](gpointer data) { delete static_cast<Owner*>(data); });
+}
+
+gboolean EnginePage::Impl::onRetry(gpointer data) {
+  auto* owner = static_cast<Owner*>(data);
+  if (owner->alive.expired()) return G_SOURCE_REMOVE;
+  Impl* self = owner->impl;
+  enginepage::ViewLoad& load = self->load;
+  if (load.phase != Phase::Retrying) return G_SOURCE_REMOVE;
+  load.phase = Phase::Issued;
+  load.responded = false;
+  self->adoption = Adoption{};  // a frame's navigation allowed meanwhile is not this load
+  webkit_web_view_load_uri(self->view, load.uri.c_str());
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace os::web

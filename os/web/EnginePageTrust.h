@@ -1,0 +1,63 @@
+// TLS of a page in the engine, judged with the device's trust
+// (EngineTrust.h), per host and per load (internal to os/web; the handlers
+// are EnginePage::Impl's, in EnginePageTrust.cpp). The engine checks chains
+// against the machine's authorities only and fails what they don't accept;
+// each such failure is judged here:
+//   . the main frame's document (load-failed-with-tls-errors): a trusted
+//     certificate is allowed for its host and the load issued again (once
+//     per address per load), any other fails as os/net would. An https
+//     document the engine ends with a bare cancellation of its network layer
+//     (GIO's; seen at times in place of its refusal, with no certificate to
+//     judge) is issued again the same way;
+//   . every other resource, a frame's document included
+//     (resource-load-started, then the resource's failed-with-tls-errors): a
+//     trusted certificate is allowed for its host; the resource stays failed
+//     and the page's next request to that host succeeds (a committed page is
+//     never run again for it: its boot-time requests and messages would
+//     reach the host twice). A refused one stays failed, the page goes on;
+//   . at every commit of the view's load over https the document's
+//     certificate (webkit_web_view_get_tls_info) is judged again now, before
+//     the view hears the commit: the engine keeps an allowance for its
+//     network process's life with no call to withdraw it, so an authority
+//     uninstalled since must be checked here. A refused one fails the load as
+//     os/net would (provisionally); none of the document's messages reaches a
+//     handler, no evaluation runs in it, and an empty document (about:blank)
+//     replaces it at once (DocumentTrust).
+#pragma once
+
+#include <gio/gio.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "os/base/Data.h"
+#include "os/base/Error.h"
+
+namespace os::web::enginepage {
+
+// The main frame's documents, counted at each commit, and the one whose
+// certificate our trust refused at its commit (0: none). The engine has
+// committed it already and runs its scripts: none of its messages reaches a
+// handler and no evaluation runs in it, and it is replaced at once by an
+// empty document (`replacing` until that commits), so its timers and
+// fetches stop.
+struct DocumentTrust {
+  std::uint64_t documentEpoch = 0;
+  std::uint64_t refusedEpoch = 0;
+  os::ErrorPtr refusedError;
+  bool refusedMessageLogged = false;
+  bool replacing = false;
+  std::uint64_t replacementEpoch = 0;
+
+  bool showsRefusedDocument() const { return refusedEpoch != 0 && refusedEpoch == documentEpoch; }
+  // The engine's history has the refused document and its replacement on
+  // top of the view's: the view's reload and back-forward go by address.
+  bool showsReplacement() const {
+    return replacementEpoch != 0 && replacementEpoch == documentEpoch;
+  }
+};
+
+// A certificate and its issuers as DER (the server's first; at most 16).
+std::vector<os::Data> chainOf(GTlsCertificate* certificate);
+
+}  // namespace os::web::enginepage

@@ -1,0 +1,268 @@
+// Values from the page as JSON text within the bounds of a message: see
+// PageJSON.h and ValueWalk.js.
+
+#include "os/web/PageJSON.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "os/foundation/JSONSerialization.h"
+#include "os/web/Engine.h"
+#include "os/web/Page.h"
+#include "os/web/ValueWalk.js.h"
+
+namespace os::web::enginepage {
+
+os::Value valueFromJSON(const os::Data& json, os::ErrorPtr* error) {
+  if (json.empty()) return os::Value();
+  return os::foundation::JSONSerialization::JSONObjectWithData(
+      json, os::foundation::kJSONReadingFragmentsAllowed, error);
+}
+
+namespace {
+
+// The UTF-16 unit of a "\uXXXX" escape at `at` (the backslash), or -1.
+long escapedUnit(const os::Data& json, std::size_t at) {
+  if (at + 6 > json.size() || json[at] != '\\' || json[at + 1] != 'u') return -1;
+  long unit = 0;
+  for (std::size_t i = at + 2; i < at + 6; ++i) {
+    const int c = std::tolower(json[i]);
+    if (!std::isxdigit(c)) return -1;
+    unit = unit * 16 + (std::isdigit(c) ? c - '0' : c - 'a' + 10);
+  }
+  return unit;
+}
+
+}  // namespace
+
+// The engine writes a string's lone surrogate as a "\uD800"-style escape,
+// which no UTF-8 text can hold: each becomes U+FFFD, as the platform's bridge
+// hands such a string over (in place: both escapes are six bytes). Escaped
+// pairs stay.
+void replaceLoneSurrogates(os::Data& json) {
+  for (std::size_t i = 0; i < json.size();) {
+    const void* escape = std::memchr(json.data() + i, '\\', json.size() - i);
+    if (!escape) break;
+    i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(escape) - json.data());
+    const long unit = escapedUnit(json, i);
+    if (unit < 0xD800 || unit > 0xDFFF) {
+      i += 2;  // any other escape, kept whole
+      continue;
+    }
+    const long next = unit <= 0xDBFF ? escapedUnit(json, i + 6) : -1;
+    if (next >= 0xDC00 && next <= 0xDFFF) {
+      i += 12;
+    } else {
+      static constexpr char kReplacement[] = "\\ufffd";
+      std::copy(kReplacement, kReplacement + 6, json.begin() + static_cast<std::ptrdiff_t>(i));
+      i += 6;
+    }
+  }
+}
+
+// Sanitized builds (AddressSanitizer with UndefinedBehaviorSanitizer) keep
+// every script context the engine hands values out of for the process's
+// life. The engine releases an idle one, and the release of its virtual
+// machine runs libstdc++'s shared-pointer code, which the executable's
+// instrumented copy then serves for JavaScriptCore (built without RTTI):
+// the vptr check misreads it. Other builds let the engine release them.
+void keepScriptContext(JSCValue* value) {
+#if defined(__SANITIZE_ADDRESS__)
+  static std::set<JSCContext*>* kept = new std::set<JSCContext*>();
+  JSCContext* context = value ? jsc_value_get_context(value) : nullptr;
+  if (context && kept->insert(context).second) g_object_ref(context);
+#else
+  (void)value;
+#endif
+}
+
+JSONBounds jsonBounds() {
+  const EngineLimits limits = engineLimits();
+  return JSONBounds{limits.maxMessageBytes, limits.maxMessageValues, Page::kMaxMessageNesting};
+}
+
+std::string valueWalkFor(const JSONBounds& bounds, bool rethrow) {
+  return std::string(kValueWalkScript) + "(" + std::to_string(bounds.maxBytes) + ", " +
+         std::to_string(bounds.maxValues) + ", " + std::to_string(bounds.maxDepth) + ", " +
+         (rethrow ? "true" : "false") + ")";
+}
+
+namespace {
+
+// The writer of a script context for `bounds` (the native side's, in the
+// context a value arrived in: the page has no hand in it): the last one made
+// is kept (with its context) for the next value, which mostly comes in the
+// same context under the same bounds.
+JSCValue* messageWriterFor(JSCContext* context, const JSONBounds& bounds) {
+  static JSCValue* writer = nullptr;
+  static JSONBounds writerBounds;
+  if (writer && jsc_value_get_context(writer) == context && writerBounds == bounds) return writer;
+  if (writer) g_clear_object(&writer);
+  writer = jsc_context_evaluate(context, valueWalkFor(bounds, false).c_str(), -1);
+  if (writer && !jsc_value_is_function(writer)) g_clear_object(&writer);
+  jsc_context_clear_exception(context);
+  writerBounds = bounds;
+  return writer;
+}
+
+// The function of a script context that tells a string's length (the last
+// one made is kept, as the writer is).
+JSCValue* lengthReaderFor(JSCContext* context) {
+  static JSCValue* reader = nullptr;
+  if (reader && jsc_value_get_context(reader) == context) return reader;
+  if (reader) g_clear_object(&reader);
+  reader = jsc_context_evaluate(
+      context, "(function (s) { return typeof s === 'string' ? s.length : -1; })", -1);
+  if (reader && !jsc_value_is_function(reader)) g_clear_object(&reader);
+  jsc_context_clear_exception(context);
+  return reader;
+}
+
+}  // namespace
+
+// What the page's value was refused for, for the log; `what`: "its body",
+// "the result".
+std::string refusalText(const PageJSON& written, const JSONBounds& bounds,
+                        const std::string& what) {
+  switch (written.refusal) {
+    case Refusal::None:
+      return "";
+    case Refusal::Bytes:
+      return "more than " + std::to_string(bounds.maxBytes) + " bytes of JSON (" +
+             std::to_string(written.atLeast) + " at least)";
+    case Refusal::Values:
+      return "more than " + std::to_string(bounds.maxValues) + " values";
+    case Refusal::Depth:
+      return what + " is nested deeper than " + std::to_string(bounds.maxDepth) + " levels";
+    case Refusal::Cycle:
+      return what + " contains itself";
+    case Refusal::BigInt:
+      return what + " holds a BigInt, which JSON can't carry";
+    case Refusal::Kind:
+      return what + " holds " + (written.kind.empty() ? "a value" : written.kind) +
+             ", which JSON can't carry";
+    case Refusal::TurnMessages:
+      return "more than " + std::to_string(written.atLeast) + " messages in one turn of the page";
+    case Refusal::TurnBytes:
+      return "more than " + std::to_string(written.atLeast) +
+             " bytes of JSON in one turn of the page";
+    case Refusal::Unwritable:
+      return what + " can't be written as JSON";
+  }
+  return "";
+}
+
+// A count a walk answered (the relay's may come from the page: anything), as
+// a size_t: NaN and negatives are 0, the rest held below 2^53.
+std::size_t countOf(double count) {
+  if (!(count > 0)) return 0;
+  return static_cast<std::size_t>(std::min(count, 9007199254740992.0));
+}
+
+// The refusal a walk (ValueWalk.js) answered by its why.
+Refusal refusalOf(const std::string& why) {
+  return why == "bytes"       ? Refusal::Bytes
+         : why == "values"    ? Refusal::Values
+         : why == "depth"     ? Refusal::Depth
+         : why == "cycle"     ? Refusal::Cycle
+         : why == "bigint"    ? Refusal::BigInt
+         : why == "kind"      ? Refusal::Kind
+         : why == "turn"      ? Refusal::TurnMessages
+         : why == "turnbytes" ? Refusal::TurnBytes
+                              : Refusal::Unwritable;
+}
+
+std::optional<std::size_t> stringLength(JSCValue* value) {
+  if (!value || !jsc_value_is_string(value)) return std::nullopt;
+  JSCContext* context = jsc_value_get_context(value);
+  JSCValue* reader = lengthReaderFor(context);
+  if (!reader) return std::nullopt;
+  JSCValue* args[] = {value};
+  JSCValue* length = jsc_value_function_callv(reader, 1, args);
+  jsc_context_clear_exception(context);
+  std::optional<std::size_t> out;
+  if (length && jsc_value_is_number(length) && jsc_value_to_double(length) >= 0) {
+    out = countOf(jsc_value_to_double(length));
+  }
+  if (length) g_object_unref(length);
+  return out;
+}
+
+std::optional<std::string> boundedString(JSCValue* value, std::size_t maxUnits) {
+  const std::optional<std::size_t> units = stringLength(value);
+  if (!units || *units > maxUnits) return std::nullopt;
+  char* text = jsc_value_to_string(value);
+  std::optional<std::string> out;
+  if (text) out = std::string(text);
+  g_free(text);
+  return out;
+}
+
+PageJSON refusalIn(JSCValue* refusal) {
+  PageJSON out;
+  out.refusal = Refusal::Unwritable;
+  if (!refusal || !jsc_value_is_object(refusal)) return out;
+  auto property = [refusal](const char* name) {
+    return jsc_value_object_get_property(refusal, name);
+  };
+  JSCValue* why = property("why");
+  JSCValue* size = property("size");
+  JSCValue* kind = property("kind");
+  // Words of the writer's own, short: anything longer is not one.
+  out.refusal = refusalOf(boundedString(why, 16).value_or(""));
+  if (size && jsc_value_is_number(size)) out.atLeast = countOf(jsc_value_to_double(size));
+  if (out.refusal == Refusal::Kind) out.kind = boundedString(kind, 64).value_or("");
+  for (JSCValue* value : {why, size, kind}) {
+    if (value) g_object_unref(value);
+  }
+  return out;
+}
+
+// A value from the page (not undefined) as JSON text within the bounds
+// (ValueWalk.js), or why not. A number, a Boolean or null is written by the
+// engine's writer at once: its text is a few bytes, and there is nothing in
+// it to walk.
+PageJSON pageJSON(JSCValue* value, const JSONBounds& bounds) {
+  PageJSON out;
+  out.refusal = Refusal::Unwritable;
+  if (jsc_value_is_number(value) || jsc_value_is_boolean(value) || jsc_value_is_null(value)) {
+    char* text = jsc_value_to_json(value, 0);
+    if (text) {
+      out.refusal = Refusal::None;
+      out.json.assign(text, text + std::strlen(text));
+    }
+    g_free(text);
+    return out;
+  }
+  JSCContext* context = jsc_value_get_context(value);
+  JSCValue* writer = messageWriterFor(context, bounds);
+  if (!writer) return out;  // not expected: the writer is plain script
+  JSCValue* args[] = {value};
+  JSCValue* written = jsc_value_function_callv(writer, 1, args);
+  jsc_context_clear_exception(context);
+  if (written && jsc_value_is_undefined(written)) {
+    out.refusal = Refusal::None;  // nothing JSON writes (a function): nil
+  } else if (written && jsc_value_is_string(written)) {
+    char* text = jsc_value_to_string(written);
+    const std::size_t size = text ? std::strlen(text) : 0;
+    if (text && size <= bounds.maxBytes) {
+      out.refusal = Refusal::None;
+      out.json.assign(text, text + size);
+    } else if (text) {
+      out.refusal = Refusal::Bytes;  // multi-byte characters made it longer
+      out.atLeast = size;
+    }
+    g_free(text);
+  } else if (written && jsc_value_is_object(written)) {
+    out = refusalIn(written);
+  }
+  if (written) g_object_unref(written);
+  return out;
+}
+
+}  // namespace os::web::enginepage
