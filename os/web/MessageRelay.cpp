@@ -34,10 +34,12 @@ std::string randomKey() {
 
 }  // namespace
 
-MessageRelay::MessageRelay(WebViewBase& host, std::function<bool()> silenced)
+MessageRelay::MessageRelay(WebViewBase& host, std::function<bool()> silenced,
+                           std::function<bool(const os::URLPtr&)> frameRefused)
     : host_(host),
       weakHost_(host.weak_from_this()),
       silenced_(std::move(silenced)),
+      frameRefused_(std::move(frameRefused)),
       relayKey_(randomKey()) {}
 
 MessageRelay::~MessageRelay() = default;
@@ -122,6 +124,7 @@ void MessageRelay::receiveRelayed(JSCValue* relayed) {
   std::optional<FrameInfo> frame;  // none: the main frame
   if (stringOf("key") != relayKey_) {
     frame = FrameInfo{false, os::net::URLRequest(os::URL::parse(stringOf("frame")))};
+    if (frameRefused_ && frameRefused_(frame->request.URL())) return;
   }
   const std::string refused = stringOf("refused");
   if (!refused.empty()) {
