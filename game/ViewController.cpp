@@ -14,6 +14,7 @@
 #include "os/dispatch/Timer.h"
 #include "os/foundation/JSONSerialization.h"
 #include "os/graphics/Image.h"
+#include "os/net/URLError.h"
 #include "os/net/URLRequest.h"
 #include "os/text/Font.h"
 #include "os/ui/AlertController.h"
@@ -187,6 +188,22 @@ void ViewController::webView_didFailProvisionalNavigation(const os::web::WebView
   // as it was: it is not replaced by the start page.
   const bool pageShown = webView && webView->URL();
   if (pageShown && navigation != startPageNavigation_) return;
+  reloadAfterFailure();
+}
+
+void ViewController::webView_didFailNavigation(const os::web::WebViewPtr&,
+                                               const os::web::NavigationPtr&,
+                                               const os::ErrorPtr& error) {
+  os::log("%s %@", "-[ViewController webView:didFailNavigation:withError:]", os::Value(error));
+  // A navigation that failed after its document was shown left no game
+  // where the game was (the engine's empty document in place of a redirect
+  // it refused, a document cut off): the start page comes back. One that
+  // only ran out of time or was stopped leaves its page running.
+  if (error && error->domain() == os::kURLErrorDomain &&
+      (error->code() == os::net::kURLErrorTimedOut ||
+       error->code() == os::net::kURLErrorCancelled)) {
+    return;
+  }
   reloadAfterFailure();
 }
 

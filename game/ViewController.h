@@ -113,6 +113,9 @@ class ViewController : public os::ui::ViewController,
   void webView_didFailProvisionalNavigation(const os::web::WebViewPtr& webView,
                                             const os::web::NavigationPtr& navigation,
                                             const os::ErrorPtr& error) override;
+  void webView_didFailNavigation(const os::web::WebViewPtr& webView,
+                                 const os::web::NavigationPtr& navigation,
+                                 const os::ErrorPtr& error) override;
   void webViewWebContentProcessDidTerminate(const os::web::WebViewPtr& webView) override;
   void webView_runJavaScriptAlertPanelWithMessage(const os::web::WebViewPtr& webView,
                                                   const std::string& message,

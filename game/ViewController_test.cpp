@@ -17,6 +17,7 @@
 #include "os/dispatch/Testing.h"
 #include "os/foundation/JSONSerialization.h"
 #include "os/net/Testing.h"
+#include "os/net/URLError.h"
 #include "os/testing/ClosedPort.h"
 #include "os/testing/HttpServer.h"
 #include "os/testing/UI.h"
@@ -531,6 +532,29 @@ TEST_F(ViewControllerTest, ThePagesOwnFailedNavigationLeavesTheGameRunning) {
   host->loadGameStartPage();
   ASSERT_TRUE(os::testing::runMainUntil([&] { return host->pendingReloadPause() > 0; }));
   EXPECT_FALSE(host->loadFailureLabel()->isHidden());
+}
+
+// A navigation that fails after its document was shown (the engine's empty
+// document in place of a redirect it refused, a document cut off) left no
+// game where the game was: the start page comes back. One that only ran out
+// of time, or was stopped, leaves its page running.
+TEST_F(ViewControllerTest, ANavigationFailedAfterItsCommitBringsTheStartPageBack) {
+  struct Case {
+    long code;
+    bool reloads;
+  };
+  for (Case c :
+       {Case{os::net::kURLErrorUnsupportedURL, true},
+        Case{os::net::kURLErrorNetworkConnectionLost, true},
+        Case{os::net::kURLErrorTimedOut, false}, Case{os::net::kURLErrorCancelled, false}}) {
+    SCOPED_TRACE(c.code);
+    host->loadGameStartPage();  // no reload waits
+    ASSERT_EQ(host->pendingReloadPause(), 0);
+    host->webView_didFailNavigation(host->wkWebView, nullptr,
+                                    os::net::makeURLError(c.code, nullptr));
+    EXPECT_EQ(host->pendingReloadPause() > 0, c.reloads);
+    host->wkWebView->stopLoading();
+  }
 }
 
 TEST_F(ViewControllerTest, CoverFadesFromTwoSecondsAndIsGoneAtTwoAndAHalf) {

@@ -4,6 +4,8 @@
 #include "os/web/EngineNavigation.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
 #include "os/base/Describe.h"
 #include "os/base/Log.h"
@@ -16,6 +18,32 @@
 namespace os::web {
 
 namespace enginepage {
+
+// The engine leaves characters unescaped that a URL may not hold
+// ("data:text/html,<p>x</p>", a space in a javascript: address): those bytes
+// are escaped (a '%' too unless it starts an escape), as the platform's URL
+// object of the same address holds them.
+os::URLPtr urlOf(const char* uri) {
+  if (!uri) return nullptr;
+  if (os::URLPtr url = os::URL::parse(uri)) return url;
+  static const os::CharacterSet kKept = os::CharacterSet::fromCharacters(
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~:/?#[]@!$&'()*+,;=");
+  const std::string_view address(uri);
+  std::string escaped;
+  escaped.reserve(address.size());
+  for (std::size_t i = 0; i < address.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(address[i]);
+    const bool startsEscape = byte == '%' && i + 2 < address.size() &&
+                              std::isxdigit(static_cast<unsigned char>(address[i + 1])) &&
+                              std::isxdigit(static_cast<unsigned char>(address[i + 2]));
+    if (startsEscape || (byte < 0x80 && kKept.contains(byte))) {
+      escaped += static_cast<char>(byte);
+    } else {
+      escaped += os::format("%%%02X", static_cast<unsigned>(byte));
+    }
+  }
+  return os::URL::parse(escaped);
+}
 
 bool ViewLoad::isNetworkAddress(const std::string& uri) {
   os::URLPtr url = os::URL::parse(uri);
@@ -168,6 +196,10 @@ const ErrorMapping kErrorMappings[] = {
     // error of no domain, told by its text only.
     {nullptr, kAnyCode, "Load cannot follow more than", Reading::URL,
      os::net::kURLErrorHTTPTooManyRedirects},
+    // A redirect the engine refuses by itself (to javascript:, say), with an
+    // error of no domain.
+    {nullptr, kAnyCode, "Redirection to URL with a scheme that is not HTTP(S)", Reading::URL,
+     os::net::kURLErrorUnsupportedURL},
 };
 
 // An engine's load error as the platform reads it (kURLErrorUnknown when no
@@ -185,8 +217,7 @@ os::ErrorPtr errorOf(const GError* error, const os::URLPtr& url) {
       case Reading::URL:
         return os::net::makeURLError(mapping.platformCode, url);
       case Reading::Web:
-        return os::Error::withDescription(kWebErrorDomain, mapping.platformCode,
-                                          text(error->message));
+        return webLoadError(mapping.platformCode, text(error->message), url);
       case Reading::Blocked: {
         const std::string scheme = url ? os::lowercaseASCII(url->scheme()) : std::string();
         if (scheme == "http" || scheme == "https") return cannotShowURLError(url);
@@ -213,6 +244,55 @@ constexpr double kTitleTimeout = 5;
 constexpr guint kRetryDelayMs = 50;
 
 }  // namespace
+
+void EnginePage::Impl::issue(const LoadOrder& order, Kind kind) {
+  switch (kind) {
+    case Kind::Adopt:
+      break;
+    case Kind::HTML: {
+      std::string base = order.baseURL ? order.baseURL->absoluteString() : "about:blank";
+      load.uri = base;
+      webkit_web_view_load_html(view, order.html.c_str(), base.c_str());
+      break;
+    }
+    case Kind::Reload:
+      load.uri = text(webkit_web_view_get_uri(view));
+      webkit_web_view_reload(view);
+      break;
+    case Kind::BackForward: {
+      WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view);
+      WebKitBackForwardListItem* item =
+          webkit_back_forward_list_get_nth_item(list, static_cast<gint>(order.offset));
+      if (item) {
+        load.uri = text(webkit_back_forward_list_item_get_uri(item));
+        webkit_web_view_go_to_back_forward_list_item(view, item);
+        break;
+      }
+      [[fallthrough]];
+    }
+    case Kind::Request: {
+      const os::net::URLRequest& request = order.request;
+      std::string uri = request.URL() ? request.URL()->absoluteString() : "about:blank";
+      load.uri = uri;
+      load.fromNetwork = ViewLoad::isNetworkAddress(uri);
+      if (request.HTTPMethod() != "GET" || (request.HTTPBody() && !request.HTTPBody()->empty())) {
+        os::log(
+            "web engine: the engine loads %@ with GET; the request's method and body are "
+            "not sent",
+            uri);
+      }
+      WebKitURIRequest* engineRequest = webkit_uri_request_new(uri.c_str());
+      if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(engineRequest)) {
+        for (const auto& [name, value] : request.allHTTPHeaderFields().fields()) {
+          soup_message_headers_replace(headers, name.c_str(), value.c_str());
+        }
+      }
+      webkit_web_view_load_request(view, engineRequest);
+      g_object_unref(engineRequest);
+      break;
+    }
+  }
+}
 
 void EnginePage::Impl::clearLoadTimer() {
   if (loadTimer) g_source_remove(loadTimer);
@@ -244,6 +324,11 @@ void EnginePage::Impl::cancel() {
 
 void EnginePage::Impl::fail(os::ErrorPtr error) {
   if (!load.running()) return;
+  // The engine committed a document for the load before it failed it (an
+  // empty one where it refused a redirect to data: or about:blank): the
+  // view shows it, so it hears of the commit first and the failure is the
+  // committed navigation's.
+  if (std::exchange(load.commitHeld, false)) tellCommit();
   load.phase = Phase::Failed;
   EnginePage::Impl::clearLoadTimer();
   std::uint64_t id = load.id;
@@ -277,6 +362,15 @@ gboolean EnginePage::Impl::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* 
       return TRUE;
     }
     os::net::URLRequest request = requestOf(webkit_navigation_action_get_request(action));
+    // A frame's or the page's: never to an origin the page is kept from.
+    if (self->refusesAddress(request.URL())) {
+      os::log(
+          "web engine: the page's navigation to %@ refused: the engine accepts there a "
+          "certificate the device doesn't trust now",
+          uri);
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
     NavigationType navigationType =
         navigationTypeOf(webkit_navigation_action_get_navigation_type(action));
     g_object_ref(decision);
@@ -336,6 +430,17 @@ void EnginePage::Impl::decideRedirect(WebKitPolicyDecision* decision,
   const os::URLPtr& to = request.URL();
   const std::int64_t refused = redirectRefusal(os::URL::parse(load.uri), to);
   const std::string address = to ? to->absoluteString() : std::string("(no address)");
+  if (refusesAddress(to)) {
+    os::log(
+        "web engine: a redirect to %@ refused: the engine accepts there a certificate the device "
+        "doesn't trust now",
+        address);
+    webkit_policy_decision_ignore(decision);
+    if (load.phase == Phase::Provisional) {
+      fail(os::net::makeURLError(os::net::kURLErrorServerCertificateUntrusted, to));
+    }
+    return;
+  }
   if (load.phase == Phase::Issued || load.phase == Phase::Decided ||
       load.phase == Phase::Retrying) {
     // An attempt that is no longer the view's load: the rules alone.
@@ -429,7 +534,7 @@ void EnginePage::Impl::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event,
         break;
       }
       if (load.fromNetwork && !load.responded) {
-        load.commitHeld = true;  // told at the finish; a failure is provisional
+        load.commitHeld = true;  // told at the finish, or before the failure
         break;
       }
       self->tellCommit();

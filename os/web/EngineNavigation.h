@@ -38,8 +38,9 @@
 //                the documents, silences the refused one and replaces it
 //                with an empty one); an address's document that commits
 //                before its response was asked (`commitHeld`) is told at the
-//                finish, or fails provisionally; the finish reads the title,
-//                then tells the view.
+//                finish, or before its failure (the engine's empty document
+//                in place of a redirect it refused: the view shows it); the
+//                finish reads the title, then tells the view.
 //   Finished, Failed, Cancelled
 //                ended, told to the view once (fail(), the finish) or ended
 //                by us (stop(), a response the view refused): the load's
@@ -92,13 +93,12 @@ struct ViewLoad {
   std::string retriedURI;
   bool reissued = false;
   bool reissuedAfterCancellation = false;
-  // The https hosts the load has requested (each checked once for an
-  // allowance in the engine the device's trust refuses now).
-  std::set<std::string> checkedHosts;
   // A load of an http(s) address hears its response before it commits. One
-  // that commits without it (the engine does so before it refuses a
-  // redirect to data: or about:blank) is held from the view until it
-  // finishes (then the view hears the commit) or fails (provisionally).
+  // that commits without it (the engine does so, an empty document at the
+  // address redirected, before it refuses a redirect to data: or
+  // about:blank) is held from the view until it finishes or fails: the
+  // view hears the commit then, and the failure after it (the view shows
+  // that document).
   bool fromNetwork = false;
   bool responded = false;
   bool commitHeld = false;

@@ -38,7 +38,15 @@ constexpr long kWebErrorJavaScriptResultTypeIsUnsupported = 5;
 }  // namespace
 
 EnginePage::Impl::Impl(WebViewBase& h)
-    : host(h), weakHost(h.weak_from_this()), messages(h, [this] { return messagesSilenced(); }) {}
+    : host(h),
+      weakHost(h.weak_from_this()),
+      messages(
+          h, [this] { return messagesSilenced(); },
+          [this](const os::URLPtr& frame) {
+            if (!refusesAddress(frame)) return false;
+            dropRefusedFrameMessage();
+            return true;
+          }) {}
 
 void EnginePage::Impl::resize(double width, double height) {
   int w = std::max(1, static_cast<int>(std::lround(width)));
@@ -336,53 +344,17 @@ void EnginePage::begin(const LoadOrder& order) {
   if ((kind == Kind::Reload || kind == Kind::BackForward) && d.trust.showsReplacement()) {
     kind = Kind::Request;
   }
-  switch (kind) {
-    case Kind::Adopt:
-      break;
-    case Kind::HTML: {
-      std::string base = order.baseURL ? order.baseURL->absoluteString() : "about:blank";
-      d.load.uri = base;
-      webkit_web_view_load_html(d.view, order.html.c_str(), base.c_str());
-      break;
-    }
-    case Kind::Reload:
-      d.load.uri = text(webkit_web_view_get_uri(d.view));
-      webkit_web_view_reload(d.view);
-      break;
-    case Kind::BackForward: {
-      WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(d.view);
-      WebKitBackForwardListItem* item =
-          webkit_back_forward_list_get_nth_item(list, static_cast<gint>(order.offset));
-      if (item) {
-        d.load.uri = text(webkit_back_forward_list_item_get_uri(item));
-        webkit_web_view_go_to_back_forward_list_item(d.view, item);
-        break;
-      }
-      [[fallthrough]];
-    }
-    case Kind::Request: {
-      const os::net::URLRequest& request = order.request;
-      std::string uri = request.URL() ? request.URL()->absoluteString() : "about:blank";
-      d.load.uri = uri;
-      d.load.fromNetwork = ViewLoad::isNetworkAddress(uri);
-      if (request.HTTPMethod() != "GET" || (request.HTTPBody() && !request.HTTPBody()->empty())) {
-        os::log(
-            "web engine: the engine loads %@ with GET; the request's method and body are "
-            "not sent",
-            uri);
-      }
-      WebKitURIRequest* engineRequest = webkit_uri_request_new(uri.c_str());
-      if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(engineRequest)) {
-        for (const auto& [name, value] : request.allHTTPHeaderFields().fields()) {
-          soup_message_headers_replace(headers, name.c_str(), value.c_str());
-        }
-      }
-      webkit_web_view_load_request(d.view, engineRequest);
-      g_object_unref(engineRequest);
-      break;
-    }
-  }
   d.startLoadTimer(timeout);
+  // Issued once the engine blocks the origins the device's trust refuses
+  // now (at once when that has not changed): nothing of the new page
+  // reaches one of them.
+  d.refreshOriginBlock([owner = Impl::Owner{d.alive, &d}, order, kind] {
+    if (owner.alive.expired()) return;
+    Impl& self = *owner.impl;
+    // Stopped or replaced meanwhile.
+    if (self.load.id != order.id || self.load.phase != Phase::Issued) return;
+    self.issue(order, kind);
+  });
 }
 
 void EnginePage::expectAdoption(std::uint64_t id) {

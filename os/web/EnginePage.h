@@ -45,16 +45,19 @@
 //         authority uninstalled since must be checked here. A refused one
 //         fails the load as os/net would (provisionally); none of the
 //         document's messages reaches a handler, no evaluation runs in it,
-//         and an empty document (about:blank) replaces it at once.
-//     What the engine can't be made to do: withdraw an allowance, so a
-//     subresource (or a frame's document) from a host whose allowed
-//     certificate the device no longer trusts is still fetched with it
-//     (logged once per host and load: a resource can't be cancelled from
-//     here, and its response carries no certificate); tell the main
-//     document's certificate before commit (the refused document may run
-//     its first scripts before its replacement commits, unheard); and ask
-//     about a
-//     subresource's certificate before failing it;
+//         and an empty document (about:blank) replaces it at once;
+//       . an origin where the engine holds an allowance the device's trust
+//         refuses now is kept from the page, in every frame: no navigation
+//         goes there, a frame of it says nothing to native code, and the
+//         engine's content filter blocks the page's loads there
+//         (OriginBlock, EnginePageTrust.h).
+//     What the engine can't be made to do: withdraw an allowance (hence
+//     the block, by origin: a resource's response carries no certificate,
+//     and a request made before the filter is in place can't be
+//     cancelled); tell the main document's certificate before commit (the
+//     refused document may run its first scripts before its replacement
+//     commits, unheard); and ask about a subresource's certificate before
+//     failing it;
 //   - script messages (and evaluations' results) are written as JSON text
 //     in the engine's script context within the bounds of EngineLimits,
 //     counted value by value while walked (a message past them is dropped

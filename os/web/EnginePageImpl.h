@@ -36,7 +36,9 @@ namespace enginepage {
 
 inline std::string text(const char* s) { return s ? std::string(s) : std::string(); }
 
-inline os::URLPtr urlOf(const char* uri) { return uri ? os::URL::parse(uri) : nullptr; }
+// An address as the engine gives it, as an os::URL (EngineNavigation.cpp):
+// nullptr only for no address.
+os::URLPtr urlOf(const char* uri);
 
 // Wraps a completion so it runs at most once.
 template <typename... Args, typename F>
@@ -66,6 +68,7 @@ struct EnginePage::Impl {
   guint loadTimer = 0;
 
   enginepage::DocumentTrust trust;
+  enginepage::OriginBlock origins;
   enginepage::MessageRelay messages;
   enginepage::HangWatch health;
 
@@ -124,6 +127,9 @@ struct EnginePage::Impl {
                        std::function<void(os::Value, os::ErrorPtr)> done);
 
   // --- the view's load (EngineNavigation.cpp) ----------------------------------
+  // Gives a load the view decided to the engine (begin(), once the engine
+  // blocks the origins refused now).
+  void issue(const LoadOrder& order, Kind kind);
   void clearLoadTimer();
   void startLoadTimer(double seconds);
   static gboolean onLoadTimeout(gpointer data);
@@ -150,13 +156,24 @@ struct EnginePage::Impl {
                               GTlsCertificateFlags, Impl* self);
   static gboolean onBareCancellation(WebKitWebView*, WebKitLoadEvent, const char* uri,
                                      GError* error, Impl* self);
-  bool allowInEngine(GTlsCertificate* certificate, const std::string& host,
+  bool allowInEngine(GTlsCertificate* certificate, const os::URLPtr& url,
                      const std::vector<os::Data>& chain);
   static void onCommitJudgeTLS(WebKitWebView* view, WebKitLoadEvent event, Impl* self);
   void replaceRefusedDocument(os::ErrorPtr error);
   static void onResourceLoadStarted(WebKitWebView*, WebKitWebResource* resource,
                                     WebKitURIRequest* request, Impl* self);
-  void noteRefusedAllowance(const std::string& host);
+  // Origins the page is kept from (EnginePageTrust.h): whether the page must
+  // not reach the address (https or wss at an origin refused now, judged
+  // again at most once a second); judging every allowed origin now, then
+  // `then` once the engine's filter blocks those refused; the filter.
+  bool refusesAddress(const os::URLPtr& url);
+  void refreshOriginBlock(std::function<void()> then);
+  void applyOriginBlock(std::function<void()> then);
+  static void onOriginBlockSaved(GObject* store, GAsyncResult* result, gpointer data);
+  void originBlockInstalled(std::uint64_t generation);
+  // A refused frame's message: dropped and counted (onDropReport logs).
+  void dropRefusedFrameMessage();
+  static gboolean onDropReport(gpointer data);
   static void onResourceTLSErrors(WebKitWebResource* resource, GTlsCertificate* certificate,
                                   GTlsCertificateFlags, Owner* watch);
   // Whether the document showing now may not speak to native code (its

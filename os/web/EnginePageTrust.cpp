@@ -2,9 +2,20 @@
 
 #include "os/web/EnginePageTrust.h"
 
+#include <glib/gstdio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
 #include "os/base/Describe.h"
 #include "os/base/Log.h"
 #include "os/base/Strings.h"
+#include "os/base/Value.h"
+#include "os/foundation/JSONSerialization.h"
 #include "os/net/URLError.h"
 #include "os/web/EnginePageImpl.h"
 #include "os/web/EngineTrust.h"
@@ -30,6 +41,94 @@ std::vector<os::Data> chainOf(GTlsCertificate* certificate) {
 
 using namespace enginepage;
 
+namespace {
+
+// The engine's store of compiled content filters: a folder of the process's
+// own, emptied as each filter is set (the engine keeps it mapped) and
+// removed at exit.
+WebKitUserContentFilterStore* filterStore() {
+  static WebKitUserContentFilterStore* store = [] {
+    gchar* made = g_dir_make_tmp("os-web-filters-XXXXXX", nullptr);
+    static const std::string folder =
+        made ? std::string(made)
+             : std::string(g_get_tmp_dir()) + "/os-web-filters-" + std::to_string(getpid());
+    g_free(made);
+    std::atexit([] { g_rmdir(folder.c_str()); });
+    return webkit_user_content_filter_store_new(folder.c_str());
+  }();
+  return store;
+}
+
+std::string filterIdentifier() {
+  static std::uint64_t next = 0;
+  return "refused-origins-" + std::to_string(++next);
+}
+
+// A host as a literal of the filter's regular expressions ("" when it holds
+// a character no host holds).
+std::string hostPattern(const std::string& host) {
+  std::string pattern;
+  for (char c : host) {
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == ':') {
+      pattern += c;
+    } else if (c == '.' || c == '[' || c == ']') {
+      pattern += '\\';
+      pattern += c;
+    } else {
+      return "";
+    }
+  }
+  if (host.find(':') != std::string::npos && host.front() != '[') {
+    pattern = "\\[" + pattern + "\\]";  // an IPv6 address, written in brackets
+  }
+  return pattern;
+}
+
+// The engine's content rules (JSON) that block, over https and wss at the
+// origins, every load of a frame and every load of the main frame but its
+// document.
+std::string blockingRules(const std::map<std::string, EngineTrust::Origin>& origins) {
+  const os::Value block = os::Value::dict({{"type", "block"}});
+  const os::Value everyTypeButDocument =
+      os::Value::array({"image", "style-sheet", "script", "font", "raw", "svg-document", "media",
+                        "popup", "ping", "fetch", "websocket", "other"});
+  std::vector<os::Value> rules;
+  for (const auto& [key, origin] : origins) {
+    const std::string host = hostPattern(origin.host);
+    if (host.empty()) continue;
+    for (const char* scheme : {"https", "wss"}) {
+      const std::string port = origin.port == 443 ? "" : ":" + std::to_string(origin.port);
+      const std::string filter = std::string("^") + scheme + "://" + host + port + "[/?#]";
+      rules.push_back(os::Value::dict(
+          {{"trigger", os::Value::dict({{"url-filter", filter},
+                                        {"load-context", os::Value::array({"child-frame"})}})},
+           {"action", block}}));
+      rules.push_back(os::Value::dict(
+          {{"trigger", os::Value::dict({{"url-filter", filter},
+                                        {"load-context", os::Value::array({"top-frame"})},
+                                        {"resource-type", everyTypeButDocument}})},
+           {"action", block}}));
+    }
+  }
+  auto json = os::foundation::JSONSerialization::dataWithJSONObject(os::Value::array(rules));
+  return json ? std::string(json->begin(), json->end()) : std::string("[]");
+}
+
+int portOf(const os::URLPtr& url) {
+  const std::string scheme = url ? os::lowercaseASCII(url->scheme()) : std::string();
+  return url ? url->port().value_or(scheme == "http" || scheme == "ws" ? 80 : 443) : 0;
+}
+
+void logRefusedOrigin(const std::string& key) {
+  os::log(
+      "web engine: %@ refused from now on: the engine accepts there a certificate the device "
+      "doesn't trust now; its frames say nothing to native code and the page's loads there are "
+      "blocked",
+      key);
+}
+
+}  // namespace
+
 // --- TLS of the main frame's document ------------------------------------------
 gboolean EnginePage::Impl::onTLSErrors(WebKitWebView*, const char* uri,
                                        GTlsCertificate* certificate, GTlsCertificateFlags,
@@ -41,7 +140,7 @@ gboolean EnginePage::Impl::onTLSErrors(WebKitWebView*, const char* uri,
   std::vector<os::Data> chain = chainOf(certificate);
   const std::int64_t refused = EngineTrust::judge(chain, hostName);
   if (!refused && load.retriedURI != text(uri)) {
-    self->allowInEngine(certificate, hostName, chain);
+    self->allowInEngine(certificate, url, chain);
     load.retriedURI = text(uri);
     self->issueAgain(text(uri));
     return TRUE;
@@ -75,11 +174,12 @@ gboolean EnginePage::Impl::onBareCancellation(WebKitWebView*, WebKitLoadEvent, c
 // Has the engine accept the certificate for the host from now on (for
 // the network process's life: see EngineTrust.h); false when it had been
 // told already.
-bool EnginePage::Impl::allowInEngine(GTlsCertificate* certificate, const std::string& host,
+bool EnginePage::Impl::allowInEngine(GTlsCertificate* certificate, const os::URLPtr& url,
                                      const std::vector<os::Data>& chain) {
+  const std::string host = url ? url->host() : std::string();
   webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view), certificate,
                                                     host.c_str());
-  return EngineTrust::recordAllowed(host, chain);
+  return EngineTrust::recordAllowed(host, portOf(url), chain);
 }
 
 // The engine accepts for good a certificate it was once told to allow, so
@@ -138,28 +238,19 @@ bool EnginePage::Impl::messagesSilenced() {
 
 void EnginePage::Impl::onResourceLoadStarted(WebKitWebView*, WebKitWebResource* resource,
                                              WebKitURIRequest* request, Impl* self) {
-  os::URLPtr url = urlOf(webkit_uri_request_get_uri(request));
-  if (url && os::lowercaseASCII(url->scheme()) == "https") self->noteRefusedAllowance(url->host());
+  // Judged at the page's requests: the block follows the device's trust.
+  if (self->refusesAddress(urlOf(webkit_uri_request_get_uri(request)))) {
+    os::log(
+        "web engine: the page requests %@ at a refused origin (what it requested before the "
+        "engine blocks the origin can't be stopped)",
+        text(webkit_uri_request_get_uri(request)));
+  }
   // Watched whatever its scheme: a redirect may lead it to https.
   g_signal_connect_data(
       resource, "failed-with-tls-errors", G_CALLBACK(&Impl::onResourceTLSErrors),
       new Owner{self->alive, self},
       [](gpointer data, GClosure*) { delete static_cast<Owner*>(data); },
       static_cast<GConnectFlags>(0));
-}
-
-// The engine accepts what it was once told to for the network process's
-// life, and no resource can be cancelled from here: a request to a host
-// whose allowance the device's trust refuses now is only logged (once
-// per host and load). The page's next document from that host is refused
-// at commit.
-void EnginePage::Impl::noteRefusedAllowance(const std::string& host) {
-  if (!load.checkedHosts.insert(host).second || !EngineTrust::allowsWhatTrustRefuses(host)) return;
-  os::log(
-      "web engine: the page requests %@, for which the engine was allowed a certificate the "
-      "device doesn't trust now; the engine accepts it if the server presents it (an allowance "
-      "can't be withdrawn)",
-      host);
 }
 
 void EnginePage::Impl::onResourceTLSErrors(WebKitWebResource* resource,
@@ -178,11 +269,147 @@ void EnginePage::Impl::onResourceTLSErrors(WebKitWebResource* resource,
     return;
   }
   // Allowed before: the engine accepts it now.
-  if (!self->allowInEngine(certificate, host, chain)) return;
+  if (!self->allowInEngine(certificate, url, chain)) return;
   os::log(
       "web engine: %@ failed before its certificate was allowed; the page's next "
       "request to it succeeds",
       uri);
+}
+
+// --- origins the page is kept from ----------------------------------------------
+bool EnginePage::Impl::refusesAddress(const os::URLPtr& url) {
+  const std::string scheme = url ? os::lowercaseASCII(url->scheme()) : std::string();
+  if (scheme != "https" && scheme != "wss") return false;
+  const int port = portOf(url);
+  const std::string key = EngineTrust::originKey(url->host(), port);
+  const auto now = std::chrono::steady_clock::now();
+  auto judged = origins.judgedAt.find(key);
+  if (judged != origins.judgedAt.end() && now - judged->second < OriginBlock::kRejudgeInterval) {
+    return origins.refused.count(key) != 0;
+  }
+  origins.judgedAt[key] = now;
+  const bool refused = EngineTrust::refusesOrigin(url->host(), port);
+  if (refused != (origins.refused.count(key) != 0)) {
+    if (refused) {
+      origins.refused[key] = EngineTrust::Origin{os::lowercaseASCII(url->host()), port};
+      logRefusedOrigin(key);
+    } else {
+      origins.refused.erase(key);
+    }
+    applyOriginBlock(nullptr);
+  }
+  return refused;
+}
+
+void EnginePage::Impl::refreshOriginBlock(std::function<void()> then) {
+  std::map<std::string, EngineTrust::Origin> refused;
+  const auto now = std::chrono::steady_clock::now();
+  for (const EngineTrust::Origin& origin : EngineTrust::refusedOrigins()) {
+    const std::string key = EngineTrust::originKey(origin.host, origin.port);
+    refused.emplace(key, origin);
+    origins.judgedAt[key] = now;
+  }
+  if (refused == origins.refused && origins.installed == origins.generation) {
+    then();
+    return;
+  }
+  for (const auto& [key, origin] : refused) {
+    if (!origins.refused.count(key)) logRefusedOrigin(key);
+  }
+  origins.refused = std::move(refused);
+  applyOriginBlock(std::move(then));
+}
+
+// The filter is compiled by the engine's filter store, then set on the
+// view's content manager in place of the last one.
+void EnginePage::Impl::applyOriginBlock(std::function<void()> then) {
+  const std::uint64_t generation = ++origins.generation;
+  if (then) origins.waiting.push_back(std::move(then));
+  if (origins.refused.empty()) {
+    webkit_user_content_manager_remove_all_filters(content);
+    originBlockInstalled(generation);
+    return;
+  }
+  const std::string rules = blockingRules(origins.refused);
+  GBytes* source = g_bytes_new(rules.data(), rules.size());
+  webkit_user_content_filter_store_save(
+      filterStore(), filterIdentifier().c_str(), source, nullptr, &Impl::onOriginBlockSaved,
+      new std::pair<Owner, std::uint64_t>(Owner{alive, this}, generation));
+  g_bytes_unref(source);
+}
+
+void EnginePage::Impl::onOriginBlockSaved(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::pair<Owner, std::uint64_t>> saved(
+      static_cast<std::pair<Owner, std::uint64_t>*>(data));
+  auto* store = WEBKIT_USER_CONTENT_FILTER_STORE(source);
+  GError* error = nullptr;
+  WebKitUserContentFilter* filter =
+      webkit_user_content_filter_store_save_finish(store, result, &error);
+  if (filter) {
+    // The engine keeps the compiled filter mapped: its file goes.
+    webkit_user_content_filter_store_remove(
+        store, webkit_user_content_filter_get_identifier(filter), nullptr,
+        [](GObject* from, GAsyncResult* removed, gpointer) {
+          webkit_user_content_filter_store_remove_finish(WEBKIT_USER_CONTENT_FILTER_STORE(from),
+                                                         removed, nullptr);
+        },
+        nullptr);
+  }
+  const auto& [owner, generation] = *saved;
+  if (owner.alive.expired() || generation != owner.impl->origins.generation) {
+    // Gone, or a newer filter is on its way.
+    if (filter) webkit_user_content_filter_unref(filter);
+    if (error) g_error_free(error);
+    return;
+  }
+  Impl* self = owner.impl;
+  webkit_user_content_manager_remove_all_filters(self->content);
+  if (filter) {
+    webkit_user_content_manager_add_filter(self->content, filter);
+    webkit_user_content_filter_unref(filter);
+    std::string keys;
+    for (const auto& [key, origin] : self->origins.refused) {
+      keys += (keys.empty() ? "" : ", ") + key;
+    }
+    os::log("web engine: the engine blocks the page's loads at %@", keys);
+  } else {
+    // Not expected (the rules are ours); the refusals of navigations and
+    // messages still hold.
+    os::log("web engine: the engine's filter of refused origins was not made: %@",
+            text(error ? error->message : nullptr));
+  }
+  if (error) g_error_free(error);
+  self->originBlockInstalled(generation);
+}
+
+void EnginePage::Impl::originBlockInstalled(std::uint64_t generation) {
+  origins.installed = generation;
+  auto waiting = std::exchange(origins.waiting, {});
+  for (auto& then : waiting) then();
+}
+
+// The count is logged once the turn that dropped the first is through, then
+// at most once a second (the frame may go on posting as long as it runs).
+void EnginePage::Impl::dropRefusedFrameMessage() {
+  if (origins.droppedMessages++ > 0) return;
+  const auto since = std::chrono::steady_clock::now() - origins.lastDropReport;
+  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::max<std::chrono::steady_clock::duration>(OriginBlock::kDropReportInterval - since, {}));
+  g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(wait.count()), &Impl::onDropReport,
+                     new Owner{alive, this},
+                     [](gpointer data) { delete static_cast<Owner*>(data); });
+}
+
+gboolean EnginePage::Impl::onDropReport(gpointer data) {
+  auto* owner = static_cast<Owner*>(data);
+  if (owner->alive.expired()) return G_SOURCE_REMOVE;
+  Impl* self = owner->impl;
+  self->origins.lastDropReport = std::chrono::steady_clock::now();
+  os::log(
+      "web engine: %zu messages of frames the device doesn't trust now dropped (their origins "
+      "are refused)",
+      std::exchange(self->origins.droppedMessages, 0));
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace os::web

@@ -23,15 +23,36 @@
 //     os/net would (provisionally); none of the document's messages reaches a
 //     handler, no evaluation runs in it, and an empty document (about:blank)
 //     replaces it at once (DocumentTrust).
+//
+// The engine accepts a certificate it was once allowed for the network
+// process's life, in every frame and for every load. So the origins where it
+// would accept one the device's trust refuses now (EngineTrust) are kept
+// from the page (OriginBlock): a navigation to one (a frame's, the page's, a
+// redirect) is refused, a frame of one says nothing to native code (its
+// messages are dropped, counted in a log line at most once a second), and
+// the engine blocks every load of the page there (a content filter of the
+// view's: a frame's document and everything a frame loads; everything the
+// main frame loads but its document, which is judged at its commit). The
+// origins are judged at every load the view issues, which waits until the
+// engine has the filter, and at most once a second an origin at the page's
+// requests, navigations and frame messages: an authority uninstalled while
+// a page runs shows there (what the page requested before the engine has
+// the filter can't be stopped, and a frame's messages that come straight
+// to a handler, not through the relay, carry no address to judge).
 #pragma once
 
 #include <gio/gio.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "os/base/Data.h"
 #include "os/base/Error.h"
+#include "os/web/EngineTrust.h"
 
 namespace os::web::enginepage {
 
@@ -55,6 +76,25 @@ struct DocumentTrust {
   bool showsReplacement() const {
     return replacementEpoch != 0 && replacementEpoch == documentEpoch;
   }
+};
+
+// The origins the page is kept from (see above).
+struct OriginBlock {
+  // Refused now, by EngineTrust::originKey, and when each origin the page
+  // reached was judged last.
+  std::map<std::string, EngineTrust::Origin> refused;
+  std::map<std::string, std::chrono::steady_clock::time_point> judgedAt;
+  // The engine's filter: the generation asked for last and the one it has;
+  // what waits until it has the newest (a load to issue).
+  std::uint64_t generation = 0;
+  std::uint64_t installed = 0;
+  std::vector<std::function<void()>> waiting;
+  // Refused frames' messages dropped since the last report, and its time.
+  std::size_t droppedMessages = 0;
+  std::chrono::steady_clock::time_point lastDropReport;
+
+  static constexpr std::chrono::seconds kRejudgeInterval{1};
+  static constexpr std::chrono::seconds kDropReportInterval{1};
 };
 
 // A certificate and its issuers as DER (the server's first; at most 16).

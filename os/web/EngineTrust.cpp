@@ -26,6 +26,19 @@ Allowances& allowances() {
   return *all;
 }
 
+// Per origin (originKey), the chain it presented when the engine was told
+// to allow it, and the origin itself.
+struct Presented {
+  EngineTrust::Origin origin;
+  std::vector<os::Data> chain;
+};
+using PresentedChains = std::map<std::string, Presented>;
+
+PresentedChains& presented() {
+  static os::NoDestructor<PresentedChains> all;
+  return *all;
+}
+
 // The error os/net gives for a chain its trust refused.
 std::int64_t urlErrorForTrust(const os::ErrorPtr& trustError) {
   if (trustError) {
@@ -48,9 +61,15 @@ std::int64_t EngineTrust::judge(const std::vector<os::Data>& chain, const std::s
   return urlErrorForTrust(trustError);
 }
 
-bool EngineTrust::recordAllowed(const std::string& host, const std::vector<os::Data>& chain) {
+std::string EngineTrust::originKey(const std::string& host, int port) {
+  return hostKey(host) + ":" + std::to_string(port);
+}
+
+bool EngineTrust::recordAllowed(const std::string& host, int port,
+                                const std::vector<os::Data>& chain) {
   OS_DCHECK_ON_MAIN();
   if (chain.empty()) return false;
+  presented()[originKey(host, port)] = Presented{Origin{hostKey(host), port}, chain};
   auto& chains = allowances()[hostKey(host)];
   const bool known = std::any_of(chains.begin(), chains.end(), [&](const auto& allowed) {
     return allowed.front() == chain.front();
@@ -60,12 +79,19 @@ bool EngineTrust::recordAllowed(const std::string& host, const std::vector<os::D
   return true;
 }
 
-bool EngineTrust::allowsWhatTrustRefuses(const std::string& host) {
+bool EngineTrust::refusesOrigin(const std::string& host, int port) {
   OS_DCHECK_ON_MAIN();
-  auto it = allowances().find(hostKey(host));
-  if (it == allowances().end()) return false;
-  return std::any_of(it->second.begin(), it->second.end(),
-                     [&](const auto& chain) { return judge(chain, host) != 0; });
+  auto it = presented().find(originKey(host, port));
+  return it != presented().end() && judge(it->second.chain, it->second.origin.host) != 0;
+}
+
+std::vector<EngineTrust::Origin> EngineTrust::refusedOrigins() {
+  OS_DCHECK_ON_MAIN();
+  std::vector<Origin> refused;
+  for (const auto& [key, seen] : presented()) {
+    if (judge(seen.chain, seen.origin.host) != 0) refused.push_back(seen.origin);
+  }
+  return refused;
 }
 
 }  // namespace os::web

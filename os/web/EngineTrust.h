@@ -12,14 +12,18 @@
 // engine keeps that allowance (the host and the server certificate) for its
 // network process's life and has no call to withdraw it: each allowance is
 // recorded here, per host, so EnginePage can tell a chain it allowed before
-// (the engine must not fail it again, and no load is issued again for it)
-// and a host whose allowance the device's trust refuses now.
+// (the engine must not fail it again, and no load is issued again for it),
+// with the origin (https, host and port) that presented it last, so
+// EnginePage can tell the origins where the engine would accept a chain the
+// device's trust refuses now: no frame of a page from such an origin speaks
+// to native code, no navigation goes there and no load of a page reaches it.
 //
 // Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "os/base/Data.h"
@@ -33,11 +37,24 @@ class EngineTrust {
   // (kURLErrorServerCertificateUntrusted, ...HasBadDate, ...NotYetValid).
   static std::int64_t judge(const std::vector<os::Data>& chain, const std::string& host);
   // Records that the engine was told to accept the chain's server
-  // certificate for the host; false when it had been already.
-  static bool recordAllowed(const std::string& host, const std::vector<os::Data>& chain);
-  // Whether the engine holds an allowance for the host whose chain the
-  // device's trust refuses now (the engine accepts it all the same).
-  static bool allowsWhatTrustRefuses(const std::string& host);
+  // certificate for the host, presented by the origin (host and port); false
+  // when the host's certificate had been allowed already.
+  static bool recordAllowed(const std::string& host, int port, const std::vector<os::Data>& chain);
+  // The origin's key ("host:port", the host in lowercase) for the maps here.
+  static std::string originKey(const std::string& host, int port);
+  // Whether the chain the origin presented when it was allowed is one the
+  // device's trust refuses now (the engine accepts it there all the same).
+  static bool refusesOrigin(const std::string& host, int port);
+  // Every such origin now, by key, each with its host and port.
+  struct Origin {
+    std::string host;
+    int port = 0;
+    bool operator<(const Origin& other) const {
+      return std::tie(host, port) < std::tie(other.host, other.port);
+    }
+    bool operator==(const Origin&) const = default;
+  };
+  static std::vector<Origin> refusedOrigins();
 };
 
 }  // namespace os::web

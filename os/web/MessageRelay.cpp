@@ -55,10 +55,12 @@ std::string randomKey() {
 
 }  // namespace
 
-MessageRelay::MessageRelay(WebViewBase& host, std::function<bool()> silenced)
+MessageRelay::MessageRelay(WebViewBase& host, std::function<bool()> silenced,
+                           std::function<bool(const os::URLPtr&)> frameRefused)
     : host_(host),
       weakHost_(host.weak_from_this()),
       silenced_(std::move(silenced)),
+      frameRefused_(std::move(frameRefused)),
       relayKey_(randomKey()) {}
 
 MessageRelay::~MessageRelay() = default;
@@ -138,6 +140,7 @@ void MessageRelay::receiveRelayed(JSCValue* relayed) {
     const std::string address =
         stringProperty(relayed, "frame", kMaxFrameAddress).value_or(std::string());
     frame = FrameInfo{false, os::net::URLRequest(os::URL::parse(address))};
+    if (frameRefused_ && frameRefused_(frame->request.URL())) return;
   }
   const JSONBounds bounds = jsonBounds();
   JSCValue* refused = jsc_value_object_get_property(relayed, "refused");

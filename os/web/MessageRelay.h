@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "os/base/Data.h"
+#include "os/base/URL.h"
 #include "os/web/Types.h"
 
 namespace os {
@@ -49,8 +50,10 @@ namespace os::web::enginepage {
 class MessageRelay {
  public:
   // `silenced`: whether the document showing now may not speak to native
-  // code (its messages are dropped).
-  MessageRelay(WebViewBase& host, std::function<bool()> silenced);
+  // code (its messages are dropped). `frameRefused`: whether a sub-frame at
+  // the address may not (its message is dropped; it counts it).
+  MessageRelay(WebViewBase& host, std::function<bool()> silenced,
+               std::function<bool(const os::URLPtr& frame)> frameRefused = nullptr);
   ~MessageRelay();
   MessageRelay(const MessageRelay&) = delete;
   MessageRelay& operator=(const MessageRelay&) = delete;
@@ -97,6 +100,7 @@ class MessageRelay {
   WebViewBase& host_;
   std::weak_ptr<os::Object> weakHost_;
   std::function<bool()> silenced_;
+  std::function<bool(const os::URLPtr&)> frameRefused_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
   std::vector<std::unique_ptr<NameTag>> connected_;

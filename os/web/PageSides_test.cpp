@@ -1404,6 +1404,9 @@ struct RedirectCase {
   std::string location;  // where the server sends the load ("" : /a on the plain server)
   const char* domain;    // nullptr: the redirect is followed
   long code;
+  // The engine commits an empty document at the address redirected before
+  // it refuses the redirect by itself: the load fails after its commit.
+  bool committed = false;
 };
 
 // A server redirect goes through the rules and the policy of a navigation:
@@ -1422,11 +1425,10 @@ TEST_P(EngineOnlyTest, ServerRedirectsAreDecidedAsNavigations) {
        kWebErrorFrameLoadInterruptedByPolicyChange},
       {"from https to http", true, "", "NSURLErrorDomain",
        os::net::kURLErrorAppTransportSecurityRequiresSecureConnection},
-      // No document is shown for these: the view's page stays.
       {"to data:", false, "data:text/html,<title>data</title>", "NSURLErrorDomain",
-       os::net::kURLErrorUnsupportedURL},
-      {"to about:blank", false, "about:blank", "NSURLErrorDomain",
-       os::net::kURLErrorUnsupportedURL},
+       os::net::kURLErrorUnsupportedURL, true},
+      {"to about:blank", false, "about:blank", "NSURLErrorDomain", os::net::kURLErrorUnsupportedURL,
+       true},
       // The engine ends the page's web process on a redirect to a file
       // before it asks anyone: the load fails as that process ended.
       {"to a file", false, "file:///etc/hostname", nullptr, 0},
@@ -1461,7 +1463,8 @@ TEST_P(EngineOnlyTest, ServerRedirectsAreDecidedAsNavigations) {
     ASSERT_GT(navigations->errors.size(), errors);
     EXPECT_EQ(navigations->errors.back()->domain(), c.domain);
     EXPECT_EQ(navigations->errors.back()->code(), c.code);
-    EXPECT_EQ(navigations->events.back(), "fail provisional " + std::to_string(c.code));
+    EXPECT_EQ(navigations->events.back(),
+              (c.committed ? "fail " : "fail provisional ") + std::to_string(c.code));
     EXPECT_TRUE(server.requestsTo("/b").empty());
     EXPECT_EQ(server.requestsTo("/a").size(), requestsToA);
   }
@@ -1694,6 +1697,140 @@ TEST_P(EngineOnlyTest, ADocumentRefusedAtItsCommitSaysNothingAndStops) {
   EXPECT_EQ(secure.requestsTo("/beacon").size(), beacons);
 }
 
+// A frame of an origin whose certificate the engine was allowed before and
+// the device no longer trusts, inside a trusted page, is cut off as the main
+// frame's document is. Withdrawn before the page loads: the frame's
+// navigation is refused and nothing of the page reaches that server (the
+// frame's document, the page's own fetch, beacon and image). Withdrawn while
+// the frame runs: from its next request on its messages are dropped (counted
+// in a log line) and once the engine blocks the origin its server hears
+// nothing more of it.
+TEST_P(EngineOnlyTest, AFrameOfAnOriginTheDeviceNoLongerTrustsIsCutOff) {
+  HttpServer secure(HttpServer::Options{.tls = true});
+  ASSERT_TRUE(secure.start());
+  // The pages hold their handler for their life: the frame's messages are
+  // told by the handler the relay script marked.
+  const std::string hold = "var handler = window.webkit.messageHandlers.eventComplete; ";
+  const std::string post = "handler.postMessage";
+  secure.on("GET", "/quiet", [](const HttpRequestRecord&) {
+    return HttpResponse(200, "<title>quiet</title>", "text/html").header("Connection", "close");
+  });
+  // Every 20 ms the frame posts, sends a beacon and fetches, each request
+  // stamped with the page's clock.
+  secure.on("GET", "/frame", [hold, post](const HttpRequestRecord&) {
+    return HttpResponse(200,
+                        "<script>" + hold + post +
+                            "('frame'); setInterval(function () { var t = Date.now(); " + post +
+                            "('tick'); navigator.sendBeacon('/beacon?t=' + t); fetch('/timer?t=' "
+                            "+ t).catch(function () {}); }, 20);</script>",
+                        "text/html")
+        .header("Connection", "close");
+  });
+  for (const char* method : {"GET", "POST"}) {
+    for (const char* path : {"/asset", "/beacon", "/timer"}) {
+      secure.on(method, path, [](const HttpRequestRecord&) {
+        return HttpResponse(200, "", "text/plain")
+            .header("Access-Control-Allow-Origin", "*")
+            .header("Connection", "close");
+      });
+    }
+  }
+  server.on("GET", "/page", [&](const HttpRequestRecord&) {
+    return HttpResponse(
+        200,
+        "<title>page</title><iframe src='" + secure.url("/frame") + "'></iframe><script>fetch('" +
+            secure.url("/asset?fetch") + "').catch(function () {}); navigator.sendBeacon('" +
+            secure.url("/asset?beacon") + "'); new Image().src = '" + secure.url("/asset?image") +
+            "'; " + hold + "var alive = 0; setInterval(function () { " + post +
+            "('alive ' + ++alive); }, 20);</script>",
+        "text/html");
+  });
+  auto count = [&](const std::string& body) {
+    return std::count_if(handler->messages.begin(), handler->messages.end(),
+                         [&](const ScriptMessagePtr& m) { return m->body() == os::Value(body); });
+  };
+  auto alive = [&] {
+    return std::count_if(handler->messages.begin(), handler->messages.end(),
+                         [](const ScriptMessagePtr& m) {
+                           return m->body().isString() && m->body().str().rfind("alive", 0) == 0;
+                         });
+  };
+  // The page lives on for a while (its own messages keep coming).
+  auto livesOn = [&](long ticks) {
+    const long from = alive();
+    return os::testing::runMainUntil([&] { return alive() >= from + ticks; }, kBound);
+  };
+  os::Data authority = authorityOf(secure);
+  ASSERT_TRUE(os::security::TrustedRoots::install(authority));
+  // The engine is allowed the origin's certificate.
+  webView->loadRequest(os::net::URLRequest(os::URL::parse(secure.url("/quiet"))));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->finished == 1; }, kBound))
+      << ::testing::PrintToString(navigations->events);
+
+  {
+    SCOPED_TRACE("withdrawn before the page loads");
+    os::security::TrustedRoots::uninstall(authority);
+    os::testing::LogCapture log;
+    secure.clearRequests();
+    handler->messages.clear();
+    load("/page");
+    ASSERT_TRUE(os::testing::runMainUntil(
+        [&] { return log.contains("navigation to " + secure.url("/frame") + " refused"); },
+        kBound));
+    ASSERT_TRUE(livesOn(25));
+    EXPECT_EQ(count("frame") + count("tick"), 0);
+    EXPECT_EQ(secure.requestCount(), 0u);
+  }
+  {
+    SCOPED_TRACE("withdrawn while the frame runs");
+    ASSERT_TRUE(os::security::TrustedRoots::install(authority));
+    handler->messages.clear();
+    load("/page");
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return count("tick") >= 3; }, kBound));
+    os::testing::LogCapture log;
+    os::security::TrustedRoots::uninstall(authority);
+    const std::string origin = "127.0.0.1:" + std::to_string(secure.port());
+    auto blocked = [&] {
+      const auto lines = log.lines();
+      return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find("the engine blocks the page's loads at ") != std::string::npos &&
+               (line + ",").find(origin + ",") != std::string::npos;
+      });
+    };
+    ASSERT_TRUE(os::testing::runMainUntil(
+        [&] {
+          return log.contains("messages of frames the device doesn't trust now dropped") &&
+                 blocked();
+        },
+        kBound));
+    // What the frame posted before its messages were dropped has come
+    // before the page's next message.
+    std::optional<os::Value> cutoff;
+    webView->evaluateJavaScript(post + "('marker'); Date.now()",
+                                [&](os::Value value, os::ErrorPtr) { cutoff = value; });
+    ASSERT_TRUE(os::testing::runMainUntil(
+        [&] { return cutoff.has_value() && count("marker") == 1; }, kBound));
+    ASSERT_TRUE(cutoff->isNumber());
+    const long ticks = count("tick");
+    ASSERT_TRUE(livesOn(25));
+    EXPECT_EQ(count("tick"), ticks);
+    for (const HttpRequestRecord& request : secure.requests()) {
+      if (request.query.rfind("t=", 0) != 0) continue;
+      EXPECT_LE(std::stod(request.query.substr(2)), cutoff->doubleValue()) << request.path;
+    }
+    bool counted = false;
+    for (const std::string& line : log.lines()) {
+      std::size_t at = line.find("web engine: ");
+      if (at == std::string::npos ||
+          line.find("messages of frames the device") == std::string::npos)
+        continue;
+      counted = std::stoul(line.substr(at + 12)) >= 1;
+    }
+    EXPECT_TRUE(counted) << ::testing::PrintToString(log.lines());
+  }
+  expectResponsive("next");
+}
+
 // Loads the engine refuses by itself are failed loads, reported at once: a
 // start page on a port the engine blocks, and a top-level data: navigation
 // of the page (the page stays as it was).
@@ -1726,6 +1863,7 @@ struct EngineErrorCase {
   bool byThePage;  // the page navigates there (else the view loads it)
   const char* domain;
   long code;
+  std::string failingAddress = {};  // the error's address ("": the one loaded)
 };
 
 // The engine's failures reach the delegate with the platform's domain and
@@ -1739,14 +1877,22 @@ TEST_P(EngineOnlyTest, EngineFailuresCarryThePlatformsCodes) {
   server.on("GET", "/todata", [](const HttpRequestRecord&) {
     return HttpResponse::redirect("data:text/html,<title>data</title>");
   });
+  server.on("GET", "/tojs",
+            [](const HttpRequestRecord&) { return HttpResponse::redirect("javascript:alert(1)"); });
+  // The engine's addresses as URLs: what a URL can't hold is escaped.
+  const std::string dataAddress = "data:text/html,%3Ctitle%3Edata%3C/title%3E";
   os::testing::HttpFault hangUp;
   hangUp.closeWithoutAnswer = true;
   server.setFault("/hangup", hangUp);
   const std::vector<EngineErrorCase> cases = {
       {"a top-level data: navigation", "data:text/html,<title>data</title>", true, kWebErrorDomain,
-       kWebErrorFrameLoadInterruptedByPolicyChange},
+       kWebErrorFrameLoadInterruptedByPolicyChange, dataAddress},
       {"a redirect to data:", server.url("/todata"), false, "NSURLErrorDomain",
-       os::net::kURLErrorUnsupportedURL},
+       os::net::kURLErrorUnsupportedURL, dataAddress},
+      {"a redirect to javascript:", server.url("/tojs"), false, "NSURLErrorDomain",
+       os::net::kURLErrorUnsupportedURL, "javascript:alert(1)"},
+      {"the page's redirect to javascript:", server.url("/tojs"), true, "NSURLErrorDomain",
+       os::net::kURLErrorUnsupportedURL, "javascript:alert(1)"},
       {"a port nobody listens on", closedAddress, false, "NSURLErrorDomain",
        os::net::kURLErrorCannotConnectToHost},
       {"a host that doesn't exist", "http://nowhere.invalid/", false, "NSURLErrorDomain",
@@ -1760,6 +1906,7 @@ TEST_P(EngineOnlyTest, EngineFailuresCarryThePlatformsCodes) {
     SCOPED_TRACE(c.name);
     show("<title>before</title>");
     const std::size_t errors = navigations->errors.size();
+    const std::size_t actions = navigations->actions.size();
     if (c.byThePage) {
       webView->evaluateJavaScript("location.href = '" + c.address + "'");
     } else {
@@ -1770,6 +1917,52 @@ TEST_P(EngineOnlyTest, EngineFailuresCarryThePlatformsCodes) {
     const os::ErrorPtr& error = navigations->errors.back();
     EXPECT_EQ(error->domain(), c.domain) << error->localizedDescription();
     EXPECT_EQ(error->code(), c.code) << error->localizedDescription();
+    const std::string failing = c.failingAddress.empty() ? c.address : c.failingAddress;
+    EXPECT_EQ(error->userInfo()[os::kURLErrorFailingURLStringErrorKey], os::Value(failing));
+    // The delegate was asked with the address, as the page wrote it.
+    ASSERT_GT(navigations->actions.size(), actions);
+    const os::URLPtr& asked = navigations->actions[actions]->request().URL();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->absoluteString(),
+              c.byThePage && c.address.rfind("data:", 0) == 0 ? dataAddress : c.address);
+  }
+}
+
+// A navigation whose server redirects it to data: or about:blank is refused
+// by the engine after it committed an empty document at the redirected
+// address in place of the page: the view reports what it shows, that
+// document's commit and the navigation's failure after it, for the page's
+// own navigation as for the view's load.
+TEST_P(EngineOnlyTest, ARedirectTheEngineRefusesReportsTheEmptyDocumentItShows) {
+  server.on("GET", "/todata", [](const HttpRequestRecord&) {
+    return HttpResponse::redirect("data:text/html,<title>data</title>");
+  });
+  server.on("GET", "/toblank",
+            [](const HttpRequestRecord&) { return HttpResponse::redirect("about:blank"); });
+  for (bool byThePage : {true, false}) {
+    for (const char* path : {"/todata", "/toblank"}) {
+      SCOPED_TRACE(std::string(byThePage ? "the page's navigation to " : "the view's load of ") +
+                   path);
+      load("/a");
+      ASSERT_EQ(webView->title(), "A");
+      navigations->events.clear();
+      const std::size_t errors = navigations->errors.size();
+      if (byThePage) {
+        webView->evaluateJavaScript("location.href = '" + std::string(path) + "'");
+      } else {
+        webView->loadRequest(os::net::URLRequest(os::URL::parse(server.url(path))));
+      }
+      ASSERT_TRUE(
+          os::testing::runMainUntil([&] { return navigations->errors.size() > errors; }, kBound));
+      EXPECT_EQ(
+          navigations->events,
+          (std::vector<std::string>{"start", "commit",
+                                    "fail " + std::to_string(os::net::kURLErrorUnsupportedURL)}));
+      ASSERT_TRUE(webView->URL());
+      EXPECT_EQ(webView->URL()->absoluteString(), server.url(path));
+      EXPECT_EQ(webView->title(), "");
+      EXPECT_TRUE(answers("location.href", os::Value(server.url(path))));
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/Testing.h"
 #include "os/net/URLError.h"
+#include "os/testing/HttpServer.h"
 #include "os/testing/UIAlerts.h"
 #include "os/testing/WebProcesses.h"
 #include "os/web/Engine.h"
@@ -225,6 +226,29 @@ TEST_F(GameHostEngineBadPage, ThePagesOwnRefusedNavigationLeavesTheGameRunning) 
   os::testing::advance(ViewController::kReloadLongestPause);
   EXPECT_EQ(page_.requestsTo(SampleGamePage::kPath).size(), requests);
   EXPECT_EQ(host_->wkWebView->title(), SampleGamePage::kTitle);
+  reportRoleFromThePage();
+}
+
+// The page navigates itself to an address its server redirects to data: or
+// about:blank: the engine shows an empty document where the game was, the
+// view reports that navigation's failure after its commit, and the host
+// loads the start page again, which answers.
+TEST_F(GameHostEngineBadPage, ThePagesNavigationRedirectedAwayBringsTheStartPageBack) {
+  page_.on("GET", "/todata", [](const os::testing::HttpRequestRecord&) {
+    return os::testing::HttpResponse::redirect("data:text/html,<title>data</title>");
+  });
+  page_.on("GET", "/toblank", [](const os::testing::HttpRequestRecord&) {
+    return os::testing::HttpResponse::redirect("about:blank");
+  });
+  launchSamplePage();
+  logInFromThePage();
+  for (const char* path : {"/todata", "/toblank"}) {
+    SCOPED_TRACE(path);
+    os::testing::LogCapture log;
+    ASSERT_TRUE(sample_->run("location.href = '" + std::string(path) + "'; true"));
+    ASSERT_TRUE(waitFor([&] { return log.contains("didFailNavigation"); }));
+    ASSERT_NO_FATAL_FAILURE(expectTheStartPageAgain());
+  }
   reportRoleFromThePage();
 }
 
