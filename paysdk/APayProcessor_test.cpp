@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "os/base/Describe.h"
@@ -12,6 +13,7 @@
 #include "os/crypto/Base64.h"
 #include "os/foundation/Environment.h"
 #include "os/foundation/JSONSerialization.h"
+#include "os/net/URLError.h"
 #include "paysdk/APKKeychainBindings.h"
 #include "paysdk/APayProcessorTestSupport_test.h"
 #include "paysdk/APaySecurity.h"
@@ -509,6 +511,51 @@ TEST_F(GatewayTest, TransportFailureReportsTheErrorWithTheFailingURL) {
                                      error->localizedDescription() + "|" + server.gatewayURL() +
                                      ")");
   EXPECT_EQ(loading->events(), (std::vector<std::string>{"show", "block", "dismiss"}));
+}
+
+// Every request type the processor sends, on a connection an earlier
+// exchange kept alive that dies after the gateway did the work: the
+// configuration question (a read) is sent once more on a fresh connection
+// and answered; every other type reaches the gateway once and its block
+// hears the lost connection. A type without a sender here fails the test.
+TEST_F(GatewayTest, EveryRequestTypeButTheReadReachesTheGatewayOnceWhenItsConnectionDies) {
+  const Value log = Value::dict({{"proto_data", Value(os::dataFromString("{}"))},
+                                 {"param_data", Value(os::dataFromString("x"))}});
+  const std::map<std::string, std::function<void(APayProcessorInterface::ResultBlock)>> senders = {
+      {"pay", [&](auto block) { processor->processOrder("order", block); }},
+      {"auth", [&](auto block) { processor->processAuthInfo("app_id=1&biz=auth", block); }},
+      {"tid", [&](auto block) { processor->processGenTid(block); }},
+      {"info", [&](auto block) { processor->processGetConfigInfo(block); }},
+      {"", [&](auto block) { processor->processLog(log, block); }},
+  };
+  for (const std::string& type : APayProcessor::requestTypes()) {
+    SCOPED_TRACE("type \"" + type + "\"");
+    auto sender = senders.find(type);
+    ASSERT_NE(sender, senders.end()) << "no sender for the type";
+    const bool read = APayProcessor::sendingFor(type) == APayNetwork::Sending::Read;
+    EXPECT_EQ(read, type == "info");
+    // A kept-alive connection to the gateway.
+    Received warm;
+    processor->processGetConfigInfo(warm.block());
+    ASSERT_TRUE(warm.waitFor());
+    server.clearRequests();
+    os::testing::HttpFault fault;
+    fault.closeAfterHandler = true;
+    fault.times = 1;
+    server.http().setFault("/mgw.htm", fault);
+    Received received;
+    sender->second(received.block());
+    ASSERT_TRUE(received.waitFor());
+    server.http().clearFaults();
+    EXPECT_EQ(server.requests().size(), read ? 2u : 1u);
+    const auto error = received.last()["error"].error();
+    if (read) {
+      EXPECT_EQ(error, nullptr);
+    } else {
+      ASSERT_NE(error, nullptr);
+      EXPECT_EQ(error->code(), os::net::kURLErrorNetworkConnectionLost);
+    }
+  }
 }
 
 TEST_F(GatewayTest, ParametersTooLargeForTheLengthFieldAreNotSent) {
