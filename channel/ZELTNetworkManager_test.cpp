@@ -334,7 +334,9 @@ TEST_F(ZELTNetworkManagerServerTest,
         server.resetScripts();
         EXPECT_EQ(outcome->calls, 1);
         EXPECT_EQ(server.requestCount(p.path), sent + (read ? 2 : 1));
-        if (!read) EXPECT_FALSE(outcome->succeeded);
+        if (!read) {
+          EXPECT_FALSE(outcome->succeeded);
+        }
       }
     }
   }

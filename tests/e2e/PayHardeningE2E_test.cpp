@@ -339,7 +339,7 @@ class PayFaultsE2E : public PayHardeningE2E {
       return;
     } else if (name.rfind("30", 0) == 0) {
       platform_.replyOnce(
-          route, ScriptedJSONServer::Reply::redirect(platform_.apiBaseURL() + kRedirectTarget,
+          route, ScriptedJSONServer::Reply::redirect(platform_.apiBaseURL() + redirectTarget(path),
                                                      name.rfind("307", 0) == 0 ? 307 : 308));
       return;
     } else {
@@ -372,7 +372,7 @@ class PayFaultsE2E : public PayHardeningE2E {
     auto c = pagePays(cpOrder, "6");
     ASSERT_NE(c, nullptr);
     const std::size_t sent = platform_.apiRequestCount(kind.path);
-    const std::size_t redirected = platform_.apiRequestCount(kRedirectTarget);
+    const std::size_t redirected = platform_.apiRequestCount(redirectTarget(kind.path));
     const std::size_t polls = platform_.apiRequestCount("Pay/getUserSuccess");
     script(f, kind.path);
     if (std::string(f.name) == "restarted server") ASSERT_TRUE(platform_.restart());
@@ -392,7 +392,9 @@ class PayFaultsE2E : public PayHardeningE2E {
         EXPECT_FALSE(c->payBtn.lock()->isEnabled()) << "no second charge from a second tap";
       }
     }
-    if (!f.workDone) ASSERT_NO_FATAL_FAILURE(pollUnheard(polls));
+    if (!f.workDone) {
+      ASSERT_NO_FATAL_FAILURE(pollUnheard(polls));
+    }
     if (!leave && !settledAtOnce) {
       const std::string end = f.workDone ? MVNewPayVC::kPaidMessage : MVNewPayVC::kNotPaidText;
       ASSERT_TRUE(waitFor([&] { return c->noticeView()->statusL.lock()->text() == end; }));
@@ -412,7 +414,8 @@ class PayFaultsE2E : public PayHardeningE2E {
     EXPECT_EQ(notice["cp_order"], os::Value(cpOrder));
     EXPECT_EQ(notice["status"], os::Value(f.workDone ? "1" : "2"));
     EXPECT_EQ(platform_.apiRequestCount(kind.path), sent + 1) << "one pay request for one tap";
-    EXPECT_EQ(platform_.apiRequestCount(kRedirectTarget), redirected) << "no redirect followed";
+    EXPECT_EQ(platform_.apiRequestCount(redirectTarget(kind.path)), redirected)
+        << "no redirect followed";
     const auto after = platform_.ledger(kPlayer);
     if (kind.free) {
       std::size_t completed = 0;
@@ -434,7 +437,9 @@ class PayFaultsE2E : public PayHardeningE2E {
   static double decimal(const std::string& text) { return std::stod(text); }
 
   // Where the redirects send a pay: another money path.
-  static constexpr const char* kRedirectTarget = "Ttbpaynew/djqpay";
+  static const char* redirectTarget(const char* path) {
+    return std::string(path) == "Ttbpaynew/djqpay" ? "Ttbpaynew/starcoinpay" : "Ttbpaynew/djqpay";
+  }
 
   void runTable(const PayKind* kinds, std::size_t count) {
     ASSERT_NO_FATAL_FAILURE(logInWithLargeBalances());
