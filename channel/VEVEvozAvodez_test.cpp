@@ -963,9 +963,9 @@ TEST_F(ChannelCoreTest, FailedChannelRequestsShowTheFailureAndAFailedOrderAnswer
       {"empty", [&](const char* path) { sdk_.replyOnce(path, Reply::raw("")); }, unknown},
       {"a JSON list",
        [&](const char* path) { sdk_.replyOnce(path, Reply::JSON(Value::array({}))); }, unknown},
-      // Every try closed: a request that moves no money (the role report,
-      // the login) lost on a kept-alive connection is sent once more on a
-      // fresh one by the transport, while an order never is.
+      // Every try closed: the role report, the login and the order all
+      // change state and are sent once; a read lost on a kept-alive
+      // connection would be sent once more on a fresh one.
       {"no answer", [&](const char* path) { sdk_.fault(path, closed); },
        ""},  // the client's own text for a connection that broke
       {"401", [&](const char* path) { sdk_.replyOnce(path, Reply::raw("", 401)); }, unknown},

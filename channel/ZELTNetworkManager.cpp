@@ -235,23 +235,22 @@ std::string ZELTNetworkManager::escapedGETAddress(const std::string& url, const 
   return escapedOnce(text);
 }
 
-const std::vector<std::string_view>& ZELTNetworkManager::moneyPaths() {
+const std::vector<std::string_view>& ZELTNetworkManager::readPaths() {
   static const std::vector<std::string_view> kPaths = {
-      // orders: the channel's, and the stores' purchases
-      "order/index", "charge/order", "charge/levelorder", "charge/resorder",
-      // claims of the stores and the gift pop-ups
-      "luck/get", "store/getgm", "store/getvip", "freevideogift/get", "infiniteres/getcoin",
-      "infiniteres/getwelfare", "infiniteres/getsuperwelfare", "infiniteres/getsuperprop",
-      "infiniteres/getwelfareturntable", "infiniteres/getsuperwelfareturntable"};
+      // the menu and the stores' lists
+      "menu/new", "store/gmgoods", "store/vipgoods", "levelstore/goodsnew", "timestore/goodsnew",
+      "infiniteres/goodsnew", "infiniteres/welfareturntable", "infiniteres/superwelfareturntable",
+      // the gift pop-ups' state
+      "luck/index", "freevideogift/index"};
   return kPaths;
 }
 
-bool ZELTNetworkManager::movesMoney(const os::URL& address) {
+bool ZELTNetworkManager::isRead(const os::URL& address) {
   const std::string path = address.path();
-  for (std::string_view money : moneyPaths()) {
-    if (path.size() > money.size() &&
-        path.compare(path.size() - money.size(), money.size(), money.data(), money.size()) == 0 &&
-        path[path.size() - money.size() - 1] == '/')
+  for (std::string_view read : readPaths()) {
+    if (path.size() > read.size() &&
+        path.compare(path.size() - read.size(), read.size(), read.data(), read.size()) == 0 &&
+        path[path.size() - read.size() - 1] == '/')
       return true;
   }
   return false;
@@ -266,7 +265,7 @@ std::optional<os::net::URLRequest> ZELTNetworkManager::requestForGET(const std::
   if (!address) return request;
   request.emplace(address);
   request->setTimeoutInterval(timeoutInterval());
-  request->setHTTPShouldSendAtMostOnce(movesMoney(*address));
+  request->setHTTPShouldSendAtMostOnce(!isRead(*address));
   return request;
 }
 
@@ -282,7 +281,7 @@ std::optional<os::net::URLRequest> ZELTNetworkManager::requestForPOST(const std:
   request->setValue(std::string("application/x-www-form-urlencoded"), "Content-Type");
   request->setValue(os::format("%ld", static_cast<std::int64_t>(body.size())), "Content-Length");
   request->setTimeoutInterval(timeoutInterval());
-  request->setHTTPShouldSendAtMostOnce(movesMoney(*address));
+  request->setHTTPShouldSendAtMostOnce(!isRead(*address));
   return request;
 }
 

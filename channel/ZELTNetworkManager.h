@@ -23,8 +23,9 @@
 // that is empty or does not parse (HTML, garbage, cut short, a lone
 // surrogate escape) by −1017, the unknown-error text. A POST that failed
 // also shows its message in the channel HUD. Exactly one block is called;
-// an empty block is simply not called. No retry: a request that moves money
-// (movesMoney) is not even sent again by the transport.
+// an empty block is simply not called. No retry of the client's own; the
+// transport sends a request again (once, on a fresh connection) only when it
+// is a read (isRead), and never a request that changes state.
 //
 // Escaping: form keys and values are percent-encoded (so "&", "=", "+" and
 // spaces reach the server intact); a GET address is escaped once: characters
@@ -82,12 +83,15 @@ class ZELTNetworkManager {
   // The address a GET is sent to.
   static std::string escapedGETAddress(const std::string& url, const os::Value& params);
 
-  // Whether a request to the address moves money: an order, a purchase or a
-  // claim (its path ends with one of moneyPaths(), after a "/"). Those are
-  // sent at most once (URLRequest's HTTPShouldSendAtMostOnce): never again by
-  // the transport after their connection died, whatever the server did.
-  static bool movesMoney(const os::URL& address);
-  static const std::vector<std::string_view>& moneyPaths();
+  // Whether a request to the address only reads (its path ends with one of
+  // readPaths(), after a "/"): a menu, a store's list, a pop-up's state.
+  // Every other request, GET or POST, changes state (a login, a role report,
+  // an order, a purchase, a claim, a level report) and is sent at most once
+  // (URLRequest's HTTPShouldSendAtMostOnce): never again by the transport
+  // after its connection died, whatever the server did, and a redirect is
+  // its answer. A path nobody listed is one of those.
+  static bool isRead(const os::URL& address);
+  static const std::vector<std::string_view>& readPaths();
 
   // Test hooks: the time-out of new requests, idle and whole exchange
   // (kDefaultTimeoutInterval unless changed; a value <= 0 restores the

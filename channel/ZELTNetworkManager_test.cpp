@@ -271,40 +271,75 @@ TEST_F(ZELTNetworkManagerServerTest, GetAnswersOnTheMainQueueWithTheQueryIntact)
   EXPECT_EQ(record->queryItems.at("time"), "luck");
 }
 
-// Every order, purchase and claim, sent either way, on a connection an
-// earlier request kept alive that dies before the answer (with or without
-// the work done): it reaches the server once and fails.
-TEST_F(ZELTNetworkManagerServerTest, MoneyRequestsReachTheServerOnceWhenTheirConnectionDies) {
-  for (std::string_view path : ZELTNetworkManager::moneyPaths()) {
+// Every request the channel sends, either way, on a connection an earlier
+// request kept alive that dies before the answer (with or without the work
+// done): one that changes state (the channel core's forms, the stores'
+// orders and claims, the level report, and a path nobody listed) reaches
+// the server once and fails; a read (readPaths) is sent once more on a
+// fresh connection and answered.
+TEST_F(ZELTNetworkManagerServerTest,
+       RequestsThatChangeStateReachTheServerOnceWhenTheirConnectionDies) {
+  struct Path {
+    std::string_view path;
+    bool sdk;  // on the channel SDK server, else the channel game server
+  };
+  std::vector<Path> paths = {
+      {"init", true},
+      {"login/index", true},
+      {"login/enter", true},
+      {"role/index", true},
+      {"order/index", true},
+      {"charge/order", false},
+      {"charge/levelorder", false},
+      {"charge/resorder", false},
+      {"luck/get", false},
+      {"store/getgm", false},
+      {"store/getvip", false},
+      {"freevideogift/get", false},
+      {"infiniteres/getcoin", false},
+      {"infiniteres/getwelfare", false},
+      {"infiniteres/getsuperwelfare", false},
+      {"infiniteres/getsuperprop", false},
+      {"infiniteres/getwelfareturntable", false},
+      {"infiniteres/getsuperwelfareturntable", false},
+      {"levelstore/report", false},
+      {"newstore/claim", false},  // nobody listed it
+  };
+  for (std::string_view read : ZELTNetworkManager::readPaths()) paths.push_back({read, false});
+  for (const Path& p : paths) {
+    ScriptedJSONServer& server = p.sdk ? static_cast<ScriptedJSONServer&>(sdk_) : game_;
+    auto address = [&](const std::string& path) {
+      return p.sdk ? ZELTServerConfig::sharedInstance().channelSDKURL(path)
+                   : ZELTServerConfig::sharedInstance().channelGameURL(path);
+    };
+    const bool read = ZELTNetworkManager::isRead(*os::URL::parse(address(std::string(p.path))));
     for (bool viaPost : {false, true}) {
       for (bool workDone : {false, true}) {
-        SCOPED_TRACE(std::string(path) + (viaPost ? " POST" : " GET") +
+        SCOPED_TRACE(std::string(p.path) + (read ? " (a read)" : "") +
+                     (viaPost ? " POST" : " GET") +
                      (workDone ? " closed after the work" : " closed without an answer"));
-        ASSERT_TRUE(get(ZELTServerConfig::sharedInstance().channelGameURL("menu/new"))->succeeded);
-        const std::size_t sent = game_.requestCount(path);
+        // A kept-alive connection to the server (reads ride one).
+        if (viaPost) {
+          post(address("menu/new"), Value::dict());
+        } else {
+          get(address("menu/new"));
+        }
+        const std::size_t sent = server.requestCount(p.path);
         os::testing::HttpFault fault;
         (workDone ? fault.closeAfterHandler : fault.closeWithoutAnswer) = true;
         fault.times = 1;
-        game_.fault(path, fault);
-        const std::string url =
-            ZELTServerConfig::sharedInstance().channelGameURL(std::string(path) + "?game_id=1");
+        server.fault(p.path, fault);
+        const std::string url = address(std::string(p.path) + "?game_id=1");
         auto outcome = viaPost ? post(url, Value::dict({{"good_id", "7"}})) : get(url);
-        EXPECT_FALSE(outcome->succeeded);
+        server.resetScripts();
         EXPECT_EQ(outcome->calls, 1);
-        EXPECT_EQ(game_.requestCount(path), sent + 1);
+        EXPECT_EQ(server.requestCount(p.path), sent + (read ? 2 : 1));
+        if (!read) {
+          EXPECT_FALSE(outcome->succeeded);
+        }
       }
     }
   }
-  // Other requests may ride the connections kept alive.
-  for (const char* path : {"menu/new", "luck/index", "role/index", "levelstore/report"}) {
-    EXPECT_FALSE(ZELTNetworkManager::requestForGET(
-                     ZELTServerConfig::sharedInstance().channelGameURL(path), Value())
-                     ->HTTPShouldSendAtMostOnce())
-        << path;
-  }
-  EXPECT_TRUE(ZELTNetworkManager::requestForPOST(
-                  ZELTServerConfig::sharedInstance().channelSDKURL("order/index"), Value())
-                  ->HTTPShouldSendAtMostOnce());
 }
 
 TEST_F(ZELTNetworkManagerServerTest, AJSONReplyOfAnyKindReachesSuccess) {

@@ -118,6 +118,15 @@ struct APayProcessor::Request {
 
 std::shared_ptr<APayProcessor> APayProcessor::make() { return std::make_shared<APayProcessor>(); }
 
+const std::vector<std::string>& APayProcessor::requestTypes() {
+  static const std::vector<std::string> kTypes = {"pay", "auth", "tid", "info", ""};
+  return kTypes;
+}
+
+APayNetwork::Sending APayProcessor::sendingFor(std::string_view type) {
+  return type == "info" ? APayNetwork::Sending::Read : APayNetwork::Sending::AtMostOnce;
+}
+
 void APayProcessor::processOrder(const std::string& orderStr, ResultBlock callback) {
   procBizReqInfo(orderStr, "pay", std::move(callback));
 }
@@ -370,8 +379,7 @@ void APayProcessor::send(const std::shared_ptr<Request>& request) {
         if (request->callback) request->callback(errorResult(error));
         if (loading) APayLoadViewInterface::dismissLoadingOnShared();
       },
-      // A pay hands the order over to be paid: never sent twice.
-      request->type == "pay" ? APayNetwork::Sending::AtMostOnce : APayNetwork::Sending::Ordinary);
+      sendingFor(request->type));
 }
 
 void APayProcessor::sendLog(const std::shared_ptr<Request>& request) {

@@ -43,12 +43,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/base/Data.h"
 #include "os/base/Error.h"
 #include "os/base/Value.h"
 #include "paysdk/APTaskInfoData.h"
 #include "paysdk/APayProcessorInterface.h"
+#include "paysdk/net/APayNetwork.h"
 
 // Zip types of a frame's encrypted part.
 inline constexpr std::int64_t kAPZipTypeNotStated = 0;
@@ -86,6 +88,15 @@ class APayProcessor : public APayProcessorInterface,
   void processLog(const os::Value& logDict, ResultBlock callback) override;
   // The common builder behind the first four (type "pay", "auth", "tid",
   // "info"; any other type is sent like "pay").
+
+  // The types of the requests sent to the gateway: "pay", "auth", "tid",
+  // "info", and "" for a log upload. How each goes out: the configuration
+  // question ("info") is a read, which the transport may send once more on
+  // a fresh connection; every other one hands something over to the
+  // gateway (an order, an authorisation, a new device token, a log) and is
+  // sent at most once.
+  static const std::vector<std::string>& requestTypes();
+  static APayNetwork::Sending sendingFor(std::string_view type);
   void procBizReqInfo(const std::optional<std::string>& externalInfo, const std::string& reqType,
                       ResultBlock callback);
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "os/base/Describe.h"
@@ -12,6 +13,7 @@
 #include "os/crypto/Base64.h"
 #include "os/foundation/Environment.h"
 #include "os/foundation/JSONSerialization.h"
+#include "os/net/URLError.h"
 #include "paysdk/APKKeychainBindings.h"
 #include "paysdk/APayProcessorTestSupport_test.h"
 #include "paysdk/APayRouteName.h"
@@ -562,6 +564,52 @@ TEST_F(GatewayTest, TransportFailureReportsTheErrorWithTheFailingURL) {
                                      error->localizedDescription() + "|" + server.gatewayURL() +
                                      ")");
   EXPECT_EQ(loading->events(), (std::vector<std::string>{"show", "block", "dismiss"}));
+}
+
+// Every request type the processor sends, on a connection an earlier
+// exchange kept alive that dies after the gateway did the work: the
+// configuration question is a read; every other type reaches the gateway
+// once and its block hears the lost connection. A type without a sender
+// here fails the test.
+TEST_F(GatewayTest, EveryRequestTypeButTheReadReachesTheGatewayOnceWhenItsConnectionDies) {
+  const Value log = Value::dict({{"proto_data", Value(os::dataFromString("{}"))},
+                                 {"param_data", Value(os::dataFromString("x"))}});
+  const std::map<std::string, std::function<void(APayProcessorInterface::ResultBlock)>> senders = {
+      {"pay", [&](auto block) { processor->processOrder("order", block); }},
+      {"auth", [&](auto block) { processor->processAuthInfo("app_id=1&biz=auth", block); }},
+      {"tid", [&](auto block) { processor->processGenTid(block); }},
+      {"info", [&](auto block) { processor->processGetConfigInfo(block); }},
+      {"", [&](auto block) { processor->processLog(log, block); }},
+  };
+  for (const std::string& type : APayProcessor::requestTypes()) {
+    SCOPED_TRACE("type \"" + type + "\"");
+    auto sender = senders.find(type);
+    ASSERT_NE(sender, senders.end()) << "no sender for the type";
+    const bool read = APayProcessor::sendingFor(type) == APayNetwork::Sending::Read;
+    EXPECT_EQ(read, type == "info");
+    // A kept-alive connection to the gateway.
+    Received warm;
+    processor->processGetConfigInfo(warm.block());
+    ASSERT_TRUE(warm.waitFor());
+    server.clearRequests();
+    os::testing::HttpFault fault;
+    fault.closeAfterHandler = true;
+    fault.times = 1;
+    server.http().setFault("/", fault);  // the cashier and the log gateway alike
+    Received received;
+    sender->second(received.block());
+    ASSERT_TRUE(received.waitFor());
+    server.http().clearFaults();
+    if (read) {
+      // The gateway's connections are not kept for another request (the
+      // cashier's trust answer isolates them), so a read has no kept-alive
+      // connection to lose; it is answered on its own.
+      EXPECT_LE(server.requests().size(), 2u);
+      continue;
+    }
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(errorCode(received.last()), os::net::kURLErrorNetworkConnectionLost);
+  }
 }
 
 TEST_F(GatewayTest, ParametersTooLargeForTheLengthFieldAreNotSent) {

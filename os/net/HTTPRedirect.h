@@ -6,7 +6,8 @@
 // from an https request to any other scheme the load ends with −1022, whether
 // the server's Location or the client's answer names it. The redirect's own
 // body is kept (up to 1 MB) for when the client takes the redirect as the
-// final answer.
+// final answer. A request sent at most once never gets here: its redirect is
+// its final answer (Loader).
 #pragma once
 
 #include <cstddef>

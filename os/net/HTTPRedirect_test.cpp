@@ -262,6 +262,8 @@ class SecureRedirectTest : public ::testing::Test {
     URLRequest request(os::URL::parse(url));
     request.setHTTPMethod("POST");
     request.setHTTPBody(os::dataFromString("sealed=1"));
+    // Marked as a read: a request sent at most once follows no redirect.
+    request.setHTTPShouldSendAtMostOnce(false);
     return request;
   }
 

@@ -15,7 +15,9 @@
 //                stops it: Phase::Challenge (chain_), then a new transfer.
 //   head         onHeader() feeds head_ (HTTPResponseHead); headComplete()
 //                sorts the head:
-//                  a redirect: Phase::RedirectBody while its body is read,
+//                  a redirect (not for a request sent at most once, which
+//                  takes it as its final answer): Phase::RedirectBody while
+//                  its body is read,
 //                  then Phase::Redirect while the client decides (redirect_,
 //                  HTTPRedirect; one that leaves https ends the load with
 //                  −1022 before the client hears of it, and so does a
@@ -500,7 +502,9 @@ bool Loader::headComplete() {
   }
   auto http = head_.makeResponse(url);
   int status = head_.status();
-  if (HTTPRedirect::isRedirect(status, head_.fields())) {
+  // A request sent at most once takes a redirect as its answer: following
+  // it would send the request again, to an address its caller never chose.
+  if (HTTPRedirect::isRedirect(status, head_.fields()) && !request_.HTTPShouldSendAtMostOnce()) {
     redirect_.begin(http);
     phase_ = Phase::RedirectBody;
     return true;

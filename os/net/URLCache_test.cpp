@@ -162,6 +162,7 @@ TEST_F(URLCacheTest, RepliesToLoadsThatBeganAsPostAreNeverStored) {
     URLRequest r = request(path);
     r.setHTTPMethod(method);
     r.setHTTPBody(os::dataFromString("user=a&password=b"));
+    r.setHTTPShouldSendAtMostOnce(false);  // followed: one sent at most once is not
     Result result = get(r);
     EXPECT_EQ(result.status, 200);
     EXPECT_NE(result.body.find("s3cr3t"), std::string::npos);

@@ -74,4 +74,26 @@ os::ErrorPtr makeURLError(std::int64_t code, const os::URLPtr& failingURL) {
   return os::Error::make(os::kURLErrorDomain, code, os::Value::dict(std::move(info)));
 }
 
+bool requestNeverReachedServer(const os::ErrorPtr& error) {
+  if (!error || error->domain() != os::kURLErrorDomain) return false;
+  switch (error->code()) {
+    case kURLErrorBadURL:
+    case kURLErrorUnsupportedURL:
+    case kURLErrorCannotFindHost:
+    case kURLErrorCannotConnectToHost:
+    case kURLErrorDNSLookupFailed:
+    case kURLErrorResourceUnavailable:
+    case kURLErrorNotConnectedToInternet:
+    case kURLErrorAppTransportSecurityRequiresSecureConnection:
+    case kURLErrorSecureConnectionFailed:
+    case kURLErrorServerCertificateHasBadDate:
+    case kURLErrorServerCertificateUntrusted:
+    case kURLErrorServerCertificateHasUnknownRoot:
+    case kURLErrorServerCertificateNotYetValid:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace os::net

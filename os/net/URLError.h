@@ -56,4 +56,13 @@ std::string localizedDescriptionForURLError(std::int64_t code, const os::URLPtr&
 // URL).
 os::ErrorPtr makeURLError(std::int64_t code, const os::URLPtr& failingURL);
 
+// Whether a load that failed with the error provably never delivered its
+// request to the server: the address was unusable, the host not found or
+// not reachable, the connection or its TLS handshake refused, or the
+// policy forbade loading. Every other failure (a time-out, a lost
+// connection, a reply that was not HTTP, a status or body the client
+// refused, a cancel) may have come after the server read the request and
+// carried it out. Errors of other domains are not the transport's: false.
+bool requestNeverReachedServer(const os::ErrorPtr& error);
+
 }  // namespace os::net

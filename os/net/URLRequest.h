@@ -94,16 +94,29 @@ class URLRequest {
   void setHTTPShouldHandleCookies(bool value) { shouldHandleCookies_ = value; }
   bool HTTPShouldUsePipelining() const { return shouldUsePipelining_; }
   void setHTTPShouldUsePipelining(bool value) { shouldUsePipelining_ = value; }
-  // Whether the request is sent at most once: one that moves money (a pay, a
-  // top-up, an order, a claim) must never reach the server twice for one
-  // call. Such a request goes out on a fresh connection that is closed after
-  // it, never on a kept-alive one: a kept-alive connection may have died
-  // unseen, and a request lost on it would be sent again on a new one without
-  // anybody knowing whether the first was carried out. A request that loses
-  // its connection fails instead (−1005, or −1001 on silence), and only the
-  // server can say what became of it. Default no. Redirects keep it.
-  bool HTTPShouldSendAtMostOnce() const { return sendAtMostOnce_; }
+  // Whether the request is sent at most once: a request that changes state
+  // on the server (a pay, an order, a claim, a registration, a post) must
+  // never reach it twice for one call. Such a request goes out on a fresh
+  // connection that is closed after it, never on a kept-alive one: a
+  // kept-alive connection may have died unseen, and a request lost on it
+  // would be sent again on a new one without anybody knowing whether the
+  // first was carried out. A request that loses its connection fails instead
+  // (−1005, or −1001 on silence), and only the server can say what became of
+  // it. Nor does it follow a redirect: the redirect's answer is its final
+  // one (a 307 or 308 would send the same body to another address).
+  //
+  // Default: yes for every method that may change state (anything but GET,
+  // HEAD, OPTIONS and TRACE: isReadMethod). A client sets no for a request
+  // it knows to be a read whatever its method (a question asked by POST),
+  // which then keeps the transport's one resend on a fresh connection; and
+  // yes for a GET that changes state (a claim sent as a GET).
+  bool HTTPShouldSendAtMostOnce() const { return sendAtMostOnce_.value_or(!isReadMethod(method_)); }
   void setHTTPShouldSendAtMostOnce(bool value) { sendAtMostOnce_ = value; }
+  // GET, HEAD, OPTIONS and TRACE (letter case as sent: methods are
+  // case-sensitive).
+  static bool isReadMethod(std::string_view method) {
+    return method == "GET" || method == "HEAD" || method == "OPTIONS" || method == "TRACE";
+  }
   bool allowsCellularAccess() const { return allowsCellularAccess_; }
   void setAllowsCellularAccess(bool value) { allowsCellularAccess_ = value; }
   unsigned networkServiceType() const { return networkServiceType_; }
@@ -127,7 +140,7 @@ class URLRequest {
   std::int64_t maximumResponseBodyLength_ = 0;
   bool shouldHandleCookies_ = true;
   bool shouldUsePipelining_ = false;
-  bool sendAtMostOnce_ = false;
+  std::optional<bool> sendAtMostOnce_;  // nullopt: by the method
   bool allowsCellularAccess_ = true;
   unsigned networkServiceType_ = 0;
   os::URLPtr mainDocumentURL_;

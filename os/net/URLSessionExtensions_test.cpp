@@ -142,15 +142,22 @@ TEST_F(SessionExtensionsTest, ARedirectKeepingTheBodyAsksForANewStream) {
   auto session =
       URLSession::sessionWithConfiguration(URLSessionConfiguration::ephemeralSessionConfiguration(),
                                            delegate, os::dispatch::OperationQueue::mainQueue());
+  // Marked as reads: a request sent at most once takes the redirect as its
+  // answer.
+  auto resent = [this](std::shared_ptr<os::foundation::InputStream> stream) {
+    URLRequest request = post("/moved", std::move(stream));
+    request.setHTTPShouldSendAtMostOnce(false);
+    return request;
+  };
   auto body = std::make_shared<PiecesStream>("sent twice");
-  auto outcome = run(session, post("/moved", body));
+  auto outcome = run(session, resent(body));
   ASSERT_EQ(outcome.error, nullptr);
   EXPECT_EQ(os::stringFromData(*outcome.data), "sent twice");  // whole, not truncated
   EXPECT_EQ(delegate->asked, 1);
   EXPECT_EQ(body->copies, 1);
 
   delegate->refuse = true;
-  auto refused = run(session, post("/moved", std::make_shared<PiecesStream>("x")));
+  auto refused = run(session, resent(std::make_shared<PiecesStream>("x")));
   ASSERT_NE(refused.error, nullptr);
   EXPECT_EQ(refused.error->code(), kURLErrorRequestBodyStreamExhausted);
   session->invalidateAndCancel();

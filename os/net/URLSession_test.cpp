@@ -120,57 +120,121 @@ TEST_F(SessionTest, ConnectionsAreKeptAliveBetweenRequests) {
 // A request sent at most once takes a connection of its own and leaves it
 // closed: when that connection dies before the answer, the request fails and
 // is not sent again on another, whether or not the server did the work.
-TEST_F(SessionTest, RequestsSentAtMostOnceAreNeverSentAgain) {
+// Every method that may change state is sent so unless its client marks it
+// as a read; a read (a GET, or a POST marked so) keeps the one resend on a
+// fresh connection, and a GET marked at most once loses it.
+TEST_F(SessionTest, RequestsThatChangeStateAreSentAtMostOnceByDefault) {
   std::atomic<int> work{0};
   server_.on("GET", "/warm", [](const HttpRequestRecord&) { return HttpResponse::text("w"); });
-  server_.on("POST", "/pay", [&work](const HttpRequestRecord&) {
+  server_.on("*", "/act", [&work](const HttpRequestRecord&) {
     ++work;
-    return HttpResponse::json("{\"paid\":1}");
+    return HttpResponse::json("{\"done\":1}");
   });
-  auto payRequest = [this] {
-    URLRequest request = requestFor(server_.url("/pay"));
-    request.setHTTPMethod("POST");
-    request.setHTTPBody(os::dataFromString("amount=6"));
-    request.setHTTPShouldSendAtMostOnce(true);
+  struct Case {
+    const char* method;
+    std::optional<bool> atMostOnce;  // the client's mark; nullopt: none
+    bool sentOnce;
+  };
+  const Case cases[] = {
+      {"POST", std::nullopt, true},   {"PUT", std::nullopt, true}, {"PATCH", std::nullopt, true},
+      {"DELETE", std::nullopt, true}, {"POST", true, true},        {"GET", true, true},
+      {"GET", std::nullopt, false},   {"POST", false, false},      {"HEAD", std::nullopt, false},
+  };
+  auto requestOf = [this](const Case& c) {
+    URLRequest request = requestFor(server_.url("/act"));
+    request.setHTTPMethod(c.method);
+    if (std::string(c.method) != "GET" && std::string(c.method) != "HEAD") {
+      request.setHTTPBody(os::dataFromString("amount=6"));
+    }
+    if (c.atMostOnce) request.setHTTPShouldSendAtMostOnce(*c.atMostOnce);
     return request;
   };
+  for (const Case& c : cases) {
+    EXPECT_EQ(requestOf(c).HTTPShouldSendAtMostOnce(), c.sentOnce) << c.method;
+    for (bool workDone : {false, true}) {
+      SCOPED_TRACE(
+          std::string(c.method) +
+          (c.atMostOnce ? (*c.atMostOnce ? " marked at most once" : " marked a read") : "") +
+          (workDone ? ", closed after the work" : ", closed without an answer"));
+      server_.clearRequests();
+      work = 0;
+      // A kept-alive connection is open to the server when the request goes
+      // out.
+      ASSERT_EQ(run(requestFor(server_.url("/warm"))).error, nullptr);
+      os::testing::HttpFault fault;
+      (workDone ? fault.closeAfterHandler : fault.closeWithoutAnswer) = true;
+      fault.times = 1;
+      server_.setFault("/act", fault);
 
-  struct Case {
-    const char* name;
-    bool workDone;  // the server carried the request out before it closed
-  };
-  for (const Case& c :
-       {Case{"closed without an answer", false}, Case{"closed after the work", true}}) {
-    SCOPED_TRACE(c.name);
-    server_.clearRequests();
-    work = 0;
-    // A kept-alive connection is open to the server when the pay goes out.
-    ASSERT_EQ(run(requestFor(server_.url("/warm"))).error, nullptr);
-    os::testing::HttpFault fault;
-    (c.workDone ? fault.closeAfterHandler : fault.closeWithoutAnswer) = true;
-    fault.times = 1;
-    server_.setFault("/pay", fault);
-
-    Outcome out = run(payRequest());
-    ASSERT_NE(out.error, nullptr);
-    EXPECT_EQ(out.error->domain(), os::kURLErrorDomain);
-    EXPECT_EQ(out.error->code(), kURLErrorNetworkConnectionLost);
-    EXPECT_EQ(server_.requestsTo("/pay").size(), 1u);
-    EXPECT_EQ(work.load(), c.workDone ? 1 : 0);
-    server_.clearFaults();
+      Outcome out = run(requestOf(c));
+      server_.clearFaults();
+      if (c.sentOnce) {
+        ASSERT_NE(out.error, nullptr);
+        EXPECT_EQ(out.error->domain(), os::kURLErrorDomain);
+        EXPECT_EQ(out.error->code(), kURLErrorNetworkConnectionLost);
+        EXPECT_FALSE(requestNeverReachedServer(out.error));
+        EXPECT_EQ(server_.requestsTo("/act").size(), 1u);
+        EXPECT_EQ(work.load(), workDone ? 1 : 0);
+      } else {
+        // The one resend, on a new connection, is answered.
+        ASSERT_EQ(out.error, nullptr) << out.error->description();
+        auto seen = server_.requestsTo("/act");
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_NE(seen[0].remotePort, seen[1].remotePort);
+        EXPECT_EQ(work.load(), workDone ? 2 : 1);
+      }
+    }
   }
 
-  // Answered, it went out on a new connection that nothing used after it.
+  // Answered, a request sent at most once went out on a new connection that
+  // nothing used after it.
   server_.clearRequests();
   ASSERT_EQ(run(requestFor(server_.url("/warm"))).error, nullptr);
-  Outcome paid = run(payRequest());
+  Outcome paid = run(requestOf(cases[0]));
   ASSERT_EQ(paid.error, nullptr) << paid.error->description();
-  EXPECT_EQ(paid.body(), "{\"paid\":1}");
+  EXPECT_EQ(paid.body(), "{\"done\":1}");
   ASSERT_EQ(run(requestFor(server_.url("/warm"))).error, nullptr);
   auto seen = server_.requests();
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_NE(seen[1].remotePort, seen[0].remotePort);
   EXPECT_NE(seen[2].remotePort, seen[1].remotePort);
+}
+
+// A request sent at most once never follows a redirect: the redirect is its
+// answer, whatever the status, and the address it names hears nothing. A
+// read follows it (307 and 308 with the same method and body).
+TEST_F(SessionTest, RequestsSentAtMostOnceTakeARedirectAsTheirAnswer) {
+  server_.on("*", "/elsewhere", [](const HttpRequestRecord& r) {
+    return HttpResponse::text(r.method + " " + r.body);
+  });
+  for (int status : {301, 302, 303, 307, 308}) {
+    server_.on("*", "/pay/" + std::to_string(status), [status](const HttpRequestRecord&) {
+      return HttpResponse::redirect("/elsewhere", status);
+    });
+  }
+  for (int status : {301, 302, 303, 307, 308}) {
+    for (bool read : {false, true}) {
+      SCOPED_TRACE(std::to_string(status) + (read ? " read" : " at most once"));
+      server_.clearRequests();
+      URLRequest request = requestFor(server_.url("/pay/" + std::to_string(status)));
+      request.setHTTPMethod("POST");
+      request.setHTTPBody(os::dataFromString("amount=6"));
+      if (read) request.setHTTPShouldSendAtMostOnce(false);
+      Outcome out = run(request);
+      ASSERT_EQ(out.error, nullptr) << out.error->description();
+      auto http = asHTTPResponse(out.response);
+      ASSERT_NE(http, nullptr);
+      if (read) {
+        EXPECT_EQ(http->statusCode(), 200);
+        EXPECT_EQ(out.body(), status == 307 || status == 308 ? "POST amount=6" : "GET ");
+        EXPECT_EQ(server_.requestsTo("/elsewhere").size(), 1u);
+      } else {
+        EXPECT_EQ(http->statusCode(), status);
+        EXPECT_EQ(http->URL()->absoluteString(), request.URL()->absoluteString());
+        EXPECT_TRUE(server_.requestsTo("/elsewhere").empty());
+      }
+    }
+  }
 }
 
 TEST_F(SessionTest, SharedSessionAnswersOnItsOwnQueue) {
@@ -408,9 +472,12 @@ TEST_F(SessionTest, RedirectsAreFollowedAndPostBecomesGetOn303) {
   EXPECT_EQ(out.body(), "new place");
   EXPECT_EQ(out.response->URL()->absoluteString(), server_.url("/new"));
 
+  // A POST its client marked as a read (one sent at most once takes the
+  // redirect as its answer).
   URLRequest post = requestFor(server_.url("/submit"));
   post.setHTTPMethod("POST");
   post.setHTTPBody(os::dataFromString("a=1"));
+  post.setHTTPShouldSendAtMostOnce(false);
   EXPECT_EQ(run(post).body(), "GET");
   auto done = server_.requestsTo("/done");
   ASSERT_EQ(done.size(), 1u);

@@ -382,6 +382,7 @@ struct HttpServer::Impl {
   std::unique_ptr<httplib::Server> server;
   std::thread listener;
   int port = 0;
+  int restartPort = 0;  // > 0: the port start() listens on again
   std::atomic<bool> running{false};
 
   mutable std::mutex mutex;
@@ -680,7 +681,11 @@ bool HttpServer::start() {
   d.server->Patch(".*", handler);
   d.server->Delete(".*", handler);
   d.server->Options(".*", handler);
-  d.port = d.server->bind_to_any_port("127.0.0.1");
+  if (d.restartPort > 0) {
+    d.port = d.server->bind_to_port("127.0.0.1", d.restartPort) ? d.restartPort : -1;
+  } else {
+    d.port = d.server->bind_to_any_port("127.0.0.1");
+  }
   if (d.port <= 0) return false;
   d.listener = std::thread([&d] { d.server->listen_after_bind(); });
   for (int i = 0; i < 5000 && !d.server->is_running(); ++i) {
@@ -703,6 +708,15 @@ void HttpServer::stop() {
   if (d.listener.joinable()) d.listener.join();
   d.server.reset();
   d.running = false;
+}
+
+bool HttpServer::restart() {
+  Impl& d = *impl_;
+  d.restartPort = d.port;
+  stop();
+  const bool started = start();
+  d.restartPort = 0;
+  return started;
 }
 
 bool HttpServer::isRunning() const { return impl_->running; }

@@ -146,6 +146,10 @@ class HttpServer {
   // Starts listening on 127.0.0.1 and a free port; false when it cannot.
   bool start();
   void stop();
+  // A restart, as a server process restarted: stops (every open connection
+  // is cut, kept-alive ones included) and listens again on the same port;
+  // handlers, faults and records stay. False when the port can't be had.
+  bool restart();
   bool isRunning() const;
   int port() const;
   // "http://127.0.0.1:<port>" or "https://127.0.0.1:<port>", without a trailing "/".

@@ -46,8 +46,8 @@ os::net::URLRequest APayNetwork::requestWithUrl(const os::URLPtr& url, const os:
                                                 const std::optional<os::Data>& paramData,
                                                 Sending sending) {
   os::net::URLRequest request(url);
-  request.setHTTPShouldSendAtMostOnce(sending == Sending::AtMostOnce);
   request.setHTTPMethod("POST");
+  if (sending == Sending::Read) request.setHTTPShouldSendAtMostOnce(false);
   request.setTimeoutInterval(kTimeoutInterval);
   request.setTimeoutIntervalForResource(kTimeoutInterval);
   request.setMaximumResponseBodyLength(kMaximumReplyLength);

@@ -58,24 +58,27 @@ class APayNetwork {
   // Accepts the text and changes nothing.
   void setUrl(const std::string& url);
 
-  // Whether a request may reach the gateway more than once: a pay is sent
-  // at most once (URLRequest's HTTPShouldSendAtMostOnce), never again by the
-  // transport after its connection died before the answer.
-  enum class Sending { Ordinary, AtMostOnce };
+  // Whether a request may reach the gateway more than once. Every request
+  // is a POST and sent at most once by default (URLRequest's
+  // HTTPShouldSendAtMostOnce): never again by the transport after its
+  // connection died before the answer, and a redirect is its answer. A
+  // read (a question that changes nothing on the gateway) keeps the
+  // transport's one resend on a fresh connection.
+  enum class Sending { AtMostOnce, Read };
 
   // POSTs the body to the address (the default one for nullopt) with the
   // headers; the blocks run on the main queue.
   void postWithUrl(const std::optional<std::string>& url, const os::Value& headerDict,
                    const std::optional<os::Data>& paramData, Success success, Failure failure,
-                   Sending sending = Sending::Ordinary);
+                   Sending sending = Sending::AtMostOnce);
   // The request: POST, 30 s (idle and whole exchange), a reply body of at
   // most kMaximumReplyLength, "Content-Type" "application/octet-stream", the
   // body when given, then every header of the dictionary whose value is
   // present (replacing an earlier value; nil and null values are skipped,
-  // numbers written as their text), sent at most once when asked.
+  // numbers written as their text), sent at most once unless it is a read.
   static os::net::URLRequest requestWithUrl(const os::URLPtr& url, const os::Value& headerDict,
                                             const std::optional<os::Data>& paramData,
-                                            Sending sending = Sending::Ordinary);
+                                            Sending sending = Sending::AtMostOnce);
 
   const os::dispatch::OperationQueuePtr& operationQueue() const { return operationQueue_; }
   // Kept for callers; the client itself shows nothing.

@@ -41,7 +41,7 @@ class APayNetworkTest : public ::testing::Test {
 
   Outcome post(const std::optional<std::string>& url, const os::Value& headers,
                const std::optional<os::Data>& body, double wait = 20,
-               APayNetwork::Sending sending = APayNetwork::Sending::Ordinary) {
+               APayNetwork::Sending sending = APayNetwork::Sending::AtMostOnce) {
     auto outcome = std::make_shared<Outcome>();
     APayNetwork::defaultClient().postWithUrl(
         url, headers, body,
@@ -106,29 +106,40 @@ TEST_F(APayNetworkTest, PostsAndHandsTheRawReplyBackOnMain) {
   EXPECT_EQ(record->body, std::string("\x00\xff", 2));
 }
 
-// A pay goes out at most once: on a connection of its own, so when it dies
-// before the answer (with or without the gateway's work done) the pay fails
-// and is not sent again. Other requests keep the default.
-TEST_F(APayNetworkTest, APaySentAtMostOnceIsNotSentAgainWhenItsConnectionDies) {
+// A request goes out at most once by default: on a connection of its own,
+// so when it dies before the answer (with or without the gateway's work
+// done) it fails and is not sent again. A read is sent once more on a fresh
+// connection.
+TEST_F(APayNetworkTest, ARequestIsSentAtMostOnceUnlessItIsARead) {
+  EXPECT_TRUE(APayNetwork::requestWithUrl(os::URL::parse(server_.url("/mgw.htm")), os::Value(),
+                                          std::nullopt)
+                  .HTTPShouldSendAtMostOnce());
   EXPECT_FALSE(APayNetwork::requestWithUrl(os::URL::parse(server_.url("/mgw.htm")), os::Value(),
-                                           std::nullopt)
+                                           std::nullopt, APayNetwork::Sending::Read)
                    .HTTPShouldSendAtMostOnce());
-  for (bool workDone : {false, true}) {
-    SCOPED_TRACE(workDone ? "closed after the work" : "closed without an answer");
-    // A connection kept alive by an earlier exchange.
-    ASSERT_TRUE(post(server_.url("/mgw.htm"), os::Value(), os::dataFromString("x")).succeeded);
-    const std::size_t sent = server_.requestsTo("/mgw.htm").size();
-    os::testing::HttpFault fault;
-    (workDone ? fault.closeAfterHandler : fault.closeWithoutAnswer) = true;
-    fault.times = 1;
-    server_.setFault("/mgw.htm", fault);
-    auto outcome = post(server_.url("/mgw.htm"), os::Value(), os::dataFromString("pay"), 20,
-                        APayNetwork::Sending::AtMostOnce);
-    EXPECT_FALSE(outcome.succeeded);
-    ASSERT_NE(outcome.error, nullptr);
-    EXPECT_EQ(outcome.error->code(), os::net::kURLErrorNetworkConnectionLost);
-    EXPECT_EQ(server_.requestsTo("/mgw.htm").size(), sent + 1);
-    server_.clearFaults();
+  for (auto sending : {APayNetwork::Sending::AtMostOnce, APayNetwork::Sending::Read}) {
+    for (bool workDone : {false, true}) {
+      const bool read = sending == APayNetwork::Sending::Read;
+      SCOPED_TRACE(std::string(read ? "a read, " : "") +
+                   (workDone ? "closed after the work" : "closed without an answer"));
+      // A connection kept alive by an earlier exchange.
+      ASSERT_TRUE(post(server_.url("/mgw.htm"), os::Value(), os::dataFromString("x"), 20,
+                       APayNetwork::Sending::Read)
+                      .succeeded);
+      const std::size_t sent = server_.requestsTo("/mgw.htm").size();
+      os::testing::HttpFault fault;
+      (workDone ? fault.closeAfterHandler : fault.closeWithoutAnswer) = true;
+      fault.times = 1;
+      server_.setFault("/mgw.htm", fault);
+      auto outcome =
+          post(server_.url("/mgw.htm"), os::Value(), os::dataFromString("pay"), 20, sending);
+      server_.clearFaults();
+      EXPECT_EQ(outcome.succeeded, read);
+      EXPECT_EQ(server_.requestsTo("/mgw.htm").size(), sent + (read ? 2 : 1));
+      if (read) continue;
+      ASSERT_NE(outcome.error, nullptr);
+      EXPECT_EQ(outcome.error->code(), os::net::kURLErrorNetworkConnectionLost);
+    }
   }
 }
 

@@ -78,95 +78,103 @@ bool MVEndpointTable::isPlaceholderAddress(std::string_view url) {
 }
 
 std::vector<std::string> MVEndpointTable::entries() {
-  return {kMVPlatformVersion,
-          apiBaseURL(),
-          kMVBoxAppScheme,
-          refererValue(),
-          boxDownloadURL(),
-          kMVAPIAddLoginLog,
-          kMVAPIOneRegister,
-          kMVAPITelRegister,
-          kMVAPIAutoLogin,
-          kMVAPIForgetPassword,
-          kMVAPISMSCode,
-          kMVAPILogin,
-          kMVAPIRegister,
-          kMVAPIIDCheck,
-          kMVAPINotice,
-          kMVAPISetRole,
-          kMVAPISubAccounts,
-          kMVAPIMySubAccounts,
-          kMVAPIAddSubAccount,
-          kMVAPILogout,
-          kMVAPISetTime,
-          kMVAPIMine,
-          kMVAPINews,
-          kMVAPIWxPay,
-          kMVAPIVedize,
-          kMVAPIEditSubAccount,
-          kMVAPIBindPhone,
-          kMVAPIUnbindPhone,
-          kMVAPIPtbGotLog,
-          kMVAPIPtbPaidLog,
-          kMVAPIVoucherGotLog,
-          kMVAPIVoucherPaidLog,
-          kMVAPIStarCoinGotLog,
-          kMVAPIStarCoinPaidLog,
-          kMVAPIBookingList,
-          kMVAPIMyBookingList,
-          kMVAPICouponLists,
-          kMVAPIMyCoupon,
-          kMVAPIGetCoupon,
-          kMVAPIGetCouponAll,
-          kMVAPIWelfare,
-          kMVAPIGameActivity,
-          kMVAPICards,
-          kMVAPICardReceive,
-          kMVAPIServerLists,
-          kMVAPIGuides,
-          kMVAPICommentsGet,
-          kMVAPICommentReplies,
-          kMVAPICommentCommit,
-          kMVAPICommentGood,
-          kMVAPIListNews,
-          kMVAPIGetCoupons,
-          kMVAPIPayWays,
-          kMVAPIVoucherBalance,
-          kMVAPIVoucherPay,
-          kMVAPIStarCoinPay,
-          kMVAPIPtbPay,
-          kMVAPIPtbBalance,
-          kMVAPICustomerService,
-          kMVAPIPayRecords,
-          kMVAPIH5Pay,
-          kMVAPIWxH5Pay,
-          kMVAPIWxH5OtherPay,
-          kMVAPIWalletAppPay,
-          kMVAPIWalletAppOtherPay,
-          kMVAPIPayResult,
-          kMVAPIAgreement};
+  std::vector<std::string> all = {kMVPlatformVersion, apiBaseURL(), kMVBoxAppScheme, refererValue(),
+                                  boxDownloadURL()};
+  for (std::string_view path : paths()) all.emplace_back(path);
+  return all;
 }
 
-const std::vector<std::string_view>& MVEndpointTable::moneyPaths() {
-  static const std::vector<std::string_view> kPaths = {
-      // top-ups of the platform-currency page
-      kMVAPIVedize, kMVAPIWxPay,
-      // the cashier's order pays
-      kMVAPIH5Pay, kMVAPIWxH5Pay, kMVAPIWxH5OtherPay, kMVAPIWalletAppPay, kMVAPIWalletAppOtherPay,
-      // the balance pays
-      kMVAPIPtbPay, kMVAPIVoucherPay, kMVAPIStarCoinPay,
-      // claims of the user centre
-      kMVAPIGetCoupon, kMVAPIGetCouponAll, kMVAPICardReceive};
+const std::vector<std::string_view>& MVEndpointTable::paths() {
+  static const std::vector<std::string_view> kPaths = {kMVAPIAddLoginLog,
+                                                       kMVAPIOneRegister,
+                                                       kMVAPITelRegister,
+                                                       kMVAPIAutoLogin,
+                                                       kMVAPIForgetPassword,
+                                                       kMVAPISMSCode,
+                                                       kMVAPILogin,
+                                                       kMVAPIRegister,
+                                                       kMVAPIIDCheck,
+                                                       kMVAPINotice,
+                                                       kMVAPISetRole,
+                                                       kMVAPISubAccounts,
+                                                       kMVAPIMySubAccounts,
+                                                       kMVAPIAddSubAccount,
+                                                       kMVAPILogout,
+                                                       kMVAPISetTime,
+                                                       kMVAPIMine,
+                                                       kMVAPINews,
+                                                       kMVAPIWxPay,
+                                                       kMVAPIVedize,
+                                                       kMVAPIEditSubAccount,
+                                                       kMVAPIBindPhone,
+                                                       kMVAPIUnbindPhone,
+                                                       kMVAPIPtbGotLog,
+                                                       kMVAPIPtbPaidLog,
+                                                       kMVAPIVoucherGotLog,
+                                                       kMVAPIVoucherPaidLog,
+                                                       kMVAPIStarCoinGotLog,
+                                                       kMVAPIStarCoinPaidLog,
+                                                       kMVAPIBookingList,
+                                                       kMVAPIMyBookingList,
+                                                       kMVAPICouponLists,
+                                                       kMVAPIMyCoupon,
+                                                       kMVAPIGetCoupon,
+                                                       kMVAPIGetCouponAll,
+                                                       kMVAPIWelfare,
+                                                       kMVAPIGameActivity,
+                                                       kMVAPICards,
+                                                       kMVAPICardReceive,
+                                                       kMVAPIServerLists,
+                                                       kMVAPIGuides,
+                                                       kMVAPICommentsGet,
+                                                       kMVAPICommentReplies,
+                                                       kMVAPICommentCommit,
+                                                       kMVAPICommentGood,
+                                                       kMVAPIListNews,
+                                                       kMVAPIGetCoupons,
+                                                       kMVAPIPayWays,
+                                                       kMVAPIVoucherBalance,
+                                                       kMVAPIVoucherPay,
+                                                       kMVAPIStarCoinPay,
+                                                       kMVAPIPtbPay,
+                                                       kMVAPIPtbBalance,
+                                                       kMVAPICustomerService,
+                                                       kMVAPIPayRecords,
+                                                       kMVAPIH5Pay,
+                                                       kMVAPIWxH5Pay,
+                                                       kMVAPIWxH5OtherPay,
+                                                       kMVAPIWalletAppPay,
+                                                       kMVAPIWalletAppOtherPay,
+                                                       kMVAPIPayResult,
+                                                       kMVAPIAgreement};
   return kPaths;
 }
 
-bool MVEndpointTable::movesMoney(std::string_view address) {
+const std::vector<std::string_view>& MVEndpointTable::readPaths() {
+  static const std::vector<std::string_view> kPaths = {
+      // the login notice and the sub-account lists
+      kMVAPINotice, kMVAPISubAccounts, kMVAPIMySubAccounts,
+      // the user centre's profile, messages and lists
+      kMVAPIMine, kMVAPINews, kMVAPIListNews, kMVAPIPtbGotLog, kMVAPIPtbPaidLog,
+      kMVAPIVoucherGotLog, kMVAPIVoucherPaidLog, kMVAPIStarCoinGotLog, kMVAPIStarCoinPaidLog,
+      kMVAPIBookingList, kMVAPIMyBookingList, kMVAPICouponLists, kMVAPIMyCoupon, kMVAPIWelfare,
+      kMVAPIGameActivity, kMVAPICards, kMVAPIServerLists, kMVAPIGuides, kMVAPICommentsGet,
+      kMVAPICommentReplies,
+      // the cashier's questions and the pay queries
+      kMVAPIGetCoupons, kMVAPIPayWays, kMVAPIVoucherBalance, kMVAPIPtbBalance,
+      kMVAPICustomerService, kMVAPIPayRecords, kMVAPIPayResult,
+      // pages
+      kMVAPIAgreement};
+  return kPaths;
+}
+
+bool MVEndpointTable::isRead(std::string_view address) {
   const std::string base = apiBaseURL();
   if (base.empty() || address.substr(0, base.size()) != base) return false;
   std::string_view path = address.substr(base.size());
   path = path.substr(0, path.find_first_of("?#"));
-  for (std::string_view money : moneyPaths()) {
-    if (path == money) return true;
+  for (std::string_view read : readPaths()) {
+    if (path == read) return true;
   }
   return false;
 }

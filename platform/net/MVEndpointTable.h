@@ -46,15 +46,20 @@ class MVEndpointTable {
   // The 67 entries in order (entries 1, 3 and 4 as configured now).
   static std::vector<std::string> entries();
 
-  // Whether the request to the address moves money: a pay, a top-up or a
-  // claim of the platform API (the address is the base address followed by
-  // one of their paths, letter case as written, a query after it or none).
-  // Such a request is sent at most once (URLRequest's
-  // HTTPShouldSendAtMostOnce): the platform transports mark it where they
-  // build it.
-  static bool movesMoney(std::string_view address);
-  // The paths of those requests.
-  static const std::vector<std::string_view>& moneyPaths();
+  // Whether the request to the address is a read of the platform API (the
+  // address is the base address followed by one of readPaths(), letter case
+  // as written, a query after it or none): a list, a balance, a page, the
+  // pay-result question. Every platform request is a POST, so the platform
+  // transports mark a read as such where they build it
+  // (URLRequest::setHTTPShouldSendAtMostOnce(false)): it keeps the
+  // transport's one resend on a fresh connection. Every other request, a
+  // path of the table or not, changes state (a pay, a top-up, a claim, a
+  // registration, a post) and is sent at most once, the transport's default.
+  static bool isRead(std::string_view address);
+  // The paths of those reads.
+  static const std::vector<std::string_view>& readPaths();
+  // The relative paths of the table (entries 5 to 66), in order.
+  static const std::vector<std::string_view>& paths();
 };
 
 // Entry 0: the version label of the platform layer.

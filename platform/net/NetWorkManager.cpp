@@ -66,7 +66,7 @@ void NetWorkManager::POST(const std::string& URLString, const os::Value& paramet
   request->setMaximumResponseBodyLength(kMaximumResponseBodyLength);
   request->setValue(std::string("text/html"), "Content-Type");
   request->setHTTPBody(body);
-  request->setHTTPShouldSendAtMostOnce(MVEndpointTable::movesMoney(URLString));
+  if (MVEndpointTable::isRead(URLString)) request->setHTTPShouldSendAtMostOnce(false);
   auto task = dataTaskWithRequest(
       *request, nullptr, nullptr,
       [success = std::move(success), failure = std::move(failure)](

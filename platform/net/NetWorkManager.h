@@ -9,10 +9,13 @@
 // (garbage, an HTML page, empty, cut short, no valid text). Both blocks run
 // on the main queue (checked in debug builds); the caller gets no task back.
 //
-// A request that moves money (MVEndpointTable::movesMoney: a pay, a top-up,
-// a claim) is sent at most once: on a connection of its own, never again by
-// the transport after its connection died (the failure block gets the
-// transport's error, and only the server knows whether it was carried out).
+// Every request is sent at most once (the transport's default for a POST):
+// on a connection of its own, never again by the transport after its
+// connection died (the failure block gets the transport's error, and only
+// the server knows whether it was carried out), and a redirect is its
+// answer. A read of the platform API (MVEndpointTable::isRead: a list, a
+// balance, the pay-result question) is marked as one and keeps the
+// transport's one resend on a fresh connection.
 //
 // Bounds of every request: kTimeoutInterval seconds without progress, the
 // same for the whole exchange from resume to the end of the body (−1001),

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -196,23 +197,30 @@ TEST_F(PlatformManagersTest, NoReplyReachesTheFailureBlock) {
   EXPECT_EQ(closed.successes, 0);
 }
 
-// Every pay, top-up and claim path, through either manager, on a
-// connection an earlier request kept alive that dies before the answer (with
-// or without the work done): it reaches the server once and fails with the
-// lost connection. Other paths may ride kept-alive connections.
-TEST_F(PlatformManagersTest, MoneyRequestsReachTheServerOnceWhenTheirConnectionDies) {
-  for (std::string_view path : MVEndpointTable::moneyPaths()) {
+// Every path of the endpoint table, and one it does not name, through
+// either manager, on a connection an earlier request kept alive that dies
+// before the answer (with or without the work done): a request that changes
+// state (every one but the reads) reaches the server once and fails with the
+// lost connection; a read is sent once more on a fresh connection.
+TEST_F(PlatformManagersTest, RequestsThatChangeStateReachTheServerOnceWhenTheirConnectionDies) {
+  std::vector<std::string_view> paths = MVEndpointTable::paths();
+  paths.push_back("Sdknew/anything");  // a path nobody listed changes state
+  std::size_t changing = 0;
+  for (std::string_view path : paths) {
+    const bool read = MVEndpointTable::isRead(MVEndpointTable::apiBaseURL() + std::string(path));
+    changing += read ? 0 : 1;
     for (bool form : {false, true}) {
       for (bool workDone : {false, true}) {
-        SCOPED_TRACE(std::string(path) + (form ? " form" : " scrambled") +
+        SCOPED_TRACE(std::string(path) + (read ? " (a read)" : "") +
+                     (form ? " form" : " scrambled") +
                      (workDone ? " closed after the work" : " closed without an answer"));
-        // A kept-alive connection to the stand-in.
+        // A kept-alive connection to the stand-in (a read rides one).
         Outcome warm;
         if (form) {
-          ROZSdpNetTool::sharedTool().PostWithURLString(kMVAPISetTime, os::Value::dict(),
+          ROZSdpNetTool::sharedTool().PostWithURLString(kMVAPIPayResult, os::Value::dict(),
                                                         success(&warm), failure(&warm));
         } else {
-          NetWorkManager::sharedInstance().PostCouponURL(kMVAPISetTime, os::Value::dict(),
+          NetWorkManager::sharedInstance().PostCouponURL(kMVAPIPayResult, os::Value::dict(),
                                                          success(&warm), failure(&warm));
         }
         await(warm);
@@ -230,6 +238,12 @@ TEST_F(PlatformManagersTest, MoneyRequestsReachTheServerOnceWhenTheirConnectionD
                                                          success(&outcome), failure(&outcome));
         }
         await(outcome);
+        server_.resetScripts();
+        EXPECT_EQ(outcome.successes + outcome.failures, 1);
+        if (read) {
+          EXPECT_EQ(server_.apiRequestCount(path), sent + 2);
+          continue;
+        }
         EXPECT_EQ(server_.apiRequestCount(path), sent + 1);
         EXPECT_EQ(outcome.failures, 1);
         ASSERT_TRUE(outcome.error);
@@ -237,45 +251,46 @@ TEST_F(PlatformManagersTest, MoneyRequestsReachTheServerOnceWhenTheirConnectionD
       }
     }
   }
+  EXPECT_GE(changing, 30u) << "registrations, posts, pays, claims";
 }
 
-TEST(MVEndpointTableMoney, OnlyPaysTopUpsAndClaimsOfTheAPIMoveMoney) {
+TEST(MVEndpointTableReads, OnlyTheListedQueriesOfTheAPIAreReads) {
   MVEndpointTable::setPlatformAPIServerURL("http://127.0.0.1:8080");
   const std::string base = MVEndpointTable::apiBaseURL();
   struct Case {
     std::string address;
-    bool money;
+    bool read;
   };
   const Case cases[] = {
-      {base + "Ttbpaynew/ttbnew", true},
-      {base + "Ttbpaynew/djqpay", true},
-      {base + "Ttbpaynew/starcoinpay", true},
-      {base + "H5pay/pay", true},
-      {base + "Vedizeapp/apppayios", true},
-      {base + "Vedizeappother/apppayios", true},
-      {base + "wxh5/h5pay", true},
-      {base + "Wxh5other/h5pay", true},
-      {base + "Vedize/vedize", true},
-      {base + "Wxh5ptb/wxpay", true},
-      {base + "Sdkdetail/getcoupon", true},
-      {base + "Sdkdetail/getcouponall", true},
-      {base + "Card/receive", true},
-      {base + "Card/receive?x=1", true},
-      // queries and everything else
-      {base + "Pay/getUserSuccess", false},
-      {base + "Ttbpay/getTTB", false},
-      {base + "pay/getcoupons", false},
-      {base + "pay/getPayWayios", false},
-      {base + "Sdkdetail/couponlists", false},
-      {base + "ttbpaynew/ttbnew", false},  // letter case as the API writes it
-      {base + "Ttbpaynew/ttbnew/more", false},
-      {"http://127.0.0.1:9090/sdkapicoupon2/Ttbpaynew/ttbnew", false},  // another server
+      {base + "Pay/getUserSuccess", true},
+      {base + "Ttbpay/getTTB", true},
+      {base + "pay/getcoupons", true},
+      {base + "pay/getPayWayios", true},
+      {base + "Sdkdetail/couponlists", true},
+      {base + "Sdkdetail/card?x=1", true},
+      {base + "login/xiaohao", true},
+      // pays, top-ups, claims, registrations, posts: everything else
+      {base + "Ttbpaynew/ttbnew", false},
+      {base + "H5pay/pay", false},
+      {base + "Vedize/vedize", false},
+      {base + "Sdkdetail/getcoupon", false},
+      {base + "Card/receive", false},
+      {base + "login/register", false},
+      {base + "login/addxiaohao", false},
+      {base + "Sdkcomments/commit", false},
+      {base + "pay/getpaywayios", false},  // letter case as the API writes it
+      {base + "Pay/getUserSuccess/more", false},
+      {"http://127.0.0.1:9090/sdkapicoupon2/Pay/getUserSuccess", false},  // another server
       {"", false},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(MVEndpointTable::movesMoney(c.address), c.money) << c.address;
+  for (const Case& c : cases) EXPECT_EQ(MVEndpointTable::isRead(c.address), c.read) << c.address;
+  for (std::string_view path : MVEndpointTable::readPaths()) {
+    EXPECT_NE(std::find(MVEndpointTable::paths().begin(), MVEndpointTable::paths().end(), path),
+              MVEndpointTable::paths().end())
+        << path << " is a path of the table";
+  }
   MVEndpointTable::setPlatformAPIServerURL("");
-  EXPECT_FALSE(MVEndpointTable::movesMoney("/sdkapicoupon2/Ttbpaynew/ttbnew")) << "not configured";
+  EXPECT_FALSE(MVEndpointTable::isRead("/sdkapicoupon2/Pay/getUserSuccess")) << "not configured";
 }
 
 TEST_F(PlatformManagersTest, FormToolAnswersJSONAndRefusesTheRest) {

@@ -5,6 +5,7 @@
 #include "os/base/Log.h"
 #include "os/base/NoDestructor.h"
 #include "platform/net/DecodeGzipBase64.h"
+#include "platform/net/MVEndpointTable.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ void ROZNetTool::POST(const std::string& URLString, const os::Value& parameters,
   request.setValue(std::string("text/html"), "Content-Type");
   request.setHTTPBody(DecodeGzipBase64::codingJSON(parameters));
   request.setHTTPMethod("POST");
+  if (MVEndpointTable::isRead(URLString)) request.setHTTPShouldSendAtMostOnce(false);
   os::net::URLConnection::connectionWithRequest(request, shared_from_this());
 }
 

@@ -102,8 +102,8 @@ void ROZSdpNetTool::requestWithURLString(const std::string& URLString, const os:
 }
 
 void ROZSdpNetTool::prepareRequest(os::net::URLRequest& request) const {
-  if (request.URL() && MVEndpointTable::movesMoney(request.URL()->absoluteString()))
-    request.setHTTPShouldSendAtMostOnce(true);
+  if (request.URL() && MVEndpointTable::isRead(request.URL()->absoluteString()))
+    request.setHTTPShouldSendAtMostOnce(false);
 }
 
 void ROZSdpNetTool::PostWithURLString(const std::string& path, const os::Value& parameters,

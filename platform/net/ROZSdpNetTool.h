@@ -54,7 +54,7 @@ class ROZSdpNetTool : public SDPHTTPSessionManager {
   ROZSdpNetTool(std::optional<os::net::URLSessionConfiguration> configuration);
 
  protected:
-  // A request that moves money (MVEndpointTable::movesMoney) is sent at most
-  // once.
+  // A read of the platform API (MVEndpointTable::isRead) is marked as one;
+  // every other POST is sent at most once, the transport's default.
   void prepareRequest(os::net::URLRequest& request) const override;
 };

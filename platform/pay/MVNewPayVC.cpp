@@ -521,7 +521,8 @@ void MVNewPayVC::goToPayWithType(const std::string& type, const std::string& tit
       },
       // payBtn stays disabled after an H5 failure.
       [weak, placed](const Value& message) { orderPayFailed(weak, placed, message, false); },
-      [weak, placed] { freePayment(weak, placed, false); });
+      [weak, placed] { freePayment(weak, placed, false); },
+      [weak, placed](const os::ErrorPtr&) { outcomeUnknown(weak, placed); });
 }
 
 void MVNewPayVC::goToVedizeAppPay() {
@@ -545,7 +546,8 @@ void MVNewPayVC::goToVedizeAppPay() {
         plug.doPay(walletResult(weak, placed));
       },
       [weak, placed](const Value& message) { orderPayFailed(weak, placed, message, true); },
-      [weak, placed] { freePayment(weak, placed, true); });
+      [weak, placed] { freePayment(weak, placed, true); },
+      [weak, placed](const os::ErrorPtr&) { outcomeUnknown(weak, placed); });
 }
 
 void MVNewPayVC::goToGFWxPay() {
@@ -565,7 +567,8 @@ void MVNewPayVC::goToGFWxPay() {
         }
       },
       [weak, placed](const Value& message) { orderPayFailed(weak, placed, message, true); },
-      [weak, placed] { freePayment(weak, placed, true); });
+      [weak, placed] { freePayment(weak, placed, true); },
+      [weak, placed](const os::ErrorPtr&) { outcomeUnknown(weak, placed); });
 }
 
 void MVNewPayVC::pushPayPage(const std::shared_ptr<NotifyServer>& result, const std::string& title,
@@ -647,11 +650,11 @@ void MVNewPayVC::balancePayFailed(const std::weak_ptr<MVNewPayVC>& weak,
   placed.reportFailure(message, code);
 }
 
-void MVNewPayVC::balancePayUnknown(const std::weak_ptr<MVNewPayVC>& weak,
-                                   const MVCashierOrder& placed) {
+void MVNewPayVC::outcomeUnknown(const std::weak_ptr<MVNewPayVC>& weak,
+                                const MVCashierOrder& placed) {
   if (auto self = liveCashier(weak)) {
-    // The panel and its poll, as after a pay page; its buttons report.
-    self->setPayBtnEnabled(true);
+    // The panel and its poll, as after a pay page; its buttons report and
+    // close the cashier. payBtn stays off: a second tap could pay again.
     self->showPending();
     return;
   }
@@ -678,7 +681,7 @@ void MVNewPayVC::goToPtbPay() {
       [weak, placed](const Value& message, const Value& code) {
         balancePayFailed(weak, placed, message, code);
       },
-      [weak, placed](const os::ErrorPtr&) { balancePayUnknown(weak, placed); });
+      [weak, placed](const os::ErrorPtr&) { outcomeUnknown(weak, placed); });
 }
 
 template <typename Request>
@@ -696,7 +699,7 @@ void MVNewPayVC::payFromBalance(Request request) {
       [weak, placed](const Value& message, const Value& code) {
         balancePayFailed(weak, placed, message, code);
       },
-      [weak, placed](const os::ErrorPtr&) { balancePayUnknown(weak, placed); });
+      [weak, placed](const os::ErrorPtr&) { outcomeUnknown(weak, placed); });
 }
 
 void MVNewPayVC::goToDjqPay() { payFromBalance(&NSObject_MVPayAPI::doDjqPayWithMoney); }

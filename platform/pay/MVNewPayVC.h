@@ -31,9 +31,13 @@
 //              MVPayResultPoll): "Pay/getUserSuccess" at once and every 2 s,
 //              at most 31 times. A poll that ends without hearing "1"
 //              turns the panel from pending to not paid ("支付失败"). The
-//              panel's buttons close the cashier and report. A balance pay whose answer was lost
-//              after it was sent (time-out, connection lost) ends the same way: the server may have
-//              taken the money, and the poll asks it.
+//              panel's buttons close the cashier and report. A balance
+//              or order pay that ended without a well-formed answer of
+//              the server (NSObject_MVPayAPI's unknown outcome: the
+//              connection lost, a time-out, a 5xx, a redirect, a body
+//              cut short or not the platform's) ends the same way, payBtn
+//              left off: the server may have taken the money (or, for an
+//              order pay, completed a free payment), and the poll asks it.
 //   closing    popAction: back button, panel, or a paid balance order; the
 //              prices and coupon id are cleared and nothing is reported.
 //   late       a pay reply after the cashier closed (or was released) still
@@ -43,8 +47,8 @@
 //              a free payment as they would have been; a wallet result once.
 //              A pay page or wallet order that arrives then is not opened
 //              (the wallet is not launched) and ends the order as cancelled:
-//              "取消充值" with the panel's code "1". A balance pay that lost
-//              its answer polls on its own and reports what the poll
+//              "取消充值" with the panel's code "1". A pay whose outcome is
+//              unknown polls on its own and reports what the poll
 //              hears: "支付成功", or at its end the panel's pending failure
 //              ("支付失败", "1").
 //
@@ -214,9 +218,11 @@ class MVNewPayVC : public MVBaseVC {
   //   free payment       the paid panel; with the cashier gone: success
   //   wallet result      the panel; with the cashier gone: reported once
   //   balance pays       success then close; failure toast and the server's
-  //                      message and code; an answer lost after sending
-  //                      (balancePayUnknown): the pending panel and the
-  //                      poll; with the cashier gone: a poll of its own
+  //                      message and code
+  //   unknown outcome    a balance or order pay that ended without a
+  //                      well-formed answer (outcomeUnknown): the pending
+  //                      panel and the poll, payBtn left off; with the
+  //                      cashier gone: a poll of its own
   static MVPayPlug::Block walletResult(const std::weak_ptr<MVNewPayVC>& weak,
                                        const MVCashierOrder& placed);
   static void orderPayFailed(const std::weak_ptr<MVNewPayVC>& weak, const MVCashierOrder& placed,
@@ -227,8 +233,7 @@ class MVNewPayVC : public MVBaseVC {
                           const os::Value& message);
   static void balancePayFailed(const std::weak_ptr<MVNewPayVC>& weak, const MVCashierOrder& placed,
                                const os::Value& message, const os::Value& code);
-  static void balancePayUnknown(const std::weak_ptr<MVNewPayVC>& weak,
-                                const MVCashierOrder& placed);
+  static void outcomeUnknown(const std::weak_ptr<MVNewPayVC>& weak, const MVCashierOrder& placed);
   // The pending panel shown and the poll started.
   void showPending();
   // The voucher and star-coin pays: the order's fields through the request

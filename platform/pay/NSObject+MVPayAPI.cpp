@@ -84,10 +84,52 @@ void postQuery(const std::string& path, Value body, std::function<void(const Val
 }
 
 void postForm(const std::string& path, Value body, std::function<void(const Value&)> replied,
-              std::function<void()> transportFailed) {
+              std::function<void(const os::ErrorPtr&)> transportFailed) {
   ROZSdpNetTool::sharedTool().PostWithURLString(
       path, body, [replied = std::move(replied)](const Value& reply) { replied(reply); },
-      [transportFailed = std::move(transportFailed)](const os::ErrorPtr&) { transportFailed(); });
+      [transportFailed = std::move(transportFailed)](const os::ErrorPtr& error) {
+        transportFailed(error);
+      });
+}
+
+using Post = void (*)(const std::string& path, Value body,
+                      std::function<void(const Value&)> replied,
+                      std::function<void(const os::ErrorPtr&)> transportFailed);
+
+// The one rule for a request that may have moved money (a balance pay; an
+// order pay, whose code 11 completes the order with nothing to pay): only a
+// well-formed answer of the server settles it, a dictionary whose status
+// field (statusKey) is a number or a text, and goes to answered. A request
+// that provably never reached the server (the address unusable, the host
+// not found, the connection or its handshake refused) failed: notSent.
+// Every other end — the connection lost, a time-out, a status outside
+// 2xx, a body cut short, no reply of the platform's or one without its
+// status — leaves the outcome unknown: only the server knows whether it
+// took the money, so unknown gets it (notSent when the caller gives none).
+void sendMayMoveMoney(Post post, const std::string& path, Value body, const char* statusKey,
+                      std::function<void(const Value& reply)> answered,
+                      std::function<void()> notSent, API::OutcomeUnknown unknown) {
+  auto ended = [path, notSent, unknown](const os::ErrorPtr& error) {
+    if (!unknown || os::net::requestNeverReachedServer(error)) {
+      if (notSent) notSent();
+      return;
+    }
+    os::log(
+        "NSObject(MVPayAPI): %@ ended without a well-formed answer (%@): its outcome is "
+        "unknown",
+        Value(path), error ? Value(error->code()) : Value());
+    unknown(error);
+  };
+  post(
+      path, std::move(body),
+      [statusKey, answered = std::move(answered), ended](const Value& reply) {
+        if (!reply.isDict() || PayReplyField::text(reply, statusKey).isNil()) {
+          ended(os::net::makeURLError(os::net::kURLErrorCannotParseResponse, nullptr));
+          return;
+        }
+        answered(reply);
+      },
+      ended);
 }
 
 // The body of the three order pays; only "z" differs.
@@ -148,8 +190,8 @@ Value balancePayBody(const char* type, const Value& money, const Value* discount
 template <typename Model>
 void sendBalancePay(const char* path, Value body, API::Success<Model> success,
                     API::FailedWithCode failed, API::OutcomeUnknown unknown) {
-  postScrambled(
-      path, std::move(body),
+  sendMayMoveMoney(
+      postScrambled, path, std::move(body), "z",
       [success, failed](const Value& reply) {
         if (field(reply, "z") != 1) {
           if (failed) failed(message(reply, "c"), text(reply, "z"));
@@ -157,15 +199,34 @@ void sendBalancePay(const char* path, Value body, API::Success<Model> success,
         }
         if (success) success(Model::responseWithDic(reply));
       },
-      [failed, unknown](const os::ErrorPtr& error) {
-        if (unknown && API::outcomeUnknown(error)) {
-          os::log("NSObject(MVPayAPI): a balance pay lost its answer (%@): its outcome is unknown",
-                  error ? Value(error->code()) : Value());
-          unknown(error);
-          return;
-        }
+      [failed] {
         if (failed) failed(Value(API::kServerError), Value(API::kTransportCode));
-      });
+      },
+      std::move(unknown));
+}
+
+// The three order pays: the status field says 1 (the order is placed:
+// placed gets the reply), the code 11 (free: the order needs no payment),
+// or a refusal with the reply's message field.
+void sendOrderPay(Post post, const std::string& path, Value body, const char* statusKey,
+                  const char* messageKey, std::function<void(const Value&)> placed,
+                  API::Failed failed, API::FreePayment free, API::OutcomeUnknown unknown) {
+  sendMayMoveMoney(
+      post, path, std::move(body), statusKey,
+      [statusKey, messageKey, placed = std::move(placed), failed, free](const Value& reply) {
+        const int code = field(reply, statusKey);
+        if (code == 1) {
+          placed(reply);
+        } else if (code == API::kFreePaymentCode) {
+          if (free) free();
+        } else if (failed) {
+          failed(message(reply, messageKey));
+        }
+      },
+      [failed] {
+        if (failed) failed(Value(API::kServerError));
+      },
+      std::move(unknown));
 }
 
 // The queries tested on a field that must say "1".
@@ -194,12 +255,6 @@ std::shared_ptr<NotifyServer> pageReply(const Value& url, const Value& message) 
 }
 
 }  // namespace
-
-bool NSObject_MVPayAPI::outcomeUnknown(const os::ErrorPtr& error) {
-  if (!error || error->domain() != os::kURLErrorDomain) return false;
-  return error->code() == os::net::kURLErrorTimedOut ||
-         error->code() == os::net::kURLErrorNetworkConnectionLost;
-}
 
 bool NSObject_MVPayAPI::isOne(const Value& field) {
   if (field.isString()) return field.str() == "1";
@@ -272,50 +327,35 @@ void NSObject_MVPayAPI::doH5PayWithMoney(const Self&, const Value& money, const 
                                          const Value& roleId, const Value& serverId,
                                          const Value& productName, const Value& productDesc,
                                          const Value& cpExtend, Success<NotifyServer> success,
-                                         Failed failed, FreePayment free) {
+                                         Failed failed, FreePayment free, OutcomeUnknown unknown) {
   Value body = orderPayBody(payType, money, realMoney, cid, orderNumber, discount, roleId, serverId,
                             productName, productDesc, cpExtend);
-  postScrambled(
-      kMVAPIH5Pay, std::move(body),
-      [success, failed, free](const Value& reply) {
-        const int code = field(reply, "z");
-        if (code == 1) {
-          if (!carries(reply, "c", failed)) return;
-          if (success) success(pageReply(reply["c"], text(reply, "b")));
-        } else if (code == kFreePaymentCode) {
-          if (free) free();
-        } else if (failed) {
-          failed(message(reply, "b"));
-        }
+  sendOrderPay(
+      postScrambled, kMVAPIH5Pay, std::move(body), "z", "b",
+      [success, failed](const Value& reply) {
+        if (!carries(reply, "c", failed)) return;
+        if (success) success(pageReply(reply["c"], text(reply, "b")));
       },
-      [failed](const os::ErrorPtr&) {
-        if (failed) failed(Value(kServerError));
-      });
+      failed, std::move(free), std::move(unknown));
 }
 
-void NSObject_MVPayAPI::doVedizeAppPayWithMoney(
-    const Self&, const Value& money, const Value& realMoney, const Value& cid,
-    const Value& orderNumber, const Value& discount, const Value& roleId, const Value& serverId,
-    const Value& productName, const Value& productDesc, const Value& cpExtend,
-    const std::string& url, Success<VedizeInfo> success, Failed failed, FreePayment free) {
+void NSObject_MVPayAPI::doVedizeAppPayWithMoney(const Self&, const Value& money,
+                                                const Value& realMoney, const Value& cid,
+                                                const Value& orderNumber, const Value& discount,
+                                                const Value& roleId, const Value& serverId,
+                                                const Value& productName, const Value& productDesc,
+                                                const Value& cpExtend, const std::string& url,
+                                                Success<VedizeInfo> success, Failed failed,
+                                                FreePayment free, OutcomeUnknown unknown) {
   Value body = orderPayBody("zfb", money, realMoney, cid, orderNumber, discount, roleId, serverId,
                             productName, productDesc, cpExtend);
-  postForm(
-      url, std::move(body),
-      [success, failed, free](const Value& reply) {
-        const int code = field(reply, "z");
-        if (code == 1) {
-          if (!carries(reply, "c", failed)) return;
-          if (success) success(VedizeInfo::responseWithDic(reply));
-        } else if (code == kFreePaymentCode) {
-          if (free) free();
-        } else if (failed) {
-          failed(message(reply, "b"));
-        }
+  sendOrderPay(
+      postForm, url, std::move(body), "z", "b",
+      [success, failed](const Value& reply) {
+        if (!carries(reply, "c", failed)) return;
+        if (success) success(VedizeInfo::responseWithDic(reply));
       },
-      [failed] {
-        if (failed) failed(Value(kServerError));
-      });
+      failed, std::move(free), std::move(unknown));
 }
 
 void NSObject_MVPayAPI::doWxPayWithMoney(const Self&, const Value& money, const Value& realMoney,
@@ -324,29 +364,16 @@ void NSObject_MVPayAPI::doWxPayWithMoney(const Self&, const Value& money, const 
                                          const Value& serverId, const Value& productName,
                                          const Value& productDesc, const Value& cpExtend,
                                          const std::string& url, Success<NotifyServer> success,
-                                         Failed failed, FreePayment free) {
+                                         Failed failed, FreePayment free, OutcomeUnknown unknown) {
   Value body = orderPayBody("wx", money, realMoney, cid, orderNumber, discount, roleId, serverId,
                             productName, productDesc, cpExtend);
-  postScrambled(
-      url, std::move(body),
-      [success, failed, free](const Value& reply) {
-        if (reply.isNil()) {
-          if (failed) failed(Value(kServerError));
-          return;
-        }
-        const int code = field(reply, "code");
-        if (code == 1) {
-          if (!carries(reply, "data", failed)) return;
-          if (success) success(pageReply(reply["data"], Value()));
-        } else if (code == kFreePaymentCode) {
-          if (free) free();
-        } else if (failed) {
-          failed(message(reply, "msg"));
-        }
+  sendOrderPay(
+      postScrambled, url, std::move(body), "code", "msg",
+      [success, failed](const Value& reply) {
+        if (!carries(reply, "data", failed)) return;
+        if (success) success(pageReply(reply["data"], Value()));
       },
-      [failed](const os::ErrorPtr&) {
-        if (failed) failed(Value(kServerError));
-      });
+      failed, std::move(free), std::move(unknown));
 }
 
 void NSObject_MVPayAPI::doPtbPayWithMoney(const Self&, const Value& money, const Value& realMoney,

@@ -13,7 +13,8 @@
 //                for the official WeChat pay) as an integer, text or number;
 //                the queries want "1", and a number 1 counts as "1" too. A
 //                missing field, or a reply that is no dictionary, is a
-//                refusal with the reply's message field, cut to
+//                refusal (of a request that may have moved money: an
+//                unknown outcome, below) with the reply's message field, cut to
 //                MVBaseResponse::kShownTextLength UTF-16 units as shown
 //                ("服务器错误" when it has none that is text or a number).
 //   code 11      the order pay requests (H5, wallet app, official WeChat)
@@ -22,11 +23,20 @@
 //                a refusal.
 //   transport    the fixed texts: "服务器错误" for the pay and top-up
 //                requests (with code "501" for the three balance pays),
-//                "无法连接服务器" for the queries. A balance pay that was
-//                sent and then lost its answer (timed out, connection lost)
-//                is not a refusal: the server may have taken the money, so
-//                it goes to the pay's unknown-outcome block when one is
-//                given (outcomeUnknown).
+//                "无法连接服务器" for the queries.
+//   unknown      a request that may have moved money (the three balance
+//                pays, and the three order pays, whose code 11 completes
+//                the order with nothing to pay) is settled only by a
+//                well-formed answer of the server: a dictionary whose
+//                status field is a number or a text. Every other end but
+//                one that provably never reached the server
+//                (os::net::requestNeverReachedServer) — the connection
+//                lost, a time-out, a status outside 2xx, a body cut short,
+//                no reply of the platform's or one without its status — is
+//                no refusal: the server may have taken the money, so it
+//                goes to the request's unknown-outcome block when one is
+//                given (the transport failure's text otherwise). One rule
+//                for all six, in one place (sendMayMoveMoney).
 //   fields       messages, codes and models read only text and numbers
 //                (PayReplyField); a field of another kind is missing. A
 //                success that lacks its page address or signed order string
@@ -58,8 +68,9 @@ struct NSObject_MVPayAPI {
   // Failure with (message, code): the reply's own fields, or "服务器错误" and
   // "501" for a request that got no reply.
   using FailedWithCode = std::function<void(const os::Value& message, const os::Value& code)>;
-  // A balance pay sent whose answer never came: only the server knows
-  // whether it took the money. Gets the transport's error.
+  // A request that may have moved money ended without a well-formed answer
+  // of the server: only the server knows whether it took the money. Gets
+  // the transport's error (−1017 for a reply not in the expected form).
   using OutcomeUnknown = std::function<void(const os::ErrorPtr& error)>;
   // The server's code 11: the order needs no payment.
   using FreePayment = std::function<void()>;
@@ -76,11 +87,6 @@ struct NSObject_MVPayAPI {
 
   // A status field that says "1": the text "1" or a number equal to 1.
   static bool isOne(const os::Value& field);
-  // A transport error after which a sent request may still have been
-  // carried out: the time-out and the lost connection (an answer that
-  // stopped or never came). Errors before the request could reach the
-  // server (no host, refused, TLS) and answers of the server are not.
-  static bool outcomeUnknown(const os::ErrorPtr& error);
 
   // --- top-ups of the platform-currency page ------------------------------------------
   // "Vedize/vedize": "z" = 1 gives VedizeInfo; else the reply's "b".
@@ -99,7 +105,7 @@ struct NSObject_MVPayAPI {
                                const os::Value& roleId, const os::Value& serverId,
                                const os::Value& productName, const os::Value& productDesc,
                                const os::Value& cpExtend, Success<NotifyServer> success,
-                               Failed failed, FreePayment free);
+                               Failed failed, FreePayment free, OutcomeUnknown unknown = nullptr);
   // The wallet-app pay (form body) to the given path: "z" = 1 gives
   // VedizeInfo (the signed order string "c").
   static void doVedizeAppPayWithMoney(const Self& self, const os::Value& money,
@@ -108,17 +114,18 @@ struct NSObject_MVPayAPI {
                                       const os::Value& roleId, const os::Value& serverId,
                                       const os::Value& productName, const os::Value& productDesc,
                                       const os::Value& cpExtend, const std::string& url,
-                                      Success<VedizeInfo> success, Failed failed, FreePayment free);
+                                      Success<VedizeInfo> success, Failed failed, FreePayment free,
+                                      OutcomeUnknown unknown = nullptr);
   // The official WeChat pay to the given path, tested on "code": 1 gives a
-  // NotifyServer whose url is the reply's "data" (no message); no reply
-  // object: "服务器错误"; a refusal: the reply's "msg".
+  // NotifyServer whose url is the reply's "data" (no message); a refusal:
+  // the reply's "msg".
   static void doWxPayWithMoney(const Self& self, const os::Value& money, const os::Value& realMoney,
                                const os::Value& cid, const os::Value& orderNumber,
                                const os::Value& discount, const os::Value& roleId,
                                const os::Value& serverId, const os::Value& productName,
                                const os::Value& productDesc, const os::Value& cpExtend,
                                const std::string& url, Success<NotifyServer> success, Failed failed,
-                               FreePayment free);
+                               FreePayment free, OutcomeUnknown unknown = nullptr);
   // "Ttbpaynew/ttbnew": money and real money in platform currency; the
   // order number is taken but not sent.
   static void doPtbPayWithMoney(const Self& self, const os::Value& money,

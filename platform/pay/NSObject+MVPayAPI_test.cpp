@@ -335,9 +335,11 @@ TEST_F(PayAPITest, RepliesWithFieldsOfTheWrongKind) {
        Value::dict({{"z", object}, {"b", object}, {"c", "partner"}}), walletPay, lost},
       {"official WeChat address an object", kMVAPIWxH5Pay,
        Value::dict({{"code", 1}, {"data", object}}), [this](Outcomes& o) { wx(o); }, lost},
+      // No status: no answer of the server (an unknown outcome where the
+      // caller gives the block; here, the transport failure's text).
       {"platform currency refusal of objects", kMVAPIPtbPay,
        Value::dict({{"z", object}, {"c", object}}), [this](Outcomes& o) { ptb(o); },
-       Value::array({"failed", "服务器错误", Value()})},
+       Value::array({"failed", "服务器错误", "501"})},
       {"Vedize top-up order null", kMVAPIVedize, Value::dict({{"z", 1}, {"c", Value::null()}}),
        [this](Outcomes& o) { API::doBuyPtbByVedizeWithMoney(self_, "30", nullptr, o.failed()); },
        lost},
@@ -469,9 +471,10 @@ TEST_F(PayAPITest, BalancePayRepliesAndTheLedger) {
   EXPECT_EQ(lost.calls[0], Value::array({"failed", "服务器错误", "501"}));
 }
 
-// A balance pay that was sent and lost its answer may have been carried out:
-// it goes to the unknown-outcome block. A failure before the request could
-// reach the server, and any answer of the server, stay failures.
+// A balance pay that ended without a well-formed answer of the server may
+// have been carried out: it goes to the unknown-outcome block, whatever
+// went wrong (the connection, the time, the status, the body, a redirect).
+// Only a failure before the request could reach the server stays one.
 TEST_F(PayAPITest, BalancePayTransportFailuresAndTheUnknownOutcome) {
   using os::testing::HttpFault;
   struct Case {
@@ -502,8 +505,23 @@ TEST_F(PayAPITest, BalancePayTransportFailuresAndTheUnknownOutcome) {
        true, Value::array({"unknown", std::int64_t{os::net::kURLErrorTimedOut}})},
       {"connection refused", [] { MVEndpointTable::setPlatformAPIServerURL("http://127.0.0.1:1"); },
        true, Value::array({"failed", "服务器错误", "501"})},
-      {"status 500", faulted(status), true, Value::array({"failed", "服务器错误", "501"})},
-      {"garbage", faulted(garbage), true, Value::array({"failed", "服务器错误", "501"})},
+      {"status 500", faulted(status), true,
+       Value::array({"unknown", std::int64_t{os::net::kURLErrorBadServerResponse}})},
+      {"garbage", faulted(garbage), true,
+       Value::array({"unknown", std::int64_t{os::net::kURLErrorCannotParseResponse}})},
+      {"a reply without its status",
+       [this] {
+         server_.replyOnce(PlatformAPIServer::route(kMVAPIVoucherPay),
+                           ScriptedJSONServer::Reply::JSON(Value::dict({{"c", "支付成功"}})));
+       },
+       true, Value::array({"unknown", std::int64_t{os::net::kURLErrorCannotParseResponse}})},
+      {"a 307 to another pay",
+       [this] {
+         server_.replyOnce(PlatformAPIServer::route(kMVAPIVoucherPay),
+                           ScriptedJSONServer::Reply::redirect(
+                               MVEndpointTable::apiBaseURL() + kMVAPIStarCoinPay, 307));
+       },
+       true, Value::array({"unknown", std::int64_t{os::net::kURLErrorBadServerResponse}})},
       {"no unknown-outcome block", faulted(dropped), false,
        Value::array({"failed", "服务器错误", "501"})},
   };
@@ -521,6 +539,60 @@ TEST_F(PayAPITest, BalancePayTransportFailuresAndTheUnknownOutcome) {
     server_.release(kMVAPIVoucherPay);
     MVEndpointTable::setPlatformAPIServerURL(server_.hostURL());
     EXPECT_EQ(out.calls, std::vector<Value>{c.expected});
+  }
+  EXPECT_EQ(server_.apiRequestCount(kMVAPIStarCoinPay), 0u) << "no redirect followed";
+}
+
+// The order pays follow the same rule: code 11 (the order completed with
+// nothing to pay) and a refusal are answers; any other end, after the
+// request may have reached the server, is an unknown outcome.
+TEST_F(PayAPITest, OrderPaysWithoutAWellFormedAnswerHaveAnUnknownOutcome) {
+  using os::testing::HttpFault;
+  HttpFault status;
+  status.status = 502;
+  HttpFault closed;
+  closed.closeAfterHandler = true;
+  struct Case {
+    const char* name;
+    std::function<void(const char* path)> script;
+    Value expected;
+  };
+  const std::vector<Case> cases = {
+      {"code 11", [](const char*) {}, Value::array({"free"})},
+      {"502 after the work", [&](const char* path) { fault(path, status); },
+       Value::array({"unknown", std::int64_t{os::net::kURLErrorBadServerResponse}})},
+      {"closed after the work", [&](const char* path) { fault(path, closed); },
+       Value::array({"unknown", std::int64_t{os::net::kURLErrorNetworkConnectionLost}})},
+      {"connection refused",
+       [](const char*) { MVEndpointTable::setPlatformAPIServerURL("http://127.0.0.1:1"); },
+       Value::array({"failed", "服务器错误"})},
+  };
+  for (const auto& c : cases) {
+    for (const char* path : {"H5pay/pay", kMVAPIWalletAppPay, kMVAPIWxH5Pay}) {
+      SCOPED_TRACE(std::string(c.name) + " " + path);
+      server_.resetScripts();
+      c.script(path);
+      Outcomes out;
+      const Value free = "0";  // real money 0: nothing to pay
+      const auto placed = [](const auto&) { return Value("placed"); };
+      if (std::string(path) == "H5pay/pay") {
+        API::doH5PayWithMoney(self_, "10", free, Value(), "ord-1", "0.88", "wx", "role1", "s1",
+                              "礼包", Value(), "cp-9", out.success<NotifyServer>(placed),
+                              out.failed(), out.free(), out.unknown());
+      } else if (std::string(path) == kMVAPIWalletAppPay) {
+        API::doVedizeAppPayWithMoney(self_, "10", free, Value(), "ord-2", "0.88", "role1", "s1",
+                                     "礼包", "desc", "cp-9", path, out.success<VedizeInfo>(placed),
+                                     out.failed(), out.free(), out.unknown());
+      } else {
+        API::doWxPayWithMoney(self_, "10", free, Value(), "ord-3", "0.88", "role1", "s1", "礼包",
+                              "desc", "cp-9", path, out.success<NotifyServer>(placed), out.failed(),
+                              out.free(), out.unknown());
+      }
+      ASSERT_TRUE(out.waitForOne());
+      os::testing::runUntilIdle();
+      MVEndpointTable::setPlatformAPIServerURL(server_.hostURL());
+      EXPECT_EQ(out.calls, std::vector<Value>{c.expected});
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include "os/base/DisplayText.h"
 #include "os/device/Pasteboard.h"
 #include "os/dispatch/Queue.h"
+#include "os/net/URLError.h"
 #include "os/runtime/ClassBuilder.h"
 #include "platform/account/MVBaseResponse.h"
 #include "platform/net/MVEndpointTable.h"
@@ -72,5 +73,9 @@ void MVGiftCell::doBtnClick() {
         auto self = weak.lock();
         if (self && MVBaseResponse::intField(reply, "a") != 0 && self->doRefrsh) self->doRefrsh();
       },
-      [](const os::ErrorPtr&) { ROZMessage::showMessage(os::Value("服务器错误")); });
+      [weak](const os::ErrorPtr& error) {
+        ROZMessage::showMessage(os::Value("服务器错误"));
+        auto self = weak.lock();
+        if (self && !os::net::requestNeverReachedServer(error) && self->doRefrsh) self->doRefrsh();
+      });
 }

@@ -5,7 +5,10 @@
 // top window. Not claimed: "领取" on "#6137E7", the description and
 // "有效期至：<end_time>"; the button claims the pack ("Card/receive"),
 // toasts its "b" in the top window and, when "a" is not 0, asks the page
-// to reload (doRefrsh); a failure toasts "服务器错误". Registered with
+// to reload (doRefrsh); a failure toasts "服务器错误", and, unless the claim
+// provably never reached the server (it may have been carried out), asks
+// the page to reload too, so the pack is offered again only when the list
+// still says it is not claimed. Registered with
 // os/runtime as "MVGiftCell". Main queue only.
 #pragma once
 

@@ -122,6 +122,24 @@ TEST_F(MVGiftVCTest, RowFieldsOfTheWrongKindShowTheirTextOrNothing) {
   }
 }
 
+// A claim whose connection closed after the server gave the pack out: the
+// toast says "服务器错误", and the list comes again and shows the pack
+// claimed, with its code, instead of offering it again.
+TEST_F(MVGiftVCTest, AClaimWithoutAnAnswerLoadsTheListAgain) {
+  ASSERT_NE(open(), nullptr);
+  os::testing::HttpFault fault;
+  fault.closeAfterHandler = true;
+  fault.times = 1;
+  server_.fault(PlatformAPIServer::route("Card/receive"), fault);
+  ASSERT_TRUE(os::testing::tap(cell(0)->btn.lock()));
+  ASSERT_TRUE(until([&] {
+    return requests("Sdkdetail/card") == 2 && page_->dataSource()[0]["status"].boolValue();
+  }));
+  EXPECT_TRUE(toastOnTop("服务器错误"));
+  EXPECT_EQ(requests("Card/receive"), 1u);
+  EXPECT_EQ(cell(0)->btn.lock()->currentTitle(), "复制");
+}
+
 TEST_F(MVGiftVCTest, ARepeatedClaimIsRefusedAndDoesNotReload) {
   ASSERT_NE(open(), nullptr);
   auto first = cell(0);

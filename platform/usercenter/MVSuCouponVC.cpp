@@ -1,6 +1,7 @@
 #include "platform/usercenter/MVSuCouponVC.h"
 
 #include "os/base/URL.h"
+#include "os/net/URLError.h"
 #include "os/runtime/ClassBuilder.h"
 #include "os/text/Font.h"
 #include "os/ui/Application.h"
@@ -146,8 +147,8 @@ void MVSuCouponVC::claim(const std::shared_ptr<MVSuCouponModel>& model) {
       [weak, model](const os::Value& reply) {
         if (auto self = weak.lock()) self->takeClaimReply(model, reply);
       },
-      [weak](const os::ErrorPtr&) {
-        if (auto self = weak.lock()) couponToast(self, os::Value("服务器错误"));
+      [weak](const os::ErrorPtr& error) {
+        if (auto self = weak.lock()) self->claimEndedUnanswered(error);
       });
 }
 
@@ -174,6 +175,13 @@ void MVSuCouponVC::takeClaimReply(const std::shared_ptr<MVSuCouponModel>& model,
   }
 }
 
+void MVSuCouponVC::claimEndedUnanswered(const os::ErrorPtr& error) {
+  couponToast(std::static_pointer_cast<MVSuCouponVC>(shared_from_this()), os::Value("服务器错误"));
+  // The server may have carried the claim out: the list is loaded again, so
+  // a coupon is offered again only when it says it is still to be claimed.
+  if (!os::net::requestNeverReachedServer(error)) tableViewDidTriggerHeaderRefresh();
+}
+
 void MVSuCouponVC::takeClaimAllReply(const os::Value& reply) {
   auto self = std::static_pointer_cast<MVSuCouponVC>(shared_from_this());
   if (MVBaseResponse::intField(reply, "a") != 1) {
@@ -195,7 +203,7 @@ void MVSuCouponVC::getAllCoupons() {
       [weak](const os::Value& reply) {
         if (auto self = weak.lock()) self->takeClaimAllReply(reply);
       },
-      [weak](const os::ErrorPtr&) {
-        if (auto self = weak.lock()) couponToast(self, os::Value("服务器错误"));
+      [weak](const os::ErrorPtr& error) {
+        if (auto self = weak.lock()) self->claimEndedUnanswered(error);
       });
 }

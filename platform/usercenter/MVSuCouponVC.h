@@ -8,7 +8,11 @@
 // confirmed claim toasts "领取成功", marks the voucher and reloads its row
 // without animation while the voucher is still listed (after a claim-all
 // it is not); a refusal toasts "b", a failure "服务器错误". Claim all
-// ("Sdkdetail/getcouponall") empties the list locally. The navigation
+// ("Sdkdetail/getcouponall") empties the list locally. A claim or claim all
+// that ended without the server's answer once it may have reached it (the
+// connection lost, a time-out, an error status, a body that is no reply)
+// may have been carried out: the list is loaded again, so a voucher is
+// offered again only when the server still lists it unclaimed. The navigation
 // button "我的抵扣券" pushes a new MVSuMyCouponVC; goToBox opens the
 // game-box page. The table lies between the scene's top content (131, or
 // 155 with a bottom safe-area inset) and its bottom bar (72, or 106).
@@ -40,6 +44,9 @@ class MVSuCouponVC : public MVPagedListVC {
   // What the replies of a claim and of claim all do.
   void takeClaimReply(const std::shared_ptr<MVSuCouponModel>& model, const os::Value& reply);
   void takeClaimAllReply(const os::Value& reply);
+  // A claim or claim all that got no reply: "服务器错误", and the list
+  // loaded again unless the request provably never reached the server.
+  void claimEndedUnanswered(const os::ErrorPtr& error);
 
   os::ui::TableViewCellPtr tableView_cellForRowAtIndexPath(os::ui::TableView& table,
                                                            const os::ui::IndexPath& ip) override;

@@ -156,6 +156,51 @@ TEST_F(MVSuCouponVCTest, ClaimAllEmptiesTheListUntilReopened) {
   for (long row = 0; row < 3; ++row) EXPECT_EQ(rowHeight(row), 0);
 }
 
+// A claim, or claim all, whose connection closed before the answer may have
+// been carried out: "服务器错误", and the list comes again, so a voucher is
+// offered again only when the server still lists it unclaimed.
+TEST_F(MVSuCouponVCTest, AClaimWithoutAnAnswerLoadsTheListAgain) {
+  struct Case {
+    const char* name;
+    bool all;
+    bool workDone;
+  };
+  const Case cases[] = {
+      {"claim, closed after the work", false, true},
+      {"claim, closed before the work", false, false},
+      {"claim all, closed after the work", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setCoupons({coupon("7", false), coupon("8", false)});
+    ASSERT_NE(open(2), nullptr);
+    const std::size_t lists = requests("Sdkdetail/couponlists");
+    const char* path = c.all ? "Sdkdetail/getcouponall" : "Sdkdetail/getcoupon";
+    os::testing::HttpFault fault;
+    (c.workDone ? fault.closeAfterHandler : fault.closeWithoutAnswer) = true;
+    fault.times = 1;
+    server_.fault(PlatformAPIServer::route(path), fault);
+    if (c.all) {
+      page_->getAllCoupons();
+    } else {
+      ASSERT_TRUE(tapRow(0));
+    }
+    ASSERT_TRUE(until([&] { return toasted("服务器错误"); }));
+    ASSERT_TRUE(until([&] {
+      return requests("Sdkdetail/couponlists") == lists + 1 && page_->dataSource().count() == 2 &&
+             model(0)->isGot() == c.workDone;
+    }));
+    EXPECT_EQ(requests(path), 1u);
+    EXPECT_EQ(rowHeight(0), c.workDone ? 0 : 110) << "offered again only when still unclaimed";
+    EXPECT_EQ(rowHeight(1), c.all ? 0 : 110);
+    server_.resetScripts();
+    server_.clearRequests();
+    nav_ = nullptr;
+    page_ = nullptr;
+    os::testing::advance(3);
+  }
+}
+
 TEST_F(MVSuCouponVCTest, AClaimConfirmedAfterClaimAllReloadsNoRow) {
   setCoupons({coupon("7", false), coupon("8", false)});
   ASSERT_NE(open(2), nullptr);

@@ -12,6 +12,7 @@
 // hears the order cancelled.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "channel/VEVEvozAvodez.h"
@@ -252,6 +253,227 @@ TEST_F(PayHardeningE2E, BalancePayWhoseConnectionDiesIsSentOnceAndSettledByThePo
   EXPECT_EQ(after.vouchers, "44") << "one debit";
   os::testing::advance(70);
   EXPECT_EQ(gamePage_->repliesWithAction("payNotify").size(), heard) << "each order heard once";
+}
+
+// --- every connection fault ----------------------------------------------------
+
+// What goes wrong with a pay request. Each fault is scripted on the pay's
+// own path; workDone says whether the stand-in carried the pay out (took
+// the money, or completed the order with nothing to pay) before it went
+// wrong; wellFormed whether the client still gets the server's answer.
+struct PayFault {
+  const char* name;
+  bool workDone;
+  bool wellFormed = false;
+};
+
+const PayFault kPayFaults[] = {
+    {"closed before reading", false},
+    {"closed after the work", true},
+    {"reset mid-body", true},
+    {"short body", true},
+    {"answer after the bound", true},
+    {"500 after the work", true},
+    {"502 after the work", true},
+    {"307 to another money path", false},
+    {"308 to another money path", false},
+    {"no JSON after the work", true},
+    {"restarted server", true, true},
+};
+
+// One way to pay: its pay-way code and path; a free payment is an order pay
+// whose order costs nothing (the server answers code 11 and completes it).
+struct PayKind {
+  const char* name;
+  int wayCode;
+  const char* path;
+  bool free;
+};
+
+const PayKind kBalancePays[] = {
+    {"platform currency", 1, "Ttbpaynew/ttbnew", false},
+    {"vouchers", 4, "Ttbpaynew/djqpay", false},
+    {"star coins", 10, "Ttbpaynew/starcoinpay", false},
+};
+const PayKind kFreePayments[] = {
+    {"free wallet-app pay", 5, "Vedizeapp/apppayios", true},
+    {"free official WeChat pay", 6, "wxh5/h5pay", true},
+    {"free H5 pay", 2, "H5pay/pay", true},
+};
+
+class PayFaultsE2E : public PayHardeningE2E {
+ protected:
+  // Balances a pay sent on to another money path would show.
+  void logInWithLargeBalances() {
+    launchAndLogIn();
+    PlatformAPIServer::Ledger ledger;
+    ledger.platformCurrency = 100000;
+    ledger.vouchers = "5000";
+    ledger.starCoins = "5000";
+    platform_.setLedger(kPlayer, ledger);
+  }
+
+  void script(const PayFault& f, const char* path) {
+    os::testing::HttpFault fault;
+    fault.times = 1;
+    const std::string name = f.name;
+    const std::string route = PlatformAPIServer::route(path);
+    if (name == "closed before reading") {
+      fault.closeWithoutAnswer = true;
+    } else if (name == "closed after the work") {
+      fault.closeAfterHandler = true;
+    } else if (name == "reset mid-body") {
+      fault.framing = os::testing::HttpFault::Framing::Chunked;
+      fault.truncateAfter = 4;
+    } else if (name == "short body") {
+      fault.truncateAfter = 4;
+    } else if (name == "500 after the work") {
+      fault.status = 500;
+    } else if (name == "502 after the work") {
+      fault.status = 502;
+    } else if (name == "no JSON after the work") {
+      fault.garbageBody = true;
+    } else if (name == "answer after the bound") {
+      platform_.hold(path);
+      NetWorkManager::setTimeoutIntervalForTesting(2);
+      return;
+    } else if (name.rfind("30", 0) == 0) {
+      platform_.replyOnce(
+          route, ScriptedJSONServer::Reply::redirect(platform_.apiBaseURL() + redirectTarget(path),
+                                                     name.rfind("307", 0) == 0 ? 307 : 308));
+      return;
+    } else {
+      return;
+    }
+    platform_.fault(route, fault);
+  }
+
+  // The poll asks 31 times, hears "not paid" each time, and ends.
+  void pollUnheard(std::size_t polls) {
+    for (std::size_t tick = 1; tick <= 31; ++tick) {
+      ASSERT_TRUE(waitFor([&] {
+        return platform_.apiRequestCount("Pay/getUserSuccess") == polls + tick;
+      })) << tick;
+      os::testing::advance(MVNewPayVC::kPollInterval);
+    }
+    os::testing::advance(MVNewPayVC::kPollInterval);
+  }
+
+  // One tap on pay under the fault, with the cashier left open or closed
+  // at once; the game must hear the pay once and truly, the money must move
+  // at most once, and a second tap must find nothing to tap.
+  void payUnder(const PayKind& kind, const PayFault& f, bool leave, int order) {
+    const std::string cpOrder = "cp-f" + std::to_string(order);
+    setWays({kind.wayCode});
+    platform_.setDiscount(kind.free ? os::Value("0.001") : os::Value());
+    platform_.clearPayOrders();
+    const auto before = platform_.ledger(kPlayer);
+    const std::size_t heard = gamePage_->repliesWithAction("payNotify").size();
+    auto c = pagePays(cpOrder, "6");
+    ASSERT_NE(c, nullptr);
+    const std::size_t sent = platform_.apiRequestCount(kind.path);
+    const std::size_t redirected = platform_.apiRequestCount(redirectTarget(kind.path));
+    const std::size_t polls = platform_.apiRequestCount("Pay/getUserSuccess");
+    script(f, kind.path);
+    if (std::string(f.name) == "restarted server") ASSERT_TRUE(platform_.restart());
+    ASSERT_TRUE(tapButton(c->payBtn));
+    NetWorkManager::setTimeoutIntervalForTesting(0);
+    if (leave) {
+      ASSERT_TRUE(os::testing::tap(os::testing::findViewByAccessibilityIdentifier("MV_nav_back")));
+    }
+    ASSERT_TRUE(waitFor([&] { return platform_.apiRequestCount(kind.path) == sent + 1; }));
+    const bool settledAtOnce = f.wellFormed && !kind.free;  // the balance pay's own answer
+    if (!leave && !settledAtOnce) {
+      // The panel covers the cashier: pending (or, for a free payment
+      // answered, paid at once), its pay button off.
+      ASSERT_TRUE(waitFor([&] { return c->coverView()->superview() != nullptr; }));
+      if (!f.wellFormed) {
+        EXPECT_EQ(c->noticeView()->statusL.lock()->text(), MVNewPayVC::kPendingText);
+        EXPECT_FALSE(c->payBtn.lock()->isEnabled()) << "no second charge from a second tap";
+      }
+    }
+    if (!f.workDone) {
+      ASSERT_NO_FATAL_FAILURE(pollUnheard(polls));
+    }
+    if (!leave && !settledAtOnce) {
+      const std::string end = f.workDone ? MVNewPayVC::kPaidMessage : MVNewPayVC::kNotPaidText;
+      ASSERT_TRUE(waitFor([&] { return c->noticeView()->statusL.lock()->text() == end; }));
+      EXPECT_EQ(gamePage_->repliesWithAction("payNotify").size(), heard) << "the panel reports";
+      if (f.workDone) {
+        ASSERT_NO_FATAL_FAILURE(backToGame(c));
+      } else {
+        // After the minute of polling the channel's lucky-gift pop-up
+        // covers the panel: its back-to-game button's action.
+        c->noticeView()->doCancel();
+        os::testing::advance(1);
+      }
+    }
+    ASSERT_TRUE(waitForReplies("payNotify", heard + 1));
+    platform_.release(kind.path);
+    const auto notice = gamePage_->repliesWithAction("payNotify").back()["data"];
+    EXPECT_EQ(notice["cp_order"], os::Value(cpOrder));
+    EXPECT_EQ(notice["status"], os::Value(f.workDone ? "1" : "2"));
+    EXPECT_EQ(platform_.apiRequestCount(kind.path), sent + 1) << "one pay request for one tap";
+    EXPECT_EQ(platform_.apiRequestCount(redirectTarget(kind.path)), redirected)
+        << "no redirect followed";
+    const auto after = platform_.ledger(kPlayer);
+    if (kind.free) {
+      std::size_t completed = 0;
+      for (const auto& o : platform_.payOrders()) completed += o.free && o.paid ? 1 : 0;
+      EXPECT_EQ(completed, f.workDone ? 1u : 0u);
+    } else {
+      const long long coins = kind.wayCode == 1 && f.workDone ? 60 : 0;
+      const char* vouchers = kind.wayCode == 4 && f.workDone ? "-6" : "0";
+      const char* stars = kind.wayCode == 10 && f.workDone ? "-6" : "0";
+      EXPECT_EQ(after.platformCurrency, before.platformCurrency - coins) << "money moved once";
+      EXPECT_EQ(decimal(after.vouchers) - decimal(before.vouchers), decimal(vouchers));
+      EXPECT_EQ(decimal(after.starCoins) - decimal(before.starCoins), decimal(stars));
+    }
+    os::testing::advance(1);
+    EXPECT_EQ(nav(), nullptr);
+    platform_.resetScripts();
+  }
+
+  static double decimal(const std::string& text) { return std::stod(text); }
+
+  // Where the redirects send a pay: another money path.
+  static const char* redirectTarget(const char* path) {
+    return std::string(path) == "Ttbpaynew/djqpay" ? "Ttbpaynew/starcoinpay" : "Ttbpaynew/djqpay";
+  }
+
+  void runTable(const PayKind* kinds, std::size_t count) {
+    ASSERT_NO_FATAL_FAILURE(logInWithLargeBalances());
+    int order = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      for (const PayFault& f : kPayFaults) {
+        for (bool leave : {false, true}) {
+          SCOPED_TRACE(std::string(kinds[k].name) + ", " + f.name +
+                       (leave ? ", cashier closed" : ", cashier open"));
+          ASSERT_NO_FATAL_FAILURE(payUnder(kinds[k], f, leave, ++order));
+        }
+      }
+    }
+    const std::size_t heard = gamePage_->repliesWithAction("payNotify").size();
+    EXPECT_EQ(heard, static_cast<std::size_t>(order));
+    os::testing::advance(70);
+    EXPECT_EQ(gamePage_->repliesWithAction("payNotify").size(), heard) << "each order heard once";
+  }
+};
+
+// A balance pay under every connection fault, cashier open and closed: one
+// request per tap, the money moved at most once (only when the stand-in
+// did the work), the game told once what the stand-in did (through the
+// result poll wherever the answer was not the server's own), no redirect
+// followed, and the pay button off while the outcome is checked.
+TEST_F(PayFaultsE2E, BalancePaysUnderEveryConnectionFaultAreSettledOnceAndTruly) {
+  runTable(kBalancePays, std::size(kBalancePays));
+}
+
+// The same for an order pay with nothing to pay (the server answers code
+// 11 and completes the order), on the wallet-app, official WeChat and H5
+// paths.
+TEST_F(PayFaultsE2E, FreePaymentsUnderEveryConnectionFaultAreSettledOnceAndTruly) {
+  runTable(kFreePayments, std::size(kFreePayments));
 }
 
 TEST_F(PayHardeningE2E, AWalletOrderAfterTheBackButtonIsNotLaunchedAndEndsCancelled) {

@@ -253,8 +253,10 @@ os::testing::HttpResponse PlatformAPIServer::render(const Reply& reply,
   }
   if (record.format == Format::Undecodable) return os::testing::HttpResponse(400, "", "");
   if (!reply.json.isNil() && record.format != Format::Form) {
-    return os::testing::HttpResponse(reply.status, encodeScrambled(reply.json),
-                                     reply.contentType.empty() ? "text/html" : reply.contentType);
+    os::testing::HttpResponse response(reply.status, encodeScrambled(reply.json),
+                                       reply.contentType.empty() ? "text/html" : reply.contentType);
+    for (const auto& [name, value] : reply.headers) response.header(name, value);
+    return response;
   }
   return ScriptedJSONServer::render(reply, request);
 }
@@ -612,10 +614,11 @@ bool isPagePath(const std::string& path) {
   return path == "H5pay/pay" || path == "wxh5/h5pay" || path == "Wxh5other/h5pay";
 }
 
-// The orders the result poll knows of: the page orders and the balance pays
-// (a balance pay whose answer was lost is asked after as a page order is).
-bool isPolledPath(const std::string& path) {
-  return isPagePath(path) || path.rfind("Ttbpaynew/", 0) == 0;
+// The orders the result poll knows of: the page orders, the balance pays
+// and the free payments of every order pay (a pay whose answer was lost is
+// asked after as a page order is).
+bool isPolled(const PlatformAPIServer::PayOrder& order) {
+  return order.free || isPagePath(order.path) || order.path.rfind("Ttbpaynew/", 0) == 0;
 }
 
 }  // namespace
@@ -687,6 +690,11 @@ void PlatformAPIServer::setDiscount(os::Value discount) {
 std::vector<PlatformAPIServer::PayOrder> PlatformAPIServer::payOrders() const {
   std::lock_guard<std::mutex> lock(stateMutex_);
   return payOrders_;
+}
+
+void PlatformAPIServer::clearPayOrders() {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  payOrders_.clear();
 }
 
 bool PlatformAPIServer::markPaid(std::string_view orderNumber) {
@@ -808,15 +816,18 @@ void PlatformAPIServer::addPayRoutes() {
   routes_["Ttbpaynew/djqpay"] = [balancePay](const Request& r) { return balancePay(r, "djq"); };
   routes_["Ttbpaynew/starcoinpay"] = [balancePay](const Request& r) { return balancePay(r, "xb"); };
   // Order pays: "c" user name, "x" order number, "b" real money; the coupon
-  // sent is used up. Nothing to pay: code 11.
+  // sent is used up. Nothing to pay: code 11, and the order is complete
+  // (paid, free) as the poll hears it; nullptr for the caller.
   const auto takeOrder = [this](const Request& request) -> PayOrder* {
     const std::string cid = textOf(request.parameters, "cid");
     if (!cid.empty()) {
       std::erase_if(ledgers_[textOf(request.parameters, "c")].coupons,
                     [&](const Coupon& coupon) { return coupon.cid == cid; });
     }
-    if (decimalOf(request.parameters["b"]).isZero()) return nullptr;
-    return &addPayOrder(request, textOf(request.parameters, "x"), "c");
+    PayOrder& order = addPayOrder(request, textOf(request.parameters, "x"), "c");
+    if (!decimalOf(request.parameters["b"]).isZero()) return &order;
+    order.paid = order.free = true;
+    return nullptr;
   };
   routes_["H5pay/pay"] = [this, takeOrder](const Request& request) {
     PayOrder* order = takeOrder(request);
@@ -857,7 +868,7 @@ void PlatformAPIServer::addPayRoutes() {
   routes_["Pay/getUserSuccess"] = [this](const Request& request) {
     const std::string account = textOf(request.parameters, "z");
     for (const auto& order : payOrders_) {
-      if (isPolledPath(order.path) && order.account == account && order.paid) {
+      if (isPolled(order) && order.account == account && order.paid) {
         return os::Value::dict({{"z", "1"}, {"b", "支付成功"}});
       }
     }

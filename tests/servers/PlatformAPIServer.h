@@ -149,7 +149,8 @@ class PlatformAPIServer : public ScriptedJSONServer {
   // after a balance pay the ledger took, "Pay/getUserSuccess" answers "1"
   // for the account. The wallet pays answer
   // a signed order string the wallet stand-in (WalletApp) accepts. An order
-  // with nothing to pay (real money 0) answers the code 11.
+  // with nothing to pay (real money 0) answers the code 11: the order is
+  // complete (paid and free), and the poll answers "1" after it too.
   struct Coupon {
     std::string cid;
     std::string couponName = "满减券";
@@ -190,6 +191,7 @@ class PlatformAPIServer : public ScriptedJSONServer {
     std::string realMoney;  // "b"
     std::string cid;        // "" when none
     bool paid = false;
+    bool free = false;  // an order pay with nothing to pay (code 11): paid at once
   };
   void setLedger(std::string_view account, Ledger ledger);
   Ledger ledger(std::string_view account) const;
@@ -199,6 +201,9 @@ class PlatformAPIServer : public ScriptedJSONServer {
   // The reply's "discount" (nil: the reply has none).
   void setDiscount(os::Value discount);
   std::vector<PayOrder> payOrders() const;
+  // Forgets every order, so the poll hears of none until the next is paid
+  // (a test's next case starts afresh).
+  void clearPayOrders();
   // Marks the order paid, as its pay link does; false for an unknown order.
   bool markPaid(std::string_view orderNumber);
   // The pay link of an order page ("http://127.0.0.1:<port>/paypage/pay/<order>").

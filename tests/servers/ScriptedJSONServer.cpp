@@ -18,6 +18,12 @@ ScriptedJSONServer::Reply ScriptedJSONServer::Reply::raw(std::string body, int s
   return r;
 }
 
+ScriptedJSONServer::Reply ScriptedJSONServer::Reply::redirect(std::string location, int status) {
+  Reply r = raw("", status, "");
+  r.headers.emplace_back("Location", std::move(location));
+  return r;
+}
+
 ScriptedJSONServer::ScriptedJSONServer() {
   server_.onPrefix(
       "*", "/", [this](const os::testing::HttpRequestRecord& request) { return respond(request); });
@@ -28,6 +34,8 @@ ScriptedJSONServer::~ScriptedJSONServer() { server_.stop(); }
 bool ScriptedJSONServer::start() { return server_.start(); }
 
 void ScriptedJSONServer::stop() { server_.stop(); }
+
+bool ScriptedJSONServer::restart() { return server_.restart(); }
 
 std::string ScriptedJSONServer::baseURL() const { return server_.baseURL() + "/"; }
 
@@ -148,10 +156,12 @@ os::testing::HttpResponse ScriptedJSONServer::respond(
 os::testing::HttpResponse ScriptedJSONServer::render(const Reply& reply,
                                                      const os::testing::HttpRequestRecord&) {
   const Reply* r = &reply;
-  if (!r->json.isNil()) {
-    return os::testing::HttpResponse(
-        r->status, jsonText(r->json),
-        r->contentType.empty() ? "application/json; charset=utf-8" : r->contentType);
-  }
-  return os::testing::HttpResponse(r->status, r->body, r->contentType);
+  os::testing::HttpResponse response =
+      r->json.isNil()
+          ? os::testing::HttpResponse(r->status, r->body, r->contentType)
+          : os::testing::HttpResponse(
+                r->status, jsonText(r->json),
+                r->contentType.empty() ? "application/json; charset=utf-8" : r->contentType);
+  for (const auto& [name, value] : r->headers) response.header(name, value);
+  return response;
 }

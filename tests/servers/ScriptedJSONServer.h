@@ -31,9 +31,12 @@ class ScriptedJSONServer {
     os::Value json;           // written as the body when not nil
     std::string body;         // the body when json is nil
     std::string contentType;  // "" picks application/json or text/html
+    std::vector<std::pair<std::string, std::string>> headers;  // added to the answer
     static Reply JSON(os::Value value, int status = 200);
     static Reply raw(std::string body, int status = 200,
                      std::string contentType = "text/html; charset=utf-8");
+    // A redirect (no body) to the address, absolute or relative.
+    static Reply redirect(std::string location, int status = 307);
   };
   using Responder = std::function<Reply(const os::testing::HttpRequestRecord& request)>;
 
@@ -47,6 +50,9 @@ class ScriptedJSONServer {
   // Starts on 127.0.0.1 and a free port; false when it cannot.
   bool start();
   void stop();
+  // Stops and listens again on the same port (HttpServer::restart): every
+  // open connection is cut; scripts, state and records stay.
+  bool restart();
   // "http://127.0.0.1:<port>/" (with the trailing "/"), and base + path.
   std::string baseURL() const;
   std::string url(std::string_view path) const;
