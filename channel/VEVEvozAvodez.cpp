@@ -17,6 +17,7 @@
 #include "os/base/Calendar.h"
 #include "os/base/DateFormatter.h"
 #include "os/base/Describe.h"
+#include "os/base/DisplayText.h"
 #include "os/base/Log.h"
 #include "os/base/NoDestructor.h"
 #include "os/base/Strings.h"
@@ -588,6 +589,10 @@ void VEVEvozAvodez::zelt_superOrder(const std::string& orderJSON) {
                                         {&roleName, "role_name为空"}});
     if (failure) {
       showError(failure);
+      return;
+    }
+    if (os::length16(goodName) > os::kDisplayTextMaxUnits) {
+      showError(kMessageGoodNameTooLong);
       return;
     }
     if (!isValidText(Value(remark))) remark.clear();

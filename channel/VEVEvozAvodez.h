@@ -60,6 +60,9 @@ class VEVEvozAvodez : public os::ui::ApplicationDelegate,
   static constexpr const char* kMessageNoSuperUserId = "请先获取登录回调的super_user_id";
   static constexpr const char* kMessageNotLoggedIn = "请先登录";
   static constexpr const char* kMessageNoRoleReported = "请先调用上报角色方法";
+  // An order whose good's name is longer than any label shows whole
+  // (os::kDisplayTextMaxUnits UTF-16 units, spaces removed): no order is made.
+  static constexpr const char* kMessageGoodNameTooLong = "good_name传入数据有误";
   // An accepted order reply that carries no channel order id.
   static constexpr const char* kMessageNoChannelOrderId = "订单创建失败，请稍后重试";
   // An accepted role reply that carries no channel role id.

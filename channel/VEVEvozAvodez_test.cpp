@@ -14,6 +14,7 @@
 #include "channel/libZELTLightChannel.h"
 #include "channel/store/testing/ZELTStoreViewRecorder.h"
 #include "os/base/Describe.h"
+#include "os/base/DisplayText.h"
 #include "os/base/Log.h"
 #include "os/base/TimeZone.h"
 #include "os/base/URL.h"
@@ -1085,6 +1086,10 @@ TEST_F(ChannelCoreTest, EachMissingOrderFieldIsNamedInTheHUD) {
       {with(order(), {{"service_id", Value::null()}}), "service_id为空"},
       {with(order(), {{"service_name", Value::null()}}), "service_name为空"},
       {with(order(), {{"role_name", Value::null()}}), "role_name为空"},
+      // A name no label shows whole is refused, whatever holds it up.
+      {with(order(), {{"good_name", std::string(3 << 20, 'w')}}), "good_name传入数据有误"},
+      {with(order(), {{"good_name", std::string(os::kDisplayTextMaxUnits + 1, 'w')}}),
+       "good_name传入数据有误"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

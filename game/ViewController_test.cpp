@@ -20,6 +20,7 @@
 #include "os/net/URLError.h"
 #include "os/testing/ClosedPort.h"
 #include "os/testing/HttpServer.h"
+#include "os/testing/OddTextValues.h"
 #include "os/testing/UI.h"
 #include "os/ui/AlertController.h"
 #include "os/ui/Presentation.h"
@@ -662,6 +663,44 @@ TEST_F(ViewControllerTest, PanelsAskThePlayer) {
   os::testing::advance(1);
   ASSERT_TRUE(typed);
   EXPECT_EQ(*typed, std::optional<std::string>("xyz"));
+}
+
+// The page's own texts in confirm() and prompt() reach the player's alert
+// cut as any label's: the alert holds and shows no more than the cut.
+TEST_F(ViewControllerTest, PanelsShowThePagesTextsCut) {
+  auto& page = host->wkWebView->page();
+  for (const auto& odd : os::testing::hostileTextValues()) {
+    if (!odd.value.isString()) continue;  // a page's panel always gives a text
+    SCOPED_TRACE(odd.name);
+    const std::string text = odd.value.str();
+
+    std::optional<bool> confirmed;
+    page.confirm(text, [&](bool answer) { confirmed = answer; });
+    os::testing::advance(1);
+    auto alert =
+        std::dynamic_pointer_cast<os::ui::AlertController>(os::ui::presentedViewController(*host));
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->message() == odd.shown);
+    EXPECT_EQ(os::testing::unshowableTexts(alert->view()), std::vector<std::string>());
+    EXPECT_TRUE(alert->pickAction(alert->actions()[1]));
+    os::testing::advance(1);
+    EXPECT_EQ(confirmed, true);
+
+    std::optional<std::optional<std::string>> typed;
+    page.prompt(text, text, [&](std::optional<std::string> answer) { typed = answer; });
+    os::testing::advance(1);
+    alert =
+        std::dynamic_pointer_cast<os::ui::AlertController>(os::ui::presentedViewController(*host));
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->title() == odd.shown);
+    ASSERT_EQ(alert->textFields().size(), 1u);
+    EXPECT_TRUE(alert->textFields()[0]->text() == odd.shown);
+    EXPECT_EQ(os::testing::unshowableTexts(alert->view()), std::vector<std::string>());
+    EXPECT_TRUE(alert->pickAction(alert->actions()[0]));
+    os::testing::advance(1);
+    ASSERT_TRUE(typed);
+    EXPECT_TRUE(*typed == std::optional<std::string>(odd.shown));
+  }
 }
 
 TEST_F(ViewControllerTest, DelayedLoginStartsOneSecondAfterTheLastCall) {

@@ -1,7 +1,8 @@
-// Every store screen and pop-up that shows a server value, fed that value
-// missing, as the null object and as a text of 3 MB: no label, button title
-// or text view shows "(null)" or "<null>", and none holds more than the cut
-// of a label (os::kDisplayTextMaxUnits UTF-16 units and "…").
+// Every store screen and pop-up that shows a server value, fed each of the
+// hostile values (os/testing/OddTextValues.h) in every field it shows: no
+// label, button title or text view shows "(null)" or "<null>", and none
+// holds more than the cut of a label (os::kDisplayTextMaxUnits UTF-16 units
+// and "…").
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -37,21 +38,6 @@ using os::Value;
 using resource_testing::good;
 using resource_testing::ResourceHallTest;
 using store_testing::kUserInfo;
-
-// The values a field is fed: missing, the null object, 3 MB of text.
-struct FieldValue {
-  const char* name;
-  Value value;
-};
-
-const std::vector<FieldValue>& fieldValues() {
-  static const std::vector<FieldValue> values = {
-      {"missing", Value()},
-      {"null", Value::null()},
-      {"3 MB", Value(std::string(3 << 20, 'w'))},
-  };
-  return values;
-}
 
 Value prize(const char* name, const char* amount) {
   return Value::dict({{"name", name}, {"amount", amount}, {"icon", ""}});
@@ -200,7 +186,7 @@ TEST_F(StoreLabelTextsTest, NoScreenShowsNullOrMoreThanALabelTakes) {
   writeArtwork({"img_luckbg", "img_veluckbg", "img_luckbtn"});
   os::graphics::Image::clearNamedCache();
   for (const auto& screen : screens()) {
-    for (const auto& field : fieldValues()) {
+    for (const auto& field : os::testing::hostileTextValues()) {
       SCOPED_TRACE(std::string(screen.name) + ", every field " + field.name);
       screen.show(os::testing::withFields(screen.entry, screen.keys, field.value));
       const auto faults = os::testing::unshowableTexts();

@@ -5,6 +5,7 @@
 #include "os/base/Log.h"
 #include "os/ui/Presentation.h"
 #include "os/ui/Screen.h"
+#include "os/ui/ShownText.h"
 #include "os/ui/TextField.h"
 
 namespace os::ui {
@@ -17,8 +18,8 @@ constexpr double kPadding = 16;
 }  // namespace
 
 AlertController::AlertController(std::string title, std::string message, AlertControllerStyle style)
-    : message_(std::move(message)), style_(style) {
-  ViewController::setTitle(std::move(title));
+    : message_(shownText(std::move(message))), style_(style) {
+  ViewController::setTitle(shownText(std::move(title)));
   auto& ex = extras(*this);
   ex.modalPresentationStyle = ModalPresentationStyle::OverFullScreen;
   ex.modalTransitionStyle = ModalTransitionStyle::CrossDissolve;
@@ -32,7 +33,7 @@ std::shared_ptr<AlertController> AlertController::alertControllerWithTitle(
 }
 
 void AlertController::setTitle(std::string title) {
-  ViewController::setTitle(std::move(title));
+  ViewController::setTitle(shownText(std::move(title)));
   if (titleLabel_) {
     titleLabel_->setText(this->title());
     layoutBox();
@@ -40,7 +41,7 @@ void AlertController::setTitle(std::string title) {
 }
 
 void AlertController::setMessage(std::string message) {
-  message_ = std::move(message);
+  message_ = shownText(std::move(message));
   if (messageLabel_) {
     messageLabel_->setText(message_);
     layoutBox();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "os/graphics/ImageContext.h"
+#include "os/ui/ShownText.h"
 
 namespace os::ui {
 
@@ -42,7 +43,7 @@ const T* Button::lookup(const std::map<ControlState, T>& m, ControlState state) 
 
 void Button::setTitle(std::optional<std::string> title, ControlState state) {
   if (title) {
-    titles_[state] = std::move(*title);
+    titles_[state] = shownText(std::move(*title));
   } else {
     titles_.erase(state);
   }
@@ -70,7 +71,7 @@ std::optional<Color> Button::titleColorForState(ControlState state) const {
 
 void Button::setAttributedTitle(std::optional<text::AttributedString> title, ControlState state) {
   if (title) {
-    attributedTitles_[state] = std::move(*title);
+    attributedTitles_[state] = shownText(std::move(*title));
   } else {
     attributedTitles_.erase(state);
   }

@@ -5,6 +5,7 @@
 
 #include "os/graphics/ImageContext.h"
 #include "os/text/StringDrawing.h"
+#include "os/ui/ShownText.h"
 
 namespace os::ui {
 
@@ -15,7 +16,7 @@ Label::Label(const Rect& frame) : View(frame), font_(text::Font::systemFontOfSiz
 }
 
 void Label::setText(std::string text) {
-  text_ = std::move(text);
+  text_ = shownText(std::move(text));
   attributed_.reset();
   setNeedsDisplay();
 }
@@ -37,6 +38,7 @@ text::AttributedString Label::attributedWith(const text::FontPtr& font) const {
 text::AttributedString Label::attributedText() const { return attributedWith(font_); }
 
 void Label::setAttributedText(std::optional<text::AttributedString> text) {
+  if (text) text = shownText(std::move(*text));
   attributed_ = std::move(text);
   text_ = attributed_ ? attributed_->string() : std::string();
   setNeedsDisplay();

@@ -5,6 +5,7 @@
 
 #include "os/graphics/ImageContext.h"
 #include "os/text/StringDrawing.h"
+#include "os/ui/ShownText.h"
 #include "os/ui/Touch.h"
 
 namespace os::ui {
@@ -12,7 +13,7 @@ namespace os::ui {
 SegmentedControl::SegmentedControl(const Rect& frame) : Control(frame) {}
 
 SegmentedControl::SegmentedControl(const std::vector<std::string>& titles) : Control(Rect()) {
-  for (auto& t : titles) segments_.push_back({t, nullptr, true});
+  for (auto& t : titles) segments_.push_back({shownText(t), nullptr, true});
   Size s = sizeThatFits({});
   Control::setFrame(Rect(0, 0, s.width, s.height));
 }
@@ -20,7 +21,7 @@ SegmentedControl::SegmentedControl(const std::vector<std::string>& titles) : Con
 void SegmentedControl::insertSegmentWithTitle(std::string title, std::size_t index, bool) {
   index = std::min(index, segments_.size());
   segments_.insert(segments_.begin() + static_cast<long>(index),
-                   Segment{std::move(title), nullptr, true});
+                   Segment{shownText(std::move(title)), nullptr, true});
   if (selected_ >= static_cast<long>(index)) ++selected_;
   setNeedsDisplay();
 }
@@ -50,7 +51,7 @@ void SegmentedControl::removeAllSegments() {
 }
 
 void SegmentedControl::setTitle(std::string title, std::size_t segment) {
-  if (segment < segments_.size()) segments_[segment].title = std::move(title);
+  if (segment < segments_.size()) segments_[segment].title = shownText(std::move(title));
 }
 
 std::string SegmentedControl::titleForSegmentAtIndex(std::size_t segment) const {

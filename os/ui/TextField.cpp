@@ -6,6 +6,7 @@
 #include "os/foundation/NotificationCenter.h"
 #include "os/text/StringDrawing.h"
 #include "os/ui/Keyboard.h"
+#include "os/ui/ShownText.h"
 #include "os/ui/Touch.h"
 #include "os/ui/Window.h"
 
@@ -24,7 +25,7 @@ TextField::TextField(const Rect& frame) : Control(frame) {
 // --- text ---------------------------------------------------------------------------------
 
 void TextField::setText(std::string text) {
-  text_ = std::move(text);
+  text_ = shownText(std::move(text));
   attributed_.reset();
   selectedRange_ = {os::length16(text_), 0};
   setNeedsDisplay();
@@ -45,14 +46,14 @@ text::AttributedString TextField::attributedText() const {
 }
 
 void TextField::setAttributedText(const text::AttributedString& text) {
-  attributed_ = text;
-  text_ = text.string();
+  attributed_ = shownText(text);
+  text_ = attributed_->string();
   selectedRange_ = {os::length16(text_), 0};
   setNeedsDisplay();
 }
 
 void TextField::setPlaceholder(std::string p) {
-  placeholder_ = std::move(p);
+  placeholder_ = shownText(std::move(p));
   attributedPlaceholder_.reset();
   setNeedsDisplay();
 }
@@ -66,6 +67,7 @@ std::optional<text::AttributedString> TextField::attributedPlaceholder() const {
 }
 
 void TextField::setAttributedPlaceholder(std::optional<text::AttributedString> p) {
+  if (p) p = shownText(std::move(*p));
   attributedPlaceholder_ = std::move(p);
   placeholder_ = attributedPlaceholder_ ? attributedPlaceholder_->string() : std::string();
   setNeedsDisplay();

@@ -7,6 +7,7 @@
 #include "os/foundation/NotificationCenter.h"
 #include "os/text/StringDrawing.h"
 #include "os/ui/Keyboard.h"
+#include "os/ui/ShownText.h"
 #include "os/ui/Touch.h"
 #include "os/ui/Window.h"
 
@@ -31,7 +32,7 @@ text::Attributes TextView::attributes() const {
 }
 
 void TextView::setText(std::string text) {
-  text_ = std::move(text);
+  text_ = shownText(std::move(text));
   attributed_.reset();
   markedRange_.reset();
   selectedRange_ = {os::length16(text_), 0};
@@ -44,8 +45,8 @@ text::AttributedString TextView::attributedText() const {
 }
 
 void TextView::setAttributedText(const text::AttributedString& text) {
-  attributed_ = text;
-  text_ = text.string();
+  attributed_ = shownText(text);
+  text_ = attributed_->string();
   markedRange_.reset();
   selectedRange_ = {os::length16(text_), 0};
   textChanged(false);

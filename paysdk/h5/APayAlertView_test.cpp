@@ -1,5 +1,6 @@
 #include "paysdk/h5/APayAlertView.h"
 
+#include "os/testing/OddTextValues.h"
 #include "os/testing/UI.h"
 #include "os/testing/UIAlerts.h"
 #include "paysdk/h5/H5TestSupport_test.h"
@@ -23,6 +24,27 @@ class APayAlertViewTest : public H5Test {
   std::shared_ptr<APayAlertView> alert =
       APayAlertView::make("提示", "需要下载钱包", delegate, "取消", {"下载"});
 };
+
+// The gateway's confirm reply names the alert's title, message and buttons:
+// each of the hostile texts shows cut, however long.
+TEST_F(APayAlertViewTest, TheGatewaysTextsShowNoTextPastTheCut) {
+  alert.reset();
+  for (const auto& odd : os::testing::hostileTextValues()) {
+    if (!odd.value.isString()) continue;  // the reply's texts are texts
+    SCOPED_TRACE(odd.name);
+    const std::string text = odd.value.str();
+    auto shown = APayAlertView::make(text, text, delegate, text, {text});
+    shown->show();
+    os::testing::advance(0.5);  // the presentation
+    auto presented = os::testing::presentedAlert();
+    ASSERT_NE(presented, nullptr);
+    EXPECT_TRUE(presented->message() == odd.shown);
+    EXPECT_EQ(os::testing::unshowableTexts(), std::vector<std::string>());
+    ASSERT_TRUE(presented->pickAction(presented->actions()[0]));
+    os::testing::runUntilIdle();
+    os::testing::advance(0.5);
+  }
+}
 
 TEST_F(APayAlertViewTest, ButtonsAreNumberedInTheOrderAddedAndTapsReachTheDelegateLater) {
   EXPECT_EQ(alert->cancelButtonIndex(), 0);

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 
+#include "os/base/Strings.h"
+#include "os/testing/OddTextValues.h"
+#include "os/testing/UI.h"
 #include "os/ui/Application.h"
 #include "os/ui/NavigationController.h"
 #include "os/ui/Presentation.h"
@@ -32,6 +35,25 @@ class MVLoginVCTest : public LoginWindowTest {
     EXPECT_TRUE(type(vc->pwdView()->nameF, name));
     EXPECT_TRUE(type(vc->pwdView()->pwdF, password));
     EXPECT_TRUE(tapText(vc->pwdView(), "登录"));
+    return vc;
+  }
+  // Opens the window for the player with the notice the server has now and
+  // runs the notice's rules: the notice shows, or the chooser's list is
+  // asked for. Nullptr when neither comes.
+  std::shared_ptr<MVLoginVC> openWithNotice(const char* player, const os::Value& storedId,
+                                            const PlatformAPIServer::Notice& notice) {
+    store().setUserName(os::Value(player));
+    store().setNoticeId(storedId);
+    server_.setNotice(notice);
+    auto vc = open();
+    const auto before = server_.apiRequestCount("login/xiaohao");
+    vc->ShowOrHideNotice();
+    if (!waitFor([&] {
+          return !vc->childViewControllers().empty() ||
+                 server_.apiRequestCount("login/xiaohao") > before;
+        })) {
+      return nullptr;
+    }
     return vc;
   }
   // The window is gone 0.3 s after the success.
@@ -313,20 +335,12 @@ TEST_F(MVLoginVCTest, NoticeRules) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
-    store().setUserName(os::Value("player07"));
-    store().setNoticeId(os::Value(c.storedId));
     PlatformAPIServer::Notice notice;
     notice.id = c.id;
     notice.status = c.status;
     notice.content = c.content;
-    server_.setNotice(notice);
-    auto vc = open();
-    const auto before = server_.apiRequestCount("login/xiaohao");
-    vc->ShowOrHideNotice();
-    ASSERT_TRUE(waitFor([&] {
-      return !vc->childViewControllers().empty() ||
-             server_.apiRequestCount("login/xiaohao") > before;
-    }));
+    auto vc = openWithNotice("player07", os::Value(c.storedId), notice);
+    ASSERT_TRUE(vc);
     EXPECT_EQ(!vc->childViewControllers().empty(), c.shown);
     if (c.shown) {
       EXPECT_EQ(os::describe(store().noticeId()), c.id);
@@ -437,6 +451,52 @@ TEST_F(MVLoginVCTest, TheChoosersFailuresAreShownAndOnlyTextIsListed) {
   EXPECT_TRUE(in(chooser, "一号"));
   EXPECT_FALSE(in(chooser, "冒名"));
   EXPECT_FALSE(in(chooser, "x = 1")) << os::testing::dumpViewTree(chooser);
+}
+
+// The login window's server texts, the notice and the sub-accounts' names,
+// fed each of the hostile values: nothing shows past the cut.
+TEST_F(MVLoginVCTest, TheNoticeShowsNoTextPastTheCut) {
+  server_.addAccount(account("player32", "secret32"));
+  for (const auto& odd : os::testing::hostileTextValues()) {
+    SCOPED_TRACE(odd.name);
+    PlatformAPIServer::Notice notice;
+    notice.id = "n-1";
+    notice.status = os::Value(1);
+    notice.content = odd.value;
+    auto vc = openWithNotice("player32", os::Value("n-1"), notice);
+    ASSERT_TRUE(vc);
+    EXPECT_EQ(os::testing::unshowableTexts(), std::vector<std::string>());
+    vc->keyWindow->setHidden(true);
+    vc->keyWindow = nullptr;
+  }
+}
+
+TEST_F(MVLoginVCTest, TheChooserShowsNoTextPastTheCut) {
+  server_.addAccount(account("player33", "secret33"));
+  auto vc = passwordLogin("player33", "secret33");
+  ASSERT_TRUE(waitFor([&] { return vc->loginData != nullptr; }));
+  os::testing::advance(1.0);
+  auto chooser = vc->subNameView();
+  int round = 0;
+  for (const auto& odd : os::testing::hostileTextValues()) {
+    // A JSON reply carries texts only: a lone surrogate reaches a screen from
+    // a page, not from a server.
+    if (odd.value.isString() && !os::isValidUTF8(odd.value.str())) continue;
+    SCOPED_TRACE(odd.name);
+    // Each round's sub-account has a name of its own, to know its list is in.
+    const os::Value username("s-" + std::to_string(++round));
+    server_.reply(
+        PlatformAPIServer::route("login/xiaohao"),
+        os::Value::dict({{"data", os::Value::array({os::Value::dict(
+                                      {{"username", username}, {"nickname", odd.value}})})}}));
+    chooser->loadData();
+    ASSERT_TRUE(waitFor([&] {
+      return chooser->dataSource.size() == 1 && chooser->dataSource[0]->username == username;
+    }));
+    os::testing::runUntilIdle();
+    chooser->tableView.lock()->layoutIfNeeded();
+    EXPECT_EQ(os::testing::unshowableTexts(chooser), std::vector<std::string>());
+  }
 }
 
 // What a login reply leaves out, or holds as no text, stays stored; a

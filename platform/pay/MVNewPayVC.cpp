@@ -394,7 +394,7 @@ void MVNewPayVC::applyPayWays(const Value& reply) {
 
 void MVNewPayVC::initUI() {
   auto& o = order();
-  setLabel(productNameL, text(o.productName));
+  setLabel(productNameL, MVBaseResponse::labelText(o.productName));
   if (auto label = moneyL.lock()) {
     label->setAttributedText(os::text::AttributedString(
         os::format("%@元", o.money), {{os::text::kStrikethroughStyleAttributeName, 1}}));

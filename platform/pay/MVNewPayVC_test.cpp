@@ -7,6 +7,7 @@
 
 #include "os/base/Describe.h"
 #include "os/net/Testing.h"
+#include "os/testing/OddTextValues.h"
 #include "os/text/AttributedString.h"
 #include "os/ui/NavigationBar.h"
 #include "platform/account/MVmsSDK.h"
@@ -614,6 +615,23 @@ TEST_F(MVNewPayVCTest, AWalletResultGoesToThePanelAndTheBoxButtonOpensTheBox) {
   ASSERT_FALSE(opened.empty());
   EXPECT_EQ(opened.back()->absoluteString(), "http://127.0.0.1:9/box");
   wallet->uninstall();
+}
+
+// The page's product name and description and the result panel's texts,
+// each of the hostile values: the cashier shows none past the cut.
+TEST_F(MVNewPayVCTest, TheCashierAndItsPanelShowNoTextPastTheCut) {
+  for (const auto& odd : os::testing::hostileTextValues()) {
+    SCOPED_TRACE(odd.name);
+    auto c = openAndLoad("10", odd.value, odd.value);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(label(c->productNameL) == odd.shown);
+    EXPECT_EQ(os::testing::unshowableTexts(), std::vector<std::string>());
+    c->noticeView()->setState(nullptr, Value("1"), odd.value);
+    EXPECT_EQ(os::testing::unshowableTexts(c->noticeView()), std::vector<std::string>());
+    c->popAction();
+    os::testing::advance(1);
+    ASSERT_EQ(nav(), nullptr);
+  }
 }
 
 TEST_F(MVNewPayVCTest, TheBackButtonClosesWithoutReporting) {

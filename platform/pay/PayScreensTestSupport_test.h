@@ -86,10 +86,11 @@ class PayScreensTest : public PayTest {
 
   // Opens the cashier for an order of the money; the order's blocks append
   // to reports.
-  void open(const std::string& money) {
+  void open(const std::string& money, const os::Value& productName = os::Value("钻石礼包"),
+            const os::Value& productDesc = os::Value("60钻石")) {
     MVNewPayVC::loadToPayVCWithroleid(
-        os::Value("role7"), os::Value("s1"), os::Value(money), os::Value("cp-ext"),
-        os::Value("钻石礼包"), os::Value("60钻石"),
+        os::Value("role7"), os::Value("s1"), os::Value(money), os::Value("cp-ext"), productName,
+        productDesc,
         [this](const os::Value& message, const os::Value& paid) {
           reports.push_back({true, text(message), "", text(paid)});
         },
@@ -99,9 +100,11 @@ class PayScreensTest : public PayTest {
     os::testing::advance(1);  // the presentation
   }
   // Opens the cashier and waits for the pay-way list's answer.
-  std::shared_ptr<MVNewPayVC> openAndLoad(const std::string& money = "10") {
+  std::shared_ptr<MVNewPayVC> openAndLoad(const std::string& money = "10",
+                                          const os::Value& productName = os::Value("钻石礼包"),
+                                          const os::Value& productDesc = os::Value("60钻石")) {
     const auto before = server_.apiRequestCount("pay/getPayWayios");
-    open(money);
+    open(money, productName, productDesc);
     auto c = cashier();
     if (!c) return nullptr;
     // The answer has arrived once the spinner is gone.

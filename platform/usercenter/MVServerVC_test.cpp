@@ -171,4 +171,21 @@ TEST_F(MVServerVCTest, RowFieldsOfTheWrongKindShowNothing) {
   }
 }
 
+// A row fed each of the hostile values in every field it shows: day and
+// hour joined are cut as one text, nothing shows past the cut.
+TEST_F(MVServerVCTest, RowsShowNoTextPastTheCut) {
+  server_.setServerOpenings({{"一区", "12月1日", "10:00", true}}, os::Value());
+  ASSERT_NE(open(), nullptr);
+  auto cell = cellAt<MVServerCell>(table(), 0);
+  ASSERT_TRUE(cell);
+  const os::Value row = os::Value::dict(
+      {{"servername", "一区"}, {"day", "12月1日"}, {"hour", "10:00"}, {"status", 1}});
+  for (const auto& odd : os::testing::hostileTextValues()) {
+    SCOPED_TRACE(odd.name);
+    cell->setDic(os::testing::withFields(row, {"servername", "day", "hour"}, odd.value));
+    EXPECT_TRUE(cell->serverL.lock()->text() == odd.shown);
+    EXPECT_EQ(os::testing::unshowableTexts(cell), std::vector<std::string>());
+  }
+}
+
 }  // namespace

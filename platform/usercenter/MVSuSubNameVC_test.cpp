@@ -7,6 +7,7 @@
 #include "os/testing/UIAlerts.h"
 #include "platform/ui/hud/MVProgressHUD.h"
 #include "platform/usercenter/MVSuSuNameCell.h"
+#include "platform/usercenter/MVSuSubNameModel.h"
 #include "platform/usercenter/UserCentreListsTestSupport_test.h"
 
 namespace {
@@ -240,6 +241,25 @@ TEST_F(MVSuSubNameVCTest, AFailedListShowsServerError) {
   show(page_);
   ASSERT_TRUE(until([&] { return shows(page_->view(), "服务器错误"); }));
   EXPECT_TRUE(page_->dataSource().empty());
+}
+
+// A row fed each of the hostile values in every field it shows: the
+// labels that put a prefix before the value cut the whole, nothing shows
+// past the cut.
+TEST_F(MVSuSubNameVCTest, RowsShowNoTextPastTheCut) {
+  ASSERT_NE(open(), nullptr);
+  auto first = cell(0);
+  ASSERT_TRUE(first);
+  for (const auto& odd : os::testing::hostileTextValues()) {
+    SCOPED_TRACE(odd.name);
+    auto model = std::make_shared<MVSuSubNameModel>();
+    model->username = os::Value("player1_c");
+    model->isShow = true;
+    model->nickname = model->rolename = model->rolelevel = model->zonename = odd.value;
+    first->setModel(model);
+    EXPECT_TRUE(first->nameL.lock()->text() == odd.shown);
+    EXPECT_EQ(os::testing::unshowableTexts(first), std::vector<std::string>());
+  }
 }
 
 }  // namespace

@@ -7,14 +7,17 @@
 #include <string>
 
 #include "os/base/Describe.h"
+#include "os/base/Strings.h"
 #include "os/device/Pasteboard.h"
 #include "os/graphics/Bitmap.h"
 #include "os/graphics/Image.h"
+#include "os/testing/OddTextValues.h"
 #include "os/testing/UI.h"
 #include "os/testing/UIAlerts.h"
 #include "os/ui/Button.h"
 #include "os/ui/Label.h"
 #include "os/ui/NavigationController.h"
+#include "os/ui/ShownText.h"
 #include "os/ui/Snapshot.h"
 #include "platform/net/ShareVale.h"
 #include "platform/usercenter/UserCentreTestSupport_test.h"
@@ -220,6 +223,47 @@ TEST_F(MVSuUserVCTest, ReplyCases) {
   mine->loadData();
   EXPECT_TRUE(waitFor([&] { return toastShown(mine, "服务器错误"); }));
   EXPECT_EQ(mine->dic(), kept);
+}
+
+// The profile fed each of the hostile values in every text it shows: the
+// account's "账号：" and the value are cut as one text, nothing on the page
+// shows past the cut.
+TEST_F(MVSuUserVCTest, NoTextOnThePageShowsPastTheCut) {
+  auto mine = openMine();
+  ASSERT_NE(mine, nullptr);
+  const std::vector<std::pair<const char*, const char*>> fields = {
+      {"uinfo", "nicename"}, {"uinfo", "user_login"}, {"uinfo", "money"}, {"uinfo", "djq"},
+      {"uinfo", "starcoin"}, {"coupon", "money"},     {"coupon", "count"}};
+  int round = 0;
+  // Shows the reply with the value in the fields; false when it never came.
+  auto show = [&](const Value& value, const std::vector<std::pair<const char*, const char*>>& in) {
+    // Each round's unread count is its own, to know its reply is in.
+    const Value unread(++round);
+    os::MutableDict uinfo = os::MutableDict::from(Value::dict({{"weidu", unread}}).mutableCopy());
+    os::MutableDict coupon = os::MutableDict::from(Value::dict().mutableCopy());
+    for (const auto& [part, key] : in) {
+      (std::string(part) == "uinfo" ? uinfo : coupon).set(key, value);
+    }
+    server_.reply(
+        PlatformAPIServer::route("sdkhome/index"),
+        Value::dict({{"a", 1},
+                     {"b", ""},
+                     {"c", Value::dict({{"uinfo", uinfo.value()}, {"coupon", coupon.value()}})}}));
+    mine->loadData();
+    return waitFor([&] { return mine->dic()["uinfo"]["weidu"] == unread; });
+  };
+  for (const auto& odd : os::testing::hostileTextValues()) {
+    // A JSON reply carries texts only: a lone surrogate reaches a screen from
+    // a page, not from a server.
+    if (odd.value.isString() && !os::isValidUTF8(odd.value.str())) continue;
+    SCOPED_TRACE(odd.name);
+    // Megabytes go in the account only, whose label composes them: a reply
+    // past the client's bound (4 MB) is refused whole.
+    const bool large = odd.value.isString() && odd.value.str().size() > (1u << 20);
+    ASSERT_TRUE(show(odd.value, large ? decltype(fields){{"uinfo", "user_login"}} : fields));
+    EXPECT_TRUE(text(mine->nameL) == os::ui::shownText("账号：" + odd.shown));
+    EXPECT_EQ(os::testing::unshowableTexts(mine->view()), std::vector<std::string>());
+  }
 }
 
 TEST_F(MVSuUserVCTest, ReloadsOnReturnAndTheBadgeFollowsReadMessages) {

@@ -14,6 +14,7 @@
 #include "os/base/Describe.h"
 #include "os/base/Log.h"
 #include "os/dispatch/Testing.h"
+#include "os/testing/OddTextValues.h"
 #include "os/testing/UI.h"
 #include "os/ui/NavigationController.h"
 #include "os/ui/TableView.h"
