@@ -109,23 +109,24 @@ TEST(StopSignals, TheLoopStopsOnTheSignalWhicheverThreadReceivesIt) {
 }
 
 // A program blocks its stop signals before anything else runs: one that
-// arrives before StopSignals is made waits, and stops the program once it
-// is (it never ends the process by its default action).
-TEST(StopSignals, ASignalBeforeTheHandlerWaitsForIt) {
-  for (int signal : kStopSignals) {
-    SavedStopHandlers saved;
-    sigset_t maskBefore;
-    pthread_sigmask(SIG_SETMASK, nullptr, &maskBefore);
-    blockStopSignals();
-    ::kill(::getpid(), signal);
-    {
-      StopSignals stop;
-      ASSERT_TRUE(stop.installed()) << signal;
-      EXPECT_TRUE(stop.stopRequested()) << signal;
-      EXPECT_EQ(stop.runMain(), signal) << signal;
-    }
-    pthread_sigmask(SIG_SETMASK, &maskBefore, nullptr);
-  }
+// arrives before StopSignals is made waits, and reaches the handler once it
+// is (it never ends the process by its default action). (A fresh process of
+// one thread, as such a program is at its start: a child of the test.)
+TEST(StopSignalsDeathTest, ASignalBeforeTheHandlerWaitsForIt) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        blockStopSignals();
+        for (int signal : kStopSignals) {
+          ::kill(::getpid(), signal);
+          StopSignals stop;
+          if (!stop.installed() || !stop.stopRequested()) std::_Exit(1);
+          while (stop.received() == 0) std::this_thread::yield();
+          if (stop.received() != signal) std::_Exit(2);
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(StopSignals, StopMainEndsTheLoopAndTheHandlersAndMaskAreGivenBack) {
