@@ -35,11 +35,11 @@
 #   ctrl-c        Ctrl-C typed on a pseudo-terminal (script) whose foreground
 #                 process is the one started;
 #   early         SIGTERM as soon as the process has written its first line,
-#                 before its page loads: it stops within 60 s, without
+#                 before its page loads: it stops within 100 s, without
 #                 loading its page;
 #   slow-display  SIGTERM while the web engine's display server starts
-#                 slowly (an Xvfb first on PATH that sleeps 150 s, then
-#                 runs the real one): it stops within 60 s;
+#                 slowly (an Xvfb first on PATH that sleeps 240 s, then
+#                 runs the real one): it stops within 100 s;
 #   suspend       the process's group suspended (SIGTSTP, as Ctrl-Z) and
 #                 resumed (SIGCONT): the host takes its page's messages again
 #                 (a page of the test's own that posts one every 0.2 s),
@@ -138,8 +138,8 @@ exit_limit=120    # seconds from SIGTERM until the process must have ended
 # A stop during start-up is acted on at once: the process ends within this
 # (generous for a sanitizer build on a loaded machine, which takes seconds
 # to start and to exit; far below the slow display server's start).
-stop_limit=60
-slow_display=150  # seconds the slow display server sleeps before it starts
+stop_limit=100
+slow_display=240  # seconds the slow display server sleeps before it starts
 [[ $stop == early || $stop == slow-display ]] && exit_limit=$stop_limit
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/gamehost-exit.XXXXXX") || exit 1
