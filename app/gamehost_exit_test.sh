@@ -265,11 +265,14 @@ check_helpers_leave_stop_signals() {
 # them, so a stop is never held on a thread the application does not know.
 check_one_thread_takes_stop_signals() {
   local task takers=0 names=""
+  local name
   for task in "/proc/$app_pid/task/"*; do
     [[ -r $task/status ]] || continue
     if (((stop_bits & ~$(mask_of "$task" SigBlk:)) != 0)); then
+      # (A thread that ended meanwhile is no longer one of them.)
+      { name=$(<"$task/comm"); } 2>/dev/null || continue
       takers=$((takers + 1))
-      names+=" $(<"$task/comm")"
+      names+=" $name (${task##*/})"
     fi
   done
   ((takers == 1)) || fail "$takers threads of gamehost take stop signals:$names"
@@ -607,10 +610,10 @@ import os
 os.rename(sys.argv[1] + ".part", sys.argv[1])
 signal.pause()' "$work/port" </dev/null >/dev/null 2>&1 &
 port_holder=$!
-deadline=$((SECONDS + 60))
+deadline=$((SECONDS + launch_limit))
 until [[ -s $work/port ]]; do
   running "$port_holder" || fail "no closed port for the servers' address"
-  ((SECONDS < deadline)) || fail "no closed port for the servers' address within 60 s"
+  ((SECONDS < deadline)) || fail "no closed port for the servers' address within ${launch_limit} s"
   sleep 0.1
 done
 port=$(<"$work/port")
@@ -643,10 +646,10 @@ with open(sys.argv[1] + "/page-port.part", "w") as f:
 os.rename(sys.argv[1] + "/page-port.part", sys.argv[1] + "/page-port")
 server.serve_forever()' "$work" </dev/null >/dev/null 2>&1 &
   page_server=$!
-  deadline=$((SECONDS + 60))
+  deadline=$((SECONDS + launch_limit))
   until [[ -s $work/page-port ]]; do
     running "$page_server" || fail "no server for the test's page"
-    ((SECONDS < deadline)) || fail "no server for the test's page within 60 s"
+    ((SECONDS < deadline)) || fail "no server for the test's page within ${launch_limit} s"
     sleep 0.1
   done
   page_port=$(<"$work/page-port")
