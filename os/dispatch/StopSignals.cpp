@@ -94,6 +94,11 @@ StopSignals::StopSignals() {
   // thread of ours that takes them (every thread started later inherits the
   // mask).
   pthread_sigmask(SIG_BLOCK, &set_, &previousMask_);
+  // The main loop is made here, on the main thread, before the reading
+  // thread can stop it: a signal pending from the start is taken at once,
+  // and the loop's first use must not be the reading thread's while the
+  // main thread sets up the rest of the program.
+  (void)mainStopPending();
   try {
     reader_ = std::thread([this] {
       pthread_sigmask(SIG_UNBLOCK, &set_, nullptr);
