@@ -20,19 +20,46 @@
 # with folders of its own (default 1); fails when one of them fails, showing
 # its output.
 #
-# --stop HOW: how it is stopped (default term):
+# --stop HOW: how it is stopped (default term); every way ends in the one
+# stop path with status 0 unless it says otherwise:
 #   term          SIGTERM to the process;
+#   hup, quit     SIGHUP (its terminal closed) or SIGQUIT to the process
+#                 alone (with --servers: to the runner alone, which must stop
+#                 the application: nothing of it is left running);
 #   group-int     SIGINT to the process's group (kill -INT -PGID), as a
 #                 terminal's Ctrl-C is sent: the process leads a group of its
 #                 own, and whatever else is in it gets the signal too;
+#   group-hup, group-quit
+#                 SIGHUP or SIGQUIT to the process's group the same way (a
+#                 closed terminal, Ctrl-\);
 #   ctrl-c        Ctrl-C typed on a pseudo-terminal (script) whose foreground
 #                 process is the one started;
+#   early         SIGTERM as soon as the process has written its first line,
+#                 before its page loads: it stops within 100 s, without
+#                 loading its page;
+#   slow-display  SIGTERM while the web engine's display server starts
+#                 slowly (an Xvfb first on PATH that sleeps 240 s, then
+#                 runs the real one): it stops within 100 s;
+#   suspend       the process's group suspended (SIGTSTP, as Ctrl-Z) and
+#                 resumed (SIGCONT): the host takes its page's messages again
+#                 (a page of the test's own that posts one every 0.2 s),
+#                 then stops on SIGTERM (without --servers only);
+#   kill-runner   (with --servers only) SIGKILL to the runner: the
+#                 application stops by itself, and a runner started next on
+#                 the same device folder removes the test authorities the
+#                 killed one left there;
 #   term-display  SIGTERM to the process and SIGKILL to its display server,
 #                 both seen by the process at once: a display that ends
 #                 during a stop changes nothing;
 #   display-lost  SIGINT to the display server alone: the host stops by
 #                 itself, names the cause as a failure and exits with status
 #                 3 (checked instead of a clean stop).
+#
+# In every way, once the process has ended nothing of the application is
+# left (its Xvfb, its web engine's helpers), and with --servers the device
+# folder holds none of the stand-ins' test authorities. While it runs, the
+# engine's helpers keep every stop signal (SIGINT, SIGTERM, SIGHUP,
+# SIGQUIT) blocked, and one thread alone of the application takes them.
 #
 # --servers PATH: starts the application as scripts/run.sh --serve does,
 # through gamehost_servers (the runner, with every stand-in); the runner is
@@ -66,10 +93,14 @@ while [[ ${1:-} == --* ]]; do
   esac
   shift 2 || break
 done
+ways="term|hup|quit|group-int|group-hup|group-quit|ctrl-c|early|slow-display|suspend|kill-runner"
+ways+="|term-display|display-lost"
 if [[ $# -lt 2 || ! $runs =~ ^[1-9][0-9]*$ || ! $jobs =~ ^[1-9][0-9]*$ ||
-  ! $stop =~ ^(term|group-int|ctrl-c|term-display|display-lost)$ ]]; then
-  echo "usage: $0 [--runs N] [--jobs J] [--stop term|group-int|ctrl-c|term-display|display-lost]" \
-    "[--servers PATH/gamehost_servers] PATH/gamehost BUNDLE_DIR [LSAN_SUPPRESSIONS]" >&2
+  ! $stop =~ ^($ways)$ || ($stop == kill-runner && -z $servers) ||
+  ($stop == suspend && -n $servers) ]]; then
+  echo "usage: $0 [--runs N] [--jobs J] [--stop $ways]" \
+    "[--servers PATH/gamehost_servers] PATH/gamehost BUNDLE_DIR [LSAN_SUPPRESSIONS]" \
+    "(kill-runner with --servers only, suspend without)" >&2
   exit 2
 fi
 app=$1
@@ -104,15 +135,23 @@ fi
 
 launch_limit=180  # seconds until the launch line (and the page's retry) must have appeared
 exit_limit=120    # seconds from SIGTERM until the process must have ended
+# A stop during start-up is acted on at once: the process ends within this
+# (generous for a sanitizer build on a loaded machine, which takes seconds
+# to start and to exit; far below the slow display server's start).
+stop_limit=100
+slow_display=240  # seconds the slow display server sleeps before it starts
+[[ $stop == early || $stop == slow-display ]] && exit_limit=$stop_limit
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/gamehost-exit.XXXXXX") || exit 1
 pid=""
 app_pid=""
 port_holder=""
+page_server=""
 cleanup() {
   [[ -n $app_pid ]] && kill -KILL "$app_pid" 2>/dev/null
   [[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null
   [[ -n $port_holder ]] && kill "$port_holder" 2>/dev/null
+  [[ -n $page_server ]] && kill "$page_server" 2>/dev/null
   exec 3>&- 2>/dev/null
   rm -rf "$work"
 }
@@ -190,26 +229,194 @@ find_child() {
   done
 }
 
-# Fails when a child of the application in its process group would take
-# SIGINT (neither blocks nor ignores it): the signal a terminal's Ctrl-C
-# sends to the group is the application's to handle, not its helpers'.
-check_helpers_leave_sigint() {
-  local member name stat rest group mask field value takes
+# The stop signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) as bits of a mask of
+# /proc/PID/status.
+stop_bits=$(((1 << (2 - 1)) | (1 << (15 - 1)) | (1 << (1 - 1)) | (1 << (3 - 1))))
+
+# A mask field ("SigBlk:", "SigIgn:") of /proc/PID[/task/TID]/status, as a number.
+mask_of() {
+  local field value mask=0
+  while read -r field value; do
+    [[ $field == "$2" ]] && mask=$((16#$value))
+  done <"$1/status" 2>/dev/null
+  echo "$mask"
+}
+
+# Fails when a child of the application in its process group would take a
+# stop signal (neither blocks nor ignores it): the signals a terminal sends
+# to the group (Ctrl-C, Ctrl-\, its hang-up) are the application's to
+# handle, not its helpers'.
+check_helpers_leave_stop_signals() {
+  local member name stat group takes
   local app_group=""
   { stat=$(<"/proc/$app_pid/stat"); } 2>/dev/null && read -r _ _ app_group _ <<<"${stat##*) }"
   while read -r member name; do
     { stat=$(<"/proc/$member/stat"); } 2>/dev/null || continue
-    rest=${stat##*) }
-    read -r _ _ group _ <<<"$rest"
+    read -r _ _ group _ <<<"${stat##*) }"
     [[ $group == "$app_group" ]] || continue
-    takes=1
-    while read -r field value; do
-      [[ $field == SigBlk: || $field == SigIgn: ]] || continue
-      mask=$((16#$value))
-      ((mask & (1 << (2 - 1)))) && takes=0
-    done <"/proc/$member/status"
-    ((takes == 0)) || fail "$name (pid $member), in gamehost's process group, would take its SIGINT"
+    takes=$((stop_bits & ~($(mask_of "/proc/$member" SigBlk:) | $(mask_of "/proc/$member" SigIgn:))))
+    ((takes == 0)) ||
+      fail "$name (pid $member), in gamehost's process group, would take a stop signal (mask $(printf %x $takes))"
   done < <(children "$app_pid")
+}
+
+# Fails unless exactly one thread of the application takes the stop
+# signals (the one that hands them to its main loop): every other blocks
+# them, so a stop is never held on a thread the application does not know.
+check_one_thread_takes_stop_signals() {
+  local task takers=0 names=""
+  local name
+  for task in "/proc/$app_pid/task/"*; do
+    [[ -r $task/status ]] || continue
+    if (((stop_bits & ~$(mask_of "$task" SigBlk:)) != 0)); then
+      # (A thread that ended meanwhile is no longer one of them.)
+      { name=$(<"$task/comm"); } 2>/dev/null || continue
+      takers=$((takers + 1))
+      names+=" $name (${task##*/})"
+    fi
+  done
+  ((takers == 1)) || fail "$takers threads of gamehost take stop signals:$names"
+}
+
+# The application's children now ("pid name" a line): its Xvfb and the web
+# engine's helpers, which must all end with it.
+app_children=""
+remember_app_children() { app_children=$(children "$app_pid"); }
+
+# Fails when the application still runs exit_limit seconds after the
+# process stopped ended (its runner), or any of its children remembered 10 s
+# after that.
+check_nothing_left() {
+  local member name deadline
+  for member in $app_pid; do
+    deadline=$((SECONDS + exit_limit))
+    while running "$member"; do
+      ((SECONDS < deadline)) || fail "gamehost (pid $member) outlived its runner"
+      sleep 0.1
+    done
+  done
+  while read -r member name; do
+    [[ -n $member ]] || continue
+    deadline=$((SECONDS + 10))
+    while running "$member"; do
+      ((SECONDS < deadline)) || fail "$name (pid $member) outlived gamehost"
+      sleep 0.1
+    done
+  done <<<"$app_children"
+}
+
+# The test authorities in the device folder (files of its TrustedRoots).
+authorities_installed() {
+  local count=0 file
+  for file in "$work/device/TrustedRoots/"*; do
+    [[ -f $file ]] && count=$((count + 1))
+  done
+  echo "$count"
+}
+
+# Waits (bounded) for a line matching the pattern in the log.
+wait_for_line() {
+  local pattern=$1 what=$2 deadline=$((SECONDS + launch_limit))
+  until grep -qsE "$pattern" "$log"; do
+    fail_if_ended "before $what"
+    ((SECONDS < deadline)) || fail "$what: not within ${launch_limit} s"
+    sleep 0.1
+  done
+}
+
+# How many messages of the test's page the host has taken.
+page_messages() { grep -c "uploadGameRoleInfo without role_id ignored" "$log"; }
+
+# Waits (bounded by exit_limit) for the started process to end; sets status
+# to how it ended. $1 names the process and the stop for the failure.
+wait_for_end() {
+  deadline=$((SECONDS + exit_limit))
+  while running "$pid"; do
+    ((SECONDS < deadline)) || fail "$1 still running ${exit_limit} s after the stop ($2)"
+    sleep 0.1
+  done
+  wait "$pid"
+  status=$?
+  pid=""
+}
+
+# The end of a run, once the process was told to stop: it ends within the
+# bound as the way says, and nothing of it is left.
+finish_run() {
+  wait_for_end "$name" "$stop"
+  [[ $stop == ctrl-c ]] && exec 3>&-
+  expected=0
+  [[ $stop == display-lost ]] && expected=3
+  [[ $stop == kill-runner ]] && expected=137
+  ((status == expected)) ||
+    fail "$name $(ended_how "$status") after the stop ($stop; expected: $(ended_how "$expected"))"
+  check_nothing_left
+  app_pid=""
+  if [[ $stop == display-lost ]]; then
+    grep -qE "gamehost: failed: the web engine's display ended: Xvfb \(pid $xvfb, display :[0-9]+\) (exited with status [0-9]+|was killed by signal SIG[A-Z]+ \([0-9]+\))" "$log" ||
+      fail "no failure line naming the display server and how it ended"
+    grep -q "gamehost: stopped after a failure" "$log" || fail "no \"gamehost: stopped after a failure\" line"
+  elif [[ $stop == early && -n $servers ]]; then
+    grep -qE "gamehost_servers: stopped|gamehost: stopped" "$log" || fail "no \"stopped\" line"
+  else
+    grep -q "gamehost: stopped" "$log" || fail "no \"gamehost: stopped\" line"
+  fi
+  # A stop before the page loads is acted on before the page is loaded.
+  if [[ $stop == early ]] && grep -qE "didFailProvisionalNavigation|页面加载完成" "$log"; then
+    fail "the host went on to load its page after the stop"
+  fi
+  # Ctrl-C reaches the runner and the application at once: the runner leaves
+  # the stop to the application.
+  if [[ -n $servers && $stop == ctrl-c ]]; then
+    grep -q "gamehost_servers: the terminal's SIGINT reached the application too" "$log" ||
+      fail "the runner did not leave the stop to the application"
+    ! grep -q "stopping the application (SIGTERM)" "$log" || fail "the runner signalled the application again"
+  fi
+  if [[ -n $servers ]]; then
+    if [[ $stop == kill-runner ]]; then
+      check_next_runner_removes_authorities
+    else
+      (($(authorities_installed) == 0)) ||
+        fail "the runner left $(authorities_installed) test authorities in $work/device/TrustedRoots"
+    fi
+  fi
+  if grep -qE "Sanitizer|runtime error:" "$log"; then
+    fail "sanitizer report in the output"
+  fi
+}
+
+# After the runner was killed: it left its five test authorities; a runner
+# started next on the same device folder removes them (and installs its
+# own), and removes its own when it is stopped.
+check_next_runner_removes_authorities() {
+  (($(authorities_installed) == 5)) ||
+    fail "the killed runner left $(authorities_installed) test authorities, not its five"
+  local first_log=$log
+  log=$work/second-runner.log
+  : >"$log"
+  env HOME="$work/home" TMPDIR="$work/tmp" XDG_DATA_HOME="$work/home/data" \
+    XDG_CACHE_HOME="$work/home/cache" XDG_CONFIG_HOME="$work/home/config" \
+    "$servers" --app "$app" --bundle "$bundle" --container "$work/container" \
+    --device "$work/device" >"$log" 2>&1 &
+  pid=$!
+  wait_for_line "gamehost_servers: test authorities installed" "the next runner installed its authorities"
+  grep -q "gamehost_servers: removed 5 test authorities" "$log" ||
+    fail "the next runner did not remove the five authorities the killed one left"
+  (($(authorities_installed) == 5)) ||
+    fail "with the next runner $(authorities_installed) test authorities are installed, not its five"
+  find_child "$pid" gamehost "the next runner started gamehost"
+  app_pid=$child
+  wait_for_line "gamehost: running" "the next runner's gamehost launched"
+  kill -TERM "$pid"
+  wait_for_end "the next runner" SIGTERM
+  ((status == 0)) || fail "the next runner $(ended_how "$status") after SIGTERM"
+  (($(authorities_installed) == 0)) ||
+    fail "the next runner left $(authorities_installed) test authorities"
+  app_children=""
+  check_nothing_left
+  app_pid=""
+  cat "$log" >>"$first_log"
+  log=$first_log
 }
 
 # One launch and stop; fails (ending the script) unless it ended as it should.
@@ -231,6 +438,12 @@ run_once() {
   fi
   local environment=(HOME="$work/home" TMPDIR="$work/tmp" XDG_DATA_HOME="$work/home/data"
     XDG_CACHE_HOME="$work/home/cache" XDG_CONFIG_HOME="$work/home/config")
+  [[ $stop == slow-display ]] && environment+=(PATH="$work/slow-xvfb:$PATH")
+  if [[ $stop == suspend ]]; then
+    # The page of the test's own, which posts a message every 0.2 s.
+    command=("${command[@]/--game-start-page=*/--game-start-page=http://127.0.0.1:$page_port/page.html}")
+  fi
+  app_children=""
   case $stop in
     ctrl-c)
       # A pseudo-terminal whose foreground process is the one started (a
@@ -242,9 +455,18 @@ run_once() {
       pid=$!
       exec 3>"$work/keys"
       ;;
-    group-int)
+    group-*)
       # A process group of its own, led by the process (setsid execs in place).
       env "${environment[@]}" setsid "${command[@]}" >"$log" 2>&1 &
+      pid=$!
+      ;;
+    suspend)
+      # A process group of its own in this session (as a shell's job): its
+      # parent, this script, is in another group of the session, so the group
+      # is not orphaned and SIGTSTP suspends it.
+      env "${environment[@]}" python3 -c 'import os, sys
+os.setpgid(0, 0)
+os.execvp(sys.argv[1], sys.argv[1:])' "${command[@]}" >"$log" 2>&1 &
       pid=$!
       ;;
     *)
@@ -260,9 +482,31 @@ run_once() {
     stopped=$child
   fi
   app_pid=$stopped
+
+  if [[ $stop == early ]]; then
+    # Its first line: the page is far from loaded (the host is configuring,
+    # or in its launch pause; the runner starting its stand-ins).
+    wait_for_line "^${name}:" "its first line"
+    kill -TERM "$stopped"
+    [[ -n $servers ]] && app_pid=""
+    finish_run
+    return
+  fi
+
   if [[ -n $servers ]]; then
     find_child "$stopped" gamehost "the runner started gamehost"
     app_pid=$child
+  fi
+
+  if [[ $stop == slow-display ]]; then
+    # The slow server (the fake Xvfb, still asleep): the host waits for it.
+    find_child "$app_pid" Xvfb "its web engine started its display server"
+    xvfb=$child
+    grep -qsF "$work/slow-xvfb/Xvfb" "/proc/$xvfb/cmdline" || fail "Xvfb (pid $xvfb) is not the slow one"
+    remember_app_children
+    kill -TERM "$stopped"
+    finish_run
+    return
   fi
 
   # Wait for the launch line (the stop signals are being waited for by then).
@@ -281,8 +525,8 @@ run_once() {
 
   # The page: without the stand-ins the engine connects, is refused, and the
   # host loads it again after a pause (two failed loads in the log); with
-  # them it loads.
-  if [[ -n $servers ]]; then
+  # them (or the test's own page) it loads.
+  if [[ -n $servers || $stop == suspend ]]; then
     deadline=$((SECONDS + launch_limit))
     until grep -qs "页面加载完成" "$log"; do
       fail_if_ended "before its game page had loaded"
@@ -299,11 +543,41 @@ run_once() {
     done
   fi
 
-  [[ $stop == group-int || $stop == ctrl-c ]] && check_helpers_leave_sigint
+  check_helpers_leave_stop_signals
+  check_one_thread_takes_stop_signals
+  remember_app_children
   case $stop in
     term) kill -TERM "$stopped" ;;
+    hup) kill -HUP "$stopped" ;;
+    quit) kill -QUIT "$stopped" ;;
     group-int) kill -INT -- "-$stopped" ;;
+    group-hup) kill -HUP -- "-$stopped" ;;
+    group-quit) kill -QUIT -- "-$stopped" ;;
     ctrl-c) printf '\003' >&3 ;;
+    suspend)
+      # Suspended as Ctrl-Z suspends a job (the host and its engine's
+      # helpers), held until it is seen stopped, then resumed: it takes its
+      # page's messages again, then stops.
+      wait_for_line "uploadGameRoleInfo without role_id ignored" "the host took its page's message"
+      kill -TSTP -- "-$stopped"
+      deadline=$((SECONDS + exit_limit))
+      until [[ $(awk '{ print $3 }' "/proc/$app_pid/stat" 2>/dev/null) == T ]]; do
+        ((SECONDS < deadline)) || fail "gamehost was not suspended by SIGTSTP within ${exit_limit} s"
+        sleep 0.1
+      done
+      taken=$(page_messages)
+      kill -CONT -- "-$stopped"
+      deadline=$((SECONDS + launch_limit))
+      until (($(page_messages) >= taken + 3)); do
+        fail_if_ended "after it was resumed"
+        ((SECONDS < deadline)) || fail "the resumed host took no more page messages within ${launch_limit} s"
+        sleep 0.1
+      done
+      kill -TERM "$stopped"
+      ;;
+    kill-runner)
+      kill -KILL "$stopped"
+      ;;
     term-display)
       # Both at once, as the application sees them: SIGTERM, then it is
       # held (SIGSTOP) while its display server is killed, and goes on once
@@ -321,44 +595,7 @@ run_once() {
       ;;
     display-lost) kill -INT "$xvfb" ;;
   esac
-  deadline=$((SECONDS + exit_limit))
-  while running "$pid"; do
-    ((SECONDS < deadline)) || fail "$name still running ${exit_limit} s after the stop ($stop)"
-    sleep 0.1
-  done
-  wait "$pid"
-  status=$?
-  pid=""
-  app_pid=""
-  [[ $stop == ctrl-c ]] && exec 3>&-
-  expected=0
-  [[ $stop == display-lost ]] && expected=3
-  ((status == expected)) ||
-    fail "$name $(ended_how "$status") after the stop ($stop; expected: exited with status $expected)"
-  for pid_left in $xvfb; do
-    deadline=$((SECONDS + 10))
-    while running "$pid_left"; do
-      ((SECONDS < deadline)) || fail "the display server (Xvfb, pid $pid_left) outlived gamehost"
-      sleep 0.1
-    done
-  done
-  if [[ $stop == display-lost ]]; then
-    grep -qE "gamehost: failed: the web engine's display ended: Xvfb \(pid $xvfb, display :[0-9]+\) (exited with status [0-9]+|was killed by signal SIG[A-Z]+ \([0-9]+\))" "$log" ||
-      fail "no failure line naming the display server and how it ended"
-    grep -q "gamehost: stopped after a failure" "$log" || fail "no \"gamehost: stopped after a failure\" line"
-  else
-    grep -q "gamehost: stopped" "$log" || fail "no \"gamehost: stopped\" line"
-  fi
-  # Ctrl-C reaches the runner and the application at once: the runner leaves
-  # the stop to the application.
-  if [[ -n $servers && $stop == ctrl-c ]]; then
-    grep -q "gamehost_servers: Ctrl-C reached the application too" "$log" ||
-      fail "the runner did not leave the stop to the application"
-    ! grep -q "stopping the application (SIGTERM)" "$log" || fail "the runner signalled the application again"
-  fi
-  if grep -qE "Sanitizer|runtime error:" "$log"; then
-    fail "sanitizer report in the output"
-  fi
+  finish_run
 }
 
 # The servers' address: a closed port of 127.0.0.1, held for the whole test by
@@ -373,13 +610,50 @@ import os
 os.rename(sys.argv[1] + ".part", sys.argv[1])
 signal.pause()' "$work/port" </dev/null >/dev/null 2>&1 &
 port_holder=$!
-deadline=$((SECONDS + 60))
+deadline=$((SECONDS + launch_limit))
 until [[ -s $work/port ]]; do
   running "$port_holder" || fail "no closed port for the servers' address"
-  ((SECONDS < deadline)) || fail "no closed port for the servers' address within 60 s"
+  ((SECONDS < deadline)) || fail "no closed port for the servers' address within ${launch_limit} s"
   sleep 0.1
 done
 port=$(<"$work/port")
+
+# The slow display server: first on PATH, it sleeps, then runs the real one.
+if [[ $stop == slow-display ]]; then
+  real_xvfb=$(command -v Xvfb) || fail "no Xvfb on PATH"
+  mkdir -p "$work/slow-xvfb"
+  printf '#!/bin/bash\nsleep %s\nexec %q "$@"\n' "$slow_display" "$real_xvfb" >"$work/slow-xvfb/Xvfb"
+  chmod +x "$work/slow-xvfb/Xvfb"
+fi
+
+# The page of the suspend way, served on 127.0.0.1: it posts a message the
+# host takes (and logs: a role report without its fields) every 0.2 s.
+if [[ $stop == suspend ]]; then
+  cat >"$work/page.html" <<'PAGE'
+<!DOCTYPE html><html><head><meta charset="utf-8"><title>page</title></head><body><script>
+setInterval(function () {
+  window.webkit.messageHandlers.eventComplete.postMessage(
+      JSON.stringify({action: "uploadGameRoleInfo", data: {}}));
+}, 200);
+</script></body></html>
+PAGE
+  python3 -c 'import functools, http.server, os, sys
+handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
+handler.log_message = lambda *args: None
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+with open(sys.argv[1] + "/page-port.part", "w") as f:
+    f.write(str(server.server_address[1]))
+os.rename(sys.argv[1] + "/page-port.part", sys.argv[1] + "/page-port")
+server.serve_forever()' "$work" </dev/null >/dev/null 2>&1 &
+  page_server=$!
+  deadline=$((SECONDS + launch_limit))
+  until [[ -s $work/page-port ]]; do
+    running "$page_server" || fail "no server for the test's page"
+    ((SECONDS < deadline)) || fail "no server for the test's page within ${launch_limit} s"
+    sleep 0.1
+  done
+  page_port=$(<"$work/page-port")
+fi
 
 for ((run = 1; run <= runs; run++)); do
   run_once

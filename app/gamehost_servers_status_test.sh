@@ -2,7 +2,9 @@
 # gamehost_servers answers with the application's end: its exit status when
 # it exited, and a failure naming the signal when a signal killed it (a
 # stopped application exits by itself, with status 0). The application here
-# is a stand-in script that ends as each case says.
+# is a stand-in script that ends as each case says. (It starts with the stop
+# signals blocked, as the runner starts every application: the one killed by
+# SIGTERM unblocks it first.)
 #
 #   gamehost_servers_status_test.sh PATH/gamehost_servers
 #
@@ -25,7 +27,7 @@ mkdir -p "$work/home" "$work/tmp" "$work/device"
 cases=(
   "exits 0|exit 0|0|"
   "exits 3|exit 3|3|"
-  "killed by SIGTERM|kill -TERM \$\$|143|was killed by signal SIGTERM (15)"
+  "killed by SIGTERM|exec python3 -c 'import os, signal; signal.pthread_sigmask(signal.SIG_UNBLOCK, [signal.SIGTERM]); os.kill(os.getpid(), signal.SIGTERM)'|143|was killed by signal SIGTERM (15)"
   "killed by SIGKILL|kill -KILL \$\$|137|was killed by signal SIGKILL (9)"
 )
 failures=0

@@ -8,11 +8,20 @@
 // (os::security::TrustedRoots, as a profile installs one on a phone), then
 // runs the application (the gamehost executable) with flags pointing at
 // every stand-in, and stops everything (and removes the authorities) when
-// the application ends. SIGINT or SIGTERM stops the application: a Ctrl-C
-// typed at the terminal reaches it as well as the runner (the application
-// runs in the runner's process group), so it is waited for and not
-// signalled again; on any other signal it gets SIGTERM. An application that
-// does not end in time gets SIGTERM, then SIGKILL.
+// the application ends.
+//
+// Its stop signals are the application's (os::dispatch::kStopSignals:
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT), taken from its first line on: each one
+// stops the application and then the runner, which answers the
+// application's status (0 for a clean stop). One the terminal sent (Ctrl-C,
+// Ctrl-\, a hang-up) reached the application as well (it runs in the
+// runner's process group), so it is waited for and not signalled again; on
+// any other the application gets SIGTERM. An application that does not end
+// in time gets SIGTERM, then SIGKILL. A stop before the application started
+// starts none. The application never outlives the runner: it gets SIGTERM
+// when the runner ends, however (also killed). The authorities are written
+// down before they are installed (InstalledAuthority), so a runner that
+// starts removes those a killed one left in the device folder.
 //
 //   gamehost_servers --app PATH/gamehost --bundle DIR [more application arguments]
 //
@@ -25,7 +34,7 @@
 // application loads: a --game-start-page among the arguments replaces the
 // sample game page.
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +47,7 @@
 
 #include "game/GameStartPageConfig.h"
 #include "os/base/Log.h"
+#include "os/dispatch/StopSignals.h"
 #include "os/foundation/Environment.h"
 #include "os/security/TrustedRoots.h"
 #include "os/testing/HttpServer.h"
@@ -46,6 +56,7 @@
 #include "tests/servers/ChannelSDKServer.h"
 #include "tests/servers/ChatbotPageServer.h"
 #include "tests/servers/H5CashierServer.h"
+#include "tests/servers/InstalledAuthority.h"
 #include "tests/servers/LogGatewayServer.h"
 #include "tests/servers/PlatformAPIServer.h"
 #include "tests/servers/RequestLog.h"
@@ -55,18 +66,9 @@
 
 extern char** environ;
 
-namespace {
+OS_DISPATCH_BLOCK_STOP_SIGNALS_AT_START();
 
-// The first stop signal the runner received, and whether the terminal sent
-// it (a Ctrl-C: the kernel sends it to the whole foreground process group,
-// so the application, in the runner's group, got it too).
-volatile sig_atomic_t stopSignal = 0;
-volatile sig_atomic_t stopFromTerminal = 0;
-void onSignal(int signal, siginfo_t* info, void*) {
-  if (stopSignal != 0) return;
-  stopFromTerminal = info != nullptr && info->si_code == SI_KERNEL;
-  stopSignal = signal;
-}
+namespace {
 
 // How long the application may take to end, once stopped by a signal of its
 // own and again once the runner has sent it SIGTERM, before the runner sends
@@ -81,7 +83,7 @@ double steadyNow() {
 // Where the runner is in stopping the application.
 enum class Stopping {
   No,            // no stop signal yet
-  AppSignalled,  // the application got the runner's Ctrl-C itself: waited for
+  AppSignalled,  // the application got the terminal's signal itself: waited for
   TermSent,      // the runner sent SIGTERM: waited for
   KillSent,      // the application did not end: killed
 };
@@ -106,12 +108,36 @@ os::Value openCashierRoute(const H5CashierServer& cashier) {
                                                    {"127.0.0.1"});
 }
 
+// Starts the application as the runner's child, told to take SIGTERM when
+// the runner ends (also killed). It starts with the stop signals blocked,
+// as the runner keeps them: one the runner passes on before the application
+// has installed its handler waits for it (the game host takes them from its
+// first line), never ending it by the signal. The child's pid, or -1 with
+// errno set.
+pid_t startApplication(const std::string& app, const std::vector<char*>& argv) {
+  const pid_t runner = getpid();
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  // The child: only async-signal-safe calls until exec.
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != runner) _exit(127);
+  execve(app.c_str(), argv.data(), environ);
+  _exit(127);
+}
+
 // The wallet's download page, on the H5 cashier stand-in (the App Store host).
 constexpr const char* kWalletDownloadPath = "/cn/app/zhi-fu-bao-qian-bao-qiang/id333206289";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all: from here a stop signal stops the runner through its one
+  // stop path (one that arrived before waited, blocked since the start).
+  os::dispatch::StopSignals stopSignals;
+  if (!stopSignals.installed()) {
+    std::fprintf(stderr, "gamehost_servers: cannot wait for the stop signals\n");
+    return 1;
+  }
   std::string app;
   std::vector<std::string> appArguments;
   for (int i = 1; i < argc; ++i) {
@@ -153,21 +179,21 @@ int main(int argc, char** argv) {
   // application as installed profiles: in the device folder it will use.
   std::vector<std::string> environmentArguments = appArguments;
   os::foundation::Environment::applyArguments(environmentArguments);
-  std::vector<os::Data> authorities;
+  // What a runner that was killed left there goes first.
+  if (const int abandoned = InstalledAuthority::removeAbandoned(); abandoned > 0) {
+    os::log("gamehost_servers: removed %d test authorities that an ended runner left in %s",
+            abandoned, os::security::TrustedRoots::deviceFolder().c_str());
+  }
+  InstalledAuthority authorities[3];
   auto uninstallAuthorities = [&] {
-    for (const auto& der : authorities) os::security::TrustedRoots::uninstall(der);
+    for (auto& authority : authorities) authority.uninstall();
     cashier.uninstallAuthority();
     chatbot.uninstallAuthority();
   };
-  bool trusted = cashier.installAuthority() && chatbot.installAuthority();
-  for (auto der : {cashierGateway.authorityCertificateDER(), logGateway.authorityCertificateDER(),
-                   gateway.authorityCertificateDER()}) {
-    if (!trusted || !os::security::TrustedRoots::install(der)) {
-      trusted = false;
-      break;
-    }
-    authorities.push_back(der);
-  }
+  const bool trusted = cashier.installAuthority() && chatbot.installAuthority() &&
+                       authorities[0].install(cashierGateway.authorityCertificateDER()) &&
+                       authorities[1].install(logGateway.authorityCertificateDER()) &&
+                       authorities[2].install(gateway.authorityCertificateDER());
   if (!trusted) {
     std::fprintf(stderr, "gamehost_servers: cannot install the test authorities in %s\n",
                  os::security::TrustedRoots::deviceFolder().c_str());
@@ -220,20 +246,18 @@ int main(int argc, char** argv) {
   for (auto& argument : arguments) argvApp.push_back(argument.data());
   argvApp.push_back(nullptr);
 
-  struct sigaction action {};
-  action.sa_sigaction = onSignal;
-  action.sa_flags = SA_SIGINFO;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-
-  pid_t child = 0;
-  int spawned = posix_spawn(&child, app.c_str(), nullptr, nullptr, argvApp.data(), environ);
-  if (spawned != 0) {
-    std::fprintf(stderr, "gamehost_servers: cannot run %s: %s\n", app.c_str(),
-                 std::strerror(spawned));
-    uninstallAuthorities();
-    return 1;
+  // A stop before the application started starts none.
+  pid_t child = -1;
+  if (stopSignals.stopRequested()) {
+    os::log("gamehost_servers: a stop signal before the application started; stopping");
+  } else {
+    child = startApplication(app, argvApp);
+    if (child < 0) {
+      std::fprintf(stderr, "gamehost_servers: cannot run %s: %s\n", app.c_str(),
+                   std::strerror(errno));
+      uninstallAuthorities();
+      return 1;
+    }
   }
 
   // Report requests as they arrive while the application runs, and once more
@@ -255,10 +279,10 @@ int main(int argc, char** argv) {
     report("voucher page", voucher.requests(), reportedVoucher, RequestLog::target);
   };
   int status = 0;
-  bool ended = false;
+  bool ended = child < 0;
   Stopping stopping = Stopping::No;
   double stoppingSince = 0;
-  for (;;) {
+  while (!ended) {
     pid_t done = waitpid(child, &status, WNOHANG);
     if (done == child) {
       ended = true;
@@ -270,24 +294,28 @@ int main(int argc, char** argv) {
       break;
     }
     // A stop: the application is not signalled twice. When the terminal's
-    // Ctrl-C reached it too, it stops by itself; otherwise it gets SIGTERM.
+    // signal reached it too, it stops by itself; otherwise it gets SIGTERM.
     // One that does not end in time gets the next signal.
+    const int stopSignal = stopSignals.received();
     if (stopSignal != 0 && stopping == Stopping::No) {
       stoppingSince = steadyNow();
-      if (stopFromTerminal && getpgid(child) == getpgrp()) {
-        os::log("gamehost_servers: Ctrl-C reached the application too; waiting for it to stop");
+      const char* name = sigabbrev_np(stopSignal);
+      if (stopSignals.receivedFromTerminal() && getpgid(child) == getpgrp()) {
+        os::log(
+            "gamehost_servers: the terminal's SIG%s reached the application too; waiting for it "
+            "to stop",
+            name ? name : "?");
         stopping = Stopping::AppSignalled;
       } else {
-        os::log("gamehost_servers: signal %d; stopping the application (SIGTERM)",
-                static_cast<int>(stopSignal));
+        os::log("gamehost_servers: SIG%s; stopping the application (SIGTERM)", name ? name : "?");
         kill(child, SIGTERM);
         stopping = Stopping::TermSent;
       }
     } else if (stopping == Stopping::AppSignalled &&
                steadyNow() - stoppingSince > kStopWaitSeconds) {
       os::log(
-          "gamehost_servers: the application did not stop within %d s of Ctrl-C; sending "
-          "SIGTERM",
+          "gamehost_servers: the application did not stop within %d s of the terminal's signal; "
+          "sending SIGTERM",
           static_cast<int>(kStopWaitSeconds));
       kill(child, SIGTERM);
       stopping = Stopping::TermSent;
@@ -312,6 +340,10 @@ int main(int argc, char** argv) {
   uninstallAuthorities();
   cashier.stop();
   if (!ended) return 1;
+  if (child < 0) {
+    os::log("gamehost_servers: stopped");
+    return 0;
+  }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) {
     // A failure, whatever the signal: a stopped application exits by itself.

@@ -189,21 +189,17 @@ void ApplicationInstallPlatformScreens() {
   VEVEvozAvodez::sharedInstance().setStoreViewFactory(std::make_shared<ZELTStoreScreenFactory>());
 }
 
-int ApplicationMain(int argc, char** argv) {
-  // Configuring starts no thread, so a missing bundle ends the program before
-  // anything else is set up.
+int ApplicationMain(int argc, char** argv, os::dispatch::StopSignals& stopSignals) {
+  // The stop signals were installed first of all (the program entry): a
+  // signal from the start on ends the main loop, whichever thread the kernel
+  // hands it to. Configuring starts no thread, so a missing bundle ends the
+  // program before anything else is set up.
   std::vector<std::string> arguments(argv + 1, argv + argc);
   if (!ApplicationConfigure(std::move(arguments)).bundleFound) {
     return kApplicationExitBundleNotFound;
   }
-
-  // SIGINT and SIGTERM end the main loop, whichever thread the kernel hands
-  // them to (the web engine's libraries start threads of their own before
-  // main, with every signal unblocked). Installed before the launch: a
-  // signal during it stops the loop at once.
-  os::dispatch::StopSignals stopSignals({SIGINT, SIGTERM});
   if (!stopSignals.installed()) {
-    os::log("gamehost: cannot wait for SIGINT and SIGTERM; not started");
+    os::log("gamehost: cannot wait for the stop signals; not started");
     return 1;
   }
 
@@ -211,9 +207,11 @@ int ApplicationMain(int argc, char** argv) {
   // server of the process's own (nothing is shown to a person). A display
   // server that ends while the program is stopping (a signal sent to it
   // too) changes nothing; one that ends otherwise is a failure: the program
-  // stops and says why. Which of the two is decided once the program has
-  // stopped, so that a stop signal that arrived with the display's end but
-  // had not yet reached the program counts.
+  // stops and says why. stopRequested() sees every stop signal sent before
+  // it is asked, also one still pending or held on its way to the handler;
+  // and the question is asked again once the program has stopped, so that a
+  // signal sent just after the display's end (a system shutdown, which ends
+  // the display server too) makes the stop a clean one.
   std::string displayLost;  // how the display server ended, if it did
   os::web::setDisplayLostHandler([&](const std::string& cause) {
     displayLost = cause;

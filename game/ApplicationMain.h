@@ -26,6 +26,9 @@
 
 #include "os/base/Value.h"
 
+namespace os::dispatch {
+class StopSignals;
+}  // namespace os::dispatch
 namespace os::ui {
 class ApplicationDelegate;
 class Window;
@@ -75,11 +78,16 @@ void ApplicationInstallPlatformScreens();
 
 // The whole program: configure, choose the web engine for the process's web
 // views (os::web::Engine::WebKit, headless on a display server of its own),
-// launch, run the main loop until SIGINT or SIGTERM (whichever thread receives
-// it), then terminate. Answers the process's exit status: 0;
-// kApplicationExitBundleNotFound, or 1 when the stop signals cannot be
-// waited for, before anything was launched; kApplicationExitDisplayLost when
-// the web engine's display server ended under the running program (logged
-// with its cause; the program terminated as on a signal). A display server
-// that ends once a stop signal has arrived changes nothing.
-int ApplicationMain(int argc, char** argv);
+// launch, run the main loop until a stop signal (os::dispatch::kStopSignals:
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT; whichever thread receives it), then
+// terminate. `stopSignals` is the program's, made first of all in main(): a
+// signal from then on stops the program, also one during the launch (the
+// launch pause and the web engine's start end early on it). Answers the
+// process's exit status: 0; kApplicationExitBundleNotFound, or 1 when the
+// stop signals are not installed, before anything was launched;
+// kApplicationExitDisplayLost when the web engine's display server ended
+// under the running program (logged with its cause; the program terminated
+// as on a signal). A display server that ends once a stop signal has been
+// sent, or just before one that arrives while the program stops, changes
+// nothing.
+int ApplicationMain(int argc, char** argv, os::dispatch::StopSignals& stopSignals);

@@ -11,6 +11,7 @@
 #include "channel/ZELTServerConfig.h"
 #include "game/GameStartPageConfig.h"
 #include "os/base/Log.h"
+#include "os/dispatch/StopSignals.h"
 #include "os/foundation/Environment.h"
 #include "os/testing/TemporaryHome.h"
 #include "paysdk/APayGatewayConfig.h"
@@ -229,7 +230,8 @@ TEST_F(ApplicationConfigureTest, ABundlePathThatIsNoBundleEndsTheProgram) {
     argv.push_back(nullptr);
     os::testing::LogCapture log;
     // Answers at once: nothing is launched and no main loop runs.
-    EXPECT_EQ(ApplicationMain(static_cast<int>(arguments.size()), argv.data()),
+    os::dispatch::StopSignals stopSignals;
+    EXPECT_EQ(ApplicationMain(static_cast<int>(arguments.size()), argv.data(), stopSignals),
               kApplicationExitBundleNotFound)
         << path;
     const auto lines = log.lines();

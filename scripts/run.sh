@@ -21,7 +21,8 @@
 #
 #   scripts/run.sh --serve [application arguments, e.g. --device DIR]
 #       Runs the real application (the gamehost executable) against the
-#       stand-ins until stopped with Ctrl-C (or SIGTERM); the stand-ins log
+#       stand-ins until stopped with Ctrl-C (or SIGTERM, SIGHUP, Ctrl-\);
+#       the stand-ins log
 #       every request. The application runs the sample game page in its web
 #       engine, headless: no window a person can play in. The payment stand-ins' test authorities are installed
 #       in the application's device folder while it runs, as a profile would
@@ -32,11 +33,14 @@
 #       What users run, checked (CI's Release stage): builds the gamehost
 #       executable, its runner and the road player in this same build, runs
 #       app/gamehost_exit_test.sh against that gamehost, alone and under the
-#       runner as --serve starts it (stopped once its page was tried, it
-#       must end cleanly: on SIGTERM; on SIGINT to its process group, as a
-#       terminal's Ctrl-C is sent, ten times each; on Ctrl-C typed on a
-#       pseudo-terminal), those at once, each with folders of its own, then
-#       plays the road once as above. Fails at the first that fails.
+#       runner as --serve starts it (it must end cleanly and leave nothing:
+#       on SIGTERM, SIGHUP and SIGQUIT; on SIGINT, SIGHUP and SIGQUIT to its
+#       process group, as a terminal sends them, SIGINT ten times; on Ctrl-C
+#       typed on a pseudo-terminal; on SIGTERM before its page loads and
+#       while its display server starts slowly, at once; the runner killed,
+#       whose authorities the next runner removes; suspended and resumed),
+#       those at once, each with folders of its own, then plays the road once
+#       as above. Fails at the first that fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/ccache-env.sh
@@ -78,9 +82,14 @@ if [[ $CHECK -eq 1 ]]; then
   servers=$BUILD_DIR/app/gamehost_servers
   exit_check term --stop term
   exit_check group-int --stop group-int --runs 10
-  exit_check ctrl-c --stop ctrl-c
+  # The other ways, alone and under the runner (the runner stopped).
+  for how in group-hup group-quit hup quit ctrl-c early slow-display; do
+    exit_check "$how" --stop "$how"
+    exit_check "servers-$how" --servers "$servers" --stop "$how"
+  done
   exit_check servers-group-int --servers "$servers" --stop group-int --runs 10
-  exit_check servers-ctrl-c --servers "$servers" --stop ctrl-c
+  exit_check servers-kill-runner --servers "$servers" --stop kill-runner
+  exit_check suspend --stop suspend
   exit_failed=0
   for entry in "${jobs_run[@]}"; do
     IFS='|' read -r job name <<<"$entry"

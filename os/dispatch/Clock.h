@@ -19,8 +19,10 @@ bool isManualClock();
 
 // Blocks the calling thread for the given seconds. On the main thread under
 // the manual clock the clock moves forward by that much and no task runs
-// (whatever falls due meanwhile runs at the next pump). Other threads sleep in
-// real time in both modes.
+// (whatever falls due meanwhile runs at the next pump). On the main thread
+// under the real clock no task runs either, and a stop of the main loop
+// (stopMain, made before or during the sleep) ends it early: a program being
+// stopped does not sleep on. Other threads sleep in real time in both modes.
 void sleepFor(double seconds);
 
 }  // namespace os::dispatch

@@ -593,9 +593,22 @@ bool stopWorkersForExit(double timeoutSeconds) {
 void sleepFor(double seconds) {
   if (!(seconds > 0)) return;
   auto& c = core();
-  if (onMainThread() && c.manual.load()) {
+  if (onMainThread()) {
     CoreLock lk(c.m);
-    setClockLocked(mediaNow() + seconds);
+    if (c.manual.load()) {
+      setClockLocked(mediaNow() + seconds);
+      return;
+    }
+    // Nothing runs meanwhile; a stop of the main loop (stopMain) ends the
+    // sleep: a program that is being stopped does not sleep on.
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(seconds));
+    auto& mainLoop = c.mainLoop->impl();
+    while (!mainLoop.stopRequested) {
+      makeDeferredWakes();
+      if (c.mainCv.wait_until(lk, deadline) == std::cv_status::timeout) break;
+    }
     return;
   }
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));

@@ -135,4 +135,10 @@ void runMain() { RunLoop::mainRunLoop()->run(); }
 
 void stopMain() { RunLoop::mainRunLoop()->stop(); }
 
+bool mainStopPending() {
+  auto& c = core();
+  CoreLock lk(c.m);
+  return c.mainLoop->impl().stopRequested;
+}
+
 }  // namespace os::dispatch

@@ -59,7 +59,14 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
 
 // Runs the main run loop until stopMain() (the application's main()).
 void runMain();
+// Any thread. Stops the main run loop after the block it is running; made
+// before the loop runs, it holds until then (runMain() returns at once).
 void stopMain();
+// Any thread. True from a stopMain() until the main run loop has stopped for
+// it: the program is stopping. The main thread's blocking waits of start-up
+// end early on it (sleepFor; the web engine's start), so that a stop made
+// while the program starts is acted on at once.
+bool mainStopPending();
 
 // Main thread, as a program ends: after its main loop and before main()
 // returns, so that no worker thread runs the system's code while objects with

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -46,25 +47,26 @@ class UnblockedThread {
   std::thread thread_;
 };
 
-// Puts back SIGINT's and SIGTERM's handlers as they were, so that a test
-// that ends its StopSignals after a signal (which leaves them ignored)
-// leaves the test process as it found it.
+// Puts back the stop signals' handlers as they were, so that a test that
+// ends its StopSignals after a signal (which leaves them ignored) leaves the
+// test process as it found it.
 class SavedStopHandlers {
  public:
   SavedStopHandlers() {
-    ::sigaction(SIGINT, nullptr, &int_);
-    ::sigaction(SIGTERM, nullptr, &term_);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+      ::sigaction(kStopSignals[i], nullptr, &saved_[i]);
+    }
   }
   ~SavedStopHandlers() {
-    ::sigaction(SIGINT, &int_, nullptr);
-    ::sigaction(SIGTERM, &term_, nullptr);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+      ::sigaction(kStopSignals[i], &saved_[i], nullptr);
+    }
   }
   SavedStopHandlers(const SavedStopHandlers&) = delete;
   SavedStopHandlers& operator=(const SavedStopHandlers&) = delete;
 
  private:
-  struct sigaction int_ {};
-  struct sigaction term_ {};
+  struct sigaction saved_[std::size(kStopSignals)]{};
 };
 
 struct SignalCase {
@@ -79,12 +81,16 @@ TEST(StopSignals, TheLoopStopsOnTheSignalWhicheverThreadReceivesIt) {
   const SignalCase cases[] = {
       {"SIGTERM to a thread started before, signals unblocked", SIGTERM, SignalCase::kEarlyThread},
       {"SIGINT to a thread started before, signals unblocked", SIGINT, SignalCase::kEarlyThread},
+      {"SIGHUP to a thread started before, signals unblocked", SIGHUP, SignalCase::kEarlyThread},
       {"SIGINT to the process", SIGINT, SignalCase::kProcess},
+      {"SIGTERM to the process", SIGTERM, SignalCase::kProcess},
+      {"SIGHUP to the process", SIGHUP, SignalCase::kProcess},
+      {"SIGQUIT to the process", SIGQUIT, SignalCase::kProcess},
   };
   for (const auto& c : cases) {
     SavedStopHandlers saved;
     UnblockedThread early;
-    StopSignals stop({SIGINT, SIGTERM});
+    StopSignals stop;
     ASSERT_TRUE(stop.installed()) << c.name;
     mainQueue()->async([&] {
       switch (c.target) {
@@ -97,7 +103,30 @@ TEST(StopSignals, TheLoopStopsOnTheSignalWhicheverThreadReceivesIt) {
       }
     });
     EXPECT_EQ(stop.runMain(), c.signal) << c.name;
+    // A process sent it, not a terminal.
+    EXPECT_FALSE(stop.receivedFromTerminal()) << c.name;
   }
+}
+
+// A program blocks its stop signals before anything else runs: one that
+// arrives before StopSignals is made waits, and reaches the handler once it
+// is (it never ends the process by its default action). (A fresh process of
+// one thread, as such a program is at its start: a child of the test.)
+TEST(StopSignalsDeathTest, ASignalBeforeTheHandlerWaitsForIt) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        blockStopSignals();
+        for (int signal : kStopSignals) {
+          ::kill(::getpid(), signal);
+          StopSignals stop;
+          if (!stop.installed() || !stop.stopRequested()) std::_Exit(1);
+          while (stop.received() == 0) std::this_thread::yield();
+          if (stop.received() != signal) std::_Exit(2);
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(StopSignals, StopMainEndsTheLoopAndTheHandlersAndMaskAreGivenBack) {
@@ -106,10 +135,10 @@ TEST(StopSignals, StopMainEndsTheLoopAndTheHandlersAndMaskAreGivenBack) {
   sigset_t maskBefore;
   pthread_sigmask(SIG_SETMASK, nullptr, &maskBefore);
   {
-    StopSignals stop({SIGINT, SIGTERM});
+    StopSignals stop;
     ASSERT_TRUE(stop.installed());
     // One at a time: a second one installs nothing.
-    StopSignals second({SIGTERM});
+    StopSignals second;
     EXPECT_FALSE(second.installed());
     EXPECT_EQ(second.runMain(), -1);
     mainQueue()->async([] { stopMain(); });
@@ -138,14 +167,14 @@ TEST(StopSignals, AStopIsKnownAtOnceAndASecondSignalCannotEndTheExit) {
     bool pendingOnMainThread;
   };
   const Case cases[] = {
-      {"SIGINT to the process", SIGINT, false},
-      {"SIGTERM to the process", SIGTERM, false},
+      {"SIGINT to the process", SIGINT, false}, {"SIGTERM to the process", SIGTERM, false},
+      {"SIGHUP to the process", SIGHUP, false}, {"SIGQUIT to the process", SIGQUIT, false},
       {"SIGINT still pending", SIGINT, true},
   };
   for (const auto& c : cases) {
     SavedStopHandlers saved;
     {
-      StopSignals stop({SIGINT, SIGTERM});
+      StopSignals stop;
       ASSERT_TRUE(stop.installed()) << c.name;
       EXPECT_FALSE(stop.stopRequested()) << c.name;
       if (c.pendingOnMainThread) {
@@ -153,7 +182,8 @@ TEST(StopSignals, AStopIsKnownAtOnceAndASecondSignalCannotEndTheExit) {
         EXPECT_TRUE(stop.stopRequested()) << c.name;
       } else {
         ::kill(::getpid(), c.signal);
-        // Delivered on another thread: waited for on the condition itself.
+        // Taken by whichever thread of the test process: waited for on the
+        // condition itself (the exact answer is the next test's).
         const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!stop.stopRequested() && std::chrono::steady_clock::now() < bound) {
           std::this_thread::yield();
@@ -163,12 +193,38 @@ TEST(StopSignals, AStopIsKnownAtOnceAndASecondSignalCannotEndTheExit) {
         EXPECT_EQ(stop.runMain(), c.signal) << c.name;
       }
     }
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : kStopSignals) {
       struct sigaction after {};
       ::sigaction(signal, nullptr, &after);
       EXPECT_EQ(after.sa_handler, SIG_IGN) << c.name << ", signal " << signal;
     }
   }
+}
+
+// In a program that blocks the stop signals from its start, the reading
+// thread is the only one that takes them, and stopRequested() answers
+// exactly: a signal sent before the question is seen, whether it is still
+// pending, taken and on its way to the handler, or handled. (A fresh
+// process of one thread, as such a program is: a child of the test.)
+TEST(StopSignalsDeathTest, ASignalSentBeforeTheQuestionIsAlwaysSeen) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        blockStopSignals();
+        int missed = 0;
+        for (int round = 0; round < 25; ++round) {
+          for (int signal : kStopSignals) {
+            StopSignals stop;
+            if (!stop.installed()) std::_Exit(2);
+            ::kill(::getpid(), signal);
+            if (!stop.stopRequested()) ++missed;
+            // Handled before the next round (the reading thread runs).
+            while (stop.received() == 0) std::this_thread::yield();
+          }
+        }
+        std::_Exit(missed == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

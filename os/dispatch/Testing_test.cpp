@@ -49,6 +49,30 @@ TEST(Clock, RealClockRunsAndManualComesBack) {
   EXPECT_GE(mediaTime(), media);
 }
 
+// A program stopped while its main thread sleeps through its start-up (a
+// launch pause) does not sleep on: a stop of the main loop, made before the
+// sleep or from another thread during it, ends the sleep (an hour here: a
+// sleep that ran on would hold the test until its time-out). The stop
+// stays pending for the loop, which returns at once.
+TEST(Clock, AStopOfTheMainLoopEndsTheMainThreadsSleep) {
+  useRealClock();
+  for (bool during : {false, true}) {
+    EXPECT_FALSE(mainStopPending()) << during;
+    std::thread stopper;
+    if (during) {
+      stopper = std::thread([] { stopMain(); });
+    } else {
+      stopMain();
+    }
+    sleepFor(3600);
+    EXPECT_TRUE(mainStopPending()) << during;
+    if (stopper.joinable()) stopper.join();
+    runMain();
+    EXPECT_FALSE(mainStopPending()) << during;
+  }
+  useManualClock();
+}
+
 TEST(Testing, RunMainUntilPumpsWorkArrivingFromARealThread) {
   std::atomic<int> delivered{0};
   std::thread sender([&] {

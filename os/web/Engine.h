@@ -10,9 +10,11 @@
 //    The display server runs in a process group of its own: a signal sent to
 //    the program's group (a terminal's Ctrl-C) never reaches it. The engine's
 //    helper processes (web and network) stay in the program's group with the
-//    main thread's signal mask: a program that takes its stop signals on a
-//    thread of its own (os::dispatch::StopSignals) keeps them from the
-//    helpers too.
+//    main thread's signal mask: a program that blocks its stop signals from
+//    its start and takes them on a thread of its own
+//    (os::dispatch::StopSignals: SIGINT, SIGTERM, SIGHUP, SIGQUIT) keeps
+//    them all from the helpers too. A program that is being stopped while
+//    the engine starts (os::dispatch::stopMain) starts no engine.
 //
 // Code that uses WebView and LegacyWebView does not change with the choice;
 // each web view keeps the side that was chosen when it was made.

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "os/base/Log.h"
 #include "os/base/NoDestructor.h"
 #include "os/dispatch/MainLoopHook.h"
+#include "os/dispatch/RunLoop.h"
 #include "os/dispatch/SequenceChecker.h"
 #include "os/ui/Screen.h"
 #include "os/web/DisplayConnection.h"
@@ -37,6 +39,13 @@ constexpr double kDisplayWaitSeconds = 120;
 // Servers started before the engine gives up: one that ends before telling
 // its display is replaced.
 constexpr int kDisplayServerAttempts = 3;
+// How often the wait for a display server looks whether the program is
+// being stopped (os::dispatch::mainStopPending): a stop is acted on within
+// this, however slowly the server starts.
+constexpr int kStopCheckMs = 100;
+// What startOneDisplayServer() answers when the program's stop overtook
+// the start.
+constexpr int kStartStopped = -2;
 
 double steadyNow() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -111,7 +120,8 @@ void endDisplayServer() {
   }
 }
 
-// Starts one Xvfb on a free display; the display's number, or -1 (logged).
+// Starts one Xvfb on a free display; the display's number, -1 (logged), or
+// kStartStopped when the program was stopped meanwhile (the server ended).
 // The server chooses the display itself (-displayfd): the first one whose
 // socket it can bind in the abstract namespace, which the kernel grants to
 // one process only, so servers started at the same moment by several
@@ -161,10 +171,16 @@ int startOneDisplayServer() {
   bool ended = false;  // the server closed its end: it has ended
   pollfd reader{fds[0], POLLIN, 0};
   double deadline = steadyNow() + kDisplayWaitSeconds;
+  bool stopped = false;  // the program is being stopped: not waited for
   while (answer.find('\n') == std::string::npos) {
+    if (os::dispatch::mainStopPending()) {
+      stopped = true;
+      break;
+    }
     int left = static_cast<int>((deadline - steadyNow()) * 1000);
     if (left <= 0) break;
-    int ready = poll(&reader, 1, left);
+    int ready = poll(&reader, 1, std::min(left, kStopCheckMs));
+    if (ready == 0) continue;
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
     char buffer[32];
@@ -178,6 +194,11 @@ int startOneDisplayServer() {
   }
   close(fds[0]);
   if (answer.find('\n') != std::string::npos) return std::atoi(answer.c_str());
+  if (stopped) {
+    os::log("web engine: the program is stopping; Xvfb not waited for");
+    endDisplayServer();
+    return kStartStopped;
+  }
   if (ended) {
     int status = 0;
     waitpid(gXvfb, &status, 0);
@@ -203,7 +224,7 @@ int startDisplayServer() {
   std::atexit(endDisplayServer);
   for (int attempt = 0; attempt < kDisplayServerAttempts; ++attempt) {
     int display = startOneDisplayServer();
-    if (display >= 0) return display;
+    if (display >= 0 || display == kStartStopped) return display;
   }
   return -1;
 }
@@ -288,7 +309,13 @@ bool EngineHost::start() {
   Host& h = host();
   if (h.attempted) return h.running;
   h.attempted = true;
+  // A program that is being stopped starts no display server for good.
+  if (os::dispatch::mainStopPending()) {
+    os::log("web engine: not started: the program is stopping");
+    return false;
+  }
   int display = startDisplayServer();
+  if (display == kStartStopped) return false;
   if (display < 0) {
     os::log("web engine: Xvfb could not be started (is it installed?)");
     return false;

@@ -8,7 +8,10 @@
 //      process group of its own (the program's group signals stay the
 //      program's), told to die with the process (PR_SET_PDEATHSIG) and ended
 //      with its group at exit; a connection to it that fails later is
-//      reported (setDisplayLostHandler, Engine.h);
+//      reported (setDisplayLostHandler, Engine.h). A program that is being
+//      stopped (os::dispatch::mainStopPending, before or during the wait for
+//      the server) starts no engine: the server is ended within 0.1 s of the
+//      stop, however slowly it starts;
 //   2. the process's DISPLAY is set to it (a user's display is never used),
 //      GDK_SCALE to the screen's scale, and GTK is initialised;
 //   3. the GLib main context is installed as the main loop's hook: the main
