@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <limits>
 
 #include "os/text/TextSystem.h"
 
@@ -101,6 +102,13 @@ TEST(StringDrawing, CharacterAndWordWrappingAndHeightLimit) {
   Rect two = boundingRectWithSize(words, {100, 2 * line + 1}, kStringDrawingUsesLineFragmentOrigin);
   EXPECT_GT(all.size.height, two.size.height);
   EXPECT_NEAR(two.size.height, 2 * line, 2.0);
+  // The largest float as the height ("no limit", as callers pass it) and
+  // infinity limit nothing.
+  for (double none : {static_cast<double>(std::numeric_limits<float>::max()),
+                      std::numeric_limits<double>::max(), HUGE_VAL}) {
+    Rect r = boundingRectWithSize(words, {100, none}, kStringDrawingUsesLineFragmentOrigin);
+    EXPECT_EQ(r.size.height, all.size.height) << none;
+  }
   // Truncating modes keep one line per paragraph.
   ParagraphStyle tail;
   tail.lineBreakMode = LineBreakMode::ByTruncatingTail;

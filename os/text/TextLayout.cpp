@@ -126,8 +126,11 @@ TextLayout::TextLayout(const AttributedString& text, double width, bool singleLi
   }
 
   const std::int64_t spacing = static_cast<std::int64_t>(style_.lineSpacing * kScale);
+  // A height past what 64-bit units hold (callers pass the largest float
+  // for "no limit") limits nothing.
+  const double scaledHeight = limits.maxHeight * kScale;
   const std::int64_t maxHeight =
-      limits.maxHeight > 0 ? static_cast<std::int64_t>(limits.maxHeight * kScale) : -1;
+      limits.maxHeight > 0 && scaledHeight < 9.0e18 ? static_cast<std::int64_t>(scaledHeight) : -1;
   std::int64_t y = 0;  // the top of the next line
   std::size_t pos = 0;
   bool paragraphStart = true;
