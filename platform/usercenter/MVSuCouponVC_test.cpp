@@ -254,15 +254,26 @@ TEST_F(MVSuCouponVCTest, RefusalsAndFailuresAreToastedInThePage) {
       EXPECT_FALSE(page_->showRefreshFooter()) << "a list not taken turns no footer on";
     } else {
       ASSERT_NE(open(1), nullptr);
+      const std::size_t lists = requests("Sdkdetail/couponlists");
       if (std::string(c.path) == "Sdkdetail/getcoupon") {
         tapRow(0);
       } else {
         page_->getAllCoupons();
       }
       ASSERT_TRUE(until([&] { return requests(c.path) == before + 1; }));
-      os::testing::advance(0.1);
-      EXPECT_EQ(page_->dataSource().count(), 1u);
-      EXPECT_FALSE(model(0)->isGot());
+      if (c.refused) {
+        os::testing::advance(0.1);
+        EXPECT_EQ(page_->dataSource().count(), 1u);
+        EXPECT_FALSE(model(0)->isGot());
+      } else {
+        // The stand-in carried the claim out before its 500: the outcome is
+        // unknown to the page, which loads the list again and shows the
+        // coupon as the server holds it, claimed.
+        EXPECT_TRUE(until([&] {
+          return requests("Sdkdetail/couponlists") == lists + 1 &&
+                 page_->dataSource().count() == 1u && model(0)->isGot();
+        }));
+      }
     }
     if (c.toast) {
       EXPECT_TRUE(until([&] { return toasted(c.toast); }));
