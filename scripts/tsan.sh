@@ -26,11 +26,14 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp}
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target tests_e2e_test gamehost_bundle
 
-export GTEST_FILTER=${GTEST_FILTER:--*Engine*}
+# The suite's CTest entries (tests/e2e/CMakeLists.txt: the pays under every
+# connection fault run as entries of their own) leave the engine's suites out
+# in this build (GH_TSAN).
 cd "$BUILD_DIR"
+TESTS='^tests_e2e(_pay_faults_.*)?$'
 # Kernels with high mmap randomisation break ThreadSanitizer's memory layout:
 # run the tests with address-space randomisation off for these processes.
 if setarch "$(uname -m)" -R true 2>/dev/null; then
-  exec setarch "$(uname -m)" -R ctest --output-on-failure -j "$(nproc)" -R '^tests_e2e$'
+  exec setarch "$(uname -m)" -R ctest --output-on-failure -j "$(nproc)" -R "$TESTS"
 fi
-exec ctest --output-on-failure -j "$(nproc)" -R '^tests_e2e$'
+exec ctest --output-on-failure -j "$(nproc)" -R "$TESTS"
