@@ -46,6 +46,23 @@ class PayHardeningE2E : public CashierE2EFixture {
     CashierE2EFixture::TearDown();
   }
 
+  // The result panel ends as the poll answered (paid or not paid), the page
+  // having heard `heard` answers, and the player leaves it: paid, by its
+  // back-to-game button; not paid, after the minute of polling the channel's
+  // lucky-gift pop-up covers the panel, by that button's action as a tap
+  // sends it.
+  void panelEndsAndIsLeft(const std::shared_ptr<MVNewPayVC>& c, bool paid, std::size_t heard) {
+    const std::string end = paid ? MVNewPayVC::kPaidMessage : MVNewPayVC::kNotPaidText;
+    ASSERT_TRUE(waitFor([&] { return c->noticeView()->statusL.lock()->text() == end; }));
+    EXPECT_EQ(gamePage_->repliesWithAction("payNotify").size(), heard) << "the panel reports";
+    if (paid) {
+      ASSERT_NO_FATAL_FAILURE(backToGame(c));
+    } else {
+      c->noticeView()->doCancel();
+      os::testing::advance(1);
+    }
+  }
+
   // The page asks to pay 6 yuan; the cashier opens over the game with its
   // one pay way and taps pay with the path held; then the player taps back.
   void payAndLeave(const std::string& cpOrder, int wayCode, const char* heldPath) {
@@ -226,18 +243,8 @@ TEST_F(PayHardeningE2E, BalancePayWhoseConnectionDiesIsSentOnceAndSettledByThePo
       }
       os::testing::advance(MVNewPayVC::kPollInterval);
     }
-    const std::string end = k.moneyTaken ? MVNewPayVC::kPaidMessage : MVNewPayVC::kNotPaidText;
     if (!k.leave) {
-      ASSERT_TRUE(waitFor([&] { return c->noticeView()->statusL.lock()->text() == end; }));
-      EXPECT_EQ(gamePage_->repliesWithAction("payNotify").size(), heard) << "the panel reports";
-      if (k.moneyTaken) {
-        ASSERT_NO_FATAL_FAILURE(backToGame(c));
-      } else {
-        // After the minute of polling the channel's lucky-gift pop-up covers
-        // the panel: its back-to-game button's action, as a tap sends it.
-        c->noticeView()->doCancel();
-        os::testing::advance(1);
-      }
+      ASSERT_NO_FATAL_FAILURE(panelEndsAndIsLeft(c, k.moneyTaken, heard));
     }
     ASSERT_TRUE(waitForReplies("payNotify", ++heard));
     EXPECT_EQ(platform_.apiRequestCount(k.path), sent + 1) << "one pay request for one tap";
@@ -396,17 +403,7 @@ class PayFaultsE2E : public PayHardeningE2E {
       ASSERT_NO_FATAL_FAILURE(pollUnheard(polls));
     }
     if (!leave && !settledAtOnce) {
-      const std::string end = f.workDone ? MVNewPayVC::kPaidMessage : MVNewPayVC::kNotPaidText;
-      ASSERT_TRUE(waitFor([&] { return c->noticeView()->statusL.lock()->text() == end; }));
-      EXPECT_EQ(gamePage_->repliesWithAction("payNotify").size(), heard) << "the panel reports";
-      if (f.workDone) {
-        ASSERT_NO_FATAL_FAILURE(backToGame(c));
-      } else {
-        // After the minute of polling the channel's lucky-gift pop-up
-        // covers the panel: its back-to-game button's action.
-        c->noticeView()->doCancel();
-        os::testing::advance(1);
-      }
+      ASSERT_NO_FATAL_FAILURE(panelEndsAndIsLeft(c, f.workDone, heard));
     }
     ASSERT_TRUE(waitForReplies("payNotify", heard + 1));
     platform_.release(kind.path);
