@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "channel/ZELTClaim.h"
 #include "channel/ZELTCountdown.h"
 #include "channel/ZELTDataFormat.h"
 #include "channel/ZELTNetworkManager.h"
@@ -1427,15 +1428,19 @@ void VEVEvozAvodez::luckyGiftCloseHandler(const std::string& timetype, const Val
   const std::string url = ZELTServerConfig::sharedInstance().channelGameURL(
       os::format("luck/get?game_id=%@&role_id=%@&server_id=%@&time=%@", q(zeltgameid_), q(roleid_),
                  q(service_id_), q(timetype)));
-  ZELTNetworkManager::getWithURL(
-      url, Value(),
+  // The pop-up is gone: a claim that failed or whose outcome is unknown
+  // ends the chain, and the gift is offered again only by the server's next
+  // "luck/index".
+  ZELTClaim::send(
+      ZELTClaim::Method::GET, url, Value(),
       [this, timetype, epoch = storeEpoch_](const Value& claim) {
         if (isStale(epoch, "luck/get")) return;
         logValue("luck/get reply: ", claim);
         if (isAccepted(claim)) os::log("领取成功");
         if (timetype == "luck") addPlayerGiftLogicWithTime(secondsOf(day_time_), "day");
       },
-      [](const Value&) { os::log("luck/get failed; the gift chain ends"); });
+      [](const Value&) { os::log("luck/get failed; the gift chain ends"); },
+      [] { os::log("luck/get failed; the gift chain ends"); });
 }
 
 void VEVEvozAvodez::showCustomLuckyGift() {
@@ -1498,8 +1503,15 @@ void VEVEvozAvodez::addGestureluckyGiftView() {
     const std::string url = ZELTServerConfig::sharedInstance().channelGameURL(
         os::format("luck/get?game_id=%@&role_id=%@&server_id=%@&time=luck", q(zeltgameid_),
                    q(roleid_), q(service_id_)));
-    ZELTNetworkManager::getWithURL(
-        url, Value(),
+    // A claim that failed or whose outcome is unknown removes the pop-up:
+    // the gift is offered again only by the server's next "luck/index".
+    auto ended = [this, epoch = storeEpoch_] {
+      if (epoch != storeEpoch_) return;
+      luckyGiftClaimPending_ = false;
+      removeCustomLuckyGift();
+    };
+    ZELTClaim::send(
+        ZELTClaim::Method::GET, url, Value(),
         [this, epoch = storeEpoch_](const Value& claim) {
           if (isStale(epoch, "luck/get")) return;
           luckyGiftClaimPending_ = false;
@@ -1508,11 +1520,7 @@ void VEVEvozAvodez::addGestureluckyGiftView() {
           removeCustomLuckyGift();
           addPlayerGiftLogicWithTime(secondsOf(day_time_), "day");
         },
-        [this, epoch = storeEpoch_](const Value&) {
-          if (epoch != storeEpoch_) return;
-          luckyGiftClaimPending_ = false;
-          removeCustomLuckyGift();
-        });
+        [ended](const Value&) { ended(); }, ended);
   });
 }
 

@@ -95,17 +95,18 @@ std::string escapedOnce(std::string_view text) {
 }
 
 // What a finished exchange comes to: the parsed reply, or the failure text
-// (nil for 401).
+// (nil for 401) and whether the outcome is unknown.
 struct Finished {
   bool succeeded = false;
   os::Value reply;
   os::Value message;
+  bool outcomeUnknown = false;
 };
 
 Finished failed(os::Value message) { return {false, os::Value(), std::move(message)}; }
 
-Finished finish(const std::optional<os::Data>& data, const os::net::URLResponsePtr& response,
-                const os::ErrorPtr& error) {
+Finished finishReply(const std::optional<os::Data>& data, const os::net::URLResponsePtr& response,
+                     const os::ErrorPtr& error) {
   if (error || !data) return failed(ZELTNetworkManager::failureTextForError(error));
   if (auto http = os::net::asHTTPResponse(response)) {
     const int status = http->statusCode();
@@ -127,6 +128,17 @@ Finished finish(const std::optional<os::Data>& data, const os::net::URLResponseP
         ZELTNetworkManager::showErrorInfoWithStatusCode(os::net::kURLErrorCannotParseResponse));
   }
   return {true, std::move(reply), os::Value()};
+}
+
+Finished finish(const os::net::URLRequest& request, const std::optional<os::Data>& data,
+                const os::net::URLResponsePtr& response, const os::ErrorPtr& error) {
+  Finished finished = finishReply(data, response, error);
+  if (!finished.succeeded && ZELTNetworkManager::outcomeUnknown(request, error)) {
+    finished.outcomeUnknown = true;
+    os::log("channel request %@ ended without an answer: its outcome is unknown",
+            os::Value(request.URL() ? request.URL()->path() : std::string()));
+  }
+  return finished;
 }
 
 os::ErrorPtr badURLError(const std::string& url) {
@@ -285,12 +297,26 @@ std::optional<os::net::URLRequest> ZELTNetworkManager::requestForPOST(const std:
   return request;
 }
 
+bool ZELTNetworkManager::outcomeUnknown(const os::net::URLRequest& request,
+                                        const os::ErrorPtr& error) {
+  return request.HTTPShouldSendAtMostOnce() && !os::net::requestNeverReachedServer(error);
+}
+
 void ZELTNetworkManager::getWithURL(const std::string& url, const os::Value& params,
                                     SuccessBlock success, FailureBlock failure) {
-  auto deliver = [success = std::move(success), failure = std::move(failure)](Finished finished) {
-    os::dispatch::mainQueue()->async([success, failure, finished = std::move(finished)] {
+  getWithURL(url, params, std::move(success), std::move(failure), nullptr);
+}
+
+void ZELTNetworkManager::getWithURL(const std::string& url, const os::Value& params,
+                                    SuccessBlock success, FailureBlock failure,
+                                    OutcomeUnknownBlock unknown) {
+  auto deliver = [success = std::move(success), failure = std::move(failure),
+                  unknown = std::move(unknown)](Finished finished) {
+    os::dispatch::mainQueue()->async([success, failure, unknown, finished = std::move(finished)] {
       if (finished.succeeded) {
         if (success) success(finished.reply);
+      } else if (finished.outcomeUnknown && unknown) {
+        unknown(finished.message);
       } else if (failure) {
         failure(finished.message);
       }
@@ -302,18 +328,30 @@ void ZELTNetworkManager::getWithURL(const std::string& url, const os::Value& par
     return;
   }
   auto task = session()->dataTaskWithRequest_completionHandler(
-      *request, [deliver](std::optional<os::Data> data, os::net::URLResponsePtr response,
-                          os::ErrorPtr error) { deliver(finish(data, response, error)); });
+      *request, [deliver, sent = *request](std::optional<os::Data> data,
+                                           os::net::URLResponsePtr response, os::ErrorPtr error) {
+        deliver(finish(sent, data, response, error));
+      });
   task->resume();
 }
 
 void ZELTNetworkManager::PostWithURL(const std::string& url, const os::Value& params,
                                      SuccessBlock success, FailureBlock failure) {
+  PostWithURL(url, params, std::move(success), std::move(failure), nullptr);
+}
+
+void ZELTNetworkManager::PostWithURL(const std::string& url, const os::Value& params,
+                                     SuccessBlock success, FailureBlock failure,
+                                     OutcomeUnknownBlock unknown) {
   // Runs on the session's queue, where the reply arrives.
-  auto deliver = [success = std::move(success),
-                  failure = std::move(failure)](const Finished& finished) {
+  auto deliver = [success = std::move(success), failure = std::move(failure),
+                  unknown = std::move(unknown)](const Finished& finished) {
     if (finished.succeeded) {
       if (success) success(finished.reply);
+      return;
+    }
+    if (finished.outcomeUnknown && unknown) {
+      unknown(finished.message);
       return;
     }
     if (finished.message.isString()) ZELTProgressHUD::showErrorWithStatus(finished.message.str());
@@ -327,8 +365,10 @@ void ZELTNetworkManager::PostWithURL(const std::string& url, const os::Value& pa
     return;
   }
   auto task = channel->dataTaskWithRequest_completionHandler(
-      *request, [deliver](std::optional<os::Data> data, os::net::URLResponsePtr response,
-                          os::ErrorPtr error) { deliver(finish(data, response, error)); });
+      *request, [deliver, sent = *request](std::optional<os::Data> data,
+                                           os::net::URLResponsePtr response, os::ErrorPtr error) {
+        deliver(finish(sent, data, response, error));
+      });
   task->resume();
 }
 

@@ -27,6 +27,16 @@
 // transport sends a request again (once, on a fresh connection) only when it
 // is a read (isRead), and never a request that changes state.
 //
+// Unknown outcome: a request that changes state (a claim, an order, a
+// report) ended without a reply the success block takes, and not because it
+// provably never reached the server (os::net::requestNeverReachedServer):
+// the connection lost after the work, a time-out, a status outside 2xx, a
+// body cut short or no JSON. The server may have done the work. A caller
+// that gives an OutcomeUnknownBlock gets such an end there instead of the
+// failure block (and a POST shows no failure HUD for it): only a reload of
+// what the server holds tells what happened. The rule is kept here, once
+// (outcomeUnknown), for every channel request.
+//
 // Escaping: form keys and values are percent-encoded (so "&", "=", "+" and
 // spaces reach the server intact); a GET address is escaped once: characters
 // a query may not hold are written %XX, escapes already in it stay as they
@@ -63,6 +73,20 @@ class ZELTNetworkManager {
   // POST of the parameters as a form body to the address.
   static void PostWithURL(const std::string& url, const os::Value& params, SuccessBlock success,
                           FailureBlock failure);
+  // The same requests for a caller that tells an unknown outcome (above)
+  // from a failure: unknown gets the failure text of such an end; failure
+  // gets the rest. Same queues as above.
+  using OutcomeUnknownBlock = std::function<void(const os::Value& message)>;
+  static void getWithURL(const std::string& url, const os::Value& params, SuccessBlock success,
+                         FailureBlock failure, OutcomeUnknownBlock unknown);
+  static void PostWithURL(const std::string& url, const os::Value& params, SuccessBlock success,
+                          FailureBlock failure, OutcomeUnknownBlock unknown);
+
+  // Whether a request that ended without a reply the success block takes
+  // (error: the transport's, nil for a status or body the client refused)
+  // left its outcome unknown: it changes state (HTTPShouldSendAtMostOnce)
+  // and it did not provably stay short of the server.
+  static bool outcomeUnknown(const os::net::URLRequest& request, const os::ErrorPtr& error);
 
   // The form text: "key=value&" for each entry in the dictionary's order,
   // keys and values ("%@" text) percent-encoded; "" for no entries.

@@ -633,4 +633,37 @@ TEST_F(ZELTNetworkManagerServerTest, EmptyBlocksAreNotCalled) {
   os::testing::runUntilIdle();
 }
 
+// The unknown outcome: a request that changes state and may have reached
+// the server; never a read, never one that provably stayed short of it.
+TEST(ZELTNetworkManagerOutcomeTest, UnknownOnlyForStateChangesThatMayHaveReachedTheServer) {
+  const auto claim =
+      ZELTNetworkManager::requestForGET("http://127.0.0.1:1/api/store/getgm", Value());
+  const auto read =
+      ZELTNetworkManager::requestForGET("http://127.0.0.1:1/api/store/gmgoods", Value());
+  const auto order =
+      ZELTNetworkManager::requestForPOST("http://127.0.0.1:1/api/charge/order", Value::dict());
+  ASSERT_TRUE(claim && read && order);
+  const struct {
+    const char* name;
+    os::ErrorPtr error;
+    bool mayHaveReached;
+  } ends[] = {
+      {"a status or body refused", nullptr, true},
+      {"connection lost", os::net::makeURLError(os::net::kURLErrorNetworkConnectionLost, nullptr),
+       true},
+      {"time-out", os::net::makeURLError(os::net::kURLErrorTimedOut, nullptr), true},
+      {"body past the bound",
+       os::net::makeURLError(os::net::kURLErrorDataLengthExceedsMaximum, nullptr), true},
+      {"connection refused", os::net::makeURLError(os::net::kURLErrorCannotConnectToHost, nullptr),
+       false},
+      {"host not found", os::net::makeURLError(os::net::kURLErrorCannotFindHost, nullptr), false},
+  };
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.name);
+    EXPECT_EQ(ZELTNetworkManager::outcomeUnknown(*claim, end.error), end.mayHaveReached);
+    EXPECT_EQ(ZELTNetworkManager::outcomeUnknown(*order, end.error), end.mayHaveReached);
+    EXPECT_FALSE(ZELTNetworkManager::outcomeUnknown(*read, end.error));
+  }
+}
+
 }  // namespace

@@ -231,10 +231,11 @@ TEST_F(ZELTFreeVedioViewTest, TheClaimClosesTheWholeChainInOrder) {
 // The chain closes at once, but a claim the server refuses or that fails
 // still tells the player why; the reward is offered again by the next
 // trailer, and its claim goes out again.
-TEST_F(ZELTFreeVedioViewTest, ARefusedOrFailedClaimShowsItsTextAndTheRewardStaysClaimable) {
+// A refusal is an answer: its text shows. A claim the server may have
+// carried out (a 500, no JSON, the connection lost) has an unknown outcome
+// and shows no failure text (the claims table of ZELTClaim_test.cpp).
+TEST_F(ZELTFreeVedioViewTest, ARefusedClaimShowsItsTextAndTheRewardStaysClaimable) {
   useLayout(ZELTStoreLayout::Landscape);
-  os::testing::HttpFault closed;
-  closed.closeWithoutAnswer = true;  // every try (a closed GET is tried again)
   struct Case {
     const char* title;
     std::function<void()> script;
@@ -249,11 +250,11 @@ TEST_F(ZELTFreeVedioViewTest, ARefusedOrFailedClaimShowsItsTextAndTheRewardStays
          game_.reply("freevideogift/get", Value::dict({{"status", "500"}}));
        },
        "网络请求发生未知错误，请稍后再试！"},
-      {"server error", [&] { game_.replyRaw("freevideogift/get", "", 500); }, "服务器异常！"},
-      {"not JSON", [&] { game_.replyRaw("freevideogift/get", "<html>", 200); },
-       "网络请求发生未知错误，请稍后再试！"},
-      {"connection closed", [&] { game_.fault("freevideogift/get", closed); },
-       "连接丢失，请稍后重试！"},
+      {"refused without a status",
+       [&] {
+         game_.reply("freevideogift/get", Value::dict({{"msg", "活动已结束"}}));
+       },
+       "活动已结束"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);

@@ -297,21 +297,57 @@ void ZELTGMShopView::claim(bool vip) {
   const bool logs = metrics_.logsClaims;
   if (logs) os::log("%@: %@", path, form);
   const char* success = page->kind().successNotification;
-  ZELTStoreServer::post(path, form, [item, success, logs](const os::Value& reply) {
-    if (logs) os::log("领取:%@", reply);
-    const std::string status = os::describe(reply["status"]);
-    if (status == "200") {
-      ZELTProgressHUD::dismiss();
-      ZELTProgressHUD::showSuccessWithStatus(os::Value("领取成功"));
-      os::foundation::NotificationCenter::defaultCenter().post(success, os::Value(item));
-    } else if (status == "500") {
-      ZELTProgressHUD::dismiss();
-      ZELTProgressHUD::showSuccessWithStatus(os::Value("还未达到开启要求"));
-    } else {
-      os::dispatch::mainQueue()->async([reply] {
-        ZELTProgressHUD::dismiss();
-        ZELTStoreServer::showRefusal(reply);
+  auto weak = weakSelf();
+  ZELTStoreServer::postClaim(
+      path, form,
+      [item, success, logs](const os::Value& reply) {
+        if (logs) os::log("领取:%@", reply);
+        const std::string status = os::describe(reply["status"]);
+        if (status == "200") {
+          ZELTProgressHUD::dismiss();
+          ZELTProgressHUD::showSuccessWithStatus(os::Value("领取成功"));
+          os::foundation::NotificationCenter::defaultCenter().post(success, os::Value(item));
+        } else if (status == "500") {
+          ZELTProgressHUD::dismiss();
+          ZELTProgressHUD::showSuccessWithStatus(os::Value("还未达到开启要求"));
+        } else {
+          os::dispatch::mainQueue()->async([reply] {
+            ZELTProgressHUD::dismiss();
+            ZELTStoreServer::showRefusal(reply);
+          });
+        }
+      },
+      nullptr,
+      [weak, vip] {
+        if (auto self = weak.lock()) self->reloadClaimState(vip);
       });
-    }
-  });
+}
+
+void ZELTGMShopView::reloadClaimState(bool vip) {
+  OS_DCHECK_ON_MAIN();
+  const auto page = vip ? vipView_ : gmShopView_;
+  // Held off until the server has said what was claimed.
+  page->claimButton()->setEnabled(false);
+  const os::Value info = ZELTDataFormat::dictionaryWithJsonString(os::Value(userInfo_));
+  const std::string path = ZELTStoreServer::pathWithQuery(
+      vip ? "store/vipgoods" : "store/gmgoods", {{"game_id", os::describe(info["game_id"])},
+                                                 {"role_id", roleid_},
+                                                 {"server_id", os::describe(info["service_id"])}});
+  const double kerning = metrics_.limitKerning;
+  ZELTStoreServer::get(
+      path,
+      [page, kerning](const os::Value& reply) {
+        const os::Value data = reply["data"];
+        if (ZELTStoreServer::isAccepted(reply) && data.isDict() && data["list"].isArray() &&
+            data["list"].count() > 0) {
+          page->fill(
+              data["list"],
+              ZELTDataFormat::serverTextForDisplay(
+                  ZELTDataFormat::displayText(data["total_money"])),
+              ZELTDataFormat::serverTextForDisplay(ZELTDataFormat::displayText(data["desc"])),
+              kerning);
+        }
+        page->claimButton()->setEnabled(true);
+      },
+      [page] { page->claimButton()->setEnabled(true); });
 }

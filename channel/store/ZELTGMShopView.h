@@ -78,9 +78,14 @@ class ZELTGMShopView : public ZELTStoreScreen, public ZELTGMShopViewInterface {
   // The recharge buttons: closeClick, then the recharge block with
   // {"event":"open_shop","ext1":"","ext2":""} pretty-printed.
   void toChargeBtnClick();
-  // The claim buttons (POST "store/getgm" / "store/getvip").
+  // The claim buttons (POST "store/getgm" / "store/getvip"). A claim whose
+  // outcome is unknown (ZELTClaim) holds the page's claim button off and
+  // loads the page's list again ("store/gmgoods" / "store/vipgoods"), which
+  // fills the page (the claimed category stamped) before the button is
+  // offered again.
   void toGetClick();
   void toVIPGetClick();
+  void reloadClaimState(bool vip);
 
   const ZELTGMShopMetrics& metrics() const { return metrics_; }
   const std::string& shop_type() const { return shop_type_; }

@@ -170,7 +170,9 @@ void ZELTInfiniterItem::getInfiniteresWithType(const std::string& type,
                      : type == kWelfare ? "infiniteres/getwelfare"
                                         : "infiniteres/getsuperwelfare";
   const os::Value listid = model_ ? model_->listid : os::Value();
-  ZELTStoreServer::get(
+  std::weak_ptr<ZELTInfiniterItem> weak =
+      std::static_pointer_cast<ZELTInfiniterItem>(shared_from_this());
+  ZELTStoreServer::getClaim(
       ZELTStoreServer::pathWithQuery(path, {{"game_id", os::describe(info["game_id"])},
                                             {"role_id", os::describe(info["super_role_id"])},
                                             {"server_id", os::describe(info["service_id"])},
@@ -186,7 +188,52 @@ void ZELTInfiniterItem::getInfiniteresWithType(const std::string& type,
           ZELTProgressHUD::dismiss();
           ZELTStoreServer::showRefusal(reply);
         });
+      },
+      nullptr,
+      [weak, type] {
+        if (auto self = weak.lock()) self->reloadClaimState(type);
       });
+}
+
+void ZELTInfiniterItem::reloadClaimState(const std::string& type) {
+  OS_DCHECK_ON_MAIN();
+  const std::shared_ptr<os::ui::Button> button = type == kCoin      ? coinBtn_
+                                                 : type == kWelfare ? welfareBtn_
+                                                                    : superwelfareBtn_;
+  // Held off until the server has said whether the reward was given.
+  button->setUserInteractionEnabled(false);
+  const os::Value info = ZELTDataFormat::dictionaryWithJsonString(os::Value(userInfo_));
+  std::weak_ptr<ZELTInfiniterItem> weak =
+      std::static_pointer_cast<ZELTInfiniterItem>(shared_from_this());
+  const std::string listid = model_ ? os::describe(model_->listid) : std::string();
+  ZELTStoreServer::get(
+      ZELTStoreServer::pathWithQuery("infiniteres/goodsnew",
+                                     {{"game_id", os::describe(info["game_id"])},
+                                      {"role_id", os::describe(info["super_role_id"])},
+                                      {"server_id", os::describe(info["service_id"])}}),
+      [weak, button, listid, type](const os::Value& reply) {
+        auto self = weak.lock();
+        if (!self) return;
+        const os::Value list = reply["data"]["list"];
+        if (ZELTStoreServer::isAccepted(reply) && list.isArray()) {
+          for (std::size_t i = 0; i < list.count(); ++i) {
+            if (!list[i].isDict() || os::describe(list[i]["id"]) != listid) continue;
+            // The card as the server shows the good now: claimed, or
+            // offered again.
+            auto model = std::make_shared<ZELTInfiniterModel>();
+            model->setValuesForKeysWithDictionary(list[i]);
+            self->setModel(model);
+            // Spins the server gave show on the hall's turntable too.
+            const bool claimed =
+                os::describe(type == kWelfare ? model->is_welfare : model->is_superwelfare) == "1";
+            const auto& block = type == kWelfare ? self->welfareBlock_ : self->superwelfareBlock_;
+            if (type != kCoin && claimed && block) block();
+            return;
+          }
+        }
+        button->setUserInteractionEnabled(true);
+      },
+      [button] { button->setUserInteractionEnabled(true); });
 }
 
 void ZELTInfiniterItem::coinBtnClick() {

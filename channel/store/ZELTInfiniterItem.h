@@ -14,8 +14,11 @@
 // Claiming GETs "infiniteres/getcoin", "getwelfare" or "getsuperwelfare"
 // for the good; "200" shows the success HUD "领取成功", turns the button to
 // claimed and, for the spins, calls the hall's reload block. A refusal shows
-// "msg" and leaves the button as it was. Every tap sends its request. Main
-// queue, except the purchase reply.
+// "msg" and leaves the button as it was. Every tap sends its request. A
+// claim whose outcome is unknown (ZELTClaim) holds the button off and loads
+// the goods list again ("infiniteres/goodsnew"): the card is filled from the
+// good's new entry (the button claimed, or offered again); without one the
+// button is offered again as it was. Main queue, except the purchase reply.
 #pragma once
 
 #include <functional>
@@ -55,6 +58,8 @@ class ZELTInfiniterItem : public os::ui::View {
   // The claim request of the kind; done runs with an accepted reply.
   void getInfiniteresWithType(const std::string& type,
                               std::function<void(const os::Value& reply)> done);
+  // The claim state of the kind loaded again after an unknown outcome.
+  void reloadClaimState(const std::string& type);
 
   const std::shared_ptr<os::ui::ImageView>& backbg() const { return backbg_; }
   const std::shared_ptr<os::ui::Label>& gameCoin() const { return gameCoin_; }

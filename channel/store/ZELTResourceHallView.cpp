@@ -315,7 +315,7 @@ void ZELTResourceHallView::setInfiniterView() {
 
 // --- turntable loads ---------------------------------------------------------------------
 
-void ZELTResourceHallView::loadTurntable(Kind kind) {
+void ZELTResourceHallView::loadTurntable(Kind kind, std::function<void()> ended) {
   OS_DCHECK_ON_MAIN();
   const os::Value info = ZELTDataFormat::dictionaryWithJsonString(os::Value(userInfo_));
   gameId_ = ZELTStoreResources::plistText("game_id");
@@ -324,16 +324,20 @@ void ZELTResourceHallView::loadTurntable(Kind kind) {
   const char* path =
       kind == Kind::Welfare ? "infiniteres/welfareturntable" : "infiniteres/superwelfareturntable";
   auto hall = self();
-  ZELTStoreServer::get(ZELTStoreServer::pathWithQuery(path, roleQuery(*this)),
-                       [hall, kind](const os::Value& reply) {
-                         const os::Value data = acceptedData(reply);
-                         if (data.isNil()) return;
-                         if (kind == Kind::Welfare) {
-                           hall->takeWelfareReply(data);
-                         } else {
-                           hall->takeSuperReply(data);
-                         }
-                       });
+  ZELTStoreServer::get(
+      ZELTStoreServer::pathWithQuery(path, roleQuery(*this)),
+      [hall, kind, ended](const os::Value& reply) {
+        const os::Value data = acceptedData(reply);
+        if (!data.isNil()) {
+          if (kind == Kind::Welfare) {
+            hall->takeWelfareReply(data);
+          } else {
+            hall->takeSuperReply(data);
+          }
+        }
+        if (ended) ended();
+      },
+      ended);
 }
 
 void ZELTResourceHallView::takeWelfareReply(const os::Value& data) {
@@ -467,15 +471,22 @@ std::shared_ptr<os::ui::BasicAnimation> ZELTResourceHallView::opacityForever_Ani
 void ZELTResourceHallView::tapProcessIcon() {
   OS_DCHECK_ON_MAIN();
   auto hall = self();
-  ZELTStoreServer::get(ZELTStoreServer::pathWithQuery("infiniteres/getsuperprop", roleQuery(*this)),
-                       [hall](const os::Value& reply) {
-                         if (!ZELTStoreServer::isAccepted(reply)) {
-                           ZELTStoreServer::showRefusal(reply);
-                           return;
-                         }
-                         ZELTProgressHUD::showSuccessWithStatus(os::Value("领取成功"));
-                         hall->getInfiniteresSuperWelfareData();
-                       });
+  ZELTStoreServer::getClaim(
+      ZELTStoreServer::pathWithQuery("infiniteres/getsuperprop", roleQuery(*this)),
+      [hall](const os::Value& reply) {
+        if (!ZELTStoreServer::isAccepted(reply)) {
+          ZELTStoreServer::showRefusal(reply);
+          return;
+        }
+        ZELTProgressHUD::showSuccessWithStatus(os::Value("领取成功"));
+        hall->getInfiniteresSuperWelfareData();
+      },
+      nullptr,
+      [hall] {
+        // Held off until the turntable's count says whether the prize went.
+        hall->processIcon_->setUserInteractionEnabled(false);
+        hall->loadTurntable(Kind::Super, [hall] { hall->setProgress(); });
+      });
 }
 
 void ZELTResourceHallView::tapCenterImg(const os::ui::View& centre) {
@@ -537,7 +548,7 @@ void ZELTResourceHallView::requestSpin(Kind kind, SpinKind spinKind) {
   auto query = roleQuery(*this);
   query.emplace_back("nums", spinKind == SpinKind::One ? "1" : "5");
   auto hall = self();
-  ZELTStoreServer::get(
+  ZELTStoreServer::getClaim(
       ZELTStoreServer::pathWithQuery(path, std::move(query)),
       [hall, kind, spinKind](const os::Value& reply) {
         if (!ZELTStoreServer::isAccepted(reply)) {
@@ -547,7 +558,12 @@ void ZELTResourceHallView::requestSpin(Kind kind, SpinKind spinKind) {
         }
         hall->startSpin(kind, spinKind, reply);
       },
-      [hall] { hall->spin_.phase = SpinPhase::Idle; });
+      [hall] { hall->spin_.phase = SpinPhase::Idle; },
+      [hall, kind] {
+        // The spin stays requested (no other spin starts) until the
+        // turntable shows what the server counted.
+        hall->loadTurntable(kind, [hall] { hall->spin_.phase = SpinPhase::Idle; });
+      });
 }
 
 void ZELTResourceHallView::startSpin(Kind kind, SpinKind spinKind, const os::Value& reply) {

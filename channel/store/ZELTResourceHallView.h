@@ -26,9 +26,14 @@
 //           main run loop (0.08 s one-spin, 0.05 s five-spin) moves the light
 //           one sector per step; after 8 or 16 steps the buttons are enabled,
 //           the turntable reloads and the result pop-up is shown. Refused: the
-//           error HUD with "msg"; failed: nothing. Either frees the spin.
+//           error HUD with "msg"; failed: nothing. Either frees the spin. An
+//           unknown outcome (ZELTClaim) keeps the spin requested while the
+//           turntable loads again (its counts as the server holds them),
+//           then frees it.
 //   claim   a tap on the blinking extra-prize icon (a full bar) GETs
 //           "infiniteres/getsuperprop"; accepted: the success HUD and a reload.
+//           An unknown outcome holds the icon off and loads the super
+//           turntable again: the bar and the icon follow its count.
 // All turntable state is main-queue state; a running spin keeps the hall
 // alive and shows its pop-up even after the hall has closed.
 #pragma once
@@ -208,7 +213,9 @@ class ZELTResourceHallView : public ZELTStoreScreen, public ZELTResourceHallView
 
   void showTab(int index);
   void buildTurntablePane(Kind kind);
-  void loadTurntable(Kind kind);
+  // Loads the turntable; ended (main queue) runs once the load is over,
+  // answered or not (a load of an earlier login never ends).
+  void loadTurntable(Kind kind, std::function<void()> ended = nullptr);
   void takeWelfareReply(const os::Value& data);
   void takeSuperReply(const os::Value& data);
   void buildRing(Pane& pane, const std::vector<std::shared_ptr<ZELTTurnTableModel>>& ring);

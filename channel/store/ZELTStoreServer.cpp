@@ -1,5 +1,6 @@
 #include "channel/store/ZELTStoreServer.h"
 
+#include "channel/ZELTClaim.h"
 #include "channel/ZELTDataFormat.h"
 #include "channel/ZELTNetworkManager.h"
 #include "channel/ZELTProgressHUD.h"
@@ -48,6 +49,49 @@ void ZELTStoreServer::post(const std::string& path, const os::Value& fields, Rep
         if (reply) reply(object);
       },
       nullptr);
+}
+
+namespace {
+
+void sendClaim(ZELTClaim::Method method, const std::string& url, const os::Value& fields,
+               ZELTStoreServer::ReplyBlock answered, std::function<void()> failed,
+               std::function<void()> unknown) {
+  const unsigned long login = ZELTStoreServer::currentLogin();
+  // An earlier login's claim ends without touching the screens of this one
+  // (the answered block of a POST runs off the main queue, where the login
+  // is not read: its screens check what they touch).
+  auto current = [login] { return login == ZELTStoreServer::currentLogin(); };
+  const bool onMain = method == ZELTClaim::Method::GET;
+  ZELTClaim::send(
+      method, url, fields,
+      [answered = std::move(answered), current, onMain](const os::Value& reply) {
+        if (onMain && !current()) return;
+        if (answered) answered(reply);
+      },
+      [failed = std::move(failed), current, onMain](const os::Value& message) {
+        if (!current()) return;
+        // A POST's failure text is shown by the client.
+        if (onMain) ZELTProgressHUD::showErrorWithStatus(message);
+        if (failed) failed();
+      },
+      [unknown = std::move(unknown), current] {
+        if (current() && unknown) unknown();
+      });
+}
+
+}  // namespace
+
+void ZELTStoreServer::getClaim(const std::string& pathAndQuery, ReplyBlock answered,
+                               std::function<void()> failed, std::function<void()> unknown) {
+  sendClaim(ZELTClaim::Method::GET, ZELTServerConfig::sharedInstance().channelGameURL(pathAndQuery),
+            os::Value(), std::move(answered), std::move(failed), std::move(unknown));
+}
+
+void ZELTStoreServer::postClaim(const std::string& path, const os::Value& fields,
+                                ReplyBlock answered, std::function<void()> failed,
+                                std::function<void()> unknown) {
+  sendClaim(ZELTClaim::Method::POST, ZELTServerConfig::sharedInstance().channelGameURL(path),
+            fields, std::move(answered), std::move(failed), std::move(unknown));
 }
 
 bool ZELTStoreServer::isAccepted(const os::Value& reply) {

@@ -69,6 +69,20 @@ class ZELTStoreServer {
   // POST of the form fields (a dictionary of texts) to base address + path.
   static void post(const std::string& path, const os::Value& fields, ReplyBlock reply);
 
+  // A claim of the store screens, under ZELTClaim's rule: answered gets a
+  // well-formed answer; a claim that never reached the server shows the
+  // client's text in the HUD, then runs failed; an unknown outcome runs
+  // unknown, which loads the claim's state again before the control is
+  // offered again. failed and unknown run on the main queue, and none of
+  // the blocks runs for a claim of an earlier login. getClaim: a GET of
+  // base address + pathAndQuery, answered on the main queue; postClaim: a
+  // POST of the form to base address + path, answered on the channel
+  // session's queue.
+  static void getClaim(const std::string& pathAndQuery, ReplyBlock answered,
+                       std::function<void()> failed, std::function<void()> unknown);
+  static void postClaim(const std::string& path, const os::Value& fields, ReplyBlock answered,
+                        std::function<void()> failed, std::function<void()> unknown);
+
   static bool isAccepted(const os::Value& reply);
   // The error HUD with the reply's "msg" (see above). Any queue.
   static void showRefusal(const os::Value& reply);

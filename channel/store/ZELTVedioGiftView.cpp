@@ -1,5 +1,6 @@
 #include "channel/store/ZELTVedioGiftView.h"
 
+#include "channel/ZELTClaim.h"
 #include "channel/ZELTDataFormat.h"
 #include "channel/ZELTNetworkManager.h"
 #include "channel/ZELTProgressHUD.h"
@@ -101,10 +102,14 @@ void ZELTVedioGiftView::closeClick() {
                             {"server_id", os::describe(role["service_id"])}});
   // The chain closes at once; the claim's answer still reaches the player:
   // a refusal or a failure says so (the offer stays with the server, so the
-  // voucher tab offers it again), unless a logout came meanwhile.
+  // voucher tab offers it again), unless a logout came meanwhile. An
+  // unknown outcome is no failure: the pop-up and its hall are gone, and the
+  // voucher tab offers the reward again only when its own load
+  // ("freevideogift/index") finds it still there.
   const unsigned long login = ZELTStoreServer::currentLogin();
-  ZELTNetworkManager::getWithURL(
-      ZELTServerConfig::sharedInstance().channelGamePlainURL(path), os::Value(),
+  ZELTClaim::send(
+      ZELTClaim::Method::GET, ZELTServerConfig::sharedInstance().channelGamePlainURL(path),
+      os::Value(),
       [login](const os::Value& reply) {
         if (ZELTStoreServer::isAccepted(reply)) {
           os::log("领取成功");
@@ -115,7 +120,8 @@ void ZELTVedioGiftView::closeClick() {
       [login](const os::Value& message) {
         if (login != ZELTStoreServer::currentLogin()) return;
         ZELTProgressHUD::showErrorWithStatus(message);
-      });
+      },
+      nullptr);
   closeImmediately();
 }
 

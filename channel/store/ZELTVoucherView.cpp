@@ -148,13 +148,18 @@ std::vector<ZELTStoreServer::QueryField> ZELTVoucherView::luckQuery() const {
 void ZELTVoucherView::setUserInfo(const std::string& userInfo) {
   OS_DCHECK_ON_MAIN();
   userInfo_ = userInfo;
+  loadDailyGift(nullptr);
+}
+
+void ZELTVoucherView::loadDailyGift(std::function<void()> ended) {
   std::weak_ptr<ZELTVoucherView> weak =
       std::static_pointer_cast<ZELTVoucherView>(shared_from_this());
   ZELTStoreServer::get(
       ZELTStoreServer::pathWithQuery("luck/index", luckQuery()),
-      [weak](const os::Value& reply) {
+      [weak, ended](const os::Value& reply) {
         auto tab = weak.lock();
         if (!tab) return;
+        if (ended) ended();
         if (!ZELTStoreServer::isAccepted(reply)) {
           tab->getfreevideogiftDataWithSucessData([] {});
           return;
@@ -162,7 +167,7 @@ void ZELTVoucherView::setUserInfo(const std::string& userInfo) {
         const os::Value data = reply["data"];
         if (data["items"].isArray() && data["items"].count() > 0) tab->setPlayerDic(data);
       },
-      nullptr, [weak] { return !weak.expired(); });
+      ended, [weak] { return !weak.expired(); });
 }
 
 void ZELTVoucherView::addTiles(const os::Value& gifts) {
@@ -286,16 +291,35 @@ void ZELTVoucherView::closeClick() {
     trailer->show();
     return;
   }
-  ZELTStoreServer::get(ZELTStoreServer::pathWithQuery("luck/get", luckQuery()),
-                       [weak](const os::Value& reply) {
-                         if (ZELTStoreServer::isAccepted(reply)) {
-                           ZELTProgressHUD::showInfoWithStatus(os::Value("领取成功"));
-                           if (auto tab = weak.lock())
-                             tab->getfreevideogiftDataWithSucessData([] {});
-                         } else {
-                           ZELTProgressHUD::showInfoWithStatus(os::Value("领取失败"));
-                         }
-                       });
+  ZELTStoreServer::getClaim(
+      ZELTStoreServer::pathWithQuery("luck/get", luckQuery()),
+      [weak](const os::Value& reply) {
+        if (ZELTStoreServer::isAccepted(reply)) {
+          ZELTProgressHUD::showInfoWithStatus(os::Value("领取成功"));
+          if (auto tab = weak.lock()) tab->getfreevideogiftDataWithSucessData([] {});
+        } else {
+          ZELTProgressHUD::showInfoWithStatus(os::Value("领取失败"));
+        }
+      },
+      nullptr,
+      [weak] {
+        if (auto tab = weak.lock()) tab->reloadClaimState();
+      });
+}
+
+void ZELTVoucherView::reloadClaimState() {
+  OS_DCHECK_ON_MAIN();
+  // Held off until the day's gift is loaded again: a gift still there is
+  // offered again; one taken is gone (the box turns to the free-video
+  // offer, or hides).
+  closeBtn_->setEnabled(false);
+  for (const auto& tile : std::vector(itemView_->subviews())) tile->removeFromSuperview();
+  hideBox();
+  std::weak_ptr<ZELTVoucherView> weak =
+      std::static_pointer_cast<ZELTVoucherView>(shared_from_this());
+  loadDailyGift([weak] {
+    if (auto tab = weak.lock()) tab->closeBtn_->setEnabled(true);
+  });
 }
 
 os::Value ZELTVoucherView::dictionaryWithJsonString(const std::string& text) {

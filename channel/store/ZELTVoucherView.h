@@ -12,9 +12,11 @@
 //   free video  - a "freevideogift/index" reply with "is_get" "0": the
 //                 button "观看视频领取道具" opens the trailer player for good.
 // A refused daily-gift load asks for the free-video offer; a "200" without
-// gifts changes nothing. Either load that fails shows the client's failure
-// text in the HUD, unless the tab is gone or the login changed meanwhile. While the box shows, the
-// page sits 215 below.
+// gifts changes nothing. A daily claim whose outcome is unknown (ZELTClaim)
+// hides the box and holds "一键领取" off while "luck/index" loads again,
+// which shows the gift again only while the server still offers it. Either load that fails shows
+// the client's failure text in the HUD, unless the tab is gone or the login changed meanwhile.
+// While the box shows, the page sits 215 below.
 //
 // Every layout pass loads the page again; the page's content height sets
 // the web view's height and the scroll area's content (plus 215). The page
@@ -68,6 +70,8 @@ class ZELTVoucherView : public os::ui::View,
 
   // The box button: the free-video gift once offered, else the daily claim.
   void closeClick();
+  // The daily gift loaded again after a claim of unknown outcome.
+  void reloadClaimState();
   // Shows the daily gift box from a "luck/index" "data".
   void setPlayerDic(const os::Value& data);
   // Asks for the free-video offer and fills or hides the box (the block is
@@ -124,6 +128,9 @@ class ZELTVoucherView : public os::ui::View,
   std::string roleText(const char* key) const;
   // The query of the day's lucky draw: the role's fields and "time" "day".
   std::vector<ZELTStoreServer::QueryField> luckQuery() const;
+  // The "luck/index" load; ended (main queue) runs when it is over,
+  // answered or not, before the reply is taken.
+  void loadDailyGift(std::function<void()> ended);
   void addTiles(const os::Value& gifts);
   void showBox();
   void hideBox();

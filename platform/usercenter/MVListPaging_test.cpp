@@ -250,12 +250,12 @@ TEST_F(MVListPagingTest, ARefusedOrFailedFirstPageEndsThePullDownWithAWord) {
   }
 }
 
-// A reply past a list's limits still leaves the player rows or a text, on
-// every list that shares them: the platform managers' bound on a reply's
-// body (NetWorkManager and ROZSdpNetTool, kMaximumResponseBodyLength) and
-// the rows a screen takes from one reply (MVBaseResponse::kShownRowCount,
-// taken by MVListPaging and the sub-account page). More rows than that
-// show the first of them; a body past the bound shows the failure text.
+// A reply past a list's limits still leaves the player rows or a text that
+// stays (not only a toast that fades), on every list that shares them: the platform managers' bound
+// on a reply's body (NetWorkManager and ROZSdpNetTool, kMaximumResponseBodyLength) and the rows a
+// screen takes from one reply (MVBaseResponse::kShownRowCount, taken by MVListPaging and the
+// sub-account page). More rows than that show the first of them; a body past the bound shows the
+// failure text.
 TEST_F(MVListPagingTest, RepliesPastTheListLimitsShowRowsOrAText) {
   const struct {
     const char* name;
@@ -322,6 +322,18 @@ TEST_F(MVListPagingTest, RepliesPastTheListLimitsShowRowsOrAText) {
       show(page);
       EXPECT_TRUE(until([&] { return shows(page->view(), "服务器错误"); }));
       EXPECT_EQ(rowsOf(page), 0u);
+      // The toast fades; the list area keeps the text.
+      os::testing::advance(10);
+      EXPECT_TRUE(shows(page->view(), "服务器错误")) << "the list went silent";
+      EXPECT_EQ(rowsOf(page), 0u);
+      // A load that answers takes the text away.
+      server_.reply(PlatformAPIServer::route(list.path), list.reply(Value::array({})));
+      if (auto paged = std::dynamic_pointer_cast<MVPagedListVC>(page)) {
+        paged->tableViewDidTriggerHeaderRefresh();
+      } else {
+        std::dynamic_pointer_cast<MVSuSubNameVC>(page)->loadData();
+      }
+      EXPECT_TRUE(until([&] { return !shows(page->view(), "服务器错误"); }));
     }
   }
 }

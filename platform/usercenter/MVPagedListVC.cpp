@@ -22,7 +22,15 @@ void MVPagedListVC::tableViewDidTriggerHeaderRefresh() { paging.loadFirstPage(we
 
 void MVPagedListVC::tableViewDidTriggerFooterRefresh() { paging.loadNextPage(weakHost()); }
 
-void MVPagedListVC::pagingToast(const os::Value& text) { ROZMessage::showMessage(text, view()); }
+void MVPagedListVC::pagingToast(const os::Value& text) {
+  ROZMessage::showMessage(text, view());
+  MVListLoadFailedView::loadEnded(*view(), os::describe(text), dataSource().count() == 0);
+}
+
+void MVPagedListVC::pagingDidFinish(bool isHeader, bool reload) {
+  if (reload || dataSource().count() > 0) MVListLoadFailedView::rowsTaken(*view());
+  tableViewDidFinishTriggerHeader(isHeader, reload);
+}
 
 double MVPagedListVC::tableTop() { return ROZWindowManager::hasBottomInset() ? 88 : 64; }
 

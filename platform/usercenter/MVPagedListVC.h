@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/ui/refresh/MVRefreshViewController.h"
+#include "platform/usercenter/MVListLoadFailedView.h"
 #include "platform/usercenter/MVListPaging.h"
 #include "platform/usercenter/MVListPagingHost.h"
 
@@ -28,9 +29,11 @@ class MVPagedListVC : public MVRefreshViewController, public MVListPagingHost {
   void setPagingTotalPage(std::int32_t value) override { setTotalPage(value); }
   os::MutableArray& pagingRows() override { return dataSource(); }
   void setPagingFooterShown(bool shown) override { setShowRefreshFooter(shown); }
-  void pagingDidFinish(bool isHeader, bool reload) override {
-    tableViewDidFinishTriggerHeader(isHeader, reload);
-  }
+  // Also takes away the text of an earlier load that ended without rows
+  // once a load answered or rows are there (MVListLoadFailedView).
+  void pagingDidFinish(bool isHeader, bool reload) override;
+  // The toast, and over an empty list the text that stays
+  // (MVListLoadFailedView).
   void pagingToast(const os::Value& text) override;
 
   // The top of the table below the navigation bar: 88 on a system of 11 or

@@ -1,5 +1,6 @@
 #include "platform/usercenter/MVServerVC.h"
 
+#include "os/base/Describe.h"
 #include "os/dispatch/Queue.h"
 #include "os/runtime/ClassBuilder.h"
 #include "os/text/Font.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/refresh/MVRefreshHeader.h"
 #include "platform/ui/refresh/MVRefreshViewController.h"
 #include "platform/ui/refresh/UIScrollView+MVRefresh.h"
+#include "platform/usercenter/MVListLoadFailedView.h"
 #include "platform/usercenter/MVServerCell.h"
 #include "platform/usercenter/MVUserCentreScenes.h"
 #include "platform/usercenter/MVValueText.h"
@@ -65,7 +67,15 @@ void MVServerVC::tableViewDidTriggerHeaderRefresh() { paging_.loadFirstPage(weak
 
 void MVServerVC::tableViewDidTriggerFooterRefresh() { paging_.loadNextPage(weakHost()); }
 
-void MVServerVC::pagingToast(const os::Value& text) { ROZMessage::showMessage(text, view()); }
+void MVServerVC::pagingToast(const os::Value& text) {
+  ROZMessage::showMessage(text, view());
+  MVListLoadFailedView::loadEnded(*view(), os::describe(text), dataSource().count() == 0);
+}
+
+void MVServerVC::pagingDidFinish(bool isHeader, bool reload) {
+  if (reload || dataSource().count() > 0) MVListLoadFailedView::rowsTaken(*view());
+  tableViewDidFinishTriggerHeader(isHeader, reload);
+}
 
 void MVServerVC::pagingDidTakeFirstPage(const os::Value& reply) {
   if (auto table = tableView.lock()) {

@@ -57,9 +57,9 @@ class MVServerVC : public os::ui::ViewController,
   void setPagingTotalPage(std::int32_t value) override { totalPage_ = value; }
   os::MutableArray& pagingRows() override { return dataSource(); }
   void setPagingFooterShown(bool shown) override { setShowRefreshFooter(shown); }
-  void pagingDidFinish(bool isHeader, bool reload) override {
-    tableViewDidFinishTriggerHeader(isHeader, reload);
-  }
+  // Also takes away the text of an earlier load that ended without rows
+  // once a load answered or rows are there (MVListLoadFailedView).
+  void pagingDidFinish(bool isHeader, bool reload) override;
   void pagingDidTakeFirstPage(const os::Value& reply) override;
   // A failed request's text, in the page's view.
   void pagingToast(const os::Value& text) override;

@@ -15,6 +15,7 @@
 #include "platform/ui/ROZMessage.h"
 #include "platform/ui/UIImageView+MVExtension.h"
 #include "platform/ui/hud/MVProgressHUD.h"
+#include "platform/usercenter/MVListLoadFailedView.h"
 #include "platform/usercenter/MVSuSuNameCell.h"
 #include "platform/usercenter/MVUserCentreScenes.h"
 #include "platform/usercenter/MVValueText.h"
@@ -74,14 +75,19 @@ void MVSuSubNameVC::loadData() {
         if (auto self = weak.lock()) self->takeListReply(reply);
       },
       [weak](const os::ErrorPtr&) {
-        if (auto self = weak.lock()) self->toast(os::Value(mvuc::kServerError));
+        if (auto self = weak.lock()) self->listLoadEnded(os::Value(mvuc::kServerError));
       });
+}
+
+void MVSuSubNameVC::listLoadEnded(const os::Value& text) {
+  toast(text);
+  MVListLoadFailedView::loadEnded(*view(), os::describe(text), dataSource_.empty());
 }
 
 void MVSuSubNameVC::takeListReply(const os::Value& reply) {
   if (MVBaseResponse::intField(reply, "a") != 1) {
     // The rows stay; the player hears why the list did not come.
-    toast(mvuc::refusalText(reply));
+    listLoadEnded(mvuc::refusalText(reply));
     return;
   }
   std::vector<std::shared_ptr<MVSuSubNameModel>> models;
@@ -94,6 +100,7 @@ void MVSuSubNameVC::takeListReply(const os::Value& reply) {
     }
   }
   dataSource_ = std::move(models);
+  MVListLoadFailedView::rowsTaken(*view());
   if (auto table = tableView.lock()) table->reloadData();
 }
 

@@ -74,6 +74,9 @@ class MVSuSubNameVC : public os::ui::ViewController,
   // The alert with the title; a valid name goes to `take`.
   void showNameAlert(const std::string& title, std::function<void(const std::string&)> take);
   void toast(const os::Value& text);
+  // A list load that ended without rows: the toast, and over an empty list
+  // the text that stays (MVListLoadFailedView).
+  void listLoadEnded(const os::Value& text);
   os::Value requestBody() const;
 
   std::vector<std::shared_ptr<MVSuSubNameModel>> dataSource_;

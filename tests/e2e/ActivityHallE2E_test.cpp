@@ -242,16 +242,17 @@ TEST_P(ActivityHallE2E, AGMClaimStampsItsCategoryTheServerRemembersItAndRecharge
   ASSERT_TRUE(waitForReplies("goPay"));
 }
 
-// A GM or VIP claim whose request fails tells the player so, as the client
-// words it, and stamps nothing: the item stays claimable.
-TEST_P(ActivityHallE2E, AGMOrVIPClaimThatFailsShowsTheClientsText) {
+// A GM or VIP claim that ends without an answer (the server may have
+// given the reward) is no failure: no failure text, and the claim button is
+// held off while the page's list loads again; then it is offered again,
+// with the stamps the server's list shows.
+TEST_P(ActivityHallE2E, AGMOrVIPClaimWithoutAnAnswerReloadsItsPage) {
   start();
   auto hall = openStore();
   ASSERT_NE(hall, nullptr);
-  // A POST whose connection closed unanswered may be sent again: that fault
-  // (the last of a path) spoils every later claim.
   os::testing::HttpFault closed;
   closed.closeWithoutAnswer = true;
+  closed.times = 1;
   os::testing::HttpFault garbage;
   garbage.garbageBody = true;
   garbage.times = 1;
@@ -261,14 +262,16 @@ TEST_P(ActivityHallE2E, AGMOrVIPClaimThatFailsShowsTheClientsText) {
   const struct {
     const char* title;
     os::testing::HttpFault fault;
-    const char* hud;
   } faults[] = {
-      {"status 500", serverError, "服务器异常！"},
-      {"garbage", garbage, "网络请求发生未知错误，请稍后再试！"},
-      {"connection closed", closed, "连接丢失，请稍后重试！"},
+      {"status 500", serverError},
+      {"garbage", garbage},
+      {"connection closed", closed},
   };
+  const char* const failureTexts[] = {"服务器异常！", "网络请求发生未知错误，请稍后再试！",
+                                      "连接丢失，请稍后重试！"};
   for (const bool vip : {false, true}) {
     const char* path = vip ? "store/getvip" : "store/getgm";
+    const char* list = vip ? "store/vipgoods" : "store/gmgoods";
     ASSERT_TRUE(os::testing::tap(hall->btnArray().at(vip ? 1 : 0)));
     const auto& page = vip ? hall->vipView() : hall->gmShopView();
     ASSERT_FALSE(page->isHidden());
@@ -277,10 +280,15 @@ TEST_P(ActivityHallE2E, AGMOrVIPClaimThatFailsShowsTheClientsText) {
       SCOPED_TRACE(std::string(path) + ", " + f.title);
       game_.fault(path, f.fault);
       const std::size_t before = game_.requestCount(path);
+      const std::size_t loads = game_.requestCount(list);
       hudTexts_.clear();
       ASSERT_TRUE(os::testing::tap(page->claimButton()));
-      ASSERT_TRUE(waitFor([&] { return game_.requestCount(path) > before; }));
-      EXPECT_TRUE(waitFor([&] { return !hudTexts_.empty() && hudTexts_.back() == f.hud; }));
+      ASSERT_TRUE(waitFor([&] { return game_.requestCount(list) > loads; }));
+      ASSERT_TRUE(waitFor([&] { return page->claimButton()->isEnabled(); }));
+      EXPECT_EQ(game_.requestCount(path), before + 1);
+      for (const char* text : failureTexts) {
+        EXPECT_TRUE(std::find(hudTexts_.begin(), hudTexts_.end(), text) == hudTexts_.end()) << text;
+      }
       EXPECT_TRUE(std::find(hudTexts_.begin(), hudTexts_.end(), "领取成功") == hudTexts_.end());
     }
   }
