@@ -18,7 +18,10 @@
 // rate. The text is then decoded and handed to the view's handlers in
 // batches bounded by count and bytes on the main queue, the queue waiting
 // for them bounded the same way (what it can't take is dropped, counted,
-// and logged once when it has room again). Main thread only.
+// and logged once when it has room again). The relay's text stays the
+// engine's string until its batch: it is copied out of the engine once
+// there (not in the engine's own turn that delivered it, which copies it
+// too) and read where it lies. Main thread only.
 #pragma once
 
 #include <webkit2/webkit2.h>
