@@ -190,7 +190,18 @@ struct MessageShape {
   // The script that posts in place of the usual loop (the body `posts`
   // times, then "after"); nullptr: the usual one.
   const char* post = nullptr;
+  // For the engine called directly (the peer: what the engine alone costs
+  // the host's main loop), what the page hands the engine where os/web's
+  // relay posts: the script, then "after"; nullptr: no peer for the shape.
+  const char* enginePost = nullptr;
 };
+
+// A frame whose address is 20 MB long posts one short message.
+constexpr const char* kDataFramePost =
+    "(() => { const frame = document.createElement('iframe'); "
+    "frame.src = 'data:text/html,<script>window.webkit.messageHandlers.eventComplete"
+    ".postMessage(\"after\")</script><!--' + window.body + '-->'; "
+    "document.body.appendChild(frame); })(); 1";
 
 const MessageShape kMessageShapes[] = {
     {"string of 100 MB", "'x'.repeat(100 * 1024 * 1024)", 1},
@@ -199,7 +210,12 @@ const MessageShape kMessageShapes[] = {
     {"new Array(10e6)", "new Array(10e6)", 1},
     {"new Array(30e6)", "new Array(30e6)", 1},
     {"3.9M numbers (15 MB of JSON)", "Array.from({length: 3.9e6}, (_, i) => i % 1000)", 1},
-    {"30 strings of 15 MB", "'x'.repeat(15 * 1024 * 1024)", 30},
+    // The relay passes the first and refuses the rest in the page: the
+    // engine carries one envelope with the text.
+    {"30 strings of 15 MB", "'x'.repeat(15 * 1024 * 1024)", 30, nullptr,
+     "window.webkit.messageHandlers.eventComplete.postMessage("
+     "{name: 'eventComplete', json: JSON.stringify(window.body), key: 'k'}); "
+     "setTimeout(() => window.webkit.messageHandlers.eventComplete.postMessage('after'), 0); 1"},
     {"1M numbers less one (delivered)", "Array.from({length: 1e6 - 2}, (_, i) => i % 1000)", 1},
     {"nested 100,000 deep",
      "(() => { let a = []; for (let i = 0; i < 1e5; i++) a = [a]; "
@@ -231,11 +247,7 @@ const MessageShape kMessageShapes[] = {
     {"10,000 strings of 10 KB in one turn", "'x'.repeat(10240)", 10000},
     {"1,000,000 refused posts", "new Map()", 1000000},
     // A frame whose address is 20 MB long posts one short message.
-    {"a 20 MB data: frame posting once", "'x'.repeat(20e6)", 0,
-     "(() => { const frame = document.createElement('iframe'); "
-     "frame.src = 'data:text/html,<script>window.webkit.messageHandlers.eventComplete"
-     ".postMessage(\"after\")</script><!--' + window.body + '-->'; "
-     "document.body.appendChild(frame); })(); 1"},
+    {"a 20 MB data: frame posting once", "'x'.repeat(20e6)", 0, kDataFramePost, kDataFramePost},
 };
 
 // The process's resident memory now, and at its peak, in bytes (Linux).
@@ -261,6 +273,22 @@ void resetPeakMemory() {
     std::fputs("5", file);
     std::fclose(file);
   }
+}
+
+// The growth of the resident memory's peak over `before` (the peak reset
+// with it), in bytes.
+double peakGrowth(std::size_t before) {
+  const std::size_t peak = statusBytes("VmHWM:");
+  return peak > before ? static_cast<double>(peak - before) : 0.0;
+}
+
+// A shape's figures, as both sides report them.
+void reportShape(benchmark::State& state, const MessageShape& shape, double longestWait,
+                 double growth, long delivered) {
+  state.counters["longest_main_wait_ms"] = longestWait * 1000;
+  state.counters["memory_growth_MB"] = growth / (1024 * 1024);
+  state.counters["delivered"] = static_cast<double>(delivered);
+  state.SetLabel(shape.name);
 }
 
 class ShapedPostSide : public os::web::ScriptMessageHandler,
@@ -319,13 +347,9 @@ class ShapedPostSide : public os::web::ScriptMessageHandler,
       os::dispatch::pumpMainUntil([] { return false; }, 0.01);
       if (!arrived) return false;
       longestWait = std::max(longestWait, wait);
-      const std::size_t peak = statusBytes("VmHWM:");
-      growth = std::max(growth, peak > before ? static_cast<double>(peak - before) : 0.0);
+      growth = std::max(growth, peakGrowth(before));
     }
-    state.counters["longest_main_wait_ms"] = longestWait * 1000;
-    state.counters["memory_growth_MB"] = growth / (1024 * 1024);
-    state.counters["delivered"] = static_cast<double>(delivered_);
-    state.SetLabel(shape.name);
+    reportShape(state, shape, longestWait, growth, delivered_);
     return true;
   }
 
@@ -338,6 +362,39 @@ class ShapedPostSide : public os::web::ScriptMessageHandler,
 
 // --- the engine called directly -------------------------------------------------------
 
+// Runs the GLib main loop until `done`, at most `seconds`.
+template <typename Predicate>
+bool pumpLoopUntil(Predicate done, double seconds) {
+  const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(seconds * 1e6);
+  // Wakes the loop now and then, so the deadline is seen even when nothing
+  // arrives.
+  const guint tick = g_timeout_add(
+      100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+  g_source_remove(tick);
+  return done();
+}
+
+// A view of the engine on `manager` (and `context`, if any), drawn in
+// software as os/web's views are, in an offscreen window of the phone's
+// size, loading `url`; *window: the window.
+WebKitWebView* engineViewLoading(WebKitUserContentManager* manager, WebKitWebContext* context,
+                                 const std::string& url, GtkWidget** window) {
+  auto* view = WEBKIT_WEB_VIEW(
+      context ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                             manager, nullptr)
+              : g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, nullptr));
+  g_object_ref_sink(view);
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  *window = gtk_offscreen_window_new();
+  gtk_window_set_default_size(GTK_WINDOW(*window), 390, 844);
+  gtk_container_add(GTK_CONTAINER(*window), GTK_WIDGET(view));
+  gtk_widget_show_all(*window);
+  webkit_web_view_load_uri(view, url.c_str());
+  return view;
+}
+
 class WebKitSide {
  public:
   bool start(const std::string& url) {
@@ -346,17 +403,7 @@ class WebKitSide {
     webkit_user_content_manager_register_script_message_handler(manager_, kHandlerName);
     g_signal_connect(manager_, "script-message-received::eventComplete",
                      G_CALLBACK(&WebKitSide::messageReceived), this);
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                         "user-content-manager", manager_, nullptr));
-    g_object_ref_sink(view_);
-    // Drawn in software, as os/web's views are.
-    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    window_ = gtk_offscreen_window_new();
-    gtk_window_set_default_size(GTK_WINDOW(window_), 390, 844);
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-    gtk_widget_show_all(window_);
-    webkit_web_view_load_uri(view_, url.c_str());
+    view_ = engineViewLoading(manager_, context_, url, &window_);
     return pumpUntil([&] { return exchange_.received > 0; });
   }
   bool roundTrips(benchmark::State& state) {
@@ -408,14 +455,7 @@ class WebKitSide {
 
   template <typename Predicate>
   bool pumpUntil(Predicate done) {
-    const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(kBound * 1e6);
-    // Wakes the loop now and then, so the deadline is seen even when nothing
-    // arrives.
-    const guint tick = g_timeout_add(
-        100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-    while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
-    g_source_remove(tick);
-    return done();
+    return pumpLoopUntil(done, kBound);
   }
 
   WebKitWebContext* context_ = nullptr;
@@ -423,6 +463,110 @@ class WebKitSide {
   WebKitWebView* view_ = nullptr;
   GtkWidget* window_ = nullptr;
   Exchange exchange_;
+};
+
+// The same shapes on the engine called directly: the page hands the engine
+// what os/web's relay would post (MessageShape::enginePost), and the
+// handler only tells "after" from the rest. Its longest main-loop wait and
+// memory growth are the engine's own (its copies of the message or the
+// address in the host's process), measured as os/web's side measures them.
+class WebKitShapedSide {
+ public:
+  ~WebKitShapedSide() {
+    if (window_) gtk_widget_destroy(window_);
+    if (view_) g_object_unref(view_);
+    if (manager_) g_object_unref(manager_);
+  }
+  bool start(const std::string& url) {
+    manager_ = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler(manager_, kHandlerName);
+    g_signal_connect(manager_, "script-message-received::eventComplete",
+                     G_CALLBACK(&WebKitShapedSide::messageReceived), this);
+    view_ = engineViewLoading(manager_, nullptr, url, &window_);
+    return pumpUntil([&] { return started_; }, kBound);
+  }
+
+  // False when the page did not build the body or a post hung.
+  bool posts(benchmark::State& state, const MessageShape& shape) {
+    const std::string build = std::string("window.body = ") + shape.body + "; 1";
+    bool built = false;
+    webkit_web_view_evaluate_javascript(view_, build.data(), static_cast<gssize>(build.size()),
+                                        nullptr, nullptr, nullptr, &WebKitShapedSide::evaluated,
+                                        &built);
+    if (!pumpUntil([&] { return built; }, 10 * kBound)) return false;
+    double longestWait = 0;
+    double growth = 0;
+    for (auto _ : state) {
+      const long target = after_ + 1;
+      const std::size_t before = statusBytes("VmRSS:");
+      resetPeakMemory();
+      Ticks ticks;
+      ticks.last = g_get_monotonic_time();
+      const guint tick = g_timeout_add(1, &WebKitShapedSide::onTick, &ticks);
+      webkit_web_view_evaluate_javascript(view_, shape.enginePost, -1, nullptr, nullptr, nullptr,
+                                          &WebKitShapedSide::evaluated, nullptr);
+      const bool arrived = pumpUntil([&] { return after_ >= target; }, 10 * kBound);
+      g_source_remove(tick);
+      if (!arrived) return false;
+      longestWait = std::max(longestWait, ticks.longest);
+      growth = std::max(growth, peakGrowth(before));
+    }
+    reportShape(state, shape, longestWait, growth, delivered_);
+    return true;
+  }
+
+ private:
+  // The main loop's longest wait: a tick due every millisecond, late by how
+  // much.
+  struct Ticks {
+    gint64 last = 0;
+    double longest = 0;
+  };
+  static gboolean onTick(gpointer data) {
+    auto* ticks = static_cast<Ticks*>(data);
+    const gint64 now = g_get_monotonic_time();
+    ticks->longest = std::max(ticks->longest, static_cast<double>(now - ticks->last) / 1e6 - 0.001);
+    ticks->last = now;
+    return G_SOURCE_CONTINUE;
+  }
+  static void messageReceived(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                              gpointer data) {
+    auto* self = static_cast<WebKitShapedSide*>(data);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) {
+      ++self->delivered_;
+      return;
+    }
+    char* text = jsc_value_to_string(value);
+    const std::string body = text ? text : "";
+    g_free(text);
+    if (body == "after") {
+      ++self->after_;
+    } else if (body == "0") {
+      self->started_ = true;
+    } else {
+      ++self->delivered_;
+    }
+  }
+  static void evaluated(GObject* view, GAsyncResult* result, gpointer data) {
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (value) g_object_unref(value);
+    if (data && !error) *static_cast<bool*>(data) = true;
+    if (error) g_error_free(error);
+  }
+  template <typename Predicate>
+  static bool pumpUntil(Predicate done, double seconds) {
+    return pumpLoopUntil(done, seconds);
+  }
+
+  WebKitUserContentManager* manager_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  GtkWidget* window_ = nullptr;
+  bool started_ = false;
+  long after_ = 0;
+  long delivered_ = 0;
 };
 
 // --- the run ----------------------------------------------------------------------------
@@ -474,16 +618,29 @@ void BM_OversizedPost_OsWeb(benchmark::State& state) {
   }
 }
 
-void BM_MessageShapes_OsWeb(benchmark::State& state) {
+// One shape (the benchmark's argument) on a side.
+template <typename Side>
+void runShape(benchmark::State& state) {
   Sides& s = sides();
   if (!s.ready) {
     state.SkipWithError("the engine did not start");
     return;
   }
   const MessageShape& shape = kMessageShapes[state.range(0)];
-  auto side = std::make_shared<ShapedPostSide>();
+  auto side = std::make_shared<Side>();
   if (!side->start(s.server.url("/bridge.html")) || !side->posts(state, shape)) {
     state.SkipWithError("the body was not built, or a post hung");
+  }
+}
+
+void BM_MessageShapes_OsWeb(benchmark::State& state) { runShape<ShapedPostSide>(state); }
+
+void BM_MessageShapes_WebKitGTK(benchmark::State& state) { runShape<WebKitShapedSide>(state); }
+
+// The shapes with a peer (MessageShape::enginePost).
+void shapesWithPeer(benchmark::internal::Benchmark* benchmark) {
+  for (std::size_t i = 0; i < std::size(kMessageShapes); ++i) {
+    if (kMessageShapes[i].enginePost) benchmark->Arg(static_cast<int>(i));
   }
 }
 
@@ -521,6 +678,11 @@ BENCHMARK(BM_MessageShapes_OsWeb)
     ->UseRealTime()
     ->Iterations(2)
     ->DenseRange(0, static_cast<int>(std::size(kMessageShapes)) - 1);
+BENCHMARK(BM_MessageShapes_WebKitGTK)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2)
+    ->Apply(shapesWithPeer);
 // The pair again, in the other order, so neither side is always the first.
 BENCHMARK(BM_BridgeRoundTrip_WebKitGTK)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_BridgeRoundTrip_OsWeb)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);

@@ -273,10 +273,16 @@ URL::URL(std::string absolute) : absolute_(std::move(absolute)) {
   parts_ = std::make_shared<const Parts>(Parts{p ? std::move(*p) : UrlParts{}});
 }
 
+URL::URL(std::string absolute, std::shared_ptr<const Parts> parts)
+    : absolute_(std::move(absolute)), parts_(std::move(parts)) {}
+
+// Split once: an address can be as long as a whole document (a data: one).
 URLPtr URL::parse(std::string_view text) {
   if (text.empty()) return nullptr;
-  if (!split(text)) return nullptr;
-  return std::make_shared<const URL>(std::string(text));
+  std::optional<UrlParts> parts = split(text);
+  if (!parts) return nullptr;
+  return URLPtr(
+      new URL(std::string(text), std::make_shared<const Parts>(Parts{std::move(*parts)})));
 }
 
 URLPtr URL::parse(std::string_view text, const URLPtr& base) {

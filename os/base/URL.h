@@ -48,6 +48,7 @@ class URL {
 
  private:
   struct Parts;
+  URL(std::string absolute, std::shared_ptr<const Parts> parts);
   std::string absolute_;
   std::shared_ptr<const Parts> parts_;
 };

@@ -211,6 +211,14 @@ Value JSONSerialization::JSONObjectWithData(const Data& data, std::uint32_t opti
   return JSONFullReader::read(data, options, error);
 }
 
+Value JSONSerialization::JSONObjectWithBytes(const std::uint8_t* bytes, std::size_t size,
+                                             std::uint32_t options, ErrorPtr* error) {
+  if (std::optional<Value> quick = JSONFastReader::read(bytes, size, options)) {
+    return *std::move(quick);
+  }
+  return JSONFullReader::read(Data(bytes, bytes + size), options, error);
+}
+
 std::optional<Data> JSONSerialization::dataWithJSONObject(const Value& object,
                                                           std::uint32_t options, ErrorPtr* error) {
   if (!(options & kJSONWritingFragmentsAllowed) && !object.isArray() && !object.isDict()) {

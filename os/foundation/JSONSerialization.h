@@ -20,6 +20,7 @@
 // (NSCocoaErrorDomain 3851).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -50,6 +51,10 @@ class JSONSerialization {
  public:
   static Value JSONObjectWithData(const Data& data, std::uint32_t options = 0,
                                   ErrorPtr* error = nullptr);
+  // The same for text held elsewhere (read where it lies: the usual text
+  // is not copied first).
+  static Value JSONObjectWithBytes(const std::uint8_t* bytes, std::size_t size,
+                                   std::uint32_t options = 0, ErrorPtr* error = nullptr);
   static std::optional<Data> dataWithJSONObject(const Value& object, std::uint32_t options = 0,
                                                 ErrorPtr* error = nullptr);
   // Whether dataWithJSONObject would write it without options: an array or

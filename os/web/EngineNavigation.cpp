@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string_view>
 
 #include "os/base/Describe.h"
@@ -19,36 +20,79 @@ namespace os::web {
 
 namespace enginepage {
 
+namespace {
+
+// Whether the byte at `i` of the address is kept as it is: a character a
+// URL holds, or a '%' that starts an escape.
+bool keptAt(std::string_view address, std::size_t i) {
+  static const os::CharacterSet kKept = os::CharacterSet::fromCharacters(
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~:/?#[]@!$&'()*+,;=");
+  const auto byte = static_cast<unsigned char>(address[i]);
+  if (byte == '%') {
+    return i + 2 < address.size() && std::isxdigit(static_cast<unsigned char>(address[i + 1])) &&
+           std::isxdigit(static_cast<unsigned char>(address[i + 2]));
+  }
+  return byte < 0x80 && kKept.contains(byte);
+}
+
+// The length of the run of kept bytes at `from`.
+std::size_t keptRun(std::string_view address, std::size_t from) {
+  std::size_t end = from;
+  while (end < address.size() && keptAt(address, end)) ++end;
+  return end - from;
+}
+
+}  // namespace
+
 // The engine leaves characters unescaped that a URL may not hold
 // ("data:text/html,<p>x</p>", a space in a javascript: address): those bytes
 // are escaped (a '%' too unless it starts an escape), as the platform's URL
-// object of the same address holds them.
+// object of the same address holds them. The address is read once to tell
+// whether it needs that, and parsed once (a page's address can be as long
+// as its whole document: a data: frame's).
 os::URLPtr urlOf(const char* uri) {
   if (!uri) return nullptr;
-  if (os::URLPtr url = os::URL::parse(uri)) return url;
-  static const os::CharacterSet kKept = os::CharacterSet::fromCharacters(
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~:/?#[]@!$&'()*+,;=");
   const std::string_view address(uri);
+  std::size_t kept = keptRun(address, 0);
+  if (kept == address.size()) return os::URL::parse(address);
   std::string escaped;
-  escaped.reserve(address.size());
-  for (std::size_t i = 0; i < address.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(address[i]);
-    const bool startsEscape = byte == '%' && i + 2 < address.size() &&
-                              std::isxdigit(static_cast<unsigned char>(address[i + 1])) &&
-                              std::isxdigit(static_cast<unsigned char>(address[i + 2]));
-    if (startsEscape || (byte < 0x80 && kKept.contains(byte))) {
-      escaped += static_cast<char>(byte);
-    } else {
-      escaped += os::format("%%%02X", static_cast<unsigned>(byte));
-    }
+  escaped.reserve(address.size() + address.size() / 8);
+  for (std::size_t i = 0; i < address.size(); i += kept) {
+    kept = keptRun(address, i);
+    escaped.append(address.substr(i, kept));
+    if (i + kept == address.size()) break;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto byte = static_cast<unsigned char>(address[i + kept]);
+    escaped += '%';
+    escaped += kHex[byte >> 4];
+    escaped += kHex[byte & 0xF];
+    ++kept;
   }
   return os::URL::parse(escaped);
 }
 
-bool ViewLoad::isNetworkAddress(const std::string& uri) {
-  os::URLPtr url = os::URL::parse(uri);
+// The scheme and authority of an address as the engine gives it, read
+// without its path, query and fragment (what an origin is judged on).
+os::URLPtr originOf(const char* uri) {
+  if (!uri) return nullptr;
+  std::size_t end = 0;
+  while (std::isalnum(static_cast<unsigned char>(uri[end])) || uri[end] == '+' || uri[end] == '-' ||
+         uri[end] == '.') {
+    ++end;
+  }
+  if (uri[end] != ':') return nullptr;  // no scheme: no origin
+  ++end;
+  if (uri[end] == '/' && uri[end + 1] == '/') end += 2 + std::strcspn(uri + end + 2, "/?#");
+  return urlOf(std::string(uri, end).c_str());
+}
+
+bool ViewLoad::isNetworkAddress(const os::URLPtr& url) {
   const std::string scheme = url ? os::lowercaseASCII(url->scheme()) : std::string();
   return scheme == "http" || scheme == "https";
+}
+
+bool ViewLoad::isNetworkAddress(const std::string& uri) {
+  return isNetworkAddress(os::URL::parse(uri));
 }
 
 NavigationType navigationTypeOf(WebKitNavigationType type) {
@@ -69,7 +113,11 @@ NavigationType navigationTypeOf(WebKitNavigationType type) {
 }
 
 os::net::URLRequest requestOf(WebKitURIRequest* request) {
-  os::net::URLRequest out(urlOf(webkit_uri_request_get_uri(request)));
+  return requestOf(request, webkit_uri_request_get_uri(request));
+}
+
+os::net::URLRequest requestOf(WebKitURIRequest* request, const char* uri) {
+  os::net::URLRequest out(urlOf(uri));
   if (const char* method = webkit_uri_request_get_http_method(request)) out.setHTTPMethod(method);
   if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
     SoupMessageHeadersIter it;
@@ -121,7 +169,11 @@ std::int64_t redirectRefusal(const os::URLPtr& from, const os::URLPtr& to) {
 
 // Whether two addresses name the same place, as written out again.
 bool sameAddress(const char* uri, const std::string& other) {
-  os::URLPtr a = urlOf(uri);
+  return sameAddress(urlOf(uri), uri, other);
+}
+
+bool sameAddress(const os::URLPtr& url, const char* uri, const std::string& other) {
+  const os::URLPtr& a = url;
   os::URLPtr b = os::URL::parse(other);
   return a && b ? a->absoluteString() == b->absoluteString() : text(uri) == other;
 }
@@ -344,30 +396,32 @@ gboolean EnginePage::Impl::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* 
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    std::string uri =
-        text(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
-    if (self->trust.replacing && uri == kEmptyDocument) {
+    WebKitURIRequest* engineRequest = webkit_navigation_action_get_request(action);
+    // The address is read as a URL once (a frame's can be as long as its
+    // document) and handed on as that object.
+    const char* uri = webkit_uri_request_get_uri(engineRequest);
+    if (self->trust.replacing && g_strcmp0(uri, kEmptyDocument) == 0) {
       webkit_policy_decision_use(decision);  // ours: see replaceRefusedDocument
       return TRUE;
     }
+    os::net::URLRequest request = requestOf(engineRequest, uri);
     if (webkit_navigation_action_is_redirect(action)) {
-      self->decideRedirect(decision, requestOf(webkit_navigation_action_get_request(action)));
+      self->decideRedirect(decision, request);
       return TRUE;
     }
     // The engine's question for the load we issued, told by its address: a
     // frame of the page may ask about its own navigations meanwhile.
-    if (self->load.phase == Phase::Issued && sameAddress(uri.c_str(), self->load.uri)) {
+    if (self->load.phase == Phase::Issued && sameAddress(request.URL(), uri, self->load.uri)) {
       self->load.phase = Phase::Decided;
       webkit_policy_decision_use(decision);
       return TRUE;
     }
-    os::net::URLRequest request = requestOf(webkit_navigation_action_get_request(action));
     // A frame's or the page's: never to an origin the page is kept from.
     if (self->refusesAddress(request.URL())) {
       os::log(
           "web engine: the page's navigation to %@ refused: the engine accepts there a "
           "certificate the device doesn't trust now",
-          uri);
+          request.URL()->absoluteString());
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -375,9 +429,9 @@ gboolean EnginePage::Impl::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* 
         navigationTypeOf(webkit_navigation_action_get_navigation_type(action));
     g_object_ref(decision);
     std::function<void(bool)> decided =
-        once<bool>([decision, owner = Owner{self->alive, self}, uri](bool allow) {
+        once<bool>([decision, owner = Owner{self->alive, self}, url = request.URL()](bool allow) {
           if (allow) {
-            if (!owner.alive.expired()) owner.impl->adoption.uri = uri;
+            if (!owner.alive.expired()) owner.impl->adoption.url = url;
             webkit_policy_decision_use(decision);
           } else {
             webkit_policy_decision_ignore(decision);
@@ -510,8 +564,9 @@ void EnginePage::Impl::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event,
   if (event == WEBKIT_LOAD_STARTED && self->adoption.id) {
     // The page's own navigation: the view's load from now on.
     Adoption adopted = std::exchange(self->adoption, Adoption{});
-    load = enginepage::ViewLoad::begun(adopted.id, Phase::Provisional, adopted.uri);
-    load.fromNetwork = enginepage::ViewLoad::isNetworkAddress(adopted.uri);
+    load = enginepage::ViewLoad::begun(adopted.id, Phase::Provisional,
+                                       adopted.url ? adopted.url->absoluteString() : std::string());
+    load.fromNetwork = enginepage::ViewLoad::isNetworkAddress(adopted.url);
     self->startLoadTimer(os::net::kDefaultTimeoutInterval);
     std::uint64_t id = adopted.id;
     self->post([id](WebViewBase& v) { v.engineAdopted(id); });

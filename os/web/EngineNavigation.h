@@ -117,6 +117,7 @@ struct ViewLoad {
     return load;
   }
   // Whether the address is one the engine loads from the network.
+  static bool isNetworkAddress(const os::URLPtr& url);
   static bool isNetworkAddress(const std::string& uri);
 };
 
@@ -124,14 +125,17 @@ struct ViewLoad {
 // when the engine starts a main-frame load for it (a sub-frame's never does).
 struct Adoption {
   std::uint64_t id = 0;  // the load id the view gave it (0: none)
-  std::string uri;       // its address, as the view allowed it
+  os::URLPtr url;        // its address, as the view allowed it
 };
 
 // What replaces a document our trust refused once the engine committed it.
 inline constexpr const char* kEmptyDocument = "about:blank";
 
 NavigationType navigationTypeOf(WebKitNavigationType type);
+// The engine's request as the platform's (`uri`: its address, read from
+// it already: the engine writes the whole address out at each read).
 os::net::URLRequest requestOf(WebKitURIRequest* request);
+os::net::URLRequest requestOf(WebKitURIRequest* request, const char* uri);
 os::net::URLResponsePtr responseOf(WebKitURIResponse* response);
 
 // Whether an error of a load is its cancellation (a stop, a newer load, a
@@ -142,8 +146,10 @@ bool isCancellation(const os::ErrorPtr& error);
 // https only, never from https to http), or 0.
 std::int64_t redirectRefusal(const os::URLPtr& from, const os::URLPtr& to);
 
-// Whether two addresses name the same place, as written out again.
+// Whether two addresses name the same place, as written out again (`url`:
+// the engine's address `uri` read already).
 bool sameAddress(const char* uri, const std::string& other);
+bool sameAddress(const os::URLPtr& url, const char* uri, const std::string& other);
 
 os::ErrorPtr cannotShowURLError(const os::URLPtr& url);
 

@@ -37,8 +37,10 @@ namespace enginepage {
 inline std::string text(const char* s) { return s ? std::string(s) : std::string(); }
 
 // An address as the engine gives it, as an os::URL (EngineNavigation.cpp):
-// nullptr only for no address.
+// nullptr only for no address. originOf: its scheme and authority only,
+// its path, query and fragment left unread (nullptr: no scheme).
 os::URLPtr urlOf(const char* uri);
+os::URLPtr originOf(const char* uri);
 
 // Wraps a completion so it runs at most once.
 template <typename... Args, typename F>

@@ -237,13 +237,17 @@ bool EnginePage::Impl::messagesSilenced() {
 // requests and messages would reach the host twice).
 
 void EnginePage::Impl::onResourceLoadStarted(WebKitWebView*, WebKitWebResource* resource,
-                                             WebKitURIRequest* request, Impl* self) {
-  // Judged at the page's requests: the block follows the device's trust.
-  if (self->refusesAddress(urlOf(webkit_uri_request_get_uri(request)))) {
+                                             WebKitURIRequest*, Impl* self) {
+  // Judged at the page's requests, on the origin alone (the address can be
+  // as long as a frame's whole document): the block follows the device's
+  // trust. The resource's address is the request's, written out once by the
+  // engine (the request's is written out anew at each read).
+  const char* uri = webkit_web_resource_get_uri(resource);
+  if (self->refusesAddress(originOf(uri))) {
     os::log(
         "web engine: the page requests %@ at a refused origin (what it requested before the "
         "engine blocks the origin can't be stopped)",
-        text(webkit_uri_request_get_uri(request)));
+        text(uri));
   }
   // Watched whatever its scheme: a redirect may lead it to https.
   g_signal_connect_data(

@@ -159,37 +159,34 @@ void MessageRelay::receiveRelayed(JSCValue* relayed) {
                                                count, *name, why));
     return;
   }
+  Pending message;
+  message.name = *name;
+  message.frame = std::move(frame);
   JSCValue* json = jsc_value_object_get_property(relayed, "json");
   if (!json || jsc_value_is_undefined(json)) {
     if (json) g_object_unref(json);
-    queue(*name, os::Data(), std::move(frame));  // the page posted undefined
+    queue(std::move(message));  // the page posted undefined
     return;
   }
+  message.relayed.reset(json);
+  // Its length is told here; the text is copied out when it is handed over.
   const std::optional<std::size_t> units = stringLength(json);
   PageJSON written;
-  bool taken = true;
   if (!units) {
     written.refusal = Refusal::Unwritable;
   } else if (*units > bounds.maxBytes) {
     written.refusal = Refusal::Bytes;
     written.atLeast = *units;
-  } else if ((taken = takeBytes(*units))) {
-    std::optional<std::string> text = boundedString(json, bounds.maxBytes);
-    if (text && text->size() <= bounds.maxBytes) {
-      written.json.assign(text->begin(), text->end());
-    } else {
-      written.refusal = Refusal::Bytes;  // multi-byte characters made it longer
-      written.atLeast = text ? text->size() : *units;
-    }
+  } else if (!takeBytes(*units)) {
+    return;  // past the turn's bytes: counted
   }
-  g_object_unref(json);
-  if (!taken) return;  // past the turn's bytes: counted
   if (written.refusal != Refusal::None) {
     logRefusals(1, os::format("web engine: message to \"%@\" dropped: %@", *name,
                               refusalText(written, bounds, "its body")));
     return;
   }
-  queue(*name, std::move(written.json), std::move(frame));
+  message.relayedUnits = *units;
+  queue(std::move(message));
 }
 
 // A message that came straight to a handler (frame: the sub-frame it comes
@@ -209,13 +206,17 @@ void MessageRelay::receive(const std::string& name, JSCValue* value,
     if (!takeBytes(written.json.size())) return;
     json = std::move(written.json);
   }
-  queue(name, std::move(json), std::move(frame));
+  Pending message;
+  message.name = name;
+  message.written = std::move(json);
+  message.frame = std::move(frame);
+  queue(std::move(message));
 }
 
-void MessageRelay::queue(const std::string& name, os::Data json, std::optional<FrameInfo> frame) {
+void MessageRelay::queue(Pending message) {
   const EngineLimits limits = engineLimits();
   if (pending_.size() >= limits.maxPendingMessages ||
-      pendingBytes_ + json.size() > limits.maxPendingMessageBytes) {
+      pendingBytes_ + message.size() > limits.maxPendingMessageBytes) {
     if (droppedWhileFull_++ == 0) {
       os::log(
           "web engine: messages dropped: %zu (%zu bytes of JSON) wait for their handlers "
@@ -225,8 +226,8 @@ void MessageRelay::queue(const std::string& name, os::Data json, std::optional<F
     return;
   }
   logDroppedWhileFull();
-  pendingBytes_ += json.size();
-  pending_.push_back(Pending{name, std::move(json), std::move(frame)});
+  pendingBytes_ += message.size();
+  pending_.push_back(std::move(message));
   scheduleDrain();
 }
 
@@ -318,14 +319,34 @@ void MessageRelay::drain() {
   std::weak_ptr<bool> weakAlive = alive_;
   std::size_t bytes = 0;
   for (std::size_t i = 0; i < batch && !pending_.empty(); ++i) {
-    if (i > 0 && bytes + pending_.front().json.size() > limits.messageBatchBytes) break;
+    if (i > 0 && bytes + pending_.front().size() > limits.messageBatchBytes) break;
     Pending message = std::move(pending_.front());
     pending_.pop_front();
-    pendingBytes_ -= message.json.size();
-    bytes += message.json.size();
+    pendingBytes_ -= message.size();
+    bytes += message.size();
+    // A relayed text is copied out of the engine now, once, and read where
+    // it lies.
+    std::optional<EngineString> copied;
+    std::uint8_t* json = message.written.data();
+    std::size_t size = message.written.size();
+    if (message.relayed) {
+      const std::size_t maxBytes = jsonBounds().maxBytes;
+      copied = boundedEngineString(message.relayed.get(), maxBytes);
+      message.relayed.reset();
+      if (!copied || copied->size() > maxBytes) {
+        PageJSON written;
+        written.refusal = Refusal::Bytes;  // multi-byte characters made it longer
+        written.atLeast = copied ? copied->size() : message.relayedUnits;
+        logRefusals(1, os::format("web engine: message to \"%@\" dropped: %@", message.name,
+                                  refusalText(written, jsonBounds(), "its body")));
+        continue;
+      }
+      json = copied->data();
+      size = copied->size();
+    }
     os::ErrorPtr error;
-    replaceLoneSurrogates(message.json);
-    os::Value body = valueFromJSON(message.json, &error);
+    replaceLoneSurrogates(json, size);
+    os::Value body = valueFromJSON(json, size, &error);
     if (error) {
       // Text the reader refuses (nesting deeper than it reads): dropped,
       // not handed on as nil.
@@ -333,7 +354,8 @@ void MessageRelay::drain() {
               error->localizedDescription());
       continue;
     }
-    message.json = os::Data();  // released before the handler runs
+    copied.reset();  // released before the handler runs
+    message.written = os::Data();
     host_.page().postMessage(message.name, std::move(body), std::move(message.frame));
     if (weakAlive.expired()) return;  // a handler released the view
   }

@@ -18,7 +18,10 @@
 // rate. The text is then decoded and handed to the view's handlers in
 // batches bounded by count and bytes on the main queue, the queue waiting
 // for them bounded the same way (what it can't take is dropped, counted,
-// and logged once when it has room again). Main thread only.
+// and logged once when it has room again). The relay's text stays the
+// engine's string until its batch: it is copied out of the engine once
+// there (not in the engine's own turn that delivered it, which copies it
+// too) and read where it lies. Main thread only.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -76,14 +79,23 @@ class MessageRelay {
   };
   struct Pending {
     std::string name;
-    os::Data json;
+    // Its JSON text (none: undefined): the relay's, still the engine's
+    // string of `relayedUnits` UTF-16 units (copied out once, when it is
+    // handed over: the engine's turn that delivered it ends first), or
+    // written here (a message that came around the relay).
+    std::unique_ptr<JSCValue, void (*)(gpointer)> relayed{nullptr, &g_object_unref};
+    std::size_t relayedUnits = 0;
+    os::Data written;
     std::optional<FrameInfo> frame;  // a sub-frame's message
+    // Its bytes as counted against the bounds (a relayed text's units: at
+    // most its bytes).
+    std::size_t size() const { return relayed ? relayedUnits : written.size(); }
   };
 
   static void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, NameTag* tag);
   void receiveRelayed(JSCValue* relayed);
   void receive(const std::string& name, JSCValue* value, std::optional<FrameInfo> frame);
-  void queue(const std::string& name, os::Data json, std::optional<FrameInfo> frame);
+  void queue(Pending message);
   // Whether this turn of the host still takes a message, and its text of
   // `bytes` bytes (each counted when taken; a drop is counted when not).
   // A turn ends at the main queue's next turn.

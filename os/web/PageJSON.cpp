@@ -19,16 +19,20 @@
 namespace os::web::enginepage {
 
 os::Value valueFromJSON(const os::Data& json, os::ErrorPtr* error) {
-  if (json.empty()) return os::Value();
-  return os::foundation::JSONSerialization::JSONObjectWithData(
-      json, os::foundation::kJSONReadingFragmentsAllowed, error);
+  return valueFromJSON(json.data(), json.size(), error);
+}
+
+os::Value valueFromJSON(const std::uint8_t* json, std::size_t size, os::ErrorPtr* error) {
+  if (size == 0) return os::Value();
+  return os::foundation::JSONSerialization::JSONObjectWithBytes(
+      json, size, os::foundation::kJSONReadingFragmentsAllowed, error);
 }
 
 namespace {
 
 // The UTF-16 unit of a "\uXXXX" escape at `at` (the backslash), or -1.
-long escapedUnit(const os::Data& json, std::size_t at) {
-  if (at + 6 > json.size() || json[at] != '\\' || json[at + 1] != 'u') return -1;
+long escapedUnit(const std::uint8_t* json, std::size_t size, std::size_t at) {
+  if (at + 6 > size || json[at] != '\\' || json[at + 1] != 'u') return -1;
   long unit = 0;
   for (std::size_t i = at + 2; i < at + 6; ++i) {
     const int c = std::tolower(json[i]);
@@ -44,22 +48,24 @@ long escapedUnit(const os::Data& json, std::size_t at) {
 // which no UTF-8 text can hold: each becomes U+FFFD, as the platform's bridge
 // hands such a string over (in place: both escapes are six bytes). Escaped
 // pairs stay.
-void replaceLoneSurrogates(os::Data& json) {
-  for (std::size_t i = 0; i < json.size();) {
-    const void* escape = std::memchr(json.data() + i, '\\', json.size() - i);
+void replaceLoneSurrogates(os::Data& json) { replaceLoneSurrogates(json.data(), json.size()); }
+
+void replaceLoneSurrogates(std::uint8_t* json, std::size_t size) {
+  for (std::size_t i = 0; i < size;) {
+    const void* escape = std::memchr(json + i, '\\', size - i);
     if (!escape) break;
-    i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(escape) - json.data());
-    const long unit = escapedUnit(json, i);
+    i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(escape) - json);
+    const long unit = escapedUnit(json, size, i);
     if (unit < 0xD800 || unit > 0xDFFF) {
       i += 2;  // any other escape, kept whole
       continue;
     }
-    const long next = unit <= 0xDBFF ? escapedUnit(json, i + 6) : -1;
+    const long next = unit <= 0xDBFF ? escapedUnit(json, size, i + 6) : -1;
     if (next >= 0xDC00 && next <= 0xDFFF) {
       i += 12;
     } else {
       static constexpr char kReplacement[] = "\\ufffd";
-      std::copy(kReplacement, kReplacement + 6, json.begin() + static_cast<std::ptrdiff_t>(i));
+      std::copy(kReplacement, kReplacement + 6, json + i);
       i += 6;
     }
   }
@@ -193,14 +199,21 @@ std::optional<std::size_t> stringLength(JSCValue* value) {
   return out;
 }
 
-std::optional<std::string> boundedString(JSCValue* value, std::size_t maxUnits) {
+EngineString::EngineString(char* text)
+    : text_(text, &g_free), size_(text ? std::strlen(text) : 0) {}
+
+std::optional<EngineString> boundedEngineString(JSCValue* value, std::size_t maxUnits) {
   const std::optional<std::size_t> units = stringLength(value);
   if (!units || *units > maxUnits) return std::nullopt;
-  char* text = jsc_value_to_string(value);
-  std::optional<std::string> out;
-  if (text) out = std::string(text);
-  g_free(text);
-  return out;
+  EngineString text(jsc_value_to_string(value));
+  if (!text) return std::nullopt;
+  return text;
+}
+
+std::optional<std::string> boundedString(JSCValue* value, std::size_t maxUnits) {
+  std::optional<EngineString> text = boundedEngineString(value, maxUnits);
+  if (!text) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(text->data()), text->size());
 }
 
 PageJSON refusalIn(JSCValue* refusal) {

@@ -8,6 +8,8 @@
 #include <jsc/jsc.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -83,15 +85,35 @@ std::optional<std::size_t> stringLength(JSCValue* value);
 // for a longer one or another kind of value.
 std::optional<std::string> boundedString(JSCValue* value, std::size_t maxUnits);
 
+// A string's UTF-8 text as the engine wrote it out, kept where it lies (a
+// message's text is copied out of the engine once, and read there).
+class EngineString {
+ public:
+  EngineString() = default;
+  explicit EngineString(char* text);  // taken (g_free)
+  std::uint8_t* data() const { return reinterpret_cast<std::uint8_t*>(text_.get()); }
+  std::size_t size() const { return size_; }
+  explicit operator bool() const { return text_ != nullptr; }
+
+ private:
+  std::unique_ptr<char, void (*)(void*)> text_{nullptr, &g_free};
+  std::size_t size_ = 0;
+};
+
+// boundedString's text as the engine wrote it out.
+std::optional<EngineString> boundedEngineString(JSCValue* value, std::size_t maxUnits);
+
 // JSON text (as the engine serialised a value) as an os::Value; nil for none
 // (and for text the reader refuses, with its error in *error).
 os::Value valueFromJSON(const os::Data& json, os::ErrorPtr* error = nullptr);
+os::Value valueFromJSON(const std::uint8_t* json, std::size_t size, os::ErrorPtr* error = nullptr);
 
 // The engine writes a string's lone surrogate as a "\uD800"-style escape,
 // which no UTF-8 text can hold: each becomes U+FFFD, as the platform's bridge
 // hands such a string over (in place: both escapes are six bytes). Escaped
 // pairs stay.
 void replaceLoneSurrogates(os::Data& json);
+void replaceLoneSurrogates(std::uint8_t* json, std::size_t size);
 
 // Keeps the script context a value from the engine lives in, where the build
 // needs it (see PageJSON.cpp).
