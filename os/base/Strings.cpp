@@ -150,6 +150,10 @@ std::string fromUTF16(std::u16string_view s) {
 
 bool isValidUTF8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     std::size_t len;
     char32_t cp = decode(s, i, &len);
     if (cp == kReplacement && len == 1) return false;

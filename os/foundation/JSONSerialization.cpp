@@ -106,43 +106,54 @@ class Writer {
   bool writeString(const std::string& s) {
     if (!os::isValidUTF8(s)) return fail("Invalid string (not UTF-8) in JSON write");
     static const char* kHex = "0123456789abcdef";
+    const bool escapeSlashes = !(options_ & kJSONWritingWithoutEscapingSlashes);
     out_ += '"';
-    for (unsigned char c : s) {
+    // Runs of characters written as they are go in whole: a megabyte text
+    // costs a few copies, not a megabyte of single appends.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(s[i]);
+      const char* escape = nullptr;
       switch (c) {
         case '"':
-          out_ += "\\\"";
+          escape = "\\\"";
           break;
         case '\\':
-          out_ += "\\\\";
+          escape = "\\\\";
           break;
         case '\n':
-          out_ += "\\n";
+          escape = "\\n";
           break;
         case '\r':
-          out_ += "\\r";
+          escape = "\\r";
           break;
         case '\t':
-          out_ += "\\t";
+          escape = "\\t";
           break;
         case '\b':
-          out_ += "\\b";
+          escape = "\\b";
           break;
         case '\f':
-          out_ += "\\f";
+          escape = "\\f";
           break;
         case '/':
-          out_ += (options_ & kJSONWritingWithoutEscapingSlashes) ? "/" : "\\/";
+          if (escapeSlashes) escape = "\\/";
           break;
         default:
-          if (c < 0x20) {
-            out_ += "\\u00";
-            out_ += kHex[c >> 4];
-            out_ += kHex[c & 0xF];
-          } else {
-            out_ += static_cast<char>(c);
-          }
+          break;
+      }
+      if (!escape && c >= 0x20) continue;
+      out_.append(s, run, i - run);
+      run = i + 1;
+      if (escape) {
+        out_ += escape;
+      } else {
+        out_ += "\\u00";
+        out_ += kHex[c >> 4];
+        out_ += kHex[c & 0xF];
       }
     }
+    out_.append(s, run, s.size() - run);
     out_ += '"';
     return true;
   }

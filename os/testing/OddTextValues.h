@@ -56,7 +56,11 @@ inline const std::vector<OddTextValue>& hostileTextValues() {
         {"100,000 newlines", Value(std::string(100000, '\n')), std::string(cut, '\n') + "…"},
         {"format specifiers", Value("%@%s%d%n%%"), "%@%s%d%n%%"},
         {"a NUL", Value(std::string("a\0b", 3)), std::string("a\0b", 3)},
-        {"a lone surrogate", Value("a\xED\xA0\x80b"), "a\xED\xA0\x80b"},
+        {"a lone surrogate",
+         Value("a\xED\xA0\x80"
+               "b"),
+         "a\xED\xA0\x80"
+         "b"},
         {"a right-to-left override",
          Value("\xE2\x80\xAE"
                "abc"),

@@ -1,12 +1,15 @@
 #include "os/testing/UI.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 
 #include "os/base/DisplayText.h"
 #include "os/dispatch/Clock.h"
 #include "os/dispatch/Testing.h"
+#include "os/graphics/Context.h"
 #include "os/runtime/Class.h"
 #include "os/ui/Application.h"
 #include "os/ui/Button.h"
@@ -140,6 +143,65 @@ void checkShownTexts(const std::vector<ViewPtr>& views, std::vector<std::string>
 }
 
 }  // namespace
+
+namespace {
+
+// Clear margin around a view drawn alone, in points.
+constexpr double kFrameMargin = 24;
+
+void checkDrawnWithinFrames(const std::vector<ViewPtr>& views, std::vector<std::string>& out) {
+  for (const auto& v : views) {
+    const bool showsText = dynamic_cast<const os::ui::Label*>(v.get()) ||
+                           dynamic_cast<const os::ui::TextField*>(v.get()) ||
+                           dynamic_cast<const os::ui::TextView*>(v.get());
+    if (!showsText || v->isHidden()) continue;
+    v->layoutIfNeeded();
+    v->displayIfNeeded();
+    // An empty frame too: whatever it draws is outside.
+    const Rect b = v->bounds();
+    const double width = std::ceil(std::max(b.size.width, 0.0));
+    const double height = std::ceil(std::max(b.size.height, 0.0));
+    const os::ui::Size size{width + 2 * kFrameMargin, height + 2 * kFrameMargin};
+    auto ctx = os::graphics::Context::createImageContext(size, false, 1);
+    if (!ctx) continue;
+    ctx->translateCTM(kFrameMargin - b.origin.x, kFrameMargin - b.origin.y);
+    v->layer()->renderInContext(*ctx);
+    auto bitmap = ctx->makeImage();
+    if (!bitmap) continue;
+    const auto inside = [&](std::size_t x, std::size_t y) {
+      return x >= kFrameMargin && x < kFrameMargin + std::ceil(b.size.width) && y >= kFrameMargin &&
+             y < kFrameMargin + std::ceil(b.size.height);
+    };
+    std::size_t outside = 0;
+    for (std::size_t y = 0; y < bitmap->height(); ++y) {
+      for (std::size_t x = 0; x < bitmap->width(); ++x) {
+        if (inside(x, y)) continue;
+        std::uint8_t rgba[4];
+        bitmap->pixelRGBA(x, y, rgba);
+        outside += rgba[3] != 0;
+      }
+    }
+    if (outside == 0) continue;
+    auto texts = shownTexts(*v);
+    out.push_back(v->className() + " draws " + std::to_string(outside) +
+                  " pixels outside its frame: '" +
+                  (texts.empty() ? std::string() : texts.front().substr(0, 60)) + "'");
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> textsDrawnOutsideTheirFrames(const ViewPtr& root) {
+  std::vector<std::string> out;
+  checkDrawnWithinFrames(allViews(root), out);
+  return out;
+}
+
+std::vector<std::string> textsDrawnOutsideTheirFrames() {
+  std::vector<std::string> out;
+  checkDrawnWithinFrames(allViews(), out);
+  return out;
+}
 
 std::vector<std::string> unshowableTexts(const ViewPtr& root) {
   std::vector<std::string> out;

@@ -39,6 +39,13 @@ void addTextProvider(TextProvider provider);
 // "In the application" looks at every window.
 std::vector<std::string> unshowableTexts(const os::ui::ViewPtr& root);
 std::vector<std::string> unshowableTexts();
+// The views of the tree that show a text (labels, text fields, text views)
+// and draw outside their frames: each shown one is drawn alone with a margin
+// around its bounds, and gives one line when a pixel of the margin is not
+// left clear (a text drawn over its neighbours). Empty when none does. "In
+// the application" looks at every window.
+std::vector<std::string> textsDrawnOutsideTheirFrames(const os::ui::ViewPtr& root);
+std::vector<std::string> textsDrawnOutsideTheirFrames();
 
 // The first match, or nullptr. "In the application" searches every window,
 // front-most first.

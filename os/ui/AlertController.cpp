@@ -1,6 +1,8 @@
 #include "os/ui/AlertController.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "os/base/Log.h"
 #include "os/ui/Presentation.h"
@@ -15,6 +17,8 @@ constexpr double kAlertWidth = 270;
 constexpr double kButtonHeight = 44;
 constexpr double kFieldHeight = 30;
 constexpr double kPadding = 16;
+// The least room between the box and the screen's safe edges.
+constexpr double kMargin = 16;
 }  // namespace
 
 AlertController::AlertController(std::string title, std::string message, AlertControllerStyle style)
@@ -198,17 +202,44 @@ void AlertController::layoutBox() {
   auto v = viewIfLoaded();
   if (!v || !box_) return;
   Rect b = v->bounds();
+  const EdgeInsets safe = v->safeAreaInsets();
   double width = style_ == AlertControllerStyle::Alert ? kAlertWidth : b.size.width - 16;
   double inner = width - 2 * kPadding;
+  bool sideBySide = style_ == AlertControllerStyle::Alert && buttons_.size() == 2;
+  const double buttonsHeight =
+      sideBySide ? kButtonHeight : kButtonHeight * static_cast<double>(buttons_.size());
+  const double fieldsHeight = (kFieldHeight + 8) * static_cast<double>(textFields_.size());
+  // The box fits the screen: the title and the message share the room the
+  // fields and buttons leave (a longer text is cut at the foot of its label),
+  // so the buttons are always there to be tapped.
+  const double screenRoom = b.size.height - safe.top - safe.bottom - 2 * kMargin;
+  double textRoom = screenRoom - 2 * kPadding + 4 - fieldsHeight - buttonsHeight;
+  for (auto& label : {titleLabel_, messageLabel_}) textRoom -= label->text().empty() ? 0 : 4;
+  textRoom = std::max(textRoom, 1.0);
+  auto heightOf = [&](const std::shared_ptr<Label>& label) {
+    return label->text().empty() ? 0.0 : label->sizeThatFits({inner, textRoom}).height;
+  };
+  double titleHeight = heightOf(titleLabel_);
+  double messageHeight = heightOf(messageLabel_);
+  if (titleHeight + messageHeight > textRoom) {
+    const double half = std::floor(textRoom / 2);
+    if (titleHeight <= half) {
+      messageHeight = textRoom - titleHeight;
+    } else if (messageHeight <= half) {
+      titleHeight = textRoom - messageHeight;
+    } else {
+      titleHeight = messageHeight = half;
+    }
+  }
   double y = kPadding;
-  for (auto& label : {titleLabel_, messageLabel_}) {
+  for (auto [label, height] :
+       {std::pair{titleLabel_, titleHeight}, {messageLabel_, messageHeight}}) {
     if (label->text().empty()) {
       label->setFrame(Rect(kPadding, y, inner, 0));
       continue;
     }
-    Size s = label->sizeThatFits({inner, 1e6});
-    label->setFrame(Rect(kPadding, y, inner, s.height));
-    y += s.height + 4;
+    label->setFrame(Rect(kPadding, y, inner, height));
+    y += height + 4;
   }
   for (auto& f : textFields_) {
     f->setFrame(Rect(kPadding, y + 4, inner, kFieldHeight));
@@ -216,7 +247,6 @@ void AlertController::layoutBox() {
   }
   y += kPadding - 4;
   for (auto& [a, b] : buttons_) b->setEnabled(a->isEnabled());
-  bool sideBySide = style_ == AlertControllerStyle::Alert && buttons_.size() == 2;
   if (sideBySide) {
     buttons_[0].second->setFrame(Rect(0, y, width / 2, kButtonHeight));
     buttons_[1].second->setFrame(Rect(width / 2, y, width / 2, kButtonHeight));
@@ -228,9 +258,8 @@ void AlertController::layoutBox() {
     }
   }
   double x = (b.size.width - width) / 2;
-  double top = style_ == AlertControllerStyle::Alert
-                   ? (b.size.height - y) / 2
-                   : b.size.height - y - 8 - v->safeAreaInsets().bottom;
+  double top = style_ == AlertControllerStyle::Alert ? (b.size.height - y) / 2
+                                                     : b.size.height - y - 8 - safe.bottom;
   box_->setFrame(Rect(x, std::max(0.0, top), width, y));
 }
 

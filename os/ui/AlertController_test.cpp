@@ -71,6 +71,59 @@ TEST_F(AlertControllerTest, AlertIsAnsweredThroughTheTestingHelpers) {
   EXPECT_TRUE(std::find(log->begin(), log->end(), "root.willDisappear") == log->end());
 }
 
+// Titles and messages as long as a label shows, of many lines or one word,
+// in alerts and sheets with and without a field: the box stays on the
+// screen, its texts within their frames, and every button can be tapped.
+TEST_F(AlertControllerTest, LongTextsLeaveTheButtonsOnTheScreen) {
+  const std::string words = [] {
+    std::string w;
+    while (w.size() < 30000) w += "word ";
+    return w;
+  }();
+  struct Case {
+    const char* name;
+    std::string title, message;
+    AlertControllerStyle style;
+    bool field;
+  };
+  const Case cases[] = {
+      {"a long message", "提示", words, AlertControllerStyle::Alert, false},
+      {"a long title and a field", words, "", AlertControllerStyle::Alert, true},
+      {"both long", words, std::string(100000, '\n'), AlertControllerStyle::Alert, false},
+      {"a long word in a sheet", "", std::string(50000, 'w'), AlertControllerStyle::ActionSheet,
+       false},
+  };
+  for (const Case& c : cases) {
+    for (const char* answer : {"Cancel", "OK"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + answer);
+      auto alert = AlertController::alertControllerWithTitle(c.title, c.message, c.style);
+      if (c.field) alert->addTextFieldWithConfigurationHandler([](TextField&) {});
+      std::vector<std::string> picked;
+      for (const char* title : {"Cancel", "OK"}) {
+        alert->addAction(AlertAction::actionWithTitle(
+            title,
+            std::string(title) == "Cancel" ? AlertActionStyle::Cancel : AlertActionStyle::Default,
+            [&](AlertAction& a) { picked.push_back(a.title()); }));
+      }
+      presentViewController(*root, alert, true);
+      os::testing::advance(kPresentationDuration);
+      const Rect screen = window->bounds();
+      for (const auto& view : os::testing::allViews(alert->view())) {
+        if (view == alert->view()) continue;
+        const Rect frame =
+            view->convertRectToView(view->bounds(), static_cast<const View*>(nullptr));
+        EXPECT_GE(frame.origin.y, screen.origin.y) << view->className();
+        EXPECT_LE(frame.origin.y + frame.size.height, screen.origin.y + screen.size.height)
+            << view->className();
+      }
+      EXPECT_EQ(os::testing::textsDrawnOutsideTheirFrames(alert->view()),
+                std::vector<std::string>());
+      EXPECT_TRUE(os::testing::tapAlertAction(answer));
+      EXPECT_EQ(picked, std::vector<std::string>{answer});
+    }
+  }
+}
+
 TEST_F(AlertControllerTest, HandlerRunsAfterTheAlertHasGone) {
   auto alert = AlertController::alertControllerWithTitle("T", "", AlertControllerStyle::Alert);
   bool presenterFree = false;

@@ -8,7 +8,10 @@
 #include "os/testing/UI.h"
 #include "os/ui/Button.h"
 #include "os/ui/Label.h"
+#include "os/ui/Layer.h"
 #include "os/ui/Switch.h"
+#include "os/ui/TextField.h"
+#include "os/ui/TextView.h"
 #include "os/ui/Window.h"
 
 namespace os::ui {
@@ -59,6 +62,34 @@ TEST_F(UITestingTest, DumpShowsClassesFramesAndTexts) {
   EXPECT_LT(dump.find("Welcome"), dump.find("'OK'")) << "back to front";
   ok->setEnabled(false);
   EXPECT_NE(os::testing::dumpViewTree(front).find("disabled"), std::string::npos);
+}
+
+// Texts of every shape in a short label, a text field and a text view draw
+// within their frames; a layer put past a label's frame is found.
+TEST_F(UITestingTest, FindsTextsDrawnOutsideTheirFrames) {
+  const std::string lines = "one\ntwo\nthree\nfour\nfive\nsix\nseven";
+  for (const std::string& text : {lines, std::string(50000, 'w'), std::string(3000, '\n')}) {
+    auto label = std::make_shared<Label>(Rect(10, 100, 120, 20));
+    label->setNumberOfLines(0);
+    label->setText(text);
+    back->addSubview(label);
+    auto field = std::make_shared<TextField>(Rect(10, 130, 120, 20));
+    field->setText(text);
+    back->addSubview(field);
+    auto view = std::make_shared<TextView>(Rect(10, 160, 120, 40));
+    view->setText(text);
+    back->addSubview(view);
+  }
+  EXPECT_EQ(os::testing::textsDrawnOutsideTheirFrames(), std::vector<std::string>());
+
+  auto over = std::make_shared<Layer>();
+  over->setFrame(Rect(0, 25, 50, 10));
+  over->setBackgroundColor(Color::blackColor());
+  title->layer()->addSublayer(over);
+  const auto found = os::testing::textsDrawnOutsideTheirFrames(back);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_NE(found[0].find("UILabel draws"), std::string::npos) << found[0];
+  EXPECT_NE(found[0].find("'Welcome'"), std::string::npos) << found[0];
 }
 
 TEST_F(UITestingTest, TapsGoToTheFrontWindowWhereItCovers) {

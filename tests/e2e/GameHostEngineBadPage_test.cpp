@@ -7,23 +7,34 @@
 // is answered.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "channel/JavaScriptEscaping.h"
+#include "os/base/Describe.h"
 #include "os/base/Log.h"
+#include "os/base/Strings.h"
 #include "os/base/Value.h"
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/Testing.h"
 #include "os/net/URLError.h"
 #include "os/testing/HttpServer.h"
+#include "os/testing/OddTextValues.h"
+#include "os/testing/UI.h"
 #include "os/testing/UIAlerts.h"
 #include "os/testing/WebProcesses.h"
+#include "os/ui/ShownText.h"
+#include "os/ui/TextField.h"
 #include "os/web/Engine.h"
 #include "platform/account/MVLoginVC.h"
 #include "tests/e2e/GamePageEngineFixture_test.h"
 #include "tests/servers/ChannelSDKServer.h"
 #include "tests/servers/SampleGamePage.h"
+#include "tests/servers/ScriptedJSONServer.h"
 
 namespace e2e {
 namespace {
@@ -264,6 +275,118 @@ TEST_F(GameHostEngineBadPage, AHungPageIsEndedAndTheStartPageComesBack) {
   ASSERT_NO_FATAL_FAILURE(expectTheStartPageAgain());
   os::web::setEngineLimits(os::web::EngineLimits{});
   reportRoleFromThePage();
+}
+
+// The script literal of a value as a page would write it; "" for a missing
+// value (the panel is called without it). A text that is not UTF-8 (a lone
+// surrogate written as its three bytes) is written with escapes of its
+// UTF-16 units, so the page holds the lone surrogate itself.
+std::string pageLiteral(const Value& value) {
+  if (value.isNil()) return "";
+  if (!value.isString()) return ScriptedJSONServer::jsonText(value);
+  const std::string& text = value.str();
+  if (os::isValidUTF8(text)) return "'" + escapeJavaScriptSingleQuotedString(text) + "'";
+  std::string literal = "'";
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      literal += escapeJavaScriptSingleQuotedString(text.substr(i++, 1));
+      continue;
+    }
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+    char32_t code = byte & (0x7F >> length);
+    for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
+      code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    }
+    i += length;
+    auto unit = [&literal](unsigned u) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", u);
+      literal += buffer;
+    };
+    if (code >= 0x10000) {
+      unit(0xD800 + ((code - 0x10000) >> 10));
+      unit(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      unit(code);
+    }
+  }
+  return literal + "'";
+}
+
+// The page's alert(), confirm() and prompt() (its message and its default
+// text) with each hostile value, as the page's script makes it a text (up to
+// a NUL, where the engine's texts end): the alert is answered at once and
+// shows nothing; confirm and prompt show the page's text in the host's alert
+// cut as every label's, nothing past the cut and nothing drawn outside its
+// frame, their buttons on the screen, and the player's answer reaches the
+// page.
+TEST_F(GameHostEngineBadPage, ThePanelsShowThePagesTextsCutAndWithinTheirFrames) {
+  struct Panel {
+    const char* name;
+    std::string (*call)(const std::string& literal);
+    const char* action;  // the player's answer; nullptr: nothing is shown
+  };
+  const Panel panels[] = {
+      {"alert", [](const std::string& l) { return "alert(" + l + "), 'went on'"; }, nullptr},
+      {"confirm", [](const std::string& l) { return "confirm(" + l + ")"; }, "确认"},
+      {"prompt",
+       [](const std::string& l) { return "prompt(" + l + (l.empty() ? "" : ", " + l) + ")"; },
+       "完成"},
+  };
+  launchSamplePage();
+  // The page's script evaluated; its result once it has answered.
+  auto evaluate = [&](const std::string& script) {
+    auto answer = std::make_shared<std::optional<Value>>();
+    host_->wkWebView->evaluateJavaScript(script, [answer](Value result, os::ErrorPtr error) {
+      *answer = error ? Value("error: " + error->localizedDescription()) : result;
+    });
+    return answer;
+  };
+  for (const auto& odd : os::testing::hostileTextValues()) {
+    const std::string literal = pageLiteral(odd.value);
+    // The text the page's panels are given: JavaScript's own text of the
+    // value ("" without one).
+    auto asText = evaluate(literal.empty() ? "''" : "String(" + literal + ")");
+    ASSERT_TRUE(waitFor([&] { return asText->has_value(); })) << odd.name;
+    ASSERT_TRUE((*asText)->isString()) << odd.name << ": " << os::describe(**asText);
+    const std::string pageText = (*asText)->str();
+    if (odd.value.isString() && os::isValidUTF8(odd.value.str())) {
+      EXPECT_TRUE(pageText == odd.value.str()) << odd.name;
+      EXPECT_TRUE(os::ui::shownText(pageText) == odd.shown) << odd.name;
+    }
+    // The engine hands a panel's texts over as C strings: a NUL ends them.
+    const std::string shown = os::ui::shownText(pageText.substr(0, pageText.find('\0')));
+    for (const Panel& panel : panels) {
+      SCOPED_TRACE(std::string(panel.name) + ", " + odd.name);
+      auto answer = evaluate(panel.call(literal));
+      if (!panel.action) {
+        ASSERT_TRUE(waitFor([&] { return answer->has_value(); }));
+        EXPECT_EQ(**answer, Value("went on"));
+        EXPECT_EQ(os::testing::presentedAlert(), nullptr);
+        continue;
+      }
+      ASSERT_TRUE(waitFor([] { return os::testing::presentedAlert() != nullptr; }));
+      os::testing::advance(1);  // the presentation
+      auto alert = os::testing::presentedAlert();
+      ASSERT_TRUE(alert);
+      alert->view()->layoutIfNeeded();
+      if (std::string(panel.name) == "confirm") {
+        EXPECT_EQ(alert->title(), "提示");
+        EXPECT_TRUE(alert->message() == shown) << os::ui::shownText(alert->message()).substr(0, 40);
+      } else {
+        EXPECT_TRUE(alert->title() == shown) << alert->title().substr(0, 40);
+        ASSERT_EQ(alert->textFields().size(), 1u);
+        EXPECT_TRUE(alert->textFields()[0]->text() == shown);
+      }
+      EXPECT_EQ(os::testing::unshowableTexts(), std::vector<std::string>());
+      EXPECT_EQ(os::testing::textsDrawnOutsideTheirFrames(), std::vector<std::string>());
+      ASSERT_TRUE(os::testing::tapAlertAction(panel.action));
+      ASSERT_TRUE(waitFor([&] { return answer->has_value(); }));
+      EXPECT_TRUE(**answer == (std::string(panel.name) == "confirm" ? Value(true) : Value(shown)));
+      EXPECT_EQ(os::testing::presentedAlert(), nullptr);
+    }
+  }
 }
 
 }  // namespace

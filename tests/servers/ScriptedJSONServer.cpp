@@ -70,6 +70,7 @@ std::string ScriptedJSONServer::jsonText(const os::Value& value) {
 
 void ScriptedJSONServer::reply(std::string_view path, os::Value json, int status) {
   Reply r = Reply::JSON(std::move(json), status);
+  r.jsonWritten = std::make_shared<const std::string>(jsonText(r.json));
   replyWith(path, [r](const os::testing::HttpRequestRecord&) { return r; });
 }
 
@@ -160,7 +161,7 @@ os::testing::HttpResponse ScriptedJSONServer::render(const Reply& reply,
       r->json.isNil()
           ? os::testing::HttpResponse(r->status, r->body, r->contentType)
           : os::testing::HttpResponse(
-                r->status, jsonText(r->json),
+                r->status, r->jsonWritten ? *r->jsonWritten : jsonText(r->json),
                 r->contentType.empty() ? "application/json; charset=utf-8" : r->contentType);
   for (const auto& [name, value] : r->headers) response.header(name, value);
   return response;

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,7 +29,12 @@ class ScriptedJSONServer {
   // One answer: a JSON body (a Value), or a raw body.
   struct Reply {
     int status = 200;
-    os::Value json;           // written as the body when not nil
+    os::Value json;  // written as the body when not nil
+    // The JSON text of json, written once when the reply is scripted for
+    // every later request (reply()): a large scripted reply is answered at
+    // once, as a server sending a stored page would, not written again
+    // within each request's time.
+    std::shared_ptr<const std::string> jsonWritten;
     std::string body;         // the body when json is nil
     std::string contentType;  // "" picks application/json or text/html
     std::vector<std::pair<std::string, std::string>> headers;  // added to the answer
