@@ -6,15 +6,23 @@
 # signals blocked, as the runner starts every application: the one killed by
 # SIGTERM unblocks it first.)
 #
-#   gamehost_servers_status_test.sh PATH/gamehost_servers
+#   gamehost_servers_status_test.sh [--stops] PATH/gamehost_servers
+#
+# --stops: instead, the runner is stopped while the application runs (see
+# stop_cases below).
 #
 # HOME, TMPDIR and the XDG folders point into the test's own temporary
 # folder, which is removed at the end; the stand-ins' authorities go to its
 # device folder.
 set -uo pipefail
 
+stops=0
+if [[ ${1:-} == --stops ]]; then
+  stops=1
+  shift
+fi
 if [[ $# -ne 1 ]]; then
-  echo "usage: $0 PATH/gamehost_servers" >&2
+  echo "usage: $0 [--stops] PATH/gamehost_servers" >&2
   exit 2
 fi
 runner=$1
@@ -35,8 +43,7 @@ cases=(
 # stops (uses no CPU time for 60 s), never to one still busy ending (as a
 # sanitizer build's leak check at exit is, for minutes on a busy machine).
 # The application says when it waits for the stop (a file), then, on SIGTERM,
-# works for 75 s and exits 0, or sleeps and never ends. Both at once, while
-# the exit cases below run.
+# works for 75 s and exits 0, or sleeps and never ends. Both at once.
 # name | what the application does on SIGTERM | expected status | text expected ("" none) | text not expected
 stop_cases=(
   "busy ending|end = time.monotonic() + 75
@@ -96,11 +103,22 @@ stop_case() {
   cat "$case_work/out"
   return 1
 }
-started=()
-for index in "${!stop_cases[@]}"; do
-  stop_case "$index" >"$work/stop-$index.result" 2>&1 &
-  started+=($!)
-done
+if ((stops == 1)); then
+  started=()
+  for index in "${!stop_cases[@]}"; do
+    stop_case "$index" >"$work/stop-$index.result" 2>&1 &
+    started+=($!)
+  done
+  failures=0
+  for index in "${!stop_cases[@]}"; do
+    if ! wait "${started[index]}"; then
+      cat "$work/stop-$index.result"
+      failures=$((failures + 1))
+    fi
+  done
+  ((failures == 0)) && echo "gamehost_servers waited for the busy application and killed the stalled one"
+  exit $((failures == 0 ? 0 : 1))
+fi
 
 failures=0
 for entry in "${cases[@]}"; do
@@ -119,12 +137,6 @@ for entry in "${cases[@]}"; do
   elif [[ -n $text ]] && ! grep -qF "$text" "$work/out"; then
     echo "FAIL: application $name: no \"$text\" in the output"
     cat "$work/out"
-    failures=$((failures + 1))
-  fi
-done
-for index in "${!stop_cases[@]}"; do
-  if ! wait "${started[index]}"; then
-    cat "$work/stop-$index.result"
     failures=$((failures + 1))
   fi
 done
