@@ -93,7 +93,8 @@ double steadyNow() {
 // under it have used so far, from /proc: the application's own threads, and
 // the processes it runs while it ends (a sanitizer's leak check at exit
 // scans from a child process of its own while the application's threads
-// are held).
+// are held). A child that has ended and been waited for counts in its
+// parent's children's time, so the sum does not drop when one ends.
 double cpuSecondsOfTree(pid_t root) {
   struct Process {
     pid_t pid;
@@ -120,10 +121,13 @@ double cpuSecondsOfTree(pid_t root) {
       char state = 0;
       long parent = 0;
       unsigned long long user = 0, system = 0;
-      if (fields && std::sscanf(fields + 1, " %c %ld %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu",
-                                &state, &parent, &user, &system) == 4) {
-        all.push_back({static_cast<pid_t>(pid), static_cast<pid_t>(parent),
-                       static_cast<double>(user + system) / ticks});
+      long long childrenUser = 0, childrenSystem = 0;
+      if (fields &&
+          std::sscanf(fields + 1, " %c %ld %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu %lld %lld",
+                      &state, &parent, &user, &system, &childrenUser, &childrenSystem) == 6) {
+        const double used =
+            static_cast<double>(user + system) + static_cast<double>(childrenUser + childrenSystem);
+        all.push_back({static_cast<pid_t>(pid), static_cast<pid_t>(parent), used / ticks});
       }
     }
     closedir(proc);
