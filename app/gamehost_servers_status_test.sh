@@ -6,15 +6,23 @@
 # signals blocked, as the runner starts every application: the one killed by
 # SIGTERM unblocks it first.)
 #
-#   gamehost_servers_status_test.sh PATH/gamehost_servers
+#   gamehost_servers_status_test.sh [--stops] PATH/gamehost_servers
+#
+# --stops: instead, the runner is stopped while the application runs (see
+# stop_cases below).
 #
 # HOME, TMPDIR and the XDG folders point into the test's own temporary
 # folder, which is removed at the end; the stand-ins' authorities go to its
 # device folder.
 set -uo pipefail
 
+stops=0
+if [[ ${1:-} == --stops ]]; then
+  stops=1
+  shift
+fi
 if [[ $# -ne 1 ]]; then
-  echo "usage: $0 PATH/gamehost_servers" >&2
+  echo "usage: $0 [--stops] PATH/gamehost_servers" >&2
   exit 2
 fi
 runner=$1
@@ -30,6 +38,88 @@ cases=(
   "killed by SIGTERM|exec python3 -c 'import os, signal; signal.pthread_sigmask(signal.SIG_UNBLOCK, [signal.SIGTERM]); os.kill(os.getpid(), signal.SIGTERM)'|143|was killed by signal SIGTERM (15)"
   "killed by SIGKILL|kill -KILL \$\$|137|was killed by signal SIGKILL (9)"
 )
+# The runner stopped (SIGTERM) while the application runs: the application
+# gets SIGTERM, and the runner sends SIGKILL only to one that stalls while it
+# stops (uses no CPU time for 60 s), never to one still busy ending (as a
+# sanitizer build's leak check at exit is, for minutes on a busy machine).
+# The application says when it waits for the stop (a file), then, on SIGTERM,
+# works for 75 s and exits 0, or sleeps and never ends. Both at once.
+# name | what the application does on SIGTERM | expected status | text expected ("" none) | text not expected
+stop_cases=(
+  "busy ending|end = time.monotonic() + 75
+while time.monotonic() < end: pass
+sys.exit(0)|0||killing it"
+  "stalled|while True: time.sleep(3600)|137|made no progress for 60 s; killing it|"
+)
+stop_case() {
+  local index=$1 name action expected text absent
+  IFS='|' read -r -d '' name action expected text absent <<<"${stop_cases[index]}"
+  absent=${absent%$'\n'}
+  local case_work=$work/stop-$index
+  mkdir -p "$case_work/home" "$case_work/tmp" "$case_work/device"
+  local app=$case_work/app
+  {
+    printf '#!/usr/bin/env python3\nimport os, signal, sys, time\n'
+    printf 'signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGTERM])\n'
+    printf 'open("%s", "w").close()\n' "$case_work/ready"
+    printf 'signal.sigwait([signal.SIGTERM])\n%s\n' "$action"
+  } >"$app"
+  chmod +x "$app"
+  HOME=$case_work/home TMPDIR=$case_work/tmp XDG_DATA_HOME=$case_work/home/data \
+    XDG_CACHE_HOME=$case_work/home/cache XDG_CONFIG_HOME=$case_work/home/config \
+    "$runner" --app "$app" --device "$case_work/device" >"$case_work/out" 2>&1 &
+  local runner_pid=$! deadline=$((SECONDS + 180))
+  until [[ -e $case_work/ready ]]; do
+    if ((SECONDS >= deadline)) || ! kill -0 "$runner_pid" 2>/dev/null; then
+      kill -KILL "$runner_pid" 2>/dev/null
+      echo "FAIL: application $name: it did not start within 180 s"
+      cat "$case_work/out"
+      return 1
+    fi
+    sleep 0.1
+  done
+  kill -TERM "$runner_pid"
+  deadline=$((SECONDS + 400))
+  while kill -0 "$runner_pid" 2>/dev/null; do
+    if ((SECONDS >= deadline)); then
+      kill -KILL "$runner_pid" 2>/dev/null
+      echo "FAIL: application $name: gamehost_servers still running 400 s after SIGTERM"
+      cat "$case_work/out"
+      return 1
+    fi
+    sleep 0.2
+  done
+  wait "$runner_pid"
+  local status=$?
+  if ((status != expected)); then
+    echo "FAIL: application $name: gamehost_servers exited with status $status after SIGTERM, expected $expected"
+  elif [[ -n $text ]] && ! grep -qF "$text" "$case_work/out"; then
+    echo "FAIL: application $name: no \"$text\" in the output"
+  elif [[ -n $absent ]] && grep -qF "$absent" "$case_work/out"; then
+    echo "FAIL: application $name: \"$absent\" in the output"
+  else
+    return 0
+  fi
+  cat "$case_work/out"
+  return 1
+}
+if ((stops == 1)); then
+  started=()
+  for index in "${!stop_cases[@]}"; do
+    stop_case "$index" >"$work/stop-$index.result" 2>&1 &
+    started+=($!)
+  done
+  failures=0
+  for index in "${!stop_cases[@]}"; do
+    if ! wait "${started[index]}"; then
+      cat "$work/stop-$index.result"
+      failures=$((failures + 1))
+    fi
+  done
+  ((failures == 0)) && echo "gamehost_servers waited for the busy application and killed the stalled one"
+  exit $((failures == 0 ? 0 : 1))
+fi
+
 failures=0
 for entry in "${cases[@]}"; do
   IFS='|' read -r name action expected text <<<"$entry"

@@ -16,8 +16,8 @@
 // application's status (0 for a clean stop). One the terminal sent (Ctrl-C,
 // Ctrl-\, a hang-up) reached the application as well (it runs in the
 // runner's process group), so it is waited for and not signalled again; on
-// any other the application gets SIGTERM. An application that does not end
-// in time gets SIGTERM, then SIGKILL. A stop before the application started
+// any other the application gets SIGTERM. An application that stops making
+// progress before it has ended gets SIGTERM, then SIGKILL. A stop before the application started
 // starts none. The application never outlives the runner: it gets SIGTERM
 // when the runner ends, however (also killed). The authorities are written
 // down before they are installed (InstalledAuthority), so a runner that
@@ -33,6 +33,7 @@
 // application ends. The game start page announced is the one the
 // application loads: a --game-start-page among the arguments replaces the
 // sample game page.
+#include <dirent.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -41,6 +42,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -70,15 +72,110 @@ OS_DISPATCH_BLOCK_STOP_SIGNALS_AT_START();
 
 namespace {
 
-// How long the application may take to end, once stopped by a signal of its
-// own and again once the runner has sent it SIGTERM, before the runner sends
-// the next (SIGTERM, then SIGKILL). Generous: a sanitizer build on a busy
-// machine stops slowly.
+// How long the application may go on without progress while it stops, once
+// stopped by a signal of its own and again once the runner has sent it
+// SIGTERM, before the runner sends the next (SIGTERM, then SIGKILL). Progress
+// is CPU time used (kStopProgressCPUSeconds in such a stretch), not time
+// passed: a sanitizer build's exit (its leak check) on a busy machine takes
+// minutes and uses CPU time all along, while an application stuck in its
+// stop (waiting for something that never comes) uses none.
 constexpr double kStopWaitSeconds = 60;
+constexpr double kStopProgressCPUSeconds = 0.5;
+// However busy, an application that has not ended this long after its stop
+// gets the next signal all the same (one that spins without end).
+constexpr double kStopLongestSeconds = 600;
 
 double steadyNow() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+// The CPU time (user and system, in seconds) a process and every process
+// under it have used so far, from /proc: the application's own threads, and
+// the processes it runs while it ends (a sanitizer's leak check at exit
+// scans from a child process of its own while the application's threads
+// are held). A child that has ended and been waited for counts in its
+// parent's children's time, so the sum does not drop when one ends.
+double cpuSecondsOfTree(pid_t root) {
+  struct Process {
+    pid_t pid;
+    pid_t parent;
+    double seconds;
+  };
+  std::vector<Process> all;
+  const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+  if (DIR* proc = opendir("/proc")) {
+    while (const dirent* entry = readdir(proc)) {
+      char* end = nullptr;
+      const long pid = std::strtol(entry->d_name, &end, 10);
+      if (pid <= 0 || *end != '\0') continue;
+      char path[64];
+      std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+      std::FILE* file = std::fopen(path, "r");
+      if (!file) continue;  // ended meanwhile
+      char line[1024];
+      const bool read = std::fgets(line, sizeof line, file) != nullptr;
+      std::fclose(file);
+      // "pid (name) state ppid ... utime stime ...": the name may hold
+      // anything, so the fields are read after its last ')'.
+      const char* fields = read ? std::strrchr(line, ')') : nullptr;
+      char state = 0;
+      long parent = 0;
+      unsigned long long user = 0, system = 0;
+      long long childrenUser = 0, childrenSystem = 0;
+      if (fields &&
+          std::sscanf(fields + 1, " %c %ld %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu %lld %lld",
+                      &state, &parent, &user, &system, &childrenUser, &childrenSystem) == 6) {
+        const double used =
+            static_cast<double>(user + system) + static_cast<double>(childrenUser + childrenSystem);
+        all.push_back({static_cast<pid_t>(pid), static_cast<pid_t>(parent), used / ticks});
+      }
+    }
+    closedir(proc);
+  }
+  std::vector<pid_t> tree = {root};
+  double seconds = 0;
+  for (std::size_t i = 0; i < tree.size(); ++i) {
+    for (const Process& process : all) {
+      if (process.pid == tree[i]) seconds += process.seconds;
+      if (process.parent == tree[i]) tree.push_back(process.pid);
+    }
+  }
+  return seconds;
+}
+
+// Whether an application that is stopping has stalled: no progress (CPU
+// time) for kStopWaitSeconds, or not ended kStopLongestSeconds after the
+// start.
+class StopProgress {
+ public:
+  // From now on (the stop, or the next signal sent).
+  void start(pid_t application) {
+    application_ = application;
+    since_ = windowStart_ = steadyNow();
+    windowCPU_ = cpuSecondsOfTree(application_);
+  }
+  // Why it stalled, for the log ("made no progress for 60 s"), or "".
+  std::string stalled() {
+    const double now = steadyNow();
+    if (now - since_ > kStopLongestSeconds) {
+      return "did not end in " + std::to_string(static_cast<int>(kStopLongestSeconds)) + " s";
+    }
+    if (now - windowStart_ < kStopWaitSeconds) return "";
+    const double cpu = cpuSecondsOfTree(application_);
+    if (cpu - windowCPU_ < kStopProgressCPUSeconds) {
+      return "made no progress for " + std::to_string(static_cast<int>(kStopWaitSeconds)) + " s";
+    }
+    windowStart_ = now;
+    windowCPU_ = cpu;
+    return "";
+  }
+
+ private:
+  pid_t application_ = -1;
+  double since_ = 0;
+  double windowStart_ = 0;
+  double windowCPU_ = 0;
+};
 
 // Where the runner is in stopping the application.
 enum class Stopping {
@@ -281,7 +378,7 @@ int main(int argc, char** argv) {
   int status = 0;
   bool ended = child < 0;
   Stopping stopping = Stopping::No;
-  double stoppingSince = 0;
+  StopProgress progress;
   while (!ended) {
     pid_t done = waitpid(child, &status, WNOHANG);
     if (done == child) {
@@ -295,10 +392,10 @@ int main(int argc, char** argv) {
     }
     // A stop: the application is not signalled twice. When the terminal's
     // signal reached it too, it stops by itself; otherwise it gets SIGTERM.
-    // One that does not end in time gets the next signal.
+    // One that stalls while it stops gets the next signal.
     const int stopSignal = stopSignals.received();
     if (stopSignal != 0 && stopping == Stopping::No) {
-      stoppingSince = steadyNow();
+      progress.start(child);
       const char* name = sigabbrev_np(stopSignal);
       if (stopSignals.receivedFromTerminal() && getpgid(child) == getpgrp()) {
         os::log(
@@ -311,20 +408,25 @@ int main(int argc, char** argv) {
         kill(child, SIGTERM);
         stopping = Stopping::TermSent;
       }
-    } else if (stopping == Stopping::AppSignalled &&
-               steadyNow() - stoppingSince > kStopWaitSeconds) {
-      os::log(
-          "gamehost_servers: the application did not stop within %d s of the terminal's signal; "
-          "sending SIGTERM",
-          static_cast<int>(kStopWaitSeconds));
-      kill(child, SIGTERM);
-      stopping = Stopping::TermSent;
-      stoppingSince = steadyNow();
-    } else if (stopping == Stopping::TermSent && steadyNow() - stoppingSince > kStopWaitSeconds) {
-      os::log("gamehost_servers: the application did not stop within %d s of SIGTERM; killing it",
-              static_cast<int>(kStopWaitSeconds));
-      kill(child, SIGKILL);
-      stopping = Stopping::KillSent;
+    } else if (const std::string why =
+                   stopping == Stopping::AppSignalled || stopping == Stopping::TermSent
+                       ? progress.stalled()
+                       : std::string();
+               !why.empty()) {
+      if (stopping == Stopping::AppSignalled) {
+        os::log(
+            "gamehost_servers: the application, stopping since the terminal's signal, %s; "
+            "sending SIGTERM",
+            why.c_str());
+        kill(child, SIGTERM);
+        stopping = Stopping::TermSent;
+        progress.start(child);
+      } else {
+        os::log("gamehost_servers: the application, stopping since SIGTERM, %s; killing it",
+                why.c_str());
+        kill(child, SIGKILL);
+        stopping = Stopping::KillSent;
+      }
     }
     reportAll();
     usleep(100 * 1000);

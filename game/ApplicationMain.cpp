@@ -202,6 +202,15 @@ int ApplicationMain(int argc, char** argv, os::dispatch::StopSignals& stopSignal
     os::log("gamehost: cannot wait for the stop signals; not started");
     return 1;
   }
+  // A stop that came while the program started and configured (a runner
+  // stopped as soon as it started the program, a Ctrl-C in the first
+  // second) is acted on at once: nothing is launched, no web engine nor
+  // display server started, no request sent.
+  if (stopSignals.stopRequested()) {
+    os::log("gamehost: signal %d before the launch, stopping", stopSignals.received());
+    os::log("gamehost: stopped");
+    return 0;
+  }
 
   // The game page and every other page run in the web engine, on a display
   // server of the process's own (nothing is shown to a person). A display
