@@ -96,6 +96,9 @@ void EnginePage::Impl::onProcessTerminated(WebKitWebView*, WebKitWebProcessTermi
   self->health.processEnded();
   self->fail(processTerminatedError());
   self->endReplacement();  // its document is gone
+  // A new process takes the next load: the ended one owes nothing.
+  self->questionsOwed.clear();
+  self->startOwed = false;
   auto evaluations = self->evaluations;
   for (const auto& evaluation : evaluations) {
     EnginePage::Impl::finishEvaluation(evaluation, os::Value(), processTerminatedError());
