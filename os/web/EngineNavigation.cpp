@@ -344,6 +344,7 @@ void EnginePage::Impl::issue(const LoadOrder& order, Kind kind) {
       break;
     }
   }
+  if (kind != Kind::Adopt) questionsOwed.push_back(load.uri);
 }
 
 void EnginePage::Impl::clearLoadTimer() {
@@ -364,7 +365,8 @@ gboolean EnginePage::Impl::onLoadTimeout(gpointer data) {
   if (self->load.running()) {
     os::URLPtr url = urlOf(webkit_web_view_get_uri(self->view));
     self->fail(os::net::makeURLError(os::net::kURLErrorTimedOut, url));
-    webkit_web_view_stop_loading(self->view);
+    // A load that waits on a replacement was not given to the engine.
+    if (!self->trust.replacing()) webkit_web_view_stop_loading(self->view);
   }
   return G_SOURCE_REMOVE;
 }
@@ -400,8 +402,14 @@ gboolean EnginePage::Impl::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* 
     // The address is read as a URL once (a frame's can be as long as its
     // document) and handed on as that object.
     const char* uri = webkit_uri_request_get_uri(engineRequest);
-    if (self->trust.replacing && g_strcmp0(uri, kEmptyDocument) == 0) {
-      webkit_policy_decision_use(decision);  // ours: see replaceRefusedDocument
+    if (self->trust.replacing()) {
+      // Ours (see replaceRefusedDocument); nothing else loads meanwhile.
+      if (g_strcmp0(uri, kEmptyDocument) == 0) {
+        webkit_policy_decision_use(decision);
+      } else {
+        os::log("web engine: a navigation to %@ of a refused document is not followed", text(uri));
+        webkit_policy_decision_ignore(decision);
+      }
       return TRUE;
     }
     os::net::URLRequest request = requestOf(engineRequest, uri);
@@ -410,11 +418,32 @@ gboolean EnginePage::Impl::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* 
       return TRUE;
     }
     // The engine's question for the load we issued, told by its address: a
-    // frame of the page may ask about its own navigations meanwhile.
-    if (self->load.phase == Phase::Issued && sameAddress(request.URL(), uri, self->load.uri)) {
+    // frame of the page may ask about its own navigations meanwhile. Until
+    // the load starts, the engine may also ask late about an earlier load
+    // of the same address that was stopped or replaced before it was asked
+    // (a time-out): that question, before or after ours, is answered the
+    // same way (the engine drops the answer), never asked of the view as
+    // the page's.
+    if ((self->load.phase == Phase::Issued || self->load.phase == Phase::Decided) &&
+        sameAddress(request.URL(), uri, self->load.uri)) {
       self->load.phase = Phase::Decided;
+      self->startOwed = true;
+      self->questionsOwed.clear();  // asked before ours
       webkit_policy_decision_use(decision);
       return TRUE;
+    }
+    // Before the issued load's question, the question of an earlier load
+    // of ours that was stopped or replaced before it was asked: the engine
+    // dropped that load, never the page's navigation.
+    if (self->load.phase == Phase::Issued) {
+      auto owed = std::find_if(
+          self->questionsOwed.begin(), self->questionsOwed.end(),
+          [&](const std::string& address) { return sameAddress(request.URL(), uri, address); });
+      if (owed != self->questionsOwed.end()) {
+        self->questionsOwed.erase(owed);
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
     }
     // A frame's or the page's: never to an origin the page is kept from.
     if (self->refusesAddress(request.URL())) {
@@ -430,6 +459,8 @@ gboolean EnginePage::Impl::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* 
     g_object_ref(decision);
     std::function<void(bool)> decided =
         once<bool>([decision, owner = Owner{self->alive, self}, url = request.URL()](bool allow) {
+          // Nothing loads while a refused document is replaced.
+          if (allow && !owner.alive.expired() && owner.impl->trust.replacing()) allow = false;
           if (allow) {
             if (!owner.alive.expired()) owner.impl->adoption.url = url;
             webkit_policy_decision_use(decision);
@@ -545,19 +576,26 @@ void EnginePage::Impl::decideRedirect(WebKitPolicyDecision* decision,
 
 void EnginePage::Impl::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Impl* self) {
   enginepage::ViewLoad& load = self->load;
-  if (event == WEBKIT_LOAD_STARTED && self->trust.replacing) {
-    // The replacement of a refused document is not the view's load; a
-    // load that starts in its place ends it.
-    const bool viewsOwn =
-        (load.phase == Phase::Issued || load.phase == Phase::Decided) && load.uri == kEmptyDocument;
-    if (text(webkit_web_view_get_uri(view)) == kEmptyDocument && !viewsOwn) return;
-    self->trust.replacing = false;
+  if (self->trust.replacing()) {
+    // The replacement of a refused document, or the refused document's
+    // own late events: none is the view's (its next load waits).
+    if (event == WEBKIT_LOAD_FINISHED && self->trust.replacement == Replacement::Committed) {
+      self->endReplacement();
+    }
+    return;
   }
+  // A start before the issued load's question was answered is that of an
+  // earlier load the engine had been told to use, stopped or replaced
+  // before it started: the engine asks about a load before it starts it,
+  // one after another.
+  const bool owed = event == WEBKIT_LOAD_STARTED && std::exchange(self->startOwed, false);
+  if (owed && load.phase == Phase::Issued) return;
   // The main frame starts the load we issued (its question, if any, has
   // been answered; a frame's allowed navigation never starts there).
   if (event == WEBKIT_LOAD_STARTED &&
       (load.phase == Phase::Issued || load.phase == Phase::Decided)) {
     load.phase = Phase::Provisional;
+    self->questionsOwed.clear();  // asked before it started
     self->adoption = Adoption{};
     return;
   }
@@ -629,6 +667,12 @@ void EnginePage::Impl::tellCommit() {
 gboolean EnginePage::Impl::onLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri,
                                         GError* error, Impl* self) {
   const enginepage::ViewLoad& load = self->load;
+  if (self->trust.replacing()) {
+    // The replacement failed (a finish follows): it ended. The refused
+    // document's own failure (its stop) is no news.
+    if (text(uri) == kEmptyDocument) self->endReplacement();
+    return TRUE;
+  }
   // Failures before the load started are an older load's.
   if (load.phase != Phase::Provisional && load.phase != Phase::Committed) return TRUE;
   os::ErrorPtr failure = errorOf(error, urlOf(uri));
@@ -663,6 +707,7 @@ gboolean EnginePage::Impl::onRetry(gpointer data) {
   load.phase = Phase::Issued;
   load.responded = false;
   self->adoption = Adoption{};  // a frame's navigation allowed meanwhile is not this load
+  self->questionsOwed.push_back(load.uri);
   webkit_web_view_load_uri(self->view, load.uri.c_str());
   return G_SOURCE_REMOVE;
 }

@@ -10,12 +10,21 @@
 // one record, EnginePage::Impl::load (enginepage::ViewLoad), whose phase says
 // where it rests:
 //
-//   Issued       begin() gave the load to the engine; the engine's
-//                navigation question for the issued address is ours,
-//                answered "use" at once (onDecidePolicy); any other is a
-//                frame's, asked of the view.
+//   Issued       begin() gave the load to the engine (once the
+//                replacement of a refused document has ended: see
+//                DocumentTrust); the engine's navigation question for the
+//                issued address is ours, answered "use" at once
+//                (onDecidePolicy); any other is a frame's, asked of the view.
+//                The engine asks about each load it is given, then starts
+//                it, one load after another, and still does for a load of
+//                ours stopped or replaced meanwhile: before the issued
+//                load's question, a question for the address of an earlier
+//                load not asked yet is that load's (refused: the engine
+//                dropped it; Impl::questionsOwed), and a start is that of
+//                an earlier one it was told to use (Impl::startOwed).
 //   Decided      that question was answered; the engine has yet to start
-//                the load (events before its start are an older load's).
+//                the load (events before its start are an older load's; so
+//                is a second question for the address, answered the same).
 //   Provisional  the engine started it (load-changed STARTED), or adopted:
 //                a page's navigation the view allowed (Impl::adoption)
 //                started in the main frame. Redirects go through

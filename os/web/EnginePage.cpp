@@ -95,6 +95,10 @@ void EnginePage::Impl::onProcessTerminated(WebKitWebView*, WebKitWebProcessTermi
                                                          : std::string("crashed"));
   self->health.processEnded();
   self->fail(processTerminatedError());
+  self->endReplacement();  // its document is gone
+  // A new process takes the next load: the ended one owes nothing.
+  self->questionsOwed.clear();
+  self->startOwed = false;
   auto evaluations = self->evaluations;
   for (const auto& evaluation : evaluations) {
     EnginePage::Impl::finishEvaluation(evaluation, os::Value(), processTerminatedError());
@@ -339,21 +343,27 @@ void EnginePage::begin(const LoadOrder& order) {
   os::ui::Rect bounds = d.host.bounds();
   d.resize(bounds.size.width, bounds.size.height);
   d.syncContent();
-  double timeout = order.request.timeoutInterval();
-  Kind kind = order.kind;
-  if ((kind == Kind::Reload || kind == Kind::BackForward) && d.trust.showsReplacement()) {
-    kind = Kind::Request;
-  }
-  d.startLoadTimer(timeout);
-  // Issued once the engine blocks the origins the device's trust refuses
-  // now (at once when that has not changed): nothing of the new page
-  // reaches one of them.
-  d.refreshOriginBlock([owner = Impl::Owner{d.alive, &d}, order, kind] {
-    if (owner.alive.expired()) return;
-    Impl& self = *owner.impl;
-    // Stopped or replaced meanwhile.
-    if (self.load.id != order.id || self.load.phase != Phase::Issued) return;
-    self.issue(order, kind);
+  d.startLoadTimer(order.request.timeoutInterval());
+  // Stopped or replaced meanwhile.
+  auto waiting = [owner = Impl::Owner{d.alive, &d}, id = order.id] {
+    return !owner.alive.expired() && owner.impl->load.id == id &&
+           owner.impl->load.phase == Phase::Issued;
+  };
+  // Issued once the replacement of a refused document has ended (its
+  // events are never this load's: see DocumentTrust), then once the engine
+  // blocks the origins the device's trust refuses now (at once when that
+  // has not changed): nothing of the new page reaches one of them.
+  d.afterReplacement([owner = Impl::Owner{d.alive, &d}, order, waiting] {
+    if (!waiting()) return;
+    owner.impl->refreshOriginBlock([owner, order, waiting] {
+      if (!waiting()) return;
+      Impl& self = *owner.impl;
+      Kind kind = order.kind;
+      if ((kind == Kind::Reload || kind == Kind::BackForward) && self.trust.showsReplacement()) {
+        kind = Kind::Request;
+      }
+      self.issue(order, kind);
+    });
   });
 }
 
@@ -366,7 +376,9 @@ void EnginePage::stop() {
   Impl& d = *impl_;
   d.cancel();
   d.adoption = Adoption{};
-  webkit_web_view_stop_loading(d.view);
+  // The replacement of a refused document runs on (see DocumentTrust): the
+  // view's load waits on it and was not given to the engine.
+  if (!d.trust.replacing()) webkit_web_view_stop_loading(d.view);
 }
 
 std::string EnginePage::title() const {

@@ -67,6 +67,12 @@ struct EnginePage::Impl {
   // navigation the view allowed last.
   enginepage::ViewLoad load;
   enginepage::Adoption adoption;
+  // What the engine still owes of the loads we issued before the view's
+  // load now (see EngineNavigation.h: Issued): the questions of those not
+  // asked yet (their addresses), and whether it was told to use one and
+  // has started none since.
+  std::vector<std::string> questionsOwed;
+  bool startOwed = false;
   guint loadTimer = 0;
 
   enginepage::DocumentTrust trust;
@@ -162,6 +168,11 @@ struct EnginePage::Impl {
                      const std::vector<os::Data>& chain);
   static void onCommitJudgeTLS(WebKitWebView* view, WebKitLoadEvent event, Impl* self);
   void replaceRefusedDocument(os::ErrorPtr error);
+  // `then` runs once the replacement of a refused document has ended (at
+  // once when none runs; see DocumentTrust); endReplacement() ends it and
+  // runs what waited.
+  void afterReplacement(std::function<void()> then);
+  void endReplacement();
   static void onResourceLoadStarted(WebKitWebView*, WebKitWebResource* resource,
                                     WebKitURIRequest* request, Impl* self);
   // Origins the page is kept from (EnginePageTrust.h): whether the page must

@@ -190,8 +190,11 @@ bool EnginePage::Impl::allowInEngine(GTlsCertificate* certificate, const os::URL
 void EnginePage::Impl::onCommitJudgeTLS(WebKitWebView* view, WebKitLoadEvent event, Impl* self) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   ++self->trust.documentEpoch;  // a new document in the main frame
-  if (std::exchange(self->trust.replacing, false))
+  if (self->trust.replacement == Replacement::Asked) {
+    // Nothing else loads meanwhile: the replacement's commit.
+    self->trust.replacement = Replacement::Committed;
     self->trust.replacementEpoch = self->trust.documentEpoch;
+  }
   if (self->load.phase != Phase::Provisional) return;
   os::URLPtr url = urlOf(webkit_web_view_get_uri(view));
   if (!url || os::lowercaseASCII(url->scheme()) != "https") return;
@@ -215,9 +218,24 @@ void EnginePage::Impl::replaceRefusedDocument(os::ErrorPtr error) {
   trust.refusedEpoch = trust.documentEpoch;
   trust.refusedError = std::move(error);
   trust.refusedMessageLogged = false;
-  trust.replacing = true;
+  trust.replacement = Replacement::Asked;
   webkit_web_view_stop_loading(view);
   webkit_web_view_load_uri(view, kEmptyDocument);
+}
+
+void EnginePage::Impl::afterReplacement(std::function<void()> then) {
+  if (trust.replacing()) {
+    trust.afterReplacement.push_back(std::move(then));
+  } else {
+    then();
+  }
+}
+
+void EnginePage::Impl::endReplacement() {
+  if (!trust.replacing()) return;
+  trust.replacement = Replacement::None;
+  auto waiting = std::exchange(trust.afterReplacement, {});
+  for (auto& then : waiting) then();
 }
 
 bool EnginePage::Impl::messagesSilenced() {

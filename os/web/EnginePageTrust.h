@@ -60,16 +60,30 @@ namespace os::web::enginepage {
 // certificate our trust refused at its commit (0: none). The engine has
 // committed it already and runs its scripts: none of its messages reaches a
 // handler and no evaluation runs in it, and it is replaced at once by an
-// empty document (`replacing` until that commits), so its timers and
-// fetches stop.
+// empty document, so its timers and fetches stop.
+//
+// The engine's load events name no load, and its address is the newest load
+// asked for, whichever load an event is of: the replacement's events may
+// come after the view's next load was given to the engine and be taken for
+// it. So nothing else loads while the replacement runs (`replacement` from
+// the moment it is asked for until it ends): the view's next load waits for
+// its end (`afterReplacement`), the engine is not stopped, the refused
+// document's navigations are not followed, and every load event meanwhile is
+// the replacement's or the refused document's. It ends at its finish after
+// its commit (a finish before is the refused document's), at its failure, or
+// with the web process.
+enum class Replacement { None, Asked, Committed };
+
 struct DocumentTrust {
   std::uint64_t documentEpoch = 0;
   std::uint64_t refusedEpoch = 0;
   os::ErrorPtr refusedError;
   bool refusedMessageLogged = false;
-  bool replacing = false;
+  Replacement replacement = Replacement::None;
+  std::vector<std::function<void()>> afterReplacement;
   std::uint64_t replacementEpoch = 0;
 
+  bool replacing() const { return replacement != Replacement::None; }
   bool showsRefusedDocument() const { return refusedEpoch != 0 && refusedEpoch == documentEpoch; }
   // The engine's history has the refused document and its replacement on
   // top of the view's: the view's reload and back-forward go by address.

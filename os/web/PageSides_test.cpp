@@ -534,6 +534,14 @@ TEST_P(PageSidesTest, ALoadThatNeverFinishesTimesOutOrIsStopped) {
   EXPECT_EQ(std::count_if(navigations->events.begin(), navigations->events.end(),
                           [](const std::string& e) { return e.rfind("fail", 0) == 0; }),
             0);
+  // The engine still asks about, or starts, a load stopped before it was
+  // asked or started: the delegate is asked about the three loads the view
+  // made, never about one of them again as the page's.
+  std::vector<std::string> asked;
+  for (const NavigationActionPtr& action : navigations->actions) {
+    asked.push_back(action->request().URL() ? action->request().URL()->path() : "(none)");
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{"/slow", "/slow", "/a"}));
   server.releaseStep("/slow", 10);
 }
 
