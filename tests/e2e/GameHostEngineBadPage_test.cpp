@@ -300,7 +300,7 @@ std::string pageLiteral(const Value& value) {
     }
     i += length;
     auto unit = [&literal](unsigned u) {
-      char buffer[8];
+      char buffer[16];
       std::snprintf(buffer, sizeof buffer, "\\u%04x", u);
       literal += buffer;
     };

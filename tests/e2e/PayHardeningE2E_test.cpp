@@ -382,7 +382,9 @@ class PayFaultsE2E : public PayHardeningE2E {
     const std::size_t redirected = platform_.apiRequestCount(redirectTarget(kind.path));
     const std::size_t polls = platform_.apiRequestCount("Pay/getUserSuccess");
     script(f, kind.path);
-    if (std::string(f.name) == "restarted server") ASSERT_TRUE(platform_.restart());
+    if (std::string(f.name) == "restarted server") {
+      ASSERT_TRUE(platform_.restart());
+    }
     ASSERT_TRUE(tapButton(c->payBtn));
     NetWorkManager::setTimeoutIntervalForTesting(0);
     if (leave) {
