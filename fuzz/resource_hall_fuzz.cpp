@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "channel/ZELTClaim.cpp"
 #include "channel/ZELTDataFormat.cpp"
 #include "channel/ZELTServerConfig.cpp"
 #include "channel/store/UIImage+ZELTSizeImage.cpp"
@@ -63,6 +64,14 @@ void ZELTNetworkManager::getWithURL(const std::string& url, const os::Value&, Su
 }
 void ZELTNetworkManager::PostWithURL(const std::string& url, const os::Value&, SuccessBlock success,
                                      FailureBlock) {
+  pending().push_back({url, std::move(success)});
+}
+void ZELTNetworkManager::getWithURL(const std::string& url, const os::Value&, SuccessBlock success,
+                                    FailureBlock, OutcomeUnknownBlock) {
+  pending().push_back({url, std::move(success)});
+}
+void ZELTNetworkManager::PostWithURL(const std::string& url, const os::Value&, SuccessBlock success,
+                                     FailureBlock, OutcomeUnknownBlock) {
   pending().push_back({url, std::move(success)});
 }
 os::Value ZELTNetworkManager::showErrorInfoWithStatusCode(std::int64_t) {
