@@ -4,8 +4,9 @@
 # every thread the application uses (network I/O, worker queues, decode
 # pools, the payment SDK's operation threads). A data race fails the run.
 #
-# The suites that drive the web engine (every test whose name says "Engine")
-# and the road (which plays the game page in the engine) are left out: the
+# The suites that drive the web engine (every test whose name says "Engine",
+# and the guide's page on the engine) and the road (which plays the game page
+# in the engine) are left out, and the engine does not start in this build: the
 # engine's script VM suspends the main thread with a signal for its
 # collector's stack scan, and ThreadSanitizer holds that signal back while the
 # main thread waits for the collector, so both wait for ever inside the

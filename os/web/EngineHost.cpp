@@ -309,6 +309,15 @@ bool EngineHost::start() {
   Host& h = host();
   if (h.attempted) return h.running;
   h.attempted = true;
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer holds back the signal with which the engine's script VM
+  // suspends the main thread for its collector's stack scan, while the main
+  // thread waits for that collector: both would wait for ever, at any later
+  // turn of the main loop. An engine that cannot run is said so at once.
+  os::log("web engine: not started: it cannot run under ThreadSanitizer (its collector "
+          "would wait for ever for the main thread)");
+  return false;
+#endif
   // A program that is being stopped starts no display server for good.
   if (os::dispatch::mainStopPending()) {
     os::log("web engine: not started: the program is stopping");
