@@ -1330,7 +1330,11 @@ TEST_P(EngineOnlyTest, AnEndlessScriptTimesOutAndTheViewRecovers) {
   // Hung by the engine's own judgement: its web process is ended, and the
   // delegate hears it.
   ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->terminations == 1; }, kBound));
+  // The recovered view is judged with the usual bounds: under load a new
+  // web process can take longer than the 1 s that judged the endless script.
+  setEngineLimits(EngineLimits{});
   expectResponsive("next");
+  EXPECT_EQ(navigations->terminations, 1u);
 }
 
 // Past its bound an evaluation answers a time-out; a page that is only busy,
