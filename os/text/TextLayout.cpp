@@ -19,7 +19,27 @@ constexpr double kScale = PANGO_SCALE;
 constexpr std::size_t kWindowBytes = 512;
 constexpr std::size_t kWindowBytesShortParagraphs = 65536;
 
+// Empty paragraphs in a row from which on one of them is laid out and the
+// others take its line box.
+constexpr std::size_t kEmptyRunMin = 16;
+
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The bytes of the paragraph separator at `at` as pango knows them ("\n",
+// "\r", "\r\n", U+2029), 0 where none starts.
+std::size_t separatorAt(const std::string& s, std::size_t at) {
+  if (at >= s.size()) return 0;
+  switch (s[at]) {
+    case '\n':
+      return 1;
+    case '\r':
+      return at + 1 < s.size() && s[at + 1] == '\n' ? 2 : 1;
+    case '\xE2':
+      return s.compare(at, 3, "\u2029") == 0 ? 3 : 0;
+    default:
+      return 0;
+  }
+}
 
 PangoEllipsizeMode ellipsizeMode(LineBreakMode mode) {
   switch (mode) {
@@ -138,13 +158,26 @@ TextLayout::TextLayout(const AttributedString& text, double width, bool singleLi
   std::vector<int> windowWidths;
   std::size_t size = kWindowBytes;
   Line last;
+  // Whether laying out stops after `line`.
+  const auto beyond = [&](const Line& line) {
+    return (limits.maxLines > 0 && seen_ > limits.maxLines) ||
+           (maxHeight >= 0 && seen_ > 0 && line.bottom > maxHeight);
+  };
   for (;;) {
     std::size_t want = size;
     PangoLayout* layout = nullptr;
     std::size_t end = 0;
     int lineCount = 0;
-    for (;;) {
+    // A run of empty paragraphs: the first is laid out alone (a window of
+    // its separator), and the others take its line box below. An empty
+    // line's box depends only on the attributes at its separator and on the
+    // paragraph style: the same for each paragraph of the run.
+    const EmptyRun run = paragraphStart ? emptyRun(pos) : EmptyRun{pos, pos, 0};
+    const bool repeats = run.count >= kEmptyRunMin;
+    for (; !repeats;) {
       end = windowEnd(pos, want, wraps_, paragraphStart, want == size && size > kWindowBytes);
+      // A window ends where a run of empty paragraphs starts.
+      end = beforeEmptyRun(pos, end);
       layout = makeWindow({{pos, end}}, paragraphStart, wraps_, width_);
       lineCount = pango_layout_get_line_count(layout);
       // A window whose one line does not reach the text's end (a run of
@@ -152,6 +185,11 @@ TextLayout::TextLayout(const AttributedString& text, double width, bool singleLi
       if (end == utf8_.size() || lineCount >= 2) break;
       g_object_unref(layout);
       want *= 2;
+    }
+    if (repeats) {
+      end = pos + separatorAt(utf8_, pos);
+      layout = makeWindow({{pos, end}}, true, wraps_, width_);
+      lineCount = pango_layout_get_line_count(layout);
     }
     const bool atEnd = end == utf8_.size();
     const int kept = atEnd ? lineCount : lineCount - 1;
@@ -207,10 +245,33 @@ TextLayout::TextLayout(const AttributedString& text, double width, bool singleLi
     }
     if (atEnd) break;
     size = paragraphs >= 2 ? std::min(2 * size, kWindowBytesShortParagraphs) : kWindowBytes;
-    if ((limits.maxLines > 0 && seen_ > limits.maxLines) ||
-        (maxHeight >= 0 && seen_ > 0 && last.bottom > maxHeight)) {
+    if (beyond(last)) {
       complete_ = false;
       break;
+    }
+    if (repeats) {
+      // The run's other paragraphs one under the other, each in the box of
+      // the first (`last`); but for the run's last paragraph where it ends
+      // the text, laid out with the empty line after it as always.
+      const std::size_t stop = run.end == utf8_.size() ? run.lastStart : run.end;
+      const std::int64_t height = last.bottom - last.top, baseline = last.baseline - last.top;
+      Line line = last;
+      while (pos < stop) {
+        line.top = y;
+        line.bottom = y + height;
+        line.baseline = y + baseline;
+        line.start = line.end = pos;
+        pos += separatorAt(utf8_, pos);
+        count(line, limits);
+        if (limits.keepLines) lines_.push_back(line);
+        y = line.bottom + spacing;
+        if (beyond(line)) break;
+      }
+      last = line;
+      if (beyond(last)) {
+        complete_ = false;
+        break;
+      }
     }
   }
   // Without a width each window aligns its lines to its own widest line:
@@ -218,6 +279,9 @@ TextLayout::TextLayout(const AttributedString& text, double width, bool singleLi
   if (!width_ && windows_.size() > 1 &&
       (style_.alignment == TextAlignment::Center || style_.alignment == TextAlignment::Right)) {
     const double factor = style_.alignment == TextAlignment::Center ? 0.5 : 1.0;
+    for (std::size_t w = 0; w < windowWidths.size(); ++w) {
+      windowShift_[w] += static_cast<int>((maxWidth - windowWidths[w]) * factor);
+    }
     for (Line& line : lines_) {
       line.x += static_cast<int>((maxWidth - windowWidths[line.window]) * factor);
     }
@@ -243,6 +307,42 @@ TextLayout::~TextLayout() {
   for (Span& span : spans_) {
     for (PangoAttribute* a : span.attributes) pango_attribute_destroy(a);
   }
+}
+
+TextLayout::EmptyRun TextLayout::emptyRun(std::size_t pos) const {
+  // The run keeps to the attributes at `pos`.
+  auto span = std::upper_bound(spans_.begin(), spans_.end(), pos,
+                               [](std::size_t at, const Span& s) { return at < s.end; });
+  const std::size_t limit = span == spans_.end() ? utf8_.size()
+                            : span->start <= pos ? span->end
+                                                 : span->start;
+  EmptyRun run{pos, pos, 0};
+  // A text shorter than a window stays one layout.
+  if (utf8_.size() <= kWindowBytes) return run;
+  while (const std::size_t n = separatorAt(utf8_, run.end)) {
+    if (run.end + n > limit) break;
+    run.lastStart = run.end;
+    run.end += n;
+    ++run.count;
+  }
+  return run;
+}
+
+std::size_t TextLayout::beforeEmptyRun(std::size_t pos, std::size_t end) const {
+  if (utf8_.size() <= kWindowBytes) return end;
+  for (std::size_t at = pos; at < end;) {
+    const std::size_t n = separatorAt(utf8_, at);
+    if (n == 0) {
+      ++at;
+      continue;
+    }
+    at += n;  // a paragraph starts
+    if (at >= end) break;
+    const EmptyRun run = emptyRun(at);
+    if (run.count >= kEmptyRunMin) return at;
+    at = std::max(run.end, at);
+  }
+  return end;
 }
 
 std::size_t TextLayout::windowEnd(std::size_t pos, std::size_t want, bool wrap, bool paragraphStart,

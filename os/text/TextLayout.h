@@ -11,6 +11,11 @@
 // are placed one under the other in 64-bit pango units. A text shorter than
 // a window is one pango layout, as it always was.
 //
+// Of a run of empty paragraphs (line breaks in a row under the same
+// attributes) only the first is laid out: an empty line's box depends only
+// on the attributes at its separator and the paragraph style, so the others
+// take its box (a text of 100,000 line breaks costs little more than one).
+//
 // Callers hold textMutex() while a TextLayout lives.
 #pragma once
 
@@ -103,6 +108,17 @@ class TextLayout {
     std::vector<PangoAttribute*> attributes;
   };
   using Segments = std::vector<std::pair<std::size_t, std::size_t>>;
+
+  // The empty paragraphs in a row from `pos` (a paragraph's start) under
+  // the same attributes: `count` separators, the last from lastStart, up to
+  // `end`.
+  struct EmptyRun {
+    std::size_t end, lastStart, count;
+  };
+  EmptyRun emptyRun(std::size_t pos) const;
+  // Where a run of empty paragraphs long enough to be laid out from one of
+  // them starts in [pos, end), or `end`.
+  std::size_t beforeEmptyRun(std::size_t pos, std::size_t end) const;
 
   PangoLayout* makeWindow(const Segments& segments, bool paragraphStart, bool wrap,
                           double width) const;
