@@ -60,6 +60,7 @@ class TextLayout {
     std::size_t window = 0;
     int index = 0;
     bool paragraphStart = true;
+    bool rightToLeft = false;  // the direction of its paragraph
   };
 
   // The text wrapped at `width` points (0 or less: no limit) as its first
@@ -120,8 +121,12 @@ class TextLayout {
   // them starts in [pos, end), or `end`.
   std::size_t beforeEmptyRun(std::size_t pos, std::size_t end) const;
 
-  PangoLayout* makeWindow(const Segments& segments, bool paragraphStart, bool wrap,
-                          double width) const;
+  // A pango layout of the segments' text. Its leading paragraphs without a
+  // strong character take the direction `before`: where they would not,
+  // the layout starts with a paragraph of a direction mark, of *lead bytes
+  // and one line, that is not the text's (*lead is 0 otherwise).
+  PangoLayout* makeWindow(const Segments& segments, bool paragraphStart, bool wrap, double width,
+                          PangoDirection before, std::size_t* lead) const;
   // Counts a line laid out in sizes_.
   void count(const Line& line, const Limits& limits);
   // Where a window from `pos` of about `want` bytes ends; `wide` when it is
@@ -133,7 +138,6 @@ class TextLayout {
   std::vector<Span> spans_;
   ParagraphStyle style_;
   std::vector<PangoLayout*> windows_;
-  std::vector<int> windowShift_;  // added to the x of each window's lines
   std::vector<Line> lines_;
   Sizes sizes_;
   std::size_t seen_ = 0;  // lines laid out

@@ -192,6 +192,13 @@ std::vector<Case> cases() {
       {"paragraph separators of every kind in one run", separators + "x" + separators, plain},
       {"line separators", "x" + repeated("\u2028", 1500) + "x", hanging},
       {"empty lines between text", between, plain},
+      {"empty lines after right-to-left text",
+       "\u05e2\u05d1\u05e8\u05d9\u05ea\n" + breaks + "123\n" + breaks + mixedText(3000), plain},
+      {"numbers after right-to-left text",
+       "\u05e2\u05d1\u05e8\u05d9\u05ea\n" + repeated("12 34\n", 120), plain},
+      {"right-to-left text after empty lines", breaks + "\u05e2\u05d1\u05e8\u05d9\u05ea", right},
+      {"right-to-left text between empty lines, unwrapped",
+       breaks + "\u05e2\u05d1\u05e8\u05d9\u05ea 12\n" + breaks + "ab", right, 0},
       {"empty lines in a short text", "a\n" + std::string(40, '\n') + "b\n\n", plain},
       {"fonts change inside a run of empty lines",
        breaks + "x",
@@ -302,7 +309,7 @@ TEST(TextLayout, DrawsThePixelsOfOneLayoutOfTheWholeText) {
       moved += std::abs(columnsA[x] - columnsB[x]);
     }
     if (c.style.alignment == TextAlignment::Center || c.style.alignment == TextAlignment::Right) {
-      EXPECT_LT(moved, ink / 100);
+      EXPECT_LE(moved, ink / 100);
     } else {
       EXPECT_EQ(columnsA, columnsB);
     }
