@@ -9,7 +9,10 @@
 // so a line whose successor starts in the window is final whatever follows
 // the window. The next window starts where the dropped line starts. Lines
 // are placed one under the other in 64-bit pango units. A text shorter than
-// a window is one pango layout, as it always was.
+// a window is one pango layout, as it always was. A window's leading
+// paragraphs without a strong character (empty lines, numbers) take the
+// direction of the paragraph before the window, as in one layout of the
+// whole text.
 //
 // Of a run of empty paragraphs (line breaks in a row under the same
 // attributes) only the first is laid out: an empty line's box depends only
