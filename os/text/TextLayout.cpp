@@ -19,7 +19,43 @@ constexpr double kScale = PANGO_SCALE;
 constexpr std::size_t kWindowBytes = 512;
 constexpr std::size_t kWindowBytesShortParagraphs = 65536;
 
+// Empty paragraphs in a row from which on one of them is laid out and the
+// others take its line box.
+constexpr std::size_t kEmptyRunMin = 16;
+
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The bytes of the paragraph separator at `at` as pango knows them ("\n",
+// "\r", "\r\n", U+2029), 0 where none starts.
+std::size_t separatorAt(const std::string& s, std::size_t at) {
+  if (at >= s.size()) return 0;
+  switch (s[at]) {
+    case '\n':
+      return 1;
+    case '\r':
+      return at + 1 < s.size() && s[at + 1] == '\n' ? 2 : 1;
+    case '\xE2':
+      return s.compare(at, 3, "\u2029") == 0 ? 3 : 0;
+    default:
+      return 0;
+  }
+}
+
+// The direction of the first strong character in bytes [from, to) as pango
+// finds it, PANGO_DIRECTION_NEUTRAL where none is. Of ASCII only letters are
+// strong: the rest is skipped without decoding.
+PangoDirection firstStrong(const std::string& s, std::size_t from, std::size_t to) {
+  for (std::size_t at = from; at < to; ++at) {
+    const auto c = static_cast<unsigned char>(s[at]);
+    if (c >= 0x80) return pango_find_base_dir(s.data() + at, static_cast<int>(to - at));
+    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return PANGO_DIRECTION_LTR;
+  }
+  return PANGO_DIRECTION_NEUTRAL;
+}
+
+bool rightToLeft(PangoDirection d) {
+  return d == PANGO_DIRECTION_RTL || d == PANGO_DIRECTION_WEAK_RTL;
+}
 
 PangoEllipsizeMode ellipsizeMode(LineBreakMode mode) {
   switch (mode) {
@@ -106,8 +142,8 @@ TextLayout::TextLayout(const AttributedString& text, double width, bool singleLi
             style_.lineBreakMode == LineBreakMode::ByCharWrapping);
 
   if (singleLine) {
-    windows_.push_back(makeWindow({{0, utf8_.size()}}, true, false, 0));
-    windowShift_.push_back(0);
+    std::size_t lead = 0;
+    windows_.push_back(makeWindow({{0, utf8_.size()}}, true, false, 0, PANGO_DIRECTION_LTR, &lead));
     PangoLayoutIter* it = pango_layout_get_iter(windows_[0]);
     PangoRectangle logical;
     pango_layout_iter_get_line_extents(it, nullptr, &logical);
@@ -138,20 +174,43 @@ TextLayout::TextLayout(const AttributedString& text, double width, bool singleLi
   std::vector<int> windowWidths;
   std::size_t size = kWindowBytes;
   Line last;
+  // The direction of the paragraph before the next window, which the
+  // window's leading paragraphs without a strong character take (pango's
+  // rule in one layout); before the first, the text's first strong one.
+  PangoDirection before = firstStrong(utf8_, 0, utf8_.size());
+  // Whether laying out stops after `line`.
+  const auto beyond = [&](const Line& line) {
+    return (limits.maxLines > 0 && seen_ > limits.maxLines) ||
+           (maxHeight >= 0 && seen_ > 0 && line.bottom > maxHeight);
+  };
   for (;;) {
     std::size_t want = size;
     PangoLayout* layout = nullptr;
     std::size_t end = 0;
     int lineCount = 0;
-    for (;;) {
+    std::size_t lead = 0;  // bytes of the window's leading direction mark
+    // A run of empty paragraphs: the first is laid out alone (a window of
+    // its separator), and the others take its line box below. An empty
+    // line's box depends only on the attributes at its separator and on the
+    // paragraph style: the same for each paragraph of the run.
+    const EmptyRun run = paragraphStart ? emptyRun(pos) : EmptyRun{pos, pos, 0};
+    const bool repeats = run.count >= kEmptyRunMin;
+    for (; !repeats;) {
       end = windowEnd(pos, want, wraps_, paragraphStart, want == size && size > kWindowBytes);
-      layout = makeWindow({{pos, end}}, paragraphStart, wraps_, width_);
+      // A window ends where a run of empty paragraphs starts.
+      end = beforeEmptyRun(pos, end);
+      layout = makeWindow({{pos, end}}, paragraphStart, wraps_, width_, before, &lead);
       lineCount = pango_layout_get_line_count(layout);
       // A window whose one line does not reach the text's end (a run of
       // characters that takes no room) is widened until a line ends in it.
-      if (end == utf8_.size() || lineCount >= 2) break;
+      if (end == utf8_.size() || lineCount - (lead ? 1 : 0) >= 2) break;
       g_object_unref(layout);
       want *= 2;
+    }
+    if (repeats) {
+      end = pos + separatorAt(utf8_, pos);
+      layout = makeWindow({{pos, end}}, true, wraps_, width_, before, &lead);
+      lineCount = pango_layout_get_line_count(layout);
     }
     const bool atEnd = end == utf8_.size();
     const int kept = atEnd ? lineCount : lineCount - 1;
@@ -164,7 +223,6 @@ TextLayout::TextLayout(const AttributedString& text, double width, bool singleLi
          style_.alignment == TextAlignment::Justified)) {
       shift = -indent;  // the window's lines are all after the paragraph's first
     }
-    windowShift_.push_back(shift);
     PangoRectangle whole{};
     if (!width_) pango_layout_get_extents(layout, nullptr, &whole);  // aligned below
     windowWidths.push_back(whole.width);
@@ -172,28 +230,32 @@ TextLayout::TextLayout(const AttributedString& text, double width, bool singleLi
     PangoLayoutIter* it = pango_layout_get_iter(layout);
     std::int64_t origin = y;
     int paragraphs = 0;
-    for (int i = 0; i < lineCount; ++i, pango_layout_iter_next_line(it)) {
+    const int first = lead ? 1 : 0;  // the mark's line is not the text's
+    if (lead) pango_layout_iter_next_line(it);
+    for (int i = first; i < lineCount; ++i, pango_layout_iter_next_line(it)) {
       PangoLayoutLine* pl = pango_layout_iter_get_line_readonly(it);
       if (i == kept) {
-        pos += static_cast<std::size_t>(pl->start_index);
+        pos += static_cast<std::size_t>(pl->start_index) - lead;
         paragraphStart = pl->is_paragraph_start;
         break;
       }
       PangoRectangle logical;
       pango_layout_iter_get_line_extents(it, nullptr, &logical);
-      if (i == 0) origin = y - logical.y;
+      if (i == first) origin = y - logical.y;
       Line line;
       line.top = origin + logical.y;
       line.bottom = origin + logical.y + logical.height;
       line.baseline = origin + pango_layout_iter_get_baseline(it);
       line.x = logical.x + shift;
       line.width = logical.width;
-      line.start = pos + static_cast<std::size_t>(pl->start_index);
+      line.start = pos + static_cast<std::size_t>(pl->start_index) - lead;
       line.end = line.start + static_cast<std::size_t>(pl->length);
       line.window = window;
       line.index = i;
       line.paragraphStart = pl->is_paragraph_start;
       paragraphs += pl->is_paragraph_start ? 1 : 0;
+      before = static_cast<PangoDirection>(pl->resolved_dir);
+      line.rightToLeft = rightToLeft(before);
       maxWidth = std::max(maxWidth, logical.width);
       count(line, limits);
       if (limits.keepLines || lines_.empty()) lines_.push_back(line);
@@ -207,18 +269,42 @@ TextLayout::TextLayout(const AttributedString& text, double width, bool singleLi
     }
     if (atEnd) break;
     size = paragraphs >= 2 ? std::min(2 * size, kWindowBytesShortParagraphs) : kWindowBytes;
-    if ((limits.maxLines > 0 && seen_ > limits.maxLines) ||
-        (maxHeight >= 0 && seen_ > 0 && last.bottom > maxHeight)) {
+    if (beyond(last)) {
       complete_ = false;
       break;
     }
+    if (repeats) {
+      // The run's other paragraphs one under the other, each in the box of
+      // the first (`last`); but for the run's last paragraph where it ends
+      // the text, laid out with the empty line after it as always.
+      const std::size_t stop = run.end == utf8_.size() ? run.lastStart : run.end;
+      const std::int64_t height = last.bottom - last.top, baseline = last.baseline - last.top;
+      Line line = last;
+      while (pos < stop) {
+        line.top = y;
+        line.bottom = y + height;
+        line.baseline = y + baseline;
+        line.start = line.end = pos;
+        pos += separatorAt(utf8_, pos);
+        count(line, limits);
+        if (limits.keepLines) lines_.push_back(line);
+        y = line.bottom + spacing;
+        if (beyond(line)) break;
+      }
+      last = line;
+      if (beyond(last)) {
+        complete_ = false;
+        break;
+      }
+    }
   }
   // Without a width each window aligns its lines to its own widest line:
-  // aligned to the widest line of all instead.
-  if (!width_ && windows_.size() > 1 &&
-      (style_.alignment == TextAlignment::Center || style_.alignment == TextAlignment::Right)) {
-    const double factor = style_.alignment == TextAlignment::Center ? 0.5 : 1.0;
+  // aligned to the widest line of all instead. pango aligns a line of the
+  // other direction than the text's (right to left) to the other side.
+  if (!width_ && windows_.size() > 1) {
     for (Line& line : lines_) {
+      const bool right = (style_.alignment == TextAlignment::Right) != line.rightToLeft;
+      const double factor = style_.alignment == TextAlignment::Center ? 0.5 : right ? 1.0 : 0.0;
       line.x += static_cast<int>((maxWidth - windowWidths[line.window]) * factor);
     }
   }
@@ -243,6 +329,42 @@ TextLayout::~TextLayout() {
   for (Span& span : spans_) {
     for (PangoAttribute* a : span.attributes) pango_attribute_destroy(a);
   }
+}
+
+TextLayout::EmptyRun TextLayout::emptyRun(std::size_t pos) const {
+  // The run keeps to the attributes at `pos`.
+  auto span = std::upper_bound(spans_.begin(), spans_.end(), pos,
+                               [](std::size_t at, const Span& s) { return at < s.end; });
+  const std::size_t limit = span == spans_.end() ? utf8_.size()
+                            : span->start <= pos ? span->end
+                                                 : span->start;
+  EmptyRun run{pos, pos, 0};
+  // A text shorter than a window stays one layout.
+  if (utf8_.size() <= kWindowBytes) return run;
+  while (const std::size_t n = separatorAt(utf8_, run.end)) {
+    if (run.end + n > limit) break;
+    run.lastStart = run.end;
+    run.end += n;
+    ++run.count;
+  }
+  return run;
+}
+
+std::size_t TextLayout::beforeEmptyRun(std::size_t pos, std::size_t end) const {
+  if (utf8_.size() <= kWindowBytes) return end;
+  for (std::size_t at = pos; at < end;) {
+    const std::size_t n = separatorAt(utf8_, at);
+    if (n == 0) {
+      ++at;
+      continue;
+    }
+    at += n;  // a paragraph starts
+    if (at >= end) break;
+    const EmptyRun run = emptyRun(at);
+    if (run.count >= kEmptyRunMin) return at;
+    at = std::max(run.end, at);
+  }
+  return end;
 }
 
 std::size_t TextLayout::windowEnd(std::size_t pos, std::size_t want, bool wrap, bool paragraphStart,
@@ -291,9 +413,25 @@ std::size_t TextLayout::windowEnd(std::size_t pos, std::size_t want, bool wrap, 
 }
 
 PangoLayout* TextLayout::makeWindow(const Segments& segments, bool paragraphStart, bool wrap,
-                                    double width) const {
+                                    double width, PangoDirection before, std::size_t* lead) const {
   PangoLayout* layout = pango_layout_new(sharedContext());
   std::string text;
+  // Paragraphs without a strong character take the direction of the one
+  // before (the first strong one of the window where none is before): where
+  // that is not the direction the window's leading ones take in the whole
+  // text, the window starts with a paragraph of a mark of that direction,
+  // whose line is not the text's.
+  *lead = 0;
+  if (!singleLine_) {
+    PangoDirection own = PANGO_DIRECTION_NEUTRAL;
+    for (auto it = segments.begin(); it != segments.end() && own == PANGO_DIRECTION_NEUTRAL; ++it) {
+      own = firstStrong(utf8_, it->first, it->second);
+    }
+    if (rightToLeft(own) != rightToLeft(before)) {
+      text = rightToLeft(before) ? "\u200F\n" : "\u200E\n";
+      *lead = text.size();
+    }
+  }
   PangoAttrList* list = pango_attr_list_new();
   // A font that covers the whole window is the layout's font rather than an
   // attribute (the same font for every character, without pango merging it
@@ -430,10 +568,19 @@ void TextLayout::truncateAfter(std::size_t count, LineBreakMode mode) {
       shift = -indent;
     }
   }
-  PangoLayout* layout = makeWindow(segments, line.paragraphStart, false, 0);
+  // The paragraph keeps its direction.
+  const PangoLayout* window = windows_[line.window];
+  const PangoDirection direction =
+      window ? static_cast<PangoDirection>(
+                   pango_layout_get_line_readonly(const_cast<PangoLayout*>(window), line.index)
+                       ->resolved_dir)
+             : PANGO_DIRECTION_LTR;
+  std::size_t lead = 0;
+  PangoLayout* layout = makeWindow(segments, line.paragraphStart, false, 0, direction, &lead);
   pango_layout_set_width(layout, static_cast<int>(width * kScale));
   pango_layout_set_ellipsize(layout, ellipsizeMode(mode));
   PangoLayoutIter* it = pango_layout_get_iter(layout);
+  if (lead) pango_layout_iter_next_line(it);
   PangoRectangle logical;
   pango_layout_iter_get_line_extents(it, nullptr, &logical);
   const int baseline = pango_layout_iter_get_baseline(it);
@@ -443,9 +590,8 @@ void TextLayout::truncateAfter(std::size_t count, LineBreakMode mode) {
   line.x = logical.x + shift;
   line.width = logical.width;
   line.window = windows_.size();
-  line.index = 0;
+  line.index = lead ? 1 : 0;
   windows_.push_back(layout);
-  windowShift_.push_back(shift);
   complete_ = true;
 }
 
@@ -534,9 +680,11 @@ std::size_t TextLayout::byteNearest(graphics::Point point) const {
   pango_layout_iter_free(it);
   const std::int64_t local = clamped - line->top + logical.y;
   int index = 0, trailing = 0;
-  pango_layout_xy_to_index(
-      layout, static_cast<int>(std::lround(point.x * kScale)) - windowShift_[line->window],
-      static_cast<int>(local), &index, &trailing);
+  // The line's x in its window's own coordinates: the window's lines are
+  // shifted alike by the indent and the alignment to the widest line.
+  pango_layout_xy_to_index(layout,
+                           static_cast<int>(std::lround(point.x * kScale)) - (line->x - logical.x),
+                           static_cast<int>(local), &index, &trailing);
   const std::size_t windowStart =
       line->start -
       static_cast<std::size_t>(pango_layout_get_line_readonly(layout, line->index)->start_index);

@@ -9,7 +9,15 @@
 // so a line whose successor starts in the window is final whatever follows
 // the window. The next window starts where the dropped line starts. Lines
 // are placed one under the other in 64-bit pango units. A text shorter than
-// a window is one pango layout, as it always was.
+// a window is one pango layout, as it always was. A window's leading
+// paragraphs without a strong character (empty lines, numbers) take the
+// direction of the paragraph before the window, as in one layout of the
+// whole text.
+//
+// Of a run of empty paragraphs (line breaks in a row under the same
+// attributes) only the first is laid out: an empty line's box depends only
+// on the attributes at its separator and the paragraph style, so the others
+// take its box (a text of 100,000 line breaks costs little more than one).
 //
 // Callers hold textMutex() while a TextLayout lives.
 #pragma once
@@ -55,6 +63,7 @@ class TextLayout {
     std::size_t window = 0;
     int index = 0;
     bool paragraphStart = true;
+    bool rightToLeft = false;  // the direction of its paragraph
   };
 
   // The text wrapped at `width` points (0 or less: no limit) as its first
@@ -104,8 +113,23 @@ class TextLayout {
   };
   using Segments = std::vector<std::pair<std::size_t, std::size_t>>;
 
-  PangoLayout* makeWindow(const Segments& segments, bool paragraphStart, bool wrap,
-                          double width) const;
+  // The empty paragraphs in a row from `pos` (a paragraph's start) under
+  // the same attributes: `count` separators, the last from lastStart, up to
+  // `end`.
+  struct EmptyRun {
+    std::size_t end, lastStart, count;
+  };
+  EmptyRun emptyRun(std::size_t pos) const;
+  // Where a run of empty paragraphs long enough to be laid out from one of
+  // them starts in [pos, end), or `end`.
+  std::size_t beforeEmptyRun(std::size_t pos, std::size_t end) const;
+
+  // A pango layout of the segments' text. Its leading paragraphs without a
+  // strong character take the direction `before`: where they would not,
+  // the layout starts with a paragraph of a direction mark, of *lead bytes
+  // and one line, that is not the text's (*lead is 0 otherwise).
+  PangoLayout* makeWindow(const Segments& segments, bool paragraphStart, bool wrap, double width,
+                          PangoDirection before, std::size_t* lead) const;
   // Counts a line laid out in sizes_.
   void count(const Line& line, const Limits& limits);
   // Where a window from `pos` of about `want` bytes ends; `wide` when it is
@@ -117,7 +141,6 @@ class TextLayout {
   std::vector<Span> spans_;
   ParagraphStyle style_;
   std::vector<PangoLayout*> windows_;
-  std::vector<int> windowShift_;  // added to the x of each window's lines
   std::vector<Line> lines_;
   Sizes sizes_;
   std::size_t seen_ = 0;  // lines laid out

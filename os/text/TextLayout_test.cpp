@@ -17,7 +17,7 @@ namespace {
 
 using graphics::Rect;
 
-constexpr double kFontSize = 13, kWidth = 335;
+constexpr double kFontSize = 13, kWidth = 335, kScale = PANGO_SCALE;
 
 Attributes styled(const ParagraphStyle& style) {
   return {{kFontAttributeName, Font::systemFontOfSize(kFontSize)},
@@ -27,7 +27,24 @@ Attributes styled(const ParagraphStyle& style) {
 // The whole text as one pango layout, set up as os/text sets up a layout:
 // the system font at 12 points under the text's font attribute, and the
 // paragraph style's spacing, alignment, indent and wrapping.
-PangoLayout* wholeLayout(const std::string& text, const ParagraphStyle& ps, double width) {
+// Bytes [from, to) of a text in another font size.
+struct FontRange {
+  std::size_t from, to;
+  double size;
+};
+
+PangoAttribute* fontAttribute(double size, std::size_t from, std::size_t to) {
+  PangoFontDescription* d =
+      pango_font_description_from_string(Font::systemFontOfSize(size)->pangoDescription().c_str());
+  PangoAttribute* a = pango_attr_font_desc_new(d);
+  pango_font_description_free(d);
+  a->start_index = static_cast<guint>(from);
+  a->end_index = static_cast<guint>(to);
+  return a;
+}
+
+PangoLayout* wholeLayout(const std::string& text, const ParagraphStyle& ps, double width,
+                         const std::vector<FontRange>& fonts = {}) {
   PangoLayout* layout = pango_layout_new(detail::sharedContext());
   pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
   PangoFontDescription* base =
@@ -35,13 +52,9 @@ PangoLayout* wholeLayout(const std::string& text, const ParagraphStyle& ps, doub
   pango_layout_set_font_description(layout, base);
   pango_font_description_free(base);
   PangoAttrList* list = pango_attr_list_new();
-  PangoFontDescription* d = pango_font_description_from_string(
-      Font::systemFontOfSize(kFontSize)->pangoDescription().c_str());
-  PangoAttribute* a = pango_attr_font_desc_new(d);
-  pango_font_description_free(d);
-  a->start_index = 0;
-  a->end_index = static_cast<guint>(text.size());
-  pango_attr_list_insert(list, a);
+  pango_attr_list_insert(list, fontAttribute(kFontSize, 0, text.size()));
+  for (const FontRange& f : fonts)
+    pango_attr_list_insert(list, fontAttribute(f.size, f.from, f.to));
   pango_layout_set_attributes(layout, list);
   pango_attr_list_unref(list);
   pango_layout_set_spacing(layout, static_cast<int>(ps.lineSpacing * PANGO_SCALE));
@@ -98,11 +111,34 @@ struct Case {
   std::string text;
   ParagraphStyle style;
   double width = kWidth;
+  std::vector<FontRange> fonts = {};
+
+  AttributedString attributed() const {
+    AttributedString s(text, styled(style));
+    // UTF-16 positions of the bytes (each range starts and ends between
+    // characters).
+    const auto at = [&](std::size_t byte) {
+      return AttributedString(text.substr(0, byte)).length();
+    };
+    for (const FontRange& f : fonts) {
+      s.addAttribute(kFontAttributeName, Font::systemFontOfSize(f.size),
+                     {at(f.from), at(f.to) - at(f.from)});
+    }
+    return s;
+  }
+  PangoLayout* whole() const { return wholeLayout(text, style, width, fonts); }
 };
 
+std::string repeated(const std::string& piece, std::size_t times) {
+  std::string s;
+  for (std::size_t i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
 std::vector<Case> cases() {
-  ParagraphStyle plain, byChar, centered, hanging, justified, spaced, clipped, tail;
+  ParagraphStyle plain, byChar, centered, hanging, justified, spaced, clipped, tail, right;
   byChar.lineBreakMode = LineBreakMode::ByCharWrapping;
+  right.alignment = TextAlignment::Right;
   centered.alignment = TextAlignment::Center;
   centered.firstLineHeadIndent = 20;
   hanging.headIndent = 24;
@@ -116,6 +152,15 @@ std::vector<Case> cases() {
   for (int i = 0; i < 300; ++i) emoji += "👨‍👩‍👧‍👦";
   std::string paragraphs;
   for (int i = 0; i < 300; ++i) paragraphs += (i % 3 ? "short\n" : "\n");
+  // Runs of empty paragraphs: each kind of paragraph separator, runs of
+  // every length between text, and a run with other fonts inside it.
+  const std::string breaks(3000, '\n'), text = mixedText(1500);
+  std::string separators, between;
+  for (int i = 0; i < 1200; ++i) {
+    separators += i % 5 == 0 ? "\r\n" : i % 5 == 1 ? "\n" : i % 5 == 2 ? "\u2029" : "\r";
+  }
+  separators += "\n\r\n\r";
+  for (int i = 0; i < 120; ++i) between += "text " + std::to_string(i) + std::string(i % 40, '\n');
   return {
       {"short", "Hello, 世界", plain},
       {"mixed", mixedText(6000), plain},
@@ -136,6 +181,43 @@ std::vector<Case> cases() {
       {"short paragraphs", paragraphs, centered},
       {"short paragraphs, then a long word", paragraphs + word(3000) + "\n" + paragraphs, plain},
       {"line breaks of every kind", "a\r\nb\rc\u2029d\u2028e\n\n" + mixedText(2000), plain},
+      {"empty lines at the start", breaks + text, plain},
+      {"empty lines in the middle", text + "\n" + breaks + text, plain},
+      {"empty lines at the end", text + breaks, plain},
+      {"only line breaks", breaks, plain},
+      {"only line breaks, no width", breaks, plain, 0},
+      {"carriage returns", std::string(2000, '\r') + "x" + std::string(2000, '\r'), plain},
+      {"CRLF line breaks", repeated("\r\n", 1500) + "x" + repeated("\r\n", 1500), plain},
+      {"paragraph separators", repeated("\u2029", 1500) + "x" + repeated("\u2029", 1500), plain},
+      {"paragraph separators of every kind in one run", separators + "x" + separators, plain},
+      {"line separators", "x" + repeated("\u2028", 1500) + "x", hanging},
+      {"empty lines between text", between, plain},
+      {"empty lines after right-to-left text",
+       "\u05e2\u05d1\u05e8\u05d9\u05ea\n" + breaks + "123\n" + breaks + mixedText(3000), plain},
+      {"numbers after right-to-left text",
+       "\u05e2\u05d1\u05e8\u05d9\u05ea\n" + repeated("12 34\n", 120), plain},
+      {"right-to-left text after empty lines", breaks + "\u05e2\u05d1\u05e8\u05d9\u05ea", right},
+      {"right-to-left text between empty lines, unwrapped",
+       breaks + "\u05e2\u05d1\u05e8\u05d9\u05ea 12\n" + breaks + "ab", right, 0},
+      {"empty lines in a short text", "a\n" + std::string(40, '\n') + "b\n\n", plain},
+      {"fonts change inside a run of empty lines",
+       breaks + "x",
+       plain,
+       kWidth,
+       {{1000, 2000, 20}, {2500, 2501, 8}, {2999, 3001, 30}}},
+      {"empty lines ending in another font",
+       text + breaks,
+       plain,
+       kWidth,
+       {{text.size() + 100, text.size() + breaks.size(), 20}}},
+      {"empty lines centered, first line indented", text + breaks + text, centered},
+      {"empty lines with a hanging indent", text + breaks + text, hanging},
+      {"empty lines right-aligned", text + breaks + text, right},
+      {"empty lines centered unwrapped", text + breaks + text, centered, 0},
+      {"empty lines with line spacing", text + breaks + text, spaced},
+      {"empty lines clipped", text + breaks + text, clipped},
+      {"empty lines truncated", text + breaks + text, tail},
+      {"empty lines by characters", text + breaks + text, byChar},
   };
 }
 
@@ -143,9 +225,9 @@ TEST(TextLayout, LinesAreThoseOfOneLayoutOfTheWholeText) {
   std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
-    const AttributedString text(c.text, styled(c.style));
+    const AttributedString text = c.attributed();
     const detail::TextLayout windowed(text, c.width, false);
-    PangoLayout* whole = wholeLayout(c.text, c.style, c.width);
+    PangoLayout* whole = c.whole();
     ASSERT_EQ(windowed.lines().size(),
               static_cast<std::size_t>(pango_layout_get_line_count(whole)));
     PangoLayoutIter* it = pango_layout_get_iter(whole);
@@ -160,6 +242,19 @@ TEST(TextLayout, LinesAreThoseOfOneLayoutOfTheWholeText) {
       ASSERT_EQ(line.baseline, pango_layout_iter_get_baseline(it)) << line.start;
       ASSERT_EQ(line.width, logical.width) << line.start;
       ASSERT_NEAR(line.x, logical.x, 1) << line.start;
+      // A point on the line finds the character pango finds there (of every
+      // line in short texts, of some in long ones).
+      if (c.text.size() < 2000 || line.start % 97 < 3) {
+        const int x = logical.x + PANGO_SCALE / 2, y = logical.y + logical.height / 2;
+        int index = 0, trailing = 0;
+        pango_layout_xy_to_index(whole, x, y, &index, &trailing);
+        const char* s = c.text.c_str();
+        const char* expected = s + index;
+        for (int i = 0; i < trailing; ++i) expected = g_utf8_next_char(expected);
+        ASSERT_EQ(windowed.byteNearest({x / kScale, y / kScale}),
+                  static_cast<std::size_t>(expected - s))
+            << line.start;
+      }
       pango_layout_iter_next_line(it);
     }
     pango_layout_iter_free(it);
@@ -171,7 +266,7 @@ TEST(TextLayout, DrawsThePixelsOfOneLayoutOfTheWholeText) {
   for (const Case& c : cases()) {
     if (c.width <= 0) continue;
     SCOPED_TRACE(c.name);
-    const AttributedString text(c.text, styled(c.style));
+    const AttributedString text = c.attributed();
     const double height = std::min(
         2000.0,
         boundingRectWithSize(text, {c.width, 0}, kStringDrawingUsesLineFragmentOrigin).size.height);
@@ -181,7 +276,7 @@ TEST(TextLayout, DrawsThePixelsOfOneLayoutOfTheWholeText) {
     drawInRect(*ours, text, Rect(0, 10, c.width, 0));
     {
       std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
-      PangoLayout* whole = wholeLayout(c.text, c.style, c.width);
+      PangoLayout* whole = c.whole();
       theirs->prepareForDirectDrawing();
       cairo_t* cr = theirs->cairo();
       cairo_set_source_rgba(cr, 0, 0, 0, 1);
@@ -193,8 +288,8 @@ TEST(TextLayout, DrawsThePixelsOfOneLayoutOfTheWholeText) {
     // pango places a glyph's row from the layout's top in 1/1024 units, a
     // line drawn alone from its baseline (cairo's current point, kept in
     // 1/256 units): a glyph may be a row apart. Each column's ink is the same
-    // (but where a centred line's offset is 1/1024 point apart, which may move
-    // a glyph by a quarter pixel).
+    // (but where a centred or right-aligned line's offset, in 1/1024 point,
+    // rounds to 1/256 point, which may move a glyph by a quarter pixel).
     const graphics::BitmapPtr a = ours->makeImage(), b = theirs->makeImage();
     std::vector<long> columnsA(a->width()), columnsB(b->width());
     long rowsDiffer = 0;
@@ -213,12 +308,99 @@ TEST(TextLayout, DrawsThePixelsOfOneLayoutOfTheWholeText) {
       ink += columnsA[x];
       moved += std::abs(columnsA[x] - columnsB[x]);
     }
-    if (c.style.alignment == TextAlignment::Center) {
-      EXPECT_LT(moved, ink / 100);
+    if (c.style.alignment == TextAlignment::Center || c.style.alignment == TextAlignment::Right) {
+      EXPECT_LE(moved, ink / 100);
     } else {
       EXPECT_EQ(columnsA, columnsB);
     }
     if (c.text.size() < 512) EXPECT_EQ(rowsDiffer, 0);
+  }
+}
+
+// Laying out under a limit of lines or height (a label's, a measure's)
+// counts the lines of one layout of the whole text that the limit lets
+// through, where the limit falls inside a run of empty lines too; a label's
+// last line, truncated, keeps its box.
+TEST(TextLayout, LimitsCountTheLinesOfOneLayoutOfTheWholeText) {
+  const std::string text = mixedText(1500), breaks(3000, '\n');
+  ParagraphStyle spaced;
+  spaced.lineSpacing = 2.5;
+  const std::vector<Case> texts = {
+      {"empty lines at the start", breaks + text, {}},
+      {"empty lines in the middle", text + breaks + text, spaced},
+      {"empty lines at the end", text + breaks, {}},
+      {"CRLF line breaks", repeated("\r\n", 3000) + "x", {}},
+      {"a font change inside a run", text + breaks + text, {}, kWidth, {{3000, 3500, 19}}},
+  };
+  for (const Case& c : texts) {
+    SCOPED_TRACE(c.name);
+    const AttributedString s = c.attributed();
+    struct Box {
+      std::int64_t top, bottom, baseline;
+      int x, width, length;
+    };
+    std::vector<Box> boxes;
+    {
+      std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
+      PangoLayout* whole = c.whole();
+      PangoLayoutIter* it = pango_layout_get_iter(whole);
+      do {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(it, nullptr, &logical);
+        boxes.push_back({logical.y, logical.y + logical.height, pango_layout_iter_get_baseline(it),
+                         logical.x, logical.width,
+                         pango_layout_iter_get_line_readonly(it)->length});
+      } while (pango_layout_iter_next_line(it));
+      pango_layout_iter_free(it);
+      g_object_unref(whole);
+    }
+    for (std::size_t maxLines : {0, 1, 2, 50, 200, 1500, 2999, 3001, 3100}) {
+      for (double height : {0.0, 10.0, 700.0, 20000.0, 44000.0, 1e9}) {
+        SCOPED_TRACE(testing::Message() << maxLines << " lines, " << height << " points");
+        std::size_t n = 0;
+        int width = 0;
+        for (const Box& box : boxes) {
+          if (maxLines > 0 && n == maxLines) break;
+          if (n > 0 && height > 0 && box.bottom / kScale > height + 1e-6) break;
+          width = std::max(width, box.width);
+          ++n;
+        }
+        const graphics::Size size{width / kScale, boxes[n - 1].bottom / kScale};
+        std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
+        {
+          const detail::TextLayout measured(s, kWidth, false, {maxLines, height, false});
+          EXPECT_EQ(measured.sizes().linesWithinHeight, n);
+          EXPECT_EQ(measured.sizes().sizeWithinHeight, size);
+        }
+        detail::TextLayout drawn(s, kWidth, false, {maxLines, height, true});
+        ASSERT_EQ(drawn.linesWithin(maxLines, height), n);
+        EXPECT_EQ(drawn.measure(maxLines, height), size);
+        if (maxLines == 0 && height <= 0) {
+          EXPECT_EQ(boundingRectWithSize(s, {kWidth, 0}, kStringDrawingUsesLineFragmentOrigin).size,
+                    size);
+          EXPECT_EQ(sizeThatFits(s, {kWidth, 0}, 0),
+                    (graphics::Size{std::ceil(size.width - 1e-9), std::ceil(size.height - 1e-9)}));
+          EXPECT_EQ(numberOfLines(s, kWidth), boxes.size());
+        }
+        if (maxLines == 0 && height > 0) {
+          EXPECT_EQ(
+              boundingRectWithSize(s, {kWidth, height}, kStringDrawingUsesLineFragmentOrigin).size,
+              size);
+        }
+        // An empty last line shown keeps its box when the text after it is
+        // cut off.
+        drawn.truncateAfter(n, LineBreakMode::ByTruncatingTail);
+        const Box& box = boxes[n - 1];
+        const detail::TextLayout::Line& last = drawn.lines()[n - 1];
+        if (box.length == 0) {
+          EXPECT_EQ(last.top, box.top);
+          EXPECT_EQ(last.bottom, box.bottom);
+          EXPECT_EQ(last.baseline, box.baseline);
+          EXPECT_EQ(last.x, box.x);
+          EXPECT_EQ(last.width, box.width);
+        }
+      }
+    }
   }
 }
 
