@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <climits>
-#include <cstring>
 
 #include "os/base/Ascii.h"
 #include "os/base/NoDestructor.h"
@@ -12,27 +12,76 @@
 namespace os {
 
 namespace {
-struct UrlParts {
-  std::optional<std::string> scheme;
-  std::optional<std::string> authority;  // raw, without "//"
-  std::string user;                      // raw
-  std::optional<std::string> password;   // raw
-  std::string host;                      // raw, IPv6 without brackets
+
+// A URL's parts (RFC 3986), of a text type S: raw (percent-encoded); an
+// absent part is nullopt.
+template <typename S>
+struct BasicParts {
+  std::optional<S> scheme;
+  std::optional<S> authority;  // without "//"
+  S user;
+  std::optional<S> password;
+  S host;  // IPv6 without brackets
   std::optional<int> port;
-  std::string path;  // raw (percent-encoded)
-  std::optional<std::string> query;
-  std::optional<std::string> fragment;
+  S path;
+  std::optional<S> query;
+  std::optional<S> fragment;
 };
 
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isUnreserved(char c) {
-  return isAlpha(c) || ascii::isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+// The parts being composed (a reference resolved, a component appended),
+// and the parts of a text split, as views of that text.
+using UrlParts = BasicParts<std::string>;
+using PartViews = BasicParts<std::string_view>;
+
+// Where a part is in the URL's text: a URL keeps one copy of its text (an
+// address can be as long as a whole document: a data: one).
+struct Span {
+  std::size_t at = 0;
+  std::size_t size = 0;
+};
+
+// The parts with `convert` applied to each text part.
+template <typename To, typename From, typename F>
+BasicParts<To> mapParts(const BasicParts<From>& from, F convert) {
+  auto optional = [&](const std::optional<From>& part) -> std::optional<To> {
+    if (!part) return std::nullopt;
+    return convert(*part);
+  };
+  BasicParts<To> to;
+  to.scheme = optional(from.scheme);
+  to.authority = optional(from.authority);
+  to.user = convert(from.user);
+  to.password = optional(from.password);
+  to.host = convert(from.host);
+  to.port = from.port;
+  to.path = convert(from.path);
+  to.query = optional(from.query);
+  to.fragment = optional(from.fragment);
+  return to;
 }
-bool isSubDelim(char c) { return c != 0 && std::strchr("!$&'()*+,;=", c) != nullptr; }
+
+UrlParts owned(const PartViews& views) {
+  return mapParts<std::string>(views, [](std::string_view part) { return std::string(part); });
+}
+
+bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// The bytes every part holds as they are: RFC 3986's unreserved characters
+// and sub-delimiters.
+constexpr std::array<bool, 256> kPartBytes = [] {
+  std::array<bool, 256> bytes{};
+  for (const unsigned char byte : std::string_view(
+           "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,;=")) {
+    bytes[byte] = true;
+  }
+  return bytes;
+}();
 
 // Every character is unreserved, a sub-delimiter, one of the extra characters
-// allowed in this part, or a well-formed "%XX" escape.
+// allowed in this part, or a well-formed "%XX" escape (one look-up a byte: a
+// part can be as long as a whole document).
 bool validPart(std::string_view s, const char* extra) {
+  std::array<bool, 256> allowed = kPartBytes;
+  for (const char* c = extra; *c; ++c) allowed[static_cast<unsigned char>(*c)] = true;
   for (std::size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
     if (c == '%') {
@@ -41,8 +90,7 @@ bool validPart(std::string_view s, const char* extra) {
       i += 2;
       continue;
     }
-    if (isUnreserved(c) || isSubDelim(c) || (c != 0 && std::strchr(extra, c))) continue;
-    return false;
+    if (!allowed[static_cast<unsigned char>(c)]) return false;
   }
   return true;
 }
@@ -55,7 +103,7 @@ bool validScheme(std::string_view s) {
   return true;
 }
 
-std::optional<UrlParts> split(std::string_view text);
+std::optional<PartViews> split(std::string_view text);
 
 // RFC 3986's dec-octet "." dec-octet "." dec-octet "." dec-octet: 0 to 255,
 // no leading zeros.
@@ -184,29 +232,30 @@ std::string recompose(const UrlParts& p) {
   return out;
 }
 
-std::optional<UrlParts> split(std::string_view text) {
-  UrlParts p;
+// The parts of `text`, as views of it; nullopt when it is no URL.
+std::optional<PartViews> split(std::string_view text) {
+  PartViews p;
   std::string_view rest = text;
   // Fragment first: everything after the first '#'.
   std::size_t hash = rest.find('#');
   if (hash != std::string_view::npos) {
     std::string_view frag = rest.substr(hash + 1);
     if (!validPart(frag, ":@/?#")) return std::nullopt;
-    p.fragment = std::string(frag);
+    p.fragment = frag;
     rest = rest.substr(0, hash);
   }
   std::size_t colon = rest.find(':');
   std::size_t delim = rest.find_first_of("/?");
   if (colon != std::string_view::npos && (delim == std::string_view::npos || colon < delim) &&
       validScheme(rest.substr(0, colon))) {
-    p.scheme = std::string(rest.substr(0, colon));
+    p.scheme = rest.substr(0, colon);
     rest = rest.substr(colon + 1);
   }
   std::size_t q = rest.find('?');
   if (q != std::string_view::npos) {
     std::string_view query = rest.substr(q + 1);
     if (!validPart(query, ":@/?")) return std::nullopt;
-    p.query = std::string(query);
+    p.query = query;
     rest = rest.substr(0, q);
   }
   if (rest.rfind("//", 0) == 0) {
@@ -214,15 +263,15 @@ std::optional<UrlParts> split(std::string_view text) {
     std::size_t slash = rest.find('/');
     std::string_view auth = rest.substr(0, slash);
     rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
-    p.authority = std::string(auth);
+    p.authority = auth;
     std::string_view hostPort = auth;
     std::size_t at = auth.rfind('@');
     if (at != std::string_view::npos) {
       std::string_view userInfo = auth.substr(0, at);
       if (!validPart(userInfo, ":")) return std::nullopt;
       std::size_t c = userInfo.find(':');
-      p.user = std::string(userInfo.substr(0, c));
-      if (c != std::string_view::npos) p.password = std::string(userInfo.substr(c + 1));
+      p.user = userInfo.substr(0, c);
+      if (c != std::string_view::npos) p.password = userInfo.substr(c + 1);
       hostPort = auth.substr(at + 1);
     }
     std::string_view portText;
@@ -232,7 +281,7 @@ std::optional<UrlParts> split(std::string_view text) {
       if (close == std::string_view::npos) return std::nullopt;
       std::string_view ip = hostPort.substr(1, close - 1);
       if (!isIPv6Address(ip)) return std::nullopt;
-      p.host = std::string(ip);
+      p.host = ip;
       std::string_view after = hostPort.substr(close + 1);
       if (!after.empty()) {
         if (after[0] != ':') return std::nullopt;
@@ -243,7 +292,7 @@ std::optional<UrlParts> split(std::string_view text) {
       std::size_t c = hostPort.rfind(':');
       std::string_view host = hostPort.substr(0, c);
       if (!validPart(host, "") || escapesAControlByte(host)) return std::nullopt;
-      p.host = std::string(host);
+      p.host = host;
       if (c != std::string_view::npos) {
         hasPort = true;
         portText = hostPort.substr(c + 1);
@@ -260,72 +309,101 @@ std::optional<UrlParts> split(std::string_view text) {
     }
   }
   if (!validPart(rest, ":@/")) return std::nullopt;
-  p.path = std::string(rest);
+  p.path = rest;
   return p;
+}
+
+// The spans of the parts of `text` (views of it).
+BasicParts<Span> spansOf(const PartViews& views, std::string_view text) {
+  return mapParts<Span>(views, [text](std::string_view part) {
+    // An empty part may be a view of nothing.
+    return part.empty() ? Span{}
+                        : Span{static_cast<std::size_t>(part.data() - text.data()), part.size()};
+  });
 }
 
 }  // namespace
 
-struct URL::Parts : UrlParts {};
+struct URL::Parts : BasicParts<Span> {};
+
+namespace {
+
+// The parts of a URL's text `text`, as views of it.
+PartViews viewsOf(const BasicParts<Span>& spans, std::string_view text) {
+  return mapParts<std::string_view>(
+      spans, [text](const Span& span) { return text.substr(span.at, span.size); });
+}
+
+}  // namespace
 
 URL::URL(std::string absolute) : absolute_(std::move(absolute)) {
   auto p = split(absolute_);
-  parts_ = std::make_shared<const Parts>(Parts{p ? std::move(*p) : UrlParts{}});
+  parts_ = std::make_shared<const Parts>(Parts{p ? spansOf(*p, absolute_) : BasicParts<Span>{}});
 }
 
 URL::URL(std::string absolute, std::shared_ptr<const Parts> parts)
     : absolute_(std::move(absolute)), parts_(std::move(parts)) {}
 
-// Split once: an address can be as long as a whole document (a data: one).
+// Split once, and the text kept once: an address can be as long as a whole
+// document (a data: one).
 URLPtr URL::parse(std::string_view text) {
   if (text.empty()) return nullptr;
-  std::optional<UrlParts> parts = split(text);
+  std::optional<PartViews> parts = split(text);
   if (!parts) return nullptr;
-  return URLPtr(
-      new URL(std::string(text), std::make_shared<const Parts>(Parts{std::move(*parts)})));
+  // The spans are positions in `text`, and so in its copy.
+  auto spans = std::make_shared<const Parts>(Parts{spansOf(*parts, text)});
+  return URLPtr(new URL(std::string(text), std::move(spans)));
+}
+
+URLPtr URL::parseOwned(std::string text) {
+  if (text.empty()) return nullptr;
+  std::optional<PartViews> parts = split(text);
+  if (!parts) return nullptr;
+  auto spans = std::make_shared<const Parts>(Parts{spansOf(*parts, text)});
+  return URLPtr(new URL(std::move(text), std::move(spans)));
 }
 
 URLPtr URL::parse(std::string_view text, const URLPtr& base) {
   if (!base) return parse(text);
   auto ref = split(text);
   if (!ref) return nullptr;
-  const UrlParts& b = *base->parts_;
+  const PartViews b = viewsOf(*base->parts_, base->absolute_);
   UrlParts t;
   if (ref->scheme) {
-    t = *ref;
+    t = owned(*ref);
     t.path = removeDotSegments(ref->path);
   } else {
     if (ref->authority) {
-      t = *ref;
+      t = owned(*ref);
       t.path = removeDotSegments(ref->path);
     } else {
       if (ref->path.empty()) {
         t.path = b.path;
-        t.query = ref->query ? ref->query : b.query;
+        if (auto query = ref->query ? ref->query : b.query) t.query = std::string(*query);
       } else {
         if (ref->path[0] == '/') {
           t.path = removeDotSegments(ref->path);
         } else {
           std::string merged;
           if (b.authority && b.path.empty()) {
-            merged = "/" + ref->path;
+            merged = "/" + std::string(ref->path);
           } else {
             std::size_t slash = b.path.rfind('/');
-            merged = (slash == std::string::npos ? std::string() : b.path.substr(0, slash + 1)) +
-                     ref->path;
+            merged = std::string(slash == std::string_view::npos ? std::string_view()
+                                                                 : b.path.substr(0, slash + 1)) +
+                     std::string(ref->path);
           }
           t.path = removeDotSegments(merged);
         }
-        t.query = ref->query;
+        if (ref->query) t.query = std::string(*ref->query);
       }
-      t.authority = b.authority;
+      if (b.authority) t.authority = std::string(*b.authority);
     }
-    t.scheme = b.scheme;
+    if (b.scheme) t.scheme = std::string(*b.scheme);
   }
-  t.fragment = ref->fragment;
-  std::string resolved = recompose(t);
-  if (resolved.empty() || !split(resolved)) return nullptr;
-  return std::make_shared<const URL>(resolved);
+  t.fragment.reset();
+  if (ref->fragment) t.fragment = std::string(*ref->fragment);
+  return parseOwned(recompose(t));
 }
 
 URLPtr URL::fileURL(std::string_view path, bool isDirectory) {
@@ -341,21 +419,33 @@ URLPtr URL::fileURL(std::string_view path, bool isDirectory) {
       "file://" + stringByAddingPercentEncodingWithAllowedCharacters(full, *allowed));
 }
 
-std::string URL::scheme() const { return parts_->scheme.value_or(""); }
-std::string URL::host() const { return decode(parts_->host); }
+namespace {
+
+std::string_view partOf(const std::string& text, const Span& span) {
+  return std::string_view(text).substr(span.at, span.size);
+}
+
+std::string partOf(const std::string& text, const std::optional<Span>& span) {
+  return span ? std::string(partOf(text, *span)) : std::string();
+}
+
+}  // namespace
+
+std::string URL::scheme() const { return partOf(absolute_, parts_->scheme); }
+std::string URL::host() const { return decode(partOf(absolute_, parts_->host)); }
 std::optional<int> URL::port() const { return parts_->port; }
-std::string URL::user() const { return decode(parts_->user); }
-std::string URL::password() const { return decode(parts_->password.value_or("")); }
+std::string URL::user() const { return decode(partOf(absolute_, parts_->user)); }
+std::string URL::password() const { return decode(partOf(absolute_, parts_->password)); }
 
 std::string URL::path() const {
-  std::string p = decode(parts_->path);
+  std::string p = decode(partOf(absolute_, parts_->path));
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   return p;
 }
 
-std::string URL::percentEncodedPath() const { return parts_->path; }
-std::string URL::query() const { return parts_->query.value_or(""); }
-std::string URL::fragment() const { return parts_->fragment.value_or(""); }
+std::string URL::percentEncodedPath() const { return std::string(partOf(absolute_, parts_->path)); }
+std::string URL::query() const { return partOf(absolute_, parts_->query); }
+std::string URL::fragment() const { return partOf(absolute_, parts_->fragment); }
 bool URL::hasQuery() const { return parts_->query.has_value(); }
 std::string URL::pathExtension() const { return os::pathExtension(path()); }
 
@@ -364,16 +454,16 @@ std::string URL::lastPathComponent() const {
   return p.empty() ? std::string() : os::lastPathComponent(p);
 }
 
-bool URL::isFileURL() const { return parts_->scheme && lowercaseASCII(*parts_->scheme) == "file"; }
+bool URL::isFileURL() const { return lowercaseASCII(scheme()) == "file"; }
 
 URLPtr URL::appendingPathComponent(std::string_view component) const {
-  UrlParts p = *parts_;
+  UrlParts p = owned(viewsOf(*parts_, absolute_));
   static const NoDestructor<CharacterSet> allowed(CharacterSet::URLPathAllowed().removing(";"));
   std::string escaped = stringByAddingPercentEncodingWithAllowedCharacters(component, *allowed);
   while (!escaped.empty() && escaped[0] == '/') escaped.erase(0, 1);
   if (p.path.empty() || p.path.back() != '/') p.path.push_back('/');
   p.path += escaped;
-  return parse(recompose(p));
+  return parseOwned(recompose(p));
 }
 
 }  // namespace os

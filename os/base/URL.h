@@ -19,6 +19,9 @@ class URL {
   // not an IPv6 address of RFC 3986 ("[]", "[:]", nine groups), and a host
   // whose escapes decode to a control byte ("ho%00st").
   static URLPtr parse(std::string_view text);
+  // The same, keeping `text` itself as the URL's text (no copy of an
+  // address that may be as long as a whole document: a data: one).
+  static URLPtr parseOwned(std::string text);
   // Resolves a relative reference against a base (RFC 3986).
   static URLPtr parse(std::string_view text, const URLPtr& base);
   // A file URL for an absolute path (percent-escaping what needs it).
@@ -47,6 +50,7 @@ class URL {
   explicit URL(std::string absolute);
 
  private:
+  // The parts, as positions in absolute_ (the one copy of the text).
   struct Parts;
   URL(std::string absolute, std::shared_ptr<const Parts> parts);
   std::string absolute_;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace os {
 namespace {
 
@@ -202,6 +206,57 @@ TEST(URLTest, ResolutionAgainstBase) {
   EXPECT_EQ(URL::parse("a b", base), nullptr);
   EXPECT_EQ(URL::parse("x", URL::parse("http://host"))->absoluteString(), "http://host/x");
   EXPECT_EQ(URL::parse("pay/index.html", nullptr)->absoluteString(), "pay/index.html");
+}
+
+// A URL keeps its text once, its parts as positions in it: every way of
+// making one reads the same parts, for texts short enough to be held inside
+// the string as for long ones, and so does a copy that outlives the URL it
+// was copied from.
+TEST(URLTest, EveryWayOfMakingOneReadsTheSameParts) {
+  const std::string longText(100000, 'x');
+  const std::string texts[] = {
+      "http://u:p@h:1/a?q#f",
+      "s:p",
+      "h?",
+      "#f",
+      "http://[::1]:9/",
+      "data:text/html,%3Cp%3E" + longText,
+      "https://u@h/" + longText + "?q=" + longText + "#" + longText,
+  };
+  auto parts = [](const URL& url) {
+    return std::vector<std::string>{url.absoluteString(),
+                                    url.scheme(),
+                                    url.user(),
+                                    url.password(),
+                                    url.host(),
+                                    url.port() ? std::to_string(*url.port()) : "none",
+                                    url.percentEncodedPath(),
+                                    url.hasQuery() ? "?" + url.query() : "none",
+                                    url.fragment()};
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 40));
+    const URLPtr parsed = URL::parse(text);
+    ASSERT_NE(parsed, nullptr);
+    const std::vector<std::string> expected = parts(*parsed);
+    EXPECT_EQ(expected[0], text);
+    const URLPtr owned = URL::parseOwned(std::string(text));
+    ASSERT_NE(owned, nullptr);
+    EXPECT_EQ(parts(*owned), expected);
+    EXPECT_EQ(parts(URL(text)), expected);
+    std::optional<URL> copy;
+    {
+      URL original(text);
+      copy = original;
+    }
+    EXPECT_EQ(parts(*copy), expected);
+  }
+  // A base's parts, read for a reference resolved against it.
+  const URLPtr base = URL::parse("http://a/" + longText + "/d?q");
+  EXPECT_EQ(URL::parse("g?y#s", base)->absoluteString(), "http://a/" + longText + "/g?y#s");
+  EXPECT_EQ(URL::parse("", base)->absoluteString(), "http://a/" + longText + "/d?q");
+  EXPECT_EQ(URL::parseOwned(""), nullptr);
+  EXPECT_EQ(URL::parseOwned("http://example.com/a b"), nullptr);
 }
 
 TEST(URLTest, FileURLs) {

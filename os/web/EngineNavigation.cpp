@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "os/base/Describe.h"
 #include "os/base/Log.h"
@@ -48,8 +49,9 @@ std::size_t keptRun(std::string_view address, std::size_t from) {
 // ("data:text/html,<p>x</p>", a space in a javascript: address): those bytes
 // are escaped (a '%' too unless it starts an escape), as the platform's URL
 // object of the same address holds them. The address is read once to tell
-// whether it needs that, and parsed once (a page's address can be as long
-// as its whole document: a data: frame's).
+// whether it needs that, parsed once, and copied once: the escaped text is
+// the URL's own (a page's address can be as long as its whole document: a
+// data: frame's).
 os::URLPtr urlOf(const char* uri) {
   if (!uri) return nullptr;
   const std::string_view address(uri);
@@ -68,7 +70,7 @@ os::URLPtr urlOf(const char* uri) {
     escaped += kHex[byte & 0xF];
     ++kept;
   }
-  return os::URL::parse(escaped);
+  return os::URL::parseOwned(std::move(escaped));
 }
 
 // The scheme and authority of an address as the engine gives it, read
@@ -398,6 +400,33 @@ gboolean EnginePage::Impl::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* 
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const NavigationType navigationType =
+        navigationTypeOf(webkit_navigation_action_get_navigation_type(action));
+    // A redirect, a question while a refused document is replaced and one
+    // while the issued load's question is awaited are judged now, in the
+    // order the engine tells them. Any other is a frame's or the page's
+    // own navigation, asked of the view: its address (a data: frame's is as
+    // long as its document, and the engine writes it out whole at the
+    // read) is read, escaped and parsed in a task of the main queue of its
+    // own, after the engine's.
+    if (!self->trust.replacing() && !webkit_navigation_action_is_redirect(action) &&
+        self->load.phase != Phase::Issued && self->load.phase != Phase::Decided) {
+      g_object_ref(decision);
+      os::dispatch::mainQueue()->async([decision, navigationType,
+                                        owner = Owner{self->alive, self}] {
+        if (owner.alive.expired()) {
+          webkit_policy_decision_ignore(decision);
+        } else {
+          // The decision holds the action, and the action its request.
+          WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+              WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+          owner.impl->askOfView(decision, requestOf(webkit_navigation_action_get_request(action)),
+                                navigationType);
+        }
+        g_object_unref(decision);
+      });
+      return TRUE;
+    }
     WebKitURIRequest* engineRequest = webkit_navigation_action_get_request(action);
     // The address is read as a URL once (a frame's can be as long as its
     // document) and handed on as that object.
@@ -445,33 +474,7 @@ gboolean EnginePage::Impl::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* 
         return TRUE;
       }
     }
-    // A frame's or the page's: never to an origin the page is kept from.
-    if (self->refusesAddress(request.URL())) {
-      os::log(
-          "web engine: the page's navigation to %@ refused: the engine accepts there a "
-          "certificate the device doesn't trust now",
-          request.URL()->absoluteString());
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-    NavigationType navigationType =
-        navigationTypeOf(webkit_navigation_action_get_navigation_type(action));
-    g_object_ref(decision);
-    std::function<void(bool)> decided =
-        once<bool>([decision, owner = Owner{self->alive, self}, url = request.URL()](bool allow) {
-          // Nothing loads while a refused document is replaced.
-          if (allow && !owner.alive.expired() && owner.impl->trust.replacing()) allow = false;
-          if (allow) {
-            if (!owner.alive.expired()) owner.impl->adoption.url = url;
-            webkit_policy_decision_use(decision);
-          } else {
-            webkit_policy_decision_ignore(decision);
-          }
-          g_object_unref(decision);
-        });
-    self->post([request, navigationType, decided](WebViewBase& view) {
-      view.engineNavigationAction(request, navigationType, decided);
-    });
+    self->askOfView(decision, request, navigationType);
     return TRUE;
   }
   auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
@@ -502,6 +505,37 @@ gboolean EnginePage::Impl::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* 
   self->post(
       [id, answer, decided](WebViewBase& view) { view.engineResponse(id, answer, decided); });
   return TRUE;
+}
+
+// A frame's or the page's own navigation: never to an origin the page is
+// kept from; otherwise the view decides (a navigation it allows is its
+// load once the engine starts it in the main frame: Impl::adoption).
+void EnginePage::Impl::askOfView(WebKitPolicyDecision* decision, const os::net::URLRequest& request,
+                                 NavigationType navigationType) {
+  if (refusesAddress(request.URL())) {
+    os::log(
+        "web engine: the page's navigation to %@ refused: the engine accepts there a "
+        "certificate the device doesn't trust now",
+        request.URL()->absoluteString());
+    webkit_policy_decision_ignore(decision);
+    return;
+  }
+  g_object_ref(decision);
+  std::function<void(bool)> decided =
+      once<bool>([decision, owner = Owner{alive, this}, url = request.URL()](bool allow) {
+        // Nothing loads while a refused document is replaced.
+        if (allow && !owner.alive.expired() && owner.impl->trust.replacing()) allow = false;
+        if (allow) {
+          if (!owner.alive.expired()) owner.impl->adoption.url = url;
+          webkit_policy_decision_use(decision);
+        } else {
+          webkit_policy_decision_ignore(decision);
+        }
+        g_object_unref(decision);
+      });
+  post([request, navigationType, decided](WebViewBase& view) {
+    view.engineNavigationAction(request, navigationType, decided);
+  });
 }
 
 // an application's address itself, or refuse what is not on its list),

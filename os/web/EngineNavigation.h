@@ -55,6 +55,12 @@
 //                by us (stop(), a response the view refused): the load's
 //                later events are no news.
 //
+// A navigation question of the engine in a phase other than Issued and
+// Decided, no redirect's and none while a refused document is replaced, is
+// a frame's or the page's own: its address (a data: frame's is as long as
+// its document) is read, escaped and parsed in a main-queue task of its
+// own after the engine's signal, then asked of the view (Impl::askOfView).
+//
 // Apart from the phase: the load's time-out (loadTimer, from begin or the
 // adoption to the finish), the web process's health (enginepage::HangWatch),
 // script messages waiting for their handlers (enginepage::MessageRelay) and

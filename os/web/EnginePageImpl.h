@@ -148,6 +148,9 @@ struct EnginePage::Impl {
   void fail(os::ErrorPtr error);
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, Impl* self);
+  // A frame's or the page's own navigation, asked of the view.
+  void askOfView(WebKitPolicyDecision* decision, const os::net::URLRequest& request,
+                 NavigationType navigationType);
   void decideRedirect(WebKitPolicyDecision* decision, const os::net::URLRequest& request);
   static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Impl* self);
   // Tells the view that its load committed the engine's document.

@@ -1299,18 +1299,30 @@ TEST_P(EngineOnlyTest, TheMainFrameStaysTheMainFrameAfterItsHeapIsCollected) {
 }
 
 // A frame's address is bounded in its messages: a data: frame far longer
-// than the bound comes with its header only.
+// than the bound comes with its header only. The delegate is asked about
+// the frame's navigation with its whole address, escaped.
 TEST_P(EngineOnlyTest, AFramesAddressIsBoundedInItsMessages) {
+  const std::string filler(100000, 'x');
   show(
       "<title>long</title><iframe src=\"data:text/html,<script>"
       "window.webkit.messageHandlers.eventComplete.postMessage('data frame')</script><!--" +
-      std::string(100000, 'x') + "-->\"></iframe>");
+      filler + "-->\"></iframe>");
   ASSERT_TRUE(waitForMessages(1));
   const ScriptMessagePtr& message = handler->messages.back();
   EXPECT_EQ(message->body(), os::Value("data frame"));
   EXPECT_FALSE(message->frameInfo().mainFrame);
   ASSERT_TRUE(message->frameInfo().request.URL());
   EXPECT_EQ(message->frameInfo().request.URL()->absoluteString(), "data:text/html,");
+  const std::string asked =
+      "data:text/html,%3Cscript%3Ewindow.webkit.messageHandlers.eventComplete.postMessage('data%"
+      "20frame')%3C/script%3E%3C!--" +
+      filler + "--%3E";
+  EXPECT_EQ(std::count_if(navigations->actions.begin(), navigations->actions.end(),
+                          [&](const NavigationActionPtr& action) {
+                            return action->request().URL() &&
+                                   action->request().URL()->absoluteString() == asked;
+                          }),
+            1);
   expectResponsive("next");
 }
 
