@@ -346,14 +346,7 @@ URL::URL(std::string absolute, std::shared_ptr<const Parts> parts)
 
 // Split once, and the text kept once: an address can be as long as a whole
 // document (a data: one).
-URLPtr URL::parse(std::string_view text) {
-  if (text.empty()) return nullptr;
-  std::optional<PartViews> parts = split(text);
-  if (!parts) return nullptr;
-  // The spans are positions in `text`, and so in its copy.
-  auto spans = std::make_shared<const Parts>(Parts{spansOf(*parts, text)});
-  return URLPtr(new URL(std::string(text), std::move(spans)));
-}
+URLPtr URL::parse(std::string_view text) { return parseOwned(std::string(text)); }
 
 URLPtr URL::parseOwned(std::string text) {
   if (text.empty()) return nullptr;
