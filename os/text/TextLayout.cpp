@@ -195,22 +195,23 @@ TextLayout::TextLayout(const AttributedString& text, double width, bool singleLi
     // paragraph style: the same for each paragraph of the run.
     const EmptyRun run = paragraphStart ? emptyRun(pos) : EmptyRun{pos, pos, 0};
     const bool repeats = run.count >= kEmptyRunMin;
-    for (; !repeats;) {
-      end = windowEnd(pos, want, wraps_, paragraphStart, want == size && size > kWindowBytes);
-      // A window ends where a run of empty paragraphs starts.
-      end = beforeEmptyRun(pos, end);
-      layout = makeWindow({{pos, end}}, paragraphStart, wraps_, width_, before, &lead);
-      lineCount = pango_layout_get_line_count(layout);
-      // A window whose one line does not reach the text's end (a run of
-      // characters that takes no room) is widened until a line ends in it.
-      if (end == utf8_.size() || lineCount - (lead ? 1 : 0) >= 2) break;
-      g_object_unref(layout);
-      want *= 2;
-    }
     if (repeats) {
       end = pos + separatorAt(utf8_, pos);
       layout = makeWindow({{pos, end}}, true, wraps_, width_, before, &lead);
       lineCount = pango_layout_get_line_count(layout);
+    } else {
+      for (;;) {
+        end = windowEnd(pos, want, wraps_, paragraphStart, want == size && size > kWindowBytes);
+        // A window ends where a run of empty paragraphs starts.
+        end = beforeEmptyRun(pos, end);
+        layout = makeWindow({{pos, end}}, paragraphStart, wraps_, width_, before, &lead);
+        lineCount = pango_layout_get_line_count(layout);
+        // A window whose one line does not reach the text's end (a run of
+        // characters that takes no room) is widened until a line ends in it.
+        if (end == utf8_.size() || lineCount - (lead ? 1 : 0) >= 2) break;
+        g_object_unref(layout);
+        want *= 2;
+      }
     }
     const bool atEnd = end == utf8_.size();
     const int kept = atEnd ? lineCount : lineCount - 1;

@@ -402,15 +402,30 @@ gboolean EnginePage::Impl::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* 
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const NavigationType navigationType =
         navigationTypeOf(webkit_navigation_action_get_navigation_type(action));
-    // A redirect, a question while a refused document is replaced and one
+    WebKitURIRequest* engineRequest = webkit_navigation_action_get_request(action);
+    // A question while a refused document is replaced, a redirect and one
     // while the issued load's question is awaited are judged now, in the
-    // order the engine tells them. Any other is a frame's or the page's
-    // own navigation, asked of the view: its address (a data: frame's is as
-    // long as its document, and the engine writes it out whole at the
-    // read) is read, escaped and parsed in a task of the main queue of its
-    // own, after the engine's.
-    if (!self->trust.replacing() && !webkit_navigation_action_is_redirect(action) &&
-        self->load.phase != Phase::Issued && self->load.phase != Phase::Decided) {
+    // order the engine tells them.
+    if (self->trust.replacing()) {
+      // Ours (see replaceRefusedDocument); nothing else loads meanwhile.
+      const char* uri = webkit_uri_request_get_uri(engineRequest);
+      if (g_strcmp0(uri, kEmptyDocument) == 0) {
+        webkit_policy_decision_use(decision);
+      } else {
+        os::log("web engine: a navigation to %@ of a refused document is not followed", text(uri));
+        webkit_policy_decision_ignore(decision);
+      }
+      return TRUE;
+    }
+    if (webkit_navigation_action_is_redirect(action)) {
+      self->decideRedirect(decision, requestOf(engineRequest));
+      return TRUE;
+    }
+    // Any other is a frame's or the page's own navigation, asked of the
+    // view: its address (a data: frame's is as long as its document, and
+    // the engine writes it out whole at the read) is read, escaped and
+    // parsed in a task of the main queue of its own, after the engine's.
+    if (self->load.phase != Phase::Issued && self->load.phase != Phase::Decided) {
       g_object_ref(decision);
       os::dispatch::mainQueue()->async([decision, navigationType,
                                         owner = Owner{self->alive, self}] {
@@ -427,25 +442,10 @@ gboolean EnginePage::Impl::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* 
       });
       return TRUE;
     }
-    WebKitURIRequest* engineRequest = webkit_navigation_action_get_request(action);
     // The address is read as a URL once (a frame's can be as long as its
     // document) and handed on as that object.
     const char* uri = webkit_uri_request_get_uri(engineRequest);
-    if (self->trust.replacing()) {
-      // Ours (see replaceRefusedDocument); nothing else loads meanwhile.
-      if (g_strcmp0(uri, kEmptyDocument) == 0) {
-        webkit_policy_decision_use(decision);
-      } else {
-        os::log("web engine: a navigation to %@ of a refused document is not followed", text(uri));
-        webkit_policy_decision_ignore(decision);
-      }
-      return TRUE;
-    }
     os::net::URLRequest request = requestOf(engineRequest, uri);
-    if (webkit_navigation_action_is_redirect(action)) {
-      self->decideRedirect(decision, request);
-      return TRUE;
-    }
     // The engine's question for the load we issued, told by its address: a
     // frame of the page may ask about its own navigations meanwhile. Until
     // the load starts, the engine may also ask late about an earlier load
@@ -453,8 +453,7 @@ gboolean EnginePage::Impl::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* 
     // (a time-out): that question, before or after ours, is answered the
     // same way (the engine drops the answer), never asked of the view as
     // the page's.
-    if ((self->load.phase == Phase::Issued || self->load.phase == Phase::Decided) &&
-        sameAddress(request.URL(), uri, self->load.uri)) {
+    if (sameAddress(request.URL(), uri, self->load.uri)) {
       self->load.phase = Phase::Decided;
       self->startOwed = true;
       self->questionsOwed.clear();  // asked before ours
