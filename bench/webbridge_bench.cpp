@@ -18,7 +18,8 @@
 // process. A side answers only while it is measured, so the idle side's
 // page waits instead of loading the other's measurement. Every message is
 // checked on both sides: the page echoes the number it was sent, so message
-// n (from 0) must read "n"; a wrong one ends the side's run with an error.
+// n (from 0) must read "n" (and on os/web's side be the main frame's); a
+// wrong one ends the side's run with an error.
 #include <benchmark/benchmark.h>
 #include <webkit2/webkit2.h>
 
@@ -100,7 +101,12 @@ class OsWebSide : public os::web::ScriptMessageHandler,
   void userContentController_didReceiveScriptMessage(
       const std::shared_ptr<os::web::UserContentController>&,
       const os::web::ScriptMessagePtr& message) override {
-    exchange_.receive(message && message->body().isString() ? message->body().str() : "");
+    // Every message is the main frame's: one that came around the relay (as
+    // a sub-frame's) would be measured on a path the page's own frame never
+    // takes.
+    exchange_.receive(message && message->body().isString() && message->frameInfo().mainFrame
+                          ? message->body().str()
+                          : "");
     if (exchange_.answering) {
       answer();
     } else {
@@ -653,7 +659,7 @@ void BM_BridgeRoundTrip_OsWeb(benchmark::State& state) {
   if (!s.osWeb->roundTrips(state)) {
     state.SkipWithError("a round trip hung");
   } else if (s.osWeb->wrong()) {
-    state.SkipWithError("a message was not the echo of its answer");
+    state.SkipWithError("a message was not the main frame's echo of its answer");
   }
 }
 

@@ -28,6 +28,10 @@ constexpr const char* kFrameRelay = "osWebFrameMessage";
 // cuts a longer one), and the longest handler name read out of one.
 constexpr std::size_t kMaxFrameAddress = 4096;
 constexpr std::size_t kMaxHandlerName = 1024;
+// The longest the lines before a relayed message's text may be, in UTF-16
+// units: the key or the frame's address, and the handler's name, each
+// written as a JSON string (six units a unit at the most).
+constexpr std::size_t kMaxEnvelopeHead = 6 * (kMaxFrameAddress + kMaxHandlerName) + 16;
 // What the host takes between two turns of its main queue, in turns of the
 // page (a whole turn of the page's and the start of its next).
 constexpr std::size_t kHostTurns = 2;
@@ -35,14 +39,15 @@ constexpr std::size_t kHostTurns = 2;
 constexpr double kLogBurst = 10;
 constexpr double kLogPerSecond = 10;
 
-// A string property of an envelope, when no longer than `maxUnits` (told
-// before it is copied).
-std::optional<std::string> stringProperty(JSCValue* object, const char* name,
-                                          std::size_t maxUnits) {
-  JSCValue* value = jsc_value_object_get_property(object, name);
-  std::optional<std::string> out = boundedString(value, maxUnits);
-  if (value) g_object_unref(value);
-  return out;
+// The value of JSON text in an envelope (nil when it is not JSON).
+os::Value jsonText(std::string_view text) {
+  return valueFromJSON(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+// A JSON string of an envelope's lines (nil when it is not one).
+os::Value jsonString(std::string_view text) {
+  if (text.size() < 2 || text.front() != '"') return os::Value();
+  return jsonText(text);
 }
 
 // A key no page can guess (hex of 128 random bits).
@@ -127,65 +132,74 @@ void MessageRelay::onMessage(WebKitUserContentManager*, WebKitJavascriptResult* 
   }
 }
 
-// A message through the relay (see MessageRelay.js): {name, json, key} from
-// the main frame, {name, json, frame} from a sub-frame (no json: undefined);
-// or {refused, name, why, size, kind, key or frame}: the page refused that
-// many messages in one of its turns, the first as told.
+// A message through the relay (see MessageRelay.js): one string, its first
+// line the key (the main frame) or the frame's address as a JSON string, its
+// second the handler's name as a JSON string, then "m" and the JSON text,
+// "u" (undefined) or "r" and the page's refusal of that many messages in one
+// of its turns, the first as told ({refused, why, size, kind}).
 void MessageRelay::receiveRelayed(JSCValue* relayed) {
-  if (!takeMessage() || !jsc_value_is_object(relayed)) return;
-  const std::optional<std::string> name = stringProperty(relayed, "name", kMaxHandlerName);
-  if (!name || *name == kFrameRelay || !registered_.count(*name)) return;
+  if (!takeMessage()) return;
+  const JSONBounds bounds = jsonBounds();
+  // Told before it is copied: the relay writes no envelope longer than its
+  // text's bound and its lines.
+  const std::optional<std::size_t> units = stringLength(relayed);
+  if (!units) return;
+  if (*units > bounds.maxBytes + kMaxEnvelopeHead) {
+    PageJSON written;
+    written.refusal = Refusal::Bytes;
+    written.atLeast = *units;
+    logRefusals(1, "web engine: a relayed message dropped: " +
+                       refusalText(written, bounds, "its body"));
+    return;
+  }
+  if (!takeBytes(*units)) return;  // past the turn's bytes: counted
+  EngineString envelope(jsc_value_to_string(relayed));
+  if (!envelope) return;
+  const std::string_view all(reinterpret_cast<const char*>(envelope.data()), envelope.size());
+  const std::size_t keyEnd = all.find('\n');
+  const std::size_t nameEnd =
+      keyEnd == std::string_view::npos ? keyEnd : all.find('\n', keyEnd + 1);
+  if (nameEnd == std::string_view::npos || nameEnd + 1 >= all.size()) return;
+  const os::Value name = jsonString(all.substr(keyEnd + 1, nameEnd - keyEnd - 1));
+  if (!name.isString() || name.str() == kFrameRelay || !registered_.count(name.str())) return;
   std::optional<FrameInfo> frame;  // none: the main frame
-  if (stringProperty(relayed, "key", relayKey_.size()) != relayKey_) {
-    const std::string address =
-        stringProperty(relayed, "frame", kMaxFrameAddress).value_or(std::string());
-    frame = FrameInfo{false, os::net::URLRequest(os::URL::parse(address))};
+  if (all.substr(0, keyEnd) != relayKey_) {
+    const os::Value address = jsonString(all.substr(0, keyEnd));
+    if (!address.isString()) return;
+    frame = FrameInfo{false, os::net::URLRequest(os::URL::parse(address.str()))};
     if (frameRefused_ && frameRefused_(frame->request.URL())) return;
   }
-  const JSONBounds bounds = jsonBounds();
-  JSCValue* refused = jsc_value_object_get_property(relayed, "refused");
-  const bool isRefusal = refused && jsc_value_is_number(refused);
-  const std::size_t count =
-      isRefusal ? std::max<std::size_t>(1, countOf(jsc_value_to_double(refused))) : 0;
-  if (refused) g_object_unref(refused);
-  if (isRefusal) {
-    const std::string why = refusalText(refusalIn(relayed), bounds, "its body");
+  const char kind = all[nameEnd + 1];
+  const std::size_t textAt = nameEnd + 2;
+  if (kind == 'r') {
+    const os::Value refusal = jsonText(all.substr(textAt));
+    const std::size_t count = std::max<std::size_t>(1, countOf(refusal["refused"].doubleValue()));
+    const std::string why = refusalText(refusalIn(refusal), bounds, "its body");
     logRefusals(count, count == 1 ? os::format("web engine: message to \"%@\" dropped: %@; "
                                                "refused in the page",
-                                               *name, why)
+                                               name.str(), why)
                                   : os::format("web engine: %zu messages dropped in one turn of "
                                                "the page; the first, to \"%@\": %@; refused in "
                                                "the page",
-                                               count, *name, why));
+                                               count, name.str(), why));
     return;
   }
+  if (kind != 'm' && kind != 'u') return;
   Pending message;
-  message.name = *name;
+  message.name = name.str();
   message.frame = std::move(frame);
-  JSCValue* json = jsc_value_object_get_property(relayed, "json");
-  if (!json || jsc_value_is_undefined(json)) {
-    if (json) g_object_unref(json);
-    queue(std::move(message));  // the page posted undefined
-    return;
+  if (kind == 'm') {
+    if (all.size() - textAt > bounds.maxBytes) {
+      PageJSON written;
+      written.refusal = Refusal::Bytes;  // multi-byte characters made it longer
+      written.atLeast = all.size() - textAt;
+      logRefusals(1, os::format("web engine: message to \"%@\" dropped: %@", message.name,
+                                refusalText(written, bounds, "its body")));
+      return;
+    }
+    message.relayed = std::move(envelope);
+    message.textAt = textAt;
   }
-  message.relayed.reset(json);
-  // Its length is told here; the text is copied out when it is handed over.
-  const std::optional<std::size_t> units = stringLength(json);
-  PageJSON written;
-  if (!units) {
-    written.refusal = Refusal::Unwritable;
-  } else if (*units > bounds.maxBytes) {
-    written.refusal = Refusal::Bytes;
-    written.atLeast = *units;
-  } else if (!takeBytes(*units)) {
-    return;  // past the turn's bytes: counted
-  }
-  if (written.refusal != Refusal::None) {
-    logRefusals(1, os::format("web engine: message to \"%@\" dropped: %@", *name,
-                              refusalText(written, bounds, "its body")));
-    return;
-  }
-  message.relayedUnits = *units;
   queue(std::move(message));
 }
 
@@ -324,26 +338,8 @@ void MessageRelay::drain() {
     pending_.pop_front();
     pendingBytes_ -= message.size();
     bytes += message.size();
-    // A relayed text is copied out of the engine now, once, and read where
-    // it lies.
-    std::optional<EngineString> copied;
-    std::uint8_t* json = message.written.data();
-    std::size_t size = message.written.size();
-    if (message.relayed) {
-      const std::size_t maxBytes = jsonBounds().maxBytes;
-      copied = boundedEngineString(message.relayed.get(), maxBytes);
-      message.relayed.reset();
-      if (!copied || copied->size() > maxBytes) {
-        PageJSON written;
-        written.refusal = Refusal::Bytes;  // multi-byte characters made it longer
-        written.atLeast = copied ? copied->size() : message.relayedUnits;
-        logRefusals(1, os::format("web engine: message to \"%@\" dropped: %@", message.name,
-                                  refusalText(written, jsonBounds(), "its body")));
-        continue;
-      }
-      json = copied->data();
-      size = copied->size();
-    }
+    std::uint8_t* json = message.text();
+    const std::size_t size = message.size();
     os::ErrorPtr error;
     replaceLoneSurrogates(json, size);
     os::Value body = valueFromJSON(json, size, &error);
@@ -354,7 +350,7 @@ void MessageRelay::drain() {
               error->localizedDescription());
       continue;
     }
-    copied.reset();  // released before the handler runs
+    message.relayed = EngineString();  // released before the handler runs
     message.written = os::Data();
     host_.page().postMessage(message.name, std::move(body), std::move(message.frame));
     if (weakAlive.expired()) return;  // a handler released the view

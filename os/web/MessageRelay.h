@@ -5,23 +5,22 @@
 // host sees it. So a relay script (MessageRelay.js) in every frame writes
 // each message as JSON text itself, within the bounds of EngineLimits, with
 // built-ins it captured before any script of the page ran, and posts only
-// that text: the host copies the value that was checked. It tells the main
-// frame's messages from a sub-frame's, refuses in the page a message past
-// the bounds of a message or of a turn of the page, and reports its
-// refusals once a turn with their count. Here, the host takes at most twice
+// that text, as one string with its frame and handler before it: the host
+// copies the value that was checked, once. It tells the main frame's
+// messages from a sub-frame's, refuses in the page a message past the
+// bounds of a message or of a turn of the page, and reports its refusals
+// once a turn with their count. Here, the host takes at most twice
 // EngineLimits::maxTurnMessages messages and maxTurnMessageBytes of text
-// between two main-queue turns, told before each is read (the rest dropped,
-// counted); every string of a message's envelope is bounded before it is
-// copied; a message that came around the relay (from a document the engine
-// runs no user script in) is written by the same writer in the host's own
-// script context (PageJSON.h). Refusals and drops are logged at a bounded
-// rate. The text is then decoded and handed to the view's handlers in
-// batches bounded by count and bytes on the main queue, the queue waiting
-// for them bounded the same way (what it can't take is dropped, counted,
-// and logged once when it has room again). The relay's text stays the
-// engine's string until its batch: it is copied out of the engine once
-// there (not in the engine's own turn that delivered it, which copies it
-// too) and read where it lies. Main thread only.
+// between two main-queue turns, told before each is copied (the rest
+// dropped, counted); a relayed string is bounded before it is copied, and
+// its text is read where it lies; a message that came around the relay
+// (from a document the engine runs no user script in) is written by the
+// same writer in the host's own script context (PageJSON.h). Refusals and
+// drops are logged at a bounded rate. The text is then decoded and handed to
+// the view's handlers in batches bounded by count and bytes on the main
+// queue, the queue waiting for them bounded the same way (what it can't take
+// is dropped, counted, and logged once when it has room again). Main thread
+// only.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -38,6 +37,7 @@
 
 #include "os/base/Data.h"
 #include "os/base/URL.h"
+#include "os/web/PageJSON.h"
 #include "os/web/Types.h"
 
 namespace os {
@@ -79,17 +79,15 @@ class MessageRelay {
   };
   struct Pending {
     std::string name;
-    // Its JSON text (none: undefined): the relay's, still the engine's
-    // string of `relayedUnits` UTF-16 units (copied out once, when it is
-    // handed over: the engine's turn that delivered it ends first), or
-    // written here (a message that came around the relay).
-    std::unique_ptr<JSCValue, void (*)(gpointer)> relayed{nullptr, &g_object_unref};
-    std::size_t relayedUnits = 0;
+    // Its JSON text (empty: undefined): the relay's string as the engine
+    // wrote it out, the text from `textAt` on, or written here (a message
+    // that came around the relay).
+    EngineString relayed;
+    std::size_t textAt = 0;
     os::Data written;
     std::optional<FrameInfo> frame;  // a sub-frame's message
-    // Its bytes as counted against the bounds (a relayed text's units: at
-    // most its bytes).
-    std::size_t size() const { return relayed ? relayedUnits : written.size(); }
+    std::uint8_t* text() { return relayed ? relayed.data() + textAt : written.data(); }
+    std::size_t size() const { return relayed ? relayed.size() - textAt : written.size(); }
   };
 
   static void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, NameTag* tag);

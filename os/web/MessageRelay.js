@@ -21,9 +21,13 @@
 // rest of the turn's messages are refused). Refusals are counted, and
 // reported to the relay once a turn (after the turn's script, as a
 // microtask, or before the next message the turn posts, so the report keeps
-// its place among them) as {refused: count, name, why, size, kind} of the
-// first one.
-// Each message goes as {name, json} (json: the text; none for undefined).
+// its place among them) as {refused: count, why, size, kind} of the first
+// one, under its handler's name.
+// Each message goes to the relay as one string, which the engine copies as
+// it is (no object to walk on either side): its first line is the key (the
+// main frame) or the frame's address as a JSON string, its second the
+// handler's name as a JSON string, then "m" and the message's JSON text,
+// "u" for undefined, or "r" and the refusal as a JSON object.
 // The handlers are held for the document's life, so the engine hands out the
 // same ones under their names; a frame's address is cut to
 // `maxAddress` UTF-16 units (a data: address to its header).
@@ -35,84 +39,84 @@
   var handlers = window.webkit && window.webkit.messageHandlers;
   var relay = handlers && handlers.osWebFrameMessage;
   if (!relay) return;
-  var apply = Reflect.apply, getPrototypeOf = Object.getPrototypeOf;
-  var defineProperty = Object.defineProperty, MapOf = Map;
-  var mapGet = Map.prototype.get, mapSet = Map.prototype.set;
-  var later = queueMicrotask, indexOf = String.prototype.indexOf;
-  var slice = String.prototype.slice;
-  var urlOf = Object.getOwnPropertyDescriptor(Document.prototype, 'URL').get;
+  var apply = Reflect.apply, bind = Function.prototype.bind, call = Function.prototype.call;
+  // `f` called on a receiver: methods the page may replace later, captured.
+  function method(f) {
+    return apply(bind, call, [f]);
+  }
+  var getPrototypeOf = Object.getPrototypeOf, defineProperty = Object.defineProperty;
+  var quote = JSON.stringify, later = queueMicrotask;
+  var mapGet = method(Map.prototype.get), mapSet = method(Map.prototype.set);
+  var indexOf = method(String.prototype.indexOf), slice = method(String.prototype.slice);
+  var urlOf = method(Object.getOwnPropertyDescriptor(Document.prototype, 'URL').get);
   var doc = document;
   var main = window.top === window;
-  var proto = getPrototypeOf(relay), post = proto.postMessage;
-  var byHandler = new MapOf();
-  for (var i = 0; i < names.length; i++) apply(mapSet, byHandler, [handlers[names[i]], names[i]]);
+  var proto = getPrototypeOf(relay), post = method(proto.postMessage);
+  // Each handler's index in `names`, and each name's second line.
+  var byHandler = new Map(), quoted = [];
+  for (var i = 0; i < names.length; i++) {
+    mapSet(byHandler, handlers[names[i]], i);
+    quoted[i] = '\n' + quote(names[i]) + '\n';
+  }
   // This turn of the page: whether it is open (its end is queued), what it
   // posted, and what it refused (null: nothing).
   var open = false, posted = 0, used = 0, refused = null;
 
   function address() {
-    var url = apply(urlOf, doc, []);
+    var url = urlOf(doc);
     if (url.length <= maxAddress) return url;
-    if (apply(slice, url, [0, 5]) === 'data:') {
-      var comma = apply(indexOf, url, [',']);
-      return comma >= 0 && comma < maxAddress ? apply(slice, url, [0, comma + 1]) : 'data:,';
+    if (slice(url, 0, 5) === 'data:') {
+      var comma = indexOf(url, ',');
+      return comma >= 0 && comma < maxAddress ? slice(url, 0, comma + 1) : 'data:,';
     }
-    return apply(slice, url, [0, maxAddress]);
+    return slice(url, 0, maxAddress);
   }
-  // Every envelope is an object literal: its properties are its own, set
-  // with no setter of the page's in the way.
-  function send(envelope) {
-    apply(post, relay, [envelope]);
+  // Hands one message of the handler `index` to the relay: `rest` is "m"
+  // and its text, "u" or "r" and a refusal.
+  function send(index, rest) {
+    post(relay, (main ? key : quote(address())) + quoted[index] + rest);
   }
   // Reports the refusals since the last report (before a message that
   // follows them, or at the turn's end).
   function report() {
     var r = refused;
     refused = null;
-    if (!r) return;
-    send(main ? {refused: r.count, name: r.name, why: r.why, size: r.size, kind: r.kind, key: key}
-              : {refused: r.count, name: r.name, why: r.why, size: r.size, kind: r.kind,
-                 frame: address()});
+    send(r.index, 'r{"refused":' + r.count + ',"why":' + quote(r.why) + ',"size":' + r.size +
+                      ',"kind":' + quote(r.kind) + '}');
   }
   function endTurn() {
     open = false;
     posted = 0;
     used = 0;
-    report();
+    if (refused) report();
   }
   function openTurn() {
-    if (open) return;
     open = true;
     later(endTurn);
   }
-  function refuse(name, why, size, kind) {
-    openTurn();
+  function refuse(index, why, size, kind) {
+    if (!open) openTurn();
     if (refused) {
       refused.count++;
     } else {
-      refused = {count: 1, name: name, why: why, size: size, kind: kind};
+      refused = {index: index, count: 1, why: why, size: size, kind: kind};
     }
   }
 
   defineProperty(proto, 'postMessage', {
     value: function postMessage(body) {
-      var name = apply(mapGet, byHandler, [this]);
-      if (name === undefined) return;  // not one of the view's handlers
-      if (posted >= turnMessages) return refuse(name, 'turn', turnMessages, '');
+      var index = mapGet(byHandler, this);
+      if (index === undefined) return;  // not one of the view's handlers
+      if (posted >= turnMessages) return refuse(index, 'turn', turnMessages, '');
       var text = write(body);
-      if (typeof text === 'object') return refuse(name, text.why, text.size, text.kind);
+      if (typeof text === 'object') return refuse(index, text.why, text.size, text.kind);
       var bytes = text === undefined ? 0 : text.length;
-      if (used + bytes > turnBytes) return refuse(name, 'turnbytes', turnBytes, '');
-      openTurn();
-      report();
+      if (used + bytes > turnBytes) return refuse(index, 'turnbytes', turnBytes, '');
+      if (!open) openTurn();
+      if (refused) report();
       posted++;
       used += bytes;
-      if (text === undefined) {
-        send(main ? {name: name, key: key} : {name: name, frame: address()});
-      } else {
-        send(main ? {name: name, json: text, key: key}
-                  : {name: name, json: text, frame: address()});
-      }
+      send(index, text === undefined ? 'u' : 'm' + text);
     },
     writable: false, configurable: false, enumerable: true
   });

@@ -202,37 +202,15 @@ std::optional<std::size_t> stringLength(JSCValue* value) {
 EngineString::EngineString(char* text)
     : text_(text, &g_free), size_(text ? std::strlen(text) : 0) {}
 
-std::optional<EngineString> boundedEngineString(JSCValue* value, std::size_t maxUnits) {
-  const std::optional<std::size_t> units = stringLength(value);
-  if (!units || *units > maxUnits) return std::nullopt;
-  EngineString text(jsc_value_to_string(value));
-  if (!text) return std::nullopt;
-  return text;
-}
-
-std::optional<std::string> boundedString(JSCValue* value, std::size_t maxUnits) {
-  std::optional<EngineString> text = boundedEngineString(value, maxUnits);
-  if (!text) return std::nullopt;
-  return std::string(reinterpret_cast<const char*>(text->data()), text->size());
-}
-
-PageJSON refusalIn(JSCValue* refusal) {
+PageJSON refusalIn(const os::Value& refusal) {
   PageJSON out;
-  out.refusal = Refusal::Unwritable;
-  if (!refusal || !jsc_value_is_object(refusal)) return out;
-  auto property = [refusal](const char* name) {
-    return jsc_value_object_get_property(refusal, name);
-  };
-  JSCValue* why = property("why");
-  JSCValue* size = property("size");
-  JSCValue* kind = property("kind");
   // Words of the writer's own, short: anything longer is not one.
-  out.refusal = refusalOf(boundedString(why, 16).value_or(""));
-  if (size && jsc_value_is_number(size)) out.atLeast = countOf(jsc_value_to_double(size));
-  if (out.refusal == Refusal::Kind) out.kind = boundedString(kind, 64).value_or("");
-  for (JSCValue* value : {why, size, kind}) {
-    if (value) g_object_unref(value);
-  }
+  const std::string& why = refusal["why"].str();
+  out.refusal = refusalOf(why.size() <= 16 ? why : "");
+  const os::Value size = refusal["size"];
+  if (size.isNumber()) out.atLeast = countOf(size.doubleValue());
+  const std::string& kind = refusal["kind"].str();
+  if (out.refusal == Refusal::Kind && kind.size() <= 64) out.kind = kind;
   return out;
 }
 
@@ -272,7 +250,11 @@ PageJSON pageJSON(JSCValue* value, const JSONBounds& bounds) {
     }
     g_free(text);
   } else if (written && jsc_value_is_object(written)) {
-    out = refusalIn(written);
+    char* text = jsc_value_to_json(written, 0);  // the writer's own {why, size, kind}
+    out = refusalIn(text ? valueFromJSON(reinterpret_cast<const std::uint8_t*>(text),
+                                         std::strlen(text))
+                         : os::Value());
+    g_free(text);
   }
   if (written) g_object_unref(written);
   return out;

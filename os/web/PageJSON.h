@@ -73,17 +73,13 @@ Refusal refusalOf(const std::string& why);
 // (ValueWalk.js's writer, run in the value's script context), or why not.
 PageJSON pageJSON(JSCValue* value, const JSONBounds& bounds);
 
-// The refusal a writer answered ({why, size, kind}; its words bounded
-// before they are read).
-PageJSON refusalIn(JSCValue* refusal);
+// The refusal a writer answered ({why, size, kind}, decoded; words longer
+// than the writer's own are not read).
+PageJSON refusalIn(const os::Value& refusal);
 
 // A string value's length in UTF-16 units, told without copying it (none
 // for another kind of value).
 std::optional<std::size_t> stringLength(JSCValue* value);
-// A string value as UTF-8 when it is no longer than `maxUnits` UTF-16 units
-// (each at least one byte of the UTF-8 text), told before it is copied; none
-// for a longer one or another kind of value.
-std::optional<std::string> boundedString(JSCValue* value, std::size_t maxUnits);
 
 // A string's UTF-8 text as the engine wrote it out, kept where it lies (a
 // message's text is copied out of the engine once, and read there).
@@ -99,9 +95,6 @@ class EngineString {
   std::unique_ptr<char, void (*)(void*)> text_{nullptr, &g_free};
   std::size_t size_ = 0;
 };
-
-// boundedString's text as the engine wrote it out.
-std::optional<EngineString> boundedEngineString(JSCValue* value, std::size_t maxUnits);
 
 // JSON text (as the engine serialised a value) as an os::Value; nil for none
 // (and for text the reader refuses, with its error in *error).
