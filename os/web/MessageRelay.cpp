@@ -16,6 +16,7 @@
 #include "os/web/Engine.h"
 #include "os/web/MessageRelay.js.h"
 #include "os/web/PageJSON.h"
+#include "os/web/RelayEnvelope.h"
 #include "os/web/WebViewBase.h"
 
 namespace os::web::enginepage {
@@ -38,17 +39,6 @@ constexpr std::size_t kHostTurns = 2;
 // The rate of the refusal log: lines at once, then lines a second.
 constexpr double kLogBurst = 10;
 constexpr double kLogPerSecond = 10;
-
-// The value of JSON text in an envelope (nil when it is not JSON).
-os::Value jsonText(std::string_view text) {
-  return valueFromJSON(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-}
-
-// A JSON string of an envelope's lines (nil when it is not one).
-os::Value jsonString(std::string_view text) {
-  if (text.size() < 2 || text.front() != '"') return os::Value();
-  return jsonText(text);
-}
 
 // A key no page can guess (hex of 128 random bits).
 std::string randomKey() {
@@ -132,11 +122,9 @@ void MessageRelay::onMessage(WebKitUserContentManager*, WebKitJavascriptResult* 
   }
 }
 
-// A message through the relay (see MessageRelay.js): one string, its first
-// line the key (the main frame) or the frame's address as a JSON string, its
-// second the handler's name as a JSON string, then "m" and the JSON text,
-// "u" (undefined) or "r" and the page's refusal of that many messages in one
-// of its turns, the first as told ({refused, why, size, kind}).
+// A message through the relay (RelayEnvelope.h): the text of one, "u"
+// (undefined), or the page's refusal of that many messages in one of its
+// turns, the first as told ({refused, why, size, kind}).
 void MessageRelay::receiveRelayed(JSCValue* relayed) {
   if (!takeMessage()) return;
   const JSONBounds bounds = jsonBounds();
@@ -156,39 +144,32 @@ void MessageRelay::receiveRelayed(JSCValue* relayed) {
   EngineString envelope(jsc_value_to_string(relayed));
   if (!envelope) return;
   const std::string_view all(reinterpret_cast<const char*>(envelope.data()), envelope.size());
-  const std::size_t keyEnd = all.find('\n');
-  const std::size_t nameEnd =
-      keyEnd == std::string_view::npos ? keyEnd : all.find('\n', keyEnd + 1);
-  if (nameEnd == std::string_view::npos || nameEnd + 1 >= all.size()) return;
-  const os::Value name = jsonString(all.substr(keyEnd + 1, nameEnd - keyEnd - 1));
-  if (!name.isString() || name.str() == kFrameRelay || !registered_.count(name.str())) return;
+  const std::optional<RelayEnvelope> read = readRelayEnvelope(all, relayKey_);
+  if (!read || read->name == kFrameRelay || !registered_.count(read->name)) return;
   std::optional<FrameInfo> frame;  // none: the main frame
-  if (all.substr(0, keyEnd) != relayKey_) {
-    const os::Value address = jsonString(all.substr(0, keyEnd));
-    if (!address.isString()) return;
-    frame = FrameInfo{false, os::net::URLRequest(os::URL::parse(address.str()))};
+  if (!read->mainFrame) {
+    frame = FrameInfo{false, os::net::URLRequest(os::URL::parse(read->frame))};
     if (frameRefused_ && frameRefused_(frame->request.URL())) return;
   }
-  const char kind = all[nameEnd + 1];
-  const std::size_t textAt = nameEnd + 2;
-  if (kind == 'r') {
-    const os::Value refusal = jsonText(all.substr(textAt));
+  const std::size_t textAt = read->textAt;
+  if (read->kind == 'r') {
+    const os::Value refusal = valueFromJSON(
+        reinterpret_cast<const std::uint8_t*>(all.data()) + textAt, all.size() - textAt);
     const std::size_t count = std::max<std::size_t>(1, countOf(refusal["refused"].doubleValue()));
     const std::string why = refusalText(refusalIn(refusal), bounds, "its body");
     logRefusals(count, count == 1 ? os::format("web engine: message to \"%@\" dropped: %@; "
                                                "refused in the page",
-                                               name.str(), why)
+                                               read->name, why)
                                   : os::format("web engine: %zu messages dropped in one turn of "
                                                "the page; the first, to \"%@\": %@; refused in "
                                                "the page",
-                                               count, name.str(), why));
+                                               count, read->name, why));
     return;
   }
-  if (kind != 'm' && kind != 'u') return;
   Pending message;
-  message.name = name.str();
+  message.name = read->name;
   message.frame = std::move(frame);
-  if (kind == 'm') {
+  if (read->kind == 'm') {
     if (all.size() - textAt > bounds.maxBytes) {
       PageJSON written;
       written.refusal = Refusal::Bytes;  // multi-byte characters made it longer
