@@ -26,7 +26,7 @@ namespace {
 // The handler the relay script hands every message to (MessageRelay.js).
 constexpr const char* kFrameRelay = "osWebFrameMessage";
 // The longest frame address an envelope carries, in UTF-16 units (the relay
-// cuts a longer one), and the longest handler name read out of one.
+// cuts a longer one), and the longest handler name counted in its lines.
 constexpr std::size_t kMaxFrameAddress = 4096;
 constexpr std::size_t kMaxHandlerName = 1024;
 // The longest the lines before a relayed message's text may be, in UTF-16
@@ -39,6 +39,14 @@ constexpr std::size_t kHostTurns = 2;
 // The rate of the refusal log: lines at once, then lines a second.
 constexpr double kLogBurst = 10;
 constexpr double kLogPerSecond = 10;
+
+// Why a text of at least `bytes` bytes is refused, for the log.
+std::string tooLong(std::size_t bytes, const JSONBounds& bounds) {
+  PageJSON written;
+  written.refusal = Refusal::Bytes;
+  written.atLeast = bytes;
+  return refusalText(written, bounds, "its body");
+}
 
 // A key no page can guess (hex of 128 random bits).
 std::string randomKey() {
@@ -133,11 +141,7 @@ void MessageRelay::receiveRelayed(JSCValue* relayed) {
   const std::optional<std::size_t> units = stringLength(relayed);
   if (!units) return;
   if (*units > bounds.maxBytes + kMaxEnvelopeHead) {
-    PageJSON written;
-    written.refusal = Refusal::Bytes;
-    written.atLeast = *units;
-    logRefusals(1, "web engine: a relayed message dropped: " +
-                       refusalText(written, bounds, "its body"));
+    logRefusals(1, "web engine: a relayed message dropped: " + tooLong(*units, bounds));
     return;
   }
   if (!takeBytes(*units)) return;  // past the turn's bytes: counted
@@ -170,12 +174,9 @@ void MessageRelay::receiveRelayed(JSCValue* relayed) {
   message.name = read->name;
   message.frame = std::move(frame);
   if (read->kind == 'm') {
-    if (all.size() - textAt > bounds.maxBytes) {
-      PageJSON written;
-      written.refusal = Refusal::Bytes;  // multi-byte characters made it longer
-      written.atLeast = all.size() - textAt;
+    if (all.size() - textAt > bounds.maxBytes) {  // multi-byte characters made it longer
       logRefusals(1, os::format("web engine: message to \"%@\" dropped: %@", message.name,
-                                refusalText(written, bounds, "its body")));
+                                tooLong(all.size() - textAt, bounds)));
       return;
     }
     message.relayed = std::move(envelope);
