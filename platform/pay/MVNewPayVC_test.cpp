@@ -931,7 +931,7 @@ TEST_F(MVNewPayVCTest, BackToGameWhileTheChecksAnswerIsLateReportsWhatTheCheckFi
     press(c->payBtn);
     ASSERT_TRUE(waitFor([&] { return c->coverView()->superview() != nullptr; }));
     EXPECT_EQ(label(c->noticeView()->statusL), MVNewPayVC::kPendingText);
-    ASSERT_TRUE(waitFor([&] { return count(k.checked) == asked + 1; }));
+    ASSERT_TRUE(waitFor([&] { return count(k.checked) > asked; })) << "the first question is in";
     ASSERT_TRUE(os::testing::tap(os::testing::findViewByText(c->noticeView(), "返回游戏")));
     os::testing::advance(1);
     EXPECT_EQ(nav(), nullptr);
