@@ -332,8 +332,12 @@ const PayKind kFreePayments[] = {
 
 class PayFaultsE2E : public PayHardeningE2E {
  protected:
-  // Balances a pay sent on to another money path would show.
+  // Balances a pay sent on to another money path would show. The channel's
+  // gift chain finds no gift (its pop-ups, due a minute and more into the
+  // table on the clock but answered in real time, would otherwise land
+  // over whichever cashier is open then).
   void logInWithLargeBalances() {
+    game_.reply("luck/index", ChannelGameServer::refused("no lucky gift"));
     launchAndLogIn();
     PlatformAPIServer::Ledger ledger;
     ledger.platformCurrency = 100000;
