@@ -398,11 +398,8 @@ TEST_F(GatewayTest, KeyUpdateStoresTheKeyAndResendsOnceWithANewRequestKey) {
     SCOPED_TRACE(static_cast<int>(encoding));
     server.clearRequests();
     server.enqueueReply(CashierGatewayServer::keyUpdateReply(encoding));
-    Received received;
-    processor->processOrder("order", received.block(loading));
-    ASSERT_TRUE(received.waitFor());
-    os::testing::runUntilIdle();
-    EXPECT_EQ(received.size(), 1u);
+    Received received = payAndSettle();
+    ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received.last()["command"], Value("h5pay"));
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -519,11 +516,8 @@ TEST_F(GatewayTest, AKeyBesideARouteNameWithoutARouteEndsThePayWithoutSendingItA
                               ? CashierGatewayServer::keyUpdateReply(encoding)
                               : CashierGatewayServer::keyUpdateReplyWith(c.besideTheKey, encoding));
       server.enqueueReply(CashierGatewayServer::replyWith(secondReply));
-      Received received;
-      processor->processOrder("order", received.block(loading));
-      ASSERT_TRUE(received.waitFor());
-      os::testing::runUntilIdle();
-      EXPECT_EQ(received.size(), 1u);
+      Received received = payAndSettle();
+      ASSERT_EQ(received.size(), 1u);
       EXPECT_EQ(server.requestsWithAction("main").size(), c.payRequests);
       if (c.payRequests == 1) {
         EXPECT_TRUE(isSystemBusy(received.last())) << os::describe(received.last());
@@ -594,11 +588,8 @@ TEST_F(GatewayTest, AReplyWritesTheKeychainAndDefaultsOnceWhateverItsRouteName) 
 TEST_F(GatewayTest, ASecondKeyUpdateForOneRequestEndsAsSystemBusy) {
   server.enqueueReply(CashierGatewayServer::keyUpdateReply());
   server.enqueueReply(CashierGatewayServer::keyUpdateReply());
-  Received received;
-  processor->processOrder("order", received.block(loading));
-  ASSERT_TRUE(received.waitFor());
-  os::testing::runUntilIdle();
-  EXPECT_EQ(received.size(), 1u);
+  Received received = payAndSettle();
+  ASSERT_EQ(received.size(), 1u);
   EXPECT_TRUE(isSystemBusy(received.last()));
   EXPECT_EQ(server.requestCount(), 2u);
   EXPECT_EQ(loading->events(),
