@@ -229,6 +229,7 @@ TEST_F(MVSuUserVCTest, ReplyCases) {
 // account's "账号：" and the value are cut as one text, nothing on the page
 // shows past the cut.
 TEST_F(MVSuUserVCTest, NoTextOnThePageShowsPastTheCut) {
+  allowSlowReplies();  // megabytes of text among the values
   auto mine = openMine();
   ASSERT_NE(mine, nullptr);
   const std::vector<std::pair<const char*, const char*>> fields = {
