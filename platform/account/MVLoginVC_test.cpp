@@ -456,6 +456,7 @@ TEST_F(MVLoginVCTest, TheChoosersFailuresAreShownAndOnlyTextIsListed) {
 // The login window's server texts, the notice and the sub-accounts' names,
 // fed each of the hostile values: nothing shows past the cut.
 TEST_F(MVLoginVCTest, TheNoticeShowsNoTextPastTheCut) {
+  allowSlowReplies();  // megabytes of text among the values
   server_.addAccount(account("player32", "secret32"));
   for (const auto& odd : os::testing::hostileTextValues()) {
     SCOPED_TRACE(odd.name);
@@ -472,6 +473,7 @@ TEST_F(MVLoginVCTest, TheNoticeShowsNoTextPastTheCut) {
 }
 
 TEST_F(MVLoginVCTest, TheChooserShowsNoTextPastTheCut) {
+  allowSlowReplies();  // megabytes of text among the values
   server_.addAccount(account("player33", "secret33"));
   auto vc = passwordLogin("player33", "secret33");
   ASSERT_TRUE(waitFor([&] { return vc->loginData != nullptr; }));

@@ -631,6 +631,7 @@ TEST_F(MVNewPayVCTest, AWalletResultGoesToThePanelAndTheBoxButtonOpensTheBox) {
 // The page's product name and description and the result panel's texts,
 // each of the hostile values: the cashier shows none past the cut.
 TEST_F(MVNewPayVCTest, TheCashierAndItsPanelShowNoTextPastTheCut) {
+  allowSlowReplies();  // megabytes of text among the values
   for (const auto& odd : os::testing::hostileTextValues()) {
     SCOPED_TRACE(odd.name);
     auto c = openAndLoad("10", odd.value, odd.value);

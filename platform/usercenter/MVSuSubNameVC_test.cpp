@@ -247,6 +247,7 @@ TEST_F(MVSuSubNameVCTest, AFailedListShowsServerError) {
 // labels that put a prefix before the value cut the whole, nothing shows
 // past the cut.
 TEST_F(MVSuSubNameVCTest, RowsShowNoTextPastTheCut) {
+  allowSlowReplies();  // megabytes of text among the values
   ASSERT_NE(open(), nullptr);
   auto first = cell(0);
   ASSERT_TRUE(first);

@@ -230,13 +230,7 @@ TEST_F(MVSuUserVCTest, ReplyCases) {
 // account's "账号：" and the value are cut as one text, nothing on the page
 // shows past the cut.
 TEST_F(MVSuUserVCTest, NoTextOnThePageShowsPastTheCut) {
-  // A reply of megabytes is scrambled by the stand-in and unscrambled by the
-  // client within the client's own 10 s bound, which a loaded machine under
-  // the sanitizers can spend before it is in: the bound is the wait's here.
-  struct LongBound {
-    LongBound() { NetWorkManager::setTimeoutIntervalForTesting(60); }
-    ~LongBound() { NetWorkManager::setTimeoutIntervalForTesting(0); }
-  } longBound;
+  allowSlowReplies();  // megabytes of text among the values
   auto mine = openMine();
   ASSERT_NE(mine, nullptr);
   const std::vector<std::pair<const char*, const char*>> fields = {

@@ -210,6 +210,7 @@ class UserCentreListTextsTest : public UserCentreListsTest {
 };
 
 TEST_F(UserCentreListTextsTest, NoRowShowsNullMoreThanALabelTakesOrOutsideItsFrame) {
+  allowSlowReplies();  // megabytes of text among the values
   for (const auto& list : lists()) {
     SCOPED_TRACE(list.name);
     const Fill fill = list.open();
