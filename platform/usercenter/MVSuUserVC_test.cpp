@@ -19,7 +19,6 @@
 #include "os/ui/NavigationController.h"
 #include "os/ui/ShownText.h"
 #include "os/ui/Snapshot.h"
-#include "platform/net/NetWorkManager.h"
 #include "platform/net/ShareVale.h"
 #include "platform/usercenter/UserCentreTestSupport_test.h"
 
