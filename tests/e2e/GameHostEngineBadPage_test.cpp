@@ -380,7 +380,7 @@ TEST_F(GameHostEngineBadPage, ThePanelsShowThePagesTextsCutAndWithinTheirFrames)
         EXPECT_TRUE(alert->textFields()[0]->text() == shown);
       }
       EXPECT_EQ(os::testing::unshowableTexts(), std::vector<std::string>());
-      EXPECT_EQ(os::testing::textsDrawnOutsideTheirFrames(), std::vector<std::string>());
+      EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(), std::vector<std::string>());
       ASSERT_TRUE(os::testing::tapAlertAction(panel.action));
       ASSERT_TRUE(waitFor([&] { return answer->has_value(); }));
       EXPECT_TRUE(**answer == (std::string(panel.name) == "confirm" ? Value(true) : Value(shown)));
