@@ -467,6 +467,7 @@ TEST_F(MVLoginVCTest, TheNoticeShowsNoTextPastTheCut) {
     auto vc = openWithNotice("player32", os::Value("n-1"), notice);
     ASSERT_TRUE(vc);
     EXPECT_EQ(os::testing::unshowableTexts(), std::vector<std::string>());
+    EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(), std::vector<std::string>());
     vc->keyWindow->setHidden(true);
     vc->keyWindow = nullptr;
   }
@@ -498,6 +499,7 @@ TEST_F(MVLoginVCTest, TheChooserShowsNoTextPastTheCut) {
     os::testing::runUntilIdle();
     chooser->tableView.lock()->layoutIfNeeded();
     EXPECT_EQ(os::testing::unshowableTexts(chooser), std::vector<std::string>());
+    EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(chooser), std::vector<std::string>());
   }
 }
 

@@ -638,8 +638,11 @@ TEST_F(MVNewPayVCTest, TheCashierAndItsPanelShowNoTextPastTheCut) {
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(label(c->productNameL) == odd.shown);
     EXPECT_EQ(os::testing::unshowableTexts(), std::vector<std::string>());
+    EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(), std::vector<std::string>());
     c->noticeView()->setState(nullptr, Value("1"), odd.value);
     EXPECT_EQ(os::testing::unshowableTexts(c->noticeView()), std::vector<std::string>());
+    EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(c->noticeView()),
+              std::vector<std::string>());
     c->popAction();
     os::testing::advance(1);
     ASSERT_EQ(nav(), nullptr);

@@ -186,6 +186,7 @@ TEST_F(MVServerVCTest, RowsShowNoTextPastTheCut) {
     cell->setDic(os::testing::withFields(row, {"servername", "day", "hour"}, odd.value));
     EXPECT_TRUE(cell->serverL.lock()->text() == odd.shown);
     EXPECT_EQ(os::testing::unshowableTexts(cell), std::vector<std::string>());
+    EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(cell), std::vector<std::string>());
   }
 }
 

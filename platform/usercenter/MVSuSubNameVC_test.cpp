@@ -249,6 +249,9 @@ TEST_F(MVSuSubNameVCTest, AFailedListShowsServerError) {
 TEST_F(MVSuSubNameVCTest, RowsShowNoTextPastTheCut) {
   allowSlowReplies();  // megabytes of text among the values
   ASSERT_NE(open(), nullptr);
+  // Expanded as the player expands it, so the row is as tall as its titles.
+  cell(0)->doBtnClick();
+  os::testing::runUntilIdle();
   auto first = cell(0);
   ASSERT_TRUE(first);
   for (const auto& odd : os::testing::hostileTextValues()) {
@@ -260,6 +263,7 @@ TEST_F(MVSuSubNameVCTest, RowsShowNoTextPastTheCut) {
     first->setModel(model);
     EXPECT_TRUE(first->nameL.lock()->text() == odd.shown);
     EXPECT_EQ(os::testing::unshowableTexts(first), std::vector<std::string>());
+    EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(first), std::vector<std::string>());
   }
 }
 

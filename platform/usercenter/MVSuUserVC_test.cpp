@@ -264,6 +264,8 @@ TEST_F(MVSuUserVCTest, NoTextOnThePageShowsPastTheCut) {
     ASSERT_TRUE(show(odd.value, large ? decltype(fields){{"uinfo", "user_login"}} : fields));
     EXPECT_TRUE(text(mine->nameL) == os::ui::shownText("账号：" + odd.shown));
     EXPECT_EQ(os::testing::unshowableTexts(mine->view()), std::vector<std::string>());
+    EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(mine->view()),
+              std::vector<std::string>());
   }
 }
 
