@@ -41,8 +41,9 @@
 #                 started traced (ptrace) and gets the signal at its Nth
 #                 system call, N of 1 (its very first), 3, 10, ... 3000
 #                 (the dynamic loader loading the program's libraries), each
-#                 of the four in turn; it stops within 100 s each time,
-#                 without loading its page (a run is the eight of them);
+#                 of the four in turn; it stops each time without loading
+#                 its page, within 180 s to load and 100 s to stop (a run
+#                 is the eight of them);
 #   usr1          SIGUSR1 to the process (and with --servers to the
 #                 application too) once its page has loaded or been retried:
 #                 it changes nothing, and SIGTERM then stops it;
@@ -151,7 +152,9 @@ exit_limit=120    # seconds from SIGTERM until the process must have ended
 # to start and to exit; far below the slow display server's start).
 stop_limit=100
 slow_display=240  # seconds the slow display server sleeps before it starts
-[[ $stop == early || $stop == at-start || $stop == slow-display ]] && exit_limit=$stop_limit
+[[ $stop == early || $stop == slow-display ]] && exit_limit=$stop_limit
+# Signalled before it has loaded, the process loads, then stops.
+[[ $stop == at-start ]] && exit_limit=$((launch_limit + stop_limit))
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/gamehost-exit.XXXXXX") || exit 1
 pid=""
