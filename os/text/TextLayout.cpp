@@ -379,13 +379,13 @@ TextLayout::Line TextLayout::lineOf(std::size_t window, PangoLayoutIter* it, int
   return line;
 }
 
-TextLayout::WindowSpec TextLayout::continuing(const Cursor& at) const {
-  WindowSpec spec{at.paragraphStart, wraps_, width_, at.before};
+TextLayout::WindowPlan TextLayout::continuing(const Cursor& at) const {
+  WindowPlan plan{at.paragraphStart, wraps_, width_, at.before};
   // A window that starts inside a paragraph holds only the rest of it (its
   // line after the paragraph's separator, if any, is not kept), in the
   // paragraph's direction whatever its own first strong character.
-  if (!at.paragraphStart) spec.forced = at.before;
-  return spec;
+  if (!at.paragraphStart) plan.forced = at.before;
+  return plan;
 }
 
 int TextLayout::laterLineShift() const {
@@ -649,11 +649,11 @@ TextLayout::Line TextLayout::piecewise(std::size_t from, std::size_t to, bool pa
   std::int64_t x = 0, ascent = 0, descent = 0;
   for (std::size_t at = from; at < to;) {
     const std::size_t cut = pieceEnd(at, to);
-    WindowSpec spec;
-    spec.paragraphStart = paragraphStart && at == from;
-    spec.before = spec.forced = rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR;
-    spec.tabOrigin = at == from ? 0 : x;
-    Window w = makeWindow({{at, cut}}, spec);
+    WindowPlan plan;
+    plan.paragraphStart = paragraphStart && at == from;
+    plan.before = plan.forced = rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR;
+    plan.tabOrigin = at == from ? 0 : x;
+    Window w = makeWindow({{at, cut}}, plan);
     PangoLayoutIter* it = pango_layout_get_iter(w.layout);
     PangoRectangle logical;
     pango_layout_iter_get_line_extents(it, nullptr, &logical);
@@ -763,10 +763,10 @@ TextLayout::Line TextLayout::ellipsized(std::size_t from, std::size_t to, bool p
   double width = width_;
   const int indent = static_cast<int>((style_.firstLineHeadIndent - style_.headIndent) * kScale);
   if (!paragraphStart && indent < 0) width += indent / kScale;  // indented, with less room
-  WindowSpec spec;
-  spec.paragraphStart = paragraphStart;
-  spec.before = spec.forced = direction;  // the rest of one paragraph
-  Window w = makeWindow(segments, spec);
+  WindowPlan plan;
+  plan.paragraphStart = paragraphStart;
+  plan.before = plan.forced = direction;  // the rest of one paragraph
+  Window w = makeWindow(segments, plan);
   pango_layout_set_width(w.layout, static_cast<int>(width * kScale));
   pango_layout_set_ellipsize(w.layout, ellipsizeMode(mode));
   const std::size_t window = windows_.size();
@@ -944,12 +944,12 @@ int TextLayout::tabWidth() {
   return tabWidth_;
 }
 
-TextLayout::Window TextLayout::makeWindow(const Segments& segments, const WindowSpec& spec) {
+TextLayout::Window TextLayout::makeWindow(const Segments& segments, const WindowPlan& plan) {
   Window w;
   w.text = segments;
-  const bool forced = spec.forced != PANGO_DIRECTION_NEUTRAL;
+  const bool forced = plan.forced != PANGO_DIRECTION_NEUTRAL;
   PangoLayout* layout =
-      pango_layout_new(forced ? directedContext(rightToLeft(spec.forced)) : sharedContext());
+      pango_layout_new(forced ? directedContext(rightToLeft(plan.forced)) : sharedContext());
   w.layout = layout;
   if (forced) pango_layout_set_auto_dir(layout, FALSE);
   std::string text;
@@ -963,8 +963,8 @@ TextLayout::Window TextLayout::makeWindow(const Segments& segments, const Window
     for (auto it = segments.begin(); it != segments.end() && own == PANGO_DIRECTION_NEUTRAL; ++it) {
       own = firstStrong(utf8_, it->first, it->second);
     }
-    if (rightToLeft(own) != rightToLeft(spec.before)) {
-      text = rightToLeft(spec.before) ? "\u200F\n" : "\u200E\n";
+    if (rightToLeft(own) != rightToLeft(plan.before)) {
+      text = rightToLeft(plan.before) ? "\u200F\n" : "\u200E\n";
       w.lead = text.size();
     }
   }
@@ -1027,13 +1027,13 @@ TextLayout::Window TextLayout::makeWindow(const Segments& segments, const Window
   pango_attr_list_unref(list);
   const ParagraphStyle& ps = style_;
   const int indent = static_cast<int>((ps.firstLineHeadIndent - ps.headIndent) * kScale);
-  if (tabs && (spec.tabOrigin != 0 || w.lead || segments.front().first != 0) &&
-      !(indent != 0 && spec.paragraphStart)) {
+  if (tabs && (plan.tabOrigin != 0 || w.lead || segments.front().first != 0) &&
+      !(indent != 0 && plan.paragraphStart)) {
     // pango's stops are eight spaces of the font where its layout starts,
     // from its line's start: those of the whole text's first font, from
     // where the window's line starts in its line.
     const int stop = tabWidth();
-    const int first = stop - static_cast<int>(spec.tabOrigin % stop);
+    const int first = stop - static_cast<int>(plan.tabOrigin % stop);
     PangoTabArray* stops = pango_tab_array_new(2, FALSE);
     pango_tab_array_set_tab(stops, 0, PANGO_TAB_LEFT, first);
     pango_tab_array_set_tab(stops, 1, PANGO_TAB_LEFT, first + stop);
@@ -1055,8 +1055,8 @@ TextLayout::Window TextLayout::makeWindow(const Segments& segments, const Window
     default:
       break;
   }
-  double width = spec.width;
-  if (indent != 0 && spec.paragraphStart) {
+  double width = plan.width;
+  if (indent != 0 && plan.paragraphStart) {
     pango_layout_set_indent(layout, indent);
   } else if (indent < 0 && width > 0) {
     width += indent / kScale;  // every line of the window is indented
@@ -1066,7 +1066,7 @@ TextLayout::Window TextLayout::makeWindow(const Segments& segments, const Window
     return w;
   }
   if (width <= 0) return w;
-  if (spec.wrap) {
+  if (plan.wrap) {
     pango_layout_set_wrap(layout, ps.lineBreakMode == LineBreakMode::ByCharWrapping
                                       ? PANGO_WRAP_CHAR
                                       : PANGO_WRAP_WORD_CHAR);

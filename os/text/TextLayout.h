@@ -149,7 +149,7 @@ class TextLayout {
   };
 
   // How a window is made (makeWindow).
-  struct WindowSpec {
+  struct WindowPlan {
     bool paragraphStart = true;  // its first line starts a paragraph
     bool wrap = false;
     double width = 0;
@@ -220,16 +220,16 @@ class TextLayout {
   std::size_t windowEnd(std::size_t pos, std::size_t want, bool wrap, bool paragraphStart,
                         bool wide) const;
   // How a window from the cursor is made.
-  WindowSpec continuing(const Cursor& at) const;
+  WindowPlan continuing(const Cursor& at) const;
   // The x shift of a line after its paragraph's first (a negative indent
   // indents every line but the first).
   int laterLineShift() const;
 
   // A pango layout of the segments' text. Its leading paragraphs without a
-  // strong character take the direction spec.before: where they would not,
+  // strong character take the direction plan.before: where they would not,
   // the layout starts with a paragraph of a direction mark, of `lead` bytes
   // and one line, that is not the text's.
-  Window makeWindow(const Segments& segments, const WindowSpec& spec);
+  Window makeWindow(const Segments& segments, const WindowPlan& plan);
   // The width of a tab stop where the text starts (pango's: eight spaces of
   // the font at the text's first byte).
   int tabWidth();
