@@ -12,19 +12,21 @@ if [[ $# -lt 1 ]]; then
   echo "usage: $0 PATH/gamehost_road [road arguments]" >&2
   exit 2
 fi
-output=$(mktemp "${TMPDIR:-/tmp}/road-end.XXXXXX") || exit 1
-trap 'rm -f "$output"' EXIT
-
-"$@" | tee "$output"
-status=${PIPESTATUS[0]}
+# The output is kept in memory, not in a file: a road ended at CTest's
+# time-out leaves nothing behind. It is shown on standard output (fd 3, the
+# script's own) as it comes.
+exec 3>&1
+captured=$("$@" | tee /dev/fd/3)
+status=$?  # the road's (pipefail; tee ends well)
+exec 3>&-
 
 fail() {
   echo "FAIL: $*"
   exit 1
 }
-last=$(tail -n 1 "$output")
-started=$(sed -n 's/^gamehost_road: \(.*\) \.\.\.$/\1/p' "$output")
-ended=$(sed -n 's/^gamehost_road: \(.*\) ok$/\1/p' "$output")
+last=$(tail -n 1 <<<"$captured")
+started=$(sed -n 's/^gamehost_road: \(.*\) \.\.\.$/\1/p' <<<"$captured")
+ended=$(sed -n 's/^gamehost_road: \(.*\) ok$/\1/p' <<<"$captured")
 case $status in
   0)
     [[ $last == "gamehost_road: passed (every step ok)" ]] ||

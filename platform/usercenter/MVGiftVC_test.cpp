@@ -145,15 +145,7 @@ TEST_F(MVGiftVCTest, AClaimWithoutAnAnswerLoadsTheListAgain) {
 // unknown, not a refusal. The list comes again and shows the pack claimed
 // with its code; no refusal is made up and toasted.
 TEST_F(MVGiftVCTest, AClaimAnsweredWithoutAStatusLoadsTheListAgain) {
-  const struct {
-    const char* name;
-    os::Value body;
-  } bodies[] = {
-      {"an empty dictionary", os::Value::dict({})},
-      {"a message without a status", os::Value::dict({{"b", "领取失败"}})},
-      {"a status that is a dictionary", os::Value::dict({{"a", os::Value::dict({{"x", 1}})}})},
-      {"a list", os::Value::array({os::Value::dict({{"a", 0}, {"b", "领取失败"}})})},
-  };
+  const auto bodies = bodiesThatAreNoAnswer();
   int id = 10;
   for (const auto& body : bodies) {
     SCOPED_TRACE(body.name);

@@ -207,16 +207,7 @@ TEST_F(MVSuCouponVCTest, AClaimWithoutAnAnswerLoadsTheListAgain) {
 // coupon claimed; no refusal is made up and toasted, and nothing is sent
 // twice.
 TEST_F(MVSuCouponVCTest, AClaimAnsweredWithoutAStatusLoadsTheListAgain) {
-  const struct {
-    const char* name;
-    os::Value body;
-  } bodies[] = {
-      {"an empty dictionary", os::Value::dict({})},
-      {"a message without a status", os::Value::dict({{"b", "领取失败"}})},
-      {"a null status", os::Value::dict({{"a", os::Value::null()}, {"b", "领取失败"}})},
-      {"a status that is a list", os::Value::dict({{"a", os::Value::array({1})}})},
-      {"a list", os::Value::array({os::Value::dict({{"a", 0}, {"b", "领取失败"}})})},
-  };
+  const auto bodies = bodiesThatAreNoAnswer();
   for (const bool all : {false, true}) {
     for (const auto& body : bodies) {
       SCOPED_TRACE(std::string(all ? "claim all, " : "claim, ") + body.name);
