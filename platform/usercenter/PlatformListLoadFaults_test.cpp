@@ -256,25 +256,21 @@ TEST_F(PlatformListLoadFaultsTest, EveryListShowsRowsOrATextThatStays) {
   };
   static_assert(NetWorkManager::kMaximumResponseBodyLength ==
                 ROZSdpNetTool::kMaximumResponseBodyLength);
+  // A fault of the stand-in on the screen's path, as `shape` makes it.
+  const auto serverFault = [](void (*shape)(os::testing::HttpFault&)) {
+    return [shape](PlatformAPIServer& server, const Screen& screen) {
+      os::testing::HttpFault fault;
+      shape(fault);
+      server.fault(PlatformAPIServer::route(screen.path), fault);
+    };
+  };
   const Fault faults[] = {
       {"connection closed", Expect::FailureText,
-       [](PlatformAPIServer& server, const Screen& screen) {
-         os::testing::HttpFault fault;
-         fault.closeWithoutAnswer = true;
-         server.fault(PlatformAPIServer::route(screen.path), fault);
-       }},
+       serverFault([](os::testing::HttpFault& f) { f.closeWithoutAnswer = true; })},
       {"status 500", Expect::FailureText,
-       [](PlatformAPIServer& server, const Screen& screen) {
-         os::testing::HttpFault fault;
-         fault.status = 500;
-         server.fault(PlatformAPIServer::route(screen.path), fault);
-       }},
+       serverFault([](os::testing::HttpFault& f) { f.status = 500; })},
       {"garbage body", Expect::FailureText,
-       [](PlatformAPIServer& server, const Screen& screen) {
-         os::testing::HttpFault fault;
-         fault.garbageBody = true;
-         server.fault(PlatformAPIServer::route(screen.path), fault);
-       }},
+       serverFault([](os::testing::HttpFault& f) { f.garbageBody = true; })},
       {"body past the bound", Expect::FailureText,
        [](PlatformAPIServer& server, const Screen& screen) {
          server.replyRaw(PlatformAPIServer::route(screen.path),
