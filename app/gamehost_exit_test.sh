@@ -239,23 +239,34 @@ find_child() {
 # /proc/PID/status.
 stop_bits=$(((1 << (2 - 1)) | (1 << (15 - 1)) | (1 << (1 - 1)) | (1 << (3 - 1))))
 
-# A mask field ("SigBlk:", "SigIgn:") of /proc/PID[/task/TID]/status, as a number.
+# A mask field ("SigBlk:", "SigIgn:") of /proc/PID[/task/TID]/status, as a
+# number; nothing, and status 1, once the process or thread is gone. The file
+# is read in one piece: the kernel writes it anew at each read, and a reader
+# that takes it a line at a time (as `read` in a loop does, seeking back
+# after each line) joins pieces of two versions whose lines have moved (a
+# state or a memory figure of another length) and can miss the field.
 mask_of() {
-  local field value mask=0
+  local status field value
+  { status=$(<"$1/status"); } 2>/dev/null || return 1
   while read -r field value; do
-    [[ $field == "$2" ]] && mask=$((16#$value))
-  done <"$1/status" 2>/dev/null
-  echo "$mask"
+    if [[ $field == "$2" ]]; then
+      echo $((16#$value))
+      return 0
+    fi
+  done <<<"$status"
+  return 1
 }
 
 # Waits (bounded) until signal $2 is no longer pending for process $1 nor
 # any of its threads.
 wait_signal_taken() {
-  local bit=$((1 << ($2 - 1))) task deadline=$((SECONDS + exit_limit)) pending
+  local bit=$((1 << ($2 - 1))) task deadline=$((SECONDS + exit_limit)) pending mask
   while :; do
-    pending=$(($(mask_of "/proc/$1" ShdPnd:) & bit))
+    mask=$(mask_of "/proc/$1" ShdPnd:) || mask=0
+    pending=$((mask & bit))
     for task in "/proc/$1/task/"*; do
-      pending=$((pending | ($(mask_of "$task" SigPnd:) & bit)))
+      mask=$(mask_of "$task" SigPnd:) || continue
+      pending=$((pending | (mask & bit)))
     done
     ((pending == 0)) && return 0
     ((SECONDS < deadline)) || fail "signal $2 still pending for pid $1 after ${exit_limit} s"
@@ -268,14 +279,15 @@ wait_signal_taken() {
 # to the group (Ctrl-C, Ctrl-\, its hang-up) are the application's to
 # handle, not its helpers'.
 check_helpers_leave_stop_signals() {
-  local member name stat group takes
+  local member name stat group takes blocked ignored
   local app_group=""
   { stat=$(<"/proc/$app_pid/stat"); } 2>/dev/null && read -r _ _ app_group _ <<<"${stat##*) }"
   while read -r member name; do
     { stat=$(<"/proc/$member/stat"); } 2>/dev/null || continue
     read -r _ _ group _ <<<"${stat##*) }"
     [[ $group == "$app_group" ]] || continue
-    takes=$((stop_bits & ~($(mask_of "/proc/$member" SigBlk:) | $(mask_of "/proc/$member" SigIgn:))))
+    blocked=$(mask_of "/proc/$member" SigBlk:) && ignored=$(mask_of "/proc/$member" SigIgn:) || continue
+    takes=$((stop_bits & ~(blocked | ignored)))
     ((takes == 0)) ||
       fail "$name (pid $member), in gamehost's process group, would take a stop signal (mask $(printf %x $takes))"
   done < <(children "$app_pid")
@@ -286,10 +298,10 @@ check_helpers_leave_stop_signals() {
 # them, so a stop is never held on a thread the application does not know.
 check_one_thread_takes_stop_signals() {
   local task takers=0 names=""
-  local name
+  local name blocked
   for task in "/proc/$app_pid/task/"*; do
-    [[ -r $task/status ]] || continue
-    if (((stop_bits & ~$(mask_of "$task" SigBlk:)) != 0)); then
+    blocked=$(mask_of "$task" SigBlk:) || continue
+    if (((stop_bits & ~blocked) != 0)); then
       # (A thread that ended meanwhile is no longer one of them.)
       { name=$(<"$task/comm"); } 2>/dev/null || continue
       takers=$((takers + 1))
