@@ -64,7 +64,8 @@ class TrackingTest : public PaySDKTest {
   static std::string withoutClosingTime(const std::string& text) {
     return text.substr(0, text.rfind(",("));
   }
-  // Pumps the main queue until the condition holds (false after 20 s).
+  // Pumps the main queue until the condition holds (false past the suite's
+  // bound for a wait).
   static bool waitFor(const std::function<bool()>& condition) {
     return os::testing::runMainUntil(condition);
   }

@@ -8,6 +8,7 @@
 #include "os/base/Strings.h"
 #include "os/foundation/JSONSerialization.h"
 #include "paysdk/VZPTrackManagerTestSupport_test.h"
+#include "paysdk/net/APayNetwork.h"
 
 namespace {
 
@@ -17,7 +18,18 @@ using paysdk::testsupport::TrackingTest;
 constexpr const char* kTrackedOrder =
     R"(partner="2088"&out_trade_no="A1"&trade_no="T9"&biz_type="trade")";
 
-class VZPTrackManagerTest : public TrackingTest {};
+class VZPTrackManagerTest : public TrackingTest {
+ protected:
+  // For a test of many uploads at once: the gateway client lets a host have
+  // six connections, so most of them wait for one, and on a busy machine the
+  // last can wait past the client's 30 s and fail as a time-out, which is not
+  // what the test is about. Its requests get the bound of a test's other
+  // waits, until the test ends.
+  static void allowSlowUploads() {
+    APayNetwork::setTimeoutIntervalForTesting(os::testing::kConditionBoundSeconds);
+  }
+  ~VZPTrackManagerTest() override { APayNetwork::setTimeoutIntervalForTesting(0); }
+};
 
 TEST_F(VZPTrackManagerTest, TransactionWithoutErrorsLeavesNothing) {
   manager->transactionWillStart(kTrackedOrder);
@@ -107,6 +119,7 @@ TEST_F(VZPTrackManagerTest, StartSendsNewestFirstAndDeletesStrays) {
 }
 
 TEST_F(VZPTrackManagerTest, TwentyOneInFlightDeleteTheNextUnsent) {
+  allowSlowUploads();
   std::vector<std::string> names;
   for (int i = 0; i < 22; ++i) {
     names.push_back(storeTrack(os::format("2024-03-01 00:00:%02d:000", i)));
@@ -123,7 +136,9 @@ TEST_F(VZPTrackManagerTest, TwentyOneInFlightDeleteTheNextUnsent) {
   EXPECT_EQ(files.front(), names[1]);
 
   server.release(21);
-  ASSERT_TRUE(waitFor([&] { return manager->uploadTasks().empty() && trackFiles().empty(); }));
+  ASSERT_TRUE(waitFor([&] { return manager->uploadTasks().empty() && trackFiles().empty(); }))
+      << manager->uploadTasks().size() << " uploads in flight, " << trackFiles().size()
+      << " records kept (a failed upload keeps its record)";
   EXPECT_EQ(server.requestCount(), 21u);
 }
 

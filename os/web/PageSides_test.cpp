@@ -1738,6 +1738,13 @@ TEST_P(EngineOnlyTest, ADocumentRefusedAtItsCommitSaysNothingAndStops) {
 // in a log line) and once the engine blocks the origin its server hears
 // nothing more of it.
 TEST_P(EngineOnlyTest, AFrameOfAnOriginTheDeviceNoLongerTrustsIsCutOff) {
+  // The page's clock is read by an evaluation while the engine blocks the
+  // frame's loads: on a busy machine that took longer than the engine's 10 s
+  // bound (its completion then hears a time-out), which is not what this
+  // test is about.
+  EngineLimits limits;
+  limits.evaluationTimeout = kBound;
+  setEngineLimits(limits);
   HttpServer secure(HttpServer::Options{.tls = true});
   ASSERT_TRUE(secure.start());
   // The pages hold their handler for their life: the frame's messages are
@@ -1838,11 +1845,15 @@ TEST_P(EngineOnlyTest, AFrameOfAnOriginTheDeviceNoLongerTrustsIsCutOff) {
     // What the frame posted before its messages were dropped has come
     // before the page's next message.
     std::optional<os::Value> cutoff;
+    os::ErrorPtr cutoffError;
     webView->evaluateJavaScript(post + "('marker'); Date.now()",
-                                [&](os::Value value, os::ErrorPtr) { cutoff = value; });
+                                [&](os::Value value, os::ErrorPtr error) {
+                                  cutoff = value;
+                                  cutoffError = error;
+                                });
     ASSERT_TRUE(os::testing::runMainUntil(
         [&] { return cutoff.has_value() && count("marker") == 1; }, kBound));
-    ASSERT_TRUE(cutoff->isNumber());
+    ASSERT_TRUE(cutoff->isNumber()) << (cutoffError ? cutoffError->description() : "no error");
     const long ticks = count("tick");
     ASSERT_TRUE(livesOn(25));
     EXPECT_EQ(count("tick"), ticks);

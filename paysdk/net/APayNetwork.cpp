@@ -1,5 +1,7 @@
 #include "paysdk/net/APayNetwork.h"
 
+#include <atomic>
+
 #include "os/base/Describe.h"
 #include "os/base/NoDestructor.h"
 #include "paysdk/net/APJSONRequestOperation.h"
@@ -16,7 +18,16 @@ DefaultAddress& defaultAddress() {
   return *address;
 }
 
+std::atomic<double>& timeoutIntervalForTesting() {
+  static std::atomic<double> seconds{0};
+  return seconds;
+}
+
 }  // namespace
+
+void APayNetwork::setTimeoutIntervalForTesting(double seconds) {
+  timeoutIntervalForTesting() = seconds;
+}
 
 APayNetwork::APayNetwork() : operationQueue_(os::dispatch::OperationQueue::make()) {
   operationQueue_->setMaxConcurrentOperationCount(
@@ -48,8 +59,10 @@ os::net::URLRequest APayNetwork::requestWithUrl(const os::URLPtr& url, const os:
   os::net::URLRequest request(url);
   request.setHTTPMethod("POST");
   if (sending == Sending::Read) request.setHTTPShouldSendAtMostOnce(false);
-  request.setTimeoutInterval(kTimeoutInterval);
-  request.setTimeoutIntervalForResource(kTimeoutInterval);
+  const double testing = timeoutIntervalForTesting();
+  const double bound = testing > 0 ? testing : kTimeoutInterval;
+  request.setTimeoutInterval(bound);
+  request.setTimeoutIntervalForResource(bound);
   request.setMaximumResponseBodyLength(kMaximumReplyLength);
   request.addValue("application/octet-stream", "Content-Type");
   if (paramData) request.setHTTPBody(*paramData);

@@ -51,6 +51,12 @@ class APayNetwork {
   // The shared client, made once.
   static APayNetwork& defaultClient();
 
+  // Tests only: the bound (both kinds) of the requests made from now on, for
+  // a test whose subject is not the bound (many requests queued behind the
+  // connections a host may have, on a busy machine); 0 gives
+  // kTimeoutInterval again. Any thread.
+  static void setTimeoutIntervalForTesting(double seconds);
+
   // The default address (configuration).
   static std::string defaultURL();
   static void setDefaultURL(std::string url);

@@ -10,11 +10,14 @@
 //   - the totals match what was read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "os/base/Strings.h"
+#include "os/dispatch/Testing.h"
 #include "platform/image/MVDiskCache.h"
 #include "platform/image/MVStorageTestSupport_test.h"
 
@@ -167,7 +171,21 @@ std::vector<std::string> runAndKill(const std::string& dir, int round, std::size
   std::vector<std::string> lines;
   std::string pending;
   char buffer[4096];
+  // A child that stops reporting (stuck, or starved on a busy machine) is
+  // killed at the suite's bound for a wait, and the round fails saying so.
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration<double>(os::testing::kConditionBoundSeconds);
   while (lines.size() < steps) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd readable{fds[0], POLLIN, 0};
+    const int ready = ::poll(&readable, 1, static_cast<int>(std::max<long long>(0, left.count())));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      ADD_FAILURE() << "the child reported " << lines.size() << " of " << steps << " steps within "
+                    << os::testing::kConditionBoundSeconds << " s in round " << round;
+      break;
+    }
     ssize_t n = ::read(fds[0], buffer, sizeof buffer);
     if (n <= 0) break;
     pending.append(buffer, static_cast<std::size_t>(n));

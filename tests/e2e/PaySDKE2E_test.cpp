@@ -152,7 +152,9 @@ TEST_F(PaySDKE2E, H5PaymentOnTheEngineIsTrackedAndItsRecordUploadedUntilAccepted
     return page && page->progress() && !page->webView()->isLoading();
   }));
   os::testing::advance(0.3);  // the slide up
-  const std::string record = withoutClosingTime(tracker->currentLog()->description());
+  auto current = tracker->currentLog();
+  ASSERT_NE(current, nullptr) << "the H5 payment is not being tracked";
+  const std::string record = withoutClosingTime(current->description());
   EXPECT_TRUE(os::containsString(record, "(wr,calledH5pay,-,-)")) << record;
 
   auto web = service->currentWebVC()->webView();

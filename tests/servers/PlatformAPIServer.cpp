@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,14 +33,21 @@ const std::vector<std::uint16_t>& keyTable() {
   return table;
 }
 
-std::string scramble(const std::string& base64) {
+std::string scramble(std::string_view base64) {
   const auto& key = keyTable();
-  std::string text = "x";
+  // At most 5 digits and a separator a character (a byte plus a UTF-16
+  // unit): written in place, so a reply of megabytes is one allocation.
+  std::string text(2 + base64.size() * 6, '\0');
+  char* out = text.data();
+  *out++ = 'x';
   for (std::size_t i = 0; i < base64.size(); ++i) {
-    if (i) text += '_';
-    text += std::to_string(static_cast<unsigned char>(base64[i]) + key[i % key.size()]);
+    if (i) *out++ = '_';
+    const unsigned code = static_cast<unsigned char>(base64[i]) + key[i % key.size()];
+    out = std::to_chars(out, text.data() + text.size(), code).ptr;
   }
-  return text + "y";
+  *out++ = 'y';
+  text.resize(static_cast<std::size_t>(out - text.data()));
+  return text;
 }
 
 // The JSON object of the Base64 text of a scrambled body, laid out as the
@@ -175,7 +183,7 @@ std::string PlatformAPIServer::encodeScrambled(const os::Value& object) {
 }
 
 std::string PlatformAPIServer::encodeScrambledBase64(std::string_view base64Text) {
-  return os::testing::gzip(scramble(std::string(base64Text)));
+  return os::testing::gzip(scramble(base64Text));
 }
 
 std::string PlatformAPIServer::encodeScrambledRequest(const os::Value& object) {
