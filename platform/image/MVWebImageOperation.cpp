@@ -122,35 +122,41 @@ const os::dispatch::ThreadPtr& MVWebImageOperation::storeThread() {
   return *thread;
 }
 
-void MVWebImageOperation::onDecodeQueue(std::function<void()> work, bool ahead) {
-  // Serial queues that take their work from one line: work waits only while
-  // every queue is busy, and the first queue to come free runs it (work bound
-  // to one queue could wait behind a long decode while another queue sits
-  // idle). Disk lookups go ahead of the decodes waiting: each starts a
-  // request, and a request held up behind the decodes leaves the connections
-  // idle and then the queues without pictures to decode. Lookups run one at
-  // a time: each reads the disk cache under its lock, so a second queue
-  // taking a lookup would only wait on the first (a round of 1,000 lookups
-  // held every queue on that lock, none decoding, and a save's checkpoint
-  // under the lock held them all for milliseconds); the queues that are not
-  // running the lookup decode meanwhile. A queue with nothing left to run
-  // goes back on the idle list.
+void MVWebImageOperation::onDecodeThread(std::function<void()> work, bool ahead) {
+  // Threads of their own (one per core) that take their work from one line:
+  // work waits only while every thread is busy, and the first thread to come
+  // free runs it (work bound to one thread could wait behind a long decode
+  // while another sits idle). They are not serial queues on the shared
+  // worker pool: the pool grows to dozens of threads under load, and the
+  // decodes spread over all of them spread the pictures' memory over as many
+  // malloc arenas, each keeping its own peak; a round of 1,000 pictures then
+  // took twice the fresh pages (each a fault) of the same decodes on as
+  // many threads as cores, and a quarter more processor time. Disk lookups
+  // go ahead of the decodes waiting: each starts a request, and a request
+  // held up behind the decodes leaves the connections idle and then the
+  // threads without pictures to decode. Lookups run one at a time: each
+  // reads the disk cache under its lock, so a second thread taking a lookup
+  // would only wait on the first (a round of 1,000 lookups held every
+  // thread on that lock, none decoding, and a save's checkpoint under the
+  // lock held them all for milliseconds); the threads that are not running
+  // the lookup decode meanwhile. A thread with nothing left to run goes
+  // back on the idle list.
   struct Pool {
-    std::vector<os::dispatch::QueuePtr> queues;
+    std::vector<os::dispatch::ThreadPtr> threads;
     std::mutex lock;
-    std::deque<std::function<void()>> lookups;  // waiting for a queue, run first
-    std::deque<std::function<void()>> decodes;  // waiting for a queue
-    std::vector<std::size_t> idle;              // queues with nothing to run
-    bool lookingUp = false;                     // a queue runs a lookup
+    std::deque<std::function<void()>> lookups;  // waiting for a thread, run first
+    std::deque<std::function<void()>> decodes;  // waiting for a thread
+    std::vector<std::size_t> idle;              // threads with nothing to run
+    bool lookingUp = false;                     // a thread runs a lookup
     Pool() {
       unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
       for (unsigned i = 0; i < n; ++i) {
-        queues.push_back(
-            os::dispatch::makeSerialQueue(kDecodeQueueLabel, nullptr, os::dispatch::QoS::Utility));
+        threads.push_back(
+            os::dispatch::Thread::makeRunLoopThread(kDecodeThreadName, os::dispatch::QoS::Utility));
         idle.push_back(n - 1 - i);
       }
     }
-    // Runs waiting work on queue i until there is none it may take.
+    // Runs waiting work on thread i until there is none it may take.
     void drain(std::size_t i) {
       bool lookedUp = false;
       for (;;) {
@@ -173,18 +179,18 @@ void MVWebImageOperation::onDecodeQueue(std::function<void()> work, bool ahead) 
     }
   };
   static os::NoDestructor<Pool> pool;
-  std::size_t queue = SIZE_MAX;
+  std::size_t thread = SIZE_MAX;
   {
     std::lock_guard<std::mutex> guard(pool->lock);
     (ahead ? pool->lookups : pool->decodes).push_back(std::move(work));
-    // A lookup posted while another runs is taken by the queue running that
-    // one when it is done: no queue is woken for it.
+    // A lookup posted while another runs is taken by the thread running that
+    // one when it is done: no thread is woken for it.
     if (!pool->idle.empty() && !(ahead && pool->lookingUp)) {
-      queue = pool->idle.back();
+      thread = pool->idle.back();
       pool->idle.pop_back();
     }
   }
-  if (queue != SIZE_MAX) pool->queues[queue]->async([queue] { pool->drain(queue); });
+  if (thread != SIZE_MAX) pool->threads[thread]->perform([thread] { pool->drain(thread); });
 }
 
 bool MVWebImageOperation::isURLBlacklisted(const std::string& url) {
@@ -353,9 +359,9 @@ void MVWebImageOperation::startOperation() {
     if (!(options_ & MVWebImageFlagNoDiskCache)) {
       std::weak_ptr<MVWebImageOperation> weak = weakSelf();
       // The lookup reads the disk layer (one lookup at a time, see
-      // onDecodeQueue); a hit's bytes are made into the image as a download's
-      // are, on the first queue free, so the next lookup need not wait for it.
-      onDecodeQueue(
+      // onDecodeThread); a hit's bytes are made into the image as a download's
+      // are, on the first thread free, so the next lookup need not wait for it.
+      onDecodeThread(
           [weak] {
             auto strong = weak.lock();
             if (!strong || strong->isCancelled()) return;
@@ -365,7 +371,7 @@ void MVWebImageOperation::startOperation() {
               networkThread()->perform([strong] { strong->startRequest(); });
               return;
             }
-            onDecodeQueue([strong, stored = std::move(stored)] {
+            onDecodeThread([strong, stored = std::move(stored)] {
               if (strong->isCancelled()) return;
               auto image = strong->cache_->imageFromData(stored);
               if (image) {
@@ -605,7 +611,7 @@ void MVWebImageOperation::connectionDidFinishLoading() {
   connection_.reset();
   if (isCancelled()) return;
   std::weak_ptr<MVWebImageOperation> weak = weakSelf();
-  onDecodeQueue([weak] {
+  onDecodeThread([weak] {
     if (auto strong = weak.lock()) strong->finalDecode();
   });
   if (countsActivity()) MVWebImageManager::decrementNetworkActivityCount();
@@ -665,7 +671,7 @@ void MVWebImageOperation::didReceiveImageFromWeb(const os::graphics::ImagePtr& i
     if (image) {
       // The memory layer takes the image here (a quick insert), so a request
       // for it that follows the completion finds it there; the encoded bytes
-      // go to disk on the store thread, off the decode queues and off the
+      // go to disk on the store thread, off the decode threads and off the
       // path that completes this and the following requests.
       cache->setImage(image, os::Data(), key, MVImageCacheTypeMemory);
       if (scope & MVImageCacheTypeDisk) {

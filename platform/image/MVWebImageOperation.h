@@ -5,7 +5,7 @@
 //   start          -> caller's thread: cancelled or no request end it at once;
 //                     else executing and _startOperation on the network thread
 //   memory lookup  -> network thread (cache_, cacheKey_)
-//   disk lookup    -> a decode queue, holding the operation weakly
+//   disk lookup    -> a decode thread, holding the operation weakly
 //   request        -> network thread: the failed-URL set, then a URLConnection
 //                     whose delegate is a weak proxy (connection_)
 //   body           -> network thread: data_ (at most kMaxInitialCapacity
@@ -14,7 +14,7 @@
 //   partial images -> network thread, after each chunk (bits 1 and 2):
 //                     progressiveDecoder_ fed the whole buffer, throttled to
 //                     one partial image per 0.2 s (0.4 s blurred)
-//   final decode   -> a decode queue; then, on the network thread, the image
+//   final decode   -> a decode thread; then, on the network thread, the image
 //                     into the memory layer and the completion, while the
 //                     bytes go to disk on the store thread
 //   finish / cancel
@@ -23,7 +23,7 @@
 // cancelled check, so once cancel() has returned no image or error is
 // delivered; the phase-0 call comes from the cancel step on the network
 // thread. All network work of all operations runs on the thread
-// "com.tovalin.webimage.request"; decoding on the pool
+// "com.tovalin.webimage.request"; decoding on the threads (one per core)
 // "com.tovalin.image.decode"; disk writes on the thread
 // "com.tovalin.image.store". There is no default constructor: an operation
 // needs a request.
@@ -55,7 +55,7 @@ class MVWebImageOperation : public os::dispatch::Operation {
   static constexpr std::int64_t kMaxInitialCapacity = 4 * 1024 * 1024;
   static constexpr std::int64_t kMaxBodyLength = 64 * 1024 * 1024;
   static constexpr const char* kNetworkThreadName = "com.tovalin.webimage.request";
-  static constexpr const char* kDecodeQueueLabel = "com.tovalin.image.decode";
+  static constexpr const char* kDecodeThreadName = "com.tovalin.image.decode";
   static constexpr const char* kStoreThreadName = "com.tovalin.image.store";
   static constexpr const char* kImageErrorDomain = "com.tovalin.image";
   static constexpr std::size_t kProgressiveMinChunk = 16;  // chunks must be longer
@@ -117,9 +117,9 @@ class MVWebImageOperation : public os::dispatch::Operation {
  private:
   std::shared_ptr<MVWebImageOperation> self();
   std::weak_ptr<MVWebImageOperation> weakSelf() { return self(); }
-  // Runs work on a queue of the decode pool; `ahead` work (a disk lookup
+  // Runs work on a thread of the decode pool; `ahead` work (a disk lookup
   // that comes before a request) runs before the decodes waiting.
-  static void onDecodeQueue(std::function<void()> work, bool ahead = false);
+  static void onDecodeThread(std::function<void()> work, bool ahead = false);
   bool countsActivity() const;
   void complete(const os::graphics::ImagePtr& image, MVWebImageOrigin origin, MVWebImagePhase phase,
                 const os::ErrorPtr& error);

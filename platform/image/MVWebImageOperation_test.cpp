@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "os/dispatch/Testing.h"
+#include "os/dispatch/Thread.h"
 #include "os/net/URLCache.h"
 #include "os/net/URLError.h"
 #include "os/testing/ClosedPort.h"
@@ -482,6 +486,43 @@ TEST_F(MVWebImageOperationTest, AStalledDecodeHoldsUpNoOtherRequest) {
   gate->release();
   ASSERT_TRUE(stalled.waitFor(1));
   EXPECT_NE(stalled.last().image, nullptr);
+}
+
+// Decodes run on the decode threads, never more of them than cores (16 at
+// most), however many pictures come at once: not on the shared worker pool,
+// whose threads (and so malloc arenas holding the pictures) grow in number
+// under load.
+TEST_F(MVWebImageOperationTest, DecodesRunOnTheDecodeThreadsAlone) {
+  struct Seen {
+    std::mutex lock;
+    std::vector<std::string> names;
+    std::set<std::thread::id> threads;
+  };
+  auto seen = std::make_shared<Seen>();
+  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+  const unsigned count = 3 * cores + 1;
+  std::vector<Recorder> recorders(count);
+  for (unsigned i = 0; i < count; ++i) {
+    manager->requestImageWithURL(
+        os::URL::parse(server.url(i % 2 ? "/a.png" : "/b.jpg")), MVWebImageFlagReload, nullptr,
+        [seen](const os::graphics::ImagePtr& image, const os::URLPtr&) {
+          std::lock_guard<std::mutex> guard(seen->lock);
+          seen->names.push_back(os::dispatch::Thread::currentThread()->name());
+          seen->threads.insert(std::this_thread::get_id());
+          return image;
+        },
+        recorders[i].block());
+  }
+  for (unsigned i = 0; i < count; ++i) {
+    ASSERT_TRUE(recorders[i].waitFor(1)) << "request " << i;
+    EXPECT_NE(recorders[i].last().image, nullptr) << "request " << i;
+  }
+  std::lock_guard<std::mutex> guard(seen->lock);
+  ASSERT_EQ(seen->names.size(), count);
+  for (const std::string& name : seen->names) {
+    EXPECT_EQ(name, MVWebImageOperation::kDecodeThreadName);
+  }
+  EXPECT_LE(seen->threads.size(), cores);
 }
 
 // Bit 5 holds a background task while the download runs; when the
