@@ -256,7 +256,7 @@ TEST_F(AidManagerTest, EndlessDrippedAndBombRepliesFailWithinTheBounds) {
       blocking->aid = AidRequester().postRest(app, "tok", "device", "OLD");
       blocking->done = true;
     });
-    ASSERT_TRUE(os::testing::runMainUntil([&] { return blocking->done.load(); }, 30));
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return blocking->done.load(); }));
     EXPECT_EQ(blocking->aid, "OLD");  // no answer: the old aid, stored anew
 
     AidStorage::setAid("", kApp);

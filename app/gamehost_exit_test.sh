@@ -37,6 +37,15 @@
 #   early         SIGTERM as soon as the process has written its first line,
 #                 before its page loads: it stops within 100 s, without
 #                 loading its page;
+#   at-start      a stop signal as early as one can be sent: the process is
+#                 started traced (ptrace) and gets the signal at its Nth
+#                 system call, N of 1 (its very first), 3, 10, ... 3000
+#                 (the dynamic loader loading the program's libraries), each
+#                 of the four in turn; it stops each time, within 180 s to
+#                 load and 100 s to stop (a run is the eight of them);
+#   usr1          SIGUSR1 to the process (and with --servers to the
+#                 application too) once its page has loaded or been retried:
+#                 it changes nothing, and SIGTERM then stops it;
 #   slow-display  SIGTERM while the web engine's display server starts
 #                 slowly (an Xvfb first on PATH that sleeps 240 s, then
 #                 runs the real one): it stops within 100 s;
@@ -78,6 +87,7 @@
 # retry (or load) and for the exit after the stop, each with a generous limit; a process
 # that ends early is reported at once with how it ended.
 set -uo pipefail
+source "$(dirname "$0")/process_waits.sh"
 
 runs=1
 jobs=1
@@ -93,7 +103,8 @@ while [[ ${1:-} == --* ]]; do
   esac
   shift 2 || break
 done
-ways="term|hup|quit|group-int|group-hup|group-quit|ctrl-c|early|slow-display|suspend|kill-runner"
+ways="term|hup|quit|group-int|group-hup|group-quit|ctrl-c|early|at-start|usr1|slow-display|suspend"
+ways+="|kill-runner"
 ways+="|term-display|display-lost"
 if [[ $# -lt 2 || ! $runs =~ ^[1-9][0-9]*$ || ! $jobs =~ ^[1-9][0-9]*$ ||
   ! $stop =~ ^($ways)$ || ($stop == kill-runner && -z $servers) ||
@@ -141,6 +152,8 @@ exit_limit=120    # seconds from SIGTERM until the process must have ended
 stop_limit=100
 slow_display=240  # seconds the slow display server sleeps before it starts
 [[ $stop == early || $stop == slow-display ]] && exit_limit=$stop_limit
+# Signalled before it has loaded, the process loads, then stops.
+[[ $stop == at-start ]] && exit_limit=$((launch_limit + stop_limit))
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/gamehost-exit.XXXXXX") || exit 1
 pid=""
@@ -171,13 +184,6 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 if [[ -z ${LSAN_OPTIONS:-} && -n $suppressions ]]; then
   export LSAN_OPTIONS=suppressions=$suppressions
 fi
-
-# True while the process runs (an ended process stays a zombie until waited for).
-running() {
-  local state=""
-  [[ -r /proc/$1/stat ]] && read -r _ _ state _ <"/proc/$1/stat"
-  [[ -n $state && $state != Z ]]
-}
 
 # How the process ended, from its wait status ($? of wait): "exited with
 # status N" or "was killed by signal NAME (N)".
@@ -233,13 +239,39 @@ find_child() {
 # /proc/PID/status.
 stop_bits=$(((1 << (2 - 1)) | (1 << (15 - 1)) | (1 << (1 - 1)) | (1 << (3 - 1))))
 
-# A mask field ("SigBlk:", "SigIgn:") of /proc/PID[/task/TID]/status, as a number.
+# A mask field ("SigBlk:", "SigIgn:") of /proc/PID[/task/TID]/status, as a
+# number; nothing, and status 1, once the process or thread is gone. The file
+# is read in one piece: the kernel writes it anew at each read, and a reader
+# that takes it a line at a time (as `read` in a loop does, seeking back
+# after each line) joins pieces of two versions whose lines have moved (a
+# state or a memory figure of another length) and can miss the field.
 mask_of() {
-  local field value mask=0
+  local status field value
+  { status=$(<"$1/status"); } 2>/dev/null || return 1
   while read -r field value; do
-    [[ $field == "$2" ]] && mask=$((16#$value))
-  done <"$1/status" 2>/dev/null
-  echo "$mask"
+    if [[ $field == "$2" ]]; then
+      echo $((16#$value))
+      return 0
+    fi
+  done <<<"$status"
+  return 1
+}
+
+# Waits (bounded) until signal $2 is no longer pending for process $1 nor
+# any of its threads.
+wait_signal_taken() {
+  local bit=$((1 << ($2 - 1))) task deadline=$((SECONDS + exit_limit)) pending mask
+  while :; do
+    mask=$(mask_of "/proc/$1" ShdPnd:) || mask=0
+    pending=$((mask & bit))
+    for task in "/proc/$1/task/"*; do
+      mask=$(mask_of "$task" SigPnd:) || continue
+      pending=$((pending | (mask & bit)))
+    done
+    ((pending == 0)) && return 0
+    ((SECONDS < deadline)) || fail "signal $2 still pending for pid $1 after ${exit_limit} s"
+    sleep 0.1
+  done
 }
 
 # Fails when a child of the application in its process group would take a
@@ -247,14 +279,15 @@ mask_of() {
 # to the group (Ctrl-C, Ctrl-\, its hang-up) are the application's to
 # handle, not its helpers'.
 check_helpers_leave_stop_signals() {
-  local member name stat group takes
+  local member name stat group takes blocked ignored
   local app_group=""
   { stat=$(<"/proc/$app_pid/stat"); } 2>/dev/null && read -r _ _ app_group _ <<<"${stat##*) }"
   while read -r member name; do
     { stat=$(<"/proc/$member/stat"); } 2>/dev/null || continue
     read -r _ _ group _ <<<"${stat##*) }"
     [[ $group == "$app_group" ]] || continue
-    takes=$((stop_bits & ~($(mask_of "/proc/$member" SigBlk:) | $(mask_of "/proc/$member" SigIgn:))))
+    blocked=$(mask_of "/proc/$member" SigBlk:) && ignored=$(mask_of "/proc/$member" SigIgn:) || continue
+    takes=$((stop_bits & ~(blocked | ignored)))
     ((takes == 0)) ||
       fail "$name (pid $member), in gamehost's process group, would take a stop signal (mask $(printf %x $takes))"
   done < <(children "$app_pid")
@@ -265,10 +298,10 @@ check_helpers_leave_stop_signals() {
 # them, so a stop is never held on a thread the application does not know.
 check_one_thread_takes_stop_signals() {
   local task takers=0 names=""
-  local name
+  local name blocked
   for task in "/proc/$app_pid/task/"*; do
-    [[ -r $task/status ]] || continue
-    if (((stop_bits & ~$(mask_of "$task" SigBlk:)) != 0)); then
+    blocked=$(mask_of "$task" SigBlk:) || continue
+    if (((stop_bits & ~blocked) != 0)); then
       # (A thread that ended meanwhile is no longer one of them.)
       { name=$(<"$task/comm"); } 2>/dev/null || continue
       takers=$((takers + 1))
@@ -330,13 +363,7 @@ page_messages() { grep -c "uploadGameRoleInfo without role_id ignored" "$log"; }
 # Waits (bounded by exit_limit) for the started process to end; sets status
 # to how it ended. $1 names the process and the stop for the failure.
 wait_for_end() {
-  deadline=$((SECONDS + exit_limit))
-  while running "$pid"; do
-    ((SECONDS < deadline)) || fail "$1 still running ${exit_limit} s after the stop ($2)"
-    sleep 0.1
-  done
-  wait "$pid"
-  status=$?
+  wait_for_child_end "$pid" "$exit_limit" "$1 still running ${exit_limit} s after the stop ($2)"
   pid=""
 }
 
@@ -356,12 +383,14 @@ finish_run() {
     grep -qE "gamehost: failed: the web engine's display ended: Xvfb \(pid $xvfb, display :[0-9]+\) (exited with status [0-9]+|was killed by signal SIG[A-Z]+ \([0-9]+\))" "$log" ||
       fail "no failure line naming the display server and how it ended"
     grep -q "gamehost: stopped after a failure" "$log" || fail "no \"gamehost: stopped after a failure\" line"
-  elif [[ $stop == early && -n $servers ]]; then
+  elif [[ ($stop == early || $stop == at-start) && -n $servers ]]; then
     grep -qE "gamehost_servers: stopped|gamehost: stopped" "$log" || fail "no \"stopped\" line"
   else
     grep -q "gamehost: stopped" "$log" || fail "no \"gamehost: stopped\" line"
   fi
-  # A stop before the page loads is acted on before the page is loaded.
+  # A stop before the page loads is acted on before the page is loaded. (At
+  # its 3000th system call a process may be past its launch: the runner has
+  # started the application, which loads its page.)
   if [[ $stop == early ]] && grep -qE "didFailProvisionalNavigation|页面加载完成" "$log"; then
     fail "the host went on to load its page after the stop"
   fi
@@ -419,10 +448,19 @@ check_next_runner_removes_authorities() {
   log=$first_log
 }
 
-# One launch and stop; fails (ending the script) unless it ended as it should.
-run_once() {
+# The at-start way's tries, "N SIGNAL" each: the signal sent at the
+# process's Nth system call.
+at_start_tries=("1 TERM" "3 INT" "10 HUP" "30 QUIT" "100 TERM" "300 INT" "1000 HUP" "3000 QUIT")
+
+# Empty folders for a launch.
+fresh_folders() {
   rm -rf "$work/container" "$work/device" "$work/home" "$work/tmp"
   mkdir -p "$work/container" "$work/device" "$work/home" "$work/tmp"
+}
+
+# One launch and stop; fails (ending the script) unless it ended as it should.
+run_once() {
+  fresh_folders
   : >"$log"
   local command
   if [[ -n $servers ]]; then
@@ -444,6 +482,21 @@ run_once() {
     command=("${command[@]/--game-start-page=*/--game-start-page=http://127.0.0.1:$page_port/page.html}")
   fi
   app_children=""
+  if [[ $stop == at-start ]]; then
+    # Nothing of the application starts: there is nothing else to follow.
+    local try call signal
+    for try in "${at_start_tries[@]}"; do
+      read -r call signal <<<"$try"
+      fresh_folders
+      echo "----- SIG$signal at its system call $call -----" >"$log"
+      env "${environment[@]}" python3 "$work/at-start.py" "$call" "$signal" "${command[@]}" \
+        >>"$log" 2>&1 &
+      pid=$!
+      app_pid=""
+      finish_run
+    done
+    return
+  fi
   case $stop in
     ctrl-c)
       # A pseudo-terminal whose foreground process is the one started (a
@@ -575,6 +628,19 @@ os.execvp(sys.argv[1], sys.argv[1:])' "${command[@]}" >"$log" 2>&1 &
       done
       kill -TERM "$stopped"
       ;;
+    usr1)
+      # A supervisor's SIGUSR1, to the process and to the application: each
+      # takes it (once it is no longer pending, its handler has run, if it
+      # has one) and goes on, and then stops on SIGTERM.
+      local target
+      for target in "$stopped" ${servers:+"$app_pid"}; do
+        kill -USR1 "$target"
+        wait_signal_taken "$target" 10
+      done
+      fail_if_ended "after SIGUSR1"
+      running "$app_pid" || fail "gamehost (pid $app_pid) ended after SIGUSR1"
+      kill -TERM "$stopped"
+      ;;
     kill-runner)
       kill -KILL "$stopped"
       ;;
@@ -617,6 +683,64 @@ until [[ -s $work/port ]]; do
   sleep 0.1
 done
 port=$(<"$work/port")
+
+# The at-start way's starter: runs the command traced (ptrace, as its
+# parent), sends it the signal at its Nth system call (counted as it enters
+# them; none has run yet at the first), lets it go, and exits as it ended
+# (128 + the signal when killed by one). The command starts with SIGINT
+# and SIGQUIT at their default (this background job ignores them) and dies
+# with the starter.
+if [[ $stop == at-start ]]; then
+  cat >"$work/at-start.py" <<'STARTER'
+import ctypes, os, signal, sys
+call, sent, command = int(sys.argv[1]), signal.Signals["SIG" + sys.argv[2]], sys.argv[3:]
+libc = ctypes.CDLL(None, use_errno=True)
+libc.ptrace.argtypes = [ctypes.c_long, ctypes.c_long, ctypes.c_void_p, ctypes.c_void_p]
+libc.ptrace.restype = ctypes.c_long
+TRACEME, SYSCALL, DETACH, SETOPTIONS = 0, 24, 17, 0x4200
+TRACESYSGOOD, TRACEEXEC = 0x1, 0x10
+PR_SET_PDEATHSIG = 1
+pid = os.fork()
+if pid == 0:
+    for default in (signal.SIGINT, signal.SIGQUIT):
+        signal.signal(default, signal.SIG_DFL)
+    libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+    if libc.ptrace(TRACEME, 0, None, None) != 0:
+        os._exit(126)
+    try:
+        os.execvp(command[0], command)
+    finally:
+        os._exit(127)
+
+def ended(status):
+    code = 128 + os.WTERMSIG(status) if os.WIFSIGNALED(status) else os.WEXITSTATUS(status)
+    sys.exit(code)
+
+_, status = os.waitpid(pid, 0)  # stopped at its exec
+if not os.WIFSTOPPED(status):
+    print("at-start: the command could not be traced or run", file=sys.stderr)
+    ended(status)
+libc.ptrace(SETOPTIONS, pid, None, ctypes.c_void_p(TRACESYSGOOD | TRACEEXEC))
+calls, entering, deliver = 0, True, 0
+while calls < call:
+    libc.ptrace(SYSCALL, pid, None, ctypes.c_void_p(deliver))
+    deliver = 0
+    _, status = os.waitpid(pid, 0)
+    if not os.WIFSTOPPED(status):
+        print(f"at-start: the command ended at its system call {calls}", file=sys.stderr)
+        ended(status)
+    stop = os.WSTOPSIG(status)
+    if stop == signal.SIGTRAP | 0x80:
+        calls += entering
+        entering = not entering
+    elif status >> 16 == 0:
+        deliver = stop  # a signal of its own, passed on (an exec's event is not one)
+os.kill(pid, sent)
+libc.ptrace(DETACH, pid, None, ctypes.c_void_p(deliver))
+_, status = os.waitpid(pid, 0)
+ended(status)
+STARTER
+fi
 
 # The slow display server: first on PATH, it sleeps, then runs the real one.
 if [[ $stop == slow-display ]]; then

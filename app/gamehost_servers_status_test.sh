@@ -11,6 +11,8 @@
 # --stops: instead, the runner is stopped while the application runs (see
 # stop_cases below).
 #
+# It also refuses a device folder it cannot write in, saying which and why.
+#
 # HOME, TMPDIR and the XDG folders point into the test's own temporary
 # folder, which is removed at the end; the stand-ins' authorities go to its
 # device folder.
@@ -140,5 +142,50 @@ for entry in "${cases[@]}"; do
     failures=$((failures + 1))
   fi
 done
-((failures == 0)) && echo "gamehost_servers answered every application's end"
+
+# A device folder the runner cannot write in (the stand-ins' authorities go
+# there): refused before anything starts, with status 1, naming the folder
+# and the system's reason. Root writes in a folder whatever its mode says,
+# so for root the read-only folder is a read-only mount in a mount
+# namespace of the runner's own.
+# name | the device folder | the reason expected
+device_cases=(
+  "read-only|read-only|Read-only file system"
+  "a file|file|Not a directory"
+)
+for entry in "${device_cases[@]}"; do
+  IFS='|' read -r name kind reason <<<"$entry"
+  device=$work/device-$kind
+  command=("$runner" --app "$work/app" --device "$device")
+  case $kind in
+    read-only)
+      mkdir -p "$device"
+      if ((EUID == 0)); then
+        command=(unshare --mount sh -c 'mount --bind "$1" "$1" &&
+          mount -o remount,ro,bind "$1" && shift && exec "$@"' sh "$device" "${command[@]}")
+      else
+        chmod a-w "$device"
+        reason="Permission denied"
+      fi
+      ;;
+    file) : >"$device" ;;
+  esac
+  printf '#!/bin/bash\nexit 0\n' >"$work/app"
+  chmod +x "$work/app"
+  HOME=$work/home TMPDIR=$work/tmp XDG_DATA_HOME=$work/home/data \
+    XDG_CACHE_HOME=$work/home/cache XDG_CONFIG_HOME=$work/home/config \
+    "${command[@]}" >"$work/out" 2>&1
+  status=$?
+  expected="gamehost_servers: cannot install the stand-ins' test authorities in the device folder $device, "
+  if ((status != 1)); then
+    echo "FAIL: device folder $name: gamehost_servers exited with status $status, expected 1"
+  elif ! grep -qF "$expected" "$work/out" || ! grep -qF ": $reason" "$work/out"; then
+    echo "FAIL: device folder $name: no \"$expected...: $reason\" in the output"
+  else
+    continue
+  fi
+  cat "$work/out"
+  failures=$((failures + 1))
+done
+((failures == 0)) && echo "gamehost_servers answered every application's end and refused the device folders"
 ((failures == 0))

@@ -49,8 +49,13 @@
 //   heartbeat-stop  the next heartbeat is answered -2: the stop view
 //   logout       the page's "logout" reaches the platform; "clientlogout"
 //
-// What it leaves in a new folder under --out (default build/run), printed
-// as the last line of the output:
+// It prints each step as it starts ("gamehost_road: login ...") and ends
+// ("gamehost_road: login ok"), then the folder below, and last a line that
+// says how the road ended: "gamehost_road: passed (every step ok)", or
+// "gamehost_road: failed at step "NAME"" (the failure's reason on standard
+// error and in road.log), or that the stand-ins could not start.
+//
+// What it leaves in a new folder under --out (default build/run):
 //   road.log          each step and its outcome
 //   bridge.log        the script bridge: page messages and host answers, in order
 //   requests/*.log    each stand-in's requests, decoded
@@ -149,15 +154,13 @@ int main(int argc, char** argv) {
   os::testing::useManualClock();
   os::web::setEngine(os::web::Engine::WebKit);
   int status = 0;
+  std::string failed;
   {
     os::testing::LogCapture capture(/*quiet=*/true);
     road::Road road(fs::absolute(bundle), folder);
     if (road.startServers()) {
-      const std::string failed = road.play();
-      if (!failed.empty()) {
-        std::cout << "gamehost_road: failed at step \"" << failed << "\"\n";
-        status = 1;
-      }
+      failed = road.play();
+      if (!failed.empty()) status = 1;
       road.writeRequestLogs();
     } else {
       status = 2;
@@ -173,5 +176,12 @@ int main(int argc, char** argv) {
     std::cout << "gamehost_road: worker threads still busy at exit\n";
   }
   std::cout << folder.string() << std::endl;
+  if (status == 0) {
+    std::cout << "gamehost_road: passed (every step ok)" << std::endl;
+  } else if (status == 1) {
+    std::cout << "gamehost_road: failed at step \"" << failed << "\"" << std::endl;
+  } else {
+    std::cout << "gamehost_road: failed: the stand-ins could not start" << std::endl;
+  }
   return status;
 }

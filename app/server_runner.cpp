@@ -287,13 +287,18 @@ int main(int argc, char** argv) {
     cashier.uninstallAuthority();
     chatbot.uninstallAuthority();
   };
-  const bool trusted = cashier.installAuthority() && chatbot.installAuthority() &&
-                       authorities[0].install(cashierGateway.authorityCertificateDER()) &&
-                       authorities[1].install(logGateway.authorityCertificateDER()) &&
-                       authorities[2].install(gateway.authorityCertificateDER());
+  std::string why;
+  const bool trusted = cashier.installAuthority(&why) && chatbot.installAuthority(&why) &&
+                       authorities[0].install(cashierGateway.authorityCertificateDER(), &why) &&
+                       authorities[1].install(logGateway.authorityCertificateDER(), &why) &&
+                       authorities[2].install(gateway.authorityCertificateDER(), &why);
   if (!trusted) {
-    std::fprintf(stderr, "gamehost_servers: cannot install the test authorities in %s\n",
-                 os::security::TrustedRoots::deviceFolder().c_str());
+    // The device folder: the trusted roots' folder's parent.
+    const std::string roots = os::security::TrustedRoots::deviceFolder();
+    std::fprintf(stderr,
+                 "gamehost_servers: cannot install the stand-ins' test authorities in the device "
+                 "folder %s, where they stay while the application runs: %s\n",
+                 roots.substr(0, roots.rfind('/')).c_str(), why.c_str());
     uninstallAuthorities();
     return 1;
   }

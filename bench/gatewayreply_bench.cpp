@@ -2,6 +2,8 @@
 // JSON) by the gateway client (APayProcessor::processRepData) beside the same
 // work done by calling mbed TLS, zlib and RapidJSON's DOM (UTF-8 validated)
 // directly, in one run. Target: the client within 1.2x of the direct calls.
+// And the largest reply the bounds let through, a route name of tid updates:
+// the main thread's part of it (target: under 10 ms) and the worker's.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <mbedtls/des.h>
@@ -159,9 +161,88 @@ void BM_ReplyJSON_RapidJSON(benchmark::State& state) {
   }
 }
 
+// The largest reply the bounds let through, as a route name: a pay reply
+// whose ciphertext stays within its five-digit length field and whose JSON
+// inflates to just under kAPMaxInflatedLength, the whole of it a route name
+// of tid updates (some 316,000; the same piece again and again, so gzip
+// packs it into some 48 KB). The client reads a reply (deciphers, inflates,
+// parses) on a worker, then the main thread takes it: the route name read
+// (and refused at its second update) and the reply's writes made (none: a
+// refused name carries none). Target: the main thread's part under 10 ms.
+// The worker's part beside it, for reference.
+struct LargestRouteReply {
+  std::size_t pieces = 0;
+  std::size_t nameLength = 0;
+  std::size_t jsonLength = 0;
+  os::Data frame;
+  os::Value reply;  // as the worker reads it
+  LargestRouteReply() {
+    const std::string piece = "js://update('x','T0000000001','clientkey0000000001')";
+    const std::string head = "{\"form\":{\"onload\":{\"name\":\"";
+    const std::string tail = "\"}}}";
+    std::string json = head;
+    while (json.size() + 1 + piece.size() + tail.size() < kAPMaxInflatedLength) {
+      if (pieces++ > 0) json += ';';
+      json += piece;
+    }
+    nameLength = json.size() - head.size();
+    json += tail;
+    jsonLength = json.size();
+    frame = GatewayCryptoKit::replyFrame("{\"data\":{}}", json, kKey, true);
+    reply = APayProcessor::processRepData(os::Value(frame), kAPZipTypeGzip, info(), false);
+  }
+  // Empty when the frame is within the bounds and reads back whole.
+  std::string problem() const {
+    if (frame.size() > 5 + 11 + 5 + 99999) return "the frame is past the bounds";
+    if (reply["form"]["onload"]["name"].str().size() != nameLength) return "the reply differs";
+    return "";
+  }
+};
+
+const LargestRouteReply& largestRouteReply() {
+  static const LargestRouteReply r;
+  return r;
+}
+
+// The main thread's part for a pay reply: its route command (nil) and its
+// writes; true when the name was refused and nothing is to be written.
+bool takeReply(const os::Value& reply) {
+  APayProcessor::DeviceWrites writes;
+  const os::Value command = APayProcessor::processDataWithJson(reply, writes);
+  writes.write();
+  return command.isNil() && !writes.tid && !writes.clientKey && !writes.endCode;
+}
+
+void BM_ProcessorTakesLargestRouteNameReply(benchmark::State& state) {
+  const LargestRouteReply& r = largestRouteReply();
+  if (!r.problem().empty()) state.SkipWithError(r.problem().c_str());
+  if (!takeReply(r.reply)) state.SkipWithError("the route name was not refused whole");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(takeReply(r.reply));
+  }
+  state.counters["pieces"] = static_cast<double>(r.pieces);
+  state.counters["frame_bytes"] = static_cast<double>(r.frame.size());
+  state.counters["json_bytes"] = static_cast<double>(r.jsonLength);
+}
+
+void BM_ProcessorReadsLargestRouteNameReply(benchmark::State& state) {
+  const LargestRouteReply& r = largestRouteReply();
+  if (!r.problem().empty()) state.SkipWithError(r.problem().c_str());
+  const os::Value body(r.frame);
+  const APTaskInfoData key = info();
+  for (auto _ : state) {
+    os::Value reply = APayProcessor::processRepData(body, kAPZipTypeGzip, key, false);
+    if (!reply.isDict()) state.SkipWithError("no reply");
+    benchmark::DoNotOptimize(reply);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(r.jsonLength));
+}
+
 }  // namespace
 
 BENCHMARK(BM_ProcessorDecodesFrame);
 BENCHMARK(BM_DirectMbedTLSZlibJSON);
 BENCHMARK(BM_ReplyJSON_JSONSerialization);
 BENCHMARK(BM_ReplyJSON_RapidJSON);
+BENCHMARK(BM_ProcessorTakesLargestRouteNameReply)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProcessorReadsLargestRouteNameReply)->Unit(benchmark::kMillisecond);

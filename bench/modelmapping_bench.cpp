@@ -6,8 +6,9 @@
 // floor), in two forms: numbers given as texts read through the POSIX
 // number formatter, as the mapping reads them, and read with std::from_chars,
 // as a hand-written mapping most often would. The first conversion of a class (metadata building)
-// is measured apart. Target: the mapping within 3x of the hand-written time, for a list and for one
-// model. Before timing, every side's result is checked field by field against the replies it was
+// is measured apart. Targets (scripts/bench_pairs.txt): the mapping within 2x of the hand-written
+// time with std::from_chars for a list, within 3x for one model and against the formatter. Before
+// timing, every side's result is checked field by field against the replies it was
 // made from.
 #include <benchmark/benchmark.h>
 

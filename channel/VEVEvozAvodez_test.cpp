@@ -774,7 +774,7 @@ TEST_F(ChannelCoreTest, AHugeServerMessageReachesTheHUDCut) {
   os::testing::LogCapture capture;
   sdk_.replyOnce("role/index", Reply::JSON(ChannelSDKServer::failure(huge)));
   core().zelt_superRoleUpdate(jsonText(roleReport()));
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return hudText() == shown; }, 30));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return hudText() == shown; }));
   // The display time follows the cut text: 0.5 s + 0.06 s for each of 257 units.
   EXPECT_NEAR(ZELTProgressHUD::displayDurationForString(hudText()), 15.92, 1e-9);
   EXPECT_TRUE(capture.contains("ZELTProgressHUD: " + shown));

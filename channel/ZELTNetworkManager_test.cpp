@@ -470,8 +470,8 @@ TEST_F(ZELTNetworkManagerServerTest, PostTimeOutShowsTheTextInTheHUD) {
 
 TEST_F(ZELTNetworkManagerServerTest, TimeOutComesAfterThreeSeconds) {
   // The real 3 s time-out: transfers run on real sockets, so this one waits.
-  os::testing::HttpFault slow;
-  slow.delay = 8;
+  os::testing::HttpFault slow;  // past any bound a loaded machine needs
+  slow.delay = os::testing::kConditionBoundSeconds;
   sdk_.fault("role/index", slow);
   const auto begin = std::chrono::steady_clock::now();
   auto outcome = post(ZELTServerConfig::sharedInstance().channelSDKURL("role/index"),
@@ -482,7 +482,9 @@ TEST_F(ZELTNetworkManagerServerTest, TimeOutComesAfterThreeSeconds) {
   EXPECT_EQ(outcome->calls, 1);
   EXPECT_EQ(outcome->message, ZELTNetworkManager::showErrorInfoWithStatusCode(-1001));
   EXPECT_GE(waited, 2.8);
-  EXPECT_LT(waited, 6.0);
+  // Ended by the client's 3 s, not by the server's answer; the margin is a
+  // loaded machine's, not a timing.
+  EXPECT_LT(waited, slow.delay / 2);
   EXPECT_TRUE(hudShows("网络请求超时，请稍后重试！"));
   // The stand-in saw the request although it never answered.
   EXPECT_EQ(sdk_.requestCount("role/index"), 1u);

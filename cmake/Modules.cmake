@@ -1,12 +1,13 @@
 # gh_module(<target> [DEPS <targets or libraries>...] [TEST_DEPS <...>] [TEST_MAIN <target>]
-#           [UNBATCHED <file names>...])
+#           [UNBATCHED <file names>...] [SHARDS <n>])
 #
 # One library per folder: every *.cpp of the folder except *_test.cpp forms the
 # library, every *_test.cpp goes into one test binary "<target>_test" that is
-# registered with CTest. Headers are included as "os/base/Value.h" from the
-# project root. TEST_MAIN names the target that provides main() for the tests
-# (default: os_testing_plain_main; both test mains of os/testing give the
-# process a temporary home, container and device folder).
+# registered with CTest (in SHARDS entries, see gh_add_test). Headers are
+# included as "os/base/Value.h" from the project root. TEST_MAIN names the
+# target that provides main() for the tests (default: os_testing_plain_main;
+# both test mains of os/testing give the process a temporary home, container
+# and device folder).
 #
 # With GH_UNITY on (scripts/test.sh and fuzz.sh turn it on), the library's
 # sources are compiled a few at a time, and so are the test sources: each
@@ -29,12 +30,35 @@ set(GH_TEST_TMP ${PROJECT_BINARY_DIR}/test-tmp)
 set(GH_TEST_USER_ENVIRONMENT
   "HOME=${GH_TEST_USER_HOME};XDG_DATA_HOME=${GH_TEST_USER_HOME}/data;XDG_CACHE_HOME=${GH_TEST_USER_HOME}/cache;XDG_CONFIG_HOME=${GH_TEST_USER_HOME}/config;TMPDIR=${GH_TEST_TMP}")
 
-# gh_add_test(<name> <target>): registers a test binary with CTest.
+# gh_add_test(<name> <target> [SHARDS <n>]): registers a test binary with
+# CTest. With SHARDS, the binary's tests are dealt out to <n> entries,
+# <name>_1 .. <name>_<n>, each running every n-th test (GoogleTest's own
+# sharding): a binary whose tests together near the time-out on a busy
+# machine shares CTest's slots instead of running one test after another in
+# one entry. The global property GH_TEST_ENTRIES_<name> lists the entries, for
+# properties set on all of them.
 function(gh_add_test name target)
-  add_test(NAME ${name} COMMAND ${target})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600
-    FIXTURES_REQUIRED gh_user_home
-    ENVIRONMENT "GH_SOURCE_DIR=${PROJECT_SOURCE_DIR};GH_BINARY_DIR=${PROJECT_BINARY_DIR};${GH_TEST_USER_ENVIRONMENT}")
+  cmake_parse_arguments(T "" "SHARDS" "" ${ARGN})
+  set(environment
+    "GH_SOURCE_DIR=${PROJECT_SOURCE_DIR};GH_BINARY_DIR=${PROJECT_BINARY_DIR};${GH_TEST_USER_ENVIRONMENT}")
+  if(NOT T_SHARDS OR T_SHARDS EQUAL 1)
+    set(entries ${name})
+    add_test(NAME ${name} COMMAND ${target})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+  else()
+    set(entries)
+    math(EXPR last "${T_SHARDS} - 1")
+    foreach(index RANGE ${last})
+      math(EXPR number "${index} + 1")
+      set(entry ${name}_${number})
+      list(APPEND entries ${entry})
+      add_test(NAME ${entry} COMMAND ${target})
+      set_tests_properties(${entry} PROPERTIES ENVIRONMENT
+        "${environment};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${index}")
+    endforeach()
+  endif()
+  set_tests_properties(${entries} PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED gh_user_home)
+  set_property(GLOBAL PROPERTY GH_TEST_ENTRIES_${name} ${entries})
 endfunction()
 
 # gh_test_headers(<target>): GoogleTest and GoogleMock precompiled once and
@@ -120,7 +144,7 @@ function(gh_unity_sources target out)
 endfunction()
 
 function(gh_module target)
-  cmake_parse_arguments(M "" "TEST_MAIN" "DEPS;TEST_DEPS;UNBATCHED" ${ARGN})
+  cmake_parse_arguments(M "" "TEST_MAIN;SHARDS" "DEPS;TEST_DEPS;UNBATCHED" ${ARGN})
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   set(lib_sources ${all_sources})
@@ -188,6 +212,6 @@ function(gh_module target)
     endif()
     target_link_libraries(${target}_test PRIVATE ${target} ${M_TEST_DEPS} ${main} GTest::gtest GTest::gmock)
     gh_test_headers(${target}_test)
-    gh_add_test(${target} ${target}_test)
+    gh_add_test(${target} ${target}_test SHARDS ${M_SHARDS})
   endif()
 endfunction()

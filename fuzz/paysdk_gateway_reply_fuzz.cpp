@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((zipType == kAPZipTypePlain || zipType == kAPZipTypeGzip) && body.size() < 5) {
     FUZZ_CHECK(reply.isNil());
   }
-  const os::Value command = APayProcessor::processDataWithJson(reply);
+  APayProcessor::DeviceWrites writes;
+  const os::Value command = APayProcessor::processDataWithJson(reply, writes);
   if (!command.isNil()) {
     FUZZ_CHECK(command.isDict());
     const std::string name = command["command"].str();

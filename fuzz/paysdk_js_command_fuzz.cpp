@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                name == "download" || name == "h5pay");
   }
 
-  const os::Value all = APayProcessor::analyseJSCommand(text);
+  APayProcessor::DeviceWrites writes;
+  const os::Value all = APayProcessor::analyseJSCommand(text, writes);
   if (!route) FUZZ_CHECK(all.isNil());
   if (!all.isNil()) {
     const std::string name = all["command"].str();

@@ -271,12 +271,18 @@ void ViewController::webView_runJavaScriptTextInputPanelWithPrompt(
   std::weak_ptr<os::ui::AlertController> weakAlert = alert;
   auto done = std::make_shared<std::function<void(std::optional<std::string>)>>(
       std::move(completionHandler));
+  // The field shows a long default cut; while the player leaves it as shown,
+  // the page gets back the whole text it gave.
+  const std::string shownDefault =
+      alert->textFields().empty() ? initial : alert->textFields().front()->text();
   alert->addAction(os::ui::AlertAction::actionWithTitle(
-      "完成", os::ui::AlertActionStyle::Default, [done, weakAlert](os::ui::AlertAction&) {
+      "完成", os::ui::AlertActionStyle::Default,
+      [done, weakAlert, initial, shownDefault](os::ui::AlertAction&) {
         std::string text;
         if (auto alert = weakAlert.lock()) {
           if (!alert->textFields().empty()) text = alert->textFields().front()->text();
         }
+        if (text == shownDefault) text = initial;
         if (*done) (*done)(text);
       }));
   os::ui::presentViewController(*this, alert, true);

@@ -711,7 +711,8 @@ TEST_F(ViewControllerTest, PanelsAskThePlayer) {
 }
 
 // The page's own texts in confirm() and prompt() reach the player's alert
-// cut as any label's: the alert holds and shows no more than the cut.
+// cut as any label's: the alert holds and shows no more than the cut. A
+// default the player leaves as shown goes back to the page whole.
 TEST_F(ViewControllerTest, PanelsShowThePagesTextsCut) {
   auto& page = host->wkWebView->page();
   for (const auto& odd : os::testing::hostileTextValues()) {
@@ -727,6 +728,8 @@ TEST_F(ViewControllerTest, PanelsShowThePagesTextsCut) {
     ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->message() == odd.shown);
     EXPECT_EQ(os::testing::unshowableTexts(alert->view()), std::vector<std::string>());
+    EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(alert->view()),
+              std::vector<std::string>());
     EXPECT_TRUE(alert->pickAction(alert->actions()[1]));
     os::testing::advance(1);
     EXPECT_EQ(confirmed, true);
@@ -741,10 +744,12 @@ TEST_F(ViewControllerTest, PanelsShowThePagesTextsCut) {
     ASSERT_EQ(alert->textFields().size(), 1u);
     EXPECT_TRUE(alert->textFields()[0]->text() == odd.shown);
     EXPECT_EQ(os::testing::unshowableTexts(alert->view()), std::vector<std::string>());
+    EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(alert->view()),
+              std::vector<std::string>());
     EXPECT_TRUE(alert->pickAction(alert->actions()[0]));
     os::testing::advance(1);
     ASSERT_TRUE(typed);
-    EXPECT_TRUE(*typed == std::optional<std::string>(odd.shown));
+    EXPECT_TRUE(*typed == std::optional<std::string>(text));
   }
 }
 

@@ -74,6 +74,7 @@ bool APKKeychainBindingsController::storeString(const std::optional<std::string>
 bool APKKeychainBindingsController::storeString_accessibleAttribute(
     const std::optional<std::string>& text, const std::string& key, const std::string& attribute) {
   using namespace os::security;
+  ++writes_;
   os::Value query = baseQuery(key);
   if (!text) return SecItemDelete(query) == errSecSuccess;
   os::Value data(os::Data(text->begin(), text->end()));

@@ -13,6 +13,8 @@
 // it only to refresh the buffer.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -59,11 +61,14 @@ class APKKeychainBindingsController {
 
   // Empties the buffer, as in a new process (tests).
   void resetForTesting();
+  // The keychain writes (adds, updates, deletes) made so far (tests).
+  std::size_t writesForTesting() const { return writes_.load(); }
 
  private:
   os::Value baseQuery(const std::string& key) const;
 
   std::unique_ptr<APKKeychainBindings> bindings_;
+  std::atomic<std::size_t> writes_{0};
   mutable std::mutex bufferMutex_;
   std::map<std::string, std::string> buffer_;
 };

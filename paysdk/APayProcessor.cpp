@@ -12,6 +12,7 @@
 #include "os/base/Strings.h"
 #include "os/base/URL.h"
 #include "os/crypto/Base64.h"
+#include "os/dispatch/Queue.h"
 #include "os/foundation/Bundle.h"
 #include "os/foundation/JSONSerialization.h"
 #include "os/foundation/UserDefaults.h"
@@ -88,7 +89,13 @@ Value publicKeyOf(const Value& json) { return json["data"]["params"]["public_key
 
 bool isNonEmptyText(const Value& v) { return v.isString() && !v.str().empty(); }
 
+// Reports reach tracking on the main thread; one made while a reply is
+// read on a worker is queued there, ahead of the reply's answer.
 void track(bool net, const std::string& name, const std::string& message) {
+  if (!os::dispatch::isMainThread()) {
+    os::dispatch::mainQueue()->async([net, name, message] { track(net, name, message); });
+    return;
+  }
   auto tracker = VZPTrackManagerInterface::shared();
   if (!tracker) return;
   if (net) {
@@ -364,15 +371,16 @@ void APayProcessor::send(const std::shared_ptr<Request>& request) {
   APayNetwork::defaultClient().postWithUrl(
       std::nullopt, headers, frame.body,
       [self, request, info, loading](const Value& body, const Value& replyHeaders) {
-        const Value reply = processRepData(body, getZipTypeFromHeader(replyHeaders), info, false);
-        const std::optional<Value> result = takeReply(*request, reply);
-        if (!result) {
+        readReply(body, replyHeaders, info, false, [self, request, loading](const Value& reply) {
+          const std::optional<Value> result = takeReply(*request, reply);
+          if (!result) {
+            if (loading) APayLoadViewInterface::dismissLoadingOnShared();
+            self->send(request);
+            return;
+          }
+          if (request->callback) request->callback(*result);
           if (loading) APayLoadViewInterface::dismissLoadingOnShared();
-          self->send(request);
-          return;
-        }
-        if (request->callback) request->callback(*result);
-        if (loading) APayLoadViewInterface::dismissLoadingOnShared();
+        });
       },
       [request, loading](const os::ErrorPtr& error) {
         reportNetError(error);
@@ -403,46 +411,71 @@ void APayProcessor::sendLog(const std::shared_ptr<Request>& request) {
   APayNetwork::defaultClient().postWithUrl(
       logGatewayURL(), headers, frame.body,
       [self, request, info](const Value& body, const Value& replyHeaders) {
-        const Value reply = processRepData(body, getZipTypeFromHeader(replyHeaders), info, true);
-        const std::optional<Value> result = takeReply(*request, reply);
-        if (!result) {
-          self->sendLog(request);
-          return;
-        }
-        if (request->callback) request->callback(*result);
+        readReply(body, replyHeaders, info, true, [self, request](const Value& reply) {
+          const std::optional<Value> result = takeReply(*request, reply);
+          if (!result) {
+            self->sendLog(request);
+            return;
+          }
+          if (request->callback) request->callback(*result);
+        });
       },
       [request](const os::ErrorPtr& error) {
         if (request->callback) request->callback(errorResult(error));
       });
 }
 
+void APayProcessor::readReply(const Value& body, const Value& headers, const APTaskInfoData& info,
+                              bool isLogReq, std::function<void(const Value& reply)> take) {
+  const std::int64_t zipType = getZipTypeFromHeader(headers);
+  os::dispatch::globalQueue()->async([body, zipType, info, isLogReq, take]() {
+    Value reply = processRepData(body, zipType, info, isLogReq);
+    os::dispatch::mainQueue()->async([reply, take]() mutable {
+      take(reply);
+      // Released on a worker too: a reply of many members takes a while.
+      os::dispatch::globalQueue()->async([released = std::move(reply)] {});
+    });
+  });
+}
+
 std::optional<Value> APayProcessor::takeReply(Request& request, const Value& reply) {
-  const bool carriesKey = reply.contains("public_key");
-  if (carriesKey) {
+  DeviceWrites writes;
+  parseResponseDict(reply, writes);
+  writes.carriesKey = reply.contains("public_key");
+  if (writes.carriesKey) {
     const Value key = reply["public_key"];
-    APaySecurity::sharedSecurity().savePublicKey(
-        key.isString() ? std::optional<std::string>(key.str()) : std::nullopt);
+    if (key.isString()) writes.publicKey = key.str();
   }
   Value result;
   if (request.isLog()) {
     // A log's result is its reply object, less the key.
     MutableDict rest;
-    if (carriesKey) rest.addEntries(reply);
+    if (writes.carriesKey) rest.addEntries(reply);
     rest.remove("public_key");
-    result = !carriesKey ? reply : rest.count() > 0 ? rest.value() : Value();
+    result = !writes.carriesKey ? reply : rest.count() > 0 ? rest.value() : Value();
   } else if (request.type == "info") {
     result = reply["st_sdk_config"];
   } else {
-    result = processDataWithJson(reply);
+    result = processDataWithJson(reply, writes);
   }
+  writes.write();
   if (!result.isNil()) return result;
-  if (carriesKey && request.resends < kMaxResends) {
+  // Only a reply that hands over a new key and says nothing else asks for
+  // the request again.
+  const bool keyAlone = writes.carriesKey && reply.count() == 1;
+  if (keyAlone && request.resends < kMaxResends) {
     ++request.resends;
     return std::nullopt;
   }
   // A log's block hears a reply without a result as nil.
-  if (request.isLog() && !carriesKey) return Value();
+  if (request.isLog() && !writes.carriesKey) return Value();
   return errorResult(systemBusyError());
+}
+
+void APayProcessor::DeviceWrites::write() const {
+  if (carriesKey) APaySecurity::sharedSecurity().savePublicKey(publicKey);
+  if (endCode) defaults()->setObject(Value(*endCode), kEndCodeKey);
+  if (tid || clientKey) UIDeviceAPEX::saveTid(tid, clientKey);
 }
 
 void APayProcessor::reportNetError(const os::ErrorPtr& error) {
@@ -507,7 +540,7 @@ Value APayProcessor::processRepData(const Value& body, std::int64_t zipType,
   const Data& bytes = body.data();
   if (zipType != kAPZipTypePlain && zipType != kAPZipTypeGzip) {
     // A key travels in data.params, beside the reply's other members.
-    return parseResponseDict(jsonValue(bytes)["data"]["params"]);
+    return jsonValue(bytes)["data"]["params"];
   }
   const std::size_t protoLength = readLength(bytes, 0).value_or(0);
   if (protoLength < 1 || bytes.size() < protoLength + 5) return Value();
@@ -516,8 +549,7 @@ Value APayProcessor::processRepData(const Value& body, std::int64_t zipType,
   if (proto.isNil()) return Value();
   // A key in the proto part: the rest of the frame is read all the same (a
   // reply may carry a key and a result) and the key joins its reply object.
-  Value reply =
-      parseResponseDict(frameReplyObject(bytes, protoLength, proto, zipType, info, isLogReq));
+  Value reply = frameReplyObject(bytes, protoLength, proto, zipType, info, isLogReq);
   const Value key = publicKeyOf(proto);
   if (key.isNil()) return reply;
   MutableDict joined;
@@ -526,21 +558,22 @@ Value APayProcessor::processRepData(const Value& body, std::int64_t zipType,
   return joined.value();
 }
 
-Value APayProcessor::parseResponseDict(const Value& reply) {
+Value APayProcessor::parseResponseDict(const Value& reply, DeviceWrites& writes) {
   const Value tid = reply["tid"];
   const Value clientKey = reply["client_key"];
   if (isNonEmptyText(tid) && isNonEmptyText(clientKey)) {
-    UIDeviceAPEX::saveTid(tid.str(), clientKey.str());
+    writes.tid = tid.str();
+    writes.clientKey = clientKey.str();
   }
   return reply;
 }
 
-Value APayProcessor::processDataWithJson(const Value& json) {
+Value APayProcessor::processDataWithJson(const Value& json, DeviceWrites& writes) {
   const Value endCode = json["end_code"];
-  if (isNonEmptyText(endCode)) defaults()->setObject(endCode, kEndCodeKey);
+  if (isNonEmptyText(endCode)) writes.endCode = endCode.str();
   const Value name = json["form"]["onload"]["name"];
   if (!name.isString()) return Value();
-  return analyseJSCommand(name.str());
+  return analyseJSCommand(name.str(), writes);
 }
 
 namespace {
@@ -596,7 +629,7 @@ Value dictionaryOf(const APayRouteCommand& command) {
 
 }  // namespace
 
-Value APayProcessor::analyseJSCommand(std::string_view command) {
+Value APayProcessor::analyseJSCommand(std::string_view command, DeviceWrites& writes) {
   // The whole name is read by its grammar first: a name that is not whole
   // and well-formed gives nothing, and none of its commands is carried out.
   const std::optional<APayRouteName> route = APayRouteName::parse(command);
@@ -607,7 +640,9 @@ Value APayProcessor::analyseJSCommand(std::string_view command) {
     const Value parsed = dictionaryOf(*piece);
     const std::string name = parsed["command"].str();
     if (name == "update_tid") {
-      UIDeviceAPEX::saveTid(parsed["tid"].str(), parsed["client_key"].str());
+      // As saveTid keeps them: an empty text leaves the value before it.
+      if (!parsed["tid"].str().empty()) writes.tid = parsed["tid"].str();
+      if (!parsed["client_key"].str().empty()) writes.clientKey = parsed["client_key"].str();
     } else if (name == "wappay" || name == "h5pay") {
       MutableDict copy;
       copy.addEntries(parsed);

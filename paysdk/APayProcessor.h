@@ -15,22 +15,34 @@
 //            leaves the proto-only frame
 //   post     five headers (cashier) or "Vzp-Gzip" only (log); the loading
 //            badge around pay and auth requests
-// REPLY (on the main queue)
+// REPLY (read on a worker, taken on the main queue)
+//   read     the frame is deciphered, inflated and parsed on a worker
+//            (readReply): the largest reply the bounds let through (a
+//            ciphertext of 99,999 bytes inflating to 16 MiB) would hold the
+//            main thread for a good part of a second; the main thread only
+//            takes the answer (route name, writes, block), and the reply is
+//            released on a worker
 //   zip      from the first header whose lower-cased name is "vzp-gzip"
 //   parse    plain JSON (zip 0) or the reply frame (zip 1, 2), every length
 //            checked (five digits each); a frame with bytes after its
 //            declared lengths or a proto part that is no JSON is damaged: no
 //            reply object; 3DES under the request's own key, then inflate
 //            (window bits 47, at most 16 MiB)
-//   keys     tid and client key saved; "public_key" stored (it joins the
-//            reply object, the frame is still read); a reply with a key and
-//            a result gives the result, one with a key and no result resends
-//            the request once with a new key; a second one ends as system
-//            busy (takeReply)
+//   keys     "public_key" (it joins the reply object, the frame is still
+//            read); a reply that carries a key and nothing else resends the
+//            request once with a new key, a second one ends as system busy;
+//            a reply that carries anything beside the key (a route name,
+//            taken or refused, an end code, a tid) is this request's answer
+//            and is never sent again: its writes have been made (takeReply)
 //   result   "st_sdk_config" (info) or the route command
 //            (processDataWithJson; the route name is read by its grammar,
-//            APayRouteName, and one that is not whole and well-formed is
-//            none as a whole), else the system-busy error
+//            APayRouteName, and one that is not whole and well-formed, or
+//            carries more than a reply has to say, is none as a whole),
+//            else the system-busy error
+//   writes   the key, the end code, the tid and the client key a reply
+//            carries are gathered while it is read and written once when it
+//            has been read (DeviceWrites): one keychain or defaults write
+//            for each value a reply carries, whatever its route name holds
 //
 // Each request carries its key, external information, type and block with
 // its own handlers, so overlapping requests never mix keys and each reply
@@ -142,15 +154,32 @@ class APayProcessor : public APayProcessorInterface,
   static std::optional<std::string> zurav();
 
   // --- reply ------------------------------------------------------------------------
+  // What one reply asks this device to keep: the gateway's new public key,
+  // the end code, and the tid and client key (the reply's own members, then
+  // its route name's update). Gathered while the reply is read, written by
+  // write() once it has been read.
+  struct DeviceWrites {
+    bool carriesKey = false;
+    std::optional<std::string> publicKey;  // a key that is no text is not kept
+    std::optional<std::string> endCode;
+    std::optional<std::string> tid;
+    std::optional<std::string> clientKey;
+    // The key (APaySecurity), "zid_endcode" (standard defaults), the tid and
+    // client key (UIDeviceAPEX::saveTid): each once, only those carried.
+    void write() const;
+  };
+
   static std::int64_t getZipTypeFromHeader(const os::Value& headers);
   // The reply object of a body (nil when there is none); reports decryption
-  // failures to tracking unless isLogReq; stores tid and client key.
+  // failures to tracking unless isLogReq. Writes nothing.
   static os::Value processRepData(const os::Value& body, std::int64_t zipType,
                                   const APTaskInfoData& info, bool isLogReq);
-  static os::Value parseResponseDict(const os::Value& reply);
-  // The route command of a reply object (stores "end_code"), or nil.
-  static os::Value processDataWithJson(const os::Value& json);
-  static os::Value analyseJSCommand(std::string_view command);
+  // Notes the reply's "tid" and "client_key" when both are non-empty texts.
+  static os::Value parseResponseDict(const os::Value& reply, DeviceWrites& writes);
+  // The route command of a reply object (notes "end_code"), or nil.
+  static os::Value processDataWithJson(const os::Value& json, DeviceWrites& writes);
+  // The route command of a route name (notes its tid update), or nil.
+  static os::Value analyseJSCommand(std::string_view command, DeviceWrites& writes);
   static os::Value processJSCommand(std::string_view command);
   static os::ErrorPtr systemBusyError();
 
@@ -171,15 +200,21 @@ class APayProcessor : public APayProcessorInterface,
  private:
   struct Request;
   void send(const std::shared_ptr<Request>& request);
-  // What a reply object gives its request's block: its result when it
-  // carries one (the type's value: "st_sdk_config" for info, the route
-  // command for pay, auth and tid, the reply less the key for a log),
-  // whether or not it also carries a new public key, which is stored either
-  // way; the gateway did the work, and sending again would do it twice.
-  // nullopt: the reply carries a key and no result, and the request is to
-  // be sent again (once). Else the system-busy error (a log: nil, or the
+  // What a reply object gives its request's block, after the reply's
+  // writes were made: its result when it has one (the type's value:
+  // "st_sdk_config" for info, the route command for pay, auth and tid, the
+  // reply less the key for a log), whether or not it also carries a new
+  // public key. nullopt: the reply carries a key and nothing else, and the
+  // request is to be sent again (once). Any other reply is the answer: the
+  // gateway may have done the work, and sending again could have it done
+  // twice; without a result it is the system-busy error (a log: nil, or the
   // system-busy error after a second key).
   static std::optional<os::Value> takeReply(Request& request, const os::Value& reply);
+  // Reads the reply on a worker (processRepData; tracking reports queued to
+  // the main thread), hands it to `take` on the main queue, and releases it
+  // on a worker.
+  static void readReply(const os::Value& body, const os::Value& headers, const APTaskInfoData& info,
+                        bool isLogReq, std::function<void(const os::Value& reply)> take);
   static os::Value frameReplyObject(const os::Data& bytes, std::size_t protoLength,
                                     const os::Value& proto, std::int64_t zipType,
                                     const APTaskInfoData& info, bool isLogReq);

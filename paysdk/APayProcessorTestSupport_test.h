@@ -87,6 +87,16 @@ class GatewayTest : public PaySDKTest {
 
   static constexpr const char* kZurav = "QUJDREVGR0hJSktMTU5PUFFS";
 
+  // Pays "order", waits for its answer and lets what follows it settle (a
+  // resend, the loading badge): the values its block received.
+  Received payAndSettle() {
+    Received received;
+    processor->processOrder("order", received.block(loading));
+    EXPECT_TRUE(received.waitFor());
+    os::testing::runUntilIdle();
+    return received;
+  }
+
   CashierGatewayServer server;
   std::shared_ptr<APayProcessor> processor = APayProcessor::make();
   std::shared_ptr<APayLoadViewRecorder> loading = std::make_shared<APayLoadViewRecorder>();

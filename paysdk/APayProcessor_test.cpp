@@ -398,11 +398,8 @@ TEST_F(GatewayTest, KeyUpdateStoresTheKeyAndResendsOnceWithANewRequestKey) {
     SCOPED_TRACE(static_cast<int>(encoding));
     server.clearRequests();
     server.enqueueReply(CashierGatewayServer::keyUpdateReply(encoding));
-    Received received;
-    processor->processOrder("order", received.block(loading));
-    ASSERT_TRUE(received.waitFor());
-    os::testing::runUntilIdle();
-    EXPECT_EQ(received.size(), 1u);
+    Received received = payAndSettle();
+    ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received.last()["command"], Value("h5pay"));
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -466,14 +463,133 @@ TEST_F(GatewayTest, AReplyWithAKeyAndAResultIsTakenNotSentAgain) {
   EXPECT_TRUE(tracks->events().empty());
 }
 
+// A reply that carries a new key beside a route name the client refuses or
+// reads as no route is the pay's answer all the same: its end code and tid
+// are kept once, the pay ends as system busy and is never sent again (the
+// gateway may have taken it). Only a key and nothing else asks for the pay
+// again, once. Behind each reply waits a second one with writes of its
+// own: it is heard only when the pay goes out again.
+TEST_F(GatewayTest, AKeyBesideARouteNameWithoutARouteEndsThePayWithoutSendingItAgain) {
+  const std::string second = "https://127.0.0.1:1/second";
+  const Value secondReply = Value::dict(
+      {{"end_code", Value("SECOND")},
+       {"form",
+        Value::dict(
+            {{"onload", Value::dict({{"name", Value("js://update('x','TIDSECOND','clientkeysec');"
+                                                    "loc:openweb('" +
+                                                    second + "')")}})}})}});
+  auto withEndCode = [](Value route) {
+    os::MutableDict reply = os::MutableDict::from(route);
+    reply.set("end_code", Value("6001"));
+    return reply.value();
+  };
+  struct Case {
+    const char* name;
+    Value besideTheKey;  // nil: the key alone
+    std::size_t payRequests;
+    std::optional<std::string> tid;
+    Value endCode;
+  };
+  const std::vector<Case> cases = {
+      {"refused by the grammar",
+       withEndCode(routeWithName("js://update('x','TIDFIRST','clientkeyfst');loc:openwebX('u')")),
+       1, std::nullopt, Value("6001")},
+      {"refused past a bound",
+       withEndCode(routeWithName("js://update('x','TIDFIRST','clientkeyfst');"
+                                 "js://update('x','TIDOTHER','clientkeyoth');loc:openweb('u')")),
+       1, std::nullopt, Value("6001")},
+      {"exit alone", withEndCode(routeWithName("js://exit")), 1, std::nullopt, Value("6001")},
+      {"update alone", routeWithName("js://update('x','TIDFIRST','clientkeyfst')"), 1, "TIDFIRST",
+       Value()},
+      {"end code alone", Value::dict({{"end_code", Value("6001")}}), 1, std::nullopt,
+       Value("6001")},
+      {"key alone", Value(), 2, "TIDSECOND", Value("SECOND")},
+  };
+  for (const auto& c : cases) {
+    for (Encoding encoding : {Encoding::FramedGzip, Encoding::PlainJSON}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(static_cast<int>(encoding)));
+      server.clearRequests();
+      server.clearReplies();
+      UIDeviceAPEX::clearTid();
+      defaults()->removeObjectForKey("zid_endcode");
+      server.enqueueReply(c.besideTheKey.isNil()
+                              ? CashierGatewayServer::keyUpdateReply(encoding)
+                              : CashierGatewayServer::keyUpdateReplyWith(c.besideTheKey, encoding));
+      server.enqueueReply(CashierGatewayServer::replyWith(secondReply));
+      Received received = payAndSettle();
+      ASSERT_EQ(received.size(), 1u);
+      EXPECT_EQ(server.requestsWithAction("main").size(), c.payRequests);
+      if (c.payRequests == 1) {
+        EXPECT_TRUE(isSystemBusy(received.last())) << os::describe(received.last());
+      } else {
+        EXPECT_EQ(received.last()["url"], Value(second));
+      }
+      EXPECT_EQ(UIDeviceAPEX::tid(), c.tid);
+      EXPECT_EQ(defaults()->stringForKey("zid_endcode"), c.endCode);
+      EXPECT_EQ(APaySecurity::sharedSecurity().publicKey(), server.currentPublicKey());
+      EXPECT_FALSE(loading->isShowing());
+    }
+  }
+}
+
+// A reply writes each value it carries once, however its route name is
+// made up: a route name of 8,000 tid updates (a few KB gzipped, within the
+// reply's bounds) is refused at its second update as system busy, and
+// none of its pieces reaches the keychain or the defaults; a reply that
+// carries a tid in its members and another in its route's update writes
+// the tid once, the update's.
+TEST_F(GatewayTest, AReplyWritesTheKeychainAndDefaultsOnceWhateverItsRouteName) {
+  auto& keychain = APKKeychainBindingsController::sharedKeychainBindingsController();
+  Received received;
+  // The device's own identifiers are made by the first request, and with a
+  // tid stored, sending a request writes nothing.
+  processor->processOrder("order", received.block());
+  ASSERT_TRUE(received.waitFor());
+  UIDeviceAPEX::saveTid("TIDBEFORE", "clientkeybefore");
+
+  std::string name;
+  for (int i = 0; i < 8000; ++i) {
+    if (i > 0) name += ';';
+    name += os::format("js://update('x','T%05d','clientkey%05d')", Value(std::int64_t{i}),
+                       Value(std::int64_t{i}));
+  }
+  server.clearRequests();
+  server.enqueueReply(CashierGatewayServer::replyWith(routeWithName(name)));
+  const std::size_t before = keychain.writesForTesting();
+  processor->processOrder("order", received.block());
+  ASSERT_TRUE(received.waitFor(2));
+  EXPECT_TRUE(isSystemBusy(received.last()));
+  EXPECT_EQ(keychain.writesForTesting(), before);
+  EXPECT_EQ(UIDeviceAPEX::tid(), std::optional<std::string>("TIDBEFORE"));
+  EXPECT_EQ(UIDeviceAPEX::clientKey(), "clientkeybefore");
+  EXPECT_EQ(server.requestCount(), 1u);
+
+  // A key, a tid in the members, another in the route: the key and the
+  // route's tid, one write each.
+  server.enqueueReply(CashierGatewayServer::keyUpdateReplyWith(Value::dict(
+      {{"tid", Value("TIDMEMBER")},
+       {"client_key", Value("clientkeymember")},
+       {"end_code", Value("6001")},
+       {"form",
+        Value::dict({{"onload", Value::dict({{"name", Value("js://update('x','TIDROUTE',"
+                                                            "'clientkeyroute');"
+                                                            "loc:openweb('u','t')")}})}})}})));
+  const std::size_t beforeKeyed = keychain.writesForTesting();
+  processor->processOrder("order", received.block());
+  ASSERT_TRUE(received.waitFor(3));
+  EXPECT_EQ(received.last()["url"], Value("u"));
+  EXPECT_EQ(keychain.writesForTesting(), beforeKeyed + 2);
+  EXPECT_EQ(UIDeviceAPEX::tid(), std::optional<std::string>("TIDROUTE"));
+  EXPECT_EQ(UIDeviceAPEX::clientKey(), "clientkeyroute");
+  EXPECT_EQ(defaults()->stringForKey("zid_endcode"), Value("6001"));
+  EXPECT_EQ(APaySecurity::sharedSecurity().publicKey(), server.currentPublicKey());
+}
+
 TEST_F(GatewayTest, ASecondKeyUpdateForOneRequestEndsAsSystemBusy) {
   server.enqueueReply(CashierGatewayServer::keyUpdateReply());
   server.enqueueReply(CashierGatewayServer::keyUpdateReply());
-  Received received;
-  processor->processOrder("order", received.block(loading));
-  ASSERT_TRUE(received.waitFor());
-  os::testing::runUntilIdle();
-  EXPECT_EQ(received.size(), 1u);
+  Received received = payAndSettle();
+  ASSERT_EQ(received.size(), 1u);
   EXPECT_TRUE(isSystemBusy(received.last()));
   EXPECT_EQ(server.requestCount(), 2u);
   EXPECT_EQ(loading->events(),
@@ -814,14 +930,18 @@ TEST(APayProcessorParts, AnalyseJSCommandTakesWholeRouteNames) {
       {"js://update('x','T','K');loc:openweb('u','t')", Value("u")},
       {"loc:openweb('https://127.0.0.1:1/a;b=1','t;x')", Value("https://127.0.0.1:1/a;b=1")},
       {"loc:openweb('','')", Value("")},
+      // As much as a reply has to say: each command once, eight pieces.
+      {"js://update('x','T','K');js://exit;js://download;loc:openweb('u');;;;", Value("u")},
   };
   for (const auto& c : cases) {
-    const Value result = APayProcessor::analyseJSCommand(c.command);
+    APayProcessor::DeviceWrites writes;
+    const Value result = APayProcessor::analyseJSCommand(c.command, writes);
     EXPECT_EQ(result["url"], c.url) << c.command;
     EXPECT_EQ(result.isNil(), c.url.isNil()) << c.command;
   }
+  APayProcessor::DeviceWrites writes;
   const Value confirm = APayProcessor::analyseJSCommand(
-      "js://exit;js://confirm('t','m','o','c','js://download(d)','nope')");
+      "js://exit;js://confirm('t','m','o','c','js://download(d)','nope')", writes);
   EXPECT_EQ(confirm["command"], Value("confirm"));
   EXPECT_EQ(confirm["confirm_param"]["ok_action"],
             Value::dict({{"command", Value("download")}, {"url", Value("d")}}));
@@ -876,6 +996,11 @@ TEST(APayProcessorParts, AnalyseJSCommandRefusesHostileRouteNames) {
       {"second route command", "js://wappay('a');loc:openweb('b')"},
       {"second route command", "loc:openweb('a');js://confirm('t','m','o','c','oa','ca')"},
       {"second route command", "js://update('x','T','K');loc:openweb('a');loc:openweb('b')"},
+      {"a command twice", "js://update('x','T1','K1');js://update('x','T2','K2');loc:openweb('u')"},
+      {"a command twice", "js://exit;loc:openweb('u');js://exit"},
+      {"a command twice", "js://download;js://download(d);loc:openweb('u')"},
+      {"more pieces than a route has", ";;;;;;;;loc:openweb('u')"},
+      {"more pieces than a route has", "loc:openweb('u');js://exit;;;;;;;"},
       {"extra argument", "loc:openweb('u','t','o','https://127.0.0.1:1/evil')"},
       {"extra argument", "js://wappay('u','p','q')"},
       {"extra argument", "js://update('a','T','K','d');loc:openweb('u')"},
@@ -890,12 +1015,13 @@ TEST(APayProcessorParts, AnalyseJSCommandRefusesHostileRouteNames) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.shape) + ": " + c.command);
-    UIDeviceAPEX::clearTid();
-    EXPECT_TRUE(APayProcessor::analyseJSCommand(c.command).isNil());
+    APayProcessor::DeviceWrites writes;
+    EXPECT_TRUE(APayProcessor::analyseJSCommand(c.command, writes).isNil());
     EXPECT_FALSE(APayRouteName::parse(c.command));
     const std::string withUpdate = "js://update('x','TIDNEW','clientkeynew');" + c.command;
-    EXPECT_TRUE(APayProcessor::analyseJSCommand(withUpdate).isNil());
-    EXPECT_EQ(UIDeviceAPEX::tid(), std::nullopt);
+    EXPECT_TRUE(APayProcessor::analyseJSCommand(withUpdate, writes).isNil());
+    EXPECT_EQ(writes.tid, std::nullopt);
+    EXPECT_EQ(writes.clientKey, std::nullopt);
   }
   // Quotes written as JSON escapes are quotes once the reply is read: the
   // injected second command is refused the same way.
@@ -903,7 +1029,8 @@ TEST(APayProcessorParts, AnalyseJSCommandRefusesHostileRouteNames) {
       R"json({"form":{"onload":{"name":"loc:openweb(\u0027https://127.0.0.1:1/good\u0027,)json"
       R"json(\u0027t\u0027);loc:openweb(\u0027https://127.0.0.1:1/evil\u0027)"}}})json"));
   ASSERT_TRUE(reply.isDict());
-  EXPECT_TRUE(APayProcessor::processDataWithJson(reply).isNil());
+  APayProcessor::DeviceWrites writes;
+  EXPECT_TRUE(APayProcessor::processDataWithJson(reply, writes).isNil());
 }
 
 // A whole name re-serialises to its own text, and a serialised name reads

@@ -1,6 +1,7 @@
 #include "paysdk/APayRouteName.h"
 
 #include <cstddef>
+#include <iterator>
 
 namespace {
 
@@ -44,6 +45,25 @@ bool allBytes(std::string_view text, Predicate ok) {
   return true;
 }
 
+// What a route carries so far, piece by piece: false once a piece takes
+// it past a bound of the grammar (a second command of one kind, a second
+// one that sets the route, more than kMostPieces pieces).
+class RouteTally {
+ public:
+  bool add(const std::optional<APayRouteCommand>& piece) {
+    if (++pieces_ > APayRouteName::kMostPieces) return false;
+    if (!piece) return true;
+    const std::size_t kind = static_cast<std::size_t>(piece->kind);
+    if (kinds_[kind]++ > 0) return false;
+    return !piece->setsRoute() || routes_++ == 0;
+  }
+
+ private:
+  std::size_t pieces_ = 0;
+  std::size_t routes_ = 0;
+  std::size_t kinds_[std::size(kCommandRules)] = {};
+};
+
 // The recursive-descent reader of the grammar in APayRouteName.h: one
 // member per rule, each consuming its rule from the current position or
 // answering nullopt / false (the caller then refuses the whole text).
@@ -54,8 +74,10 @@ class Parser {
   bool atEnd() const { return at_ == text_.size(); }
 
   // route = piece *( ";" piece ); piece = "" / command
+  // A piece past a bound ends the reading there (RouteTally).
   std::optional<APayRouteName> route() {
     APayRouteName route;
+    RouteTally tally;
     for (;;) {
       if (atEnd() || peek() == kSeparator) {
         route.pieces.emplace_back(std::nullopt);
@@ -64,6 +86,7 @@ class Parser {
         if (!command) return std::nullopt;
         route.pieces.emplace_back(std::move(*command));
       }
+      if (!tally.add(route.pieces.back())) return std::nullopt;
       if (atEnd()) break;
       if (!take(kSeparator)) return std::nullopt;
     }
@@ -202,13 +225,12 @@ std::optional<APayRouteName> APayRouteName::parse(std::string_view text) {
 
 bool APayRouteName::wellFormed() const {
   if (pieces.empty()) return false;
-  std::size_t routes = 0;
+  RouteTally tally;
   for (const auto& piece : pieces) {
-    if (!piece) continue;
-    if (!piece->wellFormed()) return false;
-    if (piece->setsRoute()) ++routes;
+    if (piece && !piece->wellFormed()) return false;
+    if (!tally.add(piece)) return false;
   }
-  return routes <= 1;
+  return true;
 }
 
 std::optional<std::string> APayRouteName::serialise() const {

@@ -23,13 +23,19 @@
 //   text      = any byte but "'" and NUL
 //   address   = *( any byte but "(", ")", ";", "'" and NUL )
 //
-// and at most one piece of a route sets the route (wappay, confirm,
-// openweb): a route naming two places to send the player is refused. There
-// is no white space between the tokens and no escape inside an argument: a
-// quote always ends one. So one route has one text: serialise() of what
-// parse() took gives the text back, byte for byte.
+// and a route carries no more than a cashier reply (pay, auth, tid) has to
+// say: at most one piece sets the route (wappay, confirm, openweb), so a
+// route naming two places to send the player is refused; each command
+// appears at most once (one tid update, one exit, one download); and a
+// route has at most kMostPieces pieces, those four commands and the empty
+// pieces a doubled or trailing ";" leaves. A longer name is refused at the
+// first piece past a bound, without reading the rest. There is no white
+// space between the tokens and no escape inside an argument: a quote
+// always ends one. So one route has one text: serialise() of what parse()
+// took gives the text back, byte for byte.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +63,8 @@ struct APayRouteCommand {
 };
 
 struct APayRouteName {
+  static constexpr std::size_t kMostPieces = 8;
+
   // The pieces between ";" in order; an empty piece is nullopt.
   std::vector<std::optional<APayRouteCommand>> pieces;
 

@@ -352,7 +352,7 @@ TEST_F(PayFlowTest, PayFlowFromAGlobalQueue) {
     sdk->payWithType("urlpay", kPayOrder, "host", false, results.block());
     done = true;
   });
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return done.load(); }, 30));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return done.load(); }));
   os::testing::runUntilIdle();
   EXPECT_EQ(wallet->launches().size(), 1u);
   EXPECT_TRUE(os::containsString(wallet->launches()[0].dataString, "h5tonative"));

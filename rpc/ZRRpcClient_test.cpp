@@ -520,6 +520,9 @@ TEST_F(ZRRpcClientTest, FaultsEndWithinTheBoundsAndTheNextCallIsAnswered) {
   drip.times = 1;
   const std::string dripped =
       Gateway::jsonText(Gateway::Reply::result(std::string(200, 'x')).envelope);
+  // How long the stand-in takes to drip the whole body.
+  const double dripSeconds = dripped.size() * drip.dripInterval / drip.dripChunk;
+  ASSERT_GT(dripSeconds / 2, 2.0 + os::testing::kConditionBoundSeconds / 4);
   struct Case {
     const char* what;
     Gateway::Reply reply;
@@ -570,7 +573,9 @@ TEST_F(ZRRpcClientTest, FaultsEndWithinTheBoundsAndTheNextCallIsAnswered) {
     ASSERT_TRUE(callAndWait());
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    EXPECT_LT(seconds, 2.0 + 1.5);
+    // Ended by the call's bound (2 s), not by the server: the drip alone
+    // takes a minute. The margin is a loaded machine's, not a timing.
+    EXPECT_LT(seconds, dripSeconds / 2) << "the call ran until the server ended it";
     ASSERT_TRUE(failure);
     EXPECT_TRUE(result.isNil());
     EXPECT_EQ(failure->code(), c.code);

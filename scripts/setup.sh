@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs, only where missing, every Debian package the build, the tests and the
-# benchmarks need. Safe to run again.
+# benchmarks need. Safe to run again. A stop signal is passed on to what it
+# runs (scripts/pass-stops.sh).
 set -euo pipefail
+source "$(dirname "$0")/pass-stops.sh"
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev lld
@@ -29,6 +31,7 @@ if ((${#missing[@]})); then
   SUDO=""
   if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
   echo "setup: installing ${missing[*]}"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  run_passing_stops $SUDO apt-get update -qq
+  run_passing_stops $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+    --no-install-recommends "${missing[@]}"
 fi

@@ -3,7 +3,7 @@
 # the machine is busy is a fault of the test (a wait on time instead of on
 # the condition), and CI's machines are busy.
 #
-#   scripts/stress.sh [RUNS] [ctest arguments, e.g. -R '^os_web$']
+#   scripts/stress.sh [RUNS] [ctest arguments, e.g. -R '^os_web_']
 #
 # Builds the sanitized suite as scripts/test.sh does (build/test, or
 # $BUILD_DIR), then, while stress-ng keeps every core busy, runs ctest RUNS
@@ -47,7 +47,7 @@ for ((run = 1; run <= RUNS; run++)); do
   fi
   failed_runs=$((failed_runs + 1))
   echo "run $run of $RUNS: FAILED (${took} s, log $log):"
-  # ctest's list of the failed tests, one a line ("  12 - os_web (Failed)").
+  # ctest's list of the failed tests, one a line ("  12 - os_web_2 (Failed)").
   if ! sed -n '/The following tests FAILED:/,$p' "$log" | grep -E '^[[:space:]]+[0-9]+ - '; then
     echo "  ctest ended with status $status:"
     tail -n 20 "$log"

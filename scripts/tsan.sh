@@ -27,11 +27,11 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp}
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target tests_e2e_test gamehost_bundle
 
-# The suite's CTest entry leaves the engine's suites out in this build
+# The suite's CTest entries (its shards) leave the engine's suites out in this build
 # (GH_TSAN; tests/e2e/CMakeLists.txt), and the pays under every connection
 # fault, whose threads the other pay suites cover.
 cd "$BUILD_DIR"
-TESTS='^tests_e2e$'
+TESTS='^tests_e2e_[0-9]+$'
 # Kernels with high mmap randomisation break ThreadSanitizer's memory layout:
 # run the tests with address-space randomisation off for these processes.
 if setarch "$(uname -m)" -R true 2>/dev/null; then

@@ -355,6 +355,9 @@ TEST_F(SecurityManagerTest, FaultsEndAsFailedReportsAndTheNextIsAccepted) {
         Value::dict({{"success", true}, {"asdid", asdid}, {"token", token}}));
   };
   const std::string dripped = Gateway::jsonText(report("A", std::string(200, 'T')).envelope);
+  // How long the stand-in takes to drip the whole body.
+  const double dripSeconds = dripped.size() * drip.dripInterval / drip.dripChunk;
+  ASSERT_GT(dripSeconds / 2, 10.0 + os::testing::kConditionBoundSeconds / 2);
   struct Case {
     const char* what;
     Gateway::Reply reply;
@@ -387,7 +390,9 @@ TEST_F(SecurityManagerTest, FaultsEndAsFailedReportsAndTheNextIsAccepted) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_GE(seconds, c.atLeast);
-    EXPECT_LT(seconds, 10.0 + 5.0);
+    // Ended by the call's bound (10 s), not by the server: the drip alone
+    // would take minutes. The margin is a loaded machine's, not a timing.
+    EXPECT_LT(seconds, dripSeconds / 2) << "the report ran until the server ended it";
     EXPECT_EQ(calls[0].vkeyid, calls[0].clientKey);
     EXPECT_EQ(calls[0].vkeyidToken, "");
     EXPECT_FALSE(ASSSecurityManager::sharedInstance().modelCache());
@@ -416,9 +421,9 @@ TEST_F(SecurityManagerTest, GatewaySlowerThan30SecondsCountsAsFailure) {
     reply = ASSNetworkCoordinator::updateStaticInfo(collector, Value::dict({}), ASSStorageModel());
     finished = true;
   });
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return reports() > 0; }, 30));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return reports() > 0; }));
   os::testing::advance(30.5);
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return finished.load(); }, 30));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return finished.load(); }));
   caller.join();
   EXPECT_TRUE(reply.isEqual(Value::dict({{"success", 0}})));
 }

@@ -113,6 +113,7 @@ std::string Road::play() {
     bridge_.flush();
     roadLog_ << name << ": ok\n";
     roadLog_.flush();
+    std::cout << "gamehost_road: " << name << " ok" << std::endl;
   }
   return "";
 }

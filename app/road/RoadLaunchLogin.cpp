@@ -72,12 +72,15 @@ void Road::launch() {
 
   // The application as the program entry makes it (app/main.cpp).
   ApplicationInstallPlatformScreens();
-  // The player's scripts and the snapshots of the page wait in line in the
-  // page's web process: on a loaded machine (a sanitizer build beside a full
-  // suite) longer than the engine's usual bounds, past which it would end
-  // the page's process. The road's bound is the one of its other waits.
+  // The player's scripts, its reads of a page (synchronous evaluations) and
+  // the snapshots of the page wait in line in the page's web process: on a
+  // loaded machine (a sanitizer build beside a full suite) longer than the
+  // engine's usual bounds, past which it would end the page's process, or a
+  // read would answer "" as if the page had nothing to show. The road's
+  // bound is the one of its other waits.
   os::web::EngineLimits limits = os::web::engineLimits();
   limits.evaluationTimeout = kWaitSeconds;
+  limits.syncEvaluationTimeout = kWaitSeconds;
   limits.snapshotTimeout = kWaitSeconds;
   os::web::setEngineLimits(limits);
 

@@ -1,8 +1,8 @@
 // Every store screen and pop-up that shows a server value, fed each of the
 // hostile values (os/testing/OddTextValues.h) in every field it shows: no
-// label, button title or text view shows "(null)" or "<null>", and none
-// holds more than the cut of a label (os::kDisplayTextMaxUnits UTF-16 units
-// and "…").
+// label, button title or text view shows "(null)" or "<null>", none holds
+// more than the cut of a label (os::kDisplayTextMaxUnits UTF-16 units and
+// "…"), and none draws outside the screen or pop-up that shows it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -134,7 +134,8 @@ class StoreLabelTextsTest : public ResourceHallTest {
     // A turntable sector.
     out.push_back(
         {"turntable sector", prize("奖品", "10"), {"name", "amount"}, [this](const Value& entry) {
-           auto cell = ZELTTurnCellView::make(os::ui::Rect(0, 0, 60, 60));
+           auto cell = ZELTTurnCellView::make(
+               os::ui::Rect(0, 0, ZELTTurnCellView::kWidth, ZELTTurnCellView::kHeight));
            window_->addSubview(cell);
            cell->setModel(ZELTTurnTableModel::modelWithDictionary(entry));
          }});
@@ -156,6 +157,7 @@ class StoreLabelTextsTest : public ResourceHallTest {
     for (ZELTStoreLayout layout : {ZELTStoreLayout::Landscape, ZELTStoreLayout::Portrait}) {
       const bool portrait = layout == ZELTStoreLayout::Portrait;
       auto luck = [this, layout](const Value& reply) {
+        useLayout(layout);
         auto pop =
             std::dynamic_pointer_cast<ZELTLuckyPlayerView>(factory_.makeLuckyPlayerView(layout));
         ASSERT_TRUE(pop);
@@ -191,6 +193,8 @@ TEST_F(StoreLabelTextsTest, NoScreenShowsNullOrMoreThanALabelTakes) {
       screen.show(os::testing::withFields(screen.entry, screen.keys, field.value));
       const auto faults = os::testing::unshowableTexts();
       EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+      const auto outside = os::testing::textsDrawnOutsideWhatShowsThem();
+      EXPECT_TRUE(outside.empty()) << ::testing::PrintToString(outside);
       // The next case starts on empty windows.
       for (const auto& window : os::ui::Application::sharedInstance().windows()) {
         for (const auto& view : std::vector<os::ui::ViewPtr>(window->subviews())) {

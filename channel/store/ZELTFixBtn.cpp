@@ -1,5 +1,6 @@
 #include "channel/store/ZELTFixBtn.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "channel/ZELTDataFormat.h"
@@ -84,7 +85,8 @@ void ZELTFixBtn::setModel(std::shared_ptr<ZELTFixedGiftModel> model) {
   const os::ui::Rect measured =
       os::text::boundingRectWithSize(ZELTDataFormat::displayText(giftName), os::ui::Size{w - 10, 0},
                                      os::text::kStringDrawingUsesLineFragmentOrigin, attributes);
-  const double n = std::ceil(measured.size.height) + 1;
+  // A name taller than the chip stops at its top edge, its last line cut.
+  const double n = std::min(std::ceil(measured.size.height) + 1, h);
   name()->setFrame(os::ui::Rect(0, h - n, w, n));
   num()->setFrame(os::ui::Rect(0, 2, w, 8));
 }

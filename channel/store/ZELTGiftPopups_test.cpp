@@ -14,6 +14,7 @@
 #include "channel/store/ZELTStoreScreenFactory.h"
 #include "channel/store/ZELTVerticalLuckyPlayerView.h"
 #include "os/base/Describe.h"
+#include "os/testing/UI.h"
 #include "os/text/Font.h"
 #include "os/text/StringDrawing.h"
 #include "os/ui/Application.h"
@@ -168,6 +169,26 @@ TEST_F(ZELTGiftPopupsTest, TheTitleTakesItsMeasuredWidthUpToTheMaximum) {
     EXPECT_LE(frame.size.width, c.maximum);
     EXPECT_EQ(frame.size.height > 45, c.title == longTitle);  // the long one wraps
     EXPECT_EQ(pop->titleLabel()->text(), c.title);
+    pop->dissMiss();
+  }
+}
+
+// A title or a gift name too long for the pop-up ends at the panel's or
+// the tile's edge, its last line cut: neither runs out of what shows it.
+TEST_F(ZELTGiftPopupsTest, ALongTitleOrGiftNameEndsAtThePanelOrTileEdge) {
+  const std::string word(50000, 'w');
+  for (ZELTStoreLayout layout : {ZELTStoreLayout::Landscape, ZELTStoreLayout::Portrait}) {
+    SCOPED_TRACE(layoutName(layout));
+    useLayout(layout);
+    auto pop = popup(
+        layout,
+        Value::dict({{"title", word},
+                     {"items", Value::array({Value::dict({{"name", word}, {"amount", "1"}})})}}));
+    const os::ui::Rect title = pop->titleLabel()->frame();
+    EXPECT_EQ(title.origin.y + title.size.height, pop->backbg()->bounds().size.height);
+    ASSERT_EQ(pop->tiles().size(), 1u);
+    EXPECT_EQ(pop->tiles()[0]->name()->frame(), os::ui::Rect(0, 0, 85, 80));
+    EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(pop), std::vector<std::string>());
     pop->dissMiss();
   }
 }

@@ -1,5 +1,6 @@
 #include "channel/store/ZELTInfiniterItem.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -100,13 +101,18 @@ void ZELTInfiniterItem::setModel(std::shared_ptr<ZELTInfiniterModel> model) {
   title_->setText(titleText);
   contentLabel_->setText(contentText);
 
-  const double h1 = fittedHeight(titleText, title_->font(), metrics_.textWidth);
-  const double h2 = fittedHeight(contentText, contentLabel_->font(), metrics_.textWidth);
+  // Title and description end at the card's bottom edge at the latest,
+  // the last line shown cut.
+  const double h1 = std::min(fittedHeight(titleText, title_->font(), metrics_.textWidth),
+                             metrics_.card.height - metrics_.title.origin.y);
+  const double contentY = metrics_.contentTop + h1;
+  const double h2 = std::min(fittedHeight(contentText, contentLabel_->font(), metrics_.textWidth),
+                             std::max(0.0, metrics_.card.height - contentY));
   os::ui::Rect titleFrame = title_->frame();
   titleFrame.size.height = h1;
   title_->setFrame(titleFrame);
   os::ui::Rect contentFrame = contentLabel_->frame();
-  contentFrame.origin.y = metrics_.contentTop + h1;
+  contentFrame.origin.y = contentY;
   contentFrame.size.height = h2;
   contentLabel_->setFrame(contentFrame);
 

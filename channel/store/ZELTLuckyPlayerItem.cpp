@@ -1,5 +1,6 @@
 #include "channel/store/ZELTLuckyPlayerItem.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -44,6 +45,8 @@ void ZELTLuckyPlayerItem::setModel(std::shared_ptr<ZELTFixedGiftModel> model) {
   const os::ui::Rect measured = os::text::boundingRectWithSize(
       text, {kSide, DBL_MAX}, os::text::kStringDrawingUsesLineFragmentOrigin,
       {{os::text::kFontAttributeName, os::text::Font::systemFontOfSize(10)}});
-  const double h = std::ceil(measured.size.height) + 2;
+  // A longer text grows upwards over the picture as far as the tile's top,
+  // its last line cut there, so it never runs out of the tile.
+  const double h = std::min(std::ceil(measured.size.height) + 2, kSide - 5);
   name_->setFrame(os::ui::Rect(0, kSide - h - 5, kSide, h));
 }

@@ -1,7 +1,8 @@
 // ZELTLuckyPlayerItem: the 85 x 85 gift tile of the gift pop-ups, the
 // voucher tab and the free-video reward: a light backdrop, the gift's icon
 // (a remote picture) and "name*amount" along the bottom, growing upwards
-// over the picture when it takes more lines. Main queue.
+// over the picture when it takes more lines, as far as the tile's top.
+// Main queue.
 #pragma once
 
 #include <memory>

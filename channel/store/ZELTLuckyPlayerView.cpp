@@ -1,5 +1,6 @@
 #include "channel/store/ZELTLuckyPlayerView.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -98,7 +99,10 @@ void ZELTLuckyPlayerView::show() {
     const os::ui::Rect measured = os::text::boundingRectWithSize(
         title, {metrics_.titleLimit, DBL_MAX}, os::text::kStringDrawingUsesLineFragmentOrigin,
         {{os::text::kFontAttributeName, os::text::Font::systemFontOfSize(20)}});
-    const double h = std::ceil(measured.size.height) + 20;
+    // A title taller than the panel ends at the panel's bottom edge, its
+    // last line cut, so it never runs out of the pop-up.
+    const double tallest = metrics_.panel.size.height - metrics_.titleOrigin.y;
+    const double h = std::min(std::ceil(measured.size.height) + 20, tallest);
     const double w = std::ceil(measured.size.width) + 1;
     const double width = w > metrics_.titleLimit ? metrics_.titleMaximum : w + 20;
     titleLabel_->setFrame(os::ui::Rect(metrics_.titleOrigin.x, metrics_.titleOrigin.y, width, h));

@@ -136,7 +136,7 @@ TEST_F(ZELTStoreResourcesTest, RemoteReadsAreBoundedAndTheNextReadWorks) {
                                      read->bytes = std::move(bytes);
                                    });
     ZELTStoreResources::loadRemoteIcon(view, os::Value(images.url("/fault.png")));
-    ASSERT_TRUE(os::testing::runMainUntil([&] { return read->done; }, 30));
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return read->done; }));
     EXPECT_FALSE(read->bytes);
     EXPECT_TRUE(waitFor([&] { return view->image() == nullptr; }));
     images.clearScript("/fault.png");

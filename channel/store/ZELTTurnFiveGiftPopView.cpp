@@ -1,5 +1,6 @@
 #include "channel/store/ZELTTurnFiveGiftPopView.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -72,7 +73,12 @@ void ZELTTurnFiveGiftPopView::setProp_listArray(const os::Value& prizes) {
     const os::ui::Rect measured = os::text::boundingRectWithSize(
         text, {62, FLT_MAX}, os::text::kStringDrawingUsesLineFragmentOrigin,
         {{os::text::kFontAttributeName, os::text::Font::systemFontOfSize(8)}});
-    label->setFrame(os::ui::Rect(0, 62 + 3, 62, std::ceil(measured.size.height) + 5));
+    // A text taller than the slot below the picture stops at the slot's
+    // bottom edge, its last line cut.
+    const double top = 62 + 3;
+    const double tallest = std::max(0.0, metrics_.slot(i).size.height - top);
+    label->setFrame(
+        os::ui::Rect(0, top, 62, std::min(std::ceil(measured.size.height) + 5, tallest)));
     slot->addSubview(label);
   }
 }

@@ -1,5 +1,6 @@
 #include "channel/store/ZELTTurnOneGiftPopView.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -84,12 +85,14 @@ void ZELTTurnOneGiftPopView::setName(const std::string& name) {
   const os::ui::Rect measured = os::text::boundingRectWithSize(
       name_, {kNameWidthLimit, FLT_MAX}, os::text::kStringDrawingUsesLineFragmentOrigin,
       {{os::text::kFontAttributeName, os::text::Font::systemFontOfSize(10)}});
-  const double h = std::ceil(measured.size.height) + 5;
+  // A name taller than the panel below the picture stops at the panel's
+  // bottom edge, its last line cut.
+  const double top = iconImg()->frame().origin.y + 62;
+  const double h = std::min(std::ceil(measured.size.height) + 5, kBackgroundHeight - top);
   const double w = std::ceil(measured.size.width) + 1;
   const double width = w > kNameWidthLimit ? kBackgroundWidth - 10 : w + 18;
   nameLabel()->setText(name_);
-  nameLabel()->setFrame(
-      os::ui::Rect((kBackgroundWidth - width) / 2, iconImg()->frame().origin.y + 62, width, h));
+  nameLabel()->setFrame(os::ui::Rect((kBackgroundWidth - width) / 2, top, width, h));
 }
 
 void ZELTTurnOneGiftPopView::setIconUrl(const std::string& iconUrl) {

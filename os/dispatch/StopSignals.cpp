@@ -46,22 +46,7 @@ constexpr unsigned char kEndReader = 0;
 constexpr unsigned char kProbe = 0xff;
 static_assert(kProbe >= NSIG);
 
-// The kernel's signal mask of kStopSignals (one bit a signal), for the raw
-// system call: nothing from the C library or the sanitizers' runtime, which
-// may not be set up yet when blockStopSignals() runs.
-constexpr std::uint64_t stopSignalBits() {
-  std::uint64_t bits = 0;
-  for (int signal : kStopSignals) bits |= std::uint64_t{1} << (signal - 1);
-  return bits;
-}
-
 }  // namespace
-
-[[gnu::no_sanitize_address, gnu::no_sanitize_undefined]] void blockStopSignals() noexcept {
-  static constexpr std::uint64_t kBits = stopSignalBits();
-  std::uint64_t bits = kBits;
-  syscall(SYS_rt_sigprocmask, SIG_BLOCK, &bits, nullptr, sizeof bits);
-}
 
 StopSignals::StopSignals() {
   int expected = -1;

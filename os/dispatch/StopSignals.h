@@ -24,6 +24,12 @@
 //     int signal = stop.runMain();
 //   }
 //
+// The block at start runs once the dynamic loader has loaded every library:
+// a signal that arrives while it loads them still ends the process by its
+// default action. A launcher that blocks them with its first instruction
+// and then executes the program (the block is inherited across exec)
+// closes that window.
+//
 // A program without the block at start still stops on the signals, but one
 // that arrives before StopSignals is made, or that a library's thread takes,
 // is not covered by stopRequested()'s exact answer (see there).
@@ -37,17 +43,9 @@
 #include <thread>
 #include <vector>
 
+#include "os/dispatch/StopSignalSet.h"
+
 namespace os::dispatch {
-
-// The signals that stop a program: Ctrl-C (SIGINT), a termination request
-// (SIGTERM, also what a system shutdown sends), its terminal closed (SIGHUP)
-// and Ctrl-\ (SIGQUIT). Each ends in the program's one stop path.
-inline constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-// Blocks kStopSignals on the calling thread. Async-signal-safe and free of
-// the sanitizers' runtime: it may run before anything else in the process
-// (below) or in a child between fork and exec.
-void blockStopSignals() noexcept;
 
 // Blocks kStopSignals before any initialiser of any library runs (the
 // executable's pre-initialisation array, which the dynamic linker runs

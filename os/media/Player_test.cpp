@@ -164,7 +164,7 @@ TEST(PlayerItemTest, NetworkLoadsAreBoundedAndTheNextLoadWorks) {
     PlayerItem::setLoadTimeout(c.loadTimeout);
     auto item = PlayerItem::playerItemWithURL(os::URL::parse(server.url(c.path)));
     ASSERT_TRUE(
-        os::testing::runMainUntil([&] { return item->status() != PlayerItemStatus::Unknown; }, 30));
+        os::testing::runMainUntil([&] { return item->status() != PlayerItemStatus::Unknown; }));
     EXPECT_EQ(item->status(), PlayerItemStatus::Failed);
     ASSERT_TRUE(item->error());
     EXPECT_EQ(item->error()->domain(), os::kURLErrorDomain);

@@ -173,7 +173,7 @@ TEST_F(ConnectionTest, APlainServerAddressedOverHTTPSFailsTheHandshakeAtOnce) {
   auto recorder = std::make_shared<ConnectionRecorder>();
   auto connection = URLConnection::connectionWithRequest(secure, recorder);
   ASSERT_TRUE(connection);
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return recorder->ended.load(); }, 30));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return recorder->ended.load(); }));
   EXPECT_EQ(recorder->eventList(), std::vector<std::string>{"fail"});
   ASSERT_NE(recorder->error, nullptr);
   EXPECT_EQ(recorder->error->code(), kURLErrorSecureConnectionFailed);
@@ -188,7 +188,7 @@ TEST_F(ConnectionTest, APlainServerAddressedOverHTTPSFailsTheHandshakeAtOnce) {
     blocking->data = URLConnection::sendSynchronousRequest(secure, nullptr, &blocking->error);
     blocking->done = true;
   });
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return blocking->done.load(); }, 30));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return blocking->done.load(); }));
   EXPECT_FALSE(blocking->data);
   ASSERT_NE(blocking->error, nullptr);
   EXPECT_EQ(blocking->error->code(), kURLErrorSecureConnectionFailed);

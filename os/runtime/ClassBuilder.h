@@ -73,6 +73,17 @@ concept GetterOf = !std::is_member_object_pointer_v<G> && std::is_invocable_v<G,
 template <typename G, typename T>
 using GetterValue = std::remove_cvref_t<std::invoke_result_t<G, T&>>;
 
+// The object as a T, or nullptr. An object of exactly T (the common case:
+// instances the class made) is told apart by its type alone, without the
+// search through its bases that a dynamic cast makes.
+template <typename T>
+T* asInstance(os::Object& object) {
+  if constexpr (requires { static_cast<T*>(&object); }) {  // not through a virtual base
+    if (typeid(object) == typeid(T)) return static_cast<T*>(&object);
+  }
+  return dynamic_cast<T*>(&object);
+}
+
 }  // namespace detail
 
 template <typename T>
@@ -166,7 +177,7 @@ class ClassBuilder {
   ClassBuilder& method(std::string name, F fn) {
     if (committed_) return *this;
     Method m = [fn = std::move(fn)](os::Object& self, const Arguments& args) -> Value {
-      T* t = dynamic_cast<T*>(&self);
+      T* t = detail::asInstance<T>(self);
       if (!t) return Value();
       if constexpr (std::is_invocable_v<F, T&, const Arguments&>) {
         return result(fn, *t, args);
@@ -218,7 +229,7 @@ class ClassBuilder {
       type.className = className;
     }
     Property::Getter get = [getter = std::move(getter)](os::Object& o) -> std::optional<Value> {
-      T* t = dynamic_cast<T*>(&o);
+      T* t = detail::asInstance<T>(o);
       if (!t) return std::nullopt;
       return PropertyTraits<V>::box(std::invoke(getter, *t));
     };
@@ -231,7 +242,7 @@ class ClassBuilder {
       std::shared_ptr<std::atomic<const Class*>> declared;
       if (!className.empty()) declared = std::make_shared<std::atomic<const Class*>>(nullptr);
       set = [setter = std::move(setter), className, declared](os::Object& o, const Value& v) {
-        T* t = dynamic_cast<T*>(&o);
+        T* t = detail::asInstance<T>(o);
         if (!t) return Property::SetResult::WrongObject;
         if (declared && !v.isNil()) {
           const Class* c = declared->load(std::memory_order_acquire);

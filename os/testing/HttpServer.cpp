@@ -165,6 +165,9 @@ std::string pemOf(X509* cert) {
   return out;
 }
 
+// How long a connection may stay quiet (see start()).
+constexpr time_t kIdleSeconds = 10;
+
 // ---- workers ---------------------------------------------------------------
 
 // The server's task queue: `threads` workers from the start, one more for a
@@ -669,7 +672,16 @@ bool HttpServer::start() {
   if (!d.server->is_valid()) return false;
   const std::size_t threads = d.options.threads, maxThreads = d.options.maxThreads;
   d.server->new_task_queue = [threads, maxThreads] { return new WorkerPool(threads, maxThreads); };
-  d.server->set_keep_alive_timeout(2);
+  // How long a connection may stay quiet before the server closes it: also
+  // the wait for the first request on a new connection (and, for the read
+  // bound, for the rest of its TLS handshake). On a loaded machine a client
+  // can take seconds between its handshake and its request; a server that
+  // closes first fails that request as a lost connection (a send error on a
+  // fresh connection, which no client retries). Servers in the field wait a
+  // minute; this one waits long enough for a busy machine, and short enough
+  // that idle connections give their workers back soon.
+  d.server->set_keep_alive_timeout(kIdleSeconds);
+  d.server->set_read_timeout(kIdleSeconds);
   // Segments go out as written: a head and a body written apart would
   // otherwise wait for the client's delayed acknowledgement (tens of
   // milliseconds per answer), which servers in the field turn off.

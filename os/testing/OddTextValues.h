@@ -7,7 +7,8 @@
 // mistake: texts far past the cut of a label, of every shape that costs a
 // layout its time, and texts a format, a C string or a bidirectional layout
 // could trip on. Screens' tables feed them to every field they show and
-// check the screen with unshowableTexts (os/testing/UI.h).
+// check the screen with unshowableTexts and textsDrawnOutsideWhatShowsThem
+// (os/testing/UI.h).
 #pragma once
 
 #include <string>

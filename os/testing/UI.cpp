@@ -15,6 +15,7 @@
 #include "os/ui/Button.h"
 #include "os/ui/Control.h"
 #include "os/ui/Label.h"
+#include "os/ui/ScrollView.h"
 #include "os/ui/TextField.h"
 #include "os/ui/TextView.h"
 #include "os/ui/Touch.h"
@@ -149,6 +150,42 @@ namespace {
 // Clear margin around a view drawn alone, in points.
 constexpr double kFrameMargin = 24;
 
+// A rectangle a view's drawing must keep inside, in the view's coordinates,
+// and what it is.
+struct DrawingLimit {
+  Rect rect;
+  std::string what;
+};
+
+// What shows the view's drawing, nearest first: its own bounds, then the
+// bounds of each container up the tree to the window. A scroll view shows
+// what it scrolls to, so its content area (with its bounds) is the last
+// limit. Empty when the view or a container is hidden: nothing is shown.
+std::vector<DrawingLimit> drawingLimits(const View& view) {
+  std::vector<DrawingLimit> limits = {{view.bounds(), "its frame"}};
+  for (ViewPtr container = view.superview(); container; container = container->superview()) {
+    if (container->isHidden()) return {};
+    Rect shown = container->bounds();
+    const auto* scroll = dynamic_cast<const os::ui::ScrollView*>(container.get());
+    if (scroll) {
+      const os::ui::EdgeInsets inset = scroll->adjustedContentInset();
+      const os::ui::Size content = scroll->contentSize();
+      shown = os::graphics::unionRect(
+          shown, Rect(-inset.left, -inset.top, content.width + inset.left + inset.right,
+                      content.height + inset.top + inset.bottom));
+    }
+    std::ostringstream what;
+    what << (dynamic_cast<const os::ui::Window*>(container.get()) ? "its window "
+                                                                  : "its container ")
+         << container->className() << " (" << container->frame().origin.x << " "
+         << container->frame().origin.y << "; " << container->frame().size.width << " "
+         << container->frame().size.height << ")";
+    limits.push_back({view.convertRectFromView(shown, container.get()), what.str()});
+    if (scroll) break;
+  }
+  return limits;
+}
+
 void checkDrawnWithinFrames(const std::vector<ViewPtr>& views, std::vector<std::string>& out) {
   for (const auto& v : views) {
     const bool showsText = dynamic_cast<const os::ui::Label*>(v.get()) ||
@@ -157,6 +194,10 @@ void checkDrawnWithinFrames(const std::vector<ViewPtr>& views, std::vector<std::
     if (!showsText || v->isHidden()) continue;
     v->layoutIfNeeded();
     v->displayIfNeeded();
+    // Taken after the layout, which may move the bounds (a text view's
+    // content offset).
+    const std::vector<DrawingLimit> limits = drawingLimits(*v);
+    if (limits.empty()) continue;
     // An empty frame too: whatever it draws is outside.
     const Rect b = v->bounds();
     const double width = std::ceil(std::max(b.size.width, 0.0));
@@ -168,36 +209,47 @@ void checkDrawnWithinFrames(const std::vector<ViewPtr>& views, std::vector<std::
     v->layer()->renderInContext(*ctx);
     auto bitmap = ctx->makeImage();
     if (!bitmap) continue;
-    const auto inside = [&](std::size_t x, std::size_t y) {
-      return x >= kFrameMargin && x < kFrameMargin + std::ceil(b.size.width) && y >= kFrameMargin &&
-             y < kFrameMargin + std::ceil(b.size.height);
+    // A pixel is inside a limit when any part of it is: the edge pixels of a
+    // text cut at a limit are partly covered.
+    const auto inside = [&](const Rect& limit, std::size_t x, std::size_t y) {
+      const double left = static_cast<double>(x) - kFrameMargin + b.origin.x;
+      const double top = static_cast<double>(y) - kFrameMargin + b.origin.y;
+      return left < os::graphics::maxX(limit) && left + 1 > os::graphics::minX(limit) &&
+             top < os::graphics::maxY(limit) && top + 1 > os::graphics::minY(limit);
     };
-    std::size_t outside = 0;
+    // Each pixel drawn counts against the nearest limit it passes.
+    std::vector<std::size_t> outside(limits.size(), 0);
     for (std::size_t y = 0; y < bitmap->height(); ++y) {
       for (std::size_t x = 0; x < bitmap->width(); ++x) {
-        if (inside(x, y)) continue;
         std::uint8_t rgba[4];
         bitmap->pixelRGBA(x, y, rgba);
-        outside += rgba[3] != 0;
+        if (rgba[3] == 0) continue;
+        for (std::size_t i = 0; i < limits.size(); ++i) {
+          if (inside(limits[i].rect, x, y)) continue;
+          ++outside[i];
+          break;
+        }
       }
     }
-    if (outside == 0) continue;
     auto texts = shownTexts(*v);
-    out.push_back(v->className() + " draws " + std::to_string(outside) +
-                  " pixels outside its frame: '" +
-                  (texts.empty() ? std::string() : texts.front().substr(0, 60)) + "'");
+    const std::string text = texts.empty() ? std::string() : texts.front().substr(0, 60);
+    for (std::size_t i = 0; i < limits.size(); ++i) {
+      if (outside[i] == 0) continue;
+      out.push_back(v->className() + " draws " + std::to_string(outside[i]) + " pixels outside " +
+                    limits[i].what + ": '" + text + "'");
+    }
   }
 }
 
 }  // namespace
 
-std::vector<std::string> textsDrawnOutsideTheirFrames(const ViewPtr& root) {
+std::vector<std::string> textsDrawnOutsideWhatShowsThem(const ViewPtr& root) {
   std::vector<std::string> out;
   checkDrawnWithinFrames(allViews(root), out);
   return out;
 }
 
-std::vector<std::string> textsDrawnOutsideTheirFrames() {
+std::vector<std::string> textsDrawnOutsideWhatShowsThem() {
   std::vector<std::string> out;
   checkDrawnWithinFrames(allViews(), out);
   return out;

@@ -40,12 +40,17 @@ void addTextProvider(TextProvider provider);
 std::vector<std::string> unshowableTexts(const os::ui::ViewPtr& root);
 std::vector<std::string> unshowableTexts();
 // The views of the tree that show a text (labels, text fields, text views)
-// and draw outside their frames: each shown one is drawn alone with a margin
-// around its bounds, and gives one line when a pixel of the margin is not
-// left clear (a text drawn over its neighbours). Empty when none does. "In
-// the application" looks at every window.
-std::vector<std::string> textsDrawnOutsideTheirFrames(const os::ui::ViewPtr& root);
-std::vector<std::string> textsDrawnOutsideTheirFrames();
+// and draw outside what shows them: each shown one is drawn alone with a
+// margin around its bounds, and every pixel it leaves there or past a
+// container's bounds, up the tree to the window, counts (a text drawn over
+// its neighbours, or a label grown past the pop-up or the screen it sits
+// on, which its own frame would hide). A scroll view's content area (with
+// its bounds) is the last container: what it scrolls to is shown. One line
+// for each view and the nearest limit it passes; a view under a hidden
+// container is not shown and not judged. Empty when none does. "In the
+// application" looks at every window.
+std::vector<std::string> textsDrawnOutsideWhatShowsThem(const os::ui::ViewPtr& root);
+std::vector<std::string> textsDrawnOutsideWhatShowsThem();
 
 // The first match, or nullptr. "In the application" searches every window,
 // front-most first.

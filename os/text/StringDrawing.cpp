@@ -84,8 +84,9 @@ graphics::Size sizeThatFits(const AttributedString& text, graphics::Size bounds,
   // One line: no wrapping, and only the first line counts (a line break
   // ends what the label shows).
   const std::size_t maxLines = numberOfLines > 0 ? static_cast<std::size_t>(numberOfLines) : 0;
+  // Of one long line, only as much as the width shows.
   const TextLayout l(copy, numberOfLines == 1 ? 0 : bounds.width, false,
-                     {maxLines, bounds.height, false});
+                     {maxLines, bounds.height, false, numberOfLines == 1 ? bounds.width : 0});
   graphics::Size s = l.sizes().size;
   if (bounds.width > 0) s.width = std::min(s.width, bounds.width);
   if (bounds.height > 0) s.height = std::min(s.height, bounds.height);
@@ -136,6 +137,16 @@ std::unique_ptr<TextLayout> layOut(const AttributedString& text, const Drawing& 
     l->truncateAfter(shown, LineBreakMode::ByClipping);
   }
   return l;
+}
+
+// How far right of x the context's clip reaches (one line is laid out only
+// as far as it shows).
+double visibleWidth(graphics::Context& ctx, double x) {
+  ctx.prepareForDirectDrawing();
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  cairo_clip_extents(ctx.cairo(), &x0, &y0, &x1, &y1);
+  ctx.finishDirectDrawing();
+  return std::max(x1 - x, 1.0);
 }
 
 void show(graphics::Context& ctx, const TextLayout& layout, double x, double y, double clipW,
@@ -292,6 +303,7 @@ void drawInRect(graphics::Context& ctx, const AttributedString& text, const grap
   Drawing how;
   how.width = rect.size.width;
   how.singleLine = !multi;
+  if (!multi) how.limits.maxWidth = visibleWidth(ctx, rect.origin.x);
   if (rect.size.height > 0) {
     // Only whole lines that fit are drawn.
     how.height = rect.size.height;
@@ -327,6 +339,7 @@ void drawAtPoint(graphics::Context& ctx, const AttributedString& text, graphics:
   std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
   Drawing how;
   how.singleLine = true;
+  how.limits.maxWidth = visibleWidth(ctx, p.x);
   showWithShadows(ctx, text, how, std::nullopt, p.x, p.y, 0);
 }
 

@@ -1,8 +1,13 @@
 #include "os/text/TextLayout.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "os/text/TextSystem.h"
 
@@ -11,33 +16,107 @@ namespace os::text::detail {
 namespace {
 
 constexpr double kScale = PANGO_SCALE;
+// pango's coordinates are 32-bit, in 1/PANGO_SCALE point: about 2.1 million
+// points.
+constexpr double kMaxUnits = INT_MAX;
+constexpr double kMaxPoints = kMaxUnits / kScale;
 
 // The bytes of a window: few enough that a line without break opportunities
 // is cheap to lay out (pango's cost grows with the square of the bytes left
 // in the paragraph at each line), more where paragraphs are short, since
-// each window has a cost of its own.
+// each window has a cost of its own. Where lines are short (a narrow width)
+// a window holds about kLinesPerWindow of them, down to kMinWindowBytes:
+// pango's cost for each line grows with the bytes left in the window.
 constexpr std::size_t kWindowBytes = 512;
 constexpr std::size_t kWindowBytesShortParagraphs = 65536;
+constexpr std::size_t kMinWindowBytes = 64;
+constexpr std::size_t kLinesPerWindow = 32;
+// The bytes of a piece of a line longer than a window (each a layout of
+// its own: more bytes, fewer layouts; pango's cost for a piece of tabs grows
+// with the square of its tabs).
+constexpr std::size_t kPieceBytes = 2048;
 
-// Empty paragraphs in a row from which on one of them is laid out and the
-// others take its line box.
+// Empty lines in a row from which on a few of them are laid out and the
+// others take their line boxes; the few.
 constexpr std::size_t kEmptyRunMin = 16;
+constexpr std::size_t kEmptyRunSample = 4;
 
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// The bytes of the paragraph separator at `at` as pango knows them ("\n",
-// "\r", "\r\n", U+2029), 0 where none starts.
-std::size_t separatorAt(const std::string& s, std::size_t at) {
-  if (at >= s.size()) return 0;
+// A line separator as pango knows it: a paragraph's ("\n", "\r", "\r\n",
+// U+2029) or a line's inside a paragraph (U+2028). A U+2028 right before a
+// paragraph's separator ends the same line (pango lays out no empty line
+// between them): the two are one separator.
+struct Separator {
+  std::size_t bytes = 0;  // 0 where none starts
+  bool paragraph = false;
+  std::size_t held = 0;  // its bytes its line holds (a U+2028's)
+};
+
+Separator paragraphSeparatorAt(const std::string& s, std::size_t at) {
+  if (at >= s.size()) return {};
   switch (s[at]) {
     case '\n':
-      return 1;
+      return {1, true};
     case '\r':
-      return at + 1 < s.size() && s[at + 1] == '\n' ? 2 : 1;
+      return {at + 1 < s.size() && s[at + 1] == '\n' ? 2u : 1u, true};
     case '\xE2':
-      return s.compare(at, 3, "\u2029") == 0 ? 3 : 0;
+      return s.compare(at, 3, "\u2029") == 0 ? Separator{3, true} : Separator{};
     default:
-      return 0;
+      return {};
+  }
+}
+
+Separator separatorAt(const std::string& s, std::size_t at) {
+  if (s.compare(at, 3, "\u2028") != 0) return paragraphSeparatorAt(s, at);
+  const Separator after = paragraphSeparatorAt(s, at + 3);
+  return {3 + after.bytes, after.bytes > 0, 3};
+}
+
+// Where the first separator in [from, to) starts (a paragraph's only,
+// unless `lines`), or npos.
+std::size_t nextSeparator(const std::string& s, std::size_t from, std::size_t to, bool lines) {
+  const char* p = s.data();
+  for (std::size_t at = from; at < to; ++at) {
+    const char c = p[at];
+    if (c != '\n' && c != '\r' && c != '\xE2') continue;
+    const Separator sep = separatorAt(s, at);
+    if (sep.bytes && (sep.paragraph || lines)) return at;
+  }
+  return std::string::npos;
+}
+
+// The end of the last separator that starts at or after `from` and ends at
+// or before `to` (a paragraph's only, unless `lines`), or 0.
+std::size_t lastSeparatorEnd(const std::string& s, std::size_t from, std::size_t to, bool lines) {
+  const char* p = s.data();
+  for (std::size_t at = to; at > from; --at) {
+    const std::size_t i = at - 1;
+    const char c = p[i];
+    if (c == '\n') return at;
+    if (c == '\r') {
+      if (at < s.size() && p[at] == '\n') continue;  // "\r\n" ends past `to`
+      return at;
+    }
+    if ((c == '\xA8' || c == '\xA9') && i >= from + 2 && p[i - 2] == '\xE2' && p[i - 1] == '\x80') {
+      // A U+2028 before a paragraph's separator ends with it.
+      if (c == '\xA9' || (lines && !paragraphSeparatorAt(s, at).bytes)) return at;
+    }
+  }
+  return 0;
+}
+
+// The bidirectional class of a character as pango's rules take it: strong
+// left to right, strong right to left, or neither (NEUTRAL).
+PangoDirection strongDirection(gunichar c) {
+  switch (u_charDirection(static_cast<UChar32>(c))) {
+    case U_LEFT_TO_RIGHT:
+      return PANGO_DIRECTION_LTR;
+    case U_RIGHT_TO_LEFT:
+    case U_RIGHT_TO_LEFT_ARABIC:
+      return PANGO_DIRECTION_RTL;
+    default:
+      return PANGO_DIRECTION_NEUTRAL;
   }
 }
 
@@ -45,10 +124,21 @@ std::size_t separatorAt(const std::string& s, std::size_t at) {
 // finds it, PANGO_DIRECTION_NEUTRAL where none is. Of ASCII only letters are
 // strong: the rest is skipped without decoding.
 PangoDirection firstStrong(const std::string& s, std::size_t from, std::size_t to) {
-  for (std::size_t at = from; at < to; ++at) {
-    const auto c = static_cast<unsigned char>(s[at]);
-    if (c >= 0x80) return pango_find_base_dir(s.data() + at, static_cast<int>(to - at));
-    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return PANGO_DIRECTION_LTR;
+  const char* p = s.data();
+  for (std::size_t at = from; at < to;) {
+    const auto c = static_cast<unsigned char>(p[at]);
+    if (c < 0x80) {
+      if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return PANGO_DIRECTION_LTR;
+      ++at;
+      continue;
+    }
+    const gunichar u = g_utf8_get_char_validated(p + at, static_cast<gssize>(to - at));
+    if (u == static_cast<gunichar>(-1) || u == static_cast<gunichar>(-2)) {
+      ++at;  // not UTF-8: pango shows it as an unknown character
+      continue;
+    }
+    if (const PangoDirection d = strongDirection(u); d != PANGO_DIRECTION_NEUTRAL) return d;
+    at = static_cast<std::size_t>(g_utf8_next_char(p + at) - p);
   }
   return PANGO_DIRECTION_NEUTRAL;
 }
@@ -71,6 +161,13 @@ PangoEllipsizeMode ellipsizeMode(LineBreakMode mode) {
 bool truncates(LineBreakMode mode) {
   return mode == LineBreakMode::ByTruncatingHead || mode == LineBreakMode::ByTruncatingTail ||
          mode == LineBreakMode::ByTruncatingMiddle;
+}
+
+// The font size of a font attribute in points, 0 for another attribute.
+double fontSize(const PangoAttribute* a) {
+  if (a->klass->type != PANGO_ATTR_FONT_DESC) return 0;
+  return pango_font_description_get_size(reinterpret_cast<const PangoAttrFontDesc*>(a)->desc) /
+         kScale;
 }
 
 }  // namespace
@@ -99,10 +196,22 @@ std::vector<std::size_t> byteOffsets(const std::u16string& s) {
 
 TextLayout::TextLayout(const AttributedString& text, double width, bool singleLine, Limits limits)
     : utf8_(text.string()), singleLine_(singleLine) {
+  readAttributes(text);
+  setWidth(width, singleLine);
+  if (singleLine) {
+    layOutSingleLine(limits);
+    return;
+  }
+  layOutLines(limits);
+  alignToWidestLine();
+}
+
+void TextLayout::readAttributes(const AttributedString& text) {
   // The attributes of each run, in pango's terms, by byte range.
   const std::vector<std::size_t> offs = byteOffsets(text.string16());
   std::size_t start = 0;
   bool haveStyle = false;
+  double largestKern = 0;
   for (const auto& run : text.runs()) {
     Span span{offs[start], offs[start + run.length], {}};
     for (const auto& [key, value] : run.attributes) {
@@ -111,6 +220,7 @@ TextLayout::TextLayout(const AttributedString& text, double width, bool singleLi
             pango_font_description_from_string(value.font()->pangoDescription().c_str());
         span.attributes.push_back(pango_attr_font_desc_new(d));
         pango_font_description_free(d);
+        largestFont_ = std::max(largestFont_, fontSize(span.attributes.back()));
       } else if (key == kForegroundColorAttributeName && value.color()) {
         const graphics::Color& c = *value.color();
         auto u16 = [](double v) { return static_cast<guint16>(std::clamp(v, 0.0, 1.0) * 65535); };
@@ -124,8 +234,9 @@ TextLayout::TextLayout(const AttributedString& text, double width, bool singleLi
         span.attributes.push_back(pango_attr_underline_new(
             value.value().intValue() != 0 ? PANGO_UNDERLINE_SINGLE : PANGO_UNDERLINE_NONE));
       } else if (key == kKernAttributeName) {
-        span.attributes.push_back(
-            pango_attr_letter_spacing_new(static_cast<int>(value.value().doubleValue() * kScale)));
+        const double kern = std::clamp(value.value().doubleValue(), -kMaxPoints, kMaxPoints);
+        span.attributes.push_back(pango_attr_letter_spacing_new(static_cast<int>(kern * kScale)));
+        largestKern = std::max(largestKern, std::abs(kern));
       } else if (key == kParagraphStyleAttributeName && value.paragraphStyle() && !haveStyle) {
         style_ = *value.paragraphStyle();
         haveStyle = true;
@@ -134,187 +245,102 @@ TextLayout::TextLayout(const AttributedString& text, double width, bool singleLi
     if (!span.attributes.empty()) spans_.push_back(std::move(span));
     start += run.length;
   }
+  hasTabs_ = utf8_.find('\t') != std::string::npos;
+  // A window's lines (at most one a byte, and the direction mark's) stay
+  // within pango's units, down and across: a line is less than twice its
+  // largest font high, a byte less than four times its font wide (a tab is
+  // eight spaces), plus the spacing and letter spacing.
+  const double lineHeight = 2 * largestFont_ + std::abs(style_.lineSpacing) + 1;
+  const double byteWidth = 4 * largestFont_ + largestKern + 1;
+  const double lines = kMaxPoints / lineHeight - 2, across = kMaxPoints / byteWidth;
+  windowCap_ = static_cast<std::size_t>(
+      std::clamp(std::min(lines, across), 4.0, static_cast<double>(kWindowBytesShortParagraphs)));
+}
 
-  const bool limited = width > 0 && std::isfinite(width) && width < 1e7;
+void TextLayout::setWidth(double width, bool singleLine) {
+  // A width past pango's units (the largest float, for no limit) limits
+  // nothing: no window's line reaches it.
+  const bool limited = width > 0 && std::isfinite(width) && width < kMaxPoints;
   width_ = limited ? width : 0;
   wraps_ = !singleLine && limited &&
            (style_.lineBreakMode == LineBreakMode::ByWordWrapping ||
             style_.lineBreakMode == LineBreakMode::ByCharWrapping);
+}
 
-  if (singleLine) {
-    std::size_t lead = 0;
-    windows_.push_back(makeWindow({{0, utf8_.size()}}, true, false, 0, PANGO_DIRECTION_LTR, &lead));
-    PangoLayoutIter* it = pango_layout_get_iter(windows_[0]);
-    PangoRectangle logical;
-    pango_layout_iter_get_line_extents(it, nullptr, &logical);
-    Line line;
-    line.top = logical.y;
-    line.bottom = static_cast<std::int64_t>(logical.y) + logical.height;
-    line.baseline = pango_layout_iter_get_baseline(it);
-    line.x = logical.x;
-    line.width = logical.width;
-    line.end = utf8_.size();
+void TextLayout::layOutSingleLine(const Limits& limits) {
+  Line line;
+  if (utf8_.size() <= std::min(kPieceBytes, windowCap_)) {
+    windows_.push_back(makeWindow({{0, utf8_.size()}}, {}));
+    PangoLayoutIter* it = pango_layout_get_iter(windows_[0].layout);
+    line = lineOf(0, it, 0, 0);
     pango_layout_iter_free(it);
-    lines_.push_back(line);
-    sizes_.lines = sizes_.linesWithinHeight = 1;
-    sizes_.size = sizes_.sizeWithinHeight = {line.width / kScale, line.bottom / kScale};
-    return;
+  } else {
+    // One paragraph: its first strong character gives its direction.
+    const bool rtl = rightToLeft(firstStrong(utf8_, 0, utf8_.size()));
+    line = piecewise(0, utf8_.size(), true, rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR,
+                     limits.maxWidth);
+    complete_ = line.end == utf8_.size();
   }
+  lines_.push_back(line);
+  sizes_.lines = sizes_.linesWithinHeight = 1;
+  sizes_.size = sizes_.sizeWithinHeight = {static_cast<double>(line.width) / kScale,
+                                           static_cast<double>(line.bottom) / kScale};
+}
 
-  const std::int64_t spacing = static_cast<std::int64_t>(style_.lineSpacing * kScale);
-  // A height past what 64-bit units hold (callers pass the largest float
-  // for "no limit") limits nothing.
-  const double scaledHeight = limits.maxHeight * kScale;
-  const std::int64_t maxHeight =
-      limits.maxHeight > 0 && scaledHeight < 9.0e18 ? static_cast<std::int64_t>(scaledHeight) : -1;
-  std::int64_t y = 0;  // the top of the next line
-  std::size_t pos = 0;
-  bool paragraphStart = true;
-  int maxWidth = 0;
-  std::vector<int> windowWidths;
-  std::size_t size = kWindowBytes;
-  Line last;
-  // The direction of the paragraph before the next window, which the
-  // window's leading paragraphs without a strong character take (pango's
-  // rule in one layout); before the first, the text's first strong one.
-  PangoDirection before = firstStrong(utf8_, 0, utf8_.size());
-  // Whether laying out stops after `line`.
-  const auto beyond = [&](const Line& line) {
-    return (limits.maxLines > 0 && seen_ > limits.maxLines) ||
-           (maxHeight >= 0 && seen_ > 0 && line.bottom > maxHeight);
-  };
+void TextLayout::layOutLines(const Limits& limits) {
+  Cursor at;
+  // Before the first paragraph, the text's first strong direction (pango's
+  // rule in one layout for leading paragraphs without one).
+  at.before = firstStrong(utf8_, 0, utf8_.size());
+  if (at.before == PANGO_DIRECTION_NEUTRAL) at.before = PANGO_DIRECTION_LTR;
+  // A narrow width has short lines: a window of about kLinesPerWindow of
+  // them, each of at least a character a quarter of the font wide.
+  at.windowBytes = kWindowBytes;
+  if (wraps_) {
+    const double perLine = std::max(1.0, width_ / (largestFont_ / 4));
+    at.windowBytes = static_cast<std::size_t>(
+        std::clamp(kLinesPerWindow * perLine, double(kMinWindowBytes), double(kWindowBytes)));
+  }
+  at.windowBytes = std::min(at.windowBytes, windowCap_);
   for (;;) {
-    std::size_t want = size;
-    PangoLayout* layout = nullptr;
-    std::size_t end = 0;
-    int lineCount = 0;
-    std::size_t lead = 0;  // bytes of the window's leading direction mark
-    // A run of empty paragraphs: the first is laid out alone (a window of
-    // its separator), and the others take its line box below. An empty
-    // line's box depends only on the attributes at its separator and on the
-    // paragraph style: the same for each paragraph of the run.
-    const EmptyRun run = paragraphStart ? emptyRun(pos) : EmptyRun{pos, pos, 0};
-    const bool repeats = run.count >= kEmptyRunMin;
-    if (repeats) {
-      end = pos + separatorAt(utf8_, pos);
-      layout = makeWindow({{pos, end}}, true, wraps_, width_, before, &lead);
-      lineCount = pango_layout_get_line_count(layout);
+    const std::size_t first = windows_.size();
+    const EmptyRun run = emptyRun(at.pos);
+    bool more = false;
+    if (run.count >= kEmptyRunMin) {
+      more = layOutEmptyRun(at, run, limits);
+    } else if (const std::size_t lineEnd = longLineEnd(at.pos)) {
+      more = layOutLongLine(at, lineEnd, limits);
     } else {
-      for (;;) {
-        end = windowEnd(pos, want, wraps_, paragraphStart, want == size && size > kWindowBytes);
-        // A window ends where a run of empty paragraphs starts.
-        end = beforeEmptyRun(pos, end);
-        layout = makeWindow({{pos, end}}, paragraphStart, wraps_, width_, before, &lead);
-        lineCount = pango_layout_get_line_count(layout);
-        // A window whose one line does not reach the text's end (a run of
-        // characters that takes no room) is widened until a line ends in it.
-        if (end == utf8_.size() || lineCount - (lead ? 1 : 0) >= 2) break;
-        g_object_unref(layout);
-        want *= 2;
+      more = layOutWindow(at, limits);
+    }
+    if (!limits.keepLines && !lines_.empty()) {
+      // Only the first line is kept: the layouts of the others go.
+      const Line& kept = lines_.front();
+      for (std::size_t w = first; w < windows_.size(); ++w) {
+        if (w >= kept.window && w < kept.window + kept.pieces) continue;
+        if (windows_[w].layout) g_object_unref(windows_[w].layout);
+        windows_[w].layout = nullptr;
       }
     }
-    const bool atEnd = end == utf8_.size();
-    const int kept = atEnd ? lineCount : lineCount - 1;
-    const std::size_t window = windows_.size();
-    windows_.push_back(layout);
-    int shift = 0;
-    const int indent = static_cast<int>((style_.firstLineHeadIndent - style_.headIndent) * kScale);
-    if (!paragraphStart && indent < 0 &&
-        (style_.alignment == TextAlignment::Left || style_.alignment == TextAlignment::Natural ||
-         style_.alignment == TextAlignment::Justified)) {
-      shift = -indent;  // the window's lines are all after the paragraph's first
-    }
-    PangoRectangle whole{};
-    if (!width_) pango_layout_get_extents(layout, nullptr, &whole);  // aligned below
-    windowWidths.push_back(whole.width);
-
-    PangoLayoutIter* it = pango_layout_get_iter(layout);
-    std::int64_t origin = y;
-    int paragraphs = 0;
-    const int first = lead ? 1 : 0;  // the mark's line is not the text's
-    if (lead) pango_layout_iter_next_line(it);
-    for (int i = first; i < lineCount; ++i, pango_layout_iter_next_line(it)) {
-      PangoLayoutLine* pl = pango_layout_iter_get_line_readonly(it);
-      if (i == kept) {
-        pos += static_cast<std::size_t>(pl->start_index) - lead;
-        paragraphStart = pl->is_paragraph_start;
-        break;
-      }
-      PangoRectangle logical;
-      pango_layout_iter_get_line_extents(it, nullptr, &logical);
-      if (i == first) origin = y - logical.y;
-      Line line;
-      line.top = origin + logical.y;
-      line.bottom = origin + logical.y + logical.height;
-      line.baseline = origin + pango_layout_iter_get_baseline(it);
-      line.x = logical.x + shift;
-      line.width = logical.width;
-      line.start = pos + static_cast<std::size_t>(pl->start_index) - lead;
-      line.end = line.start + static_cast<std::size_t>(pl->length);
-      line.window = window;
-      line.index = i;
-      line.paragraphStart = pl->is_paragraph_start;
-      paragraphs += pl->is_paragraph_start ? 1 : 0;
-      before = static_cast<PangoDirection>(pl->resolved_dir);
-      line.rightToLeft = rightToLeft(before);
-      maxWidth = std::max(maxWidth, logical.width);
-      count(line, limits);
-      if (limits.keepLines || lines_.empty()) lines_.push_back(line);
-      last = line;
-      y = line.bottom + spacing;
-    }
-    pango_layout_iter_free(it);
-    if (!limits.keepLines && window > 0) {
-      g_object_unref(windows_.back());  // only the first line is kept
-      windows_.back() = nullptr;
-    }
-    if (atEnd) break;
-    size = paragraphs >= 2 ? std::min(2 * size, kWindowBytesShortParagraphs) : kWindowBytes;
-    if (beyond(last)) {
-      complete_ = false;
-      break;
-    }
-    if (repeats) {
-      // The run's other paragraphs one under the other, each in the box of
-      // the first (`last`); but for the run's last paragraph where it ends
-      // the text, laid out with the empty line after it as always.
-      const std::size_t stop = run.end == utf8_.size() ? run.lastStart : run.end;
-      const std::int64_t height = last.bottom - last.top, baseline = last.baseline - last.top;
-      Line line = last;
-      while (pos < stop) {
-        line.top = y;
-        line.bottom = y + height;
-        line.baseline = y + baseline;
-        line.start = line.end = pos;
-        pos += separatorAt(utf8_, pos);
-        count(line, limits);
-        if (limits.keepLines) lines_.push_back(line);
-        y = line.bottom + spacing;
-        if (beyond(line)) break;
-      }
-      last = line;
-      if (beyond(last)) {
-        complete_ = false;
-        break;
-      }
-    }
-  }
-  // Without a width each window aligns its lines to its own widest line:
-  // aligned to the widest line of all instead. pango aligns a line of the
-  // other direction than the text's (right to left) to the other side.
-  if (!width_ && windows_.size() > 1) {
-    for (Line& line : lines_) {
-      const bool right = (style_.alignment == TextAlignment::Right) != line.rightToLeft;
-      const double factor = style_.alignment == TextAlignment::Center ? 0.5 : right ? 1.0 : 0.0;
-      line.x += static_cast<int>((maxWidth - windowWidths[line.window]) * factor);
-    }
+    if (!more) break;
   }
 }
 
-void TextLayout::count(const Line& line, const Limits& limits) {
+bool TextLayout::beyond(const Line& line, const Limits& limits) const {
+  // A height past what 64-bit units hold (callers pass the largest float
+  // for "no limit") limits nothing.
+  const double scaledHeight = limits.maxHeight * kScale;
+  const bool heightLimit = limits.maxHeight > 0 && scaledHeight < 9.0e18;
+  return (limits.maxLines > 0 && seen_ > limits.maxLines) ||
+         (heightLimit && seen_ > 0 && line.bottom > static_cast<std::int64_t>(scaledHeight));
+}
+
+void TextLayout::add(const Line& line, const Limits& limits) {
   const std::size_t seen = seen_++;
+  if (limits.keepLines || lines_.empty()) lines_.push_back(line);
   if (limits.maxLines > 0 && seen >= limits.maxLines) return;
-  const graphics::Size at{line.width / kScale, static_cast<double>(line.bottom) / kScale};
+  const graphics::Size at{static_cast<double>(line.width) / kScale,
+                          static_cast<double>(line.bottom) / kScale};
   sizes_.lines = seen + 1;
   sizes_.size = {std::max(sizes_.size.width, at.width), at.height};
   if (sizes_.linesWithinHeight < seen) return;  // a line before ended below the height
@@ -323,9 +349,459 @@ void TextLayout::count(const Line& line, const Limits& limits) {
   sizes_.sizeWithinHeight = {std::max(sizes_.sizeWithinHeight.width, at.width), at.height};
 }
 
+TextLayout::Line TextLayout::lineOf(std::size_t window, PangoLayoutIter* it, int index,
+                                    std::int64_t origin) const {
+  const Window& w = windows_[window];
+  const PangoLayoutLine* pl = pango_layout_iter_get_line_readonly(it);
+  PangoRectangle logical;
+  pango_layout_iter_get_line_extents(it, nullptr, &logical);
+  Line line;
+  line.top = origin + logical.y;
+  line.bottom = origin + logical.y + logical.height;
+  line.baseline = origin + pango_layout_iter_get_baseline(it);
+  line.x = logical.x;
+  line.width = logical.width;
+  // The line's bytes in the text: its index past the lead, in the segments.
+  std::size_t at = static_cast<std::size_t>(pl->start_index) - w.lead;
+  line.start = w.text.empty() ? 0 : w.text.back().second;
+  for (const auto& [from, to] : w.text) {
+    if (at <= to - from) {
+      line.start = from + at;
+      break;
+    }
+    at -= to - from;
+  }
+  line.end = std::min(line.start + static_cast<std::size_t>(pl->length), utf8_.size());
+  line.window = window;
+  line.index = index;
+  line.paragraphStart = pl->is_paragraph_start;
+  line.rightToLeft = rightToLeft(static_cast<PangoDirection>(pl->resolved_dir));
+  return line;
+}
+
+TextLayout::WindowPlan TextLayout::continuing(const Cursor& at) const {
+  WindowPlan plan{at.paragraphStart, wraps_, width_, at.before};
+  // A window that starts inside a paragraph holds only the rest of it (its
+  // line after the paragraph's separator, if any, is not kept), in the
+  // paragraph's direction whatever its own first strong character.
+  if (!at.paragraphStart) plan.forced = at.before;
+  return plan;
+}
+
+int TextLayout::laterLineShift() const {
+  const int indent = static_cast<int>((style_.firstLineHeadIndent - style_.headIndent) * kScale);
+  if (indent < 0 &&
+      (style_.alignment == TextAlignment::Left || style_.alignment == TextAlignment::Natural ||
+       style_.alignment == TextAlignment::Justified)) {
+    return -indent;
+  }
+  return 0;
+}
+
+bool TextLayout::layOutWindow(Cursor& at, const Limits& limits) {
+  std::size_t want = at.windowBytes, end = 0;
+  Window w;
+  int lineCount = 0;
+  bool endsWithLine = false;
+  // A window that would end inside a run of what takes no room goes on past
+  // the run: its line does.
+  if (const std::size_t first = windowEnd(at.pos, want, wraps_, at.paragraphStart, false);
+      wraps_ && first < utf8_.size()) {
+    if (const std::size_t run = runEnd(first); run > first) {
+      want = std::max(want, run - at.pos + at.windowBytes);
+    }
+  }
+  for (;;) {
+    end = windowEnd(at.pos, want, wraps_, at.paragraphStart,
+                    want == at.windowBytes && at.windowBytes > kWindowBytes);
+    // A window ends where a run of empty lines starts.
+    end = beforeEmptyRun(at.pos, end);
+    w = makeWindow({{at.pos, end}}, continuing(at));
+    lineCount = pango_layout_get_line_count(w.layout);
+    // A window whose one line does not reach the text's end (a run of
+    // characters that takes no room) is widened until a line ends in it.
+    // A line that ends with a U+2028 ends there (pango lays out no line
+    // after one that ends a text).
+    endsWithLine = end >= 3 && utf8_.compare(end - 3, 3, "\u2028") == 0 &&
+                   !paragraphSeparatorAt(utf8_, end).bytes;
+    if (end == utf8_.size() || lineCount - (w.lead ? 1 : 0) >= 2 || endsWithLine) break;
+    g_object_unref(w.layout);
+    // The line goes on through a run of what takes no room (tabs past the
+    // width, marks of one cluster): the window is laid out once more, past
+    // the run's end, rather than doubled step by step.
+    want = std::max(2 * want, runEnd(end) - at.pos + at.windowBytes);
+  }
+  const bool atEnd = end == utf8_.size();
+  const int kept = atEnd || endsWithLine ? lineCount : lineCount - 1;
+  if (!width_) {
+    PangoRectangle whole{};
+    pango_layout_get_extents(w.layout, nullptr, &whole);  // aligned by alignToWidestLine
+    w.width = whole.width;
+  }
+  const std::size_t window = windows_.size();
+  windows_.push_back(w);
+  // The window's lines are all after the paragraph's first where it starts
+  // inside one.
+  const int shift = at.paragraphStart ? 0 : laterLineShift();
+  const std::size_t from = at.pos;
+  PangoLayoutIter* it = pango_layout_get_iter(windows_[window].layout);
+  std::int64_t origin = at.y;
+  int paragraphs = 0;
+  const int first = w.lead ? 1 : 0;  // the mark's line is not the text's
+  if (w.lead) pango_layout_iter_next_line(it);
+  bool stop = false;
+  for (int i = first; i < lineCount; ++i, pango_layout_iter_next_line(it)) {
+    if (i == kept) {
+      const PangoLayoutLine* pl = pango_layout_iter_get_line_readonly(it);
+      at.pos += static_cast<std::size_t>(pl->start_index) - w.lead;
+      at.paragraphStart = pl->is_paragraph_start;
+      break;
+    }
+    if (i == first) {
+      PangoRectangle logical;
+      pango_layout_iter_get_line_extents(it, nullptr, &logical);
+      origin = at.y - logical.y;
+    }
+    Line line = lineOf(window, it, i, origin);
+    line.x += shift;
+    if (i == first) line.paragraphStart = at.paragraphStart;
+    paragraphs += line.paragraphStart ? 1 : 0;
+    at.before = line.rightToLeft ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR;
+    add(line, limits);
+    at.y = line.bottom + static_cast<std::int64_t>(style_.lineSpacing * kScale);
+    stop = beyond(line, limits);
+  }
+  pango_layout_iter_free(it);
+  if (atEnd) return false;
+  if (kept == lineCount) {
+    at.pos = end;  // after a U+2028
+    at.paragraphStart = false;
+  }
+  if (stop) {
+    complete_ = false;
+    return false;
+  }
+  // The next window: wider where paragraphs are short, narrower where lines
+  // are.
+  const std::size_t keptLines = static_cast<std::size_t>(kept - first);
+  if (paragraphs >= 2) {
+    at.windowBytes = std::min(2 * at.windowBytes, kWindowBytesShortParagraphs);
+  } else if (wraps_ && keptLines > 0) {
+    const std::size_t perLine = (at.pos - from) / keptLines;
+    at.windowBytes = std::clamp(kLinesPerWindow * perLine, kMinWindowBytes, kWindowBytes);
+  } else {
+    at.windowBytes = kWindowBytes;
+  }
+  at.windowBytes = std::min(at.windowBytes, windowCap_);
+  return true;
+}
+
+bool TextLayout::layOutEmptyRun(Cursor& at, const EmptyRun& run, const Limits& limits) {
+  // An empty line's box depends on its separator's kind (a paragraph's
+  // line is empty, a U+2028's holds it) and on whether it starts a
+  // paragraph: the kinds of the run's first few lines are laid out in one
+  // window, the others take the box of their kind. A run that starts inside
+  // a paragraph has its sample end with that paragraph (the paragraphs after
+  // it are laid out from their start).
+  const auto kindOf = [](const Separator& sep, bool paragraphStart) {
+    return (sep.paragraph ? 4 : 0) + (sep.held ? 2 : 0) + (paragraphStart ? 1 : 0);
+  };
+  std::vector<int> kinds;
+  std::size_t sampleEnd = at.pos;
+  bool paragraphStart = at.paragraphStart;
+  while (kinds.size() < kEmptyRunSample) {
+    const Separator sep = separatorAt(utf8_, sampleEnd);
+    kinds.push_back(kindOf(sep, paragraphStart));
+    sampleEnd += sep.bytes;
+    paragraphStart = sep.paragraph;
+    if (sep.paragraph && !at.paragraphStart) break;
+  }
+  const std::size_t window = windows_.size();
+  windows_.push_back(makeWindow({{at.pos, sampleEnd}}, continuing(at)));
+  Window& w = windows_[window];
+  if (!width_) {
+    PangoRectangle whole{};
+    pango_layout_get_extents(w.layout, nullptr, &whole);  // aligned by alignToWidestLine
+    w.width = whole.width;
+  }
+  const int shift = at.paragraphStart ? 0 : laterLineShift();
+  const std::int64_t spacing = static_cast<std::int64_t>(style_.lineSpacing * kScale);
+  std::array<std::optional<Line>, 8> boxes;  // by kind, from their top at 0
+  PangoLayoutIter* it = pango_layout_get_iter(w.layout);
+  if (w.lead) pango_layout_iter_next_line(it);
+  Line line;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(it, nullptr, &logical);
+    line = lineOf(window, it, static_cast<int>(i + (w.lead ? 1 : 0)), at.y - logical.y);
+    line.x += shift;
+    if (i == 0) line.paragraphStart = at.paragraphStart;
+    if (!boxes[kinds[i]]) {
+      Line box = line;
+      box.baseline -= box.top;
+      box.bottom -= box.top;
+      box.top = 0;
+      boxes[kinds[i]] = box;
+    }
+    add(line, limits);
+    at.y = line.bottom + spacing;
+    if (beyond(line, limits)) {
+      pango_layout_iter_free(it);
+      complete_ = false;
+      return false;
+    }
+    pango_layout_iter_next_line(it);
+  }
+  pango_layout_iter_free(it);
+  at.before = line.rightToLeft ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR;
+  // The run's other lines one under the other, each in the box of its kind;
+  // but for the run's last line where it ends the text, laid out with the
+  // text's last line after it as always. A line of a kind the sample does
+  // not have ends the run.
+  const std::size_t stop = run.end == utf8_.size() ? run.lastStart : run.end;
+  std::size_t pos = sampleEnd;
+  while (pos < stop) {
+    const Separator sep = separatorAt(utf8_, pos);
+    const std::optional<Line>& box = boxes[kindOf(sep, paragraphStart)];
+    if (!box) break;
+    line = *box;
+    line.top = at.y;
+    line.bottom = at.y + box->bottom;
+    line.baseline = at.y + box->baseline;
+    line.start = pos;
+    line.end = pos + sep.held;
+    line.paragraphStart = paragraphStart;
+    add(line, limits);
+    at.y = line.bottom + spacing;
+    pos += sep.bytes;
+    paragraphStart = sep.paragraph;
+    if (beyond(line, limits)) {
+      complete_ = false;
+      return false;
+    }
+  }
+  at.pos = pos;
+  at.paragraphStart = paragraphStart;
+  at.windowBytes = std::min(kWindowBytes, windowCap_);
+  return true;
+}
+
+bool TextLayout::layOutLongLine(Cursor& at, std::size_t lineEnd, const Limits& limits) {
+  // The paragraph's direction: its first strong character's, or where it
+  // has none (or the line is not its first) the one before.
+  PangoDirection direction = at.before;
+  if (at.paragraphStart) {
+    const std::size_t paragraphEnd = nextSeparator(utf8_, at.pos, utf8_.size(), false);
+    const PangoDirection own =
+        firstStrong(utf8_, at.pos, paragraphEnd == std::string::npos ? utf8_.size() : paragraphEnd);
+    if (own != PANGO_DIRECTION_NEUTRAL) direction = own;
+  }
+  Line line = truncates(style_.lineBreakMode) && width_ > 0
+                  ? ellipsized(at.pos, lineEnd, at.paragraphStart, direction, style_.lineBreakMode,
+                               4 * kWindowBytes)
+                  : piecewise(at.pos, lineEnd, at.paragraphStart, direction, limits.maxWidth);
+  if (!at.paragraphStart) line.x += laterLineShift();
+  line.top += at.y;
+  line.bottom += at.y;
+  line.baseline += at.y;
+  add(line, limits);
+  at.y = line.bottom + static_cast<std::int64_t>(style_.lineSpacing * kScale);
+  at.before = direction;
+  if (line.end < lineEnd || beyond(line, limits)) {
+    complete_ = false;
+    return false;
+  }
+  const Separator sep = paragraphSeparatorAt(utf8_, lineEnd);
+  if (!sep.paragraph) {
+    // After a U+2028, the paragraph's next line; or the text's end.
+    at.pos = lineEnd;
+    at.paragraphStart = false;
+    return lineEnd < utf8_.size();
+  }
+  at.pos = lineEnd + sep.bytes;
+  at.paragraphStart = true;
+  if (at.pos < utf8_.size()) return true;
+  // The text ends with the paragraph separator: its empty last line, as a
+  // window of the separator lays it out (after the separator's own line).
+  const std::size_t last = windows_.size();
+  windows_.push_back(makeWindow({{lineEnd, utf8_.size()}}, {true, wraps_, width_, direction}));
+  PangoLayoutIter* it = pango_layout_get_iter(windows_[last].layout);
+  if (windows_[last].lead) pango_layout_iter_next_line(it);
+  pango_layout_iter_next_line(it);
+  PangoRectangle logical;
+  pango_layout_iter_get_line_extents(it, nullptr, &logical);
+  const int index = windows_[last].lead ? 2 : 1;
+  Line end = lineOf(last, it, index, at.y - logical.y);
+  pango_layout_iter_free(it);
+  if (!width_) windows_[last].width = end.width;
+  add(end, limits);
+  return false;
+}
+
+TextLayout::Line TextLayout::piecewise(std::size_t from, std::size_t to, bool paragraphStart,
+                                       PangoDirection direction, double maxWidth) {
+  const bool rtl = rightToLeft(direction);
+  Line line;
+  line.start = from;
+  line.window = windows_.size();
+  line.paragraphStart = paragraphStart;
+  line.rightToLeft = rtl;
+  std::int64_t x = 0, ascent = 0, descent = 0;
+  for (std::size_t at = from; at < to;) {
+    const std::size_t cut = pieceEnd(at, to);
+    WindowPlan plan;
+    plan.paragraphStart = paragraphStart && at == from;
+    plan.before = plan.forced = rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR;
+    plan.tabOrigin = at == from ? 0 : x;
+    Window w = makeWindow({{at, cut}}, plan);
+    PangoLayoutIter* it = pango_layout_get_iter(w.layout);
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(it, nullptr, &logical);
+    const std::int64_t baseline = pango_layout_iter_get_baseline(it);
+    pango_layout_iter_free(it);
+    if (at == from) line.x = logical.x;  // the paragraph's indent
+    ascent = std::max(ascent, baseline - logical.y);
+    descent = std::max<std::int64_t>(descent, logical.y + logical.height - baseline);
+    w.x = x;
+    w.width = logical.width;
+    x += logical.width;
+    windows_.push_back(w);
+    at = cut;
+    line.end = cut;
+    // What lies past maxWidth is not shown.
+    if (!rtl && maxWidth > 0 && static_cast<double>(x) > maxWidth * kScale) break;
+  }
+  line.pieces = windows_.size() - line.window;
+  line.width = x;
+  line.top = 0;
+  line.baseline = ascent;
+  line.bottom = ascent + descent;
+  if (rtl) {
+    // The first piece on the right.
+    for (std::size_t i = line.window; i < windows_.size(); ++i) {
+      windows_[i].x = x - windows_[i].x - windows_[i].width;
+    }
+  }
+  return line;
+}
+
+std::size_t TextLayout::pieceEnd(std::size_t from, std::size_t to) const {
+  const std::size_t budget = std::min(kPieceBytes, windowCap_);
+  if (to - from <= budget) return to;
+  const char* s = utf8_.data();
+  const auto forward = [&](std::size_t at) {
+    while (at < to && isContinuation(static_cast<unsigned char>(s[at]))) ++at;
+    return at;
+  };
+  // Between characters pango would not join (a cursor position), best
+  // where a line may break and the characters on both sides are strong
+  // left to right or both right to left (no run of the other direction is
+  // cut in two), late in the budget: pango's breaks are found in its last
+  // kPieceSearch bytes (the first few characters there, whose breaks depend
+  // on those before, are not taken). A cluster longer than that is one
+  // piece, up to the first place past it.
+  constexpr std::size_t kPieceSearch = 256, kContext = 8;
+  const std::size_t searchFrom =
+      budget > kPieceSearch ? forward(from + budget - kPieceSearch) : from;
+  for (std::size_t region = budget + 16;; region *= 2) {
+    const std::size_t end = forward(std::min(to, from + region));
+    const std::size_t start = region == budget + 16 ? searchFrom : from;
+    const auto chars = static_cast<std::size_t>(g_utf8_strlen(s + start, end - start));
+    std::vector<PangoLogAttr> attrs(chars + 1);
+    pango_get_log_attrs(s + start, static_cast<int>(end - start), -1, pango_language_get_default(),
+                        attrs.data(), static_cast<int>(attrs.size()));
+    std::size_t best = 0;
+    int bestScore = -1;
+    PangoDirection previous = PANGO_DIRECTION_NEUTRAL;  // before the character at `at`
+    const char* p = s + start;
+    const std::size_t first = start == from ? 1 : kContext;
+    for (std::size_t i = 0; i < chars; ++i) {
+      const auto at = static_cast<std::size_t>(p - s);
+      const gunichar c = g_utf8_get_char(p);
+      if (i >= first && attrs[i].is_cursor_position && (at - from <= budget || best == 0)) {
+        const PangoDirection next = strongDirection(c);
+        const bool clean = next != PANGO_DIRECTION_NEUTRAL && next == previous;
+        const int score =
+            (at - from >= budget / 2 ? 4 : 0) + (clean ? 2 : 0) + (attrs[i].is_line_break ? 1 : 0);
+        if (score >= bestScore) best = at, bestScore = score;
+        if (at - from > budget) break;  // the first past a cluster longer than the budget
+      }
+      if (c != ' ') previous = strongDirection(c);
+      p = g_utf8_next_char(p);
+    }
+    if (best) return best;
+    if (end == to && start == from) return to;
+  }
+}
+
+TextLayout::Line TextLayout::ellipsized(std::size_t from, std::size_t to, bool paragraphStart,
+                                        PangoDirection direction, LineBreakMode mode,
+                                        std::size_t keep) {
+  // Of a long rest only what may show: several lines' worth from each end
+  // that is kept.
+  const char* s = utf8_.data();
+  keep = std::max<std::size_t>(keep, 1024);
+  auto back = [&](std::size_t at) {
+    while (at > from && isContinuation(static_cast<unsigned char>(s[at]))) --at;
+    return at;
+  };
+  Segments segments{{from, to}};
+  if (to - from > 2 * keep) {
+    const std::size_t head = back(from + keep), tail = back(to - keep);
+    switch (mode) {
+      case LineBreakMode::ByTruncatingHead:
+        segments = {{tail, to}};
+        break;
+      case LineBreakMode::ByTruncatingMiddle:
+        segments = {{from, head}, {tail, to}};
+        break;
+      default:
+        segments = {{from, head}};
+        break;
+    }
+  }
+  double width = width_;
+  const int indent = static_cast<int>((style_.firstLineHeadIndent - style_.headIndent) * kScale);
+  if (!paragraphStart && indent < 0) width += indent / kScale;  // indented, with less room
+  WindowPlan plan;
+  plan.paragraphStart = paragraphStart;
+  plan.before = plan.forced = direction;  // the rest of one paragraph
+  Window w = makeWindow(segments, plan);
+  pango_layout_set_width(w.layout, static_cast<int>(width * kScale));
+  pango_layout_set_ellipsize(w.layout, ellipsizeMode(mode));
+  const std::size_t window = windows_.size();
+  windows_.push_back(w);
+  PangoLayoutIter* it = pango_layout_get_iter(w.layout);
+  if (w.lead) pango_layout_iter_next_line(it);
+  PangoRectangle logical;
+  pango_layout_iter_get_line_extents(it, nullptr, &logical);
+  Line line = lineOf(window, it, w.lead ? 1 : 0, -logical.y);
+  pango_layout_iter_free(it);
+  line.start = from;
+  line.end = to;
+  line.paragraphStart = paragraphStart;
+  return line;
+}
+
+void TextLayout::alignToWidestLine() {
+  // Without a width each window aligns its lines to its own widest line:
+  // aligned to the widest line of all instead. pango aligns a line of the
+  // other direction than the text's (right to left) to the other side.
+  if (width_ || windows_.size() <= 1) return;
+  std::int64_t widest = 0;
+  for (const Line& line : lines_) widest = std::max(widest, line.width);
+  for (Line& line : lines_) {
+    const bool right = (style_.alignment == TextAlignment::Right) != line.rightToLeft;
+    const double factor = style_.alignment == TextAlignment::Center ? 0.5 : right ? 1.0 : 0.0;
+    // A line in pieces is alone in its windows.
+    const std::int64_t own = line.pieces > 1 ? line.width : windows_[line.window].width;
+    line.x += static_cast<std::int64_t>(static_cast<double>(widest - own) * factor);
+  }
+}
+
 TextLayout::~TextLayout() {
-  for (PangoLayout* layout : windows_) {
-    if (layout) g_object_unref(layout);
+  for (const Window& w : windows_) {
+    if (w.layout) g_object_unref(w.layout);
   }
   for (Span& span : spans_) {
     for (PangoAttribute* a : span.attributes) pango_attribute_destroy(a);
@@ -342,7 +818,7 @@ TextLayout::EmptyRun TextLayout::emptyRun(std::size_t pos) const {
   EmptyRun run{pos, pos, 0};
   // A text shorter than a window stays one layout.
   if (utf8_.size() <= kWindowBytes) return run;
-  while (const std::size_t n = separatorAt(utf8_, run.end)) {
+  while (const std::size_t n = separatorAt(utf8_, run.end).bytes) {
     if (run.end + n > limit) break;
     run.lastStart = run.end;
     run.end += n;
@@ -354,12 +830,12 @@ TextLayout::EmptyRun TextLayout::emptyRun(std::size_t pos) const {
 std::size_t TextLayout::beforeEmptyRun(std::size_t pos, std::size_t end) const {
   if (utf8_.size() <= kWindowBytes) return end;
   for (std::size_t at = pos; at < end;) {
-    const std::size_t n = separatorAt(utf8_, at);
+    const std::size_t n = separatorAt(utf8_, at).bytes;
     if (n == 0) {
       ++at;
       continue;
     }
-    at += n;  // a paragraph starts
+    at += n;  // a line starts
     if (at >= end) break;
     const EmptyRun run = emptyRun(at);
     if (run.count >= kEmptyRunMin) return at;
@@ -368,26 +844,61 @@ std::size_t TextLayout::beforeEmptyRun(std::size_t pos, std::size_t end) const {
   return end;
 }
 
+std::size_t TextLayout::runEnd(std::size_t end) const {
+  // The character before `end`, and the same characters after it (marks:
+  // any marks); nothing where it is not one of those that may take no room.
+  const char* s = utf8_.data();
+  const char* last = g_utf8_find_prev_char(s, s + end);
+  if (!last) return end;
+  const gunichar c = g_utf8_get_char(last);
+  const auto isMark = [](gunichar u) {
+    const GUnicodeType t = g_unichar_type(u);
+    return t == G_UNICODE_NON_SPACING_MARK || t == G_UNICODE_SPACING_MARK ||
+           t == G_UNICODE_ENCLOSING_MARK;
+  };
+  const bool mark = isMark(c);
+  if (!mark && c != '\t' && g_unichar_type(c) != G_UNICODE_FORMAT) return end;
+  std::size_t at = end;
+  while (at < utf8_.size()) {
+    const gunichar next = g_utf8_get_char(s + at);
+    if (mark ? !isMark(next) : next != c) break;
+    at = static_cast<std::size_t>(g_utf8_next_char(s + at) - s);
+  }
+  return at;
+}
+
+std::size_t TextLayout::longLineEnd(std::size_t pos) const {
+  if (wraps_) return 0;
+  const std::size_t budget = std::min(kWindowBytes, windowCap_);
+  if (utf8_.size() - pos <= budget) return 0;
+  if (nextSeparator(utf8_, pos, pos + budget, true) != std::string::npos) return 0;
+  const std::size_t at = nextSeparator(utf8_, pos + budget, utf8_.size(), true);
+  if (at == std::string::npos) return utf8_.size();
+  return at + separatorAt(utf8_, at).held;  // a U+2028 ends its line
+}
+
 std::size_t TextLayout::windowEnd(std::size_t pos, std::size_t want, bool wrap, bool paragraphStart,
                                   bool wide) const {
   const std::size_t size = utf8_.size();
   const char* s = utf8_.data();
   std::size_t end = std::min(size, pos + want);
+  const auto after = [&](std::size_t at) { return at + separatorAt(utf8_, at).bytes; };
   if (!paragraphStart) {
     // A window that starts inside a paragraph ends with it: the paragraphs
     // after it are laid out from their start (their first line's indent).
-    if (const void* nl = std::memchr(s + pos, '\n', end - pos)) {
-      return static_cast<std::size_t>(static_cast<const char*>(nl) - s) + 1;
+    if (const std::size_t at = nextSeparator(utf8_, pos, end, false); at != std::string::npos) {
+      return after(at);
     }
   }
-  if (wrap && wide) {
-    // A wide window (where paragraphs are short) holds whole paragraphs of
-    // at most kWindowBytes each: a long one starts the next window.
+  if (wide) {
+    // A wide window (where paragraphs are short) holds whole paragraphs
+    // (unwrapped, lines) of at most kWindowBytes each: a long one starts the
+    // next window.
     std::size_t whole = pos;
-    while (const void* nl = std::memchr(s + whole, '\n', end - whole)) {
-      const auto at = static_cast<std::size_t>(static_cast<const char*>(nl) - s);
-      if (at - whole > kWindowBytes) break;
-      whole = at + 1;
+    for (;;) {
+      const std::size_t at = nextSeparator(utf8_, whole, end, !wrap);
+      if (at == std::string::npos || at - whole > kWindowBytes) break;
+      whole = after(at);
     }
     if (end == size && size - whole <= kWindowBytes) return size;
     if (whole > pos) return whole;
@@ -396,41 +907,65 @@ std::size_t TextLayout::windowEnd(std::size_t pos, std::size_t want, bool wrap, 
   }
   if (end == size) return size;
   // After a line break in the window's second half, when there is one: the
-  // window then ends with whole paragraphs.
-  const std::size_t from = pos + want / 2;
-  if (const void* nl = memrchr(s + from, '\n', end - from)) {
-    return static_cast<std::size_t>(static_cast<const char*>(nl) - s) + 1;
-  }
+  // window then ends with whole lines.
+  if (const std::size_t at = lastSeparatorEnd(utf8_, pos + want / 2, end, true)) return at;
   if (!wrap) {
-    // Unwrapped, a window holds whole paragraphs.
-    if (const void* nl = memrchr(s + pos, '\n', end - pos)) {
-      return static_cast<std::size_t>(static_cast<const char*>(nl) - s) + 1;
-    }
-    const void* nl = std::memchr(s + end, '\n', size - end);
-    return nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - s) + 1 : size;
+    // Unwrapped, a window holds whole lines (none longer than a window:
+    // longLineEnd).
+    if (const std::size_t at = lastSeparatorEnd(utf8_, pos, end, true)) return at;
+    const std::size_t at = nextSeparator(utf8_, end, size, true);
+    return at == std::string::npos ? size : after(at);
   }
   while (end > pos && isContinuation(static_cast<unsigned char>(s[end]))) --end;
   return end > pos ? end : size;
 }
 
-PangoLayout* TextLayout::makeWindow(const Segments& segments, bool paragraphStart, bool wrap,
-                                    double width, PangoDirection before, std::size_t* lead) const {
+int TextLayout::tabWidth() {
+  if (tabWidth_ >= 0) return tabWidth_;
+  // A tab alone, from where a layout of the text starts: to its first stop.
   PangoLayout* layout = pango_layout_new(sharedContext());
+  FontPtr defaultFont = Font::systemFontOfSize(12);
+  PangoFontDescription* d =
+      pango_font_description_from_string(defaultFont->pangoDescription().c_str());
+  if (!spans_.empty() && spans_.front().start == 0) {
+    for (const PangoAttribute* a : spans_.front().attributes) {
+      if (a->klass->type == PANGO_ATTR_FONT_DESC) {
+        pango_font_description_merge(d, reinterpret_cast<const PangoAttrFontDesc*>(a)->desc, TRUE);
+      }
+    }
+  }
+  pango_layout_set_font_description(layout, d);
+  pango_font_description_free(d);
+  pango_layout_set_text(layout, "\t", 1);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  g_object_unref(layout);
+  tabWidth_ = std::max(1, logical.width);
+  return tabWidth_;
+}
+
+TextLayout::Window TextLayout::makeWindow(const Segments& segments, const WindowPlan& plan) {
+  Window w;
+  w.text = segments;
+  const bool forced = plan.forced != PANGO_DIRECTION_NEUTRAL;
+  PangoLayout* layout =
+      pango_layout_new(forced ? directedContext(rightToLeft(plan.forced)) : sharedContext());
+  w.layout = layout;
+  if (forced) pango_layout_set_auto_dir(layout, FALSE);
   std::string text;
   // Paragraphs without a strong character take the direction of the one
   // before (the first strong one of the window where none is before): where
   // that is not the direction the window's leading ones take in the whole
   // text, the window starts with a paragraph of a mark of that direction,
   // whose line is not the text's.
-  *lead = 0;
-  if (!singleLine_) {
+  if (!singleLine_ && !forced) {
     PangoDirection own = PANGO_DIRECTION_NEUTRAL;
     for (auto it = segments.begin(); it != segments.end() && own == PANGO_DIRECTION_NEUTRAL; ++it) {
       own = firstStrong(utf8_, it->first, it->second);
     }
-    if (rightToLeft(own) != rightToLeft(before)) {
-      text = rightToLeft(before) ? "\u200F\n" : "\u200E\n";
-      *lead = text.size();
+    if (rightToLeft(own) != rightToLeft(plan.before)) {
+      text = rightToLeft(plan.before) ? "\u200F\n" : "\u200E\n";
+      w.lead = text.size();
     }
   }
   PangoAttrList* list = pango_attr_list_new();
@@ -455,9 +990,11 @@ PangoLayout* TextLayout::makeWindow(const Segments& segments, bool paragraphStar
       }
     }
   }
+  bool tabs = false;
   for (const auto& [from, to] : segments) {
     const std::size_t base = text.size();
     text.append(utf8_, from, to - from);
+    tabs = tabs || (hasTabs_ && std::memchr(utf8_.data() + from, '\t', to - from));
     auto span = std::upper_bound(spans_.begin(), spans_.end(), from,
                                  [](std::size_t at, const Span& s) { return at < s.end; });
     for (; span != spans_.end() && span->start < to; ++span) {
@@ -482,10 +1019,28 @@ PangoLayout* TextLayout::makeWindow(const Segments& segments, bool paragraphStar
     pango_layout_set_font_description(layout, base);
     pango_font_description_free(base);
   }
-  pango_layout_set_attributes(layout, list);
+  bool any = false;
+  pango_attr_list_filter(
+      list, [](PangoAttribute*, gpointer any) { return *static_cast<bool*>(any) = true, FALSE; },
+      &any);
+  if (any) pango_layout_set_attributes(layout, list);  // none: no pass over the runs for them
   pango_attr_list_unref(list);
-
   const ParagraphStyle& ps = style_;
+  const int indent = static_cast<int>((ps.firstLineHeadIndent - ps.headIndent) * kScale);
+  if (tabs && (plan.tabOrigin != 0 || w.lead || segments.front().first != 0) &&
+      !(indent != 0 && plan.paragraphStart)) {
+    // pango's stops are eight spaces of the font where its layout starts,
+    // from its line's start: those of the whole text's first font, from
+    // where the window's line starts in its line.
+    const int stop = tabWidth();
+    const int first = stop - static_cast<int>(plan.tabOrigin % stop);
+    PangoTabArray* stops = pango_tab_array_new(2, FALSE);
+    pango_tab_array_set_tab(stops, 0, PANGO_TAB_LEFT, first);
+    pango_tab_array_set_tab(stops, 1, PANGO_TAB_LEFT, first + stop);
+    pango_layout_set_tabs(layout, stops);
+    pango_tab_array_free(stops);
+  }
+
   pango_layout_set_spacing(layout, static_cast<int>(ps.lineSpacing * kScale));
   switch (ps.alignment) {
     case TextAlignment::Center:
@@ -500,18 +1055,18 @@ PangoLayout* TextLayout::makeWindow(const Segments& segments, bool paragraphStar
     default:
       break;
   }
-  const int indent = static_cast<int>((ps.firstLineHeadIndent - ps.headIndent) * kScale);
-  if (indent != 0 && paragraphStart) {
+  double width = plan.width;
+  if (indent != 0 && plan.paragraphStart) {
     pango_layout_set_indent(layout, indent);
   } else if (indent < 0 && width > 0) {
     width += indent / kScale;  // every line of the window is indented
   }
   if (singleLine_) {
     pango_layout_set_single_paragraph_mode(layout, TRUE);
-    return layout;
+    return w;
   }
-  if (width <= 0) return layout;
-  if (wrap) {
+  if (width <= 0) return w;
+  if (plan.wrap) {
     pango_layout_set_wrap(layout, ps.lineBreakMode == LineBreakMode::ByCharWrapping
                                       ? PANGO_WRAP_CHAR
                                       : PANGO_WRAP_WORD_CHAR);
@@ -520,7 +1075,7 @@ PangoLayout* TextLayout::makeWindow(const Segments& segments, bool paragraphStar
     pango_layout_set_width(layout, static_cast<int>(width * kScale));
     pango_layout_set_ellipsize(layout, ellipsizeMode(ps.lineBreakMode));
   }
-  return layout;
+  return w;
 }
 
 void TextLayout::truncateAfter(std::size_t count, LineBreakMode mode) {
@@ -529,70 +1084,24 @@ void TextLayout::truncateAfter(std::size_t count, LineBreakMode mode) {
   lines_.resize(count);
   if (!more || !width_ || !truncates(mode)) return;
   Line& line = lines_.back();
-  // The rest of the line's paragraph: pango truncates it as one line.
-  const char* s = utf8_.data();
-  std::size_t paragraphEnd = line.end;
-  while (paragraphEnd < utf8_.size() && s[paragraphEnd] != '\n' && s[paragraphEnd] != '\r' &&
-         std::strncmp(s + paragraphEnd, "\u2029", 3) != 0) {
-    ++paragraphEnd;
-  }
-  // Of a long rest only what may show: several lines' worth from each end
-  // that is kept.
-  const std::size_t keep = std::max<std::size_t>(4 * (line.end - line.start), 1024);
-  auto back = [&](std::size_t at) {
-    while (at > line.start && isContinuation(static_cast<unsigned char>(s[at]))) --at;
-    return at;
-  };
-  Segments segments{{line.start, paragraphEnd}};
-  if (paragraphEnd - line.start > 2 * keep) {
-    const std::size_t head = back(line.start + keep), tail = back(paragraphEnd - keep);
-    switch (mode) {
-      case LineBreakMode::ByTruncatingHead:
-        segments = {{tail, paragraphEnd}};
-        break;
-      case LineBreakMode::ByTruncatingMiddle:
-        segments = {{line.start, head}, {tail, paragraphEnd}};
-        break;
-      default:
-        segments = {{line.start, head}};
-        break;
-    }
-  }
-  int shift = 0;
-  double width = width_;
-  const int indent = static_cast<int>((style_.firstLineHeadIndent - style_.headIndent) * kScale);
-  if (!line.paragraphStart && indent < 0) {
-    // A line after its paragraph's first: indented, with less room.
-    width += indent / kScale;
-    if (style_.alignment == TextAlignment::Left || style_.alignment == TextAlignment::Natural ||
-        style_.alignment == TextAlignment::Justified) {
-      shift = -indent;
-    }
-  }
-  // The paragraph keeps its direction.
-  const PangoLayout* window = windows_[line.window];
+  // The rest of the line's paragraph: pango truncates it as one line, in
+  // the paragraph's direction.
+  const std::size_t separator = nextSeparator(utf8_, line.end, utf8_.size(), false);
+  const std::size_t paragraphEnd = separator == std::string::npos ? utf8_.size() : separator;
+  const PangoLayout* window = windows_[line.window].layout;
   const PangoDirection direction =
       window ? static_cast<PangoDirection>(
                    pango_layout_get_line_readonly(const_cast<PangoLayout*>(window), line.index)
                        ->resolved_dir)
              : PANGO_DIRECTION_LTR;
-  std::size_t lead = 0;
-  PangoLayout* layout = makeWindow(segments, line.paragraphStart, false, 0, direction, &lead);
-  pango_layout_set_width(layout, static_cast<int>(width * kScale));
-  pango_layout_set_ellipsize(layout, ellipsizeMode(mode));
-  PangoLayoutIter* it = pango_layout_get_iter(layout);
-  if (lead) pango_layout_iter_next_line(it);
-  PangoRectangle logical;
-  pango_layout_iter_get_line_extents(it, nullptr, &logical);
-  const int baseline = pango_layout_iter_get_baseline(it);
-  pango_layout_iter_free(it);
-  line.baseline = line.top + baseline - logical.y;
-  line.bottom = line.top + logical.height;
-  line.x = logical.x + shift;
-  line.width = logical.width;
-  line.window = windows_.size();
-  line.index = lead ? 1 : 0;
-  windows_.push_back(layout);
+  const std::int64_t top = line.top;
+  const bool paragraphStart = line.paragraphStart;
+  line = ellipsized(line.start, paragraphEnd, paragraphStart, direction, mode,
+                    4 * (line.end - line.start));
+  if (!paragraphStart) line.x += laterLineShift();
+  line.top += top;
+  line.bottom += top;
+  line.baseline += top;
   complete_ = true;
 }
 
@@ -610,23 +1119,24 @@ std::size_t TextLayout::linesWithin(std::size_t maxLines, double maxHeight) cons
 
 graphics::Size TextLayout::measure(std::size_t maxLines, double maxHeight) const {
   const std::size_t n = linesWithin(maxLines, maxHeight);
-  int w = 0;
+  std::int64_t w = 0;
   for (std::size_t i = 0; i < n; ++i) w = std::max(w, lines_[i].width);
-  return {w / kScale, n ? static_cast<double>(lines_[n - 1].bottom) / kScale : 0};
+  return {static_cast<double>(w) / kScale,
+          n ? static_cast<double>(lines_[n - 1].bottom) / kScale : 0};
 }
 
 void TextLayout::show(cairo_t* cr, double x, double y, std::size_t count) const {
   count = std::min(count, lines_.size());
   if (count == 0) return;
   if (windows_.size() == 1 &&
-      count == static_cast<std::size_t>(pango_layout_get_line_count(windows_[0]))) {
+      count == static_cast<std::size_t>(pango_layout_get_line_count(windows_[0].layout))) {
     // One layout shown whole, as pango places it.
     cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, windows_[0]);
+    pango_cairo_show_layout(cr, windows_[0].layout);
     return;
   }
-  double clipTop = 0, clipBottom = 0, ignore = 0;
-  cairo_clip_extents(cr, &ignore, &clipTop, &ignore, &clipBottom);
+  double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+  cairo_clip_extents(cr, &clipLeft, &clipTop, &clipRight, &clipBottom);
   for (std::size_t i = 0; i < count; ++i) {
     const Line& line = lines_[i];
     // Lines far outside the clip are not drawn (ink may overhang a line box).
@@ -634,11 +1144,19 @@ void TextLayout::show(cairo_t* cr, double x, double y, std::size_t count) const 
     const double bottom = y + static_cast<double>(line.bottom) / kScale;
     const double slack = bottom - top;
     if (bottom + slack < clipTop || top - slack > clipBottom) continue;
-    // The current point keeps 1/256 of a unit: a glyph's row may round
-    // differently from a whole layout's by a pixel.
-    cairo_move_to(cr, x + line.x / kScale, y + static_cast<double>(line.baseline) / kScale);
-    pango_cairo_show_layout_line(cr,
-                                 pango_layout_get_line_readonly(windows_[line.window], line.index));
+    for (std::size_t w = line.window; w < line.window + line.pieces; ++w) {
+      const Window& piece = windows_[w];
+      const double left = x + static_cast<double>(line.x + piece.x) / kScale;
+      if (line.pieces > 1 && (left + static_cast<double>(piece.width) / kScale + slack < clipLeft ||
+                              left - slack > clipRight)) {
+        continue;
+      }
+      // The current point keeps 1/256 of a unit: a glyph's row may round
+      // differently from a whole layout's by a pixel.
+      cairo_move_to(cr, left, y + static_cast<double>(line.baseline) / kScale);
+      pango_cairo_show_layout_line(
+          cr, pango_layout_get_line_readonly(piece.layout, line.pieces > 1 ? 0 : line.index));
+    }
   }
 }
 
@@ -648,18 +1166,22 @@ graphics::Rect TextLayout::inkRect(std::size_t count) const {
   bool any = false;
   for (std::size_t i = 0; i < count; ++i) {
     const Line& line = lines_[i];
-    PangoRectangle ink;
-    pango_layout_line_get_extents(pango_layout_get_line_readonly(windows_[line.window], line.index),
-                                  &ink, nullptr);
-    if (ink.width <= 0 || ink.height <= 0) continue;
-    const double lx = (line.x + ink.x) / kScale;
-    const double ly = (static_cast<double>(line.baseline) + ink.y) / kScale;
-    const double rx = lx + ink.width / kScale, ry = ly + ink.height / kScale;
-    if (!any) {
-      x0 = lx, y0 = ly, x1 = rx, y1 = ry;
-      any = true;
-    } else {
-      x0 = std::min(x0, lx), y0 = std::min(y0, ly), x1 = std::max(x1, rx), y1 = std::max(y1, ry);
+    for (std::size_t w = line.window; w < line.window + line.pieces; ++w) {
+      const Window& piece = windows_[w];
+      PangoRectangle ink;
+      pango_layout_line_get_extents(
+          pango_layout_get_line_readonly(piece.layout, line.pieces > 1 ? 0 : line.index), &ink,
+          nullptr);
+      if (ink.width <= 0 || ink.height <= 0) continue;
+      const double lx = static_cast<double>(line.x + piece.x + ink.x) / kScale;
+      const double ly = (static_cast<double>(line.baseline) + ink.y) / kScale;
+      const double rx = lx + ink.width / kScale, ry = ly + ink.height / kScale;
+      if (!any) {
+        x0 = lx, y0 = ly, x1 = rx, y1 = ry;
+        any = true;
+      } else {
+        x0 = std::min(x0, lx), y0 = std::min(y0, ly), x1 = std::max(x1, rx), y1 = std::max(y1, ry);
+      }
     }
   }
   return any ? graphics::Rect(x0, y0, x1 - x0, y1 - y0) : graphics::Rect();
@@ -672,30 +1194,53 @@ std::size_t TextLayout::byteNearest(graphics::Point point) const {
                                [](const Line& l, std::int64_t at) { return l.bottom <= at; });
   if (line == lines_.end()) --line;
   const std::int64_t clamped = std::clamp<std::int64_t>(y, line->top, line->bottom - 1);
-  PangoLayout* layout = windows_[line->window];
+  // The piece under the point, of a line in pieces.
+  const auto px = static_cast<std::int64_t>(std::llround(point.x * kScale)) - line->x;
+  std::size_t window = line->window;
+  for (std::size_t w = line->window; w < line->window + line->pieces; ++w) {
+    if (px >= windows_[w].x && px < windows_[w].x + windows_[w].width) window = w;
+  }
+  if (line->pieces > 1 && px >= line->width) {
+    window = line->rightToLeft ? line->window : line->window + line->pieces - 1;
+  }
+  const Window& w = windows_[window];
+  const int index = line->pieces > 1 ? 0 : line->index;
   // The line's top in its window's own coordinates.
-  PangoLayoutIter* it = pango_layout_get_iter(layout);
-  for (int i = 0; i < line->index; ++i) pango_layout_iter_next_line(it);
+  PangoLayoutIter* it = pango_layout_get_iter(w.layout);
+  for (int i = 0; i < index; ++i) pango_layout_iter_next_line(it);
   PangoRectangle logical;
   pango_layout_iter_get_line_extents(it, nullptr, &logical);
   pango_layout_iter_free(it);
   const std::int64_t local = clamped - line->top + logical.y;
-  int index = 0, trailing = 0;
+  int at = 0, trailing = 0;
   // The line's x in its window's own coordinates: the window's lines are
   // shifted alike by the indent and the alignment to the widest line.
-  pango_layout_xy_to_index(layout,
-                           static_cast<int>(std::lround(point.x * kScale)) - (line->x - logical.x),
-                           static_cast<int>(local), &index, &trailing);
-  const std::size_t windowStart =
-      line->start -
-      static_cast<std::size_t>(pango_layout_get_line_readonly(layout, line->index)->start_index);
-  std::size_t at =
-      std::min(windowStart + static_cast<std::size_t>(std::max(index, 0)), utf8_.size());
+  const std::int64_t localX =
+      std::clamp<std::int64_t>(px - w.x + (line->pieces > 1 ? 0 : logical.x), INT_MIN, INT_MAX);
+  pango_layout_xy_to_index(w.layout, static_cast<int>(localX), static_cast<int>(local), &at,
+                           &trailing);
+  // The index in the text: past the lead, in the window's segments, from
+  // the line's start (a line of a run of empty lines is shown from the
+  // window of another).
+  const auto byteOf = [&](int index) {
+    std::size_t offset = static_cast<std::size_t>(std::max(index, 0));
+    offset = offset > w.lead ? offset - w.lead : 0;
+    for (const auto& [from, to] : w.text) {
+      if (offset <= to - from) return from + offset;
+      offset -= to - from;
+    }
+    return w.text.back().second;
+  };
+  const std::size_t lineStart =
+      line->pieces > 1 ? line->start
+                       : byteOf(pango_layout_get_line_readonly(w.layout, index)->start_index);
+  std::size_t byte = line->start + byteOf(at) - std::min(lineStart, byteOf(at));
+  byte = std::min(byte, utf8_.size());
   const char* s = utf8_.c_str();
-  for (int i = 0; i < trailing && at < utf8_.size(); ++i) {
-    at = static_cast<std::size_t>(g_utf8_next_char(s + at) - s);
+  for (int i = 0; i < trailing && byte < utf8_.size(); ++i) {
+    byte = static_cast<std::size_t>(g_utf8_next_char(s + byte) - s);
   }
-  return at;
+  return byte;
 }
 
 }  // namespace os::text::detail

@@ -14,10 +14,27 @@
 // direction of the paragraph before the window, as in one layout of the
 // whole text.
 //
-// Of a run of empty paragraphs (line breaks in a row under the same
-// attributes) only the first is laid out: an empty line's box depends only
-// on the attributes at its separator and the paragraph style, so the others
-// take its box (a text of 100,000 line breaks costs little more than one).
+// The steps, each a member below, in the order the constructor takes them:
+//   readAttributes   the runs' attributes in pango's terms, the paragraph
+//                    style, and the window's budget (fewer bytes for large
+//                    fonts, so a window's lines stay inside pango's units)
+//   setWidth         the width lines wrap at, if they wrap
+//   layOutLines      from the text's start, one step at a time:
+//     layOutEmptyRun   a run of empty lines (line breaks in a row under the
+//                      same attributes, U+2028 and U+2029 alike): its first
+//                      few are laid out and the others take their boxes (an
+//                      empty line's box depends only on its separator's
+//                      attributes, its kind and whether it starts a
+//                      paragraph), so 100,000 line breaks cost little more
+//                      than one
+//     layOutLongLine   an unwrapped line longer than a window (or the one
+//                      line of layOutSingleLine): laid out in pieces of a
+//                      window each, placed side by side in 64-bit units; a
+//                      truncated one is laid out from what may show of it
+//     layOutWindow     anything else: a window of whole paragraphs where
+//                      they are short, its lines but the last kept
+//   alignToWidestLine  without a width, lines aligned to the widest of all
+//                      rather than to their window's widest
 //
 // Callers hold textMutex() while a TextLayout lives.
 #pragma once
@@ -40,11 +57,15 @@ class TextLayout {
   // Laying out stops as soon as more than maxLines lines (0: no limit) are
   // known, or a line ends below maxHeight points (0 or less: no limit).
   // Measuring only (keepLines false): of the lines only the first is kept
-  // (and the pango layout it is in), the others only counted in sizes().
+  // (and the pango layouts it is in), the others only counted in sizes().
+  // A left-to-right line longer than a window is laid out only as far as
+  // maxWidth points from its start (0 or less: no limit), for drawing what
+  // a width shows.
   struct Limits {
     std::size_t maxLines = 0;
     double maxHeight = 0;
     bool keepLines = true;
+    double maxWidth = 0;
   };
 
   // The first maxLines lines (all when 0), and those of them that end within
@@ -55,19 +76,22 @@ class TextLayout {
   };
 
   // One line: its box in pango units from the text's top left, its bytes in
-  // the text's UTF-8, and where pango holds it.
+  // the text's UTF-8, and where pango holds it: line `index` of window
+  // `window`, or, for a line laid out in pieces, line 0 of each of the
+  // windows from `window` on, `pieces` of them.
   struct Line {
     std::int64_t top = 0, bottom = 0, baseline = 0;
-    int x = 0, width = 0;
+    std::int64_t x = 0, width = 0;
     std::size_t start = 0, end = 0;
-    std::size_t window = 0;
+    std::size_t window = 0, pieces = 1;
     int index = 0;
     bool paragraphStart = true;
     bool rightToLeft = false;  // the direction of its paragraph
   };
 
-  // The text wrapped at `width` points (0 or less: no limit) as its first
-  // paragraph style says, or as one line (`singleLine`).
+  // The text wrapped at `width` points (0 or less, or past pango's units:
+  // no limit) as its first paragraph style says, or as one line
+  // (`singleLine`).
   TextLayout(const AttributedString& text, double width, bool singleLine, Limits limits);
   TextLayout(const AttributedString& text, double width, bool singleLine)
       : TextLayout(text, width, singleLine, Limits()) {}
@@ -113,34 +137,115 @@ class TextLayout {
   };
   using Segments = std::vector<std::pair<std::size_t, std::size_t>>;
 
-  // The empty paragraphs in a row from `pos` (a paragraph's start) under
-  // the same attributes: `count` separators, the last from lastStart, up to
-  // `end`.
+  // A pango layout of some of the text: the segments' bytes, after `lead`
+  // bytes of a direction mark's paragraph that are not the text's. A piece
+  // of a long line lies `x` units right of its line's x.
+  struct Window {
+    PangoLayout* layout = nullptr;
+    Segments text;
+    std::size_t lead = 0;
+    std::int64_t x = 0;
+    std::int64_t width = 0;  // the layout's own width (its widest line)
+  };
+
+  // How a window is made (makeWindow).
+  struct WindowPlan {
+    bool paragraphStart = true;  // its first line starts a paragraph
+    bool wrap = false;
+    double width = 0;
+    // The direction its leading paragraphs without a strong character take
+    // (the paragraph's before the window).
+    PangoDirection before = PANGO_DIRECTION_LTR;
+    // Every paragraph's direction (a piece of a line), or NEUTRAL: each its
+    // own.
+    PangoDirection forced = PANGO_DIRECTION_NEUTRAL;
+    // Where the window's first line starts from its line's start (a piece
+    // of a line), for its tab stops.
+    std::int64_t tabOrigin = 0;
+  };
+
+  // Where the next step lays out from.
+  struct Cursor {
+    std::size_t pos = 0;
+    bool paragraphStart = true;
+    std::int64_t y = 0;  // the top of the next line
+    // The direction of the paragraph before `pos`.
+    PangoDirection before = PANGO_DIRECTION_LTR;
+    std::size_t windowBytes = 0;  // the next window's size
+  };
+
+  // The empty lines in a row from a line's start under the same
+  // attributes: `count` separators, the last from lastStart, up to `end`.
   struct EmptyRun {
     std::size_t end, lastStart, count;
   };
-  EmptyRun emptyRun(std::size_t pos) const;
-  // Where a run of empty paragraphs long enough to be laid out from one of
-  // them starts in [pos, end), or `end`.
-  std::size_t beforeEmptyRun(std::size_t pos, std::size_t end) const;
 
-  // A pango layout of the segments' text. Its leading paragraphs without a
-  // strong character take the direction `before`: where they would not,
-  // the layout starts with a paragraph of a direction mark, of *lead bytes
-  // and one line, that is not the text's (*lead is 0 otherwise).
-  PangoLayout* makeWindow(const Segments& segments, bool paragraphStart, bool wrap, double width,
-                          PangoDirection before, std::size_t* lead) const;
-  // Counts a line laid out in sizes_.
-  void count(const Line& line, const Limits& limits);
+  void readAttributes(const AttributedString& text);
+  void setWidth(double width, bool singleLine);
+  void layOutSingleLine(const Limits& limits);
+  void layOutLines(const Limits& limits);
+  // Each lays out lines from the cursor on and moves it past them; false
+  // when the text ends there.
+  bool layOutEmptyRun(Cursor& at, const EmptyRun& run, const Limits& limits);
+  bool layOutLongLine(Cursor& at, std::size_t lineEnd, const Limits& limits);
+  bool layOutWindow(Cursor& at, const Limits& limits);
+  void alignToWidestLine();
+
+  // A line of bytes [from, to) unwrapped in pieces of at most a window
+  // each, in `direction`, from its top at 0; only as far as maxWidth points
+  // for a left-to-right one (0: all).
+  Line piecewise(std::size_t from, std::size_t to, bool paragraphStart, PangoDirection direction,
+                 double maxWidth);
+  // Bytes [from, to) (a paragraph's rest) as one line truncated with "…" as
+  // `mode` says at the layout's width, laid out from what may show of it
+  // (`keep` bytes from each end that shows, at least), from its top at 0.
+  Line ellipsized(std::size_t from, std::size_t to, bool paragraphStart, PangoDirection direction,
+                  LineBreakMode mode, std::size_t keep);
+  // Where a piece of a long line from `from` ends, before `to`.
+  std::size_t pieceEnd(std::size_t from, std::size_t to) const;
+
+  EmptyRun emptyRun(std::size_t pos) const;
+  // Where a run of empty lines long enough to be laid out from a few of them
+  // starts in [pos, end), or `end`.
+  std::size_t beforeEmptyRun(std::size_t pos, std::size_t end) const;
+  // Where the run of the character before `end` (of marks, where it is
+  // one) ends from `end` on, where it is one that may take no room (a tab, a
+  // mark, a format character); `end` otherwise.
+  std::size_t runEnd(std::size_t end) const;
+  // The end of the unwrapped line from `pos` (after its U+2028, before its
+  // paragraph separator) when it is longer than a window, 0 otherwise.
+  std::size_t longLineEnd(std::size_t pos) const;
   // Where a window from `pos` of about `want` bytes ends; `wide` when it is
   // wider than kWindowBytes because paragraphs are short.
   std::size_t windowEnd(std::size_t pos, std::size_t want, bool wrap, bool paragraphStart,
                         bool wide) const;
+  // How a window from the cursor is made.
+  WindowPlan continuing(const Cursor& at) const;
+  // The x shift of a line after its paragraph's first (a negative indent
+  // indents every line but the first).
+  int laterLineShift() const;
+
+  // A pango layout of the segments' text. Its leading paragraphs without a
+  // strong character take the direction plan.before: where they would not,
+  // the layout starts with a paragraph of a direction mark, of `lead` bytes
+  // and one line, that is not the text's.
+  Window makeWindow(const Segments& segments, const WindowPlan& plan);
+  // The width of a tab stop where the text starts (pango's: eight spaces of
+  // the font at the text's first byte).
+  int tabWidth();
+  // Counts a line laid out in sizes_ and keeps it (all lines, or the first
+  // when measuring).
+  void add(const Line& line, const Limits& limits);
+  // Whether laying out stops after `line`.
+  bool beyond(const Line& line, const Limits& limits) const;
+  // Line `index` of window `window`, with the cursor's top: its box and
+  // bytes (start and end from the window's text).
+  Line lineOf(std::size_t window, PangoLayoutIter* it, int index, std::int64_t origin) const;
 
   std::string utf8_;
   std::vector<Span> spans_;
   ParagraphStyle style_;
-  std::vector<PangoLayout*> windows_;
+  std::vector<Window> windows_;
   std::vector<Line> lines_;
   Sizes sizes_;
   std::size_t seen_ = 0;  // lines laid out
@@ -148,6 +253,12 @@ class TextLayout {
   bool singleLine_ = false;
   double width_ = 0;
   bool wraps_ = false;
+  // The most bytes a window holds: its lines' heights and widths within
+  // pango's units at the text's largest font.
+  std::size_t windowCap_ = 0;
+  double largestFont_ = 12;  // points (the default font's at least)
+  int tabWidth_ = -1;        // not yet known
+  bool hasTabs_ = false;
 };
 
 // UTF-8 byte offset of each UTF-16 index (size + 1 entries).

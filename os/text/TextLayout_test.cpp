@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -43,10 +44,19 @@ PangoAttribute* fontAttribute(double size, std::size_t from, std::size_t to) {
   return a;
 }
 
+// pango's units end at about 2.1 million points: a width past them is no
+// limit (every line of these texts is far narrower).
+constexpr double kPastPangoUnits = 3e6;
+
 PangoLayout* wholeLayout(const std::string& text, const ParagraphStyle& ps, double width,
-                         const std::vector<FontRange>& fonts = {}) {
+                         const std::vector<FontRange>& fonts = {}, bool single = false) {
   PangoLayout* layout = pango_layout_new(detail::sharedContext());
   pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+  if (single) {
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    width = 0;
+  }
+  if (width >= kPastPangoUnits) width = 0;
   PangoFontDescription* base =
       pango_font_description_from_string(Font::systemFontOfSize(12)->pangoDescription().c_str());
   pango_layout_set_font_description(layout, base);
@@ -112,6 +122,9 @@ struct Case {
   ParagraphStyle style;
   double width = kWidth;
   std::vector<FontRange> fonts = {};
+  // One line (sizeWithAttributes, drawAtPoint, boundingRect without line
+  // fragments), drawn `width` wide.
+  bool single = false;
 
   AttributedString attributed() const {
     AttributedString s(text, styled(style));
@@ -126,7 +139,7 @@ struct Case {
     }
     return s;
   }
-  PangoLayout* whole() const { return wholeLayout(text, style, width, fonts); }
+  PangoLayout* whole() const { return wholeLayout(text, style, width, fonts, single); }
 };
 
 std::string repeated(const std::string& piece, std::size_t times) {
@@ -161,6 +174,9 @@ std::vector<Case> cases() {
   }
   separators += "\n\r\n\r";
   for (int i = 0; i < 120; ++i) between += "text " + std::to_string(i) + std::string(i % 40, '\n');
+  const std::string hebrew = "\u05e2\u05d1\u05e8\u05d9\u05ea ";
+  std::string oneLine = mixedText(3000);
+  std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
   return {
       {"short", "Hello, 世界", plain},
       {"mixed", mixedText(6000), plain},
@@ -218,6 +234,44 @@ std::vector<Case> cases() {
       {"empty lines clipped", text + breaks + text, clipped},
       {"empty lines truncated", text + breaks + text, tail},
       {"empty lines by characters", text + breaks + text, byChar},
+      // A run of tabs is one line (tabs past the width take no room), between
+      // words they wrap; unwrapped, a line of them longer than a window.
+      {"a run of tabs", repeated("\t", 3000) + "x " + text, plain},
+      {"tabs between words", repeated("ab\t", 1000), plain},
+      {"tabs between words, unwrapped", repeated("word\t", 600) + "\n" + text, plain, 0},
+      {"a run of tabs, unwrapped", repeated("\t", 3000) + "x", plain, 0},
+      // A width of one point: a line a character.
+      {"mixed at a width of one point", mixedText(1000), plain, 1},
+      {"a word at a width of one point", word(1000), plain, 1},
+      {"a word at a width of one point, by characters", word(1000), byChar, 1},
+      // Runs of U+2028 and U+2029, alone and alternating with each other or
+      // with text.
+      {"line separators, unwrapped", "x" + repeated("\u2028", 1500) + "x", plain, 0},
+      {"line separators between text", text + repeated("\u2028", 1500) + text, centered},
+      {"line separators at the end", text + repeated("\u2028", 1500), plain},
+      {"line and paragraph separators alternating", repeated("\u2028\u2029", 800) + "x", hanging},
+      {"paragraph and line separators alternating, unwrapped",
+       "x" + repeated("\u2029\u2028", 800) + text, centered, 0},
+      {"short paragraphs between paragraph separators, unwrapped", repeated("short\u2029", 600),
+       plain, 0},
+      {"short paragraphs between paragraph separators", repeated("short\u2029", 600), right},
+      {"short lines between line separators, unwrapped", repeated("short\u2028", 600), plain, 0},
+      // Unwrapped lines longer than a window, laid out in pieces.
+      {"a long line, unwrapped", word(3000) + "\n" + text, plain, 0},
+      {"a long line ending the text with a line break, unwrapped", word(3000) + "\n", right, 0},
+      {"a long mixed line, unwrapped", oneLine, plain, 0},
+      {"a long right-to-left line, unwrapped", repeated(hebrew, 400) + "\n" + text, plain, 0},
+      {"a long line truncated", text + word(10000) + "\n" + text, tail},
+      // A 10,000-point font: as many lines as one pango layout holds.
+      {"a 10,000-point font", word(150), plain, kWidth, {{0, 150, 10000}}},
+      {"a 10,000-point font, unwrapped", word(150), plain, 0, {{0, 150, 10000}}},
+      // A width past pango's units.
+      {"a width past pango's units", mixedText(3000), plain, kPastPangoUnits},
+      // One line.
+      {"one line", mixedText(3000), plain, kWidth, {}, true},
+      {"one line of a word", word(3000), plain, kWidth, {}, true},
+      {"one line of tabs", repeated("a\t", 1500), plain, kWidth, {}, true},
+      {"one right-to-left line", repeated(hebrew, 400) + "abc", plain, kWidth, {}, true},
   };
 }
 
@@ -226,8 +280,16 @@ TEST(TextLayout, LinesAreThoseOfOneLayoutOfTheWholeText) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
     const AttributedString text = c.attributed();
-    const detail::TextLayout windowed(text, c.width, false);
+    const detail::TextLayout windowed(text, c.width, c.single);
     PangoLayout* whole = c.whole();
+    if (c.single) {
+      // The entry points of one line measure it as one layout of it.
+      PangoRectangle logical;
+      pango_layout_get_extents(whole, nullptr, &logical);
+      const double baseline = pango_layout_get_baseline(whole) / kScale;
+      EXPECT_EQ(boundingRectWithSize(text, {c.width, 0}, 0),
+                Rect(0, -baseline, logical.width / kScale, logical.height / kScale));
+    }
     ASSERT_EQ(windowed.lines().size(),
               static_cast<std::size_t>(pango_layout_get_line_count(whole)));
     PangoLayoutIter* it = pango_layout_get_iter(whole);
@@ -267,13 +329,18 @@ TEST(TextLayout, DrawsThePixelsOfOneLayoutOfTheWholeText) {
     if (c.width <= 0) continue;
     SCOPED_TRACE(c.name);
     const AttributedString text = c.attributed();
-    const double height = std::min(
-        2000.0,
-        boundingRectWithSize(text, {c.width, 0}, kStringDrawingUsesLineFragmentOrigin).size.height);
+    const StringDrawingOptions options = c.single ? 0 : kStringDrawingUsesLineFragmentOrigin;
+    const double height =
+        std::min(2000.0, boundingRectWithSize(text, {c.width, 0}, options).size.height);
     // Room above and below for ink past the first and last line boxes.
-    auto ours = graphics::Context::createImageContext({c.width, height + 20}, false, 1);
-    auto theirs = graphics::Context::createImageContext({c.width, height + 20}, false, 1);
-    drawInRect(*ours, text, Rect(0, 10, c.width, 0));
+    const graphics::Size image{std::min(c.width, 2 * kWidth), height + 20};
+    auto ours = graphics::Context::createImageContext(image, false, 1);
+    auto theirs = graphics::Context::createImageContext(image, false, 1);
+    if (c.single) {
+      drawAtPoint(*ours, text, {0, 10});
+    } else {
+      drawInRect(*ours, text, Rect(0, 10, c.width, 0));
+    }
     {
       std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
       PangoLayout* whole = c.whole();
@@ -313,7 +380,9 @@ TEST(TextLayout, DrawsThePixelsOfOneLayoutOfTheWholeText) {
     } else {
       EXPECT_EQ(columnsA, columnsB);
     }
-    if (c.text.size() < 512) EXPECT_EQ(rowsDiffer, 0);
+    if (c.text.size() < 512) {
+      EXPECT_EQ(rowsDiffer, 0);
+    }
   }
 }
 
@@ -431,6 +500,53 @@ TEST(TextLayout, AnswersTheRightHeightAtEveryLength) {
               1e-3 * breaks);
   EXPECT_EQ(numberOfLines(AttributedString(std::string(breaks, '\n') + "a", font), kWidth),
             breaks + 1);
+}
+
+// Sizes past pango's units (about 2.1 million points) are the lines' own:
+// a line wider than that, through every entry point, and the lines of a
+// 10,000-point font, never 0 or negative. A width past pango's units wraps
+// no line narrower than it.
+TEST(TextLayout, SizesPastPangoUnitsAreTheLinesOwn) {
+  const std::string alphabet = word(26);
+  // The width of the alphabet, and the box of a line, in one pango layout.
+  const auto measured = [&](double size) {
+    std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
+    PangoLayout* whole = wholeLayout(alphabet, {}, 0, {{0, alphabet.size(), size}});
+    PangoRectangle logical;
+    pango_layout_get_extents(whole, nullptr, &logical);
+    g_object_unref(whole);
+    return graphics::Size{logical.width / kScale, logical.height / kScale};
+  };
+  struct Shape {
+    const char* name;
+    double fontSize;
+    std::size_t alphabets;
+  };
+  for (const Shape& shape : {Shape{"2.9 million points wide", kFontSize, 16000},
+                             Shape{"a 10,000-point font", 10000, 40}}) {
+    SCOPED_TRACE(shape.name);
+    const graphics::Size one = measured(shape.fontSize);
+    const Attributes font = {{kFontAttributeName, Font::systemFontOfSize(shape.fontSize)}};
+    const std::string text = repeated(alphabet, shape.alphabets);
+    const double width = one.width * static_cast<double>(shape.alphabets);
+    EXPECT_NEAR(sizeWithAttributes(text, font).width, width, 1e-6 * width);
+    EXPECT_EQ(sizeWithAttributes(text, font).height, one.height);
+    EXPECT_NEAR(boundingRectWithSize(text, {0, 0}, 0, font).size.width, width, 1e-6 * width);
+    for (double wrap : {0.0, kPastPangoUnits}) {
+      const graphics::Size size =
+          boundingRectWithSize(text, {wrap, 0}, kStringDrawingUsesLineFragmentOrigin, font).size;
+      EXPECT_NEAR(size.width, width, 1e-6 * width) << wrap;
+      EXPECT_EQ(size.height, one.height) << wrap;
+    }
+    // Wrapped at the screen's width: a line a few letters (one at 10,000
+    // points), each a line's height.
+    const AttributedString wrapped(text, font);
+    const std::size_t lines = numberOfLines(wrapped, kWidth);
+    EXPECT_GE(lines, text.size() / 60);
+    EXPECT_NEAR(boundingRectWithSize(wrapped, {kWidth, 0}, kStringDrawingUsesLineFragmentOrigin)
+                    .size.height,
+                static_cast<double>(lines) * one.height, 1e-6 * static_cast<double>(lines));
+  }
 }
 
 }  // namespace

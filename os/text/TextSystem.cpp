@@ -11,22 +11,42 @@ std::recursive_mutex& textMutex() {
   return *m;
 }
 
+namespace {
+
+// A context of the font map with fractional metrics at 1 point a unit.
+PangoContext* makeContext(PangoFontMap* map) {
+  PangoContext* c = pango_font_map_create_context(map);
+  cairo_font_options_t* opts = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
+  pango_cairo_context_set_font_options(c, opts);
+  cairo_font_options_destroy(opts);
+  pango_cairo_context_set_resolution(c, 72.0);  // 1 point = 1 unit
+  pango_context_set_round_glyph_positions(c, FALSE);
+  return c;
+}
+
+}  // namespace
+
 PangoContext* sharedContext() {
   static PangoContext* ctx = [] {
     PangoFontMap* map = pango_cairo_font_map_new();
-    PangoContext* c = pango_font_map_create_context(map);
+    PangoContext* c = makeContext(map);
     g_object_unref(map);  // the context keeps it
-    cairo_font_options_t* opts = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(c, opts);
-    cairo_font_options_destroy(opts);
-    pango_cairo_context_set_resolution(c, 72.0);  // 1 point = 1 unit
-    pango_context_set_round_glyph_positions(c, FALSE);
     return c;
   }();
   return ctx;
+}
+
+PangoContext* directedContext(bool rightToLeft) {
+  static PangoContext* contexts[2] = {};
+  PangoContext*& c = contexts[rightToLeft ? 1 : 0];
+  if (!c) {
+    c = makeContext(pango_context_get_font_map(sharedContext()));
+    pango_context_set_base_dir(c, rightToLeft ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
+  }
+  return c;
 }
 
 }  // namespace os::text::detail

@@ -16,5 +16,9 @@ inline constexpr const char* kBundledFamily = "WenQuanYi Micro Hei";
 std::recursive_mutex& textMutex();
 // Valid while textMutex() is held.
 PangoContext* sharedContext();
+// A context like sharedContext() (the same font map and options) whose
+// paragraphs all take one direction, for layouts that do not find their
+// own (pango_layout_set_auto_dir(layout, FALSE)).
+PangoContext* directedContext(bool rightToLeft);
 
 }  // namespace os::text::detail

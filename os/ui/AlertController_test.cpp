@@ -116,7 +116,7 @@ TEST_F(AlertControllerTest, LongTextsLeaveTheButtonsOnTheScreen) {
         EXPECT_LE(frame.origin.y + frame.size.height, screen.origin.y + screen.size.height)
             << view->className();
       }
-      EXPECT_EQ(os::testing::textsDrawnOutsideTheirFrames(alert->view()),
+      EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(alert->view()),
                 std::vector<std::string>());
       EXPECT_TRUE(os::testing::tapAlertAction(answer));
       EXPECT_EQ(picked, std::vector<std::string>{answer});

@@ -237,7 +237,9 @@ TEST_F(SnapshotTest, LabelsDrawWithinTheirFrames) {
       }
     }
     EXPECT_EQ(outside, 0);
-    if (c.height >= 20 && c.text != &manyBreaks) EXPECT_GT(inside, 0);
+    if (c.height >= 20 && c.text != &manyBreaks) {
+      EXPECT_GT(inside, 0);
+    }
     os::testing::resetUI();
   }
 }

@@ -1,6 +1,8 @@
 // The os::testing screen helpers (os/testing/UI.h) on a small tree.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "os/ui/Button.h"
 #include "os/ui/Label.h"
 #include "os/ui/Layer.h"
+#include "os/ui/ScrollView.h"
 #include "os/ui/Switch.h"
 #include "os/ui/TextField.h"
 #include "os/ui/TextView.h"
@@ -80,16 +83,89 @@ TEST_F(UITestingTest, FindsTextsDrawnOutsideTheirFrames) {
     view->setText(text);
     back->addSubview(view);
   }
-  EXPECT_EQ(os::testing::textsDrawnOutsideTheirFrames(), std::vector<std::string>());
+  EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(), std::vector<std::string>());
 
   auto over = std::make_shared<Layer>();
   over->setFrame(Rect(0, 25, 50, 10));
   over->setBackgroundColor(Color::blackColor());
   title->layer()->addSublayer(over);
-  const auto found = os::testing::textsDrawnOutsideTheirFrames(back);
+  const auto found = os::testing::textsDrawnOutsideWhatShowsThem(back);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_NE(found[0].find("UILabel draws"), std::string::npos) << found[0];
   EXPECT_NE(found[0].find("'Welcome'"), std::string::npos) << found[0];
+}
+
+// A text is judged against what shows it: a label that draws inside its own
+// (grown) frame but past a container's bounds or the window is found, by
+// the nearest limit it passes; what a scroll view scrolls to is shown, and
+// what a hidden container holds is not shown at all.
+TEST_F(UITestingTest, FindsTextsDrawnOutsideTheirContainersAndWindow) {
+  front->setHidden(true);
+  struct Case {
+    const char* name;
+    // Puts a 100 x 50 box on the window at (10, 100), holding the label.
+    std::function<void(const ViewPtr& box, const std::shared_ptr<Label>& label)> arrange;
+    const char* found;  // a piece of the one line found; nullptr for none
+  };
+  // The box made 120 x 1000 in a scroll view 60 high whose content is the
+  // given height; the label 200 down the box.
+  auto inScrollView = [](double contentHeight) {
+    return [contentHeight](const ViewPtr& box, const std::shared_ptr<Label>& label) {
+      auto scroll = std::make_shared<ScrollView>(Rect(0, 0, 120, 60));
+      scroll->setContentSize(Size{120, contentHeight});
+      box->setFrame(Rect(0, 0, 120, 1000));
+      box->superview()->addSubview(scroll);
+      scroll->addSubview(box);
+      label->setFrame(Rect(0, 200, 100, 90));
+    };
+  };
+  const std::vector<Case> cases = {
+      {"inside its box", [](const ViewPtr&, const std::shared_ptr<Label>&) {}, nullptr},
+      {"grown past its box",
+       [](const ViewPtr&, const std::shared_ptr<Label>& label) {
+         label->setFrame(Rect(0, 0, 100, 90));
+       },
+       "outside its container UIView (10 100; 100 50)"},
+      {"grown upwards past its box, which clips it",
+       [](const ViewPtr& box, const std::shared_ptr<Label>& label) {
+         box->setClipsToBounds(true);
+         label->setFrame(Rect(0, -40, 100, 90));
+       },
+       "outside its container UIView"},
+      {"inside its box, the box past the window",
+       [](const ViewPtr& box, const std::shared_ptr<Label>&) {
+         box->setFrame(Rect(10, 460, 100, 50));
+       },
+       "outside its window UIWindow (0 0; 320 480)"},
+      {"past its box, the box hidden",
+       [](const ViewPtr& box, const std::shared_ptr<Label>& label) {
+         label->setFrame(Rect(0, 0, 100, 90));
+         box->setHidden(true);
+       },
+       nullptr},
+      {"past its box, in the content a scroll view scrolls to", inScrollView(1000), nullptr},
+      {"past the content a scroll view scrolls to", inScrollView(100),
+       "outside its container UIScrollView"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto box = std::make_shared<View>(Rect(10, 100, 100, 50));
+    back->addSubview(box);
+    auto label = std::make_shared<Label>(Rect(0, 0, 100, 50));
+    label->setNumberOfLines(0);
+    label->setText(std::string(2000, 'w'));
+    box->addSubview(label);
+    c.arrange(box, label);
+    const auto found = os::testing::textsDrawnOutsideWhatShowsThem(back);
+    if (!c.found) {
+      EXPECT_EQ(found, std::vector<std::string>());
+    } else {
+      ASSERT_EQ(found.size(), 1u) << ::testing::PrintToString(found);
+      EXPECT_NE(found[0].find(c.found), std::string::npos) << found[0];
+      EXPECT_NE(found[0].find("UILabel draws"), std::string::npos) << found[0];
+    }
+    (box->superview() == back ? box : box->superview())->removeFromSuperview();
+  }
 }
 
 TEST_F(UITestingTest, TapsGoToTheFrontWindowWhereItCovers) {

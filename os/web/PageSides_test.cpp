@@ -34,7 +34,7 @@ using os::testing::HttpResponse;
 using os::testing::HttpServer;
 
 // Waits on the engine are real time; generous, never a sleep.
-constexpr double kBound = 30;
+constexpr double kBound = os::testing::kConditionBoundSeconds;
 
 // A script that runs each step in a task of its own, each after the one
 // that ends the relay's turn the step before opened (both messages on
@@ -1557,12 +1557,15 @@ TEST_P(EngineOnlyTest, AFramesAddressIsBoundedInItsMessages) {
 }
 
 TEST_P(EngineOnlyTest, AnEndlessScriptTimesOutAndTheViewRecovers) {
+  navigations->handlesTermination = true;
+  show("<title>endless</title>");
+  // The short bounds only once the page is in: on a loaded machine its load
+  // alone (os/web reads the finished document's title) can take longer than
+  // 1 s, and would be judged hung.
   EngineLimits limits;
   limits.evaluationTimeout = 1;
   limits.unresponsiveTimeout = 1;
   setEngineLimits(limits);
-  navigations->handlesTermination = true;
-  show("<title>endless</title>");
   std::optional<os::ErrorPtr> outcome;
   webView->evaluateJavaScript("while (true) {}",
                               [&](os::Value, os::ErrorPtr error) { outcome = error; });
@@ -1585,11 +1588,16 @@ TEST_P(EngineOnlyTest, AnEndlessScriptTimesOutAndTheViewRecovers) {
 TEST_P(EngineOnlyTest, AnEvaluationPastItsBoundLeavesThePageAlone) {
   EngineLimits limits;
   limits.evaluationTimeout = 1;
-  limits.unresponsiveTimeout = 1;
-  setEngineLimits(limits);
+  // The hang watch keeps a generous bound: the engine check sent after 1 s
+  // may find the busy page still busy on a loaded machine, and the engine
+  // then reports it unresponsive for a while; only a bound shorter than
+  // that while would end it. What is tested is that the evaluation's own
+  // time-out leaves the page alone.
+  limits.unresponsiveTimeout = kBound;
   auto panels = std::make_shared<Panels>();
   webView->setUIDelegate(panels);
   show("<title>alone</title>");
+  setEngineLimits(limits);  // once the page is in, as above
   auto timesOut = [&](const std::string& script) {
     std::optional<os::ErrorPtr> outcome;
     webView->evaluateJavaScript(script, [&](os::Value, os::ErrorPtr error) { outcome = error; });

@@ -40,6 +40,7 @@ TEST_F(APayAlertViewTest, TheGatewaysTextsShowNoTextPastTheCut) {
     ASSERT_NE(presented, nullptr);
     EXPECT_TRUE(presented->message() == odd.shown);
     EXPECT_EQ(os::testing::unshowableTexts(), std::vector<std::string>());
+    EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(), std::vector<std::string>());
     ASSERT_TRUE(presented->pickAction(presented->actions()[0]));
     os::testing::runUntilIdle();
     os::testing::advance(0.5);

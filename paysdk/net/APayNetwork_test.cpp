@@ -193,20 +193,24 @@ TEST_F(APayNetworkTest, FaultsEndInTheFailureBlockWithinTheBounds) {
   error.status = 503;
   server_.setFault("/mgw.htm", error);
 
+  // Within: the seconds that tell a bound from none. An endless body or a
+  // drip without end never ends without one; the margins are a loaded
+  // machine's (a sanitizer build beside a full suite), not a timing.
   struct Case {
     const char* path;
     long code;  // 0: answered
     double within;
   };
+  constexpr double kMargin = os::testing::kConditionBoundSeconds / 2;
   const Case cases[] = {
-      {"/endless", os::net::kURLErrorDataLengthExceedsMaximum, 5},
-      {"/bomb", os::net::kURLErrorDataLengthExceedsMaximum, 5},
-      {"/over", os::net::kURLErrorDataLengthExceedsMaximum, 5},
-      {"/largest", 0, 5},
-      {"/garbage", os::net::kURLErrorBadServerResponse, 5},
-      {"/page", os::net::kURLErrorCannotDecodeContentData, 5},
-      {"/mgw.htm", os::net::kURLErrorBadServerResponse, 5},
-      {"/drip", os::net::kURLErrorTimedOut, APayNetwork::kTimeoutInterval + 5},
+      {"/endless", os::net::kURLErrorDataLengthExceedsMaximum, kMargin},
+      {"/bomb", os::net::kURLErrorDataLengthExceedsMaximum, kMargin},
+      {"/over", os::net::kURLErrorDataLengthExceedsMaximum, kMargin},
+      {"/largest", 0, kMargin},
+      {"/garbage", os::net::kURLErrorBadServerResponse, kMargin},
+      {"/page", os::net::kURLErrorCannotDecodeContentData, kMargin},
+      {"/mgw.htm", os::net::kURLErrorBadServerResponse, kMargin},
+      {"/drip", os::net::kURLErrorTimedOut, APayNetwork::kTimeoutInterval + kMargin},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

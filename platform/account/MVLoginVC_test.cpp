@@ -456,6 +456,7 @@ TEST_F(MVLoginVCTest, TheChoosersFailuresAreShownAndOnlyTextIsListed) {
 // The login window's server texts, the notice and the sub-accounts' names,
 // fed each of the hostile values: nothing shows past the cut.
 TEST_F(MVLoginVCTest, TheNoticeShowsNoTextPastTheCut) {
+  allowSlowReplies();  // megabytes of text among the values
   server_.addAccount(account("player32", "secret32"));
   for (const auto& odd : os::testing::hostileTextValues()) {
     SCOPED_TRACE(odd.name);
@@ -466,12 +467,14 @@ TEST_F(MVLoginVCTest, TheNoticeShowsNoTextPastTheCut) {
     auto vc = openWithNotice("player32", os::Value("n-1"), notice);
     ASSERT_TRUE(vc);
     EXPECT_EQ(os::testing::unshowableTexts(), std::vector<std::string>());
+    EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(), std::vector<std::string>());
     vc->keyWindow->setHidden(true);
     vc->keyWindow = nullptr;
   }
 }
 
 TEST_F(MVLoginVCTest, TheChooserShowsNoTextPastTheCut) {
+  allowSlowReplies();  // megabytes of text among the values
   server_.addAccount(account("player33", "secret33"));
   auto vc = passwordLogin("player33", "secret33");
   ASSERT_TRUE(waitFor([&] { return vc->loginData != nullptr; }));
@@ -496,6 +499,7 @@ TEST_F(MVLoginVCTest, TheChooserShowsNoTextPastTheCut) {
     os::testing::runUntilIdle();
     chooser->tableView.lock()->layoutIfNeeded();
     EXPECT_EQ(os::testing::unshowableTexts(chooser), std::vector<std::string>());
+    EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(chooser), std::vector<std::string>());
   }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/account/NSObject+MVLoginAPI.h"
 #include "platform/net/NSString+URLEncode.h"
 #include "platform/net/ShareVale.h"
+#include "platform/ui/MVListLoadFailedView.h"
 #include "platform/ui/ROZMessage.h"
 #include "platform/ui/UIImage+MVColor.h"
 #include "platform/ui/UIImageView+MVExtension.h"
@@ -48,7 +49,20 @@ void MVSubView::awakeFromNib() {
 }
 
 void MVSubView::reload() {
-  if (auto table = tableView.lock()) table->reloadData();
+  auto table = tableView.lock();
+  if (table) table->reloadData();
+  if (!dataSource.empty()) MVListLoadFailedView::rowsTaken(listArea());
+}
+
+os::ui::View& MVSubView::listArea() {
+  auto table = tableView.lock();
+  if (table) return *table;
+  return *this;
+}
+
+void MVSubView::listLoadEnded(const os::Value& text) {
+  ROZMessage::showMessage(text, self());
+  MVListLoadFailedView::loadEnded(listArea(), os::describe(text), dataSource.empty());
 }
 
 void MVSubView::loadData() {
@@ -71,7 +85,7 @@ void MVSubView::loadData() {
         if (auto icon = chooser->iconView.lock()) {
           icon->setImage(UIImage_MVColor::sdkImageNamed(kPlaceholderImage));
         }
-        ROZMessage::showMessage(message, chooser);
+        chooser->listLoadEnded(message);
       });
 }
 

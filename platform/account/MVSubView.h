@@ -3,9 +3,13 @@
 //
 //   loadData   the session's user name; "login/xiaohao": a list with
 //              elements shows the reply's "headimage" (placeholder
-//              "mv_noPic.png") and the list; an empty one shows
-//              "mv_noPic.png" and toasts the reply's "msg" (the list keeps
-//              what it had); a transport failure changes nothing;
+//              "mv_noPic.png") and the list (its first
+//              MVBaseResponse::kShownRowCount usable elements); an empty
+//              one shows "mv_noPic.png" and toasts the reply's "msg" (the
+//              list keeps what it had); a failure (no reply, a status
+//              outside 2xx, a body past the bound or no reply at all)
+//              toasts "服务器错误". Over an empty list the text stays on
+//              the table after the toast fades (MVListLoadFailedView);
 //   add        an alert "添加新小号" with one field; a name of 1 to 8 UTF-16
 //              units goes to "login/addxiaohao" (spinner over the chooser),
 //              anything else toasts "请输入有效字符"; the reply's list
@@ -63,6 +67,12 @@ class MVSubView : public os::ui::View,
   std::string className() const override { return "MVSubView"; }
 
  private:
+  // Reloads the table; rows take away a text that stayed.
   void reload();
+  // Where the text that stays shows: the table (the chooser without it).
+  os::ui::View& listArea();
+  // A list load that ended without elements: the toast, and over an empty
+  // list the text that stays.
+  void listLoadEnded(const os::Value& text);
   std::shared_ptr<MVSubView> self();
 };

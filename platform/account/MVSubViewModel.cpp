@@ -1,6 +1,7 @@
 #include "platform/account/MVSubViewModel.h"
 
 #include "os/runtime/ClassBuilder.h"
+#include "platform/account/MVBaseResponse.h"
 #include "platform/net/NSObject+MVKeyValue.h"
 
 OS_RUNTIME_REGISTER(MVSubViewModel) {
@@ -32,8 +33,8 @@ std::vector<std::shared_ptr<MVSubViewModel>> MVSubViewModel::modelsOfList(const 
   std::vector<std::shared_ptr<MVSubViewModel>> models;
   const auto* cls = os::runtime::Class::named("MVSubViewModel");
   if (!cls) return models;
-  const os::Value mapped =
-      NSObject_MVKeyValue::mk_objectArrayWithKeyValuesArray(*cls, usableEntries(list));
+  const os::Value mapped = NSObject_MVKeyValue::mk_objectArrayWithKeyValuesArray(
+      *cls, MVBaseResponse::shownRows(usableEntries(list)));
   if (!mapped.isArray()) return models;
   for (const auto& item : mapped.items()) {
     if (auto model = item.objectAs<MVSubViewModel>()) models.push_back(model);

@@ -25,7 +25,8 @@ class MVSubViewModel : public os::Object {
   // numbers (Booleans among them). An empty array for anything that is no
   // array.
   static os::Value usableEntries(const os::Value& list);
-  // The models of the usable entries of a list.
+  // The models of the usable entries of a list, the first
+  // MVBaseResponse::kShownRowCount of them.
   static std::vector<std::shared_ptr<MVSubViewModel>> modelsOfList(const os::Value& list);
   // lasttime read as a boolean (a text beginning with "Y", "y", "T", "t" or
   // a digit 1 to 9, or a non-zero number).

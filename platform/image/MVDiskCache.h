@@ -6,7 +6,9 @@
 // caches weakly).
 //
 // Threads: every storage call is made under the cache's lock (never held
-// while waiting for anything else); archiving happens outside it. The block
+// while waiting for anything else, but for a background checkpoint of the
+// storage's log that is running when the storage is closed or emptied);
+// archiving happens outside it. The block
 // forms run on the concurrent queue "com.tovalin.cache.disk" holding the
 // cache weakly. Every autoTrimInterval seconds (60 by default) a pass on the
 // low-priority global queue queues one background trim: cost, count, age,

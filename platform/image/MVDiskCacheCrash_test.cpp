@@ -22,6 +22,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "os/base/Strings.h"
@@ -130,7 +131,18 @@ std::vector<std::string> runAndKill(const std::string& dir, int round, std::size
   int fds[2];
   EXPECT_EQ(::pipe(fds), 0);
   std::vector<std::string> env;
-  for (char** e = environ; *e; e++) env.emplace_back(*e);
+  // The child is this binary running one test by name: whatever shard of the
+  // suite runs the parent (GoogleTest's sharding, one CTest entry a shard),
+  // the child runs that test alone.
+  for (char** e = environ; *e; e++) {
+    const std::string_view variable(*e);
+    if (variable.rfind("GTEST_TOTAL_SHARDS=", 0) == 0 ||
+        variable.rfind("GTEST_SHARD_INDEX=", 0) == 0 ||
+        variable.rfind("GTEST_SHARD_STATUS_FILE=", 0) == 0) {
+      continue;
+    }
+    env.emplace_back(*e);
+  }
   env.push_back("MV_CRASH_DIR=" + dir);
   env.push_back("MV_CRASH_FD=" + std::to_string(fds[1]));
   env.push_back("MV_CRASH_SEED=" + std::to_string(round + 1));

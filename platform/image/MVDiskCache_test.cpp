@@ -86,6 +86,31 @@ TEST(MVDiskCacheTest, PlacementByThreshold) {
   }
 }
 
+// A save's block is called once its row (and file) can be read by anyone,
+// another connection included, for rows holding their value and for files.
+TEST(MVDiskCacheTest, ASavesBlockComesAfterItsRowIsReadable) {
+  for (std::size_t length : {100u, 20481u}) {
+    SCOPED_TRACE(length);
+    std::string dir = freshFolder();
+    auto cache = MVDiskCache::initWithPath(dir);
+    storeRawBytes(*cache);
+    std::atomic<bool> called{false};
+    std::vector<cache_test::Row> rows;
+    std::vector<std::string> files;
+    cache->setObject(Value(cache_test::bytes(length)), "k", [&] {
+      rows = manifestRows(dir);
+      files = filesIn(dir + "/data");
+      called = true;
+    });
+    os::testing::runUntilIdle();
+    ASSERT_TRUE(called);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].key, "k");
+    EXPECT_EQ(rows[0].size, static_cast<std::int64_t>(length));
+    EXPECT_EQ(files.size(), length > 20480 ? 1u : 0u);
+  }
+}
+
 TEST(MVDiskCacheTest, CustomFileNameAndUnsafeNames) {
   std::string dir = freshFolder();
   auto cache = MVDiskCache::initWithPath(dir, 0);

@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 #include "os/base/Log.h"
@@ -107,6 +109,77 @@ os::Data columnBlob(sqlite3_stmt* stmt, int column) {
 
 }  // namespace
 
+// --- background checkpoints --------------------------------------------------------
+
+struct MVKVStorage::Checkpointer {
+  explicit Checkpointer(std::string path) : dbPath(std::move(path)) {}
+
+  // Lets checkpoints run (the storage's connection is open).
+  void enable() {
+    std::lock_guard<std::mutex> guard(lock);
+    enabled = true;
+  }
+
+  // No checkpoint runs once this returns, until enable(): one running is
+  // waited for, and the connection is closed before the storage closes its
+  // own (so that one stays the last, which checkpoints and drops the log).
+  void disable() {
+    std::lock_guard<std::mutex> guard(lock);
+    enabled = false;
+    if (db) sqlite3_close(db);
+    db = nullptr;
+  }
+
+  // On the checkpoint queue.
+  void run() {
+    queued = false;
+    // Past the limit the saves checkpoint themselves; one running here
+    // would only keep them from it.
+    if (walPages >= kWalPagesLimit) return;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!enabled) return;
+    if (!db) {
+      // Never creates the file: a storage being reset has none for a moment.
+      if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+          sqlite3_exec(db, "pragma synchronous = normal;", nullptr, nullptr, nullptr) !=
+              SQLITE_OK) {
+        sqlite3_close(db);
+        db = nullptr;
+        return;
+      }
+    }
+    // A passive checkpoint copies what no reader still needs, syncing the
+    // log before and the database after, and waits for no lock.
+    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  }
+
+  const std::string dbPath;
+  std::mutex lock;  // guards enabled and db, held through a checkpoint
+  bool enabled = false;
+  sqlite3* db = nullptr;  // opened by the first checkpoint
+  std::atomic<bool> queued{false};
+  std::atomic<int> walPages{0};  // the log's size at the last commit
+};
+
+int MVKVStorage::walCommitted(void* storage, sqlite3* db, const char* name, int pages) {
+  auto* self = static_cast<MVKVStorage*>(storage);
+  self->checkpointer_->walPages = pages;
+  if (pages >= kWalPagesLimit) {
+    // As SQLite's automatic checkpoint would; while a background checkpoint
+    // runs this one answers busy at once, and the next commit tries again.
+    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  } else if (pages >= kBackgroundCheckpointPages) {
+    self->requestBackgroundCheckpoint();
+  }
+  return SQLITE_OK;
+}
+
+void MVKVStorage::requestBackgroundCheckpoint() {
+  // One waiting at a time; commits while one runs queue the next.
+  if (checkpointer_->queued.exchange(true)) return;
+  checkpointQueue_->async([checkpointer = checkpointer_] { checkpointer->run(); });
+}
+
 // --- creation and release ----------------------------------------------------------
 
 std::unique_ptr<MVKVStorage> MVKVStorage::initWithPath(const std::string& path,
@@ -149,7 +222,9 @@ MVKVStorage::MVKVStorage(Token, std::string path, MVKVStorageType type)
       dataPath_(joined(path_, kDataDirectoryName)),
       trashPath_(joined(path_, kTrashDirectoryName)),
       type_(type),
-      trashQueue_(os::dispatch::makeSerialQueue(kTrashQueueLabel)) {}
+      trashQueue_(os::dispatch::makeSerialQueue(kTrashQueueLabel)),
+      checkpointer_(std::make_shared<Checkpointer>(dbPath_)),
+      checkpointQueue_(os::dispatch::makeSerialQueue(kCheckpointQueueLabel)) {}
 
 MVKVStorage::~MVKVStorage() {
   auto bundle = os::foundation::Bundle::mainBundle();
@@ -193,6 +268,10 @@ bool MVKVStorage::dbOpen() {
     hasStmtCache_ = true;
     dbLastOpenErrorTime_ = 0;
     dbOpenErrorCount_ = 0;
+    // Replaces SQLite's automatic checkpoint (see the header).
+    sqlite3_wal_hook(db_, &MVKVStorage::walCommitted, this);
+    checkpointer_->walPages = 0;
+    checkpointer_->enable();
     return true;
   }
   // sqlite3_open hands out a connection even when it fails; let it go.
@@ -207,6 +286,7 @@ bool MVKVStorage::dbOpen() {
 }
 
 bool MVKVStorage::dbClose() {
+  checkpointer_->disable();
   if (!db_) return true;
   dbStmtCache_.clear();
   hasStmtCache_ = false;

@@ -12,6 +12,21 @@
 // operation reports failure by its answer (false, nullopt, -1) and, while
 // errorLogsEnabled, one log line per SQLite failure; nothing throws.
 //
+// Checkpoints: SQLite's automatic checkpoint (copying the write-ahead log
+// into the database, with a sync of each) would run inside the save whose
+// commit takes the log past its size, and so inside the owner's lock, where
+// lookups wait behind it. Here a commit that takes the log past
+// kBackgroundCheckpointPages queues a checkpoint instead, on a connection of
+// its own on the serial queue "com.tovalin.cache.disk.checkpoint", beside
+// the saves and reads (a passive checkpoint waits for no one, and no one
+// waits for it). The log starts over at the first save after a checkpoint
+// that left nothing behind. Saves that come faster than the checkpoints can
+// follow would grow the log without bound: a commit that finds it at
+// kWalPagesLimit (the size of SQLite's automatic checkpoint) checkpoints on
+// the storage's own connection as SQLite would have, copying what the
+// background checkpoints have not. What is stored, and when a save returns,
+// are the same either way: a save's row is committed before it returns.
+//
 // Crash safety (a kill at any moment):
 //   - a data file is written under a temporary name in data/ and renamed
 //     into place; leftovers of that kind are deleted when the storage opens;
@@ -54,6 +69,10 @@ class MVKVStorage {
   static constexpr std::int64_t kNoLimit = 2147483647;
   static constexpr const char* kTrashQueueLabel = "com.tovalin.cache.disk.trash";
   static constexpr const char* kTemporaryFilePrefix = ".mvkv-writing-";
+  static constexpr const char* kCheckpointQueueLabel = "com.tovalin.cache.disk.checkpoint";
+  // Log sizes in pages (see Checkpoints above).
+  static constexpr int kBackgroundCheckpointPages = 500;
+  static constexpr int kWalPagesLimit = 1000;
 
   // The storage on `path`, or nullptr: an empty path or one longer than 960
   // characters, a type above 2, folders that cannot be made, a manifest that
@@ -118,6 +137,10 @@ class MVKVStorage {
   // Whether a file name may be used in data/.
   static bool isValidFilename(const std::string& filename);
 
+  // The queue the background checkpoints run on (tests suspend it to see
+  // what a save does by itself).
+  const os::dispatch::QueuePtr& checkpointQueue() const { return checkpointQueue_; }
+
   struct Token {};
   MVKVStorage(Token, std::string path, MVKVStorageType type);
 
@@ -128,6 +151,9 @@ class MVKVStorage {
   bool dbCheck();
   bool dbInitialize();
   void dbCheckpoint();
+  // Called by SQLite after each commit on db_ with the log's size in pages.
+  static int walCommitted(void* storage, sqlite3* db, const char* name, int pages);
+  void requestBackgroundCheckpoint();
   bool dbExecute(const std::string& sql);
   // A cached statement lent for one use. When the lease ends the statement
   // is reset and its bindings cleared: a statement left stepped keeps its
@@ -202,6 +228,11 @@ class MVKVStorage {
   MVKVStorageType type_;
   bool errorLogsEnabled_ = true;
   os::dispatch::QueuePtr trashQueue_;
+  // The background checkpoints' connection and state, shared with the work
+  // queued on checkpointQueue_ (which may run after the storage is gone).
+  struct Checkpointer;
+  std::shared_ptr<Checkpointer> checkpointer_;
+  os::dispatch::QueuePtr checkpointQueue_;
 
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, sqlite3_stmt*> dbStmtCache_;

@@ -338,6 +338,69 @@ TEST(MVKVStorageTest, TheWriteAheadLogStaysNearTheAutomaticCheckpointsBound) {
   EXPECT_LT(wal, 8u << 20);
 }
 
+std::uintmax_t fileSize(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
+
+// The log's size in pages, from its file (a 32-byte header, then frames of a
+// 24-byte header and one 4,096-byte page).
+std::uintmax_t walPages(const std::string& folder) {
+  const auto size = fileSize(folder + "/manifest.sqlite-wal");
+  return size < 32 ? 0 : (size - 32) / (24 + 4096);
+}
+
+// A save never checkpoints below the log's limit: the checkpoint runs on its
+// own queue (suspended here, as if it were slow), and the log starts over
+// once it has run. With the queue held past the limit, the saves checkpoint
+// themselves and the log stays near the limit. Nothing saved meanwhile is
+// lost across a reopen.
+TEST(MVKVStorageTest, CheckpointsRunBesideTheSavesAndLoseNothing) {
+  const std::string path = freshFolder("checkpoint");
+  auto storage = MVKVStorage::initWithPath(path, MVKVStorageTypeMixed);
+  ASSERT_NE(storage, nullptr);
+  const auto value = [](int i) { return bytes(6000, static_cast<std::uint8_t>(i)); };
+  int saved = 0;
+  auto saveUntil = [&](auto done) {
+    while (!done()) {
+      ASSERT_TRUE(storage->saveItemWithKey("key-" + std::to_string(saved), value(saved))) << saved;
+      ++saved;
+    }
+  };
+  const std::string db = path + "/manifest.sqlite";
+  const auto emptyDB = fileSize(db);
+
+  storage->checkpointQueue()->suspend();
+  saveUntil([&] { return walPages(path) >= MVKVStorage::kBackgroundCheckpointPages; });
+  ASSERT_LT(walPages(path), static_cast<std::uintmax_t>(MVKVStorage::kWalPagesLimit));
+  EXPECT_EQ(fileSize(db), emptyDB) << "a save checkpointed";
+  EXPECT_EQ(storage->getItemValueForKey("key-0"), value(0));
+
+  storage->checkpointQueue()->resume();
+  os::testing::runUntilIdle();
+  EXPECT_GT(fileSize(db), emptyDB + 50 * 6000) << "no checkpoint ran";
+  // The next saves write the log from its start again.
+  const auto logSize = fileSize(path + "/manifest.sqlite-wal");
+  const int before = saved;
+  saveUntil([&] { return saved == before + 20; });
+  EXPECT_EQ(fileSize(path + "/manifest.sqlite-wal"), logSize);
+
+  storage->checkpointQueue()->suspend();
+  saveUntil([&] { return saved == before + 1000; });
+  EXPECT_LT(walPages(path), static_cast<std::uintmax_t>(MVKVStorage::kWalPagesLimit) + 50);
+  storage->checkpointQueue()->resume();
+
+  storage.reset();
+  storage = MVKVStorage::initWithPath(path, MVKVStorageTypeMixed);
+  ASSERT_NE(storage, nullptr);
+  EXPECT_EQ(storage->getItemsCount(), saved);
+  for (int i = 0; i < saved; ++i) {
+    ASSERT_EQ(storage->getItemValueForKey("key-" + std::to_string(i)), value(i)) << i;
+  }
+  os::testing::runUntilIdle();
+}
+
 TEST(MVKVStorageTest, FitToCountAndSizeDeleteTheLeastRecentlyUsed) {
   {
     std::string dir = freshFolder();

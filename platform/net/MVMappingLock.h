@@ -8,10 +8,17 @@
 // thread that converts would deadlock. The platform converts on the main queue.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 
 namespace mv_mapping {
 
 std::recursive_mutex& lock();
+
+// Counts the changes of the metadata caches: every setup that empties one
+// moves it on (under the lock). A conversion keeps what it gathered of a
+// class while the count stays the same, and asks again when it moves.
+std::uint64_t generation();
+void metadataChanged();
 
 }  // namespace mv_mapping

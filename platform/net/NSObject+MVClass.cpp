@@ -49,6 +49,7 @@ void NSObject_MVClass::mk_setupBlockReturnValue(const Class& cls, const ListBloc
   std::lock_guard lock(mv_mapping::lock());
   cls.settings().setValue(key, list);
   dictForKey(key).clear();
+  mv_mapping::metadataChanged();
 }
 
 std::shared_ptr<const MVNameList> NSObject_MVClass::mk_totalObjectsWithSelector(

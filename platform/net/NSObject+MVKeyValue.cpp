@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "os/base/Describe.h"
 #include "os/base/NoDestructor.h"
@@ -54,8 +57,66 @@ bool contains(const MVNameList& list, const std::string& name) {
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
+// What filling an object of a class reads of the class's metadata, gathered
+// once per class and metadata generation (mv_mapping::generation) on each
+// thread, so a conversion takes no lock for it.
+struct ClassPlan {
+  std::uint64_t generation = 0;
+  std::shared_ptr<const MVNameList> allowed;
+  std::shared_ptr<const MVNameList> ignored;
+  std::shared_ptr<const NSObject_Property::PropertyList> properties;
+  NSObject_Property::NewValueFilter filter;
+  bool didFinishHook = false;  // instances have mk_keyValuesDidFinishConvertingToObject
+  // Class::of the last instance the class made, and its C++ type.
+  mutable const std::type_info* instanceType = nullptr;
+  mutable const Class* instanceClass = nullptr;
+};
+
 // Counts nested conversions on this thread.
 thread_local int nestingDepth = 0;
+
+// The plan of a class. A hook that changes the metadata during a conversion
+// makes the next plan of the class replace this one: the plan replaced is
+// kept until no conversion runs on the thread, so the conversions that hold
+// it can finish with it.
+const ClassPlan& planOf(const Class& cls) {
+  thread_local std::unordered_map<const Class*, std::unique_ptr<ClassPlan>> plans;
+  thread_local std::vector<std::unique_ptr<ClassPlan>> replaced;
+  if (nestingDepth == 0) replaced.clear();
+  const std::uint64_t generation = mv_mapping::generation();
+  auto& cached = plans[&cls];
+  if (cached && cached->generation == generation) return *cached;
+  auto plan = std::make_unique<ClassPlan>();
+  plan->generation = generation;
+  plan->allowed = NSObject_MVClass::mk_totalAllowedPropertyNames(cls);
+  plan->ignored = NSObject_MVClass::mk_totalIgnoredPropertyNames(cls);
+  plan->properties = NSObject_Property::properties(cls);
+  plan->filter = NSObject_Property::newValueFilter(cls);
+  plan->didFinishHook = cls.instancesRespondTo("mk_keyValuesDidFinishConvertingToObject");
+  if (cached) replaced.push_back(std::move(cached));
+  cached = std::move(plan);
+  return *cached;
+}
+
+// The Foundation classes a conversion treats apart, found once: a class is
+// registered under one name, so comparing classes compares their names.
+struct KnownClasses {
+  const Class* mutableArray = Class::named("NSMutableArray");
+  const Class* mutableDictionary = Class::named("NSMutableDictionary");
+  const Class* string = Class::named("NSString");
+  const Class* url = Class::named("NSURL");
+  const Class* decimalNumber = Class::named("NSDecimalNumber");
+};
+
+const KnownClasses& known() {
+  static const os::NoDestructor<KnownClasses> classes;
+  return *classes;
+}
+
+// Classes whose last error is set: while there is none, clearing one needs
+// no lock (every conversion clears its class's error).
+std::atomic<int> classesWithError{0};
+
 struct NestingGuard {
   NestingGuard() { ++nestingDepth; }
   ~NestingGuard() { --nestingDepth; }
@@ -183,11 +244,15 @@ os::ErrorPtr NSObject_MVKeyValue::mk_error(const Class& cls) {
 }
 
 void NSObject_MVKeyValue::setMj_error(const Class& cls, os::ErrorPtr error) {
+  if (!error && classesWithError.load(std::memory_order_acquire) == 0) return;
   std::lock_guard lock(mv_mapping::lock());
+  const bool had = cls.settings().contains(kErrorKey);
   if (error) {
     cls.settings().setValue(kErrorKey, Value(std::move(error)));
-  } else {
+    if (!had) classesWithError.fetch_add(1, std::memory_order_acq_rel);
+  } else if (had) {
     cls.settings().remove(kErrorKey);
+    classesWithError.fetch_sub(1, std::memory_order_acq_rel);
   }
 }
 
@@ -211,31 +276,28 @@ bool NSObject_MVKeyValue::mk_isReferenceReplacedKeyWhenCreatingKeyValues(const C
 
 // --- filling objects ----------------------------------------------------------
 
-os::Object& NSObject_MVKeyValue::mk_setKeyValues(os::Object& object, const Value& keyValues,
-                                                 Context* context) {
-  load();
-  const Class* cls = Class::of(object);
-  Value dict = mk_JSONObject(keyValues);
-  setMj_error(*cls, nullptr);
-  if (!dict.isDict()) {
-    record(*cls, kNotADictionaryError);
-    return object;
-  }
+namespace {
+
+// Fills an object of the class (Class::of the object) from a dictionary, once
+// its class's error is cleared: the conversion of mk_setKeyValues.
+os::Object& fillObject(os::Object& object, const Class& classOfObject, const Value& dict,
+                       NSObject_MVKeyValue::Context* context, const ClassPlan* plan = nullptr) {
+  const Class* cls = &classOfObject;
   NestingGuard nesting;
   if (nesting.tooDeep()) {
-    record(*cls, kTooDeepError);
+    record(*cls, NSObject_MVKeyValue::kTooDeepError);
     return object;
   }
-  auto allowed = NSObject_MVClass::mk_totalAllowedPropertyNames(*cls);
-  auto ignored = NSObject_MVClass::mk_totalIgnoredPropertyNames(*cls);
-  auto properties = NSObject_Property::properties(*cls);
-  const NSObject_Property::NewValueFilter filter = NSObject_Property::newValueFilter(*cls);
+  if (!plan) plan = &planOf(*cls);
+  const MVNameList& allowed = *plan->allowed;
+  const MVNameList& ignored = *plan->ignored;
+  const NSObject_Property::NewValueFilter& filter = plan->filter;
 
-  for (const NSObject_Property::ClassProperty& entry : *properties) {
+  for (const NSObject_Property::ClassProperty& entry : *plan->properties) {
     const MVProperty& property = *entry.property;
     const std::string& name = property.name();
-    if (!allowed->empty() && !contains(*allowed, name)) continue;
-    if (contains(*ignored, name)) continue;
+    if (!allowed.empty() && !contains(allowed, name)) continue;
+    if (contains(ignored, name)) continue;
 
     auto write = [&](const Value& value) {
       if (value.isNil() || property.type()->isKVCDisabled()) return;
@@ -248,9 +310,11 @@ os::Object& NSObject_MVKeyValue::mk_setKeyValues(os::Object& object, const Value
     Value raw;
     if (entry.keys) {
       for (const auto& path : *entry.keys) {
-        Value v = dict;
+        Value v;
+        const Value* in = &dict;
         for (const MVPropertyKey& step : path) {
-          v = step.valueInObject(v);
+          v = step.valueInObject(*in);
+          in = &v;
           if (v.isNil()) break;
         }
         if (!v.isNil()) {
@@ -272,11 +336,11 @@ os::Object& NSObject_MVKeyValue::mk_setKeyValues(os::Object& object, const Value
     const MVPropertyType& type = *property.type();
     const Class* propertyClass = type.typeClass();
     const Class* elementClass = entry.objectClassInArray;
-    Value value = raw;
+    Value value = std::move(raw);
+    const KnownClasses& classes = known();
     if (propertyClass) {
-      const std::string& className = propertyClass->name();
-      if ((className == "NSMutableArray" && value.isArray()) ||
-          (className == "NSMutableDictionary" && value.isDict())) {
+      if ((propertyClass == classes.mutableArray && value.isArray()) ||
+          (propertyClass == classes.mutableDictionary && value.isDict())) {
         value = value.mutableCopy();
       }
       // Strings and data have no mutable kind: NSMutableString and
@@ -284,9 +348,9 @@ os::Object& NSObject_MVKeyValue::mk_setKeyValues(os::Object& object, const Value
     }
 
     if (propertyClass && !type.isFromFoundation()) {
-      value = mk_objectWithKeyValues(*propertyClass, value, context);
+      value = NSObject_MVKeyValue::mk_objectWithKeyValues(*propertyClass, value, context);
     } else if (elementClass) {
-      if (elementClass->name() == "NSURL" && value.isArray()) {
+      if (elementClass == classes.url && value.isArray()) {
         os::MutableArray urls;
         for (const Value& item : value.items()) {
           if (!item.isString()) continue;
@@ -294,22 +358,24 @@ os::Object& NSObject_MVKeyValue::mk_setKeyValues(os::Object& object, const Value
         }
         value = urls.value();
       } else {
-        value = mk_objectArrayWithKeyValuesArray(*elementClass, value, context);
+        value =
+            NSObject_MVKeyValue::mk_objectArrayWithKeyValuesArray(*elementClass, value, context);
       }
     } else {
-      if (propertyClass && propertyClass->name() == "NSString") {
+      if (propertyClass && propertyClass == classes.string) {
         if (value.isNumber()) {
           value = Value(os::describe(value));
         } else if (value.isURL()) {
           value = Value(value.url()->absoluteString());
         }
       } else if (value.isString()) {
-        const std::string& text = raw.str();  // value is still raw here
-        if (propertyClass && propertyClass->name() == "NSURL") {
+        const Value rawText = value;  // its text outlives the value's replacement
+        const std::string& text = rawText.str();
+        if (propertyClass && propertyClass == classes.url) {
           auto url = NSString_MVExtension::mk_url(text);
           value = url ? Value(url) : Value();
         } else if (type.isNumberType()) {
-          if (propertyClass && propertyClass->name() == "NSDecimalNumber") {
+          if (propertyClass && propertyClass == classes.decimalNumber) {
             value = Value::decimalNumber(text);
           } else if (auto plain = os::foundation::NumberFormatter::plainDecimalNumber(text)) {
             value = *plain;  // the formatter's result, without ICU
@@ -326,23 +392,54 @@ os::Object& NSObject_MVKeyValue::mk_setKeyValues(os::Object& object, const Value
           }
         }
       }
-      if (propertyClass && !value.isNil() && !os::runtime::acceptsValue(*propertyClass, value)) {
+      // A text for a text property is the common case, and accepted.
+      const bool text = propertyClass == classes.string && value.isString();
+      if (propertyClass && !value.isNil() && !text &&
+          !os::runtime::acceptsValue(*propertyClass, value)) {
         value = Value();
       }
     }
     write(value);
   }
 
-  if (cls->instancesRespondTo("mk_keyValuesDidFinishConvertingToObject")) {
+  if (plan->didFinishHook) {
     os::runtime::perform(object, "mk_keyValuesDidFinishConvertingToObject");
   }
   return object;
 }
 
+// Class::of an instance of the plan's class: the same for every instance of
+// one C++ type, so the plan keeps the last answer.
+const Class& classOfInstance(const ClassPlan& plan, const os::Object& instance) {
+  const std::type_info& type = typeid(instance);
+  if (plan.instanceType != &type) {
+    plan.instanceClass = Class::of(instance);
+    plan.instanceType = &type;
+  }
+  return *plan.instanceClass;
+}
+
+}  // namespace
+
+os::Object& NSObject_MVKeyValue::mk_setKeyValues(os::Object& object, const Value& keyValues,
+                                                 Context* context) {
+  load();
+  const Class* cls = Class::of(object);
+  Value dict = mk_JSONObject(keyValues);
+  setMj_error(*cls, nullptr);
+  if (!dict.isDict()) {
+    record(*cls, kNotADictionaryError);
+    return object;
+  }
+  return fillObject(object, *cls, dict, context);
+}
+
 Value NSObject_MVKeyValue::mk_objectWithKeyValues(const Class& cls, const Value& keyValues,
                                                   Context* context) {
   load();
-  Value dict = mk_JSONObject(keyValues);
+  // A dictionary is its own JSON object: used as it is, not copied.
+  const Value converted = keyValues.isDict() ? Value() : mk_JSONObject(keyValues);
+  const Value& dict = keyValues.isDict() ? keyValues : converted;
   setMj_error(cls, nullptr);
   if (!dict.isDict()) {
     record(cls, kNotADictionaryError);
@@ -359,7 +456,11 @@ Value NSObject_MVKeyValue::mk_objectWithKeyValues(const Class& cls, const Value&
   }
   std::shared_ptr<os::Object> object = cls.createInstance();
   if (!object) return Value();
-  mk_setKeyValues(*object, dict);
+  // As mk_setKeyValues with the dictionary, which is one already.
+  const ClassPlan& plan = planOf(cls);
+  const Class& classOfObject = classOfInstance(plan, *object);
+  setMj_error(classOfObject, nullptr);
+  fillObject(*object, classOfObject, dict, nullptr, &classOfObject == &cls ? &plan : nullptr);
   return Value(object);
 }
 
@@ -399,15 +500,16 @@ Value NSObject_MVKeyValue::mk_objectArrayWithKeyValuesArray(const Class& cls,
     record(cls, kTooDeepError);
     return Value();
   }
-  os::MutableArray models;
-  for (const Value& item : array.items()) {
-    if (item.isArray()) {
-      models.add(mk_objectArrayWithKeyValuesArray(cls, item, context));
-    } else {
-      models.add(mk_objectWithKeyValues(cls, item, context));
-    }
+  const std::size_t count = array.count();
+  std::vector<Value> models;
+  models.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Value item = array[i];
+    Value model = item.isArray() ? mk_objectArrayWithKeyValuesArray(cls, item, context)
+                                 : mk_objectWithKeyValues(cls, item, context);
+    if (!model.isNil()) models.push_back(std::move(model));  // as a mutable array's add
   }
-  return models.value();
+  return os::MutableArray(std::move(models)).value();
 }
 
 Value NSObject_MVKeyValue::mk_objectArrayWithFilename(const Class& cls, std::string_view filename) {

@@ -124,6 +124,7 @@ void NSObject_Property::mk_setupReplacedKeyFromPropertyName(const Class& cls,
   std::lock_guard lock(mv_mapping::lock());
   cls.settings().setValue(kReplacedKeyFromPropertyNameKey, dict);
   dictForKey().clear();
+  mv_mapping::metadataChanged();
 }
 
 void NSObject_Property::mk_setupObjectClassInArray(const Class& cls, const DictionaryBlock& block) {
@@ -131,6 +132,7 @@ void NSObject_Property::mk_setupObjectClassInArray(const Class& cls, const Dicti
   std::lock_guard lock(mv_mapping::lock());
   cls.settings().setValue(kObjectClassInArrayKey, dict);
   dictForKey().clear();
+  mv_mapping::metadataChanged();
 }
 
 void NSObject_Property::mk_setupReplacedKeyFromPropertyName121(const Class& cls,
@@ -139,6 +141,7 @@ void NSObject_Property::mk_setupReplacedKeyFromPropertyName121(const Class& cls,
   cls.settings().setObject(kReplacedKeyFromPropertyName121Key,
                            block ? std::make_shared<ReplacedKeyBlock>(block) : nullptr);
   dictForKey().clear();
+  mv_mapping::metadataChanged();
 }
 
 void NSObject_Property::mk_setupNewValueFromOldValue(const Class& cls, const NewValueBlock& block) {
@@ -146,6 +149,7 @@ void NSObject_Property::mk_setupNewValueFromOldValue(const Class& cls, const New
   cls.settings().setObject(kNewValueFromOldValueKey,
                            block ? std::make_shared<NewValueBlock>(block) : nullptr);
   filters().clear();
+  mv_mapping::metadataChanged();
 }
 
 os::Value NSObject_Property::mk_getNewValueFromObject(os::Object& object, const os::Value& oldValue,

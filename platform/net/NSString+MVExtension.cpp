@@ -1,6 +1,7 @@
 #include <algorithm>
+#include <array>
 #include <cctype>
-#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "os/base/Strings.h"
@@ -69,15 +70,25 @@ bool NSString_MVExtension::mk_isPureInt(std::string_view text) {
 }
 
 os::URLPtr NSString_MVExtension::mk_url(std::string_view text) {
-  static const char* kKept = "!$&'()*+,-./:;=?@_~%#[]";
+  // The characters kept as they are: letters, digits and these.
+  static constexpr std::string_view kKept = "!$&'()*+,-./:;=?@_~%#[]";
+  static constexpr auto kKeptTable = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+      table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 kKept.find(static_cast<char>(c)) != std::string_view::npos;
+    }
+    return table;
+  }();
   static const char* kHex = "0123456789ABCDEF";
+  auto isKept = [](char ch) { return kKeptTable[static_cast<unsigned char>(ch)]; };
+  // Most texts are URLs already: nothing to escape, nothing to copy.
+  if (std::all_of(text.begin(), text.end(), isKept)) return os::URL::parse(text);
   std::string escaped;
   escaped.reserve(text.size());
   for (char ch : text) {
     auto c = static_cast<unsigned char>(ch);
-    bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                (c != 0 && std::strchr(kKept, c) != nullptr);
-    if (kept) {
+    if (isKept(ch)) {
       escaped += ch;
     } else {
       escaped += '%';

@@ -1,5 +1,6 @@
 #include "platform/pay/MVCouponsVC.h"
 
+#include "os/base/Describe.h"
 #include "os/base/Log.h"
 #include "os/base/Strings.h"
 #include "os/base/URL.h"
@@ -15,6 +16,7 @@
 #include "platform/pay/MVCouponsCell.h"
 #include "platform/pay/NSObject+MVPayAPI.h"
 #include "platform/ui/MVGameBox.h"
+#include "platform/ui/MVListLoadFailedView.h"
 #include "platform/ui/ROZMessage.h"
 #include "platform/ui/ROZWindowManager.h"
 
@@ -63,11 +65,26 @@ void MVCouponsVC::loadData() {
         if (!self) return;
         for (auto& model : models) self->dataSource_.push_back(std::move(model));
         if (self->tableView) self->tableView->reloadData();
+        if (self->dataSource_.empty()) {
+          MVListLoadFailedView::loadEnded(self->listArea(), MVListLoadFailedView::kEmptyListText,
+                                          true);
+        } else {
+          MVListLoadFailedView::rowsTaken(self->listArea());
+        }
       },
       [weak](const os::Value& message) {
-        // The list stays empty; the player reads why.
-        if (auto self = weak.lock()) ROZMessage::showMessage(message, self->view());
+        // The list stays empty; the player reads why, and the text stays.
+        auto self = weak.lock();
+        if (!self) return;
+        ROZMessage::showMessage(message, self->view());
+        MVListLoadFailedView::loadEnded(self->listArea(), os::describe(message),
+                                        self->dataSource_.empty());
       });
+}
+
+os::ui::View& MVCouponsVC::listArea() {
+  auto container = couponsView.lock();
+  return container ? *container : *view();
 }
 
 void MVCouponsVC::doCancel() { os::ui::dismissViewControllerAnimated(*this, true); }

@@ -4,7 +4,9 @@
 // it and then dismisses the picker (without couponsBlock a pick does
 // nothing). Cancel dismisses; the game-box button opens the session's
 // game-box address and dismisses. A refused or failed list stays empty and
-// its message is toasted over the picker.
+// its message is toasted over the picker; the text stays over the list
+// area after the toast fades, and an answer without coupons shows
+// "暂无数据" there (MVListLoadFailedView).
 //
 // The scene "MVCouponsVC" of the storyboard "MVNewPayVC". Registered with
 // os/runtime as "MVCouponsVC". Main queue only; the reply holds the picker
@@ -56,6 +58,9 @@ class MVCouponsVC : public os::ui::ViewController,
   std::string className() const override { return "MVCouponsVC"; }
 
  private:
+  // The view the list lies in (couponsView; the page's view without it).
+  os::ui::View& listArea();
+
   std::vector<std::shared_ptr<MVCouponsModel>> dataSource_;
   bool loaded_ = false;
 };

@@ -32,6 +32,7 @@
 #include "platform/pay/MVPayMoney.h"
 #include "platform/pay/MVPayPlug.h"
 #include "platform/pay/NSObject+MVPayAPI.h"
+#include "platform/pay/PayReplyField.h"
 #include "platform/ui/ROZMessage.h"
 #include "platform/ui/ROZWindowManager.h"
 #include "platform/ui/UIImage+MVColor.h"
@@ -339,6 +340,7 @@ void MVNewPayVC::applyPayWays(const Value& reply) {
     toast(MVBaseResponse::failureText(reply, "msg", NSObject_MVPayAPI::kServerError));
     return;
   }
+  shownBalances_ = reply;
   const Value data = reply["data"];
   // The codes of the rows; a row whose "z" is null or of another kind than
   // text or number is no way at all.
@@ -508,8 +510,9 @@ void MVNewPayVC::goToPayWithType(const std::string& type, const std::string& tit
   const auto& o = order();
   const MVCashierOrder placed = o;
   auto weak = weakSelf();
+  const Value orderNumber(NSString_URLEncode::getOrderNumber());
   NSObject_MVPayAPI::doH5PayWithMoney(
-      *this, o.money, o.realMoney, o.couponId, Value(NSString_URLEncode::getOrderNumber()),
+      *this, o.money, o.realMoney, o.couponId, orderNumber,
       Value(MVPayMoney::discountText(discount)), Value(type), o.roleid, o.serviceID, o.productName,
       o.productDesc, o.cpExtend,
       [weak, placed, title](std::shared_ptr<NotifyServer> result) {
@@ -522,7 +525,9 @@ void MVNewPayVC::goToPayWithType(const std::string& type, const std::string& tit
       // payBtn stays disabled after an H5 failure.
       [weak, placed](const Value& message) { orderPayFailed(weak, placed, message, false); },
       [weak, placed] { freePayment(weak, placed, false); },
-      [weak, placed](const os::ErrorPtr&) { outcomeUnknown(weak, placed); });
+      [weak, placed, orderNumber](const os::ErrorPtr&) {
+        outcomeUnknown(weak, placed, MVOrderCheck::orderPaid(orderNumber));
+      });
 }
 
 void MVNewPayVC::goToVedizeAppPay() {
@@ -530,8 +535,9 @@ void MVNewPayVC::goToVedizeAppPay() {
   const auto& o = order();
   const MVCashierOrder placed = o;
   auto weak = weakSelf();
+  const Value orderNumber(NSString_URLEncode::getOrderNumber());
   NSObject_MVPayAPI::doVedizeAppPayWithMoney(
-      *this, o.money, o.realMoney, o.couponId, Value(NSString_URLEncode::getOrderNumber()),
+      *this, o.money, o.realMoney, o.couponId, orderNumber,
       Value(MVPayMoney::discountText(discount)), o.roleid, o.serviceID, o.productName,
       o.productDesc, o.cpExtend, isVedizeTwo ? "Vedizeappother/apppayios" : "Vedizeapp/apppayios",
       [weak, placed](std::shared_ptr<VedizeInfo> info) {
@@ -547,7 +553,9 @@ void MVNewPayVC::goToVedizeAppPay() {
       },
       [weak, placed](const Value& message) { orderPayFailed(weak, placed, message, true); },
       [weak, placed] { freePayment(weak, placed, true); },
-      [weak, placed](const os::ErrorPtr&) { outcomeUnknown(weak, placed); });
+      [weak, placed, orderNumber](const os::ErrorPtr&) {
+        outcomeUnknown(weak, placed, MVOrderCheck::orderPaid(orderNumber));
+      });
 }
 
 void MVNewPayVC::goToGFWxPay() {
@@ -555,8 +563,9 @@ void MVNewPayVC::goToGFWxPay() {
   const auto& o = order();
   const MVCashierOrder placed = o;
   auto weak = weakSelf();
+  const Value orderNumber(NSString_URLEncode::getOrderNumber());
   NSObject_MVPayAPI::doWxPayWithMoney(
-      *this, o.money, o.realMoney, o.couponId, Value(NSString_URLEncode::getOrderNumber()),
+      *this, o.money, o.realMoney, o.couponId, orderNumber,
       Value(MVPayMoney::discountText(discount)), o.roleid, o.serviceID, o.productName,
       o.productDesc, o.cpExtend, isWxpayTwo ? "Wxh5other/h5pay" : "wxh5/h5pay",
       [weak, placed](std::shared_ptr<NotifyServer> result) {
@@ -568,7 +577,9 @@ void MVNewPayVC::goToGFWxPay() {
       },
       [weak, placed](const Value& message) { orderPayFailed(weak, placed, message, true); },
       [weak, placed] { freePayment(weak, placed, true); },
-      [weak, placed](const os::ErrorPtr&) { outcomeUnknown(weak, placed); });
+      [weak, placed, orderNumber](const os::ErrorPtr&) {
+        outcomeUnknown(weak, placed, MVOrderCheck::orderPaid(orderNumber));
+      });
 }
 
 void MVNewPayVC::pushPayPage(const std::shared_ptr<NotifyServer>& result, const std::string& title,
@@ -650,19 +661,43 @@ void MVNewPayVC::balancePayFailed(const std::weak_ptr<MVNewPayVC>& weak,
   placed.reportFailure(message, code);
 }
 
-void MVNewPayVC::outcomeUnknown(const std::weak_ptr<MVNewPayVC>& weak,
-                                const MVCashierOrder& placed) {
+void MVNewPayVC::outcomeUnknown(const std::weak_ptr<MVNewPayVC>& weak, const MVCashierOrder& placed,
+                                MVPayResultPoll::Question check) {
+  // The check keeps itself to its end, the cashier open or not.
+  auto running = MVPayResultPoll::start(
+      std::move(check), [weak, placed] { checkEnded(weak, placed, true); },
+      [weak, placed] { checkEnded(weak, placed, false); });
+  running->detach();
   if (auto self = liveCashier(weak)) {
-    // The panel and its poll, as after a pay page; its buttons report and
-    // close the cashier. payBtn stays off: a second tap could pay again.
+    // The pending panel; payBtn stays off: a second tap could pay again.
+    self->check_ = running;
     self->showPending();
+  }
+}
+
+void MVNewPayVC::checkEnded(const std::weak_ptr<MVNewPayVC>& weak, const MVCashierOrder& placed,
+                            bool paid) {
+  if (auto self = liveCashier(weak); self && self->check_) {
+    // The panel shows what the check found; its buttons report it.
+    self->check_ = nullptr;
+    if (paid) {
+      self->noticeView()->setState(nullptr, Value(kPaidMessage), Value(kPaidMessage));
+    } else {
+      self->noticeView()->setState(os::Error::make(kPendingDomain, 1), Value(kPendingStatus),
+                                   Value(kCheckingText));
+    }
     return;
   }
-  // The player has left: the order hears what the poll hears.
-  auto poll = MVPayResultPoll::start(
-      [placed] { placed.reportSuccess(Value(kPaidMessage)); },
-      [placed] { placed.reportFailure(Value(kPendingStatus), Value(kPanelFailureCode)); });
-  poll->detach();
+  if (paid) {
+    placed.reportSuccess(Value(kPaidMessage));
+    return;
+  }
+  ROZMessage::showMessage(Value(kCheckingText));
+  placed.reportFailure(Value(kPendingStatus), Value(kPanelFailureCode));
+}
+
+Value MVNewPayVC::shownBalance(const char* key) const {
+  return PayReplyField::text(shownBalances_, key);
 }
 
 void MVNewPayVC::goToPtbPay() {
@@ -670,26 +705,32 @@ void MVNewPayVC::goToPtbPay() {
   const auto& o = order();
   const MVCashierOrder placed = o;
   auto weak = weakSelf();
+  const Value amount(platformCurrencyAmount(o.realMoney));
+  const auto balance = MVOrderCheck::Balance::PlatformCurrency;
+  auto check = MVOrderCheck::balancePaid(balance, shownBalance("ttb"), amount,
+                                         MVOrderCheck::balancePaySent(balance));
   NSObject_MVPayAPI::doPtbPayWithMoney(
-      *this, Value(platformCurrencyAmount(o.money)), Value(platformCurrencyAmount(o.realMoney)),
-      o.couponId, Value(NSString_URLEncode::getOrderNumber()),
-      Value(MVPayMoney::discountText(discount)), o.roleid, o.serviceID, o.productName,
-      o.productDesc, o.cpExtend,
+      *this, Value(platformCurrencyAmount(o.money)), amount, o.couponId,
+      Value(NSString_URLEncode::getOrderNumber()), Value(MVPayMoney::discountText(discount)),
+      o.roleid, o.serviceID, o.productName, o.productDesc, o.cpExtend,
       [weak, placed](std::shared_ptr<PtbPay> result) {
         balancePaid(weak, placed, result ? result->mesage : Value());
       },
       [weak, placed](const Value& message, const Value& code) {
         balancePayFailed(weak, placed, message, code);
       },
-      [weak, placed](const os::ErrorPtr&) { outcomeUnknown(weak, placed); });
+      [weak, placed, check](const os::ErrorPtr&) { outcomeUnknown(weak, placed, check); });
 }
 
 template <typename Request>
-void MVNewPayVC::payFromBalance(Request request) {
+void MVNewPayVC::payFromBalance(Request request, MVOrderCheck::Balance balance,
+                                const char* balanceKey) {
   setPayBtnEnabled(false);
   const auto& o = order();
   const MVCashierOrder placed = o;
   auto weak = weakSelf();
+  auto check = MVOrderCheck::balancePaid(balance, shownBalance(balanceKey), o.couponDeductedMoney,
+                                         MVOrderCheck::balancePaySent(balance));
   request(
       *this, o.money, o.couponDeductedMoney, o.couponId, o.roleid, o.serviceID, o.productName,
       o.productDesc, o.cpExtend,
@@ -699,24 +740,29 @@ void MVNewPayVC::payFromBalance(Request request) {
       [weak, placed](const Value& message, const Value& code) {
         balancePayFailed(weak, placed, message, code);
       },
-      [weak, placed](const os::ErrorPtr&) { outcomeUnknown(weak, placed); });
+      [weak, placed, check](const os::ErrorPtr&) { outcomeUnknown(weak, placed, check); });
 }
 
-void MVNewPayVC::goToDjqPay() { payFromBalance(&NSObject_MVPayAPI::doDjqPayWithMoney); }
+void MVNewPayVC::goToDjqPay() {
+  payFromBalance(&NSObject_MVPayAPI::doDjqPayWithMoney, MVOrderCheck::Balance::Vouchers, "djq");
+}
 
-void MVNewPayVC::goToXinPay() { payFromBalance(&NSObject_MVPayAPI::doStarsPayWithMoney); }
+void MVNewPayVC::goToXinPay() {
+  payFromBalance(&NSObject_MVPayAPI::doStarsPayWithMoney, MVOrderCheck::Balance::StarCoins,
+                 "xingbi");
+}
 
 void MVNewPayVC::returnFromPayPage(const std::shared_ptr<MVWebPayVC>&) {
   setPayBtnEnabled(true);
   if (auto nav = os::ui::navigationController(*this)) nav->popViewControllerAnimated(true);
   showPending();
+  loadTimer();
 }
 
 void MVNewPayVC::showPending() {
   noticeView()->setState(os::Error::make(kPendingDomain, 1), Value(kPendingStatus),
                          Value(kPendingText));
   showNoticeView();
-  loadTimer();
 }
 
 // --- result panel and poll -------------------------------------------------------------------
@@ -740,30 +786,28 @@ const std::shared_ptr<MVPayNoticeView>& MVNewPayVC::noticeView() {
     noticeView_->setCenter(os::ui::Point{bounds.size.width * 0.5, bounds.size.height * 0.5});
     auto weak = weakSelf();
     noticeView_->goToGameBlock = [weak](const os::ErrorPtr& error, const Value& status) {
-      auto self = weak.lock();
-      if (!self) return;
-      self->coverView()->removeFromSuperview();
-      self->popAction();
-      if (error) {
-        order().reportFailure(status, Value(kPanelFailureCode));
-      } else {
-        order().reportSuccess(status);
-      }
+      if (auto self = weak.lock()) self->leavePanel(error, status);
     };
     noticeView_->goToApplyBlock = [weak](const os::ErrorPtr& error, const Value& status) {
       auto self = weak.lock();
       if (!self) return;
-      self->coverView()->removeFromSuperview();
-      self->popAction();
-      if (error) {
-        order().reportFailure(status, Value(kPanelFailureCode));
-      } else {
-        order().reportSuccess(status);
-      }
+      self->leavePanel(error, status);
       MVCouponsVC::openGameBox();
     };
   }
   return noticeView_;
+}
+
+void MVNewPayVC::leavePanel(const os::ErrorPtr& error, const Value& status) {
+  const bool checking = check_ != nullptr;
+  coverView()->removeFromSuperview();
+  popAction();
+  if (checking) return;  // the check tells the order when it ends
+  if (error) {
+    order().reportFailure(status, Value(kPanelFailureCode));
+  } else {
+    order().reportSuccess(status);
+  }
 }
 
 void MVNewPayVC::showNoticeView() {
@@ -785,6 +829,7 @@ void MVNewPayVC::loadTimer() {
   pause();
   auto weak = weakSelf();
   poll_ = MVPayResultPoll::start(
+      MVPayResultPoll::playerPaid(),
       [weak] {
         auto self = weak.lock();
         if (!self) return;
@@ -808,6 +853,16 @@ void MVNewPayVC::pause() {
   poll_ = nullptr;
 }
 
+os::dispatch::TimerSourcePtr MVNewPayVC::timer() const {
+  if (poll_) return poll_->timer();
+  return check_ ? check_->timer() : nullptr;
+}
+
+int MVNewPayVC::pollRequestsLeft() const {
+  if (poll_) return poll_->requestsLeft();
+  return check_ ? check_->requestsLeft() : 0;
+}
+
 // --- closing -------------------------------------------------------------------------------
 
 void MVNewPayVC::popAction() {
@@ -817,6 +872,7 @@ void MVNewPayVC::popAction() {
   if (!ShareVale::sharedInstance().isHideSuspend) ROZHelperBtnInterface::shared()->show();
   order().clearPrices();
   pause();
+  check_ = nullptr;  // a running check goes on and reports to its order
   MVBaseVC::popAction();
 }
 

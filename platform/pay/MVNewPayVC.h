@@ -31,13 +31,26 @@
 //              MVPayResultPoll): "Pay/getUserSuccess" at once and every 2 s,
 //              at most 31 times. A poll that ends without hearing "1"
 //              turns the panel from pending to not paid ("支付失败"). The
-//              panel's buttons close the cashier and report. A balance
-//              or order pay that ended without a well-formed answer of
-//              the server (NSObject_MVPayAPI's unknown outcome: the
-//              connection lost, a time-out, a 5xx, a redirect, a body
-//              cut short or not the platform's) ends the same way, payBtn
-//              left off: the server may have taken the money (or, for an
-//              order pay, completed a free payment), and the poll asks it.
+//              panel's buttons close the cashier and report.
+//   checking   a balance or order pay that ended without a well-formed
+//              answer of the server (NSObject_MVPayAPI's unknown outcome:
+//              the connection lost, a time-out, a 5xx, a redirect, a body
+//              cut short or not the platform's): the server may have taken
+//              the money (or, for an order pay, completed a free payment),
+//              so the pending panel shows, payBtn left off, and a check of
+//              that order (check_, MVOrderCheck: the balance shown before
+//              the pay read again, or the pay records for the order number)
+//              asks as the poll does, never the per-player question, which
+//              an earlier order could answer. The check runs to its end
+//              whether or not the cashier stays open: while it is open the
+//              panel shows what the check found ("支付成功", or at its end
+//              without evidence "支付结果确认中..." with the pending
+//              failure) and its buttons report; a panel button tapped while
+//              the check runs closes the cashier and the check reports when
+//              it ends. With the cashier closed the check reports
+//              "支付成功", or at its end the pending failure ("支付失败",
+//              "1") with the checking text toasted in the top window. The
+//              order hears once.
 //   closing    popAction: back button, panel, or a paid balance order; the
 //              prices and coupon id are cleared and nothing is reported.
 //   late       a pay reply after the cashier closed (or was released) still
@@ -48,9 +61,7 @@
 //              A pay page or wallet order that arrives then is not opened
 //              (the wallet is not launched) and ends the order as cancelled:
 //              "取消充值" with the panel's code "1". A pay whose outcome is
-//              unknown polls on its own and reports what the poll
-//              hears: "支付成功", or at its end the panel's pending failure
-//              ("支付失败", "1").
+//              unknown is checked as above.
 //
 // Registered with os/runtime as "MVNewPayVC" (superclass "MVBaseVC"), with
 // the outlets and actions the storyboard names. Main queue only; request
@@ -70,6 +81,7 @@
 #include "platform/account/MVmsSDK.h"
 #include "platform/pay/MVCashierOrder.h"
 #include "platform/pay/MVCouponsModel.h"
+#include "platform/pay/MVOrderCheck.h"
 #include "platform/pay/MVPayNoticeView.h"
 #include "platform/pay/MVPayPlug.h"
 #include "platform/pay/MVPayResultPoll.h"
@@ -104,6 +116,8 @@ class MVNewPayVC : public MVBaseVC {
   static constexpr const char* kPendingDomain = "支付失败";
   // The panel's text once the poll ended without hearing of the payment.
   static constexpr const char* kNotPaidText = "支付失败";
+  // The text once the check of an order ended without evidence either way.
+  static constexpr const char* kCheckingText = "支付结果确认中，请稍后查看";
   static constexpr double kPollInterval = MVPayResultPoll::kInterval;
   static constexpr int kPollCount = MVPayResultPoll::kCount;
 
@@ -187,9 +201,11 @@ class MVNewPayVC : public MVBaseVC {
   void loadTimer();
   void resume() { loadTimer(); }
   void pause();
-  os::dispatch::TimerSourcePtr timer() const { return poll_ ? poll_->timer() : nullptr; }
-  // Requests the running poll may still send (counter + 1; 0 when none runs).
-  int pollRequestsLeft() const { return poll_ ? poll_->requestsLeft() : 0; }
+  // The running poll's or check's timer.
+  os::dispatch::TimerSourcePtr timer() const;
+  // Questions the running poll or check may still ask (counter + 1; 0 when
+  // none runs).
+  int pollRequestsLeft() const;
 
   // --- closing -----------------------------------------------------------------------
   void popAction() override;
@@ -220,9 +236,10 @@ class MVNewPayVC : public MVBaseVC {
   //   balance pays       success then close; failure toast and the server's
   //                      message and code
   //   unknown outcome    a balance or order pay that ended without a
-  //                      well-formed answer (outcomeUnknown): the pending
-  //                      panel and the poll, payBtn left off; with the
-  //                      cashier gone: a poll of its own
+  //                      well-formed answer (outcomeUnknown): the check
+  //                      of the order with the question given, and while
+  //                      the cashier is open the pending panel, payBtn
+  //                      left off (checking, above)
   static MVPayPlug::Block walletResult(const std::weak_ptr<MVNewPayVC>& weak,
                                        const MVCashierOrder& placed);
   static void orderPayFailed(const std::weak_ptr<MVNewPayVC>& weak, const MVCashierOrder& placed,
@@ -233,13 +250,22 @@ class MVNewPayVC : public MVBaseVC {
                           const os::Value& message);
   static void balancePayFailed(const std::weak_ptr<MVNewPayVC>& weak, const MVCashierOrder& placed,
                                const os::Value& message, const os::Value& code);
-  static void outcomeUnknown(const std::weak_ptr<MVNewPayVC>& weak, const MVCashierOrder& placed);
-  // The pending panel shown and the poll started.
+  static void outcomeUnknown(const std::weak_ptr<MVNewPayVC>& weak, const MVCashierOrder& placed,
+                             MVPayResultPoll::Question check);
+  // The check's end: the panel while the cashier is open, else the order.
+  static void checkEnded(const std::weak_ptr<MVNewPayVC>& weak, const MVCashierOrder& placed,
+                         bool paid);
+  // The pending panel shown.
   void showPending();
+  // A panel button: the cashier closes; the order hears the panel's state
+  // unless a check is still running (it reports when it ends).
+  void leavePanel(const os::ErrorPtr& error, const os::Value& status);
+  // The balance the pay-way list showed (nil when none was shown).
+  os::Value shownBalance(const char* key) const;
   // The voucher and star-coin pays: the order's fields through the request
   // given (NSObject_MVPayAPI's), the balance answers.
   template <typename Request>
-  void payFromBalance(Request request);
+  void payFromBalance(Request request, MVOrderCheck::Balance balance, const char* balanceKey);
   // The scene has no constraint solver: the information and pay-way areas
   // follow their leading constants, and the pay-way rows stack in scene
   // order at their current heights (a hidden row takes no room).
@@ -248,5 +274,9 @@ class MVNewPayVC : public MVBaseVC {
   std::shared_ptr<os::ui::View> coverView_;
   std::shared_ptr<MVPayNoticeView> noticeView_;
   std::shared_ptr<MVPayResultPoll> poll_;
+  // The running check of an order (it keeps itself; see checking).
+  std::shared_ptr<MVPayResultPoll> check_;
+  // The pay-way list's reply of code 1: the balances shown.
+  os::Value shownBalances_;
   bool closed_ = false;  // popAction ran: replies no longer touch the views
 };

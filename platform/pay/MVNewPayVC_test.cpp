@@ -17,6 +17,7 @@
 #include "platform/pay/MVCouponsCell.h"
 #include "platform/pay/MVCouponsModel.h"
 #include "platform/pay/MVCouponsVC.h"
+#include "platform/pay/MVOrderCheck.h"
 #include "platform/pay/MVPayPlug.h"
 #include "platform/pay/PayScreensTestSupport_test.h"
 #include "platform/ui/ROZWindowManager.h"
@@ -84,6 +85,16 @@ class MVNewPayVCTest : public PayScreensTest {
     ledger.vouchers = std::move(vouchers);
     ledger.starCoins = std::move(stars);
     server_.setLedger("player01", ledger);
+  }
+  // The session's player from now on, with the balances (50 yuan of star
+  // coins).
+  void playAs(const std::string& player, long long ptb, std::string vouchers) {
+    store().setUserName(player);
+    PlatformAPIServer::Ledger ledger;
+    ledger.platformCurrency = ptb;
+    ledger.vouchers = std::move(vouchers);
+    ledger.starCoins = "50";
+    server_.setLedger(player, ledger);
   }
   static bool enabled(const std::weak_ptr<os::ui::Button>& b) {
     auto shown = b.lock();
@@ -620,14 +631,18 @@ TEST_F(MVNewPayVCTest, AWalletResultGoesToThePanelAndTheBoxButtonOpensTheBox) {
 // The page's product name and description and the result panel's texts,
 // each of the hostile values: the cashier shows none past the cut.
 TEST_F(MVNewPayVCTest, TheCashierAndItsPanelShowNoTextPastTheCut) {
+  allowSlowReplies();  // megabytes of text among the values
   for (const auto& odd : os::testing::hostileTextValues()) {
     SCOPED_TRACE(odd.name);
     auto c = openAndLoad("10", odd.value, odd.value);
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(label(c->productNameL) == odd.shown);
     EXPECT_EQ(os::testing::unshowableTexts(), std::vector<std::string>());
+    EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(), std::vector<std::string>());
     c->noticeView()->setState(nullptr, Value("1"), odd.value);
     EXPECT_EQ(os::testing::unshowableTexts(c->noticeView()), std::vector<std::string>());
+    EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(c->noticeView()),
+              std::vector<std::string>());
     c->popAction();
     os::testing::advance(1);
     ASSERT_EQ(nav(), nullptr);
@@ -748,10 +763,11 @@ TEST_F(MVNewPayVCTest, LateBalancePayRepliesReachTheOrderThatPaid) {
 // A balance pay whose answer is lost after it was sent (held past the
 // client's bound, or its connection dropped once the stand-in had answered)
 // is no refusal: the stand-in's ledger may have taken the money. With the
-// cashier open the pending panel shows and the poll asks the server; with
-// the cashier closed the order polls on its own. Either way the order ends
-// as the ledger says. Each case pays as a player of its own, so the poll
-// (asked per player) hears of this pay only.
+// cashier open the pending panel shows and the check reads the balance
+// again; with the cashier closed the order's check runs on its own. Either
+// way the order ends as the ledger says: paid when the balance fell by the
+// pay, else, at the check's end, the pending failure with the checking
+// text. Each case pays as a player of its own.
 TEST_F(MVNewPayVCTest, ABalancePayWhoseAnswerIsLostEndsAsTheLedgerSays) {
   enum class Lost { PastTheBound, ConnectionDropped };
   struct Case {
@@ -792,19 +808,19 @@ TEST_F(MVNewPayVCTest, ABalancePayWhoseAnswerIsLostEndsAsTheLedgerSays) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
     const std::string player = "lost" + std::to_string(++n);
-    store().setUserName(player);
-    PlatformAPIServer::Ledger ledger;
-    ledger.platformCurrency = k.enough || k.wayCode != 1 ? 1000 : 5;
-    ledger.vouchers = k.enough || k.wayCode != 4 ? "50" : "5";
-    ledger.starCoins = "50";
-    server_.setLedger(player, ledger);
+    playAs(player, k.enough || k.wayCode != 1 ? 1000 : 5, k.enough || k.wayCode != 4 ? "50" : "5");
     server_.resetScripts();
     setWays({k.wayCode});
     reports.clear();
     auto c = openAndLoad("10");
     ASSERT_NE(c, nullptr);
     const auto sent = count(k.path);
-    const auto polls = count("Pay/getUserSuccess");
+    const char* checked =
+        MVOrderCheck::path(k.wayCode == 1   ? MVOrderCheck::Balance::PlatformCurrency
+                           : k.wayCode == 4 ? MVOrderCheck::Balance::Vouchers
+                                            : MVOrderCheck::Balance::StarCoins);
+    const auto polls = count(checked);
+    const auto asked = count("Pay/getUserSuccess");
     server_.hold(k.path);
     if (k.lost == Lost::ConnectionDropped) {
       os::testing::HttpFault dropped;  // the head, none of the body, then closed
@@ -841,17 +857,19 @@ TEST_F(MVNewPayVCTest, ABalancePayWhoseAnswerIsLostEndsAsTheLedgerSays) {
       }));
     } else {
       for (int tick = 1; tick <= 31; ++tick) {
-        ASSERT_TRUE(waitFor([&] { return count("Pay/getUserSuccess") == polls + tick; })) << tick;
+        ASSERT_TRUE(waitFor([&] { return count(checked) == polls + tick; })) << tick;
         os::testing::advance(2);
       }
       os::testing::advance(2);
       if (k.leave) {
         ASSERT_TRUE(waitFor([&] { return !reports.empty(); }));
+        EXPECT_TRUE(toastShown(MVNewPayVC::kCheckingText));
       }
-      EXPECT_EQ(count("Pay/getUserSuccess"), polls + 31);
+      EXPECT_EQ(count(checked), polls + 31);
     }
+    EXPECT_EQ(count("Pay/getUserSuccess"), asked) << "never the per-player question";
     if (!k.leave) {
-      const char* end = k.paid ? "支付成功" : "支付失败";
+      const char* end = k.paid ? "支付成功" : MVNewPayVC::kCheckingText;
       ASSERT_TRUE(waitFor([&] { return c->noticeView()->statusL.lock()->text() == end; }));
       ASSERT_TRUE(os::testing::tap(os::testing::findViewByText(c->noticeView(), "返回游戏")));
       os::testing::advance(1);
@@ -873,6 +891,77 @@ TEST_F(MVNewPayVCTest, ABalancePayWhoseAnswerIsLostEndsAsTheLedgerSays) {
     EXPECT_EQ(reports.size(), 1u);
     c.reset();
   }
+}
+
+// The pending panel's "返回游戏" while the check of a pay whose answer was
+// lost has not answered yet (its first question held by the stand-in): the
+// cashier closes without a report, the check goes on, and the order hears
+// once what it found: paid when the server did the work, else at the
+// check's end the pending failure, with the checking text toasted.
+TEST_F(MVNewPayVCTest, BackToGameWhileTheChecksAnswerIsLateReportsWhatTheCheckFinds) {
+  struct Case {
+    const char* name;
+    int wayCode;
+    const char* path;     // the pay, closed without its answer
+    const char* checked;  // the check's question, its first answer late
+    bool workDone;        // the stand-in did the pay before closing
+  };
+  const std::vector<Case> cases = {
+      {"platform currency taken", 1, "Ttbpaynew/ttbnew", "Ttbpay/getTTB", true},
+      {"vouchers taken", 4, "Ttbpaynew/djqpay", "Ttbpay/getDJQ", true},
+      {"star coins taken", 10, "Ttbpaynew/starcoinpay", "pay/getPayWayios", true},
+      {"free H5 pay completed", 2, "H5pay/pay", "pay/payRecords", true},
+      {"platform currency not taken", 1, "Ttbpaynew/ttbnew", "Ttbpay/getTTB", false},
+      {"free wallet pay not sent on", 5, "Vedizeapp/apppayios", "pay/payRecords", false},
+  };
+  int n = 0;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    playAs("late" + std::to_string(++n), 1000, "50");
+    server_.resetScripts();
+    setWays({k.wayCode});
+    // An order of 10 yuan at this discount costs nothing: code 11.
+    const bool free = std::string(k.path).rfind("Ttbpaynew/", 0) != 0;
+    server_.setDiscount(free ? Value("0.0001") : Value());
+    reports.clear();
+    auto c = openAndLoad("10");
+    ASSERT_NE(c, nullptr);
+    const auto asked = count(k.checked);
+    os::testing::HttpFault lost;
+    (k.workDone ? lost.closeAfterHandler : lost.closeWithoutAnswer) = true;
+    lost.times = 1;
+    fault(k.path, lost);
+    server_.hold(k.checked);
+    press(c->payBtn);
+    ASSERT_TRUE(waitFor([&] { return c->coverView()->superview() != nullptr; }));
+    EXPECT_EQ(label(c->noticeView()->statusL), MVNewPayVC::kPendingText);
+    ASSERT_TRUE(waitFor([&] { return count(k.checked) > asked; })) << "the first question is in";
+    ASSERT_TRUE(os::testing::tap(os::testing::findViewByText(c->noticeView(), "返回游戏")));
+    os::testing::advance(1);
+    EXPECT_EQ(nav(), nullptr);
+    EXPECT_TRUE(reports.empty()) << "nothing told before the check found it";
+    server_.release(k.checked);
+    if (!k.workDone) {
+      for (int tick = 2; tick <= 31; ++tick) {
+        os::testing::advance(MVNewPayVC::kPollInterval);
+        ASSERT_TRUE(waitFor([&] { return count(k.checked) == asked + tick; })) << tick;
+      }
+      os::testing::advance(MVNewPayVC::kPollInterval);
+    }
+    ASSERT_NO_FATAL_FAILURE(
+        expectOneReport(k.workDone, k.workDone ? "支付成功" : "支付失败", k.workDone ? "" : "1"));
+    EXPECT_EQ(reports[0].money, "10");
+    if (!k.workDone) {
+      EXPECT_TRUE(toastShown(MVNewPayVC::kCheckingText));
+    }
+    EXPECT_EQ(count(k.checked), asked + (k.workDone ? 1 : 31));
+    os::testing::advance(70);
+    os::testing::runUntilIdle();
+    EXPECT_EQ(reports.size(), 1u) << "told once";
+    c.reset();
+    os::testing::advance(3);  // the toast leaves
+  }
+  server_.setDiscount(Value());
 }
 
 // Order pays whose reply comes after the back button: a page or wallet

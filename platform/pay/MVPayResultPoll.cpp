@@ -18,17 +18,31 @@ std::set<std::shared_ptr<MVPayResultPoll>>& detachedPolls() {
 
 }  // namespace
 
-MVPayResultPoll::MVPayResultPoll(std::function<void()> paid, std::function<void()> ended)
-    : paid_(std::move(paid)), ended_(std::move(ended)) {}
+MVPayResultPoll::MVPayResultPoll(Question question, std::function<void()> paid,
+                                 std::function<void()> ended)
+    : question_(std::move(question)), paid_(std::move(paid)), ended_(std::move(ended)) {}
 
 MVPayResultPoll::~MVPayResultPoll() {
   if (timer_) timer_->cancel();
 }
 
-std::shared_ptr<MVPayResultPoll> MVPayResultPoll::start(std::function<void()> paid,
+MVPayResultPoll::Question MVPayResultPoll::playerPaid() {
+  return [](Answer answer) {
+    NSObject_MVPayAPI::getUserSuccessWithAnswer(
+        os::Object(), [answer](bool paid) { answer(paid); },
+        [answer](const os::ErrorPtr& error) {
+          os::log("error = %@", error ? os::Value(error->description()) : os::Value());
+          answer(false);
+        });
+  };
+}
+
+std::shared_ptr<MVPayResultPoll> MVPayResultPoll::start(Question question,
+                                                        std::function<void()> paid,
                                                         std::function<void()> ended) {
   OS_DCHECK_ON_MAIN();
-  auto poll = std::make_shared<MVPayResultPoll>(std::move(paid), std::move(ended));
+  auto poll =
+      std::make_shared<MVPayResultPoll>(std::move(question), std::move(paid), std::move(ended));
   poll->timer_ = os::dispatch::TimerSource::make(os::dispatch::mainQueue());
   poll->timer_->setTimer(0, kInterval, 0);
   std::weak_ptr<MVPayResultPoll> weak = poll;
@@ -64,16 +78,11 @@ void MVPayResultPoll::tick() {
   ++outstanding_;
   std::weak_ptr<MVPayResultPoll> weak =
       std::static_pointer_cast<MVPayResultPoll>(shared_from_this());
-  NSObject_MVPayAPI::getUserSuccessWithAnswer(
-      *this,
-      [weak](bool paid) {
-        if (auto self = weak.lock()) self->answered(paid);
-      },
-      [weak](const os::ErrorPtr& error) {
-        os::log("error = %@", error ? os::Value(error->description()) : os::Value());
-        if (auto self = weak.lock()) self->answered(false);
-      });
   --counter_;
+  // The answer may come at once; the counter is already down.
+  question_([weak](bool paid) {
+    if (auto self = weak.lock()) self->answered(paid);
+  });
 }
 
 void MVPayResultPoll::answered(bool paid) {

@@ -1,13 +1,16 @@
-// MVPayResultPoll: asks the platform whether the player's payment has
-// arrived ("Pay/getUserSuccess" for the user name), at once and then every
-// kInterval seconds on a main-queue timer, at most kCount + 1 times.
+// MVPayResultPoll: asks whether a payment has arrived, at once and then
+// every kInterval seconds on a main-queue timer, at most kCount + 1 times.
+// The question is the poll's: after a pay page, the platform's per-player
+// one (playerPaid: "Pay/getUserSuccess" for the user name, which cannot
+// tell one order from another); for an order whose pay ended without an
+// answer, one about that order alone (MVOrderCheck).
 //
 // PHASES
-//   asking   a tick sends one question while questions are left; the tick
-//            after the last one stops the timer
-//   paid     the first answer "1": the timer stops and paid runs
-//   ended    the timer stopped and every question sent has its answer (or
-//            failed, which is only logged: "error = %@"), none "1": ended runs
+//   asking   a tick asks the question once while questions are left; the
+//            tick after the last one stops the timer
+//   paid     the first answer "paid": the timer stops and paid runs
+//   ended    the timer stopped and every question asked has its answer, none
+//            "paid": ended runs
 //   cancelled  cancel(), or the poll released: neither block runs any more
 // At most one of paid and ended runs, once.
 //
@@ -29,9 +32,20 @@ class MVPayResultPoll : public os::Object {
   static constexpr double kInterval = 2;
   static constexpr int kCount = 30;  // the counter: kCount + 1 questions
 
+  // A question calls its answer once, on the main queue (at once or later):
+  // true when the payment is known to have arrived; false when it is not
+  // known (yet), a failed request included.
+  using Answer = std::function<void(bool paid)>;
+  using Question = std::function<void(Answer answer)>;
+
+  // The question after a pay page: "Pay/getUserSuccess" for the user name
+  // says "1" (any payment of the player's); a failed request is logged
+  // ("error = %@") and answers false.
+  static Question playerPaid();
+
   // Starts a poll: the first question goes out at once (on the next main
   // queue turn). Either block may be empty.
-  static std::shared_ptr<MVPayResultPoll> start(std::function<void()> paid,
+  static std::shared_ptr<MVPayResultPoll> start(Question question, std::function<void()> paid,
                                                 std::function<void()> ended);
   ~MVPayResultPoll() override;
 
@@ -46,7 +60,7 @@ class MVPayResultPoll : public os::Object {
 
   std::string className() const override { return "MVPayResultPoll"; }
 
-  MVPayResultPoll(std::function<void()> paid, std::function<void()> ended);
+  MVPayResultPoll(Question question, std::function<void()> paid, std::function<void()> ended);
 
  private:
   void tick();
@@ -55,6 +69,7 @@ class MVPayResultPoll : public os::Object {
   // Runs one of the blocks (at most once in the poll's life).
   void finish(bool paid);
 
+  Question question_;
   std::function<void()> paid_;
   std::function<void()> ended_;
   os::dispatch::TimerSourcePtr timer_;

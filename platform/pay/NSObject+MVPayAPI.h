@@ -34,9 +34,11 @@
 //                lost, a time-out, a status outside 2xx, a body cut short,
 //                no reply of the platform's or one without its status — is
 //                no refusal: the server may have taken the money, so it
-//                goes to the request's unknown-outcome block when one is
-//                given (the transport failure's text otherwise). One rule
-//                for all six, in one place (sendMayMoveMoney).
+//                goes to the request's unknown-outcome block. The block is
+//                a parameter of each of the six without a default, so no
+//                caller can leave it out unseen; an empty one gets the
+//                transport failure's text. One rule for all six, in one
+//                place (sendMayMoveMoney).
 //   fields       messages, codes and models read only text and numbers
 //                (PayReplyField); a field of another kind is missing. A
 //                success that lacks its page address or signed order string
@@ -105,7 +107,7 @@ struct NSObject_MVPayAPI {
                                const os::Value& roleId, const os::Value& serverId,
                                const os::Value& productName, const os::Value& productDesc,
                                const os::Value& cpExtend, Success<NotifyServer> success,
-                               Failed failed, FreePayment free, OutcomeUnknown unknown = nullptr);
+                               Failed failed, FreePayment free, OutcomeUnknown unknown);
   // The wallet-app pay (form body) to the given path: "z" = 1 gives
   // VedizeInfo (the signed order string "c").
   static void doVedizeAppPayWithMoney(const Self& self, const os::Value& money,
@@ -115,7 +117,7 @@ struct NSObject_MVPayAPI {
                                       const os::Value& productName, const os::Value& productDesc,
                                       const os::Value& cpExtend, const std::string& url,
                                       Success<VedizeInfo> success, Failed failed, FreePayment free,
-                                      OutcomeUnknown unknown = nullptr);
+                                      OutcomeUnknown unknown);
   // The official WeChat pay to the given path, tested on "code": 1 gives a
   // NotifyServer whose url is the reply's "data" (no message); a refusal:
   // the reply's "msg".
@@ -125,7 +127,7 @@ struct NSObject_MVPayAPI {
                                const os::Value& serverId, const os::Value& productName,
                                const os::Value& productDesc, const os::Value& cpExtend,
                                const std::string& url, Success<NotifyServer> success, Failed failed,
-                               FreePayment free, OutcomeUnknown unknown = nullptr);
+                               FreePayment free, OutcomeUnknown unknown);
   // "Ttbpaynew/ttbnew": money and real money in platform currency; the
   // order number is taken but not sent.
   static void doPtbPayWithMoney(const Self& self, const os::Value& money,
@@ -134,7 +136,7 @@ struct NSObject_MVPayAPI {
                                 const os::Value& roleId, const os::Value& serverId,
                                 const os::Value& productName, const os::Value& productDesc,
                                 const os::Value& cpExtend, Success<PtbPay> success,
-                                FailedWithCode failed, OutcomeUnknown unknown = nullptr);
+                                FailedWithCode failed, OutcomeUnknown unknown);
   // "Ttbpaynew/djqpay" and "Ttbpaynew/starcoinpay": no discount, no order
   // number.
   static void doDjqPayWithMoney(const Self& self, const os::Value& money,
@@ -142,13 +144,13 @@ struct NSObject_MVPayAPI {
                                 const os::Value& roleId, const os::Value& serverId,
                                 const os::Value& productName, const os::Value& productDesc,
                                 const os::Value& cpExtend, Success<DiscountPayWay> success,
-                                FailedWithCode failed, OutcomeUnknown unknown = nullptr);
+                                FailedWithCode failed, OutcomeUnknown unknown);
   static void doStarsPayWithMoney(const Self& self, const os::Value& money,
                                   const os::Value& realMoney, const os::Value& cid,
                                   const os::Value& roleId, const os::Value& serverId,
                                   const os::Value& productName, const os::Value& productDesc,
                                   const os::Value& cpExtend, Success<DiscountPayWay> success,
-                                  FailedWithCode failed, OutcomeUnknown unknown = nullptr);
+                                  FailedWithCode failed, OutcomeUnknown unknown);
 
   // --- queries (no caller in the system) ------------------------------------------------
   static void GetMyPtbMoneyWithsuccess(const Self& self, Success<GetMyPtbResult> success,

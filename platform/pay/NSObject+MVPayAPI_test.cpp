@@ -53,6 +53,63 @@ struct Outcomes {
   }
 };
 
+// --- the unknown-outcome block cannot be left out ----------------------------------------
+
+// Whether API::name takes the arguments of the types given (evaluated in a
+// template, so a call that does not compile is an answer, not an error).
+#define PAY_CALL_COMPILES(name)                     \
+  template <typename A, typename... Args>           \
+  concept name##Compiles = requires(Args... args) { \
+    A::name(args...);                               \
+  };
+PAY_CALL_COMPILES(doH5PayWithMoney)
+PAY_CALL_COMPILES(doVedizeAppPayWithMoney)
+PAY_CALL_COMPILES(doWxPayWithMoney)
+PAY_CALL_COMPILES(doPtbPayWithMoney)
+PAY_CALL_COMPILES(doDjqPayWithMoney)
+PAY_CALL_COMPILES(doStarsPayWithMoney)
+#undef PAY_CALL_COMPILES
+
+namespace unknown_block_required {
+
+// The six pays that may move money, each checked both ways: with its
+// unknown-outcome block the call compiles (so the types below are right),
+// without it the compiler refuses it. Were the block to get a default
+// again, this file would not build.
+using V = const Value&;
+using S = const os::Object&;
+using U = API::OutcomeUnknown;
+using Url = const std::string&;
+using H5 = API::Success<NotifyServer>;
+using Wallet = API::Success<VedizeInfo>;
+using Ptb = API::Success<PtbPay>;
+using Balance = API::Success<DiscountPayWay>;
+static_assert(doH5PayWithMoneyCompiles<API, S, V, V, V, V, V, V, V, V, V, V, V, H5, API::Failed,
+                                       API::FreePayment, U>);
+static_assert(!doH5PayWithMoneyCompiles<API, S, V, V, V, V, V, V, V, V, V, V, V, H5, API::Failed,
+                                        API::FreePayment>);
+static_assert(doVedizeAppPayWithMoneyCompiles<API, S, V, V, V, V, V, V, V, V, V, V, Url, Wallet,
+                                              API::Failed, API::FreePayment, U>);
+static_assert(!doVedizeAppPayWithMoneyCompiles<API, S, V, V, V, V, V, V, V, V, V, V, Url, Wallet,
+                                               API::Failed, API::FreePayment>);
+static_assert(doWxPayWithMoneyCompiles<API, S, V, V, V, V, V, V, V, V, V, V, Url, H5, API::Failed,
+                                       API::FreePayment, U>);
+static_assert(!doWxPayWithMoneyCompiles<API, S, V, V, V, V, V, V, V, V, V, V, Url, H5, API::Failed,
+                                        API::FreePayment>);
+static_assert(
+    doPtbPayWithMoneyCompiles<API, S, V, V, V, V, V, V, V, V, V, V, Ptb, API::FailedWithCode, U>);
+static_assert(
+    !doPtbPayWithMoneyCompiles<API, S, V, V, V, V, V, V, V, V, V, V, Ptb, API::FailedWithCode>);
+static_assert(
+    doDjqPayWithMoneyCompiles<API, S, V, V, V, V, V, V, V, V, Balance, API::FailedWithCode, U>);
+static_assert(
+    !doDjqPayWithMoneyCompiles<API, S, V, V, V, V, V, V, V, V, Balance, API::FailedWithCode>);
+static_assert(
+    doStarsPayWithMoneyCompiles<API, S, V, V, V, V, V, V, V, V, Balance, API::FailedWithCode, U>);
+static_assert(
+    !doStarsPayWithMoneyCompiles<API, S, V, V, V, V, V, V, V, V, Balance, API::FailedWithCode>);
+}  // namespace unknown_block_required
+
 std::set<std::string> keysOf(const Value& dict) {
   std::set<std::string> keys;
   for (const auto& key : dict.keys()) keys.insert(key);
@@ -68,13 +125,13 @@ class PayAPITest : public PayTest {
                           Value(), "cp-9", out.success<NotifyServer>([](const NotifyServer& r) {
                             return Value::array({r.url, r.messge});
                           }),
-                          out.failed(), out.free());
+                          out.failed(), out.free(), nullptr);
   }
   void wallet(Outcomes& out, Value realMoney = "6.16") {
     API::doVedizeAppPayWithMoney(
         self_, "10", realMoney, "c7", "ord-2", "0.88", "role1", "s1", "礼包", "desc", "cp-9",
         kMVAPIWalletAppPay, out.success<VedizeInfo>([](const VedizeInfo& r) { return r.signStr; }),
-        out.failed(), out.free());
+        out.failed(), out.free(), nullptr);
   }
   void wx(Outcomes& out, Value realMoney = "6.16") {
     API::doWxPayWithMoney(self_, "10", realMoney, Value(), "ord-3", "0.88", "role1", "s1", "礼包",
@@ -82,18 +139,19 @@ class PayAPITest : public PayTest {
                           out.success<NotifyServer>([](const NotifyServer& r) {
                             return Value::array({r.url, r.messge});
                           }),
-                          out.failed(), out.free());
+                          out.failed(), out.free(), nullptr);
   }
   void ptb(Outcomes& out, Value cid = Value(), Value realMoney = "62") {
-    API::doPtbPayWithMoney(
-        self_, "100", realMoney, cid, "ord-4", "0.88", "role1", "s1", "礼包", "desc", "cp-9",
-        out.success<PtbPay>([](const PtbPay& r) { return r.mesage; }), out.failedWithCode());
+    API::doPtbPayWithMoney(self_, "100", realMoney, cid, "ord-4", "0.88", "role1", "s1", "礼包",
+                           "desc", "cp-9",
+                           out.success<PtbPay>([](const PtbPay& r) { return r.mesage; }),
+                           out.failedWithCode(), nullptr);
   }
   void djq(Outcomes& out, Value realMoney = "7") {
     API::doDjqPayWithMoney(
         self_, "10", realMoney, Value(), "role1", "s1", "礼包", "desc", "cp-9",
         out.success<DiscountPayWay>([](const DiscountPayWay& r) { return r.mesage; }),
-        out.failedWithCode());
+        out.failedWithCode(), nullptr);
   }
 };
 
@@ -153,7 +211,7 @@ TEST_F(PayAPITest, BalancePayBodies) {
   API::doStarsPayWithMoney(
       self_, "10", "7", Value(), "role1", "s1", "礼包", Value(), "cp-9",
       xbOut.success<DiscountPayWay>([](const DiscountPayWay& r) { return r.orderID; }),
-      xbOut.failedWithCode());
+      xbOut.failedWithCode(), nullptr);
   ASSERT_TRUE(ptbOut.waitForOne() && djqOut.waitForOne() && xbOut.waitForOne());
   // Platform currency: the discount but never the order number.
   EXPECT_EQ(lastBody(kMVAPIPtbPay), Value::dict({{"z", "ptb"},
@@ -236,7 +294,7 @@ TEST_F(PayAPITest, EveryPayRequestGoesOutWhole) {
       {"H5pay/pay",
        [&](Outcomes& o) {
          API::doH5PayWithMoney(self_, "10", "6.16", "c7", "ord-1", "0.88", "zfb", "role1", "s1",
-                               "礼包", "desc", "cp-9", nullptr, o.failed(), o.free());
+                               "礼包", "desc", "cp-9", nullptr, o.failed(), o.free(), nullptr);
        },
        orderBody("zfb", "ord-1", "c7")},
       {"Vedizeapp/apppayios", [&](Outcomes& o) { wallet(o); }, orderBody("zfb", "ord-2", "c7"),
@@ -248,7 +306,7 @@ TEST_F(PayAPITest, EveryPayRequestGoesOutWhole) {
       {"Ttbpaynew/starcoinpay",
        [&](Outcomes& o) {
          API::doStarsPayWithMoney(self_, "10", "7", Value(), "role1", "s1", "礼包", "desc", "cp-9",
-                                  nullptr, o.failedWithCode());
+                                  nullptr, o.failedWithCode(), nullptr);
        },
        balanceBody("xb", "10", "7")},
       {"Vedize/vedize",

@@ -34,7 +34,7 @@ os::ui::ViewPtr ROZMessage::showMessage(const os::Value& text, const os::ui::Vie
   double labelWidth = w;
   if (w > maxWidth) {
     labelWidth = maxWidth;
-    label->setNumberOfLines(0);
+    label->setNumberOfLines(kMaxLines);
   }
   label->setFrame(os::ui::Rect(10, 10, labelWidth, font->lineHeight()));
   label->setText(textOf(text));

@@ -4,7 +4,9 @@
 // Phases of one toast, each on the clock:
 //   shown     the box is added to the superview at once, centred across and
 //             at two thirds of the free height; a text wider than the
-//             superview minus 40 wraps at that width;
+//             superview minus 40 wraps at that width onto kMaxLines lines
+//             at most, the last cut with "…", so a long message leaves the
+//             screen it is shown on visible;
 //   waiting   0.3 s;
 //   fading    alpha to 0 over 2.0 s, touches allowed;
 //   removed   the box leaves its superview 2.3 s after the call.
@@ -21,6 +23,10 @@
 class ROZMessage {
  public:
   static constexpr double kFontSize = 16;
+  // Five lines of the bold 16-point font make a box of about 115 points,
+  // under a third of a landscape phone's height: the short box of a toast,
+  // with the screen around it still in view.
+  static constexpr int kMaxLines = 5;
   static constexpr double kFadeDelay = 0.3;
   static constexpr double kFadeDuration = 2.0;
 

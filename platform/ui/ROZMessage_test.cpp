@@ -56,10 +56,58 @@ TEST_F(ROZMessageTest, LongTextWrapsAtTheWidthMinusForty) {
   const std::string text(200, 'W');
   auto box = ROZMessage::showMessage(os::Value(text), host);
   auto label = labelOf(box);
-  EXPECT_EQ(label->numberOfLines(), 0);
+  EXPECT_EQ(label->numberOfLines(), ROZMessage::kMaxLines);
   EXPECT_LE(label->frame().size.width, 260);
   EXPECT_LE(box->frame().size.width, 280);
   EXPECT_GT(label->frame().size.height, os::text::Font::boldSystemFontOfSize(16)->lineHeight());
+}
+
+// However long the message, the toast shows at most its line limit, the
+// last line cut, and stays inside the view it is shown in; a message of a
+// few lines keeps them all.
+TEST_F(ROZMessageTest, ALongMessageStopsAtTheLineLimitInsideItsView) {
+  // The height of the text in the toast's font at the width, on any number
+  // of lines.
+  auto unlimited = [](const std::string& text, double width) {
+    os::ui::Label sample;
+    sample.setFont(os::text::Font::boldSystemFontOfSize(ROZMessage::kFontSize));
+    sample.setNumberOfLines(0);
+    sample.setText(text);
+    return sample.sizeThatFits({width, 0}).height;
+  };
+  std::string limit = "W";
+  for (int i = 1; i < ROZMessage::kMaxLines; ++i) limit += "\nW";
+  const double lineHeight =
+      os::text::Font::boldSystemFontOfSize(ROZMessage::kFontSize)->lineHeight();
+  const double limitHeight = unlimited(limit, 0);
+  std::string fewLines, words;
+  for (int i = 0; i < 4; ++i) fewLines += "请输入正确的手机号码";
+  while (words.size() < (1u << 20)) words += "word ";
+  const struct {
+    const char* name;
+    std::string text;
+    bool cut;
+  } cases[] = {
+      {"a few lines", fewLines, false},
+      {"a 50,000-character word", std::string(50000, 'w'), true},
+      {"a megabyte of words", words, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto box = ROZMessage::showMessage(os::Value(c.text), host);
+    ASSERT_TRUE(box);
+    auto label = labelOf(box);
+    const double height = label->frame().size.height;
+    EXPECT_EQ(label->numberOfLines(), ROZMessage::kMaxLines);
+    if (c.cut) {
+      EXPECT_DOUBLE_EQ(height, limitHeight);
+    } else {
+      EXPECT_GT(height, lineHeight * 1.5);
+      EXPECT_DOUBLE_EQ(height, unlimited(c.text, label->frame().size.width));
+    }
+    EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(host), std::vector<std::string>());
+    box->removeFromSuperview();
+  }
 }
 
 TEST_F(ROZMessageTest, ToastsOverlapAndEachGoesAfterTwoPointThreeSeconds) {

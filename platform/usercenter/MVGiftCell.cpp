@@ -69,8 +69,13 @@ void MVGiftCell::doBtnClick() {
   NetWorkManager::sharedInstance().PostCouponURL(
       kMVAPICardReceive, body,
       [weak](const os::Value& reply) {
-        ROZMessage::showMessage(mvuc::answerText(reply, MVBaseResponse::intField(reply, "a") != 0));
         auto self = weak.lock();
+        if (!mvuc::isAnswer(reply)) {
+          // No answer about the claim: the pack may have been given out.
+          if (self && self->doRefrsh) self->doRefrsh();
+          return;
+        }
+        ROZMessage::showMessage(mvuc::answerText(reply, MVBaseResponse::intField(reply, "a") != 0));
         if (self && MVBaseResponse::intField(reply, "a") != 0 && self->doRefrsh) self->doRefrsh();
       },
       [weak](const os::ErrorPtr& error) {

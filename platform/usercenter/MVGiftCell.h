@@ -8,7 +8,8 @@
 // to reload (doRefrsh); a failure toasts "服务器错误", and, unless the claim
 // provably never reached the server (it may have been carried out), asks
 // the page to reload too, so the pack is offered again only when the list
-// still says it is not claimed. Registered with
+// still says it is not claimed; so does a 2xx that is no answer (no status
+// "a" of text or number, as "{}"), without a toast. Registered with
 // os/runtime as "MVGiftCell". Main queue only.
 #pragma once
 

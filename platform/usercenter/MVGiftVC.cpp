@@ -1,9 +1,11 @@
 #include "platform/usercenter/MVGiftVC.h"
 
 #include "os/runtime/ClassBuilder.h"
+#include "platform/account/MVBaseResponse.h"
 #include "platform/net/MVEndpointTable.h"
 #include "platform/net/ROZSdpNetTool.h"
 #include "platform/net/ShareVale.h"
+#include "platform/ui/MVListLoadFailedView.h"
 #include "platform/ui/ROZMessage.h"
 #include "platform/ui/UIColor+XTExtention.h"
 #include "platform/ui/UIView+Extension.h"
@@ -69,8 +71,16 @@ void MVGiftVC::loadData() {
       [weak, type](const os::Value& reply) {
         if (auto self = weak.lock()) self->takeReply(type, reply);
       },
-      [weak](const os::ErrorPtr&) {
-        if (auto self = weak.lock()) ROZMessage::showMessage(os::Value("服务器错误"), self->view());
+      [weak, type](const os::ErrorPtr&) {
+        auto self = weak.lock();
+        if (!self) return;
+        ROZMessage::showMessage(os::Value(mvuc::kServerError), self->view());
+        // The list of another type stays as it is while its own load is on
+        // the way; an empty list keeps the text.
+        if (type == self->selectedType()) {
+          MVListLoadFailedView::loadEnded(*self->view(), mvuc::kServerError,
+                                          self->dataSource_.count() == 0);
+        }
       });
 }
 
@@ -78,9 +88,15 @@ void MVGiftVC::takeReply(long type, const os::Value& reply) {
   if (type != selectedType()) return;
   std::vector<os::Value> rows;
   for (const auto& row : reply.isArray() ? reply.items() : std::vector<os::Value>()) {
+    if (rows.size() == MVBaseResponse::kShownRowCount) break;
     if (row.isDict()) rows.push_back(row);
   }
   dataSource_ = os::Value::array(std::move(rows));
+  if (dataSource_.count() == 0) {
+    MVListLoadFailedView::loadEnded(*view(), MVListLoadFailedView::kEmptyListText, true);
+  } else {
+    MVListLoadFailedView::rowsTaken(*view());
+  }
   if (auto height = tableViewH.lock()) {
     height->setConstant(static_cast<double>(dataSource_.count()) * kRowHeight);
   }

@@ -3,10 +3,13 @@
 // selected type ("Sdkdetail/card" with "lx" = the type button's tag − 10),
 // reloaded on every type change and after every successful claim. The
 // reply is the bare array of packs: one that is not an array is an empty
-// list, elements that are no dictionaries are left out, and a reply is
-// shown only while its "lx" is still the selected type (a slower reply of
-// a type left since would replace the new type's packs). The list's height
-// is rows × 120. A failure toasts "服务器错误" and keeps the list.
+// list, elements that are no dictionaries are left out (and those past
+// MVBaseResponse::kShownRowCount), and a reply is shown only while its
+// "lx" is still the selected type (a slower reply of a type left since
+// would replace the new type's packs). The list's height is rows × 120. A
+// failure toasts "服务器错误" and keeps the list. An empty list shows
+// "暂无数据", and a failure over an empty list "服务器错误", as a text that
+// stays (MVListLoadFailedView).
 // Registered with os/runtime as "MVGiftVC". Main queue only.
 #pragma once
 

@@ -140,6 +140,37 @@ TEST_F(MVGiftVCTest, AClaimWithoutAnAnswerLoadsTheListAgain) {
   EXPECT_EQ(cell(0)->btn.lock()->currentTitle(), "复制");
 }
 
+// A claim answered with a 2xx that is no answer about it (no status "a" of
+// text or number) after the server gave the pack out: the outcome is
+// unknown, not a refusal. The list comes again and shows the pack claimed
+// with its code; no refusal is made up and toasted.
+TEST_F(MVGiftVCTest, AClaimAnsweredWithoutAStatusLoadsTheListAgain) {
+  const auto bodies = bodiesThatAreNoAnswer();
+  int id = 10;
+  for (const auto& body : bodies) {
+    SCOPED_TRACE(body.name);
+    // A pack of its own for each case (a claimed one stays claimed).
+    server_.setGifts(
+        {{std::to_string(++id), "新手礼包", 0, "金币×100", "2026-12-31", "进游戏后兑换"},
+         {"2", "进阶礼包", 0, "钻石×10", "2026-12-31", "进游戏后兑换"}});
+    ASSERT_NE(open(), nullptr);
+    answerAfterTheWork("Card/receive", body.body);
+    const std::size_t lists = requests("Sdkdetail/card");
+    ASSERT_TRUE(os::testing::tap(cell(0)->btn.lock()));
+    ASSERT_TRUE(until([&] {
+      return requests("Sdkdetail/card") == lists + 1 &&
+             page_->dataSource()[0]["status"].boolValue();
+    }));
+    EXPECT_EQ(cell(0)->btn.lock()->currentTitle(), "复制");
+    EXPECT_FALSE(toastOnTop("服务器错误"));
+    EXPECT_FALSE(toastOnTop("领取失败"));
+    server_.resetScripts();
+    server_.clearRequests();
+    page_ = nullptr;
+    os::testing::advance(3);
+  }
+}
+
 TEST_F(MVGiftVCTest, ARepeatedClaimIsRefusedAndDoesNotReload) {
   ASSERT_NE(open(), nullptr);
   auto first = cell(0);

@@ -7,8 +7,8 @@
 // the page's view). Main queue only.
 #pragma once
 
+#include "platform/ui/MVListLoadFailedView.h"
 #include "platform/ui/refresh/MVRefreshViewController.h"
-#include "platform/usercenter/MVListLoadFailedView.h"
 #include "platform/usercenter/MVListPaging.h"
 #include "platform/usercenter/MVListPagingHost.h"
 

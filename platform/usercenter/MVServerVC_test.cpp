@@ -174,6 +174,7 @@ TEST_F(MVServerVCTest, RowFieldsOfTheWrongKindShowNothing) {
 // A row fed each of the hostile values in every field it shows: day and
 // hour joined are cut as one text, nothing shows past the cut.
 TEST_F(MVServerVCTest, RowsShowNoTextPastTheCut) {
+  allowSlowReplies();  // megabytes of text among the values
   server_.setServerOpenings({{"一区", "12月1日", "10:00", true}}, os::Value());
   ASSERT_NE(open(), nullptr);
   auto cell = cellAt<MVServerCell>(table(), 0);
@@ -185,6 +186,7 @@ TEST_F(MVServerVCTest, RowsShowNoTextPastTheCut) {
     cell->setDic(os::testing::withFields(row, {"servername", "day", "hour"}, odd.value));
     EXPECT_TRUE(cell->serverL.lock()->text() == odd.shown);
     EXPECT_EQ(os::testing::unshowableTexts(cell), std::vector<std::string>());
+    EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(cell), std::vector<std::string>());
   }
 }
 

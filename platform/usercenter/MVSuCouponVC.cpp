@@ -155,6 +155,10 @@ void MVSuCouponVC::claim(const std::shared_ptr<MVSuCouponModel>& model) {
 void MVSuCouponVC::takeClaimReply(const std::shared_ptr<MVSuCouponModel>& model,
                                   const os::Value& reply) {
   auto self = std::static_pointer_cast<MVSuCouponVC>(shared_from_this());
+  if (!mvuc::isAnswer(reply)) {
+    claimOutcomeUnknown();
+    return;
+  }
   if (MVBaseResponse::intField(reply, "a") != 1) {
     couponToast(self, mvuc::refusalText(reply));
     return;
@@ -177,13 +181,21 @@ void MVSuCouponVC::takeClaimReply(const std::shared_ptr<MVSuCouponModel>& model,
 
 void MVSuCouponVC::claimEndedUnanswered(const os::ErrorPtr& error) {
   couponToast(std::static_pointer_cast<MVSuCouponVC>(shared_from_this()), os::Value("服务器错误"));
+  if (!os::net::requestNeverReachedServer(error)) claimOutcomeUnknown();
+}
+
+void MVSuCouponVC::claimOutcomeUnknown() {
   // The server may have carried the claim out: the list is loaded again, so
   // a coupon is offered again only when it says it is still to be claimed.
-  if (!os::net::requestNeverReachedServer(error)) tableViewDidTriggerHeaderRefresh();
+  tableViewDidTriggerHeaderRefresh();
 }
 
 void MVSuCouponVC::takeClaimAllReply(const os::Value& reply) {
   auto self = std::static_pointer_cast<MVSuCouponVC>(shared_from_this());
+  if (!mvuc::isAnswer(reply)) {
+    claimOutcomeUnknown();
+    return;
+  }
   if (MVBaseResponse::intField(reply, "a") != 1) {
     couponToast(self, mvuc::refusalText(reply));
     return;

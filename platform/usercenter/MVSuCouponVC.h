@@ -10,9 +10,10 @@
 // it is not); a refusal toasts "b", a failure "服务器错误". Claim all
 // ("Sdkdetail/getcouponall") empties the list locally. A claim or claim all
 // that ended without the server's answer once it may have reached it (the
-// connection lost, a time-out, an error status, a body that is no reply)
-// may have been carried out: the list is loaded again, so a voucher is
-// offered again only when the server still lists it unclaimed. The navigation
+// connection lost, a time-out, an error status, a body that is no reply,
+// a 2xx without a status "a" of text or number, as "{}") may have been
+// carried out: the list is loaded again, so a voucher is offered again only
+// when the server still lists it unclaimed. The navigation
 // button "我的抵扣券" pushes a new MVSuMyCouponVC; goToBox opens the
 // game-box page. The table lies between the scene's top content (131, or
 // 155 with a bottom safe-area inset) and its bottom bar (72, or 106).
@@ -47,6 +48,10 @@ class MVSuCouponVC : public MVPagedListVC {
   // A claim or claim all that got no reply: "服务器错误", and the list
   // loaded again unless the request provably never reached the server.
   void claimEndedUnanswered(const os::ErrorPtr& error);
+  // A claim or claim all whose outcome is unknown (no reply after it may
+  // have reached the server, or a 2xx that is no answer, mvuc::isAnswer):
+  // the list is loaded again, nothing is toasted for it.
+  void claimOutcomeUnknown();
 
   os::ui::TableViewCellPtr tableView_cellForRowAtIndexPath(os::ui::TableView& table,
                                                            const os::ui::IndexPath& ip) override;

@@ -201,6 +201,45 @@ TEST_F(MVSuCouponVCTest, AClaimWithoutAnAnswerLoadsTheListAgain) {
   }
 }
 
+// A claim, or claim all, answered with a 2xx that is no answer about it (no
+// status "a" of text or number) after the server carried it out: the
+// outcome is unknown, not a refusal. The list comes again and shows the
+// coupon claimed; no refusal is made up and toasted, and nothing is sent
+// twice.
+TEST_F(MVSuCouponVCTest, AClaimAnsweredWithoutAStatusLoadsTheListAgain) {
+  const auto bodies = bodiesThatAreNoAnswer();
+  for (const bool all : {false, true}) {
+    for (const auto& body : bodies) {
+      SCOPED_TRACE(std::string(all ? "claim all, " : "claim, ") + body.name);
+      setCoupons({coupon("7", false), coupon("8", false)});
+      ASSERT_NE(open(2), nullptr);
+      const std::size_t lists = requests("Sdkdetail/couponlists");
+      const char* path = all ? "Sdkdetail/getcouponall" : "Sdkdetail/getcoupon";
+      answerAfterTheWork(path, body.body);
+      if (all) {
+        page_->getAllCoupons();
+      } else {
+        ASSERT_TRUE(tapRow(0));
+      }
+      ASSERT_TRUE(until([&] {
+        return requests("Sdkdetail/couponlists") == lists + 1 && page_->dataSource().count() == 2 &&
+               model(0)->isGot();
+      }));
+      EXPECT_EQ(requests(path), 1u);
+      EXPECT_EQ(rowHeight(0), 0) << "a coupon claimed is not offered again";
+      EXPECT_EQ(rowHeight(1), all ? 0 : 110);
+      EXPECT_FALSE(toasted("服务器错误"));
+      EXPECT_FALSE(toasted("领取失败"));
+      EXPECT_FALSE(toasted("领取成功")) << "nothing said the claim went through";
+      server_.resetScripts();
+      server_.clearRequests();
+      nav_ = nullptr;
+      page_ = nullptr;
+      os::testing::advance(3);
+    }
+  }
+}
+
 TEST_F(MVSuCouponVCTest, AClaimConfirmedAfterClaimAllReloadsNoRow) {
   setCoupons({coupon("7", false), coupon("8", false)});
   ASSERT_NE(open(2), nullptr);

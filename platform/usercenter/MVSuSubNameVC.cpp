@@ -12,10 +12,10 @@
 #include "platform/net/NSObject+MVKeyValue.h"
 #include "platform/net/NetWorkManager.h"
 #include "platform/net/ShareVale.h"
+#include "platform/ui/MVListLoadFailedView.h"
 #include "platform/ui/ROZMessage.h"
 #include "platform/ui/UIImageView+MVExtension.h"
 #include "platform/ui/hud/MVProgressHUD.h"
-#include "platform/usercenter/MVListLoadFailedView.h"
 #include "platform/usercenter/MVSuSuNameCell.h"
 #include "platform/usercenter/MVUserCentreScenes.h"
 #include "platform/usercenter/MVValueText.h"
@@ -100,7 +100,11 @@ void MVSuSubNameVC::takeListReply(const os::Value& reply) {
     }
   }
   dataSource_ = std::move(models);
-  MVListLoadFailedView::rowsTaken(*view());
+  if (dataSource_.empty()) {
+    MVListLoadFailedView::loadEnded(*view(), MVListLoadFailedView::kEmptyListText, true);
+  } else {
+    MVListLoadFailedView::rowsTaken(*view());
+  }
   if (auto table = tableView.lock()) table->reloadData();
 }
 

@@ -8,7 +8,8 @@
 //
 //   list    "a" 1 replaces the rows; another "a" keeps them and toasts
 //           "b" (or "服务器错误" when it has no text); a failure toasts
-//           "服务器错误".
+//           "服务器错误". Over an empty list that text stays, and an
+//           answer without rows shows "暂无数据" (MVListLoadFailedView).
 //   add     "code" 1 reloads; otherwise "小号<msg>"; a failure only hides
 //           the spinner.
 //   rename  "a" 1 reloads; otherwise "b"; a failure "服务器错误".

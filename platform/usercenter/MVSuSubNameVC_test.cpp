@@ -247,7 +247,11 @@ TEST_F(MVSuSubNameVCTest, AFailedListShowsServerError) {
 // labels that put a prefix before the value cut the whole, nothing shows
 // past the cut.
 TEST_F(MVSuSubNameVCTest, RowsShowNoTextPastTheCut) {
+  allowSlowReplies();  // megabytes of text among the values
   ASSERT_NE(open(), nullptr);
+  // Expanded as the player expands it, so the row is as tall as its titles.
+  cell(0)->doBtnClick();
+  os::testing::runUntilIdle();
   auto first = cell(0);
   ASSERT_TRUE(first);
   for (const auto& odd : os::testing::hostileTextValues()) {
@@ -259,6 +263,7 @@ TEST_F(MVSuSubNameVCTest, RowsShowNoTextPastTheCut) {
     first->setModel(model);
     EXPECT_TRUE(first->nameL.lock()->text() == odd.shown);
     EXPECT_EQ(os::testing::unshowableTexts(first), std::vector<std::string>());
+    EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(first), std::vector<std::string>());
   }
 }
 

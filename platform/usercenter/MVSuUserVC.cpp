@@ -25,6 +25,7 @@
 #include "platform/net/NetWorkManager.h"
 #include "platform/net/ShareVale.h"
 #include "platform/ui/MVGameBox.h"
+#include "platform/ui/MVListLoadFailedView.h"
 #include "platform/ui/MVSuWebVC.h"
 #include "platform/ui/ROZMessage.h"
 #include "platform/ui/UIButton+MVImageTitleSpacing.h"
@@ -195,16 +196,23 @@ void MVSuUserVC::loadData() {
         if (auto self = weak.lock()) self->takeIndexReply(reply);
       },
       [weak](const os::ErrorPtr&) {
-        if (auto self = weak.lock()) self->toast(os::Value("服务器错误"));
+        if (auto self = weak.lock()) self->loadEnded(os::Value("服务器错误"));
       });
+}
+
+void MVSuUserVC::loadEnded(const os::Value& text) {
+  toast(text);
+  // A page that never had its profile keeps the text.
+  MVListLoadFailedView::loadEnded(*view(), os::describe(text), dic_.isNil());
 }
 
 void MVSuUserVC::takeIndexReply(const os::Value& reply) {
   if (MVBaseResponse::intField(reply, "a") != 1) {
-    toast(MVBaseResponse::failureText(reply, "b", "服务器错误"));
+    loadEnded(MVBaseResponse::failureText(reply, "b", "服务器错误"));
     return;
   }
   dic_ = reply["c"];
+  MVListLoadFailedView::rowsTaken(*view());
   setUpUI();
 }
 

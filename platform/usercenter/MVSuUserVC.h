@@ -8,7 +8,9 @@
 //             replaces dic and fills the page (a text or number as it is; a
 //             missing value, or one of another kind, shows nothing, never
 //             "(null)"); another "a" shows "b" ("服务器错误" without one)
-//             and keeps dic; a failure shows "服务器错误".
+//             and keeps dic; a failure shows "服务器错误". While the page
+//             has had no profile, that text stays over it after the toast
+//             fades (MVListLoadFailedView).
 //   shortcuts tags 10 (the game-box page, opened by the system), 11 (the
 //             message centre; a read message lowers the badge), 12 (the
 //             customer-service chatbot page), 13 and others (bookings).
@@ -77,6 +79,9 @@ class MVSuUserVC : public os::ui::ViewController {
   void loadData();
   // What loadData does with a reply of "sdkhome/index".
   void takeIndexReply(const os::Value& reply);
+  // A load that ended without a profile: the toast, and the text that
+  // stays while the page has none.
+  void loadEnded(const os::Value& text);
   void setUpUI();
 
   // Actions.

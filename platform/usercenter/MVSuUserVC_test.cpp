@@ -229,6 +229,7 @@ TEST_F(MVSuUserVCTest, ReplyCases) {
 // account's "账号：" and the value are cut as one text, nothing on the page
 // shows past the cut.
 TEST_F(MVSuUserVCTest, NoTextOnThePageShowsPastTheCut) {
+  allowSlowReplies();  // megabytes of text among the values
   auto mine = openMine();
   ASSERT_NE(mine, nullptr);
   const std::vector<std::pair<const char*, const char*>> fields = {
@@ -263,6 +264,8 @@ TEST_F(MVSuUserVCTest, NoTextOnThePageShowsPastTheCut) {
     ASSERT_TRUE(show(odd.value, large ? decltype(fields){{"uinfo", "user_login"}} : fields));
     EXPECT_TRUE(text(mine->nameL) == os::ui::shownText("账号：" + odd.shown));
     EXPECT_EQ(os::testing::unshowableTexts(mine->view()), std::vector<std::string>());
+    EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(mine->view()),
+              std::vector<std::string>());
   }
 }
 

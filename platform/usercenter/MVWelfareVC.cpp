@@ -12,6 +12,7 @@
 #include "platform/net/NSString+URLEncode.h"
 #include "platform/net/ROZSdpNetTool.h"
 #include "platform/net/ShareVale.h"
+#include "platform/ui/MVListLoadFailedView.h"
 #include "platform/ui/ROZMessage.h"
 #include "platform/ui/UIColor+XTExtention.h"
 #include "platform/ui/UIView+Extension.h"
@@ -105,7 +106,7 @@ void MVWelfareVC::loadData() {
         if (auto self = weak.lock()) self->takeReply(reply);
       },
       [weak](const os::ErrorPtr&) {
-        if (auto self = weak.lock()) ROZMessage::showMessage(os::Value("服务器错误"), self->view());
+        if (auto self = weak.lock()) self->loadEnded(os::Value(mvuc::kServerError));
       });
 }
 
@@ -115,11 +116,17 @@ double MVWelfareVC::foldedTextHeight() const {
   return std::ceil(kFoldedLines * line);
 }
 
+void MVWelfareVC::loadEnded(const os::Value& text) {
+  ROZMessage::showMessage(text, view());
+  MVListLoadFailedView::loadEnded(*view(), os::describe(text), dataSource_.count() == 0);
+}
+
 void MVWelfareVC::takeReply(const os::Value& reply) {
   if (MVBaseResponse::intField(reply, "a") != 1) {
-    ROZMessage::showMessage(mvuc::refusalText(reply), view());
+    loadEnded(mvuc::refusalText(reply));
     return;
   }
+  MVListLoadFailedView::rowsTaken(*view());
   const os::Value c = reply["c"];
   if (auto label = fanliL.lock()) label->setText(textOf(c["fanli"]));
   std::vector<os::Value> rows = {os::Value::dict({{"item1", "等级"}, {"item2", "充值"}})};

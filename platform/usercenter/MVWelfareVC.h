@@ -7,7 +7,9 @@
 // folded to three, the fold button switching to the whole text).
 //
 //   "a" 1   fills the boxes; another "a" toasts "b"; a failure toasts
-//           "服务器错误" (both in the page's view).
+//           "服务器错误" (both in the page's view). While the page has had
+//           no answer, that text stays over it after the toast fades
+//           (MVListLoadFailedView).
 // The scene has no layout engine: the boxes are stacked again from their
 // contents at each layout (stackBoxes). Registered with os/runtime as
 // "MVWelfareVC". Main queue only.
@@ -48,6 +50,9 @@ class MVWelfareVC : public os::ui::ViewController,
   void loadData();
   // What loadData does with a reply.
   void takeReply(const os::Value& reply);
+  // A load that ended without an answer (a refusal's text or the failure
+  // text): the toast, and the text that stays while the page is empty.
+  void loadEnded(const os::Value& text);
   // Actions.
   void doFanliBtnClick();
   void showFuliOrClose(os::ui::Button& button);

@@ -2,7 +2,7 @@
 // messages, strategies and reviews), its first row fed each of the hostile
 // values (os/testing/OddTextValues.h) in every text field it shows: no
 // label shows "(null)" or more than the cut of a label, and none draws
-// outside its frame.
+// outside the row or the list that shows it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -192,14 +192,17 @@ class UserCentreListTextsTest : public UserCentreListsTest {
                      server_.setReviews({review});
                      auto page = std::make_shared<MVPingVC>();
                      if (!showList(page)) return nullptr;
-                     auto cell = cellAt<MVPingCell>(page->tableView(), 0);
-                     if (!cell) return nullptr;
-                     return [cell](const Value& value) -> os::ui::ViewPtr {
-                       auto model = std::make_shared<MVPingModel>();
+                     // The list's rows are as tall as their content: the
+                     // row's model takes the value and the list is shown
+                     // again, so the table measures the row anew.
+                     return [page](const Value& value) -> os::ui::ViewPtr {
+                       auto model = page->dataSource()[0].objectAs<MVPingModel>();
+                       if (!model) return nullptr;
                        model->full_name = model->content = model->createtime = model->number_reply =
                            model->good = model->goldcoin = value;
-                       cell->setModel(model);
-                       return cell;
+                       page->tableView()->reloadData();
+                       page->tableView()->layoutIfNeeded();
+                       return cellAt<MVPingCell>(page->tableView(), 0);
                      };
                    }});
     return out;
@@ -209,7 +212,8 @@ class UserCentreListTextsTest : public UserCentreListsTest {
   std::shared_ptr<os::ui::NavigationController> nav_;
 };
 
-TEST_F(UserCentreListTextsTest, NoRowShowsNullMoreThanALabelTakesOrOutsideItsFrame) {
+TEST_F(UserCentreListTextsTest, NoRowShowsNullMoreThanALabelTakesOrOutsideWhatShowsIt) {
+  allowSlowReplies();  // megabytes of text among the values
   for (const auto& list : lists()) {
     SCOPED_TRACE(list.name);
     const Fill fill = list.open();
@@ -217,10 +221,11 @@ TEST_F(UserCentreListTextsTest, NoRowShowsNullMoreThanALabelTakesOrOutsideItsFra
     for (const auto& odd : os::testing::hostileTextValues()) {
       SCOPED_TRACE(odd.name);
       const os::ui::ViewPtr row = fill(odd.value);
+      ASSERT_TRUE(row);
       row->setNeedsLayout();
       row->layoutIfNeeded();
       EXPECT_EQ(os::testing::unshowableTexts(row), std::vector<std::string>());
-      EXPECT_EQ(os::testing::textsDrawnOutsideTheirFrames(row), std::vector<std::string>());
+      EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(row), std::vector<std::string>());
     }
   }
 }

@@ -77,6 +77,17 @@ class UserCentreListsTest : public UserCentreTest {
     return shown();
   }
 
+  // Every later request to the API path is carried out by the stand-in (the
+  // work is done: a claim given out), then answered with the body instead
+  // of the stand-in's own answer.
+  void answerAfterTheWork(const char* apiPath, os::Value body) {
+    server_.replyWith(PlatformAPIServer::route(apiPath),
+                      [this, body](const os::testing::HttpRequestRecord& request) {
+                        server_.defaultReplyFor(request);
+                        return ScriptedJSONServer::Reply::JSON(body);
+                      });
+  }
+
   // Waits for the condition, then runs what the main queue has ready (a
   // list finishes its request one main-queue turn after the reply).
   static bool until(const std::function<bool()>& done) {

@@ -33,6 +33,23 @@
 #include "platform/usercenter/ROZHelperBtn.h"
 #include "platform/usercenter/testing/MVUserCentrePagesRecorder.h"
 
+// 2xx bodies that are no answer about a claim (no status "a" of text or
+// number): the claim's outcome is unknown, never a refusal.
+struct NotAnAnswer {
+  const char* name;
+  os::Value body;
+};
+inline std::vector<NotAnAnswer> bodiesThatAreNoAnswer() {
+  return {
+      {"an empty dictionary", os::Value::dict({})},
+      {"a message without a status", os::Value::dict({{"b", "领取失败"}})},
+      {"a null status", os::Value::dict({{"a", os::Value::null()}, {"b", "领取失败"}})},
+      {"a status that is a list", os::Value::dict({{"a", os::Value::array({1})}})},
+      {"a status that is a dictionary", os::Value::dict({{"a", os::Value::dict({{"x", 1}})}})},
+      {"a list", os::Value::array({os::Value::dict({{"a", 0}, {"b", "领取失败"}})})},
+  };
+}
+
 class UserCentreTest : public PlatformAPITest {
  protected:
   static constexpr const char* kPlayer = "player1";

@@ -356,7 +356,8 @@ TEST_F(GameHostEngineBadPage, ThePanelsShowThePagesTextsCutAndWithinTheirFrames)
       EXPECT_TRUE(os::ui::shownText(pageText) == odd.shown) << odd.name;
     }
     // The engine hands a panel's texts over as C strings: a NUL ends them.
-    const std::string shown = os::ui::shownText(pageText.substr(0, pageText.find('\0')));
+    const std::string given = pageText.substr(0, pageText.find('\0'));
+    const std::string shown = os::ui::shownText(given);
     for (const Panel& panel : panels) {
       SCOPED_TRACE(std::string(panel.name) + ", " + odd.name);
       auto answer = evaluate(panel.call(literal));
@@ -380,10 +381,11 @@ TEST_F(GameHostEngineBadPage, ThePanelsShowThePagesTextsCutAndWithinTheirFrames)
         EXPECT_TRUE(alert->textFields()[0]->text() == shown);
       }
       EXPECT_EQ(os::testing::unshowableTexts(), std::vector<std::string>());
-      EXPECT_EQ(os::testing::textsDrawnOutsideTheirFrames(), std::vector<std::string>());
+      EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(), std::vector<std::string>());
       ASSERT_TRUE(os::testing::tapAlertAction(panel.action));
       ASSERT_TRUE(waitFor([&] { return answer->has_value(); }));
-      EXPECT_TRUE(**answer == (std::string(panel.name) == "confirm" ? Value(true) : Value(shown)));
+      // A default left as shown goes back whole.
+      EXPECT_TRUE(**answer == (std::string(panel.name) == "confirm" ? Value(true) : Value(given)));
       EXPECT_EQ(os::testing::presentedAlert(), nullptr);
     }
   }

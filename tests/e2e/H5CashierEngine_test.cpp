@@ -43,7 +43,7 @@ using os::Value;
 using paysdk_e2e::kHostScheme;
 
 // Waits on the engine are real time: generous bounds, never sleeps.
-constexpr double kBound = 30;
+constexpr double kBound = os::testing::kConditionBoundSeconds;
 
 std::string order(int n) { return paysdk_e2e::payOrder("h5-engine-" + std::to_string(n)); }
 

@@ -7,7 +7,10 @@
 // button; once it is let go, the game hears the outcome of the money the
 // stand-in's ledger took ("payNotify"), and the time store hears of a paid
 // order. A balance pay whose answer is held past the client's bound ends
-// as the ledger says, with the cashier open or closed. A wallet order that
+// as the ledger says, with the cashier open or closed, found by a check of
+// that order alone (its balance read again, its number in the pay
+// records), so an earlier order's payment never answers for it. A wallet
+// order that
 // comes back after the player left does not launch the wallet: the game
 // hears the order cancelled.
 #include <gtest/gtest.h>
@@ -21,6 +24,7 @@
 #include "os/testing/UIInput.h"
 #include "platform/net/NetWorkManager.h"
 #include "platform/pay/MVNewPayVC.h"
+#include "platform/pay/MVOrderCheck.h"
 #include "tests/e2e/CashierE2EFixture_test.h"
 #include "tests/servers/PlatformAPIServer.h"
 #include "tests/servers/WalletApp.h"
@@ -46,13 +50,13 @@ class PayHardeningE2E : public CashierE2EFixture {
     CashierE2EFixture::TearDown();
   }
 
-  // The result panel ends as the poll answered (paid or not paid), the page
-  // having heard `heard` answers, and the player leaves it: paid, by its
-  // back-to-game button; not paid, after the minute of polling the channel's
-  // lucky-gift pop-up covers the panel, by that button's action as a tap
-  // sends it.
+  // The result panel ends as the check found (paid, or nothing found: the
+  // checking text), the page having heard `heard` answers, and the player
+  // leaves it: paid, by its back-to-game button; not found, after the
+  // minute of checking the channel's lucky-gift pop-up covers the panel, by
+  // that button's action as a tap sends it.
   void panelEndsAndIsLeft(const std::shared_ptr<MVNewPayVC>& c, bool paid, std::size_t heard) {
-    const std::string end = paid ? MVNewPayVC::kPaidMessage : MVNewPayVC::kNotPaidText;
+    const std::string end = paid ? MVNewPayVC::kPaidMessage : MVNewPayVC::kCheckingText;
     ASSERT_TRUE(waitFor([&] { return c->noticeView()->statusL.lock()->text() == end; }));
     EXPECT_EQ(gamePage_->repliesWithAction("payNotify").size(), heard) << "the panel reports";
     if (paid) {
@@ -79,6 +83,32 @@ class PayHardeningE2E : public CashierE2EFixture {
     ASSERT_TRUE(os::testing::tap(os::testing::findViewByAccessibilityIdentifier("MV_nav_back")));
     os::testing::advance(1);
     ASSERT_EQ(nav(), nullptr);
+  }
+
+  // The question the check of a pay asks: the balance it paid from read
+  // again, or for an order pay the pay records.
+  static const char* checkedPath(int wayCode) {
+    switch (wayCode) {
+      case 1:
+        return MVOrderCheck::path(MVOrderCheck::Balance::PlatformCurrency);
+      case 4:
+        return MVOrderCheck::path(MVOrderCheck::Balance::Vouchers);
+      case 10:
+        return MVOrderCheck::path(MVOrderCheck::Balance::StarCoins);
+      default:
+        return "pay/payRecords";
+    }
+  }
+
+  // The check asks 31 times, finds nothing each time, and ends.
+  void checkFindsNothing(int wayCode, std::size_t asked) {
+    for (std::size_t tick = 1; tick <= 31; ++tick) {
+      ASSERT_TRUE(waitFor([&] {
+        return platform_.apiRequestCount(checkedPath(wayCode)) == asked + tick;
+      })) << tick;
+      os::testing::advance(MVNewPayVC::kPollInterval);
+    }
+    os::testing::advance(MVNewPayVC::kPollInterval);
   }
 
   // The player logged in through the login window, with 1000 in platform
@@ -195,9 +225,9 @@ TEST_F(PayHardeningE2E, BalancePayAnswersHeldPastTheBoundReachTheGameAsTheLedger
 // The connection of a balance pay dies before its answer, on a connection
 // the cashier's earlier requests kept alive: the stand-in closes it without
 // an answer (no money taken) or after taking the money. The pay is sent
-// once; the result poll settles it, with the cashier open (the panel ends
-// as the poll hears and its button reports) or closed (the order's own
-// poll reports), and the game hears it once.
+// once; the check of the order settles it, with the cashier open (the panel
+// ends as the check finds and its button reports) or closed (the check
+// reports), and the game hears it once.
 TEST_F(PayHardeningE2E, BalancePayWhoseConnectionDiesIsSentOnceAndSettledByThePoll) {
   ASSERT_NO_FATAL_FAILURE(logInWithBalances());
   struct Case {
@@ -207,7 +237,6 @@ TEST_F(PayHardeningE2E, BalancePayWhoseConnectionDiesIsSentOnceAndSettledByThePo
     bool moneyTaken;  // the stand-in closes after its ledger took the money
     bool leave;       // the player taps back before any answer can arrive
   } cases[] = {
-      // Not paid first: the poll hears "1" once any pay of the player is paid.
       {"cp-c1", 1, "Ttbpaynew/ttbnew", false, false},
       {"cp-c2", 4, "Ttbpaynew/djqpay", false, true},
       {"cp-c3", 4, "Ttbpaynew/djqpay", true, false},
@@ -220,7 +249,7 @@ TEST_F(PayHardeningE2E, BalancePayWhoseConnectionDiesIsSentOnceAndSettledByThePo
     auto c = pagePays(k.cpOrder, "6");
     ASSERT_NE(c, nullptr);
     const std::size_t sent = platform_.apiRequestCount(k.path);
-    const std::size_t polls = platform_.apiRequestCount("Pay/getUserSuccess");
+    const std::size_t asked = platform_.apiRequestCount(checkedPath(k.wayCode));
     os::testing::HttpFault fault;
     (k.moneyTaken ? fault.closeAfterHandler : fault.closeWithoutAnswer) = true;
     fault.times = 1;
@@ -234,14 +263,7 @@ TEST_F(PayHardeningE2E, BalancePayWhoseConnectionDiesIsSentOnceAndSettledByThePo
       EXPECT_EQ(c->noticeView()->statusL.lock()->text(), MVNewPayVC::kPendingText);
     }
     if (!k.moneyTaken) {
-      // The poll asks 31 times, hears "not paid" each time, and ends.
-      for (std::size_t tick = 1; tick <= 31; ++tick) {
-        ASSERT_TRUE(waitFor([&] {
-          return platform_.apiRequestCount("Pay/getUserSuccess") == polls + tick;
-        })) << tick;
-        os::testing::advance(MVNewPayVC::kPollInterval);
-      }
-      os::testing::advance(MVNewPayVC::kPollInterval);
+      ASSERT_NO_FATAL_FAILURE(checkFindsNothing(k.wayCode, asked));
     }
     if (!k.leave) {
       ASSERT_NO_FATAL_FAILURE(panelEndsAndIsLeft(c, k.moneyTaken, heard));
@@ -310,8 +332,12 @@ const PayKind kFreePayments[] = {
 
 class PayFaultsE2E : public PayHardeningE2E {
  protected:
-  // Balances a pay sent on to another money path would show.
+  // Balances a pay sent on to another money path would show. The channel's
+  // gift chain finds no gift (its pop-ups, due a minute and more into the
+  // table on the clock but answered in real time, would otherwise land
+  // over whichever cashier is open then).
   void logInWithLargeBalances() {
+    game_.reply("luck/index", ChannelGameServer::refused("no lucky gift"));
     launchAndLogIn();
     PlatformAPIServer::Ledger ledger;
     ledger.platformCurrency = 100000;
@@ -355,17 +381,6 @@ class PayFaultsE2E : public PayHardeningE2E {
     platform_.fault(route, fault);
   }
 
-  // The poll asks 31 times, hears "not paid" each time, and ends.
-  void pollUnheard(std::size_t polls) {
-    for (std::size_t tick = 1; tick <= 31; ++tick) {
-      ASSERT_TRUE(waitFor([&] {
-        return platform_.apiRequestCount("Pay/getUserSuccess") == polls + tick;
-      })) << tick;
-      os::testing::advance(MVNewPayVC::kPollInterval);
-    }
-    os::testing::advance(MVNewPayVC::kPollInterval);
-  }
-
   // One tap on pay under the fault, with the cashier left open or closed
   // at once; the game must hear the pay once and truly, the money must move
   // at most once, and a second tap must find nothing to tap.
@@ -373,14 +388,14 @@ class PayFaultsE2E : public PayHardeningE2E {
     const std::string cpOrder = "cp-f" + std::to_string(order);
     setWays({kind.wayCode});
     platform_.setDiscount(kind.free ? os::Value("0.001") : os::Value());
-    platform_.clearPayOrders();
     const auto before = platform_.ledger(kPlayer);
+    const std::size_t freeBefore = completedFreeOrders();
     const std::size_t heard = gamePage_->repliesWithAction("payNotify").size();
     auto c = pagePays(cpOrder, "6");
     ASSERT_NE(c, nullptr);
     const std::size_t sent = platform_.apiRequestCount(kind.path);
     const std::size_t redirected = platform_.apiRequestCount(redirectTarget(kind.path));
-    const std::size_t polls = platform_.apiRequestCount("Pay/getUserSuccess");
+    const std::size_t asked = platform_.apiRequestCount(checkedPath(kind.wayCode));
     script(f, kind.path);
     if (std::string(f.name) == "restarted server") {
       ASSERT_TRUE(platform_.restart());
@@ -402,7 +417,7 @@ class PayFaultsE2E : public PayHardeningE2E {
       }
     }
     if (!f.workDone) {
-      ASSERT_NO_FATAL_FAILURE(pollUnheard(polls));
+      ASSERT_NO_FATAL_FAILURE(checkFindsNothing(kind.wayCode, asked));
     }
     if (!leave && !settledAtOnce) {
       ASSERT_NO_FATAL_FAILURE(panelEndsAndIsLeft(c, f.workDone, heard));
@@ -417,9 +432,7 @@ class PayFaultsE2E : public PayHardeningE2E {
         << "no redirect followed";
     const auto after = platform_.ledger(kPlayer);
     if (kind.free) {
-      std::size_t completed = 0;
-      for (const auto& o : platform_.payOrders()) completed += o.free && o.paid ? 1 : 0;
-      EXPECT_EQ(completed, f.workDone ? 1u : 0u);
+      EXPECT_EQ(completedFreeOrders(), freeBefore + (f.workDone ? 1u : 0u));
     } else {
       const long long coins = kind.wayCode == 1 && f.workDone ? 60 : 0;
       const char* vouchers = kind.wayCode == 4 && f.workDone ? "-6" : "0";
@@ -434,6 +447,13 @@ class PayFaultsE2E : public PayHardeningE2E {
   }
 
   static double decimal(const std::string& text) { return std::stod(text); }
+
+  // The orders the stand-in completed with nothing to pay.
+  std::size_t completedFreeOrders() const {
+    std::size_t completed = 0;
+    for (const auto& o : platform_.payOrders()) completed += o.free && o.paid ? 1 : 0;
+    return completed;
+  }
 
   // Where the redirects send a pay: another money path.
   static const char* redirectTarget(const char* path) {
@@ -473,6 +493,44 @@ TEST_F(PayFaultsE2E, BalancePaysUnderEveryConnectionFaultAreSettledOnceAndTruly)
 // paths.
 TEST_F(PayFaultsE2E, FreePaymentsUnderEveryConnectionFaultAreSettledOnceAndTruly) {
   runTable(kFreePayments, std::size(kFreePayments));
+}
+
+// Two orders of one player, one after the other: the first paid and
+// answered; the second's answer lost before the stand-in did anything (the
+// connection closed before reading, a 307 not followed) or after it did
+// the work (the connection closed after it, a 500). The player's earlier
+// payment never answers for the second order: the game hears of it once,
+// "paid" only where the stand-in did its work, with the cashier open and
+// closed, and its money moved only then.
+TEST_F(PayFaultsE2E, SecondOrdersAreSettledByTheirOwnEvidenceNeverByTheFirstOrders) {
+  ASSERT_NO_FATAL_FAILURE(logInWithLargeBalances());
+  const PayFault answered{"answered", true, true};
+  std::vector<PayFault> lost;
+  for (const PayFault& f : kPayFaults) {
+    const std::string name = f.name;
+    if (name == "closed before reading" || name == "307 to another money path" ||
+        name == "closed after the work" || name == "500 after the work") {
+      lost.push_back(f);
+    }
+  }
+  ASSERT_EQ(lost.size(), 4u);
+  std::vector<PayKind> kinds(std::begin(kBalancePays), std::end(kBalancePays));
+  kinds.push_back(kFreePayments[2]);  // the free H5 pay: settled by its order number
+  int order = 0;
+  for (const PayKind& kind : kinds) {
+    for (const PayFault& f : lost) {
+      for (bool leave : {false, true}) {
+        SCOPED_TRACE(std::string(kind.name) + ", the second " + f.name +
+                     (leave ? ", cashier closed" : ", cashier open"));
+        ASSERT_NO_FATAL_FAILURE(payUnder(kind, answered, false, ++order));
+        ASSERT_NO_FATAL_FAILURE(payUnder(kind, f, leave, ++order));
+      }
+    }
+  }
+  const std::size_t heard = gamePage_->repliesWithAction("payNotify").size();
+  EXPECT_EQ(heard, static_cast<std::size_t>(order));
+  os::testing::advance(70);
+  EXPECT_EQ(gamePage_->repliesWithAction("payNotify").size(), heard) << "each order heard once";
 }
 
 TEST_F(PayHardeningE2E, AWalletOrderAfterTheBackButtonIsNotLaunchedAndEndsCancelled) {

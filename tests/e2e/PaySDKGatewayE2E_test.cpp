@@ -18,6 +18,7 @@
 #include "os/testing/UI.h"
 #include "os/ui/Application.h"
 #include "paysdk/APConfig.h"
+#include "paysdk/APKKeychainBindingsController.h"
 #include "paysdk/APayProcessor.h"
 #include "paysdk/VedizeSDK.h"
 #include "paysdk/net/APayNetwork.h"
@@ -56,6 +57,10 @@ class PaySDKGatewayE2E : public ::testing::Test {
     app.launch();
   }
   void TearDown() override {
+    // A key the gateway handed over stays in the keychain store's buffer for
+    // the process, as in a new process it would not: the next test's gateway
+    // has its own.
+    APKKeychainBindingsController::sharedKeychainBindingsController().resetForTesting();
     VedizeSDK::resetDefaultServiceForTesting();
     APayLoadViewInterface::setShared(nullptr);
     APayProcessor::setLogGatewayURL(APayProcessor::kUnconfiguredLogGatewayURL);
@@ -146,6 +151,23 @@ TEST_F(PaySDKGatewayE2E, AnUnreadableReplyEndsAsSystemBusy4000) {
   EXPECT_EQ(results[0]["resultStatus"], Value("4000"));
   EXPECT_NE(results[0]["memo"].str().find("系统繁忙，请稍后再试"), std::string::npos);
   EXPECT_TRUE(doubles_.route->calls().empty());
+}
+
+// The gateway hands over a new key beside a route name that gives no
+// route: the order was answered, so the facade hears system busy once and
+// the order is not sent again (the route waiting behind it is never read).
+TEST_F(PaySDKGatewayE2E, AKeyBesideAnExitAloneEndsAs4000WithoutASecondPay) {
+  server_.enqueueReply(CashierGatewayServer::keyUpdateReplyWith(Value::dict(
+      {{"end_code", Value("6001")},
+       {"form", Value::dict({{"onload", Value::dict({{"name", Value("js://exit")}})}})}})));
+  server_.enqueueReply(CashierGatewayServer::replyWith(server_.defaultRouteReply()));
+  auto results = payAndWait(1);
+  os::testing::runUntilIdle();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0]["resultStatus"], Value("4000"));
+  EXPECT_NE(results[0]["memo"].str().find("系统繁忙，请稍后再试"), std::string::npos);
+  EXPECT_TRUE(doubles_.route->calls().empty());
+  EXPECT_EQ(server_.requestsWithAction("main").size(), 1u);
 }
 
 TEST_F(PaySDKGatewayE2E, AfterAWalletResultTheConfigurationIsFetchedAndApplied) {

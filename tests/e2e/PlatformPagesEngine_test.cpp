@@ -49,7 +49,7 @@ namespace fs = std::filesystem;
 using os::Value;
 
 // Waits on the engine are real time: generous bounds, never sleeps.
-constexpr double kBound = 30;
+constexpr double kBound = os::testing::kConditionBoundSeconds;
 
 std::string builtZurarBundle() {
   const char* dir = std::getenv("GH_BINARY_DIR");

@@ -154,7 +154,12 @@ TEST_F(UserCentreReviewsE2E, AReviewFromTheBarItsAnswerAndALike) {
   ASSERT_TRUE(until([&] { return platform_.apiRequestCount("Sdkcomments/commit") == 1; }));
   const auto post = platform_.apiRequestsTo("Sdkcomments/commit").back();
   EXPECT_EQ(post.parameters["content"], os::Value(typed)) << "exactly as typed";
-  EXPECT_EQ(platform_.reviews().back().content, typed);
+  // The stand-in records a request as it arrives and stores the review once
+  // it has handled it: wait for the review itself.
+  ASSERT_TRUE(until([&] {
+    const auto all = platform_.reviews();
+    return !all.empty() && all.back().content == typed;
+  }));
   ASSERT_TRUE(
       until([&] { return os::testing::findViewByText(reviews->view(), "评论成功") != nullptr; }));
 
@@ -183,7 +188,7 @@ TEST_F(UserCentreReviewsE2E, AReviewFromTheBarItsAnswerAndALike) {
   const auto answer = platform_.apiRequestsTo("Sdkcomments/commit").back();
   EXPECT_EQ(answer.parameters["pid"], os::Value(std::to_string(id)));
   EXPECT_EQ(answer.parameters["content"], os::Value("谢谢支持"));
-  EXPECT_EQ(platform_.reviews().back().parent, id);
+  ASSERT_TRUE(until([&] { return platform_.reviews().back().parent == id; }));
   ASSERT_TRUE(
       until([&] { return os::testing::findViewByText(detail->view(), "回复成功") != nullptr; }));
   auto item = os::ui::navigationItem(*detail)->leftBarButtonItem();

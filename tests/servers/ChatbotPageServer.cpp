@@ -59,8 +59,8 @@ void ChatbotPageServer::stop() {
   uninstallAuthority();
 }
 
-bool ChatbotPageServer::installAuthority() {
-  return authority_.install(server_.authorityCertificateDER());
+bool ChatbotPageServer::installAuthority(std::string* why) {
+  return authority_.install(server_.authorityCertificateDER(), why);
 }
 
 void ChatbotPageServer::uninstallAuthority() { authority_.uninstall(); }

@@ -41,7 +41,7 @@ class ChatbotPageServer {
 
   bool start();
   void stop();
-  bool installAuthority();
+  bool installAuthority(std::string* why = nullptr);
   void uninstallAuthority();
 
   // "127.0.0.1:<port>": the value of ChatbotPageHost.

@@ -127,8 +127,8 @@ void H5CashierServer::stop() {
   uninstallAuthority();
 }
 
-bool H5CashierServer::installAuthority() {
-  return authority_.install(server_.authorityCertificateDER());
+bool H5CashierServer::installAuthority(std::string* why) {
+  return authority_.install(server_.authorityCertificateDER(), why);
 }
 
 void H5CashierServer::uninstallAuthority() { authority_.uninstall(); }

@@ -86,7 +86,7 @@ class H5CashierServer {
   bool start();
   void stop();
   // Installs / uninstalls the test authority as a trusted root of the device.
-  bool installAuthority();
+  bool installAuthority(std::string* why = nullptr);
   void uninstallAuthority();
 
   // "https://127.0.0.1:<port><path>" and "https://localhost:<port><path>".

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -70,12 +71,16 @@ Ledgers& ledgers() {
   return *all;
 }
 
-// Makes this process's ledger in the folder, locked; false when it cannot.
-// Made under a temporary name, locked, then renamed: a ledger a sweeper
-// sees is always held by its process while that one lives.
+// Makes this process's ledger in the folder, locked; false (errno set) when
+// it cannot. Made under a temporary name, locked, then renamed: a ledger a
+// sweeper sees is always held by its process while that one lives.
 bool openLedger(const std::string& folder, Ledger& ledger) {
   std::error_code error;
   fs::create_directories(folder, error);
+  if (error) {
+    errno = error.value();
+    return false;
+  }
   for (int attempt = 0; attempt < 5; ++attempt) {
     std::string pattern = folder + "/" + std::to_string(getpid()) + "-XXXXXX" + kNewSuffix;
     const int fd =
@@ -96,7 +101,7 @@ bool openLedger(const std::string& folder, Ledger& ledger) {
   return false;
 }
 
-// Writes the ledger's entries to its file; false when it cannot.
+// Writes the ledger's entries to its file; false (errno set) when it cannot.
 bool writeLedger(const Ledger& ledger) {
   std::string text;
   for (const auto& entry : ledger.entries) text += entry + "\n";
@@ -112,17 +117,27 @@ bool writeLedger(const Ledger& ledger) {
   return fdatasync(ledger.fd) == 0;
 }
 
-// Writes the DER down in this process's ledger of the folder.
+// Writes the DER down in this process's ledger of the folder; false (errno
+// set) when it cannot.
 bool record(const std::string& folder, const std::vector<std::uint8_t>& der) {
   auto& all = ledgers();
   std::lock_guard lock(all.lock);
   Ledger& ledger = all.byFolder[folder];
   if (ledger.fd < 0 && !openLedger(folder, ledger)) {
+    const int reason = errno;
     all.byFolder.erase(folder);
+    errno = reason;
     return false;
   }
   ledger.entries.insert(hexOf(der));
   return writeLedger(ledger);
+}
+
+// "cannot write in FOLDER: <the system's reason, from errno>".
+std::string cannotWriteIn(const std::string& folder) {
+  const int reason = errno;
+  return "cannot write in " + folder +
+         (reason != 0 ? ": " + std::string(std::strerror(reason)) : "");
 }
 
 // Crosses the DER out; the ledger goes when nothing is left in it.
@@ -151,12 +166,21 @@ std::string InstalledAuthority::ledgerFolder() {
       .string();
 }
 
-bool InstalledAuthority::install(const std::vector<std::uint8_t>& der) {
-  if (der.empty()) return false;
+bool InstalledAuthority::install(const std::vector<std::uint8_t>& der, std::string* why) {
+  if (der.empty()) {
+    if (why) *why = "no certificate";
+    return false;
+  }
   const std::string folder = ledgerFolder();
   // Written down first: a process killed from here on leaves it found.
-  if (!record(folder, der)) return false;
+  errno = 0;
+  if (!record(folder, der)) {
+    if (why) *why = cannotWriteIn(folder);
+    return false;
+  }
+  errno = 0;
   if (!os::security::TrustedRoots::install(os::Data(der.begin(), der.end()))) {
+    if (why) *why = cannotWriteIn(os::security::TrustedRoots::deviceFolder());
     forget(folder, der);
     return false;
   }

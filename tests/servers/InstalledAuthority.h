@@ -25,8 +25,10 @@ class InstalledAuthority {
   ~InstalledAuthority() { uninstall(); }
 
   // Installs the certificate (DER); false when it is empty, it cannot be
-  // written down, or the device refuses it. Replaces one installed before.
-  bool install(const std::vector<std::uint8_t>& der);
+  // written down, or the device refuses it, with why in *why (the folder
+  // and the system's reason: "cannot write in DIR: Read-only file system").
+  // Replaces one installed before.
+  bool install(const std::vector<std::uint8_t>& der, std::string* why = nullptr);
   // Removes what install put there, if anything.
   void uninstall();
 

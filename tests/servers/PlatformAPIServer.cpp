@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "os/base/Strings.h"
@@ -614,6 +615,16 @@ bool isPagePath(const std::string& path) {
   return path == "H5pay/pay" || path == "wxh5/h5pay" || path == "Wxh5other/h5pay";
 }
 
+// The kind of pay of an order's path, as the pay records name it.
+std::string payType(const std::string& path) {
+  if (path == "Ttbpaynew/ttbnew") return "ptb";
+  if (path == "Ttbpaynew/djqpay") return "djq";
+  if (path == "Ttbpaynew/starcoinpay") return "xb";
+  if (path == "H5pay/pay") return "h5";
+  if (path.find("h5pay") != std::string::npos || path == "Wxh5ptb/wxpay") return "wx";
+  return "zfb";
+}
+
 // The orders the result poll knows of: the page orders, the balance pays
 // and the free payments of every order pay (a pay whose answer was lost is
 // asked after as a page order is).
@@ -873,6 +884,36 @@ void PlatformAPIServer::addPayRoutes() {
       }
     }
     return os::Value::dict({{"z", "0"}, {"b", "未支付"}});
+  };
+  // Pay records: "z" user name, "c" status ("1" the paid orders, "0" the
+  // unpaid ones, any other value all), "d" page (1-based, pages of
+  // pageSize rows, newest first). A row: "z" the order number (the "x" an
+  // order pay sent, else the stand-in's own), "b" the real money,
+  // "paytype" the path's kind ("ptb", "djq", "xb", "h5", "wx", "zfb"),
+  // "create_time" and "d" the order's place as a time.
+  routes_["pay/payRecords"] = [this](const Request& request) {
+    const auto& p = request.parameters;
+    const std::string account = textOf(p, "z");
+    const std::string status = textOf(p, "c");
+    std::vector<const PayOrder*> listed;
+    for (auto it = payOrders_.rbegin(); it != payOrders_.rend(); ++it) {
+      if (it->account != account) continue;
+      if ((status == "1" && !it->paid) || (status == "0" && it->paid)) continue;
+      listed.push_back(&*it);
+    }
+    const long page = std::max(1L, std::atol(textOf(p, "d").c_str()));
+    std::vector<os::Value> rows;
+    for (std::size_t i = static_cast<std::size_t>(page - 1) * pageSize_;
+         i < listed.size() && rows.size() < static_cast<std::size_t>(pageSize_); ++i) {
+      const PayOrder& order = *listed[i];
+      const std::string time = "2026-01-01 00:00:" + std::to_string(listed.size() - i);
+      rows.push_back(os::Value::dict({{"z", order.number},
+                                      {"b", order.realMoney},
+                                      {"paytype", payType(order.path)},
+                                      {"create_time", time},
+                                      {"d", time}}));
+    }
+    return os::Value::dict({{"code", "1"}, {"msg", "获取成功"}, {"data", os::Value::array(rows)}});
   };
   // Balances: "z" app id, "b" user name.
   routes_["Ttbpay/getTTB"] = [this](const Request& request) {

@@ -150,7 +150,10 @@ class PlatformAPIServer : public ScriptedJSONServer {
   // for the account. The wallet pays answer
   // a signed order string the wallet stand-in (WalletApp) accepts. An order
   // with nothing to pay (real money 0) answers the code 11: the order is
-  // complete (paid and free), and the poll answers "1" after it too.
+  // complete (paid and free), and the poll answers "1" after it too. The
+  // balances read back ("Ttbpay/getTTB", "Ttbpay/getDJQ", the pay-way
+  // list's) show every debit at once, and "pay/payRecords" lists the
+  // account's orders with their numbers (see the route).
   struct Coupon {
     std::string cid;
     std::string couponName = "满减券";

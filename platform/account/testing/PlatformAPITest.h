@@ -16,6 +16,7 @@
 #include "os/testing/HttpServer.h"
 #include "os/ui/Button.h"
 #include "platform/net/MVEndpointTable.h"
+#include "platform/net/NetWorkManager.h"
 #include "platform/net/ShareVale.h"
 #include "tests/servers/PlatformAPIServer.h"
 
@@ -31,8 +32,19 @@ class PlatformAPITest : public ::testing::Test {
     store.setChanelid("102");
   }
   void TearDown() override {
+    NetWorkManager::setTimeoutIntervalForTesting(0);
     ShareVale::distroyInstance();
     MVEndpointTable::setPlatformAPIServerURL("");
+  }
+
+  // For a test whose subject is what a screen makes of replies of megabytes
+  // (not the client's bound): the platform client's 10 s is real time, and
+  // a busy machine (a sanitizer build beside a full suite) can take longer
+  // to send, decode and map such a reply, which would then fail as a time-out
+  // and leave nothing to look at. The test's requests get the bound of a
+  // test's other waits instead; TearDown puts the client's own back.
+  static void allowSlowReplies() {
+    NetWorkManager::setTimeoutIntervalForTesting(os::testing::kConditionBoundSeconds);
   }
 
   ShareVale& store() { return ShareVale::sharedInstance(); }

@@ -1,4 +1,4 @@
-#include "platform/usercenter/MVListLoadFailedView.h"
+#include "platform/ui/MVListLoadFailedView.h"
 
 #include "os/text/Font.h"
 
