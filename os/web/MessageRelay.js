@@ -20,10 +20,11 @@
 // of a message never leaves the page, nor does one past what a turn of the
 // page may post (`turnMessages` messages, `turnBytes` bytes of text: the
 // rest of the turn's messages are refused). A turn is a task of the page
-// with the microtasks it leaves (awaits, promises): it ends at a task of
-// this script's own (a message on a channel only it holds), so a page that
-// awaits between its posts is held to one turn's bound until its task and
-// everything it chained are through. A frame of the main frame's origin
+// with the microtasks it leaves (awaits, promises): it ends at the first
+// task of this script's own to run after it (a zero-delay timer, or a
+// message on a channel only it holds), so a page that awaits between its
+// posts is held to one turn's bound until its task and everything it
+// chained are through, and a task that follows is not charged for it. A frame of the main frame's origin
 // (whose script the page can run in the same task) counts its posts in the
 // main frame's turn, which the main frame's relay holds on the window under
 // a name of its own (`osWebRelayTurn`, fixed there before any script of the
@@ -83,21 +84,32 @@
   var freeze = Object.freeze;
   // A turn's counts: `full` tells whether it posted all it may, `take`
   // counts a message of that many bytes when they fit (opening the turn).
-  // The turn ends at a task of this script's own, after the page's; `ended`
-  // runs then.
+  // The turn ends at the first task of this script's own that runs after
+  // the one that opened it (a zero-delay timer, or a message on a channel
+  // only this script holds: whichever the engine runs first; each may come
+  // late, a message on a channel after other tasks of the page, a timer in
+  // a page the engine slows down); `ended` runs then. Microtasks all run
+  // before either, so a task's awaits count in its turn.
+  var timeout = window.setTimeout, dataOf = method(getter(MessageEvent.prototype, 'data'));
   function turnOf(ended) {
-    var open = false, posted = 0, used = 0;
+    var open = false, posted = 0, used = 0, opened = 0;
     var channel = new MessageChannel(), ending = channel.port2;
-    channel.port1.onmessage = function () {
+    function end(which) {
+      if (!open || which !== opened) return;  // a signal of a turn that has ended
       open = false;
       posted = 0;
       used = 0;
       if (ended) ended();
+    }
+    channel.port1.onmessage = function (event) {
+      end(dataOf(event));
     };
     function start() {
       if (open) return;
       open = true;
-      portPost(ending, 0);
+      var which = ++opened;
+      portPost(ending, which);
+      apply(timeout, win, [function () { end(which); }, 0]);
     }
     return freeze({
       full: function () { return posted >= turnMessages; },

@@ -1336,11 +1336,13 @@ TEST_P(EngineOnlyTest, APagesTurnIsBoundedAndItsRefusalsAreLoggedOnceWithTheirCo
 
 // A turn of the page is a task and the microtasks it leaves: a page that
 // awaits between its posts, or posts through 40 frames of its origin in one
-// task, is held to one turn's bound (the rest refused in the page); its next
-// task posts again.
+// task, is held to one turn's bound in messages and in bytes (the rest
+// refused in the page); the host's next message, in a task of its own,
+// arrives at once.
 TEST_P(EngineOnlyTest, APagesTurnHoldsAcrossItsAwaitsAndItsFrames) {
   EngineLimits limits;
   limits.maxTurnMessages = 100;
+  limits.maxTurnMessageBytes = 3 * 1024 * 1024;
   setEngineLimits(limits);
   std::string frames;
   for (int i = 0; i < 40; ++i) frames += "<iframe srcdoc='<p>f</p>'></iframe>";
@@ -1349,27 +1351,38 @@ TEST_P(EngineOnlyTest, APagesTurnHoldsAcrossItsAwaitsAndItsFrames) {
   struct TurnCase {
     const char* name;
     std::string script;
+    std::size_t delivered;
   };
   const std::vector<TurnCase> cases = {
       {"awaits between batches",
        "(async () => { for (let b = 0; b < 5; b++) { for (let i = 0; i < 100; i++) " + post +
-           "(i); await null; } })();"},
+           "(i); await null; } })();",
+       100},
       {"a chain of promises",
        "let p = Promise.resolve(); for (let b = 0; b < 5; b++) p = p.then(() => { for (let i = "
        "0; i < 100; i++) " +
-           post + "(i); });"},
+           post + "(i); });",
+       100},
       {"microtasks queued ahead",
        "for (let b = 0; b < 5; b++) queueMicrotask(() => { for (let i = 0; i < 100; i++) " + post +
-           "(i); });"},
+           "(i); });",
+       100},
+      // Each 1 MB: two fit in the turn's 3 MB.
+      {"30 big posts, awaiting between",
+       "(async () => { const big = 'x'.repeat(1024 * 1024); for (let i = 0; i < 30; i++) { " +
+           post + "(big); await null; } })();",
+       2},
       {"40 frames of its origin",
        "for (let k = 0; k < frames.length; k++) { const h = "
        "frames[k].webkit.messageHandlers.eventComplete; for (let i = 0; i < 100; i++) "
-       "h.postMessage(i); }"},
+       "h.postMessage(i); }",
+       100},
       {"its frames and itself, awaiting",
        "(async () => { for (let k = 0; k < frames.length; k++) { const h = "
        "frames[k].webkit.messageHandlers.eventComplete; for (let i = 0; i < 10; i++) "
        "h.postMessage(i); await null; " +
-           post + "(k); } })();"},
+           post + "(k); } })();",
+       100},
   };
   for (const TurnCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1378,30 +1391,101 @@ TEST_P(EngineOnlyTest, APagesTurnHoldsAcrossItsAwaitsAndItsFrames) {
     webView->evaluateJavaScript(inTurns({c.script}));
     ASSERT_TRUE(os::testing::runMainUntil(
         [&] { return log.contains("in one turn of the page; refused in the page"); }, 4 * kBound));
-    // The next turn's message arrives: asked again until one does (a task
-    // of the page that still counts in the refused turn posts nothing).
-    bool inFlight = false;
+    webView->evaluateJavaScript(post + "('after');");
     ASSERT_TRUE(os::testing::runMainUntil(
-        [&] {
-          for (std::size_t i = before; i < messageCount(); ++i) {
-            if (handler->messages[i]->body() == os::Value("after")) return true;
-          }
-          if (!inFlight) {
-            inFlight = true;
-            webView->evaluateJavaScript(post + "('after');",
-                                        [&](os::Value, os::ErrorPtr) { inFlight = false; });
-          }
-          return false;
-        },
+        [&] { return messageCount() > before && handler->messages.back()->body() == "after"; },
         4 * kBound));
-    os::testing::runMainUntil([&] { return !inFlight; }, kBound);
-    std::size_t delivered = 0;
-    for (std::size_t i = before; i < messageCount(); ++i) {
-      if (handler->messages[i]->body() != os::Value("after")) ++delivered;
-    }
-    EXPECT_EQ(delivered, 100u);
+    EXPECT_EQ(messageCount() - before - 1, c.delivered);
   }
   expectResponsive("next");
+}
+
+// A task that follows one whose turn was full posts in a turn of its own,
+// however it was queued and however late the engine runs the task that
+// ends the full turn: the full turn's refusals are told, and the next
+// task's message arrives.
+TEST_P(EngineOnlyTest, ATaskAfterAFullTurnPostsInATurnOfItsOwn) {
+  EngineLimits limits;
+  limits.maxTurnMessages = 100;
+  setEngineLimits(limits);
+  const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
+  const std::string full = "for (let i = 0; i < 150; i++) " + post + "(i);";
+  struct NextCase {
+    const char* name;
+    std::string script;  // the full turn, and what queues the next task
+    std::string next;    // the host's evaluation that is the next task (none: the page's)
+  };
+  const std::vector<NextCase> cases = {
+      {"a zero-delay timer", full + "setTimeout(() => " + post + "('after'), 0);", ""},
+      {"a message on a channel",
+       full + "const c = new MessageChannel(); c.port1.onmessage = () => " + post +
+           "('after'); c.port2.postMessage(0);",
+       ""},
+      {"a message to the window",
+       "addEventListener('message', () => " + post + "('after')); " + full +
+           "postMessage('go', '*');",
+       ""},
+      {"a click in the host's evaluation",
+       "document.body.onclick = () => " + post + "('after'); " + full, "document.body.click();"},
+      {"the host's evaluation", full, post + "('after');"},
+  };
+  for (const NextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    show("<title>next</title><body>next</body>");  // a turn of its own
+    os::testing::LogCapture log;
+    const std::size_t before = messageCount();
+    auto evaluated = std::make_shared<bool>(false);
+    webView->evaluateJavaScript(c.script,
+                                [evaluated](os::Value, os::ErrorPtr) { *evaluated = true; });
+    if (!c.next.empty()) {
+      ASSERT_TRUE(os::testing::runMainUntil([&] { return *evaluated; }, kBound));
+      webView->evaluateJavaScript(c.next);
+    }
+    ASSERT_TRUE(os::testing::runMainUntil(
+        [&] { return messageCount() > before && handler->messages.back()->body() == "after"; },
+        4 * kBound))
+        << messageCount() - before << " arrived";
+    EXPECT_EQ(messageCount() - before - 1, 100u);
+    ASSERT_TRUE(os::testing::runMainUntil(
+        [&] { return log.contains("web engine: 50 messages dropped in one turn of the page"); },
+        kBound));
+  }
+  expectResponsive("next");
+}
+
+// 40 frames of the page's origin each post 1,000 strings of 10 KB as they
+// load (each in a task of its own); once all have loaded the main frame
+// posts once, in a later task (queued by a timer, or by a message on a
+// channel): its message arrives, with the main frame.
+TEST_P(EngineOnlyTest, TheMainFramesLaterMessageArrivesAfter40FramesPosted) {
+  const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
+  const std::string frame =
+      "<script>const h = window.webkit.messageHandlers.eventComplete; for (let i = 0; i < "
+      "1000; i++) h.postMessage(parent.body);</' + 'script>";
+  const std::pair<const char*, std::string> laterTasks[] = {
+      {"a zero-delay timer", "setTimeout(() => " + post + "('after'), 0);"},
+      {"a message on a channel", "const c = new MessageChannel(); c.port1.onmessage = () => " +
+                                     post + "('after'); c.port2.postMessage(0);"},
+  };
+  for (const auto& [name, later] : laterTasks) {
+    SCOPED_TRACE(name);
+    const std::size_t before = messageCount();
+    show(
+        "<title>frames</title><script>window.body = 'x'.repeat(10240); let loaded = 0; for "
+        "(let k = 0; k < 40; k++) { const f = document.createElement('iframe'); f.srcdoc = '" +
+        frame + "'; f.onload = () => { if (++loaded == 40) { " + later +
+        " } }; document.documentElement.appendChild(f); }</script>");
+    auto isAfter = [](const ScriptMessagePtr& m) { return m->body() == os::Value("after"); };
+    ASSERT_TRUE(os::testing::runMainUntil(
+        [&] {
+          return std::any_of(handler->messages.begin() + before, handler->messages.end(), isAfter);
+        },
+        4 * kBound))
+        << messageCount() - before << " arrived";
+    const auto after =
+        std::find_if(handler->messages.begin() + before, handler->messages.end(), isAfter);
+    EXPECT_TRUE((*after)->frameInfo().mainFrame);
+  }
 }
 
 // Frames a page makes in a tight loop while the host issues load after load
