@@ -34,10 +34,12 @@
 #include <optional>
 #include <string>
 
+#include "os/base/Log.h"
 #include "os/base/URL.h"
 #include "os/dispatch/MainLoopHook.h"
 #include "os/dispatch/Queue.h"
 #include "os/net/URLRequest.h"
+#include "os/testing/EngineDrops.h"
 #include "os/testing/HttpServer.h"
 #include "os/web/Engine.h"
 #include "os/web/ScriptMessageHandler.h"
@@ -397,8 +399,11 @@ class ShapedPostSide : public os::web::ScriptMessageHandler,
     }
   }
 
-  // False when the page did not build the body or a post hung.
+  // False when the page did not build the body or its last message ("after",
+  // posted in a task after the others) did not arrive within the bound
+  // (lost: its log tells how many messages the bridge dropped).
   bool posts(benchmark::State& state, const MessageShape& shape) {
+    os::testing::LogCapture log;
     bool built = false;
     view_->evaluateJavaScript(std::string("window.body = ") + shape.body + "; 1",
                               [&](os::Value, os::ErrorPtr error) { built = !error; });
@@ -428,11 +433,18 @@ class ShapedPostSide : public os::web::ScriptMessageHandler,
                            ".postMessage('after'), 0);"
                            "1");
       const bool arrived =
-          os::dispatch::pumpMainUntil([&] { return after_ >= target; }, 10 * kBound);
+          os::dispatch::pumpMainUntil([&] { return after_ >= target; }, 2 * kBound);
       // The last tick is run before `tick` goes out of scope.
       ticking = false;
       os::dispatch::pumpMainUntil([] { return false; }, 0.01);
-      if (!arrived) return false;
+      const std::size_t dropped = os::testing::engineDroppedMessages(log.lines());
+      state.counters["dropped"] = static_cast<double>(dropped);
+      if (!arrived) {
+        const std::string error = "the page's last message did not arrive; the bridge dropped " +
+                                  std::to_string(dropped) + " messages";
+        state.SkipWithError(error.c_str());
+        return true;
+      }
       longestWait = std::max(longestWait, wait);
       growth = std::max(growth, peakGrowth(before));
     }

@@ -19,6 +19,7 @@
 #include "os/net/URLError.h"
 #include "os/security/TrustedRoots.h"
 #include "os/testing/ClosedPort.h"
+#include "os/testing/EngineDrops.h"
 #include "os/testing/HttpServer.h"
 #include "os/testing/WebProcesses.h"
 #include "os/ui/Snapshot.h"
@@ -1139,33 +1140,6 @@ TEST_P(EngineOnlyTest, LoneSurrogatesAreReplacedAndTooDeepBodiesDropped) {
   expectResponsive("next");
 }
 
-// The messages dropped as the engine counted them in the log: refused in a
-// turn of the page, past a turn of the host, or while the queue waiting for
-// the handlers was full.
-std::size_t droppedWhileFull(const os::testing::LogCapture& log) {
-  static constexpr std::string_view kPrefix = "web engine: ";
-  static constexpr std::string_view kCounted[] = {
-      " messages dropped while their handlers caught up",
-      " messages dropped in one turn of the page;", " messages dropped: the host takes "};
-  static constexpr std::string_view kUnlogged = "(and ";
-  std::size_t dropped = 0;
-  for (const std::string& line : log.lines()) {
-    if (line.rfind(kPrefix, 0) != 0) continue;
-    for (std::string_view counted : kCounted) {
-      const std::size_t at = line.find(counted);
-      if (at != std::string::npos) {
-        dropped += std::stoul(line.substr(kPrefix.size(), at - kPrefix.size()));
-      }
-    }
-    const std::size_t unlogged = line.rfind(kUnlogged);
-    if (unlogged != std::string::npos &&
-        line.find(" messages dropped before", unlogged) != std::string::npos) {
-      dropped += std::stoul(line.substr(unlogged + kUnlogged.size()));
-    }
-  }
-  return dropped;
-}
-
 TEST_P(EngineOnlyTest, ATightPostingLoopLeavesTheMainQueueRunning) {
   constexpr std::size_t kPosted = 50000;
   EngineLimits limits;
@@ -1190,8 +1164,13 @@ TEST_P(EngineOnlyTest, ATightPostingLoopLeavesTheMainQueueRunning) {
   // Every message is handed over or counted as dropped (a loaded machine
   // drops more of them, which is why the bound is a long one).
   ASSERT_TRUE(os::testing::runMainUntil(
-      [&] { return evaluated && messageCount() + droppedWhileFull(log) == kPosted; }, 4 * kBound))
-      << messageCount() << " handed over, " << droppedWhileFull(log) << " dropped";
+      [&] {
+        return evaluated &&
+               messageCount() + os::testing::engineDroppedMessages(log.lines()) == kPosted;
+      },
+      4 * kBound))
+      << messageCount() << " handed over, " << os::testing::engineDroppedMessages(log.lines())
+      << " dropped";
   ticking = false;
   EXPECT_TRUE(sawSome);
   // Those delivered came in order.
