@@ -203,6 +203,23 @@ class PageSidesTest : public ::testing::TestWithParam<Side> {
     }
   }
   std::size_t messageCount() const { return handler->messages.size(); }
+  // The messages whose body is the text.
+  long count(const std::string& body) const {
+    return std::count_if(handler->messages.begin(), handler->messages.end(),
+                         [&](const ScriptMessagePtr& m) { return m->body() == os::Value(body); });
+  }
+  // The page's "alive <n>" messages, and whether it lives on for that many
+  // more of them (its own messages keep coming).
+  long alive() const {
+    return std::count_if(handler->messages.begin(), handler->messages.end(),
+                         [](const ScriptMessagePtr& m) {
+                           return m->body().isString() && m->body().str().rfind("alive", 0) == 0;
+                         });
+  }
+  bool livesOn(long ticks) {
+    const long from = alive();
+    return os::testing::runMainUntil([&] { return alive() >= from + ticks; }, kBound);
+  }
   bool waitForMessages(std::size_t count, double bound = kBound) {
     return os::testing::runMainUntil([&] { return messageCount() >= count; }, bound);
   }
@@ -1031,8 +1048,8 @@ TEST_P(EngineOnlyTest, ASubFramesMessagesComeWithItsFrame) {
 // A document the relay never reached (one that was showing before the view
 // had a handler) may post once its handlers exist: straight at a handler,
 // or an envelope it makes up for the relay (with a frame address of its
-// choosing), both in the same task of the page. Neither arrives; each is
-// dropped before anything of it is read (logged as such).
+// choosing). Neither arrives; each is dropped before anything of it is
+// read (logged as such).
 TEST_P(EngineOnlyTest, AMessageAroundTheRelayIsDroppedUnread) {
   configuration->userContentController()->removeAllScriptMessageHandlers();
   show(
@@ -1044,10 +1061,15 @@ TEST_P(EngineOnlyTest, AMessageAroundTheRelayIsDroppedUnread) {
       "trusted.example/pay\"]\\n\"eventComplete\"\\nm\"made up\"'); }, 10);</script>");
   os::testing::LogCapture log;
   configuration->userContentController()->addScriptMessageHandler(handler, "eventComplete");
-  // The load registers the handlers with the engine; stopped at once, it
-  // leaves the document that was showing.
-  webView->loadHTMLString("<title>after</title>", os::URL::parse(base()));
-  webView->stopLoading();
+  // The load registers the handlers with the engine; one that fails before
+  // anything of it commits leaves the document that was showing (a load
+  // stopped at once may not: the engine may have committed an empty
+  // document for it already).
+  os::testing::ClosedPort closed;
+  const std::size_t failed = navigations->errors.size();
+  webView->loadRequest(os::net::URLRequest(os::URL::parse(closed.url("/never"))));
+  ASSERT_TRUE(
+      os::testing::runMainUntil([&] { return navigations->errors.size() > failed; }, kBound));
   const std::string around =
       "web engine: a message that came around the relay (from a document it never reached) "
       "dropped unread";
@@ -1481,10 +1503,6 @@ TEST_P(EngineOnlyTest, FramesMadeWhileTheHostLoadsAllCarryTheRelay) {
       "document.documentElement.appendChild(f); } var all = "
       "document.getElementsByTagName('iframe'); while (all.length > 20) all[0].remove(); }, 10);"
       "</script>";
-  auto count = [&](const std::string& body) {
-    return std::count_if(handler->messages.begin(), handler->messages.end(),
-                         [&](const ScriptMessagePtr& m) { return m->body() == os::Value(body); });
-  };
   for (int load = 0; load < 10; ++load) {
     SCOPED_TRACE(load);
     const long before = count("frame relayed");
@@ -1533,10 +1551,6 @@ TEST_P(EngineOnlyTest, TheMainFramesMessagesPassAFramesFlood) {
     engine->waitAndDispatch(0.1);
   }
   ASSERT_TRUE(log.contains(refused));
-  auto count = [&](const std::string& body) {
-    return std::count_if(handler->messages.begin(), handler->messages.end(),
-                         [&](const ScriptMessagePtr& m) { return m->body() == os::Value(body); });
-  };
   ASSERT_TRUE(os::testing::runMainUntil([&] { return count("main") == 1; }, kBound));
   std::size_t at = 0;
   while (handler->messages[at]->body() != os::Value("main")) ++at;
@@ -2070,21 +2084,6 @@ TEST_P(EngineOnlyTest, AFrameOfAnOriginTheDeviceNoLongerTrustsIsCutOff) {
             "('alive ' + ++alive); }, 20);</script>",
         "text/html");
   });
-  auto count = [&](const std::string& body) {
-    return std::count_if(handler->messages.begin(), handler->messages.end(),
-                         [&](const ScriptMessagePtr& m) { return m->body() == os::Value(body); });
-  };
-  auto alive = [&] {
-    return std::count_if(handler->messages.begin(), handler->messages.end(),
-                         [](const ScriptMessagePtr& m) {
-                           return m->body().isString() && m->body().str().rfind("alive", 0) == 0;
-                         });
-  };
-  // The page lives on for a while (its own messages keep coming).
-  auto livesOn = [&](long ticks) {
-    const long from = alive();
-    return os::testing::runMainUntil([&] { return alive() >= from + ticks; }, kBound);
-  };
   os::Data authority = authorityOf(secure);
   ASSERT_TRUE(os::security::TrustedRoots::install(authority));
   // The engine is allowed the origin's certificate.
@@ -2201,20 +2200,6 @@ TEST_P(EngineOnlyTest, AFramesChildrenAreJudgedByTheOriginTheyRunWith) {
                             "handler.postMessage('alive ' + ++alive); }, 20);</script>",
                         "text/html");
   });
-  auto count = [&](const std::string& body) {
-    return std::count_if(handler->messages.begin(), handler->messages.end(),
-                         [&](const ScriptMessagePtr& m) { return m->body() == os::Value(body); });
-  };
-  auto alive = [&] {
-    return std::count_if(handler->messages.begin(), handler->messages.end(),
-                         [](const ScriptMessagePtr& m) {
-                           return m->body().isString() && m->body().str().rfind("alive", 0) == 0;
-                         });
-  };
-  auto livesOn = [&](long ticks) {
-    const long from = alive();
-    return os::testing::runMainUntil([&] { return alive() >= from + ticks; }, kBound);
-  };
   const char* kinds[] = {"srcdoc", "blob", "blank", "data"};
   auto children = [&] {
     long all = 0;
