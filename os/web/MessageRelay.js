@@ -24,7 +24,10 @@
 // task of this script's own to run after it (a zero-delay timer, or a
 // message on a channel only it holds), so a page that awaits between its
 // posts is held to one turn's bound until its task and everything it
-// chained are through, and a task that follows is not charged for it. A frame of the main frame's origin
+// chained are through, and a task queued after the turn's first post (by
+// the page, the host or the engine) is not charged for it; one queued
+// before (a timer the page set earlier in that task) may still run first,
+// and count in it. A frame of the main frame's origin
 // (whose script the page can run in the same task) counts its posts in the
 // main frame's turn, which the main frame's relay holds on the window under
 // a name of its own (`osWebRelayTurn`, fixed there before any script of the

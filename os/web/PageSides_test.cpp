@@ -1388,10 +1388,11 @@ TEST_P(EngineOnlyTest, APagesTurnHoldsAcrossItsAwaitsAndItsFrames) {
   for (const TurnCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::size_t before = messageCount();
-    os::testing::LogCapture log;
     webView->evaluateJavaScript(inTurns({c.script}));
-    ASSERT_TRUE(os::testing::runMainUntil(
-        [&] { return log.contains("in one turn of the page; refused in the page"); }, 4 * kBound));
+    // Once the turn's first messages are here, its task has run (the
+    // refusals' log lines may wait for the log's rate): the host's
+    // evaluation is a task after it.
+    ASSERT_TRUE(waitForMessages(before + c.delivered, 4 * kBound));
     webView->evaluateJavaScript(post + "('after');");
     ASSERT_TRUE(os::testing::runMainUntil(
         [&] { return messageCount() > before && handler->messages.back()->body() == "after"; },
