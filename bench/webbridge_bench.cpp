@@ -31,12 +31,15 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "os/base/Log.h"
 #include "os/base/URL.h"
 #include "os/dispatch/MainLoopHook.h"
 #include "os/dispatch/Queue.h"
 #include "os/net/URLRequest.h"
+#include "os/testing/EngineDrops.h"
 #include "os/testing/HttpServer.h"
 #include "os/web/Engine.h"
 #include "os/web/ScriptMessageHandler.h"
@@ -58,6 +61,12 @@ constexpr const char* kPage =
     "}\n"
     "window.webkit.messageHandlers.eventComplete.postMessage('0');\n"
     "</script></head><body>bridge</body></html>";
+
+// A frame that posts 1,000 strings of 1 KB in every task it gets.
+constexpr const char* kFloodPage =
+    "<!doctype html><script>const h = window.webkit.messageHandlers.eventComplete; "
+    "const text = 'x'.repeat(1024); "
+    "setInterval(() => { for (let i = 0; i < 1000; i++) h.postMessage(text); }, 0);</script>";
 
 std::string answerScript(long received) {
   return "CallbackFromIOS('" + std::to_string(received) + "')";
@@ -208,6 +217,53 @@ constexpr const char* kDataFramePost =
     "frame.src = 'data:text/html,<script>window.webkit.messageHandlers.eventComplete"
     ".postMessage(\"after\")</script><!--' + window.body + '-->'; "
     "document.body.appendChild(frame); })(); 1";
+// The same frame on os/web, whose frames of an opaque origin are never
+// heard: "after" comes from the page once the frame has loaded.
+constexpr const char* kDataFrameThenPage =
+    "(() => { const frame = document.createElement('iframe'); "
+    "frame.src = 'data:text/html,<script>window.webkit.messageHandlers.eventComplete"
+    ".postMessage(\"after\")</script><!--' + window.body + '-->'; "
+    "frame.onload = () => setTimeout(() => "
+    "window.webkit.messageHandlers.eventComplete.postMessage('after'), 0); "
+    "document.body.appendChild(frame); })(); 1";
+
+// The same 15 MB string posted 30 times, the page awaiting between posts
+// (each post in a microtask of its own, all in one task of the page).
+constexpr const char* kAwaitedPosts =
+    "(async () => { const h = window.webkit.messageHandlers.eventComplete; "
+    "for (let i = 0; i < 30; i++) { h.postMessage(window.body); await null; } })(); "
+    "setTimeout(() => window.webkit.messageHandlers.eventComplete.postMessage('after'), 0); 1";
+// What os/web's relay posts of them (the first; the rest refused in the
+// page), as the engine called directly gets it.
+constexpr const char* kOneEnvelope =
+    "window.webkit.messageHandlers.eventComplete.postMessage("
+    "{name: 'eventComplete', json: JSON.stringify(window.body), key: 'k'}); "
+    "setTimeout(() => window.webkit.messageHandlers.eventComplete.postMessage('after'), 0); 1";
+
+// 40 frames of the page's origin, each posting the page's body 1,000 times
+// as it loads; "after" once all have loaded, in a task behind theirs.
+constexpr const char* kFortyFrames =
+    "(() => { let loaded = 0; for (let k = 0; k < 40; k++) { "
+    "const f = document.createElement('iframe'); "
+    "f.srcdoc = '<script>const h = window.webkit.messageHandlers.eventComplete; "
+    "for (let i = 0; i < 1000; i++) h.postMessage(parent.body);</' + 'script>'; "
+    "f.onload = () => { if (++loaded < 40) return; const c = new MessageChannel(); "
+    "c.port1.onmessage = () => window.webkit.messageHandlers.eventComplete.postMessage('after'); "
+    "c.port2.postMessage(0); }; document.body.appendChild(f); } })(); 1";
+
+// A frame of another origin (the same server named otherwise) floods the
+// host as fast as its turns allow, while the page posts "ping <its clock>"
+// every 20 ms, 50 times; then the frame goes and the page posts "after".
+// The host reads each ping's wait (ShapedPostSide::pingWait).
+constexpr const char* kPingsUnderFlood =
+    "(() => { const f = document.createElement('iframe'); "
+    "f.src = location.href.replace('127.0.0.1', 'localhost').replace('/bridge.html', "
+    "'/flood.html'); "
+    "const h = window.webkit.messageHandlers.eventComplete; "
+    "f.onload = () => { let n = 0; const t = setInterval(() => { "
+    "h.postMessage('ping ' + Date.now()); if (++n < 50) return; clearInterval(t); f.remove(); "
+    "setTimeout(() => h.postMessage('after'), 0); }, 20); }; "
+    "document.body.appendChild(f); })(); 1";
 
 const MessageShape kMessageShapes[] = {
     {"string of 100 MB", "'x'.repeat(100 * 1024 * 1024)", 1},
@@ -252,8 +308,18 @@ const MessageShape kMessageShapes[] = {
     // Floods.
     {"10,000 strings of 10 KB in one turn", "'x'.repeat(10240)", 10000},
     {"1,000,000 refused posts", "new Map()", 1000000},
-    // A frame whose address is 20 MB long posts one short message.
-    {"a 20 MB data: frame posting once", "'x'.repeat(20e6)", 0, kDataFramePost, kDataFramePost},
+    // A frame whose address is 20 MB long posts one short message (heard
+    // by the engine called directly; os/web drops it: its origin is opaque).
+    {"a 20 MB data: frame posting once", "'x'.repeat(20e6)", 0, kDataFrameThenPage, kDataFramePost},
+    // A page that awaits between its posts, and one posting from 40 frames.
+    {"30 strings of 15 MB, awaiting between", "'x'.repeat(15 * 1024 * 1024)", 0, kAwaitedPosts,
+     kOneEnvelope},
+    {"30 strings of 5M CJK characters, awaiting between", "'\\u4e2d'.repeat(5 * 1024 * 1024)", 0,
+     kAwaitedPosts, nullptr},
+    {"40 frames posting 1,000 strings of 10 KB", "'x'.repeat(10240)", 0, kFortyFrames,
+     kFortyFrames},
+    // The main frame's pings while a frame of another origin floods.
+    {"the main frame's pings under a frame's flood", "0", 0, kPingsUnderFlood, kPingsUnderFlood},
 };
 
 // The process's resident memory now, and at its peak, in bytes (Linux).
@@ -288,13 +354,26 @@ double peakGrowth(std::size_t before) {
   return peak > before ? static_cast<double>(peak - before) : 0.0;
 }
 
-// A shape's figures, as both sides report them.
+// A shape's figures, as both sides report them (the longest wait of a
+// ping, for the shapes that send them).
 void reportShape(benchmark::State& state, const MessageShape& shape, double longestWait,
-                 double growth, long delivered) {
+                 double growth, long delivered, double longestPing) {
   state.counters["longest_main_wait_ms"] = longestWait * 1000;
   state.counters["memory_growth_MB"] = growth / (1024 * 1024);
   state.counters["delivered"] = static_cast<double>(delivered);
+  if (longestPing > 0) state.counters["longest_ping_wait_ms"] = longestPing * 1000;
   state.SetLabel(shape.name);
+}
+
+// A message "ping <the page's clock in ms>": how long it took to reach the
+// handler (none for another message).
+std::optional<double> pingWait(const std::string& body) {
+  if (body.rfind("ping ", 0) != 0) return std::nullopt;
+  const double sent = std::strtod(body.c_str() + 5, nullptr);
+  const double now =
+      std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  return std::max(0.0, (now - sent) / 1000);
 }
 
 class ShapedPostSide : public os::web::ScriptMessageHandler,
@@ -307,17 +386,24 @@ class ShapedPostSide : public os::web::ScriptMessageHandler,
   void userContentController_didReceiveScriptMessage(
       const std::shared_ptr<os::web::UserContentController>&,
       const os::web::ScriptMessagePtr& message) override {
-    if (message && message->body().isString() && message->body().str() == "after") {
+    const std::string text =
+        message && message->body().isString() ? message->body().str() : std::string();
+    if (text == "after") {
       ++after_;
-    } else if (message && message->body().isString() && message->body().str() == "0") {
+    } else if (text == "0") {
       started_ = true;  // the page's own first message
+    } else if (const std::optional<double> wait = pingWait(text)) {
+      pingWait_ = std::max(pingWait_, *wait);
     } else if (message) {
       ++delivered_;
     }
   }
 
-  // False when the page did not build the body or a post hung.
+  // False when the page did not build the body or its last message ("after",
+  // posted in a task after the others) did not arrive within the bound
+  // (lost: its log tells how many messages the bridge dropped).
   bool posts(benchmark::State& state, const MessageShape& shape) {
+    os::testing::LogCapture log;
     bool built = false;
     view_->evaluateJavaScript(std::string("window.body = ") + shape.body + "; 1",
                               [&](os::Value, os::ErrorPtr error) { built = !error; });
@@ -347,15 +433,22 @@ class ShapedPostSide : public os::web::ScriptMessageHandler,
                            ".postMessage('after'), 0);"
                            "1");
       const bool arrived =
-          os::dispatch::pumpMainUntil([&] { return after_ >= target; }, 10 * kBound);
+          os::dispatch::pumpMainUntil([&] { return after_ >= target; }, 2 * kBound);
       // The last tick is run before `tick` goes out of scope.
       ticking = false;
       os::dispatch::pumpMainUntil([] { return false; }, 0.01);
-      if (!arrived) return false;
+      const std::size_t dropped = os::testing::engineDroppedMessages(log.lines());
+      state.counters["dropped"] = static_cast<double>(dropped);
+      if (!arrived) {
+        const std::string error = "the page's last message did not arrive; the bridge dropped " +
+                                  std::to_string(dropped) + " messages";
+        state.SkipWithError(error.c_str());
+        return true;
+      }
       longestWait = std::max(longestWait, wait);
       growth = std::max(growth, peakGrowth(before));
     }
-    reportShape(state, shape, longestWait, growth, delivered_);
+    reportShape(state, shape, longestWait, growth, delivered_, pingWait_);
     return true;
   }
 
@@ -364,6 +457,7 @@ class ShapedPostSide : public os::web::ScriptMessageHandler,
   bool started_ = false;
   long after_ = 0;
   long delivered_ = 0;
+  double pingWait_ = 0;
 };
 
 // --- the engine called directly -------------------------------------------------------
@@ -517,7 +611,7 @@ class WebKitShapedSide {
       longestWait = std::max(longestWait, ticks.longest);
       growth = std::max(growth, peakGrowth(before));
     }
-    reportShape(state, shape, longestWait, growth, delivered_);
+    reportShape(state, shape, longestWait, growth, delivered_, pingWait_);
     return true;
   }
 
@@ -550,6 +644,8 @@ class WebKitShapedSide {
       ++self->after_;
     } else if (body == "0") {
       self->started_ = true;
+    } else if (const std::optional<double> wait = pingWait(body)) {
+      self->pingWait_ = std::max(self->pingWait_, *wait);
     } else {
       ++self->delivered_;
     }
@@ -573,6 +669,7 @@ class WebKitShapedSide {
   bool started_ = false;
   long after_ = 0;
   long delivered_ = 0;
+  double pingWait_ = 0;
 };
 
 // --- the run ----------------------------------------------------------------------------
@@ -586,6 +683,9 @@ struct Sides {
   Sides() {
     server.on("GET", "/bridge.html", [](const os::testing::HttpRequestRecord&) {
       return os::testing::HttpResponse(200, kPage, "text/html; charset=utf-8");
+    });
+    server.on("GET", "/flood.html", [](const os::testing::HttpRequestRecord&) {
+      return os::testing::HttpResponse(200, kFloodPage, "text/html; charset=utf-8");
     });
     if (!server.start()) {
       std::fprintf(stderr, "webbridge: the page server did not start\n");

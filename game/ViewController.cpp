@@ -290,12 +290,27 @@ void ViewController::webView_runJavaScriptTextInputPanelWithPrompt(
 
 // --- the bridge ---------------------------------------------------------------------
 
+bool ViewController::trustFrameOrigin(const std::string& address) {
+  const os::web::SecurityOrigin origin = os::web::SecurityOrigin::of(os::URL::parse(address));
+  if (origin.protocol.empty() || origin.host.empty()) return false;
+  trustedFrameOrigins_.push_back(origin);
+  return true;
+}
+
 void ViewController::userContentController_didReceiveScriptMessage(
     const std::shared_ptr<os::web::UserContentController>&,
     const os::web::ScriptMessagePtr& message) {
   OS_DCHECK_ON_MAIN();
   stopSpinner();
   if (!message || message->name() != kScriptMessageHandlerName) return;
+  // A sub-frame speaks for the game only from an origin trusted by name.
+  const os::web::FrameInfo& frame = message->frameInfo();
+  if (!frame.mainFrame && std::find(trustedFrameOrigins_.begin(), trustedFrameOrigins_.end(),
+                                    frame.securityOrigin) == trustedFrameOrigins_.end()) {
+    os::log("ViewController: a message of a sub-frame (%@://%@) ignored",
+            frame.securityOrigin.protocol, frame.securityOrigin.host);
+    return;
+  }
 
   // The page posts a JSON text. Anything else (an object posted instead) is
   // no request, and neither is a text longer than the bridge takes: both are

@@ -25,12 +25,17 @@
 // the screen with the start image "yxjkbg.png" until 2.0 s after its view
 // loaded, when the cover fades out over 0.5 s and is removed.
 //
+// The host acts on the main frame's messages only: a sub-frame's (an
+// advert's, a frame it or the game made) is dropped, logged, unless the
+// origin its document runs with was trusted by name (trustFrameOrigin).
+//
 // Everything runs on the main queue (checked in Debug and sanitizer builds).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "channel/VEVEvozAvodez.h"
 #include "os/base/Value.h"
@@ -83,6 +88,10 @@ class ViewController : public os::ui::ViewController,
   std::shared_ptr<os::ui::Label> loadFailureLabel() const { return loadFailureLabel_; }
 
   // --- the bridge -----------------------------------------------------------
+  // Has the bridge act on the messages of sub-frames whose documents run
+  // with the origin of this address (its scheme, host and port): false, and
+  // nothing trusted, for an address without a scheme or host.
+  bool trustFrameOrigin(const std::string& address);
   // Handles one message the page posted (to any handler name).
   void userContentController_didReceiveScriptMessage(
       const std::shared_ptr<os::web::UserContentController>& userContentController,
@@ -176,4 +185,6 @@ class ViewController : public os::ui::ViewController,
   // the start page back; a failed navigation of the running page does not.
   os::web::NavigationPtr startPageNavigation_;
   double lastPause_ = 0;
+  // The origins whose sub-frames the bridge acts on (trustFrameOrigin).
+  std::vector<os::web::SecurityOrigin> trustedFrameOrigins_;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -154,6 +155,50 @@ TEST_F(ViewControllerTest, IgnoresMessagesThatAreNotAJSONTextOrComeUnderAnotherN
   EXPECT_FALSE(post(os::Value(message("login", os::Value::dict())), "otherHandler"));
   EXPECT_TRUE(host->calls.empty());
   EXPECT_TRUE(replies().empty());
+}
+
+// The bridge acts on the main frame's messages; a sub-frame's (an advert's,
+// a frame the page made) only when the origin its document runs with was
+// trusted by name: its scheme, host and port, never its address's text (an
+// about:blank, srcdoc or blob: frame runs with its creator's origin).
+TEST_F(ViewControllerTest, ActsOnTheMainFrameAndFramesOfTrustedOriginsOnly) {
+  auto frame = [](const char* address, const char* origin) {
+    return os::web::FrameInfo{false, os::net::URLRequest(os::URL::parse(address)),
+                              os::web::SecurityOrigin::of(os::URL::parse(origin))};
+  };
+  struct Case {
+    const char* what;
+    std::optional<os::web::FrameInfo> frame;  // none: the main frame
+    bool acted;
+  };
+  const std::vector<Case> cases = {
+      {"the main frame", std::nullopt, true},
+      {"a frame of another origin", frame("https://ads.example/f", "https://ads.example"), false},
+      {"a frame whose address names the trusted host, of another origin",
+       frame("https://pay.example/x", "https://evil.example"), false},
+      {"a blob: frame of another origin",
+       frame("blob:https://evil.example/0b1c", "https://evil.example"), false},
+      {"a frame of the trusted origin", frame("https://pay.example/box", "https://pay.example"),
+       true},
+      {"the trusted origin's port written out",
+       frame("https://pay.example/", "https://pay.example:443"), true},
+      {"an about:blank frame of the trusted origin", frame("about:blank", "https://PAY.example"),
+       true},
+      {"the trusted host on another port",
+       frame("https://pay.example:8443/", "https://pay.example:8443"), false},
+      {"the trusted host over http", frame("http://pay.example/", "http://pay.example"), false},
+  };
+  EXPECT_FALSE(host->trustFrameOrigin("pay.example"));
+  EXPECT_TRUE(host->trustFrameOrigin("https://pay.example/anything?at=all"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host->calls.clear();
+    EXPECT_TRUE(host->wkWebView->page().postMessage(
+        "eventComplete", os::Value(message("login", os::Value::dict())), c.frame));
+    os::testing::runUntilIdle();
+    EXPECT_EQ(host->calls,
+              c.acted ? std::vector<std::string>{"login"} : std::vector<std::string>{});
+  }
 }
 
 TEST_F(ViewControllerTest, EveryMessageStopsTheSpinner) {

@@ -60,22 +60,26 @@ struct EngineLimits {
   // dropped too.
   std::size_t maxMessageValues = 256 * 1024;
   // Messages of one web view waiting for the main queue, by count and by
-  // their JSON text; past either, new ones are dropped (logged) until the
+  // their JSON text, the main frame's and the sub-frames' (together) each
+  // held to these; past either, new ones are dropped (logged) until the
   // handlers have caught up.
   std::size_t maxPendingMessages = 10000;
   std::size_t maxPendingMessageBytes = 32 * 1024 * 1024;
   // What a page's messages may cost the host in one turn, by count and by
   // their JSON text, held where each turn is: the page's relay refuses the
-  // rest of a turn of the page's own (counted there and reported once a
-  // turn, logged at a bounded rate), and the host drops, before it reads
-  // them, what arrives between two main-queue turns past twice these (a
-  // turn of the page and the start of its next; counted and logged the same
-  // way).
+  // rest of a turn of the page's own (a task of the page and the microtasks
+  // it leaves, its frames of the main frame's origin counted in the main
+  // frame's; counted there and reported once a turn, logged at a bounded
+  // rate), and the host drops, before it reads them, what arrives between
+  // two main-queue turns past twice these from the main frame, and as much
+  // from the sub-frames together (a turn of the page and the start of its
+  // next; counted and logged the same way).
   std::size_t maxTurnMessages = 1000;
   std::size_t maxTurnMessageBytes = 16 * 1024 * 1024;
   // Messages handed to handlers in one main-queue turn, by count and by
-  // their JSON text (one message a turn at least); the rest wait for the
-  // next turn, so other main-queue work runs in between.
+  // their JSON text (one message a turn at least): the main frame's first,
+  // then a sub-frame's, in turn; the rest wait for the next turn, so other
+  // main-queue work runs in between.
   std::size_t messageBatch = 64;
   std::size_t messageBatchBytes = 16 * 1024 * 1024;
   // evaluateJavaScript's bound: past it the completion hears

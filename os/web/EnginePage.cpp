@@ -42,8 +42,8 @@ EnginePage::Impl::Impl(WebViewBase& h)
       weakHost(h.weak_from_this()),
       messages(
           h, [this] { return messagesSilenced(); },
-          [this](const os::URLPtr& frame) {
-            if (!refusesAddress(frame)) return false;
+          [this](const os::URLPtr& origin) {
+            if (!refusesAddress(origin)) return false;
             dropRefusedFrameMessage();
             return true;
           }) {}
@@ -60,11 +60,31 @@ void EnginePage::Impl::syncContent() {
   webkit_settings_set_user_agent(settings, host.userAgent().c_str());
   webkit_settings_set_javascript_can_open_windows_automatically(
       settings, host.pageCanOpenWindowsAutomatically());
-  webkit_user_content_manager_remove_all_scripts(content);
   std::vector<std::string> names = host.pageMessageHandlerNames();
-  messages.addRelayScript(content, names);
-  // After the relay: a sub-frame's messages go through it from the start.
-  for (const UserScript& script : host.pageUserScripts()) {
+  // A new relay (other names) goes in after the user scripts: they follow
+  // it again before the one it replaces goes, so a document made meanwhile
+  // runs a relay first.
+  const bool newRelay = messages.addRelayScript(content, names);
+  std::vector<UserScript> scripts = host.pageUserScripts();
+  const bool same = std::equal(scripts.begin(), scripts.end(), userScripts.begin(),
+                               userScripts.end(), [](const UserScript& a, const UserScript& b) {
+                                 return a.source() == b.source() &&
+                                        a.injectionTime() == b.injectionTime() &&
+                                        a.isForMainFrameOnly() == b.isForMainFrameOnly();
+                               });
+  if (newRelay || !same) replaceUserScripts(std::move(scripts));
+  messages.removeReplacedRelay(content);
+  messages.registerHandlers(content, names);
+}
+
+void EnginePage::Impl::replaceUserScripts(std::vector<UserScript> scripts) {
+  for (WebKitUserScript* added : addedUserScripts) {
+    webkit_user_content_manager_remove_script(content, added);
+    webkit_user_script_unref(added);
+  }
+  addedUserScripts.clear();
+  userScripts = std::move(scripts);
+  for (const UserScript& script : userScripts) {
     WebKitUserScript* user =
         webkit_user_script_new(script.source().c_str(),
                                script.isForMainFrameOnly() ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
@@ -74,9 +94,8 @@ void EnginePage::Impl::syncContent() {
                                    : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
                                nullptr, nullptr);
     webkit_user_content_manager_add_script(content, user);
-    webkit_user_script_unref(user);
+    addedUserScripts.push_back(user);
   }
-  messages.registerHandlers(content, names);
 }
 
 os::ErrorPtr EnginePage::Impl::processTerminatedError() {
@@ -324,6 +343,7 @@ EnginePage::~EnginePage() {
   }
   g_signal_handlers_disconnect_by_data(d.view, &d);
   d.messages.disconnect(d.content);
+  for (WebKitUserScript* added : d.addedUserScripts) webkit_user_script_unref(added);
   webkit_web_view_stop_loading(d.view);
   gtk_widget_destroy(d.window);
 }

@@ -62,11 +62,13 @@
 //     in the engine's script context within the bounds of EngineLimits,
 //     counted value by value while walked (a message past them is dropped
 //     before it was written out), decoded and handed to the view's handlers
-//     in batches bounded by count and bytes, the queue waiting for them
-//     bounded the same way, with the frame they come from (a relay script in
-//     every frame tells the main frame's from a sub-frame's, and refuses a
-//     message past the bounds in the page, before the engine copies it out
-//     of the page's process; logged); panels and
+//     in batches bounded by count and bytes, the queues waiting for them
+//     bounded the same way, the main frame's first, with the frame they
+//     come from (a relay script, in every frame from the content manager's
+//     start, tells the main frame's from a sub-frame's and the origin a
+//     sub-frame runs with, and refuses a message past the bounds in the
+//     page, before the engine copies it out of the page's process; logged;
+//     MessageRelay.h); panels and
 //     window.open go to the view's UI side; evaluations complete with a
 //     value or the page's error within a time-out, which leaves the page
 //     alone;

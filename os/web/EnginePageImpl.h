@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "os/base/Error.h"
 #include "os/base/URL.h"
@@ -79,6 +80,10 @@ struct EnginePage::Impl {
   enginepage::OriginBlock origins;
   enginepage::MessageRelay messages;
   enginepage::HangWatch health;
+  // The view's user scripts in the content manager (after the relay's), as
+  // given and as added.
+  std::vector<UserScript> userScripts;
+  std::vector<WebKitUserScript*> addedUserScripts;
 
   // Evaluations in flight, failed when the web process ends.
   struct Evaluation {
@@ -114,7 +119,11 @@ struct EnginePage::Impl {
 
   // --- the page's view (EnginePage.cpp) ----------------------------------------
   void resize(double width, double height);
+  // The view's settings, handlers and user scripts into the engine's (at
+  // each load the view issues): the relay stays first (MessageRelay.h), and
+  // what did not change is left as it is.
   void syncContent();
+  void replaceUserScripts(std::vector<UserScript> scripts);
   static os::ErrorPtr processTerminatedError();
   static void onResponsiveChanged(WebKitWebView*, GParamSpec*, Impl* self);
   static void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,

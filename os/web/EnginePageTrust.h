@@ -37,8 +37,10 @@
 // engine has the filter, and at most once a second an origin at the page's
 // requests, navigations and frame messages: an authority uninstalled while
 // a page runs shows there (what the page requested before the engine has
-// the filter can't be stopped, and a frame's messages that come straight
-// to a handler, not through the relay, carry no address to judge).
+// the filter can't be stopped). A frame's messages are judged by the origin
+// its document runs with, so a frame's about:blank, srcdoc or blob: child is
+// judged as the frame is; a message that comes straight to a handler, not
+// through the relay, is never heard (MessageRelay.h).
 #pragma once
 
 #include <gio/gio.h>

@@ -25,16 +25,18 @@ namespace {
 
 // The handler the relay script hands every message to (MessageRelay.js).
 constexpr const char* kFrameRelay = "osWebFrameMessage";
-// The longest frame address an envelope carries, in UTF-16 units (the relay
-// cuts a longer one), and the longest handler name counted in its lines.
+// The longest frame origin and address an envelope carries, each in UTF-16
+// units (the relay cuts a longer one), and the longest handler name counted
+// in its lines.
 constexpr std::size_t kMaxFrameAddress = 4096;
 constexpr std::size_t kMaxHandlerName = 1024;
 // The longest the lines before a relayed message's text may be, in UTF-16
-// units: the key or the frame's address, and the handler's name, each
-// written as a JSON string (six units a unit at the most).
-constexpr std::size_t kMaxEnvelopeHead = 6 * (kMaxFrameAddress + kMaxHandlerName) + 16;
-// What the host takes between two turns of its main queue, in turns of the
-// page (a whole turn of the page's and the start of its next).
+// units: the key, the frame's origin and address, and the handler's name,
+// each written as a JSON string (six units a unit at the most).
+constexpr std::size_t kMaxEnvelopeHead = 6 * (2 * kMaxFrameAddress + kMaxHandlerName) + 64;
+// What the host takes between two turns of its main queue from each side,
+// in turns of the page (a whole turn of the page's and the start of its
+// next).
 constexpr std::size_t kHostTurns = 2;
 // The rate of the refusal log: lines at once, then lines a second.
 constexpr double kLogBurst = 10;
@@ -66,12 +68,19 @@ MessageRelay::MessageRelay(WebViewBase& host, std::function<bool()> silenced,
       frameRefused_(std::move(frameRefused)),
       relayKey_(randomKey()) {}
 
-MessageRelay::~MessageRelay() = default;
+MessageRelay::~MessageRelay() {
+  if (relayScript_) webkit_user_script_unref(relayScript_);
+  if (replacedRelay_) webkit_user_script_unref(replacedRelay_);
+}
 
-void MessageRelay::addRelayScript(WebKitUserContentManager* content,
+bool MessageRelay::addRelayScript(WebKitUserContentManager* content,
                                   std::vector<std::string>& names) {
-  if (names.empty()) return;
-  std::vector<os::Value> list(names.begin(), names.end());
+  if (names.empty()) return false;
+  const bool same = relayScript_ && names == relayNames_;
+  relayNames_ = names;
+  names.push_back(kFrameRelay);
+  if (same) return false;
+  std::vector<os::Value> list(relayNames_.begin(), relayNames_.end());
   auto json = os::foundation::JSONSerialization::dataWithJSONObject(os::Value::array(list));
   const EngineLimits limits = engineLimits();
   std::string source =
@@ -83,8 +92,15 @@ void MessageRelay::addRelayScript(WebKitUserContentManager* content,
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, relay);
-  webkit_user_script_unref(relay);
-  names.push_back(kFrameRelay);
+  removeReplacedRelay(content);
+  replacedRelay_ = std::exchange(relayScript_, relay);
+  return true;
+}
+
+void MessageRelay::removeReplacedRelay(WebKitUserContentManager* content) {
+  if (!replacedRelay_) return;
+  webkit_user_content_manager_remove_script(content, replacedRelay_);
+  webkit_user_script_unref(std::exchange(replacedRelay_, nullptr));
 }
 
 void MessageRelay::registerHandlers(WebKitUserContentManager* content,
@@ -126,35 +142,65 @@ void MessageRelay::onMessage(WebKitUserContentManager*, WebKitJavascriptResult* 
   if (tag->name == kFrameRelay) {
     self->receiveRelayed(value);
   } else {
-    self->receive(tag->name, value, FrameInfo{false, os::net::URLRequest()});
+    self->dropAround();  // straight at a handler: the document has no relay
   }
+}
+
+void MessageRelay::dropAround() {
+  logRefusals(1,
+              "web engine: a message that came around the relay (from a document it never "
+              "reached) dropped unread");
 }
 
 // A message through the relay (RelayEnvelope.h): the text of one, "u"
 // (undefined), or the page's refusal of that many messages in one of its
-// turns, the first as told ({refused, why, size, kind}).
+// turns, the first as told ({refused, why, size, kind}). Its head is read
+// and judged before the rest is copied.
 void MessageRelay::receiveRelayed(JSCValue* relayed) {
-  if (!takeMessage()) return;
+  // Its first line's start tells the main frame's from a frame's: that
+  // side's share of the host's turn is told before more is read.
+  std::size_t units = 0;
+  const std::optional<std::string> start = stringHead(relayed, relayKey_.size() + 1, &units);
+  if (!start || start->size() <= relayKey_.size() ||
+      start->compare(0, relayKey_.size(), relayKey_)) {
+    return dropAround();
+  }
+  Side& side = (*start)[relayKey_.size()] == '\n' ? main_ : frames_;
+  if (!takeMessage(side)) return;
+  const std::optional<std::string> head =
+      stringHead(relayed, std::min(units, kMaxEnvelopeHead), nullptr);
+  const std::optional<RelayEnvelope> envelope =
+      head ? readRelayEnvelope(*head, relayKey_) : std::nullopt;
+  if (!envelope) return dropAround();
+  if (envelope->name == kFrameRelay || !registered_.count(envelope->name)) return;
+  std::optional<FrameInfo> frame;  // none: the main frame
+  if (!envelope->mainFrame) {
+    // Judged by the origin its document runs with, never by its address.
+    const os::URLPtr origin =
+        envelope->origin == "null" ? nullptr : os::URL::parse(envelope->origin);
+    if (!origin || origin->scheme().empty() || origin->host().empty()) {
+      logRefusals(1, os::format("web engine: a message to \"%@\" of a frame of an opaque origin "
+                                "(%@) dropped",
+                                envelope->name, envelope->frame.substr(0, 64)));
+      return;
+    }
+    if (frameRefused_ && frameRefused_(origin)) return;
+    frame = FrameInfo{false, os::net::URLRequest(os::URL::parse(envelope->frame)),
+                      SecurityOrigin::of(origin)};
+  }
   const JSONBounds bounds = jsonBounds();
   // Told before it is copied: the relay writes no envelope longer than its
   // text's bound and its lines.
-  const std::optional<std::size_t> units = stringLength(relayed);
-  if (!units) return;
-  if (*units > bounds.maxBytes + kMaxEnvelopeHead) {
-    logRefusals(1, "web engine: a relayed message dropped: " + tooLong(*units, bounds));
+  if (units > bounds.maxBytes + kMaxEnvelopeHead) {
+    logRefusals(1, "web engine: a relayed message dropped: " + tooLong(units, bounds));
     return;
   }
-  if (!takeBytes(*units)) return;  // past the turn's bytes: counted
-  EngineString envelope(jsc_value_to_string(relayed));
-  if (!envelope) return;
-  const std::string_view all(reinterpret_cast<const char*>(envelope.data()), envelope.size());
+  if (!takeBytes(side, units)) return;  // past the turn's bytes: counted
+  EngineString text(jsc_value_to_string(relayed));
+  if (!text) return;
+  const std::string_view all(reinterpret_cast<const char*>(text.data()), text.size());
   const std::optional<RelayEnvelope> read = readRelayEnvelope(all, relayKey_);
-  if (!read || read->name == kFrameRelay || !registered_.count(read->name)) return;
-  std::optional<FrameInfo> frame;  // none: the main frame
-  if (!read->mainFrame) {
-    frame = FrameInfo{false, os::net::URLRequest(os::URL::parse(read->frame))};
-    if (frameRefused_ && frameRefused_(frame->request.URL())) return;
-  }
+  if (!read || read->kind != envelope->kind) return;
   const std::size_t textAt = read->textAt;
   if (read->kind == 'r') {
     const os::Value refusal = valueFromJSON(
@@ -179,70 +225,58 @@ void MessageRelay::receiveRelayed(JSCValue* relayed) {
                                 tooLong(all.size() - textAt, bounds)));
       return;
     }
-    message.relayed = std::move(envelope);
+    message.relayed = std::move(text);
     message.textAt = textAt;
   }
-  queue(std::move(message));
+  queue(std::move(message), read->mainFrame ? std::string() : read->origin + "\n" + read->frame);
 }
 
-// A message that came straight to a handler (frame: the sub-frame it comes
-// from; none: the main frame), written in the host's own script context.
-void MessageRelay::receive(const std::string& name, JSCValue* value,
-                           std::optional<FrameInfo> frame) {
-  if (!takeMessage()) return;
-  os::Data json;
-  if (!jsc_value_is_undefined(value)) {
-    const JSONBounds bounds = jsonBounds();
-    PageJSON written = pageJSON(value, bounds);
-    if (written.refusal != Refusal::None) {
-      logRefusals(1, os::format("web engine: message to \"%@\" dropped: %@", name,
-                                refusalText(written, bounds, "its body")));
-      return;
-    }
-    if (!takeBytes(written.json.size())) return;
-    json = std::move(written.json);
-  }
-  Pending message;
-  message.name = name;
-  message.written = std::move(json);
-  message.frame = std::move(frame);
-  queue(std::move(message));
-}
-
-void MessageRelay::queue(Pending message) {
+void MessageRelay::queue(Pending message, std::string frame) {
   const EngineLimits limits = engineLimits();
-  if (pending_.size() >= limits.maxPendingMessages ||
-      pendingBytes_ + message.size() > limits.maxPendingMessageBytes) {
+  Side& side = message.frame ? frames_ : main_;
+  if (side.pending >= limits.maxPendingMessages ||
+      side.pendingBytes + message.size() > limits.maxPendingMessageBytes) {
     if (droppedWhileFull_++ == 0) {
       os::log(
           "web engine: messages dropped: %zu (%zu bytes of JSON) wait for their handlers "
           "already",
-          pending_.size(), pendingBytes_);
+          side.pending, side.pendingBytes);
     }
     return;
   }
   logDroppedWhileFull();
-  pendingBytes_ += message.size();
-  pending_.push_back(std::move(message));
+  side.pending += 1;
+  side.pendingBytes += message.size();
+  if (!message.frame) {
+    mainWaiting_.push_back(std::move(message));
+  } else {
+    auto it = std::find_if(frameWaiting_.begin(), frameWaiting_.end(),
+                           [&](const Waiting& waiting) { return waiting.frame == frame; });
+    if (it == frameWaiting_.end()) {
+      frameWaiting_.push_back(Waiting{std::move(frame), {}});
+      it = std::prev(frameWaiting_.end());
+    }
+    it->messages.push_back(std::move(message));
+  }
   scheduleDrain();
 }
 
-bool MessageRelay::takeMessage() {
+bool MessageRelay::takeMessage(Side& side) {
   startTurn();
-  if (turnMessages_ >= kHostTurns * engineLimits().maxTurnMessages) {
+  if (side.turnMessages >= kHostTurns * engineLimits().maxTurnMessages) {
     ++turnDropped_;
     return false;
   }
-  ++turnMessages_;
+  ++side.turnMessages;
   return true;
 }
 
-bool MessageRelay::takeBytes(std::size_t bytes) {
-  if (turnBytes_ + bytes > kHostTurns * engineLimits().maxTurnMessageBytes) {
+bool MessageRelay::takeBytes(Side& side, std::size_t bytes) {
+  if (side.turnBytes + bytes > kHostTurns * engineLimits().maxTurnMessageBytes) {
     ++turnDropped_;
     return false;
   }
-  turnBytes_ += bytes;
+  side.turnBytes += bytes;
   return true;
 }
 
@@ -257,18 +291,19 @@ void MessageRelay::startTurn() {
 
 void MessageRelay::endTurn() {
   turnEnding_ = false;
-  turnMessages_ = 0;
-  turnBytes_ = 0;
+  for (Side* side : {&main_, &frames_}) {
+    side->turnMessages = 0;
+    side->turnBytes = 0;
+  }
   if (turnDropped_ == 0) return;
   const EngineLimits limits = engineLimits();
   const std::size_t dropped = std::exchange(turnDropped_, 0);
   logRefusals(dropped, os::format("web engine: %zu messages dropped: the host takes %zu messages "
-                                  "(%zu bytes of JSON) of a page between two turns of its main "
-                                  "queue",
+                                  "(%zu bytes of JSON) of a page's main frame, and as many of its "
+                                  "sub-frames, between two turns of its main queue",
                                   dropped, kHostTurns * limits.maxTurnMessages,
                                   kHostTurns * limits.maxTurnMessageBytes));
 }
-
 void MessageRelay::logRefusals(std::size_t count, const std::string& line) {
   const std::int64_t now = g_get_monotonic_time();
   if (logRefilledAt_ == 0) logTokens_ = kLogBurst;
@@ -306,38 +341,61 @@ void MessageRelay::scheduleDrain() {
   });
 }
 
+std::deque<MessageRelay::Pending>* MessageRelay::nextWaiting() {
+  std::erase_if(frameWaiting_, [](const Waiting& waiting) { return waiting.messages.empty(); });
+  const bool main = !mainWaiting_.empty() && (mainsTurn_ || frameWaiting_.empty());
+  if (main) return &mainWaiting_;
+  if (frameWaiting_.empty()) return nullptr;
+  return &frameWaiting_[nextFrame_ % frameWaiting_.size()].messages;
+}
+
 // Hands messages over until the turn's count or bytes are spent (at least
-// one message a turn), then leaves the rest to the next turn.
+// one message a turn), then leaves the rest to the next turn: the main
+// frame's first, then one of a sub-frame's, one of the main frame's, one of
+// the next sub-frame's, and so on.
 void MessageRelay::drain() {
   drainScheduled_ = false;
   const EngineLimits limits = engineLimits();
   const std::size_t batch = std::max<std::size_t>(1, limits.messageBatch);
   std::weak_ptr<bool> weakAlive = alive_;
   std::size_t bytes = 0;
-  for (std::size_t i = 0; i < batch && !pending_.empty(); ++i) {
-    if (i > 0 && bytes + pending_.front().size() > limits.messageBatchBytes) break;
-    Pending message = std::move(pending_.front());
-    pending_.pop_front();
-    pendingBytes_ -= message.size();
+  mainsTurn_ = true;
+  for (std::size_t i = 0; i < batch; ++i) {
+    std::deque<Pending>* waiting = nextWaiting();
+    if (!waiting) break;
+    if (i > 0 && bytes + waiting->front().size() > limits.messageBatchBytes) break;
+    Pending message = std::move(waiting->front());
+    waiting->pop_front();
+    if (waiting == &mainWaiting_) {
+      mainsTurn_ = false;
+    } else {
+      mainsTurn_ = true;
+      ++nextFrame_;
+    }
+    Side& side = message.frame ? frames_ : main_;
+    side.pending -= 1;
+    side.pendingBytes -= message.size();
     bytes += message.size();
-    std::uint8_t* json = message.text();
-    const std::size_t size = message.size();
-    os::ErrorPtr error;
-    replaceLoneSurrogates(json, size);
-    os::Value body = valueFromJSON(json, size, &error);
-    if (error) {
-      // Text the reader refuses (nesting deeper than it reads): dropped,
-      // not handed on as nil.
-      os::log("web engine: message to \"%@\" dropped: %@", message.name,
-              error->localizedDescription());
-      continue;
+    os::Value body;
+    if (message.relayed) {
+      std::uint8_t* json = message.text();
+      const std::size_t size = message.size();
+      os::ErrorPtr error;
+      replaceLoneSurrogates(json, size);
+      body = valueFromJSON(json, size, &error);
+      if (error) {
+        // Text the reader refuses (nesting deeper than it reads): dropped,
+        // not handed on as nil.
+        os::log("web engine: message to \"%@\" dropped: %@", message.name,
+                error->localizedDescription());
+        continue;
+      }
     }
     message.relayed = EngineString();  // released before the handler runs
-    message.written = os::Data();
     host_.page().postMessage(message.name, std::move(body), std::move(message.frame));
     if (weakAlive.expired()) return;  // a handler released the view
   }
-  if (!pending_.empty()) {
+  if (anyWaiting()) {
     scheduleDrain();
   } else {
     logDroppedWhileFull();

@@ -5,22 +5,36 @@
 // host sees it. So a relay script (MessageRelay.js) in every frame writes
 // each message as JSON text itself, within the bounds of EngineLimits, with
 // built-ins it captured before any script of the page ran, and posts only
-// that text, as one string with its frame and handler before it: the host
-// copies the value that was checked, once. It tells the main frame's
-// messages from a sub-frame's, refuses in the page a message past the
-// bounds of a message or of a turn of the page, and reports its refusals
-// once a turn with their count. Here, the host takes at most twice
+// that text, as one string behind a key and with its frame and handler
+// before it: the host copies the value that was checked, once. It tells the
+// main frame's messages from a sub-frame's, with the origin the sub-frame's
+// document runs with, refuses in the page a message past the bounds of a
+// message or of a turn of the page (a task and the microtasks it leaves),
+// and reports its refusals once a turn with their count.
+//
+// The relay script is added to the view's content manager once, before any
+// other user script, and stays there for the manager's life: a frame made
+// at any moment runs it first. When the handlers' names change, the script
+// for the new names is added before the old one is removed (a document
+// runs the first one it gets; the other one changes nothing).
+//
+// Here, a message is judged by its head (key, frame, handler) before
+// anything else of it is copied: one that came around the relay (straight
+// at a handler, or without the key: from a document the relay never
+// reached) is dropped, counted; so is a sub-frame's whose origin is opaque
+// or one the view refuses (`frameRefused`). The host takes at most twice
 // EngineLimits::maxTurnMessages messages and maxTurnMessageBytes of text
-// between two main-queue turns, told before each is copied (the rest
-// dropped, counted); a relayed string is bounded before it is copied, and
-// its text is read where it lies; a message that came around the relay
-// (from a document the engine runs no user script in) is written by the
-// same writer in the host's own script context (PageJSON.h). Refusals and
-// drops are logged at a bounded rate. The text is then decoded and handed to
-// the view's handlers in batches bounded by count and bytes on the main
-// queue, the queue waiting for them bounded the same way (what it can't take
-// is dropped, counted, and logged once when it has room again). Main thread
-// only.
+// between two main-queue turns from the main frame, and as much from all
+// its sub-frames together, told before each is copied (the rest dropped,
+// counted); a relayed string is bounded before it is copied, and its text
+// is read where it lies. Refusals and drops are logged at a bounded rate.
+// The text is then decoded and handed to the view's handlers in batches
+// bounded by count and bytes on the main queue: the main frame's messages
+// wait apart from the sub-frames', and each turn hands over one of the main
+// frame's first, then one of a sub-frame's (the frames in turn), and so on,
+// so a frame's flood never holds the main frame's back. Each of the two
+// waiting queues is bounded the same way (what it can't take is dropped,
+// counted, and logged once when it has room again). Main thread only.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -53,19 +67,23 @@ namespace os::web::enginepage {
 class MessageRelay {
  public:
   // `silenced`: whether the document showing now may not speak to native
-  // code (its messages are dropped). `frameRefused`: whether a sub-frame at
-  // the address may not (its message is dropped; it counts it).
+  // code (its messages are dropped). `frameRefused`: whether a sub-frame
+  // whose document runs with the origin (scheme, host and port) may not (its
+  // message is dropped; it counts it).
   MessageRelay(WebViewBase& host, std::function<bool()> silenced,
-               std::function<bool(const os::URLPtr& frame)> frameRefused = nullptr);
+               std::function<bool(const os::URLPtr& origin)> frameRefused = nullptr);
   ~MessageRelay();
   MessageRelay(const MessageRelay&) = delete;
   MessageRelay& operator=(const MessageRelay&) = delete;
 
-  // Adds the relay script for the view's handlers of these names to the
-  // content manager (before the page's own user scripts, so a sub-frame's
-  // messages go through it from the start) and the relay's own handler to
-  // the names to register.
-  void addRelayScript(WebKitUserContentManager* content, std::vector<std::string>& names);
+  // Puts the relay script for the view's handlers of these names in the
+  // content manager, when it has none for them yet (added after the
+  // scripts there; the one for other names stays until
+  // removeReplacedRelay), and adds the relay's own handler to the names to
+  // register. True when it added one.
+  bool addRelayScript(WebKitUserContentManager* content, std::vector<std::string>& names);
+  // Removes the relay script the last addRelayScript replaced, if any.
+  void removeReplacedRelay(WebKitUserContentManager* content);
   // Registers the handlers of those names (and no others) with the content
   // manager, connecting each the first time.
   void registerHandlers(WebKitUserContentManager* content, const std::vector<std::string>& names);
@@ -79,26 +97,40 @@ class MessageRelay {
   };
   struct Pending {
     std::string name;
-    // Its JSON text (empty: undefined): the relay's string as the engine
-    // wrote it out, the text from `textAt` on, or written here (a message
-    // that came around the relay).
+    // The relay's string as the engine wrote it out, its JSON text from
+    // `textAt` on (none: undefined).
     EngineString relayed;
     std::size_t textAt = 0;
-    os::Data written;
     std::optional<FrameInfo> frame;  // a sub-frame's message
-    std::uint8_t* text() { return relayed ? relayed.data() + textAt : written.data(); }
-    std::size_t size() const { return relayed ? relayed.size() - textAt : written.size(); }
+    std::uint8_t* text() { return relayed ? relayed.data() + textAt : nullptr; }
+    std::size_t size() const { return relayed ? relayed.size() - textAt : 0; }
+  };
+  // The messages waiting for their handlers: the main frame's, or one
+  // sub-frame's (by its origin and address).
+  struct Waiting {
+    std::string frame;
+    std::deque<Pending> messages;
+  };
+  // What one side (the main frame, or the sub-frames together) has taken in
+  // this turn of the host, and has waiting.
+  struct Side {
+    std::size_t turnMessages = 0;
+    std::size_t turnBytes = 0;
+    std::size_t pending = 0;
+    std::size_t pendingBytes = 0;
   };
 
   static void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, NameTag* tag);
   void receiveRelayed(JSCValue* relayed);
-  void receive(const std::string& name, JSCValue* value, std::optional<FrameInfo> frame);
-  void queue(Pending message);
-  // Whether this turn of the host still takes a message, and its text of
-  // `bytes` bytes (each counted when taken; a drop is counted when not).
-  // A turn ends at the main queue's next turn.
-  bool takeMessage();
-  bool takeBytes(std::size_t bytes);
+  // Drops a message that came around the relay (counted, logged at the
+  // log's rate).
+  void dropAround();
+  void queue(Pending message, std::string frame);
+  // Whether this turn of the host still takes a message from the side, and
+  // its text of `bytes` bytes (each counted when taken; a drop is counted
+  // when not). A turn ends at the main queue's next turn.
+  bool takeMessage(Side& side);
+  bool takeBytes(Side& side, std::size_t bytes);
   void startTurn();
   void endTurn();
   // Logs a line when the rate allows; else counts it with the next one.
@@ -106,6 +138,10 @@ class MessageRelay {
   void logDroppedWhileFull();
   void scheduleDrain();
   void drain();
+  // The queue whose message is handed over next (see the design above);
+  // null when none waits.
+  std::deque<Pending>* nextWaiting();
+  bool anyWaiting() const { return main_.pending + frames_.pending > 0; }
 
   WebViewBase& host_;
   std::weak_ptr<os::Object> weakHost_;
@@ -116,15 +152,21 @@ class MessageRelay {
   std::vector<std::unique_ptr<NameTag>> connected_;
   std::set<std::string> registered_;
   const std::string relayKey_;  // see MessageRelay.js
-  std::deque<Pending> pending_;
-  std::size_t pendingBytes_ = 0;  // the JSON text of those waiting
+  // The relay script in the content manager, the names it serves, and the
+  // one it replaced (removed once the page's scripts follow the new one).
+  WebKitUserScript* relayScript_ = nullptr;
+  std::vector<std::string> relayNames_;
+  WebKitUserScript* replacedRelay_ = nullptr;
+
+  Side main_, frames_;
+  std::deque<Pending> mainWaiting_;
+  std::deque<Waiting> frameWaiting_;
+  std::size_t nextFrame_ = 0;  // the sub-frame whose turn is next
+  bool mainsTurn_ = true;
   bool drainScheduled_ = false;
-  // Messages dropped since the queue was last full (0: it has room), logged
+  // Messages dropped since a queue was last full (0: it has room), logged
   // as one count when it has room again.
   std::size_t droppedWhileFull_ = 0;
-  // What this turn of the host has taken (see takeMessage).
-  std::size_t turnMessages_ = 0;
-  std::size_t turnBytes_ = 0;
   std::size_t turnDropped_ = 0;
   bool turnEnding_ = false;
   // The refusal log's rate: lines it may still write now (refilled with

@@ -4,13 +4,14 @@
 // document's own, and replaces the page's handlers' postMessage (for good,
 // on their prototype) with one that writes each message as JSON text itself
 // and hands only that text over to a relay handler, with the handler's
-// name: in the main frame with a key only this script knows (it is written
-// into the script's text, which the page can't read), in a sub-frame with
-// the frame's address. What reaches the relay with the key is the main
-// frame's; the rest is a sub-frame's, and so is a message that comes
-// straight to a handler (from a document the engine runs no user script in:
-// a frame's first empty document). A sub-frame that can script its parent
-// (same origin) posts through the parent's handlers, as on the platform.
+// name, behind a key only this script knows (it is written into the
+// script's text, which the page can't read): what reaches the relay without
+// the key, or straight at a handler, came from a document the relay never
+// reached and is dropped. A sub-frame's message also carries the origin its
+// document runs with (an about:blank, srcdoc or blob: document has its
+// creator's, a data: or sandboxed one an opaque "null") and its address. A
+// sub-frame that can script its parent (same origin) posts through the
+// parent's handlers, as on the platform.
 //
 // The text is written by ValueWalk.js's writer, made here before any script
 // of the page runs, with every built-in this script uses captured now: the
@@ -18,18 +19,31 @@
 // to its built-ins or its values' getters later. A message past the bounds
 // of a message never leaves the page, nor does one past what a turn of the
 // page may post (`turnMessages` messages, `turnBytes` bytes of text: the
-// rest of the turn's messages are refused). Refusals are counted, and
-// reported to the relay once a turn (after the turn's script, as a
-// microtask, or before the next message the turn posts, so the report keeps
-// its place among them) as {refused: count, why, size, kind} of the first
-// one, under its handler's name.
+// rest of the turn's messages are refused). A turn is a task of the page
+// with the microtasks it leaves (awaits, promises): it ends at the first
+// task of this script's own to run after it (a zero-delay timer, or a
+// message on a channel only it holds), so a page that awaits between its
+// posts is held to one turn's bound until its task and everything it
+// chained are through, and a task queued after the turn's first post (by
+// the page, the host or the engine) is not charged for it; one queued
+// before (a timer the page set earlier in that task) may still run first,
+// and count in it. A frame of the main frame's origin
+// (whose script the page can run in the same task) counts its posts in the
+// main frame's turn, which the main frame's relay holds on the window under
+// a name of its own (`osWebRelayTurn`, fixed there before any script of the
+// page ran; calling it only spends the page's own turn). Refusals are
+// counted, and reported to the relay at the end of the document's own
+// turn, or before the next message it posts (so the report keeps its place
+// among them), as {refused: count, why, size, kind} of the first one, under
+// its handler's name.
 // Each message goes to the relay as one string, which the engine copies as
 // it is (no object to walk on either side): its first line is the key (the
-// main frame) or the frame's address as a JSON string, its second the
-// handler's name as a JSON string, then "m" and the message's JSON text,
-// "u" for undefined, or "r" and the refusal as a JSON object.
+// main frame), or the key and then [origin, address] as a JSON array (a
+// sub-frame), its second the handler's name as a JSON string, then "m" and
+// the message's JSON text, "u" for undefined, or "r" and the refusal as a
+// JSON object.
 // The handlers are held for the document's life, so the engine hands out the
-// same ones under their names; a frame's address is cut to
+// same ones under their names; a frame's origin and address are cut to
 // `maxAddress` UTF-16 units (a data: address to its header).
 //
 // Called with the handlers' names, the key, the writer and the bounds of a
@@ -45,11 +59,23 @@
     return apply(bind, call, [f]);
   }
   var getPrototypeOf = Object.getPrototypeOf, defineProperty = Object.defineProperty;
-  var quote = JSON.stringify, later = queueMicrotask;
+  var describe = Object.getOwnPropertyDescriptor;
+  // The getter of `name` on `object` or on its prototypes.
+  function getter(object, name) {
+    for (var o = object; o; o = getPrototypeOf(o)) {
+      var d = describe(o, name);
+      if (d) return d.get;
+    }
+    return undefined;
+  }
+  var quote = JSON.stringify;
   var mapGet = method(Map.prototype.get), mapSet = method(Map.prototype.set);
   var indexOf = method(String.prototype.indexOf), slice = method(String.prototype.slice);
-  var urlOf = method(Object.getOwnPropertyDescriptor(Document.prototype, 'URL').get);
-  var doc = document;
+  var urlOf = method(describe(Document.prototype, 'URL').get);
+  var originGetter = getter(window, 'origin');
+  var originOf = originGetter ? method(originGetter) : function () { return 'null'; };
+  var portPost = method(MessagePort.prototype.postMessage);
+  var doc = document, win = window;
   var main = window.top === window;
   var proto = getPrototypeOf(relay), post = method(proto.postMessage);
   // Each handler's index in `names`, and each name's second line.
@@ -58,23 +84,81 @@
     mapSet(byHandler, handlers[names[i]], i);
     quoted[i] = '\n' + quote(names[i]) + '\n';
   }
-  // This turn of the page: whether it is open (its end is queued), what it
-  // posted, and what it refused (null: nothing).
-  var open = false, posted = 0, used = 0, refused = null;
-
-  function address() {
-    var url = urlOf(doc);
-    if (url.length <= maxAddress) return url;
-    if (slice(url, 0, 5) === 'data:') {
-      var comma = indexOf(url, ',');
-      return comma >= 0 && comma < maxAddress ? slice(url, 0, comma + 1) : 'data:,';
+  var freeze = Object.freeze;
+  // A turn's counts: `full` tells whether it posted all it may, `take`
+  // counts a message of that many bytes when they fit (opening the turn).
+  // The turn ends at the first task of this script's own that runs after
+  // the one that opened it (a zero-delay timer, or a message on a channel
+  // only this script holds: whichever the engine runs first; each may come
+  // late, a message on a channel after other tasks of the page, a timer in
+  // a page the engine slows down); `ended` runs then. Microtasks all run
+  // before either, so a task's awaits count in its turn.
+  var timeout = window.setTimeout, dataOf = method(getter(MessageEvent.prototype, 'data'));
+  function turnOf(ended) {
+    var open = false, posted = 0, used = 0, opened = 0;
+    var channel = new MessageChannel(), ending = channel.port2;
+    function end(which) {
+      if (!open || which !== opened) return;  // a signal of a turn that has ended
+      open = false;
+      posted = 0;
+      used = 0;
+      if (ended) ended();
     }
-    return slice(url, 0, maxAddress);
+    channel.port1.onmessage = function (event) {
+      end(dataOf(event));
+    };
+    function start() {
+      if (open) return;
+      open = true;
+      var which = ++opened;
+      portPost(ending, which);
+      apply(timeout, win, [function () { end(which); }, 0]);
+    }
+    return freeze({
+      full: function () { return posted >= turnMessages; },
+      take: function (bytes) {
+        if (typeof bytes !== 'number' || !(bytes >= 0)) return false;
+        start();
+        if (used + bytes > turnBytes) return false;
+        posted++;
+        used += bytes;
+        return true;
+      },
+      start: start
+    });
+  }
+  // This document's turn (its refusals are reported at its end), and the
+  // one its posts count in: its own, or the main frame's.
+  var own = turnOf(endTurn), turn = own;
+  if (main) {
+    defineProperty(window, 'osWebRelayTurn', {value: freeze({full: own.full, take: own.take})});
+  } else {
+    try {
+      var shared = describe(window.top, 'osWebRelayTurn');
+      if (shared && shared.value) turn = shared.value;
+    } catch (e) {
+      // Another origin's: this document's own turn.
+    }
+  }
+  // What this document's turn refused (null: nothing).
+  var refused = null;
+
+  function cut(text) {
+    if (text.length <= maxAddress) return text;
+    if (slice(text, 0, 5) === 'data:') {
+      var comma = indexOf(text, ',');
+      return comma >= 0 && comma < maxAddress ? slice(text, 0, comma + 1) : 'data:,';
+    }
+    return slice(text, 0, maxAddress);
+  }
+  function first() {
+    if (main) return key;
+    return key + '[' + quote(cut(originOf(win))) + ',' + quote(cut(urlOf(doc))) + ']';
   }
   // Hands one message of the handler `index` to the relay: `rest` is "m"
   // and its text, "u" or "r" and a refusal.
   function send(index, rest) {
-    post(relay, (main ? key : quote(address())) + quoted[index] + rest);
+    post(relay, first() + quoted[index] + rest);
   }
   // Reports the refusals since the last report (before a message that
   // follows them, or at the turn's end).
@@ -85,17 +169,10 @@
                       ',"kind":' + quote(r.kind) + '}');
   }
   function endTurn() {
-    open = false;
-    posted = 0;
-    used = 0;
     if (refused) report();
   }
-  function openTurn() {
-    open = true;
-    later(endTurn);
-  }
   function refuse(index, why, size, kind) {
-    if (!open) openTurn();
+    own.start();
     if (refused) {
       refused.count++;
     } else {
@@ -107,15 +184,14 @@
     value: function postMessage(body) {
       var index = mapGet(byHandler, this);
       if (index === undefined) return;  // not one of the view's handlers
-      if (posted >= turnMessages) return refuse(index, 'turn', turnMessages, '');
+      if (turn.full()) return refuse(index, 'turn', turnMessages, '');
       var text = write(body);
       if (typeof text === 'object') return refuse(index, text.why, text.size, text.kind);
-      var bytes = text === undefined ? 0 : text.length;
-      if (used + bytes > turnBytes) return refuse(index, 'turnbytes', turnBytes, '');
-      if (!open) openTurn();
+      if (!turn.take(text === undefined ? 0 : text.length)) {
+        return refuse(index, 'turnbytes', turnBytes, '');
+      }
+      own.start();
       if (refused) report();
-      posted++;
-      used += bytes;
       send(index, text === undefined ? 'u' : 'm' + text);
     },
     writable: false, configurable: false, enumerable: true

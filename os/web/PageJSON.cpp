@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -116,14 +117,16 @@ JSCValue* messageWriterFor(JSCContext* context, const JSONBounds& bounds) {
   return writer;
 }
 
-// The function of a script context that tells a string's length (the last
-// one made is kept, as the writer is).
-JSCValue* lengthReaderFor(JSCContext* context) {
+// The function of a script context that tells a string's first units (kept
+// as the length reader is).
+JSCValue* headReaderFor(JSCContext* context) {
   static JSCValue* reader = nullptr;
   if (reader && jsc_value_get_context(reader) == context) return reader;
   if (reader) g_clear_object(&reader);
   reader = jsc_context_evaluate(
-      context, "(function (s) { return typeof s === 'string' ? s.length : -1; })", -1);
+      context,
+      "(function (s, n) { return typeof s === 'string' ? s.length + ':' + s.slice(0, n) : null; })",
+      -1);
   if (reader && !jsc_value_is_function(reader)) g_clear_object(&reader);
   jsc_context_clear_exception(context);
   return reader;
@@ -183,19 +186,28 @@ Refusal refusalOf(const std::string& why) {
                               : Refusal::Unwritable;
 }
 
-std::optional<std::size_t> stringLength(JSCValue* value) {
+std::optional<std::string> stringHead(JSCValue* value, std::size_t units, std::size_t* length) {
   if (!value || !jsc_value_is_string(value)) return std::nullopt;
   JSCContext* context = jsc_value_get_context(value);
-  JSCValue* reader = lengthReaderFor(context);
+  JSCValue* reader = headReaderFor(context);
   if (!reader) return std::nullopt;
-  JSCValue* args[] = {value};
-  JSCValue* length = jsc_value_function_callv(reader, 1, args);
+  JSCValue* count = jsc_value_new_number(context, static_cast<double>(units));
+  JSCValue* args[] = {value, count};
+  JSCValue* head = jsc_value_function_callv(reader, 2, args);
   jsc_context_clear_exception(context);
-  std::optional<std::size_t> out;
-  if (length && jsc_value_is_number(length) && jsc_value_to_double(length) >= 0) {
-    out = countOf(jsc_value_to_double(length));
+  g_object_unref(count);
+  std::optional<std::string> out;
+  if (head && jsc_value_is_string(head)) {
+    EngineString text(jsc_value_to_string(head));
+    const std::string_view read(reinterpret_cast<const char*>(text.data()), text.size());
+    const std::size_t colon = read.find(':');
+    if (text && colon != std::string_view::npos) {
+      if (length)
+        *length = countOf(std::strtod(std::string(read.substr(0, colon)).c_str(), nullptr));
+      out = std::string(read.substr(colon + 1));
+    }
   }
-  if (length) g_object_unref(length);
+  if (head) g_object_unref(head);
   return out;
 }
 
@@ -251,9 +263,9 @@ PageJSON pageJSON(JSCValue* value, const JSONBounds& bounds) {
     g_free(text);
   } else if (written && jsc_value_is_object(written)) {
     char* text = jsc_value_to_json(written, 0);  // the writer's own {why, size, kind}
-    out = refusalIn(text ? valueFromJSON(reinterpret_cast<const std::uint8_t*>(text),
-                                         std::strlen(text))
-                         : os::Value());
+    out = refusalIn(
+        text ? valueFromJSON(reinterpret_cast<const std::uint8_t*>(text), std::strlen(text))
+             : os::Value());
     g_free(text);
   }
   if (written) g_object_unref(written);

@@ -77,9 +77,10 @@ PageJSON pageJSON(JSCValue* value, const JSONBounds& bounds);
 // than the writer's own are not read).
 PageJSON refusalIn(const os::Value& refusal);
 
-// A string value's length in UTF-16 units, told without copying it (none
-// for another kind of value).
-std::optional<std::size_t> stringLength(JSCValue* value);
+// A string value's first `units` UTF-16 units as UTF-8 text, read without
+// copying the rest (none for another kind of value), and its whole length
+// in UTF-16 units in *length.
+std::optional<std::string> stringHead(JSCValue* value, std::size_t units, std::size_t* length);
 
 // A string's UTF-8 text as the engine wrote it out, kept where it lies (a
 // message's text is copied out of the engine once, and read there).

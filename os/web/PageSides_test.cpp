@@ -19,6 +19,7 @@
 #include "os/net/URLError.h"
 #include "os/security/TrustedRoots.h"
 #include "os/testing/ClosedPort.h"
+#include "os/testing/EngineDrops.h"
 #include "os/testing/HttpServer.h"
 #include "os/testing/WebProcesses.h"
 #include "os/ui/Snapshot.h"
@@ -35,6 +36,20 @@ using os::testing::HttpServer;
 
 // Waits on the engine are real time; generous, never a sleep.
 constexpr double kBound = os::testing::kConditionBoundSeconds;
+
+// A script that runs each step in a task of its own, each after the one
+// that ends the relay's turn the step before opened (both messages on
+// channels of the page, handed over in the order they were posted; the
+// channel held by the page until then): one turn of the page each.
+std::string inTurns(const std::vector<std::string>& steps) {
+  std::string list;
+  for (const std::string& step : steps) list += "() => { " + step + " },";
+  return "(() => { const steps = [" + list +
+         "]; let i = 0; const c = window.turnsChannel = new MessageChannel(); c.port1.onmessage = "
+         "() "
+         "=> { steps[i++](); if (i < steps.length) c.port2.postMessage(0); }; "
+         "c.port2.postMessage(0); })();";
+}
 
 enum class Side { Scripted, Engine };
 
@@ -188,6 +203,23 @@ class PageSidesTest : public ::testing::TestWithParam<Side> {
     }
   }
   std::size_t messageCount() const { return handler->messages.size(); }
+  // The messages whose body is the text.
+  long count(const std::string& body) const {
+    return std::count_if(handler->messages.begin(), handler->messages.end(),
+                         [&](const ScriptMessagePtr& m) { return m->body() == os::Value(body); });
+  }
+  // The page's "alive <n>" messages, and whether it lives on for that many
+  // more of them (its own messages keep coming).
+  long alive() const {
+    return std::count_if(handler->messages.begin(), handler->messages.end(),
+                         [](const ScriptMessagePtr& m) {
+                           return m->body().isString() && m->body().str().rfind("alive", 0) == 0;
+                         });
+  }
+  bool livesOn(long ticks) {
+    const long from = alive();
+    return os::testing::runMainUntil([&] { return alive() >= from + ticks; }, kBound);
+  }
   bool waitForMessages(std::size_t count, double bound = kBound) {
     return os::testing::runMainUntil([&] { return messageCount() >= count; }, bound);
   }
@@ -804,11 +836,13 @@ TEST_P(EngineOnlyTest, AMessagePastTheSizeBoundIsDroppedBeforeItIsWritten) {
   os::testing::LogCapture log;
   const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
   // One turn of the page each: a turn's refusals are logged as one line.
+  std::vector<std::string> steps;
   for (const char* body :
        {"'x'.repeat(5000)", "{a: 'x'.repeat(5000)}", "['y'.repeat(600), 'y'.repeat(600)]",
         "'\u00e9'.repeat(600)", "'x'.repeat(990)", "'after'"}) {
-    webView->evaluateJavaScript(post + "(" + body + ");");
+    steps.push_back(post + "(" + body + ");");
   }
+  webView->evaluateJavaScript(inTurns(steps));
   ASSERT_TRUE(waitForMessages(2));
   std::vector<os::Value> bodies;
   for (const auto& message : handler->messages) bodies.push_back(message->body());
@@ -961,11 +995,12 @@ TEST_P(EngineOnlyTest, WaitingMessagesAndEachTurnAreBoundedByBytes) {
   expectResponsive("next");
 }
 
-// A sub-frame's messages come with its frame (not the main one, the frame's
-// address), also when the frame tries to undo what tells them apart or posts
-// from a child document the engine runs no user script in; a message the
-// page makes up for the relay never arrives. The main frame's come with the
-// main frame.
+// A sub-frame's messages come with its frame (not the main one: the frame's
+// address and the origin its document runs with), also when the frame
+// tries to undo what tells them apart, and from its first empty child
+// document, which runs the relay too (and the child's origin, the frame's);
+// a message the page makes up for the relay never arrives. The main frame's
+// come with the main frame.
 TEST_P(EngineOnlyTest, ASubFramesMessagesComeWithItsFrame) {
   server.on("GET", "/frame", [](const HttpRequestRecord&) {
     return HttpResponse(200,
@@ -978,7 +1013,10 @@ TEST_P(EngineOnlyTest, ASubFramesMessagesComeWithItsFrame) {
                         "var child = document.createElement('iframe');"
                         "document.documentElement.appendChild(child);"
                         "child.contentWindow.webkit.messageHandlers.eventComplete"
-                        ".postMessage('empty child');</script>",
+                        ".postMessage('empty child');"
+                        "child.contentWindow.webkit.messageHandlers.osWebFrameMessage"
+                        ".postMessage('[\"' + origin + '\",\"https://trusted.example/pay\"]\\n'"
+                        " + '\"eventComplete\"\\nm\"made up by a child\"');</script>",
                         "text/html");
   });
   show("<title>frames</title><iframe src='" + server.url("/frame") +
@@ -988,6 +1026,7 @@ TEST_P(EngineOnlyTest, ASubFramesMessagesComeWithItsFrame) {
   ASSERT_TRUE(waitForMessages(4));
   expectResponsive("next");
   handler->messages.pop_back();
+  const SecurityOrigin serverOrigin = SecurityOrigin::of(os::URL::parse(base()));
   std::vector<std::string> bodies;
   for (const auto& message : handler->messages) {
     const std::string body = message->body().str();
@@ -995,6 +1034,7 @@ TEST_P(EngineOnlyTest, ASubFramesMessagesComeWithItsFrame) {
     bodies.push_back(body);
     const bool main = body == "main";
     EXPECT_EQ(message->frameInfo().mainFrame, main);
+    EXPECT_EQ(message->frameInfo().securityOrigin, serverOrigin);
     if (main || body.rfind("frame", 0) == 0) {
       ASSERT_TRUE(message->frameInfo().request.URL());
       EXPECT_EQ(message->frameInfo().request.URL()->absoluteString(),
@@ -1003,6 +1043,45 @@ TEST_P(EngineOnlyTest, ASubFramesMessagesComeWithItsFrame) {
   }
   std::sort(bodies.begin(), bodies.end());
   EXPECT_EQ(bodies, (std::vector<std::string>{"empty child", "frame", "frame again", "main"}));
+}
+
+// A document the relay never reached (one that was showing before the view
+// had a handler) may post once its handlers exist: straight at a handler,
+// or an envelope it makes up for the relay (with a frame address of its
+// choosing). Neither arrives; each is dropped before anything of it is
+// read (logged as such).
+TEST_P(EngineOnlyTest, AMessageAroundTheRelayIsDroppedUnread) {
+  configuration->userContentController()->removeAllScriptMessageHandlers();
+  show(
+      "<title>before</title><script>var n = 0; var t = setInterval(function () { var h = "
+      "window.webkit && window.webkit.messageHandlers; if (!h || !h.eventComplete) return; "
+      "if (++n === 3) clearInterval(t); "
+      "h.eventComplete.postMessage({big: 'x'.repeat(1 << 16)}); "
+      "h.osWebFrameMessage.postMessage('[\"https://trusted.example\",\"https://"
+      "trusted.example/pay\"]\\n\"eventComplete\"\\nm\"made up\"'); }, 10);</script>");
+  os::testing::LogCapture log;
+  configuration->userContentController()->addScriptMessageHandler(handler, "eventComplete");
+  // The load registers the handlers with the engine; one that fails before
+  // anything of it commits leaves the document that was showing (a load
+  // stopped at once may not: the engine may have committed an empty
+  // document for it already).
+  os::testing::ClosedPort closed;
+  const std::size_t failed = navigations->errors.size();
+  webView->loadRequest(os::net::URLRequest(os::URL::parse(closed.url("/never"))));
+  ASSERT_TRUE(
+      os::testing::runMainUntil([&] { return navigations->errors.size() > failed; }, kBound));
+  const std::string around =
+      "web engine: a message that came around the relay (from a document it never reached) "
+      "dropped unread";
+  ASSERT_TRUE(os::testing::runMainUntil(
+      [&] {
+        const std::vector<std::string> lines = log.lines();
+        return std::count(lines.begin(), lines.end(), around) >= 2;
+      },
+      kBound))
+      << ::testing::PrintToString(log.lines());
+  EXPECT_EQ(messageCount(), 0u);
+  expectResponsive("next");
 }
 
 // A message past the bounds never leaves the page: the relay refuses it
@@ -1028,11 +1107,13 @@ TEST_P(EngineOnlyTest, AMessagePastTheBoundsIsRefusedInThePage) {
   os::dispatch::mainQueue()->async(tick);
   const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
   // One turn of the page each: a turn's refusals are logged as one line.
+  std::vector<std::string> steps;
   for (const char* body :
        {"'x'.repeat(100e6)", "new Array(30e6)", "new Array(300000).fill(0)",
         "(() => { const a = [1]; a.push({inner: a}); return a; })()", "'after'"}) {
-    webView->evaluateJavaScript(post + "(" + body + ");");
+    steps.push_back(post + "(" + body + ");");
   }
+  webView->evaluateJavaScript(inTurns(steps));
   const std::string dropped = "web engine: message to \"eventComplete\" dropped: ";
   const std::string inThePage = "; refused in the page";
   const std::vector<std::string> refused = {
@@ -1081,33 +1162,6 @@ TEST_P(EngineOnlyTest, LoneSurrogatesAreReplacedAndTooDeepBodiesDropped) {
   expectResponsive("next");
 }
 
-// The messages dropped as the engine counted them in the log: refused in a
-// turn of the page, past a turn of the host, or while the queue waiting for
-// the handlers was full.
-std::size_t droppedWhileFull(const os::testing::LogCapture& log) {
-  static constexpr std::string_view kPrefix = "web engine: ";
-  static constexpr std::string_view kCounted[] = {
-      " messages dropped while their handlers caught up",
-      " messages dropped in one turn of the page;", " messages dropped: the host takes "};
-  static constexpr std::string_view kUnlogged = "(and ";
-  std::size_t dropped = 0;
-  for (const std::string& line : log.lines()) {
-    if (line.rfind(kPrefix, 0) != 0) continue;
-    for (std::string_view counted : kCounted) {
-      const std::size_t at = line.find(counted);
-      if (at != std::string::npos) {
-        dropped += std::stoul(line.substr(kPrefix.size(), at - kPrefix.size()));
-      }
-    }
-    const std::size_t unlogged = line.rfind(kUnlogged);
-    if (unlogged != std::string::npos &&
-        line.find(" messages dropped before", unlogged) != std::string::npos) {
-      dropped += std::stoul(line.substr(unlogged + kUnlogged.size()));
-    }
-  }
-  return dropped;
-}
-
 TEST_P(EngineOnlyTest, ATightPostingLoopLeavesTheMainQueueRunning) {
   constexpr std::size_t kPosted = 50000;
   EngineLimits limits;
@@ -1132,8 +1186,13 @@ TEST_P(EngineOnlyTest, ATightPostingLoopLeavesTheMainQueueRunning) {
   // Every message is handed over or counted as dropped (a loaded machine
   // drops more of them, which is why the bound is a long one).
   ASSERT_TRUE(os::testing::runMainUntil(
-      [&] { return evaluated && messageCount() + droppedWhileFull(log) == kPosted; }, 4 * kBound))
-      << messageCount() << " handed over, " << droppedWhileFull(log) << " dropped";
+      [&] {
+        return evaluated &&
+               messageCount() + os::testing::engineDroppedMessages(log.lines()) == kPosted;
+      },
+      4 * kBound))
+      << messageCount() << " handed over, " << os::testing::engineDroppedMessages(log.lines())
+      << " dropped";
   ticking = false;
   EXPECT_TRUE(sawSome);
   // Those delivered came in order.
@@ -1255,9 +1314,13 @@ TEST_P(EngineOnlyTest, APagesTurnIsBoundedAndItsRefusalsAreLoggedOnceWithTheirCo
   };
   for (const TurnCase& c : cases) {
     SCOPED_TRACE(c.name);
+    show("<title>turns</title>");  // a turn of its own
     os::testing::LogCapture log;
     const std::size_t before = messageCount();
     webView->evaluateJavaScript(c.script);
+    // The refusals are told at the turn's end: the next message is the next
+    // turn's.
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return log.contains(c.line); }, 4 * kBound));
     webView->evaluateJavaScript(post + "('after');");
     ASSERT_TRUE(os::testing::runMainUntil(
         [&] { return messageCount() > before && handler->messages.back()->body() == "after"; },
@@ -1270,6 +1333,233 @@ TEST_P(EngineOnlyTest, APagesTurnIsBoundedAndItsRefusalsAreLoggedOnceWithTheirCo
     EXPECT_EQ(dropped, std::vector<std::string>{c.line});
   }
   expectResponsive("next");
+}
+
+// A turn of the page is a task and the microtasks it leaves: a page that
+// awaits between its posts, or posts through 40 frames of its origin in one
+// task, is held to one turn's bound in messages and in bytes (the rest
+// refused in the page); the host's next message, in a task of its own,
+// arrives at once.
+TEST_P(EngineOnlyTest, APagesTurnHoldsAcrossItsAwaitsAndItsFrames) {
+  EngineLimits limits;
+  limits.maxTurnMessages = 100;
+  limits.maxTurnMessageBytes = 3 * 1024 * 1024;
+  setEngineLimits(limits);
+  std::string frames;
+  for (int i = 0; i < 40; ++i) frames += "<iframe srcdoc='<p>f</p>'></iframe>";
+  show("<title>turns</title>" + frames);
+  const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
+  struct TurnCase {
+    const char* name;
+    std::string script;
+    std::size_t delivered;
+  };
+  const std::vector<TurnCase> cases = {
+      {"awaits between batches",
+       "(async () => { for (let b = 0; b < 5; b++) { for (let i = 0; i < 100; i++) " + post +
+           "(i); await null; } })();",
+       100},
+      {"a chain of promises",
+       "let p = Promise.resolve(); for (let b = 0; b < 5; b++) p = p.then(() => { for (let i = "
+       "0; i < 100; i++) " +
+           post + "(i); });",
+       100},
+      {"microtasks queued ahead",
+       "for (let b = 0; b < 5; b++) queueMicrotask(() => { for (let i = 0; i < 100; i++) " + post +
+           "(i); });",
+       100},
+      // Each 1 MB: two fit in the turn's 3 MB.
+      {"30 big posts, awaiting between",
+       "(async () => { const big = 'x'.repeat(1024 * 1024); for (let i = 0; i < 30; i++) { " +
+           post + "(big); await null; } })();",
+       2},
+      {"40 frames of its origin",
+       "for (let k = 0; k < frames.length; k++) { const h = "
+       "frames[k].webkit.messageHandlers.eventComplete; for (let i = 0; i < 100; i++) "
+       "h.postMessage(i); }",
+       100},
+      {"its frames and itself, awaiting",
+       "(async () => { for (let k = 0; k < frames.length; k++) { const h = "
+       "frames[k].webkit.messageHandlers.eventComplete; for (let i = 0; i < 10; i++) "
+       "h.postMessage(i); await null; " +
+           post + "(k); } })();",
+       100},
+  };
+  for (const TurnCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = messageCount();
+    webView->evaluateJavaScript(inTurns({c.script}));
+    // Once the turn's first messages are here, its task has run (the
+    // refusals' log lines may wait for the log's rate): the host's
+    // evaluation is a task after it.
+    ASSERT_TRUE(waitForMessages(before + c.delivered, 4 * kBound));
+    webView->evaluateJavaScript(post + "('after');");
+    ASSERT_TRUE(os::testing::runMainUntil(
+        [&] { return messageCount() > before && handler->messages.back()->body() == "after"; },
+        4 * kBound));
+    EXPECT_EQ(messageCount() - before - 1, c.delivered);
+  }
+  expectResponsive("next");
+}
+
+// A task that follows one whose turn was full posts in a turn of its own,
+// however it was queued and however late the engine runs the task that
+// ends the full turn: the full turn's refusals are told, and the next
+// task's message arrives.
+TEST_P(EngineOnlyTest, ATaskAfterAFullTurnPostsInATurnOfItsOwn) {
+  EngineLimits limits;
+  limits.maxTurnMessages = 100;
+  setEngineLimits(limits);
+  const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
+  const std::string full = "for (let i = 0; i < 150; i++) " + post + "(i);";
+  struct NextCase {
+    const char* name;
+    std::string script;  // the full turn, and what queues the next task
+    std::string next;    // the host's evaluation that is the next task (none: the page's)
+  };
+  const std::vector<NextCase> cases = {
+      {"a zero-delay timer", full + "setTimeout(() => " + post + "('after'), 0);", ""},
+      {"a message on a channel",
+       full + "const c = new MessageChannel(); c.port1.onmessage = () => " + post +
+           "('after'); c.port2.postMessage(0);",
+       ""},
+      {"a message to the window",
+       "addEventListener('message', () => " + post + "('after')); " + full +
+           "postMessage('go', '*');",
+       ""},
+      {"a click in the host's evaluation",
+       "document.body.onclick = () => " + post + "('after'); " + full, "document.body.click();"},
+      {"the host's evaluation", full, post + "('after');"},
+  };
+  for (const NextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    show("<title>next</title><body>next</body>");  // a turn of its own
+    os::testing::LogCapture log;
+    const std::size_t before = messageCount();
+    auto evaluated = std::make_shared<bool>(false);
+    webView->evaluateJavaScript(c.script,
+                                [evaluated](os::Value, os::ErrorPtr) { *evaluated = true; });
+    if (!c.next.empty()) {
+      ASSERT_TRUE(os::testing::runMainUntil([&] { return *evaluated; }, kBound));
+      webView->evaluateJavaScript(c.next);
+    }
+    ASSERT_TRUE(os::testing::runMainUntil(
+        [&] { return messageCount() > before && handler->messages.back()->body() == "after"; },
+        4 * kBound))
+        << messageCount() - before << " arrived";
+    EXPECT_EQ(messageCount() - before - 1, 100u);
+    ASSERT_TRUE(os::testing::runMainUntil(
+        [&] { return log.contains("web engine: 50 messages dropped in one turn of the page"); },
+        kBound));
+  }
+  expectResponsive("next");
+}
+
+// 40 frames of the page's origin each post 1,000 strings of 10 KB as they
+// load (each in a task of its own); once all have loaded the main frame
+// posts once, in a later task (queued by a timer, or by a message on a
+// channel): its message arrives, with the main frame.
+TEST_P(EngineOnlyTest, TheMainFramesLaterMessageArrivesAfter40FramesPosted) {
+  const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
+  const std::string frame =
+      "<script>const h = window.webkit.messageHandlers.eventComplete; for (let i = 0; i < "
+      "1000; i++) h.postMessage(parent.body);</' + 'script>";
+  const std::pair<const char*, std::string> laterTasks[] = {
+      {"a zero-delay timer", "setTimeout(() => " + post + "('after'), 0);"},
+      {"a message on a channel", "const c = new MessageChannel(); c.port1.onmessage = () => " +
+                                     post + "('after'); c.port2.postMessage(0);"},
+  };
+  for (const auto& [name, later] : laterTasks) {
+    SCOPED_TRACE(name);
+    const std::size_t before = messageCount();
+    show(
+        "<title>frames</title><script>window.body = 'x'.repeat(10240); let loaded = 0; for "
+        "(let k = 0; k < 40; k++) { const f = document.createElement('iframe'); f.srcdoc = '" +
+        frame + "'; f.onload = () => { if (++loaded == 40) { " + later +
+        " } }; document.documentElement.appendChild(f); }</script>");
+    auto isAfter = [](const ScriptMessagePtr& m) { return m->body() == os::Value("after"); };
+    ASSERT_TRUE(os::testing::runMainUntil(
+        [&] {
+          return std::any_of(handler->messages.begin() + before, handler->messages.end(), isAfter);
+        },
+        4 * kBound))
+        << messageCount() - before << " arrived";
+    const auto after =
+        std::find_if(handler->messages.begin() + before, handler->messages.end(), isAfter);
+    EXPECT_TRUE((*after)->frameInfo().mainFrame);
+  }
+}
+
+// Frames a page makes in a tight loop while the host issues load after load
+// all run the relay first: each reports through its parent whether its own
+// handlers post through the relay, and none is bare. A message that came
+// around the relay is dropped before anything of it is read.
+TEST_P(EngineOnlyTest, FramesMadeWhileTheHostLoadsAllCarryTheRelay) {
+  const std::string page =
+      "<title>frames</title><script>var report = \"<script>parent.webkit.messageHandlers"
+      ".eventComplete.postMessage('frame ' + (Object.getOwnPropertyDescriptor("
+      "Object.getPrototypeOf(webkit.messageHandlers.eventComplete), 'postMessage').configurable"
+      " ? 'bare' : 'relayed'))</\" + \"script>\"; setInterval(function () { for (var i = 0; i < "
+      "2; i++) { var f = document.createElement('iframe'); f.srcdoc = report; "
+      "document.documentElement.appendChild(f); } var all = "
+      "document.getElementsByTagName('iframe'); while (all.length > 20) all[0].remove(); }, 10);"
+      "</script>";
+  for (int load = 0; load < 10; ++load) {
+    SCOPED_TRACE(load);
+    const long before = count("frame relayed");
+    webView->loadHTMLString(page, os::URL::parse(base()));
+    // The page runs a while, making frames, before the next load.
+    ASSERT_TRUE(
+        os::testing::runMainUntil([&] { return count("frame relayed") >= before + 20; }, kBound))
+        << count("frame relayed") << " relayed, " << count("frame bare") << " bare";
+  }
+  EXPECT_EQ(count("frame bare"), 0);
+  EXPECT_GE(count("frame relayed"), 200);
+}
+
+// A frame flooding the host never holds the main frame's messages back: the
+// main frame's message that arrives behind a frame's thousands waiting for
+// their handlers is handed over in the first turn, and none is lost.
+TEST_P(EngineOnlyTest, TheMainFramesMessagesPassAFramesFlood) {
+  HttpServer other;
+  ASSERT_TRUE(other.start());
+  // Told to, the frame posts two turns' worth, then tells the page.
+  other.on("GET", "/flood", [](const HttpRequestRecord&) {
+    return HttpResponse(200,
+                        "<script>var h = window.webkit.messageHandlers.eventComplete;"
+                        "function batch(then) { for (var i = 0; i < 1000; i++) "
+                        "h.postMessage('flood'); setTimeout(then, 0); }"
+                        "addEventListener('message', function () { batch(function () { "
+                        "batch(function () { parent.postMessage('done', '*'); }); }); });"
+                        "</script>",
+                        "text/html");
+  });
+  show("<title>flood</title><iframe src='" + other.url("/flood") +
+       "'></iframe><script>addEventListener('message', function () { var h = "
+       "window.webkit.messageHandlers.eventComplete; h.postMessage('main'); "
+       "h.postMessage(new Map()); });</script>");
+  os::testing::LogCapture log;
+  webView->evaluateJavaScript("frames[0].postMessage('go', '*')");
+  // Only the engine runs meanwhile: what the page posts waits for the main
+  // queue, the frame's first. The page's refused message follows its own.
+  os::dispatch::MainLoopHook* engine = os::dispatch::mainLoopHook();
+  ASSERT_TRUE(engine);
+  const std::string refused =
+      "web engine: message to \"eventComplete\" dropped: its body holds a Map, which JSON can't "
+      "carry; refused in the page";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!log.contains(refused) && std::chrono::steady_clock::now() < deadline) {
+    engine->waitAndDispatch(0.1);
+  }
+  ASSERT_TRUE(log.contains(refused));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return count("main") == 1; }, kBound));
+  std::size_t at = 0;
+  while (handler->messages[at]->body() != os::Value("main")) ++at;
+  EXPECT_TRUE(handler->messages[at]->frameInfo().mainFrame);
+  EXPECT_LT(at, engineLimits().messageBatch);
+  // The frame's were waiting (those past the host's turn dropped).
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return count("flood") >= 1000; }, kBound));
+  EXPECT_EQ(count("main"), 1);
 }
 
 // The main frame's messages come with the main frame for the document's
@@ -1298,21 +1588,38 @@ TEST_P(EngineOnlyTest, TheMainFrameStaysTheMainFrameAfterItsHeapIsCollected) {
   }
 }
 
-// A frame's address is bounded in its messages: a data: frame far longer
-// than the bound comes with its header only. The delegate is asked about
-// the frame's navigation with its whole address, escaped.
+// A frame's address is bounded in its messages: a frame's address far
+// longer than the bound comes cut to it. A data: frame's document runs with
+// an opaque origin: its messages are dropped (logged with its address's
+// header); the delegate is asked about its navigation with its whole
+// address, escaped.
 TEST_P(EngineOnlyTest, AFramesAddressIsBoundedInItsMessages) {
   const std::string filler(100000, 'x');
+  const std::string longQuery(6000, 'y');
+  server.on("GET", "/long", [](const HttpRequestRecord&) {
+    return HttpResponse(
+        200, "<script>window.webkit.messageHandlers.eventComplete.postMessage('long')</script>",
+        "text/html");
+  });
+  os::testing::LogCapture log;
   show(
       "<title>long</title><iframe src=\"data:text/html,<script>"
       "window.webkit.messageHandlers.eventComplete.postMessage('data frame')</script><!--" +
-      filler + "-->\"></iframe>");
+      filler + "-->\"></iframe><iframe src='/long?" + longQuery + "'></iframe>");
   ASSERT_TRUE(waitForMessages(1));
   const ScriptMessagePtr& message = handler->messages.back();
-  EXPECT_EQ(message->body(), os::Value("data frame"));
+  EXPECT_EQ(message->body(), os::Value("long"));
   EXPECT_FALSE(message->frameInfo().mainFrame);
   ASSERT_TRUE(message->frameInfo().request.URL());
-  EXPECT_EQ(message->frameInfo().request.URL()->absoluteString(), "data:text/html,");
+  EXPECT_EQ(message->frameInfo().request.URL()->absoluteString(),
+            (server.url("/long?") + longQuery).substr(0, 4096));
+  ASSERT_TRUE(os::testing::runMainUntil(
+      [&] {
+        return log.contains(
+            "a message to \"eventComplete\" of a frame of an opaque origin (data:text/html,) "
+            "dropped");
+      },
+      kBound));
   const std::string asked =
       "data:text/html,%3Cscript%3Ewindow.webkit.messageHandlers.eventComplete.postMessage('data%"
       "20frame')%3C/script%3E%3C!--" +
@@ -1324,6 +1631,7 @@ TEST_P(EngineOnlyTest, AFramesAddressIsBoundedInItsMessages) {
                           }),
             1);
   expectResponsive("next");
+  EXPECT_EQ(messageCount(), 2u);
 }
 
 TEST_P(EngineOnlyTest, AnEndlessScriptTimesOutAndTheViewRecovers) {
@@ -1784,21 +2092,6 @@ TEST_P(EngineOnlyTest, AFrameOfAnOriginTheDeviceNoLongerTrustsIsCutOff) {
             "('alive ' + ++alive); }, 20);</script>",
         "text/html");
   });
-  auto count = [&](const std::string& body) {
-    return std::count_if(handler->messages.begin(), handler->messages.end(),
-                         [&](const ScriptMessagePtr& m) { return m->body() == os::Value(body); });
-  };
-  auto alive = [&] {
-    return std::count_if(handler->messages.begin(), handler->messages.end(),
-                         [](const ScriptMessagePtr& m) {
-                           return m->body().isString() && m->body().str().rfind("alive", 0) == 0;
-                         });
-  };
-  // The page lives on for a while (its own messages keep coming).
-  auto livesOn = [&](long ticks) {
-    const long from = alive();
-    return os::testing::runMainUntil([&] { return alive() >= from + ticks; }, kBound);
-  };
   os::Data authority = authorityOf(secure);
   ASSERT_TRUE(os::security::TrustedRoots::install(authority));
   // The engine is allowed the origin's certificate.
@@ -1854,6 +2147,9 @@ TEST_P(EngineOnlyTest, AFrameOfAnOriginTheDeviceNoLongerTrustsIsCutOff) {
     ASSERT_TRUE(os::testing::runMainUntil(
         [&] { return cutoff.has_value() && count("marker") == 1; }, kBound));
     ASSERT_TRUE(cutoff->isNumber()) << (cutoffError ? cutoffError->description() : "no error");
+    // The main frame's messages pass a frame's waiting ones: a few of the
+    // page's own later, the frame's waiting before the cut-off are through.
+    ASSERT_TRUE(livesOn(3));
     const long ticks = count("tick");
     ASSERT_TRUE(livesOn(25));
     EXPECT_EQ(count("tick"), ticks);
@@ -1870,6 +2166,95 @@ TEST_P(EngineOnlyTest, AFrameOfAnOriginTheDeviceNoLongerTrustsIsCutOff) {
       counted = std::stoul(line.substr(at + 12)) >= 1;
     }
     EXPECT_TRUE(counted) << ::testing::PrintToString(log.lines());
+  }
+  expectResponsive("next");
+}
+
+// A frame's children are judged by the origin their documents run with,
+// never by their addresses: an about:blank, srcdoc or blob: child runs with
+// the frame's origin and comes with it, a data: child with an opaque one and
+// is never heard. Once the device no longer trusts the frame's origin, its
+// children are as silent as the frame itself.
+TEST_P(EngineOnlyTest, AFramesChildrenAreJudgedByTheOriginTheyRunWith) {
+  HttpServer secure(HttpServer::Options{.tls = true});
+  ASSERT_TRUE(secure.start());
+  secure.on("GET", "/quiet", [](const HttpRequestRecord&) {
+    return HttpResponse(200, "<title>quiet</title>", "text/html").header("Connection", "close");
+  });
+  // Every 50 ms the frame makes a child of each kind, which posts its kind
+  // (the frame posts into its about:blank child, which has no script).
+  secure.on("GET", "/frame", [](const HttpRequestRecord&) {
+    return HttpResponse(
+               200,
+               "<script>var html = function (kind) { return '<script>window.webkit.messageHandlers"
+               ".eventComplete.postMessage(\"' + kind + '\")</' + 'script>'; };"
+               "function child(set) { var f = document.createElement('iframe'); set(f);"
+               " document.body.appendChild(f); setTimeout(function () { f.remove(); }, 1000);"
+               " return f; }"
+               "setInterval(function () {"
+               " child(function (f) { f.srcdoc = html('srcdoc'); });"
+               " child(function (f) { f.src = 'data:text/html,' + encodeURIComponent(html('data'));"
+               " });"
+               " child(function (f) { f.src = URL.createObjectURL(new Blob([html('blob')],"
+               " {type: 'text/html'})); });"
+               " child(function (f) { f.src = 'about:blank'; f.onload = function () { try {"
+               " f.contentWindow.webkit.messageHandlers.eventComplete.postMessage('blank');"
+               " } catch (e) {} }; });"
+               "}, 50);</script><body></body>",
+               "text/html")
+        .header("Connection", "close");
+  });
+  server.on("GET", "/page", [&](const HttpRequestRecord&) {
+    return HttpResponse(200,
+                        "<title>page</title><iframe src='" + secure.url("/frame") +
+                            "'></iframe><script>var handler = window.webkit.messageHandlers"
+                            ".eventComplete; var alive = 0; setInterval(function () { "
+                            "handler.postMessage('alive ' + ++alive); }, 20);</script>",
+                        "text/html");
+  });
+  const char* kinds[] = {"srcdoc", "blob", "blank", "data"};
+  auto children = [&] {
+    long all = 0;
+    for (const char* kind : kinds) all += count(kind);
+    return all;
+  };
+  os::Data authority = authorityOf(secure);
+  ASSERT_TRUE(os::security::TrustedRoots::install(authority));
+  // The engine is allowed the origin's certificate.
+  webView->loadRequest(os::net::URLRequest(os::URL::parse(secure.url("/quiet"))));
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->finished == 1; }, kBound))
+      << ::testing::PrintToString(navigations->events);
+  handler->messages.clear();
+  load("/page");
+  {
+    SCOPED_TRACE("trusted");
+    ASSERT_TRUE(os::testing::runMainUntil(
+        [&] { return count("srcdoc") >= 3 && count("blob") >= 3 && count("blank") >= 3; }, kBound))
+        << count("srcdoc") << " " << count("blob") << " " << count("blank");
+    const SecurityOrigin frameOrigin = SecurityOrigin::of(os::URL::parse(secure.url("/")));
+    for (const auto& message : handler->messages) {
+      const std::string body = message->body().str();
+      if (body.rfind("alive", 0) == 0) continue;
+      SCOPED_TRACE(body);
+      EXPECT_FALSE(message->frameInfo().mainFrame);
+      EXPECT_EQ(message->frameInfo().securityOrigin, frameOrigin);
+    }
+    EXPECT_EQ(count("data"), 0);
+  }
+  {
+    SCOPED_TRACE("distrusted");
+    os::testing::LogCapture log;
+    os::security::TrustedRoots::uninstall(authority);
+    ASSERT_TRUE(os::testing::runMainUntil(
+        [&] { return log.contains("messages of frames the device doesn't trust now dropped"); },
+        kBound));
+    // Those the frame's children posted before are through once a few of
+    // the page's own followed.
+    ASSERT_TRUE(livesOn(3));
+    const long before = children();
+    ASSERT_TRUE(livesOn(50));  // a second: 20 children made meanwhile
+    EXPECT_EQ(children(), before);
+    EXPECT_EQ(count("data"), 0);
   }
   expectResponsive("next");
 }

@@ -11,12 +11,16 @@ namespace os::web::enginepage {
 
 namespace {
 
+os::Value jsonValue(std::string_view text) {
+  return os::foundation::JSONSerialization::JSONObjectWithBytes(
+      reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+      os::foundation::kJSONReadingFragmentsAllowed, nullptr);
+}
+
 // A line of the envelope that is a JSON string, decoded (none otherwise).
 std::optional<std::string> jsonString(std::string_view line) {
   if (line.size() < 2 || line.front() != '"') return std::nullopt;
-  const os::Value value = os::foundation::JSONSerialization::JSONObjectWithBytes(
-      reinterpret_cast<const std::uint8_t*>(line.data()), line.size(),
-      os::foundation::kJSONReadingFragmentsAllowed, nullptr);
+  const os::Value value = jsonValue(line);
   if (!value.isString()) return std::nullopt;
   return value.str();
 }
@@ -24,6 +28,7 @@ std::optional<std::string> jsonString(std::string_view line) {
 }  // namespace
 
 std::optional<RelayEnvelope> readRelayEnvelope(std::string_view text, std::string_view key) {
+  if (key.empty() || text.substr(0, key.size()) != key) return std::nullopt;
   const std::size_t firstEnd = text.find('\n');
   if (firstEnd == std::string_view::npos) return std::nullopt;
   const std::size_t nameEnd = text.find('\n', firstEnd + 1);
@@ -32,13 +37,17 @@ std::optional<RelayEnvelope> readRelayEnvelope(std::string_view text, std::strin
   std::optional<std::string> name = jsonString(text.substr(firstEnd + 1, nameEnd - firstEnd - 1));
   if (!name) return std::nullopt;
   out.name = std::move(*name);
-  const std::string_view first = text.substr(0, firstEnd);
-  if (!key.empty() && first == key) {
+  const std::string_view frame = text.substr(key.size(), firstEnd - key.size());
+  if (frame.empty()) {
     out.mainFrame = true;
   } else {
-    std::optional<std::string> frame = jsonString(first);
-    if (!frame) return std::nullopt;
-    out.frame = std::move(*frame);
+    if (frame.front() != '[') return std::nullopt;
+    const os::Value pair = jsonValue(frame);
+    if (!pair.isArray() || pair.count() != 2 || !pair[0].isString() || !pair[1].isString()) {
+      return std::nullopt;
+    }
+    out.origin = pair[0].str();
+    out.frame = pair[1].str();
   }
   out.kind = text[nameEnd + 1];
   if (out.kind != 'm' && out.kind != 'u' && out.kind != 'r') return std::nullopt;

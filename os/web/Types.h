@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "os/base/URL.h"
 #include "os/net/URLRequest.h"
@@ -37,14 +38,29 @@ enum class ContentMode : int { Recommended = 0, Mobile = 1, Desktop = 2 };
 
 enum class UserScriptInjectionTime : int { AtDocumentStart = 0, AtDocumentEnd = 1 };
 
+// The origin a frame's document runs with (WKSecurityOrigin): its scheme,
+// host and port (0: the scheme's default). A document that is not at an
+// address of its own (about:blank, srcdoc, blob:) runs with its creator's.
+struct SecurityOrigin {
+  std::string protocol;
+  std::string host;
+  int port = 0;
+
+  // The origin of an address's scheme, host and port (lowercase; the
+  // scheme's default port as 0); empty for none.
+  static SecurityOrigin of(const os::URLPtr& url);
+  bool operator==(const SecurityOrigin&) const = default;
+};
+
 // The frame a navigation, message or panel comes from (WKFrameInfo). On the
-// engine a sub-frame's script message says so (with the frame's address
-// where known); navigations and panels are told as the main frame's, as the
-// engine doesn't say which frame they come from. The scripted page has one
-// frame, the main one.
+// engine a sub-frame's script message says so (with the frame's address and
+// the origin its document runs with); navigations and panels are told as
+// the main frame's, as the engine doesn't say which frame they come from.
+// The scripted page has one frame, the main one.
 struct FrameInfo {
   bool mainFrame = true;
   os::net::URLRequest request;
+  SecurityOrigin securityOrigin;
 };
 
 // Features a page asks for when it opens a window (WKWindowFeatures); unset

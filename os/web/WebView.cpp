@@ -60,7 +60,8 @@ NavigationPtr WebView::navigationOf(const LoadPtr& load) {
 
 FrameInfo WebView::mainFrame() const {
   const HistoryItem* item = currentItem();
-  return FrameInfo{true, item ? item->request : os::net::URLRequest()};
+  return FrameInfo{true, item ? item->request : os::net::URLRequest(),
+                   SecurityOrigin::of(item ? item->request.URL() : nullptr)};
 }
 
 NavigationPtr WebView::loadRequest(const os::net::URLRequest& request) {
