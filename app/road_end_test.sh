@@ -14,10 +14,16 @@ if [[ $# -lt 1 ]]; then
 fi
 # The output is kept in memory, not in a file: a road ended at CTest's
 # time-out leaves nothing behind. It is shown on standard output (fd 3, the
-# script's own) as it comes.
+# script's own) as it comes, written through that descriptor itself: a
+# path to it (tee /dev/fd/3) would open a file anew, emptying what came
+# before in it (run.sh --check > log lost its exit checks' lines) and
+# writing at an offset of its own.
 exec 3>&1
-captured=$("$@" | tee /dev/fd/3)
-status=$?  # the road's (pipefail; tee ends well)
+captured=$("$@" | while IFS= read -r line || [[ -n $line ]]; do
+  printf '%s\n' "$line" >&3
+  printf '%s\n' "$line"
+done)
+status=$?  # the road's (pipefail; the copying loop ends well)
 exec 3>&-
 
 fail() {
