@@ -177,10 +177,21 @@ TEST_F(APConfigGatewayTest, TidWaitFromAWorkerIsAnsweredByTheGateway) {
     answer = config->queryTidFactor(2);
     done = true;
   });
+  // However the test ends, the worker is joined: a wait that failed first
+  // runs out on the dispatch clock.
+  struct Joined {
+    std::thread& worker;
+    std::atomic<bool>& done;
+    ~Joined() {
+      if (!done) os::testing::advance(APConfig::kTidWaitSeconds + 1);
+      worker.join();
+    }
+  } joined{worker, done};
   ASSERT_TRUE(os::testing::runMainUntil([&] { return config->isWaitingForTid(); }));
   os::testing::advance(0.005);
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return done.load(); }));
-  worker.join();
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return done.load(); }))
+      << "gentid requests heard: " << server.requestsWithAction("gentid").size()
+      << ", requests: " << server.requestCount();
   const std::string expected = CashierGatewayServer::defaultTidReply(1)["tid"].str();
   EXPECT_EQ(answer, expected);
   EXPECT_EQ(server.requestsWithAction("gentid").size(), 1u);

@@ -166,7 +166,7 @@ std::string pemOf(X509* cert) {
 }
 
 // How long a connection may stay quiet (see start()).
-constexpr time_t kIdleSeconds = 10;
+constexpr time_t kIdleSeconds = 60;
 
 // ---- workers ---------------------------------------------------------------
 
@@ -677,9 +677,10 @@ bool HttpServer::start() {
   // bound, for the rest of its TLS handshake). On a loaded machine a client
   // can take seconds between its handshake and its request; a server that
   // closes first fails that request as a lost connection (a send error on a
-  // fresh connection, which no client retries). Servers in the field wait a
-  // minute; this one waits long enough for a busy machine, and short enough
-  // that idle connections give their workers back soon.
+  // fresh connection, which no client retries). This one waits a minute, as
+  // servers in the field do: with every core busy a client's network
+  // process can be kept from the processor for longer than ten seconds
+  // (an idle connection holds a worker meanwhile, a new one gets its own).
   d.server->set_keep_alive_timeout(kIdleSeconds);
   d.server->set_read_timeout(kIdleSeconds);
   // Segments go out as written: a head and a body written apart would

@@ -158,6 +158,13 @@ class PageSidesTest : public ::testing::TestWithParam<Side> {
  protected:
   void SetUp() override {
     setEngine(engineSide() ? Engine::WebKit : Engine::Scripted);
+    // A page's web process is ended as hung only past a bound longer than
+    // any wait of these tests: on a busy machine a page that floods may go
+    // unanswered for a while (the hang watch's own tests set theirs, and
+    // every test's limits start from these).
+    EngineLimits limits;
+    limits.unresponsiveTimeout = 2 * kBound;
+    setEngineLimits(limits);
     ASSERT_TRUE(server.start());
     server.on("GET", "/a", [](const HttpRequestRecord&) {
       return HttpResponse(200, "<title>A</title><body>a</body>", "text/html");
@@ -782,7 +789,7 @@ TEST_P(EngineOnlyTest, SyncEvaluationIsBoundedAndTheViewRecovers) {
   ASSERT_TRUE(
       os::testing::runMainUntil([&] { return !legacy->isLoading() && legacy->request(); }, kBound));
   EXPECT_EQ(legacy->stringByEvaluatingJavaScriptFromString("document.title"), "T");
-  EngineLimits limits;
+  EngineLimits limits = engineLimits();
   limits.syncEvaluationTimeout = 1;
   limits.evaluationTimeout = 2;  // the engine check's long bound
   limits.unresponsiveTimeout = 1;
@@ -807,7 +814,7 @@ TEST_P(EngineOnlyTest, SyncEvaluationIsBoundedAndTheViewRecovers) {
 }
 
 TEST_P(EngineOnlyTest, AHugeMessageIsDroppedAndTheNextOneAnswered) {
-  EngineLimits limits;
+  EngineLimits limits = engineLimits();
   limits.evaluationTimeout = 120;  // the page's own post of 100 MB takes a while
   setEngineLimits(limits);
   show("<title>big</title>");
@@ -829,7 +836,7 @@ TEST_P(EngineOnlyTest, AHugeMessageIsDroppedAndTheNextOneAnswered) {
 // turns out too long (multi-byte characters) is dropped once written; one
 // within the bound arrives, and so does the next message.
 TEST_P(EngineOnlyTest, AMessagePastTheSizeBoundIsDroppedBeforeItIsWritten) {
-  EngineLimits limits;
+  EngineLimits limits = engineLimits();
   limits.maxMessageBytes = 1000;
   setEngineLimits(limits);
   show("<title>bound</title>");
@@ -868,7 +875,7 @@ struct BoundCase {
 // elements are read. Bodies JSON can't carry are dropped with the reason,
 // never handed on as nil; those within the bounds arrive as written.
 TEST_P(EngineOnlyTest, EveryValueCountsTowardsAMessagesBounds) {
-  EngineLimits limits;
+  EngineLimits limits = engineLimits();
   limits.maxMessageBytes = 1000;
   limits.maxMessageValues = 250;
   setEngineLimits(limits);
@@ -919,7 +926,7 @@ TEST_P(EngineOnlyTest, EveryValueCountsTowardsAMessagesBounds) {
 // An evaluation's result comes from the page too: past the bounds its
 // completion hears a result of an unsupported type, and the page goes on.
 TEST_P(EngineOnlyTest, AnEvaluationsResultIsHeldToTheMessageBounds) {
-  EngineLimits limits;
+  EngineLimits limits = engineLimits();
   limits.maxMessageBytes = 1000;
   limits.maxMessageValues = 100;
   setEngineLimits(limits);
@@ -956,7 +963,7 @@ TEST_P(EngineOnlyTest, AnEvaluationsResultIsHeldToTheMessageBounds) {
 // over: messages past the queue's bytes are dropped (logged once), the
 // others arrive in order, one turn each when one fills a turn's bytes.
 TEST_P(EngineOnlyTest, WaitingMessagesAndEachTurnAreBoundedByBytes) {
-  EngineLimits limits;
+  EngineLimits limits = engineLimits();
   limits.maxPendingMessageBytes = 2000;
   limits.messageBatchBytes = 1000;
   setEngineLimits(limits);
@@ -1132,7 +1139,7 @@ TEST_P(EngineOnlyTest, AMessagePastTheBoundsIsRefusedInThePage) {
   EXPECT_GT(turns, 0u);
   // Bounds made narrower since the load: the page lets the message go, the
   // native side refuses it.
-  EngineLimits limits;
+  EngineLimits limits = engineLimits();
   limits.maxMessageBytes = 1000;
   setEngineLimits(limits);
   webView->evaluateJavaScript(post + "('x'.repeat(5000)); " + post + "('after again');");
@@ -1164,7 +1171,7 @@ TEST_P(EngineOnlyTest, LoneSurrogatesAreReplacedAndTooDeepBodiesDropped) {
 
 TEST_P(EngineOnlyTest, ATightPostingLoopLeavesTheMainQueueRunning) {
   constexpr std::size_t kPosted = 50000;
-  EngineLimits limits;
+  EngineLimits limits = engineLimits();
   limits.maxPendingMessages = 2000;
   limits.messageBatch = 16;
   setEngineLimits(limits);
@@ -1220,7 +1227,7 @@ struct CheckedCase {
 // bytes of its escaped text. Each case runs in a document of its own, and a
 // marker follows it.
 TEST_P(EngineOnlyTest, TheHostCopiesTheTextThatWasChecked) {
-  EngineLimits limits;
+  EngineLimits limits = engineLimits();
   limits.maxMessageBytes = 1000;
   setEngineLimits(limits);
   const std::vector<CheckedCase> cases = {
@@ -1287,7 +1294,7 @@ TEST_P(EngineOnlyTest, TheHostCopiesTheTextThatWasChecked) {
 // one line with the count, however many there were; the next turn's
 // message arrives.
 TEST_P(EngineOnlyTest, APagesTurnIsBoundedAndItsRefusalsAreLoggedOnceWithTheirCount) {
-  EngineLimits limits;
+  EngineLimits limits = engineLimits();
   limits.maxTurnMessages = 100;
   limits.maxTurnMessageBytes = 3000;
   setEngineLimits(limits);
@@ -1341,7 +1348,7 @@ TEST_P(EngineOnlyTest, APagesTurnIsBoundedAndItsRefusalsAreLoggedOnceWithTheirCo
 // refused in the page); the host's next message, in a task of its own,
 // arrives at once.
 TEST_P(EngineOnlyTest, APagesTurnHoldsAcrossItsAwaitsAndItsFrames) {
-  EngineLimits limits;
+  EngineLimits limits = engineLimits();
   limits.maxTurnMessages = 100;
   limits.maxTurnMessageBytes = 3 * 1024 * 1024;
   setEngineLimits(limits);
@@ -1407,7 +1414,7 @@ TEST_P(EngineOnlyTest, APagesTurnHoldsAcrossItsAwaitsAndItsFrames) {
 // ends the full turn: the full turn's refusals are told, and the next
 // task's message arrives.
 TEST_P(EngineOnlyTest, ATaskAfterAFullTurnPostsInATurnOfItsOwn) {
-  EngineLimits limits;
+  EngineLimits limits = engineLimits();
   limits.maxTurnMessages = 100;
   setEngineLimits(limits);
   const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
@@ -1640,7 +1647,7 @@ TEST_P(EngineOnlyTest, AnEndlessScriptTimesOutAndTheViewRecovers) {
   // The short bounds only once the page is in: on a loaded machine its load
   // alone (os/web reads the finished document's title) can take longer than
   // 1 s, and would be judged hung.
-  EngineLimits limits;
+  EngineLimits limits = engineLimits();
   limits.evaluationTimeout = 1;
   limits.unresponsiveTimeout = 1;
   setEngineLimits(limits);
@@ -1664,7 +1671,7 @@ TEST_P(EngineOnlyTest, AnEndlessScriptTimesOutAndTheViewRecovers) {
 // or waits on a panel the host holds open, goes on (its web process is not
 // ended).
 TEST_P(EngineOnlyTest, AnEvaluationPastItsBoundLeavesThePageAlone) {
-  EngineLimits limits;
+  EngineLimits limits = engineLimits();
   limits.evaluationTimeout = 1;
   // The hang watch keeps a generous bound: the engine check sent after 1 s
   // may find the busy page still busy on a loaded machine, and the engine
@@ -1706,7 +1713,7 @@ TEST_P(EngineOnlyTest, AnEvaluationPastItsBoundLeavesThePageAlone) {
 // view's read bound, and one busy past the bound of os/web's own title read
 // at its load's end, receive no key event and answer once they are done.
 TEST_P(EngineOnlyTest, ReadsPastTheirShortBoundsNeverTouchThePage) {
-  EngineLimits limits;
+  EngineLimits limits = engineLimits();
   limits.syncEvaluationTimeout = 0.5;
   setEngineLimits(limits);
   const std::string listeners =
@@ -1934,8 +1941,20 @@ TEST_P(EngineOnlyTest, SubresourcesFromASecondHostAreJudgedWithTheDevicesTrust) 
       } else {
         webView->loadRequest(os::net::URLRequest(os::URL::parse(pages.url("/p"))));
       }
-      ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->ended() > 0; }, kBound));
-      ASSERT_TRUE(navigations->errors.empty()) << ::testing::PrintToString(navigations->events);
+      // What the load came to (a load that never ends names what it waits on).
+      auto progress = [&] {
+        std::vector<std::string> seen = navigations->events;
+        for (const HttpServer* server : {&pages, &assets}) {
+          for (const auto& request : server->requests()) {
+            seen.push_back((server == &pages ? "pages " : "assets ") + request.method + " " +
+                           request.path);
+          }
+        }
+        return ::testing::PrintToString(seen);
+      };
+      ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->ended() > 0; }, kBound))
+          << progress();
+      ASSERT_TRUE(navigations->errors.empty()) << progress();
       EXPECT_EQ(webView->title(), "P");
       // One navigation for the delegate, however often the engine issued it.
       EXPECT_EQ(std::count(navigations->events.begin(), navigations->events.end(), "commit"), 1)
@@ -2050,7 +2069,7 @@ TEST_P(EngineOnlyTest, AFrameOfAnOriginTheDeviceNoLongerTrustsIsCutOff) {
   // frame's loads: on a busy machine that took longer than the engine's 10 s
   // bound (its completion then hears a time-out), which is not what this
   // test is about.
-  EngineLimits limits;
+  EngineLimits limits = engineLimits();
   limits.evaluationTimeout = kBound;
   setEngineLimits(limits);
   HttpServer secure(HttpServer::Options{.tls = true});
@@ -2182,22 +2201,29 @@ TEST_P(EngineOnlyTest, AFramesChildrenAreJudgedByTheOriginTheyRunWith) {
     return HttpResponse(200, "<title>quiet</title>", "text/html").header("Connection", "close");
   });
   // Every 50 ms the frame makes a child of each kind, which posts its kind
-  // (the frame posts into its about:blank child, which has no script).
+  // (the frame posts into its about:blank child, which has no script). A
+  // child goes a second after it has loaded (its message posted), so a
+  // child slow to load on a busy machine is heard all the same; at most
+  // three of a kind at a time.
   secure.on("GET", "/frame", [](const HttpRequestRecord&) {
     return HttpResponse(
                200,
                "<script>var html = function (kind) { return '<script>window.webkit.messageHandlers"
                ".eventComplete.postMessage(\"' + kind + '\")</' + 'script>'; };"
-               "function child(set) { var f = document.createElement('iframe'); set(f);"
-               " document.body.appendChild(f); setTimeout(function () { f.remove(); }, 1000);"
-               " return f; }"
+               "function child(kind, set) {"
+               " if (document.querySelectorAll('iframe.' + kind).length >= 3) return;"
+               " var f = document.createElement('iframe'); f.className = kind; set(f);"
+               " f.addEventListener('load', function () {"
+               " setTimeout(function () { f.remove(); }, 1000); });"
+               " document.body.appendChild(f); }"
                "setInterval(function () {"
-               " child(function (f) { f.srcdoc = html('srcdoc'); });"
-               " child(function (f) { f.src = 'data:text/html,' + encodeURIComponent(html('data'));"
-               " });"
-               " child(function (f) { f.src = URL.createObjectURL(new Blob([html('blob')],"
+               " child('srcdoc', function (f) { f.srcdoc = html('srcdoc'); });"
+               " child('data', function (f) {"
+               " f.src = 'data:text/html,' + encodeURIComponent(html('data')); });"
+               " child('blob', function (f) { f.src = URL.createObjectURL(new Blob([html('blob')],"
                " {type: 'text/html'})); });"
-               " child(function (f) { f.src = 'about:blank'; f.onload = function () { try {"
+               " child('blank', function (f) { f.src = 'about:blank'; f.onload = function () { try "
+               "{"
                " f.contentWindow.webkit.messageHandlers.eventComplete.postMessage('blank');"
                " } catch (e) {} }; });"
                "}, 50);</script><body></body>",
@@ -2252,7 +2278,7 @@ TEST_P(EngineOnlyTest, AFramesChildrenAreJudgedByTheOriginTheyRunWith) {
     // the page's own followed.
     ASSERT_TRUE(livesOn(3));
     const long before = children();
-    ASSERT_TRUE(livesOn(50));  // a second: 20 children made meanwhile
+    ASSERT_TRUE(livesOn(50));  // a second: children made meanwhile
     EXPECT_EQ(children(), before);
     EXPECT_EQ(count("data"), 0);
   }

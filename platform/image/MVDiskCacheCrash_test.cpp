@@ -215,15 +215,23 @@ std::vector<std::string> runAndKill(const std::string& dir, int round, std::size
   return lines;
 }
 
-TEST(MVDiskCacheCrash, KilledWriterLeavesWholeValues) {
-  std::string dir = cache_test::freshFolder("crash");
+// Thirty rounds in three sequences of ten, each on a folder of its own and
+// in a CTest entry of its own (a round starts a process and writes some
+// megabytes: thirty in one entry neared the time-out on a busy machine).
+// Sequence s runs rounds s, s + 3, s + 6, ...: together the thirty kill
+// points and child seeds of one sequence of thirty.
+constexpr int kRounds = 30;
+constexpr int kSequences = 3;
+
+class MVDiskCacheCrash : public ::testing::TestWithParam<int> {};
+
+TEST_P(MVDiskCacheCrash, KilledWriterLeavesWholeValues) {
+  std::string dir = cache_test::freshFolder("crash-" + std::to_string(GetParam()));
   // key -> the least version it must read back with (saved since the last trim).
   std::map<int, long long> expected;
-  std::vector<std::size_t> steps;
-  for (std::size_t i = 0; i < 30; i++) steps.push_back(1 + (i * 37) % 90);
-  int round = 0;
   int fileValuesSeen = 0;
-  for (std::size_t target : steps) {
+  for (int round = GetParam(); round < kRounds; round += kSequences) {
+    const std::size_t target = 1 + static_cast<std::size_t>(round * 37) % 90;
     SCOPED_TRACE("round " + std::to_string(round));
     for (const auto& line : runAndKill(dir, round, target)) {
       std::istringstream in(line);
@@ -242,7 +250,6 @@ TEST(MVDiskCacheCrash, KilledWriterLeavesWholeValues) {
         expected[k] = v;
       }
     }
-    round++;
 
     auto cache = MVDiskCache::initWithPath(dir, kThreshold);
     ASSERT_NE(cache, nullptr);
@@ -275,5 +282,7 @@ TEST(MVDiskCacheCrash, KilledWriterLeavesWholeValues) {
   }
   EXPECT_GT(fileValuesSeen, 0);  // the rounds did reach data files
 }
+
+INSTANTIATE_TEST_SUITE_P(Sequences, MVDiskCacheCrash, ::testing::Range(0, kSequences));
 
 }  // namespace

@@ -61,17 +61,17 @@ class GameHostEngineBadPage : public GamePageEngineFixture {
         },
         boundSeconds);
   }
-  // The host's bounds on the page, short (real seconds).
+  // The host's bounds on the page, short (real seconds), until
+  // restoreTheHostsBounds(): the test's own reads and taps of the page need
+  // the fixture's bounds, one second being short on a busy machine.
   void shortenTheHostsBounds() {
-    os::web::EngineLimits limits;
+    usualLimits_ = os::web::engineLimits();
+    os::web::EngineLimits limits = usualLimits_;
     limits.evaluationTimeout = 1;
     limits.unresponsiveTimeout = 1;
     os::web::setEngineLimits(limits);
   }
-  void TearDown() override {
-    os::web::setEngineLimits(os::web::EngineLimits{});
-    GamePageEngineFixture::TearDown();
-  }
+  void restoreTheHostsBounds() { os::web::setEngineLimits(usualLimits_); }
   // The page's web process has ended: the host loads the start page again
   // after its pause, and the page's scripts run again.
   void expectTheStartPageAgain() {
@@ -118,6 +118,9 @@ class GameHostEngineBadPage : public GamePageEngineFixture {
     os::dispatch::mainQueue()->async([&] { ran = true; });
     return os::testing::runMainUntil([&] { return ran; });
   }
+
+ private:
+  os::web::EngineLimits usualLimits_;
 };
 
 TEST_F(GameHostEngineBadPage, TenMegabytesInOneMessageAreDroppedAndTheNextIsAnswered) {
@@ -205,6 +208,7 @@ TEST_F(GameHostEngineBadPage, APageWaitingInConfirmSurvivesAHostReply) {
   os::testing::advance(1);  // the presentation
   sendAHostReply();
   ASSERT_TRUE(hostEvaluationsTimedOut());
+  restoreTheHostsBounds();
   ASSERT_TRUE(os::testing::tapAlertAction("确认"));
   ASSERT_TRUE(
       waitForPage([](const SampleGamePage::Shown& shown) { return shown.panelAnswer == "确认"; }));
@@ -273,7 +277,7 @@ TEST_F(GameHostEngineBadPage, AHungPageIsEndedAndTheStartPageComesBack) {
   sendAHostReply();
   ASSERT_TRUE(hostEvaluationsTimedOut());
   ASSERT_NO_FATAL_FAILURE(expectTheStartPageAgain());
-  os::web::setEngineLimits(os::web::EngineLimits{});
+  restoreTheHostsBounds();
   reportRoleFromThePage();
 }
 
