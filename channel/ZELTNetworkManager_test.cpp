@@ -548,6 +548,11 @@ TEST_F(ZELTNetworkManagerServerTest, AnEndlessStreamTimesOutAtThreeSeconds) {
 }
 
 TEST_F(ZELTNetworkManagerServerTest, ABodyOverFourMebibytesFails) {
+  // Megabytes at a time: the requests get the bound of a test's other waits
+  // (three seconds can pass on a busy machine before 4 MiB are read, and a
+  // time-out has a text of its own, so a stream that failed by its deadline
+  // rather than by the cap still fails the checks).
+  ZELTNetworkManager::setTimeoutInterval(os::testing::kConditionBoundSeconds);
   const std::string unknown = "网络请求发生未知错误，请稍后再试！";
   const auto cap = static_cast<std::size_t>(ZELTNetworkManager::kMaximumResponseBodyLength);
   const std::string url = ZELTServerConfig::sharedInstance().channelSDKURL("role/index");
@@ -570,8 +575,8 @@ TEST_F(ZELTNetworkManagerServerTest, ABodyOverFourMebibytesFails) {
       ZELTNetworkManager::showErrorInfoWithStatusCode(os::net::kURLErrorDataLengthExceedsMaximum),
       Value(unknown));
 
-  // A stream without a length fails as soon as it passes the cap, well
-  // before the deadline.
+  // A stream without a length fails as soon as it passes the cap, before
+  // the deadline.
   os::testing::HttpFault flood;
   flood.endlessBody = true;
   sdk_.replyRaw("role/index", std::string(64 * 1024, ' '), 200, "application/octet-stream");

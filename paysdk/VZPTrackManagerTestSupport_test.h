@@ -65,9 +65,10 @@ class TrackingTest : public PaySDKTest {
     return text.substr(0, text.rfind(",("));
   }
   // Pumps the main queue until the condition holds (false past the suite's
-  // bound for a wait).
-  static bool waitFor(const std::function<bool()>& condition) {
-    return os::testing::runMainUntil(condition);
+  // bound for a wait, or the bound given).
+  static bool waitFor(const std::function<bool()>& condition,
+                      double boundSeconds = os::testing::kConditionBoundSeconds) {
+    return os::testing::runMainUntil(condition, boundSeconds);
   }
   // Until the finish on its global queue has run.
   bool waitForFinish() {

@@ -23,11 +23,12 @@ class VZPTrackManagerTest : public TrackingTest {
   // For a test of many uploads at once: the gateway client lets a host have
   // six connections, so most of them wait for one, and on a busy machine the
   // last can wait past the client's 30 s and fail as a time-out, which is not
-  // what the test is about. Its requests get the bound of a test's other
-  // waits, until the test ends.
-  static void allowSlowUploads() {
-    APayNetwork::setTimeoutIntervalForTesting(os::testing::kConditionBoundSeconds);
-  }
+  // what the test is about. Its requests, and its wait for all of them, get
+  // kSlowUploadsSeconds, until the test ends (21 uploads, each read and
+  // answered by the gateway stand-in, took over a minute with every core
+  // busy).
+  static constexpr double kSlowUploadsSeconds = 4 * os::testing::kConditionBoundSeconds;
+  static void allowSlowUploads() { APayNetwork::setTimeoutIntervalForTesting(kSlowUploadsSeconds); }
   ~VZPTrackManagerTest() override { APayNetwork::setTimeoutIntervalForTesting(0); }
 };
 
@@ -136,7 +137,8 @@ TEST_F(VZPTrackManagerTest, TwentyOneInFlightDeleteTheNextUnsent) {
   EXPECT_EQ(files.front(), names[1]);
 
   server.release(21);
-  ASSERT_TRUE(waitFor([&] { return manager->uploadTasks().empty() && trackFiles().empty(); }))
+  ASSERT_TRUE(waitFor([&] { return manager->uploadTasks().empty() && trackFiles().empty(); },
+                      kSlowUploadsSeconds))
       << manager->uploadTasks().size() << " uploads in flight, " << trackFiles().size()
       << " records kept (a failed upload keeps its record)";
   EXPECT_EQ(server.requestCount(), 21u);

@@ -187,12 +187,13 @@ class PageSidesTest : public ::testing::TestWithParam<Side> {
   bool engineSide() const { return GetParam() == Side::Engine; }
   std::string base() const { return server.url("/"); }
 
-  // Shows a document (run by the engine) and waits until it has loaded.
-  void show(const std::string& html) {
+  // Shows a document (run by the engine) and waits until it has loaded
+  // (a document of heavy frames may take longer than a wait's usual bound).
+  void show(const std::string& html, double bound = kBound) {
     std::size_t before = navigations->ended();
     std::size_t errors = navigations->errors.size();
     webView->loadHTMLString(html, os::URL::parse(base()));
-    ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->ended() > before; }, kBound));
+    ASSERT_TRUE(os::testing::runMainUntil([&] { return navigations->ended() > before; }, bound));
     ASSERT_EQ(navigations->errors.size(), errors);
   }
   void load(const std::string& path) {
@@ -1482,8 +1483,9 @@ TEST_P(EngineOnlyTest, TheMainFramesLaterMessageArrivesAfter40FramesPosted) {
     show(
         "<title>frames</title><script>window.body = 'x'.repeat(10240); let loaded = 0; for "
         "(let k = 0; k < 40; k++) { const f = document.createElement('iframe'); f.srcdoc = '" +
-        frame + "'; f.onload = () => { if (++loaded == 40) { " + later +
-        " } }; document.documentElement.appendChild(f); }</script>");
+            frame + "'; f.onload = () => { if (++loaded == 40) { " + later +
+            " } }; document.documentElement.appendChild(f); }</script>",
+        4 * kBound);  // the load ends once the 40 frames have posted their 10 MB each
     auto isAfter = [](const ScriptMessagePtr& m) { return m->body() == os::Value("after"); };
     ASSERT_TRUE(os::testing::runMainUntil(
         [&] {

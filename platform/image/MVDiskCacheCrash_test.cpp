@@ -103,8 +103,10 @@ TEST(MVDiskCacheCrashChild, Writer) {
   ASSERT_NE(cache, nullptr);
   storeRawBytes(*cache);
   std::mt19937 rng(static_cast<std::uint32_t>(round * 7919 + 1));
-  // Large values keep the child inside a file write for a good share of its time.
-  const std::size_t sizes[] = {40, 600, 60000, 3000000, 3000000};
+  // Large values keep the child inside a file write for a good share of its
+  // time (a megabyte: with every core busy and every test writing, a step of
+  // three took a second).
+  const std::size_t sizes[] = {40, 600, 60000, 1000000, 1000000};
   for (long long op = 0; op < 1000000; op++) {
     int r = static_cast<int>(rng() % 100);
     int k = static_cast<int>(rng() % kKeys);
@@ -171,10 +173,12 @@ std::vector<std::string> runAndKill(const std::string& dir, int round, std::size
   std::vector<std::string> lines;
   std::string pending;
   char buffer[4096];
-  // A child that stops reporting (stuck, or starved on a busy machine) is
-  // killed at the suite's bound for a wait, and the round fails saying so.
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::duration<double>(os::testing::kConditionBoundSeconds);
+  // A child that stops reporting (stuck) is killed once it has reported
+  // nothing for the suite's bound for a wait, and the round fails saying so;
+  // one that is slow (a busy machine's disk) has that long for each step.
+  const auto stall = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(os::testing::kConditionBoundSeconds));
+  auto deadline = std::chrono::steady_clock::now() + stall;
   while (lines.size() < steps) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
@@ -182,8 +186,9 @@ std::vector<std::string> runAndKill(const std::string& dir, int round, std::size
     const int ready = ::poll(&readable, 1, static_cast<int>(std::max<long long>(0, left.count())));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) {
-      ADD_FAILURE() << "the child reported " << lines.size() << " of " << steps << " steps within "
-                    << os::testing::kConditionBoundSeconds << " s in round " << round;
+      ADD_FAILURE() << "the child reported " << lines.size() << " of " << steps
+                    << " steps, then nothing for " << os::testing::kConditionBoundSeconds
+                    << " s, in round " << round;
       break;
     }
     ssize_t n = ::read(fds[0], buffer, sizeof buffer);
@@ -193,6 +198,7 @@ std::vector<std::string> runAndKill(const std::string& dir, int round, std::size
     while ((at = pending.find('\n')) != std::string::npos) {
       lines.push_back(pending.substr(0, at));
       pending.erase(0, at + 1);
+      deadline = std::chrono::steady_clock::now() + stall;
     }
   }
   ::kill(pid, SIGKILL);

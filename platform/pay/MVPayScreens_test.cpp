@@ -350,6 +350,7 @@ TEST_F(TopUpTest, WithoutDataTheBalanceIsEmptyUntilTheRefreshAnswers) {
 // The balance from the page's data shows as a label shows a server value:
 // nothing for null or a list, a long text cut.
 TEST_F(TopUpTest, TheBalanceShowsWhatALabelShowsOfAServerValue) {
+  allowSlowReplies();  // megabytes of text among the values
   const std::string huge(3 << 20, '9');
   struct Case {
     const char* name;

@@ -809,6 +809,7 @@ TEST_F(PayAPITest, H5PagePayLinkAndThePoll) {
 }
 
 TEST_F(PayAPITest, CouponList) {
+  allowSlowReplies();  // a list of 20,000 rows among the replies
   PlatformAPIServer::Coupon big{"c2"};
   big.payMoney = "100";
   big.couponMoney = "20";
@@ -864,6 +865,7 @@ TEST_F(PayAPITest, CouponList) {
 // and a refusal without one (a reply that is a list, a message of another
 // kind or empty) carries "服务器错误", never nothing.
 TEST_F(PayAPITest, RefusalMessagesAreCutAndNeverMissing) {
+  allowSlowReplies();  // megabytes of text among the values
   struct Request {
     const char* path;
     const char* statusKey;

@@ -141,6 +141,7 @@ TEST_F(MVWelfareVCTest, ARefusalToastsItsMessageAndAFailureServerError) {
 // together under the 4 MiB body limit) is cut to what the page takes from
 // one reply.
 TEST_F(MVWelfareVCTest, AHugeReplyIsCutToTheRowsAndTextAPageTakes) {
+  allowSlowReplies();  // megabytes of text among the values
   setWelfare(50000, std::string(3 << 19, 'w'));
   ASSERT_NE(open(), nullptr);
   EXPECT_EQ(page_->dataSource().count(), MVBaseResponse::kShownRowCount + 1);
