@@ -652,8 +652,11 @@ void MVWebImageOperation::finalDecode() {
     if (isCancelled()) return;
   }
   auto strong = self();
-  networkThread()->perform([strong, image, kept = std::move(kept)] {
-    strong->data_ = kept;
+  // The kept bytes move on to the network thread and from there to the store
+  // (the block runs once): a copy here would cost a second pass over every
+  // file on the thread that completes all the requests.
+  networkThread()->perform([strong, image, kept = std::move(kept)]() mutable {
+    strong->data_ = std::move(kept);
     strong->didReceiveImageFromWeb(image);
   });
 }
