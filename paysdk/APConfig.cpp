@@ -125,7 +125,8 @@ std::string APConfig::queryTidFactor(std::int32_t kind) {
 //   serial   waiterMutex_: one waiter at a time; the tid read again
 //   arm      a new condition in tidCondition_, locked before queryTid is
 //            scheduled (5 ms, global queue), so onAdapterFinished, which
-//            takes the same lock, cannot signal before the wait starts
+//            takes the same lock, cannot signal before the wait starts;
+//            isWaitingForTid() once the query and the limit are set
 //   wait     until onAdapterFinished or 15 s on the dispatch clock
 //   answer   tidCondition_ cleared; the tid read once more (maybe "")
 std::string APConfig::waitForTid() {
@@ -146,6 +147,7 @@ std::string APConfig::waitForTid() {
       tidCondition_->unlock();
     }
     tidCondition_ = std::make_shared<os::dispatch::Condition>();
+    tidWaitArmed_ = false;
     condition = tidCondition_;
   }
   condition->lock();
@@ -155,13 +157,19 @@ std::string APConfig::waitForTid() {
     if (auto self = weak.lock()) self->queryTid();
   });
   const os::Date limit{os::dispatch::now() + kTidWaitSeconds};
+  // Waiting from here on: the query and the limit are set on the dispatch
+  // clock, so time that passes after isWaitingForTid() counts for both.
+  tidWaitArmed_ = true;
   while (!tidFinished_) {
     if (!condition->waitUntilDate(limit)) break;
   }
   condition->unlock();
   {
     std::lock_guard lock(mutex_);
-    if (tidCondition_ == condition) tidCondition_.reset();
+    if (tidCondition_ == condition) {
+      tidCondition_.reset();
+      tidWaitArmed_ = false;
+    }
   }
   return storedTid();
 }
@@ -192,7 +200,7 @@ void APConfig::onAdapterFinished() {
 
 bool APConfig::isWaitingForTid() const {
   std::lock_guard lock(mutex_);
-  return tidCondition_ != nullptr;
+  return tidCondition_ != nullptr && tidWaitArmed_;
 }
 
 // --- small services ------------------------------------------------------------------

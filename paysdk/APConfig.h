@@ -12,6 +12,7 @@
 // config_time" (decimal text), "zid_launch_scheme" (array of schemes).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,7 +56,8 @@ class APConfig : public APConfigInterface, public std::enable_shared_from_this<A
   void queryTid() override;
   // Wakes a waiting queryTidFactor.
   void onAdapterFinished() override;
-  // A tid wait is in progress.
+  // A tid wait is in progress: its query is scheduled and its limit set,
+  // both on the dispatch clock.
   bool isWaitingForTid() const;
 
   // A non-empty tid is stored.
@@ -71,6 +73,8 @@ class APConfig : public APConfigInterface, public std::enable_shared_from_this<A
   mutable std::mutex mutex_;  // stopFetchConfig_, tidCondition_
   bool stopFetchConfig_ = false;
   std::shared_ptr<os::dispatch::Condition> tidCondition_;
+  // tidCondition_'s query and limit are set (written by its waiter only).
+  std::atomic<bool> tidWaitArmed_{false};
   bool tidFinished_ = false;  // guarded by the condition's own lock
   std::mutex waiterMutex_;    // one tid waiter at a time
 };
