@@ -42,6 +42,8 @@ std::optional<std::string> ASSDmidTokenCollector::getSecurityTokenResult() {
 
 void ASSDmidTokenCollector::getDpInitReflectionMethod(const os::runtime::Class& component,
                                                       std::int32_t mode) {
+  // The bound counts from the call: the wait below may start after the work has.
+  const double deadline = os::dispatch::mediaTime() + kInitWaitSeconds;
   os::dispatch::Semaphore done;
   const std::int32_t environment = environmentForMode(mode);
   const os::runtime::Class* cls = &component;
@@ -51,5 +53,5 @@ void ASSDmidTokenCollector::getDpInitReflectionMethod(const os::runtime::Class& 
     cls->callClassHook(kInitMessage, {os::Value(""), os::Value(environment), os::Value()});
     done.signal();
   });
-  done.wait(kInitWaitSeconds);
+  done.waitUntil(deadline);
 }

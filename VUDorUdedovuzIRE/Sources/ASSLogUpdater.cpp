@@ -22,6 +22,8 @@ struct Box {
 
 bool ASSLogUpdater::updateLog(const std::string& payload) {
   auto box = std::make_shared<Box>();
+  // The bound counts from the call: the wait below may start after the work has.
+  const double deadline = os::dispatch::mediaTime() + kWaitSeconds;
   os::dispatch::Semaphore done;
   os::dispatch::globalQueue()->async([box, done, payload] {
     struct Signal {
@@ -44,7 +46,7 @@ bool ASSLogUpdater::updateLog(const std::string& payload) {
       os::log("ASSLogUpdater: upload raised: %s", e.what());
     }
   });
-  done.wait(kWaitSeconds);
+  done.waitUntil(deadline);
   std::lock_guard<std::mutex> lock(box->mutex);
   box->closed = true;
   return box->value.isString() && box->value.str() == kDelivered;

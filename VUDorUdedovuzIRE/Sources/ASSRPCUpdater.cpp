@@ -34,6 +34,8 @@ os::Value timedCall(const std::string& operationType, bool activityIndicator, os
                     std::function<os::Value()> call) {
   auto box = std::make_shared<ResultBox>();
   box->value = std::move(initial);
+  // The bound counts from the call: the wait below may start after the work has.
+  const double deadline = os::dispatch::mediaTime() + ASSRPCUpdater::kWaitSeconds;
   os::dispatch::Semaphore done;
   os::dispatch::globalQueue()->async([box, done, operationType, activityIndicator, call] {
     struct Signal {
@@ -51,7 +53,7 @@ os::Value timedCall(const std::string& operationType, bool activityIndicator, os
       os::log("ASSRPCUpdater: %s raised: %s", operationType.c_str(), e.what());
     }
   });
-  done.wait(ASSRPCUpdater::kWaitSeconds);
+  done.waitUntil(deadline);
   std::lock_guard<std::mutex> lock(box->mutex);
   box->closed = true;
   return box->value;

@@ -118,5 +118,26 @@ TEST(Semaphore, MainWaitDuringExternalActivityWaitsForTheRealReply) {
   network.join();
 }
 
+// A bound taken before the work was handed on counts from then: a waiter
+// held up past it ends at once, and one that starts late ends when the
+// clock reaches the bound rather than a time-out after its start.
+TEST(Semaphore, WaitUntilCountsFromTheDeadlineNotFromTheWaitsStart) {
+  Semaphore never(0);
+  const double passed = mediaTime() + 2;
+  os::testing::advance(3);  // the waiter held up past its bound
+  const double before = now();
+  EXPECT_FALSE(never.waitUntil(passed));
+  EXPECT_DOUBLE_EQ(now(), before);
+
+  std::atomic<int> result{-1};
+  const double bound = mediaTime() + 2;
+  os::testing::advance(1.5);
+  globalQueue()->async([&, never] { result = never.waitUntil(bound) ? 1 : 0; });
+  os::testing::runUntilIdle();
+  EXPECT_EQ(result, -1);
+  os::testing::advance(0.5);  // the bound: half a second into the wait
+  EXPECT_EQ(result, 0);
+}
+
 }  // namespace
 }  // namespace os::dispatch

@@ -13,7 +13,9 @@ struct Semaphore::State {
 
 Semaphore::Semaphore(long value) : state_(std::make_shared<State>()) { state_->value = value; }
 
-bool Semaphore::wait(double timeoutSeconds) const {
+bool Semaphore::wait(double timeoutSeconds) const { return waitUntil(mediaNow() + timeoutSeconds); }
+
+bool Semaphore::waitUntil(double mediaDeadline) const {
   CoreLock lk(core().m);
   auto& state = *state_;
   if (state.value > 0) {
@@ -22,7 +24,7 @@ bool Semaphore::wait(double timeoutSeconds) const {
   }
   ++state.waiters;
   bool ok = blockUntil(
-      lk, [&state] { return state.value > 0; }, mediaNow() + timeoutSeconds);
+      lk, [&state] { return state.value > 0; }, mediaDeadline);
   --state.waiters;
   if (ok) --state.value;
   return ok;
