@@ -290,9 +290,7 @@ using namespace enginepage;
 
 namespace {
 
-// The isolated script world of the engine side's own scripts, and the bound
-// of its read of a finished document's title.
-constexpr const char* kHelperWorld = "os-web";
+// The bound of the engine side's read of a finished document's title.
 constexpr double kTitleTimeout = 5;
 // How long after a certificate was allowed its load is issued again.
 constexpr guint kRetryDelayMs = 50;

@@ -281,6 +281,15 @@ void EnginePage::Impl::startEvaluation(const std::string& script, double timeout
   evaluation->alive = alive;
   evaluation->cancellable = g_cancellable_new();
   evaluations.insert(evaluation);
+  if (!world) {
+    // The evaluation is a task of its own: the page's turn ends before it
+    // runs (the engine runs the two in the order they are given).
+    const std::string turnEnd = messages.hostTaskScript();
+    if (!turnEnd.empty()) {
+      webkit_web_view_evaluate_javascript(view, turnEnd.data(), static_cast<gssize>(turnEnd.size()),
+                                          kHelperWorld, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
   auto ms = static_cast<guint>(std::clamp(timeoutSeconds * 1000, 1.0, 1e9));
   evaluation->timer = g_timeout_add_full(
       G_PRIORITY_DEFAULT, ms, &Impl::onEvaluationTimeout,

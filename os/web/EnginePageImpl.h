@@ -134,6 +134,8 @@ struct EnginePage::Impl {
   static void onTitle(WebKitWebView* view, GParamSpec*, Impl* self);
 
   // --- evaluations (EnginePage.cpp) --------------------------------------------
+  // The isolated script world of the engine side's own scripts.
+  static constexpr const char* kHelperWorld = "os-web";
   static void finishEvaluation(const std::shared_ptr<Evaluation>& evaluation, os::Value value,
                                os::ErrorPtr error);
   static void onEvaluated(GObject* source, GAsyncResult* result, gpointer data);

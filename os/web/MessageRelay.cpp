@@ -66,7 +66,8 @@ MessageRelay::MessageRelay(WebViewBase& host, std::function<bool()> silenced,
       weakHost_(host.weak_from_this()),
       silenced_(std::move(silenced)),
       frameRefused_(std::move(frameRefused)),
-      relayKey_(randomKey()) {}
+      relayKey_(randomKey()),
+      hostTaskEvent_("osWebRelayTask" + randomKey()) {}
 
 MessageRelay::~MessageRelay() {
   if (relayScript_) webkit_user_script_unref(relayScript_);
@@ -83,11 +84,12 @@ bool MessageRelay::addRelayScript(WebKitUserContentManager* content,
   std::vector<os::Value> list(relayNames_.begin(), relayNames_.end());
   auto json = os::foundation::JSONSerialization::dataWithJSONObject(os::Value::array(list));
   const EngineLimits limits = engineLimits();
-  std::string source =
-      std::string(kMessageRelayScript) + "(" +
-      (json ? std::string(json->begin(), json->end()) : "[]") + ", '" + relayKey_ + "', " +
-      valueWalkFor(jsonBounds(), true) + ", " + std::to_string(limits.maxTurnMessages) + ", " +
-      std::to_string(limits.maxTurnMessageBytes) + ", " + std::to_string(kMaxFrameAddress) + ");";
+  std::string source = std::string(kMessageRelayScript) + "(" +
+                       (json ? std::string(json->begin(), json->end()) : "[]") + ", '" + relayKey_ +
+                       "', " + valueWalkFor(jsonBounds(), true) + ", " +
+                       std::to_string(limits.maxTurnMessages) + ", " +
+                       std::to_string(limits.maxTurnMessageBytes) + ", " +
+                       std::to_string(kMaxFrameAddress) + ", '" + hostTaskEvent_ + "');";
   WebKitUserScript* relay =
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -95,6 +97,11 @@ bool MessageRelay::addRelayScript(WebKitUserContentManager* content,
   removeReplacedRelay(content);
   replacedRelay_ = std::exchange(relayScript_, relay);
   return true;
+}
+
+std::string MessageRelay::hostTaskScript() const {
+  if (!relayScript_) return std::string();
+  return "window.dispatchEvent(new Event('" + hostTaskEvent_ + "'));";
 }
 
 void MessageRelay::removeReplacedRelay(WebKitUserContentManager* content) {

@@ -89,6 +89,10 @@ class MessageRelay {
   void registerHandlers(WebKitUserContentManager* content, const std::vector<std::string>& names);
   // Disconnects from the content manager (before the view goes).
   void disconnect(WebKitUserContentManager* content);
+  // What the host runs in a world of its own before each evaluation of its
+  // in the page's: it ends the page's turn (MessageRelay.js), as the task
+  // the evaluation is. "" while no relay is in the page.
+  std::string hostTaskScript() const;
 
  private:
   struct NameTag {
@@ -152,6 +156,7 @@ class MessageRelay {
   std::vector<std::unique_ptr<NameTag>> connected_;
   std::set<std::string> registered_;
   const std::string relayKey_;  // see MessageRelay.js
+  const std::string hostTaskEvent_;
   // The relay script in the content manager, the names it serves, and the
   // one it replaced (removed once the page's scripts follow the new one).
   WebKitUserScript* relayScript_ = nullptr;

@@ -35,7 +35,10 @@
 // counted, and reported to the relay at the end of the document's own
 // turn, or before the next message it posts (so the report keeps its place
 // among them), as {refused: count, why, size, kind} of the first one, under
-// its handler's name.
+// its handler's name. A task of the host's (an evaluation in the page) ends
+// the main frame's turn before its script runs, whatever its signals' delay
+// (the engine may run it ahead of them): the host tells the relay from a
+// world of its own, by an event of a type only it knows (`hostTask`).
 // Each message goes to the relay as one string, which the engine copies as
 // it is (no object to walk on either side): its first line is the key (the
 // main frame), or the key and then [origin, address] as a JSON array (a
@@ -46,9 +49,9 @@
 // same ones under their names; a frame's origin and address are cut to
 // `maxAddress` UTF-16 units (a data: address to its header).
 //
-// Called with the handlers' names, the key, the writer and the bounds of a
-// turn and an address (MessageRelay.cpp).
-(function (names, key, write, turnMessages, turnBytes, maxAddress) {
+// Called with the handlers' names, the key, the writer, the bounds of a turn
+// and an address, and the host's task event (MessageRelay.cpp).
+(function (names, key, write, turnMessages, turnBytes, maxAddress, hostTask) {
   'use strict';
   var handlers = window.webkit && window.webkit.messageHandlers;
   var relay = handlers && handlers.osWebFrameMessage;
@@ -75,6 +78,7 @@
   var originGetter = getter(window, 'origin');
   var originOf = originGetter ? method(originGetter) : function () { return 'null'; };
   var portPost = method(MessagePort.prototype.postMessage);
+  var listen = method(EventTarget.prototype.addEventListener);
   var doc = document, win = window;
   var main = window.top === window;
   var proto = getPrototypeOf(relay), post = method(proto.postMessage);
@@ -86,7 +90,8 @@
   }
   var freeze = Object.freeze;
   // A turn's counts: `full` tells whether it posted all it may, `take`
-  // counts a message of that many bytes when they fit (opening the turn).
+  // counts a message of that many bytes when they fit (opening the turn),
+  // `finish` ends an open turn now.
   // The turn ends at the first task of this script's own that runs after
   // the one that opened it (a zero-delay timer, or a message on a channel
   // only this script holds: whichever the engine runs first; each may come
@@ -124,7 +129,8 @@
         used += bytes;
         return true;
       },
-      start: start
+      start: start,
+      finish: function () { end(opened); }
     });
   }
   // This document's turn (its refusals are reported at its end), and the
@@ -132,6 +138,8 @@
   var own = turnOf(endTurn), turn = own;
   if (main) {
     defineProperty(window, 'osWebRelayTurn', {value: freeze({full: own.full, take: own.take})});
+    // Before any script of the page: no listener of the page's comes first.
+    listen(win, hostTask, function () { own.finish(); }, true);
   } else {
     try {
       var shared = describe(window.top, 'osWebRelayTurn');

@@ -231,6 +231,18 @@ class PageSidesTest : public ::testing::TestWithParam<Side> {
   bool waitForMessages(std::size_t count, double bound = kBound) {
     return os::testing::runMainUntil([&] { return messageCount() >= count; }, bound);
   }
+  // Waits until the last message after the first `before` is `body`; else
+  // says what came.
+  ::testing::AssertionResult waitForLast(std::size_t before, const std::string& body,
+                                         double bound) {
+    const auto last = [&] { return messageCount() > before ? handler->messages.back() : nullptr; };
+    if (os::testing::runMainUntil([&] { return last() && last()->body() == body; }, bound)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << messageCount() - before << " arrived, the last "
+           << (last() ? os::format("%@", last()->body()) : std::string("none"));
+  }
 
   HttpServer server;
   WebViewConfigurationPtr configuration;
@@ -1268,9 +1280,7 @@ TEST_P(EngineOnlyTest, TheHostCopiesTheTextThatWasChecked) {
     const std::size_t before = messageCount();
     webView->evaluateJavaScript(std::string(c.prepare) + post + "(" + c.body + "); " + post +
                                 "('after');");
-    ASSERT_TRUE(os::testing::runMainUntil(
-        [&] { return messageCount() > before && handler->messages.back()->body() == "after"; },
-        kBound));
+    ASSERT_TRUE(waitForLast(before, "after", kBound));
     std::vector<os::Value> bodies;
     for (std::size_t i = before; i + 1 < messageCount(); ++i) {
       bodies.push_back(handler->messages[i]->body());
@@ -1330,9 +1340,7 @@ TEST_P(EngineOnlyTest, APagesTurnIsBoundedAndItsRefusalsAreLoggedOnceWithTheirCo
     // turn's.
     ASSERT_TRUE(os::testing::runMainUntil([&] { return log.contains(c.line); }, 4 * kBound));
     webView->evaluateJavaScript(post + "('after');");
-    ASSERT_TRUE(os::testing::runMainUntil(
-        [&] { return messageCount() > before && handler->messages.back()->body() == "after"; },
-        4 * kBound));
+    ASSERT_TRUE(waitForLast(before, "after", 4 * kBound));
     EXPECT_EQ(messageCount() - before - 1, c.delivered);
     std::vector<std::string> dropped;
     for (const std::string& line : log.lines()) {
@@ -1399,12 +1407,11 @@ TEST_P(EngineOnlyTest, APagesTurnHoldsAcrossItsAwaitsAndItsFrames) {
     webView->evaluateJavaScript(inTurns({c.script}));
     // Once the turn's first messages are here, its task has run (the
     // refusals' log lines may wait for the log's rate): the host's
-    // evaluation is a task after it.
+    // evaluation is a task after it, which ends the turn however late the
+    // turn's own signals come (the engine often runs it first).
     ASSERT_TRUE(waitForMessages(before + c.delivered, 4 * kBound));
     webView->evaluateJavaScript(post + "('after');");
-    ASSERT_TRUE(os::testing::runMainUntil(
-        [&] { return messageCount() > before && handler->messages.back()->body() == "after"; },
-        4 * kBound));
+    ASSERT_TRUE(waitForLast(before, "after", 4 * kBound));
     EXPECT_EQ(messageCount() - before - 1, c.delivered);
   }
   expectResponsive("next");
@@ -1451,10 +1458,7 @@ TEST_P(EngineOnlyTest, ATaskAfterAFullTurnPostsInATurnOfItsOwn) {
       ASSERT_TRUE(os::testing::runMainUntil([&] { return *evaluated; }, kBound));
       webView->evaluateJavaScript(c.next);
     }
-    ASSERT_TRUE(os::testing::runMainUntil(
-        [&] { return messageCount() > before && handler->messages.back()->body() == "after"; },
-        4 * kBound))
-        << messageCount() - before << " arrived";
+    ASSERT_TRUE(waitForLast(before, "after", 4 * kBound));
     EXPECT_EQ(messageCount() - before - 1, 100u);
     ASSERT_TRUE(os::testing::runMainUntil(
         [&] { return log.contains("web engine: 50 messages dropped in one turn of the page"); },
