@@ -22,7 +22,8 @@
 // rest of the turn's messages are refused). A turn is a task of the page
 // with the microtasks it leaves (awaits, promises): it ends at the first
 // task of this script's own to run after it (a zero-delay timer, or a
-// message on a channel only it holds), so a page that awaits between its
+// message it posts to its own window, which no script of the page sees),
+// so a page that awaits between its
 // posts is held to one turn's bound until its task and everything it
 // chained are through, and a task queued after the turn's first post (by
 // the page, the host or the engine) is not charged for it; one queued
@@ -77,7 +78,6 @@
   var urlOf = method(describe(Document.prototype, 'URL').get);
   var originGetter = getter(window, 'origin');
   var originOf = originGetter ? method(originGetter) : function () { return 'null'; };
-  var portPost = method(MessagePort.prototype.postMessage);
   var listen = method(EventTarget.prototype.addEventListener);
   var doc = document, win = window;
   var main = window.top === window;
@@ -93,15 +93,27 @@
   // counts a message of that many bytes when they fit (opening the turn),
   // `finish` ends an open turn now.
   // The turn ends at the first task of this script's own that runs after
-  // the one that opened it (a zero-delay timer, or a message on a channel
-  // only this script holds: whichever the engine runs first; each may come
-  // late, a message on a channel after other tasks of the page, a timer in
-  // a page the engine slows down); `ended` runs then. Microtasks all run
-  // before either, so a task's awaits count in its turn.
+  // the one that opened it (a zero-delay timer, or a message this script
+  // posts to its own window: whichever the engine runs first; a timer may
+  // come late in a page the engine slows down); `ended` runs then.
+  // Microtasks all run before either, so a task's awaits count in its turn.
+  // The message stays in the page's process (a message on a channel of its
+  // own would take a round through the engine's other processes at every
+  // turn); its text carries a random word of this document's, and this
+  // script's listener, the first on the window, takes it and stops it there,
+  // so no script of the page sees it, nor can post one that ends a turn.
   var timeout = window.setTimeout, dataOf = method(getter(MessageEvent.prototype, 'data'));
+  var sourceOf = method(getter(MessageEvent.prototype, 'source'));
+  var stopEvent = method(Event.prototype.stopImmediatePropagation);
+  var postToSelf = method(window.postMessage);
+  var turnWord = (function () {
+    var words = new Uint32Array(4), text = '';
+    apply(Crypto.prototype.getRandomValues, window.crypto, [words]);
+    for (var i = 0; i < words.length; i++) text += words[i].toString(36) + '.';
+    return 'osWebRelayTurnEnd.' + text;
+  })();
   function turnOf(ended) {
     var open = false, posted = 0, used = 0, opened = 0;
-    var channel = new MessageChannel(), ending = channel.port2;
     function end(which) {
       if (!open || which !== opened) return;  // a signal of a turn that has ended
       open = false;
@@ -109,14 +121,18 @@
       used = 0;
       if (ended) ended();
     }
-    channel.port1.onmessage = function (event) {
-      end(dataOf(event));
-    };
+    listen(win, 'message', function (event) {
+      if (sourceOf(event) !== win) return;
+      var text = dataOf(event);
+      if (typeof text !== 'string' || slice(text, 0, turnWord.length) !== turnWord) return;
+      stopEvent(event);
+      end(+slice(text, turnWord.length));
+    }, true);
     function start() {
       if (open) return;
       open = true;
       var which = ++opened;
-      portPost(ending, which);
+      postToSelf(win, turnWord + which, '*');
       apply(timeout, win, [function () { end(which); }, 0]);
     }
     return freeze({

@@ -1467,6 +1467,24 @@ TEST_P(EngineOnlyTest, ATaskAfterAFullTurnPostsInATurnOfItsOwn) {
   expectResponsive("next");
 }
 
+// The task that ends a turn (a message the relay posts to the window) is
+// never the page's to see: listeners of every kind hear only the page's
+// own message, which the relay posted ahead of.
+TEST_P(EngineOnlyTest, ThePageNeverHearsTheTasksThatEndItsTurns) {
+  show("<title>signals</title>");
+  const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
+  const std::size_t before = messageCount();
+  webView->evaluateJavaScript(
+      "const seen = []; addEventListener('message', e => seen.push(e.data), true); "
+      "window.onmessage = e => seen.push('on ' + e.data); "
+      "addEventListener('message', e => { if (e.data === 'probe') setTimeout(() => " +
+      post + "(JSON.stringify(seen)), 0); }); for (let i = 0; i < 3; i++) " + post +
+      "(i); postMessage('probe', '*');");
+  EXPECT_TRUE(waitForLast(before, R"(["probe","on probe"])", 4 * kBound));
+  EXPECT_EQ(messageCount() - before, 4u);
+  expectResponsive("signals");
+}
+
 // 40 frames of the page's origin each post 1,000 strings of 10 KB as they
 // load (each in a task of its own); once all have loaded the main frame
 // posts once, in a later task (queued by a timer, or by a message on a
