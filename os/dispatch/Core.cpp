@@ -266,8 +266,11 @@ void notifyMainLocked() {
   auto& c = core();
   tlDeferred.main = true;
   // The hook's wake never blocks, and it is made under the lock: the hook
-  // may be removed (and destroyed) as soon as the lock is released.
-  if (c.mainInHook) {
+  // may be removed (and destroyed) as soon as the lock is released. The
+  // main thread itself, posting from within the hook's dispatch, needs no
+  // wake: every wait on the hook looks at the main queue again when the
+  // hook returns, before it waits anew.
+  if (c.mainInHook && !onMainThread()) {
     if (MainLoopHook* hook = c.hook.load()) hook->wake();
   }
 }
