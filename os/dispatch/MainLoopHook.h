@@ -9,9 +9,12 @@
 //     running main-queue work (semaphores, groups, synchronous requests) and
 //     pumpMainUntil / os::testing::runMainUntil block in
 //     waitAndDispatch(timeout) with the main queue's next need as time-out;
-//   - posting work to the main queue, or anything else that wakes the main
-//     thread, calls wake() while the main thread sleeps in the hook (the
-//     hook's wake-up is level-triggered: a wake before the sleep is kept);
+//   - posting work to the main queue from another thread, or anything else
+//     that wakes the main thread, calls wake() while the main thread sleeps
+//     in the hook (the hook's wake-up is level-triggered: a wake before the
+//     sleep is kept); a post of the main thread's own, made inside the
+//     hook's dispatch, wakes nothing, since every wait looks at the main
+//     queue again when the hook returns;
 //   - while the main queue stays busy, the hook still gets a non-blocking
 //     dispatchReady() at least every kHookTurnInterval seconds of real time,
 //     so neither loop starves the other.
