@@ -22,24 +22,24 @@
 // rest of the turn's messages are refused). A turn is a task of the page
 // with the microtasks it leaves (awaits, promises): it ends at the first
 // task of this script's own to run after it (a zero-delay timer, or a
-// message it posts to its own window, which no script of the page sees),
-// so a page that awaits between its
-// posts is held to one turn's bound until its task and everything it
-// chained are through, and a task queued after the turn's first post (by
-// the page, the host or the engine) is not charged for it; one queued
-// before (a timer the page set earlier in that task) may still run first,
-// and count in it. A frame of the main frame's origin
-// (whose script the page can run in the same task) counts its posts in the
-// main frame's turn, which the main frame's relay holds on the window under
-// a name of its own (`osWebRelayTurn`, fixed there before any script of the
-// page ran; calling it only spends the page's own turn). Refusals are
-// counted, and reported to the relay at the end of the document's own
-// turn, or before the next message it posts (so the report keeps its place
-// among them), as {refused: count, why, size, kind} of the first one, under
-// its handler's name. A task of the host's (an evaluation in the page) ends
-// the main frame's turn before its script runs, whatever its signals' delay
-// (the engine may run it ahead of them): the host tells the relay from a
-// world of its own, by an event of a type only it knows (`hostTask`).
+// message it posts to its own window, which no script of the page sees), so
+// a page that awaits between its posts is held to one turn's bound until
+// its task and everything it chained are through, and a task queued after
+// the turn's first post (by the page, the host or the engine) is not
+// charged for it; one queued before (a timer the page set earlier in that
+// task) may still run first, and count in it. A frame of the main frame's
+// origin (whose script the page can run in the same task) counts its posts
+// in the main frame's turn, which the main frame's relay holds on the
+// window under a name of its own (`osWebRelayTurn`, fixed there before any
+// script of the page ran; calling it only spends the page's own turn).
+// Refusals are counted, and reported to the relay at the end of the
+// document's own turn, or before the next message it posts (so the report
+// keeps its place among them), as {refused: count, why, size, kind} of the
+// first one, under its handler's name. A task of the host's (an evaluation
+// in the page) ends the main frame's turn before its script runs, whatever
+// its signals' delay (the engine may run it ahead of them): the host tells
+// the relay from a world of its own, by an event of a type only it knows
+// (`hostTask`).
 // Each message goes to the relay as one string, which the engine copies as
 // it is (no object to walk on either side): its first line is the key (the
 // main frame), or the key and then [origin, address] as a JSON array (a
