@@ -121,11 +121,16 @@ void makeDeferredWakes() {
 
 namespace {
 
-void wakeWaitersLocked() {
+// Every waiter but the run loops' threads waiting for their items waits on
+// waitCv; those sleep on their loop's count, bumped only when `loopsToo`.
+void wakeWaitersLocked(bool loopsToo) {
   auto& c = core();
   for (Waiter* w : c.waiters) {
+    if (w->wakeCount) {
+      if (!loopsToo) continue;
+      bumpLocked(*w->wakeCount);
+    }
     recountLocked(*w);
-    if (w->wakeCount) bumpLocked(*w->wakeCount);
   }
   c.waitCv.notify_all();
 }
@@ -258,8 +263,20 @@ bool deliverDueLocked() {
 }
 
 void signalLocked() {
-  wakeWaitersLocked();
+  wakeWaitersLocked(false);
   notifyMainLocked();
+}
+
+void signalTimeLocked() {
+  wakeWaitersLocked(true);
+  notifyMainLocked();
+}
+
+void wakeLoopLocked(RunLoop::Impl& loop) {
+  if (Waiter* w = loop.waiter) {
+    recountLocked(*w);
+    bumpLocked(loop.wakeCount);
+  }
 }
 
 void notifyMainLocked() {
@@ -327,7 +344,7 @@ void giveHookTurnLocked(CoreLock& lk) {
 void setClockLocked(double t) {
   auto& c = core();
   if (t > c.manualMedia.load()) c.manualMedia.store(t);
-  signalLocked();
+  signalTimeLocked();
 }
 
 void submitPoolLocked(int priority, Work work) {
@@ -360,10 +377,7 @@ void postLoopLocked(RunLoop& loop, Work work) {
   impl.items.push_back(std::move(work));
   // Only the loop's own thread waits for its items: other waiting threads
   // are left asleep.
-  if (Waiter* w = impl.waiter) {
-    recountLocked(*w);
-    bumpLocked(impl.wakeCount);
-  }
+  wakeLoopLocked(impl);
   notifyMainLocked();
 }
 

@@ -137,8 +137,16 @@ TimerKey scheduleLocked(double due, std::function<void()> deliver);
 void cancelLocked(TimerKey key, std::vector<std::function<void()>>& trash);
 // Hands every item due by the current media time to its target; true if any.
 bool deliverDueLocked();
-// Something waited for may have changed: wake waiting threads and the main thread.
+// Something waited for may have changed: wake waiting threads and the main
+// thread. A run loop's thread waiting for its own items is left asleep: only
+// a post to that loop (postLoopLocked), its stop (wakeLoopLocked) or a move
+// of the clock (signalTimeLocked) changes what it waits for.
 void signalLocked();
+// The clock moved or changed kind: as signalLocked, and the run loops'
+// threads too, whose deadline may have passed.
+void signalTimeLocked();
+// Wakes the thread of `loop` if it waits for its items.
+void wakeLoopLocked(RunLoop::Impl& loop);
 // Makes the calling thread's deferred wake-ups now. CoreMutex::unlock calls it
 // when the outermost hold ends; a thread about to wait on a condition variable
 // with the lock calls it first, so the release inside the wait never notifies

@@ -44,6 +44,7 @@ void RunLoop::stop() {
   auto& c = core();
   CoreLock lk(c.m);
   impl_->stopRequested = true;
+  wakeLoopLocked(*impl_);
   signalLocked();
 }
 

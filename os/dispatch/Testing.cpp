@@ -32,7 +32,7 @@ void useManualClock(double wallTimeSince1970) {
     c.manualMediaBase.store(c.manualMedia.load());
     c.manualWallBase.store(wallTimeSince1970);
     c.timerCv.notify_all();
-    signalLocked();
+    signalTimeLocked();
   }
   os::setNowProvider(&nowForBase);
 }
@@ -46,7 +46,7 @@ void useRealClock() {
       c.manual.store(false);
     }
     c.timerCv.notify_all();
-    signalLocked();
+    signalTimeLocked();
   }
   os::setNowProvider(&nowForBase);
 }
