@@ -159,24 +159,30 @@ struct MVKVStorage::Checkpointer {
   sqlite3* db = nullptr;  // opened by the first checkpoint
   std::atomic<bool> queued{false};
   std::atomic<int> walPages{0};  // the log's size at the last commit
+  // The log's size when the last checkpoint was queued; 0 once it starts over.
+  std::atomic<int> requestedAt{0};
 };
 
 int MVKVStorage::walCommitted(void* storage, sqlite3* db, const char* name, int pages) {
   auto* self = static_cast<MVKVStorage*>(storage);
-  self->checkpointer_->walPages = pages;
+  if (pages < self->checkpointer_->walPages.exchange(pages)) self->checkpointer_->requestedAt = 0;
   if (pages >= kWalPagesLimit) {
     // As SQLite's automatic checkpoint would; while a background checkpoint
     // runs this one answers busy at once, and the next commit tries again.
     sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   } else if (pages >= kBackgroundCheckpointPages) {
-    self->requestBackgroundCheckpoint();
+    self->requestBackgroundCheckpoint(pages);
   }
   return SQLITE_OK;
 }
 
-void MVKVStorage::requestBackgroundCheckpoint() {
+void MVKVStorage::requestBackgroundCheckpoint(int pages) {
+  auto& checkpointer = *checkpointer_;
+  const int last = checkpointer.requestedAt;
+  if (last > 0 && pages < last + kBackgroundCheckpointStepPages) return;
   // One waiting at a time; commits while one runs queue the next.
-  if (checkpointer_->queued.exchange(true)) return;
+  if (checkpointer.queued.exchange(true)) return;
+  checkpointer.requestedAt = pages;
   checkpointQueue_->async([checkpointer = checkpointer_] { checkpointer->run(); });
 }
 
@@ -271,6 +277,7 @@ bool MVKVStorage::dbOpen() {
     // Replaces SQLite's automatic checkpoint (see the header).
     sqlite3_wal_hook(db_, &MVKVStorage::walCommitted, this);
     checkpointer_->walPages = 0;
+    checkpointer_->requestedAt = 0;
     checkpointer_->enable();
     return true;
   }

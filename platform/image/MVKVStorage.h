@@ -20,12 +20,17 @@
 // its own on the serial queue "com.tovalin.cache.disk.checkpoint", beside
 // the saves and reads (a passive checkpoint waits for no one, and no one
 // waits for it). The log starts over at the first save after a checkpoint
-// that left nothing behind. Saves that come faster than the checkpoints can
-// follow would grow the log without bound: a commit that finds it at
-// kWalPagesLimit (the size of SQLite's automatic checkpoint) checkpoints on
-// the storage's own connection as SQLite would have, copying what the
-// background checkpoints have not. What is stored, and when a save returns,
-// are the same either way: a save's row is committed before it returns.
+// that left nothing behind. A save that lands while a checkpoint runs keeps
+// it from leaving nothing behind, and a checkpoint at the next commit would
+// copy only the few pages saved meanwhile, syncing the log and the database
+// for them: until the log starts over, another is queued only once the log
+// has grown by kBackgroundCheckpointStepPages since the last was queued.
+// Saves that come faster than the checkpoints can follow would grow the log
+// without bound: a commit that finds it at kWalPagesLimit (the size of
+// SQLite's automatic checkpoint) checkpoints on the storage's own connection
+// as SQLite would have, copying what the background checkpoints have not.
+// What is stored, and when a save returns, are the same either way: a
+// save's row is committed before it returns.
 //
 // Crash safety (a kill at any moment):
 //   - a data file is written under a temporary name in data/ and renamed
@@ -72,6 +77,7 @@ class MVKVStorage {
   static constexpr const char* kCheckpointQueueLabel = "com.tovalin.cache.disk.checkpoint";
   // Log sizes in pages (see Checkpoints above).
   static constexpr int kBackgroundCheckpointPages = 500;
+  static constexpr int kBackgroundCheckpointStepPages = 100;
   static constexpr int kWalPagesLimit = 1000;
 
   // The storage on `path`, or nullptr: an empty path or one longer than 960
@@ -153,7 +159,7 @@ class MVKVStorage {
   void dbCheckpoint();
   // Called by SQLite after each commit on db_ with the log's size in pages.
   static int walCommitted(void* storage, sqlite3* db, const char* name, int pages);
-  void requestBackgroundCheckpoint();
+  void requestBackgroundCheckpoint(int pages);
   bool dbExecute(const std::string& sql);
   // A cached statement lent for one use. When the lease ends the statement
   // is reset and its bindings cleared: a statement left stepped keeps its

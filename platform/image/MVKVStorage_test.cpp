@@ -401,6 +401,53 @@ TEST(MVKVStorageTest, CheckpointsRunBesideTheSavesAndLoseNothing) {
   os::testing::runUntilIdle();
 }
 
+// A checkpoint that could not copy the whole log (here a reader keeps its
+// snapshot; in use, saves landing while it runs) is not followed at the
+// next save by one for the few pages saved since, each syncing the log and
+// the database: the next is queued once the log has grown by another step.
+TEST(MVKVStorageTest, ACheckpointLeftShortIsFollowedOnceTheLogGrowsAStep) {
+  const std::string path = freshFolder("checkpoint-step");
+  auto storage = MVKVStorage::initWithPath(path, MVKVStorageTypeMixed);
+  ASSERT_NE(storage, nullptr);
+  int saved = 0;
+  auto save = [&] {
+    if (!storage->saveItemWithKey("key-" + std::to_string(saved), bytes(6000, 7))) return false;
+    ++saved;
+    return true;
+  };
+  const std::string db = path + "/manifest.sqlite";
+
+  storage->checkpointQueue()->suspend();
+  while (walPages(path) < MVKVStorage::kBackgroundCheckpointPages) ASSERT_TRUE(save());
+  const auto queuedAt = walPages(path);
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(db.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(reader, "begin; select count(*) from manifest;", nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(save());
+  storage->checkpointQueue()->resume();
+  os::testing::runUntilIdle();
+  sqlite3_exec(reader, "commit;", nullptr, nullptr, nullptr);
+  sqlite3_close(reader);
+  const auto copied = fileSize(db);
+
+  ASSERT_TRUE(save());
+  os::testing::runUntilIdle();
+  EXPECT_EQ(fileSize(db), copied) << "a checkpoint followed at the next save";
+
+  while (walPages(path) < queuedAt + MVKVStorage::kBackgroundCheckpointStepPages) {
+    ASSERT_TRUE(save());
+  }
+  os::testing::runUntilIdle();
+  EXPECT_GT(fileSize(db), copied) << "no checkpoint after a step";
+
+  storage.reset();
+  storage = MVKVStorage::initWithPath(path, MVKVStorageTypeMixed);
+  ASSERT_NE(storage, nullptr);
+  EXPECT_EQ(storage->getItemsCount(), saved);
+}
+
 TEST(MVKVStorageTest, FitToCountAndSizeDeleteTheLeastRecentlyUsed) {
   {
     std::string dir = freshFolder();
