@@ -969,18 +969,24 @@ void BM_Blur_RunningSumBox(benchmark::State& state) {
 // round lasts a quarter of a second on a quiet machine, and a stretch of a
 // busy core or a checkpoint's sync moves a single round by 10-20 %, which
 // three rounds a process left in the pair's per-round ratio (its spread
-// falls with the square root of the rounds).
+// falls with the square root of the rounds). The time judged is the wall
+// clock's; the processor time reported beside it is the whole process's
+// (every thread, the image server's too), as a side's rounds can take a
+// machine's cores from the server that feeds them.
 constexpr int kPipelineRounds = 6;
 BENCHMARK(BM_WebImage_ManagerAndCache)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Iterations(kPipelineRounds);
 BENCHMARK(BM_WebImage_CurlMultiAndDirectDecode)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Iterations(kPipelineRounds);
 BENCHMARK(BM_WebImage_CurlMultiDecodeAndStore)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Iterations(kPipelineRounds);
 BENCHMARK(BM_WebImage_FromMemory)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -23,7 +23,7 @@ import statistics
 import sys
 
 # Run options Google Benchmark appends to a name; the pairs file leaves them out.
-OPTION = re.compile(r"^(iterations|repeats|min_time|min_warmup_time):|^(real_time|manual_time)$")
+OPTION = re.compile(r"^(iterations|repeats|min_time|min_warmup_time):|^(real_time|manual_time|process_time)$")
 ROUND = re.compile(r"\.(\d+)$")  # <executable>.<round>
 TO_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
