@@ -261,18 +261,23 @@ std::string storeProblem(const std::string& folder) {
     sqlite3_close(db);
     return "no manifest in " + folder;
   }
+  // The manager's cache may still be closing its connection on another
+  // thread (work that held the cache lets it go last), and the last
+  // connection to close a database in WAL mode locks it while it checkpoints
+  // and removes the log: wait for the lock rather than read nothing.
+  sqlite3_busy_timeout(db, 10000);
   sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(db,
-                     "select key, filename, size, length(inline_data), extended_data from "
-                     "manifest",
-                     -1, &stmt, nullptr);
+  int rc = sqlite3_prepare_v2(db,
+                              "select key, filename, size, length(inline_data), extended_data "
+                              "from manifest",
+                              -1, &stmt, nullptr);
   struct Row {
     std::string filename;
     std::int64_t size = 0, inlined = 0;
     std::string extended;
   };
   std::map<std::string, Row> rows;
-  while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+  while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     auto text = [&](int column) {
       const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, column));
       return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)))
@@ -280,9 +285,12 @@ std::string storeProblem(const std::string& folder) {
     };
     rows[text(0)] =
         Row{text(1), sqlite3_column_int64(stmt, 2), sqlite3_column_int64(stmt, 3), text(4)};
+    rc = SQLITE_OK;
   }
+  const std::string readError = rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db);
   sqlite3_finalize(stmt);
   sqlite3_close(db);
+  if (!readError.empty()) return "the manifest could not be read: " + readError;
   if (rows.size() != lib.urls.size()) {
     return "the manifest has " + std::to_string(rows.size()) + " rows, not " +
            std::to_string(lib.urls.size());
