@@ -277,15 +277,16 @@ std::string storeProblem(const std::string& folder) {
     std::string extended;
   };
   std::map<std::string, Row> rows;
-  while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    auto text = [&](int column) {
-      const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, column));
-      return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)))
-               : std::string();
-    };
-    rows[text(0)] =
-        Row{text(1), sqlite3_column_int64(stmt, 2), sqlite3_column_int64(stmt, 3), text(4)};
-    rc = SQLITE_OK;
+  auto text = [&stmt](int column) {
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)))
+             : std::string();
+  };
+  if (rc == SQLITE_OK) {
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      rows[text(0)] =
+          Row{text(1), sqlite3_column_int64(stmt, 2), sqlite3_column_int64(stmt, 3), text(4)};
+    }
   }
   const std::string readError = rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db);
   sqlite3_finalize(stmt);
