@@ -209,8 +209,15 @@ std::unique_ptr<MVKVStorage> MVKVStorage::initWithPath(const std::string& path,
   }
   storage->fileDeleteTemporaryLeftovers();
   if (!storage->dbOpen() || !storage->dbInitialize()) {
-    // The manifest is broken: start again from an empty folder.
+    const bool held = storage->dbHeldElsewhere();
     storage->dbClose();
+    if (held) {
+      // Not broken, only in use: a reset would delete what the other
+      // connection holds.
+      os::log("MVKVStorage init error: fail to open sqlite db.");
+      return nullptr;
+    }
+    // The manifest is broken: start again from an empty folder.
     storage->reset();
     if (!storage->dbOpen() || !storage->dbInitialize()) {
       storage->dbClose();
@@ -274,6 +281,7 @@ bool MVKVStorage::dbOpen() {
     hasStmtCache_ = true;
     dbLastOpenErrorTime_ = 0;
     dbOpenErrorCount_ = 0;
+    sqlite3_busy_timeout(db_, kBusyTimeoutMilliseconds);
     // Replaces SQLite's automatic checkpoint (see the header).
     sqlite3_wal_hook(db_, &MVKVStorage::walCommitted, this);
     checkpointer_->walPages = 0;
@@ -328,6 +336,12 @@ bool MVKVStorage::dbCheck() {
 }
 
 bool MVKVStorage::dbInitialize() { return dbExecute(kSchemaSQL); }
+
+bool MVKVStorage::dbHeldElsewhere() const {
+  if (!db_) return false;
+  const int rc = sqlite3_errcode(db_);
+  return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+}
 
 void MVKVStorage::dbCheckpoint() {
   if (!dbCheck()) return;

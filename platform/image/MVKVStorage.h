@@ -43,6 +43,12 @@
 //   - a reset deletes the WAL and shared-memory files before the database,
 //     so an old log is never replayed into a fresh database.
 //
+// Another connection on the manifest (another storage on the folder, whose
+// last connection locks the whole file while it checkpoints and removes the
+// log as it closes) is waited for up to kBusyTimeoutMilliseconds. A manifest
+// still held after that is not taken for a broken one: creation gives
+// nullptr rather than resetting the folder under the connection holding it.
+//
 // File names are refused (the save answers false, reads and deletes find no
 // file) when they are ".", "..", contain "/" or a NUL byte, or begin with
 // the temporary prefix: a file name never reaches outside data/.
@@ -79,10 +85,13 @@ class MVKVStorage {
   static constexpr int kBackgroundCheckpointPages = 500;
   static constexpr int kBackgroundCheckpointStepPages = 100;
   static constexpr int kWalPagesLimit = 1000;
+  // How long a statement waits for another connection's lock on the manifest.
+  static constexpr int kBusyTimeoutMilliseconds = 5000;
 
   // The storage on `path`, or nullptr: an empty path or one longer than 960
   // characters, a type above 2, folders that cannot be made, a manifest that
-  // cannot be opened even after a reset. There is no default constructor.
+  // cannot be opened even after a reset, or one another connection holds
+  // past the wait (left as it is). There is no default constructor.
   static std::unique_ptr<MVKVStorage> initWithPath(const std::string& path, MVKVStorageType type);
   // Closes the database inside an application background task (none in an
   // ".appex" bundle).
@@ -156,6 +165,8 @@ class MVKVStorage {
   bool dbClose();
   bool dbCheck();
   bool dbInitialize();
+  // Whether the last statement failed on another connection's lock.
+  bool dbHeldElsewhere() const;
   void dbCheckpoint();
   // Called by SQLite after each commit on db_ with the log's size in pages.
   static int walCommitted(void* storage, sqlite3* db, const char* name, int pages);

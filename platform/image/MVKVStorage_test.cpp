@@ -1,10 +1,17 @@
 #include "platform/image/MVKVStorage.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "os/base/Log.h"
 #include "os/dispatch/Clock.h"
@@ -584,6 +591,83 @@ TEST(MVKVStorageTest, ReleaseClosesTheDatabase) {
   EXPECT_FALSE(files().fileExistsAtPath(dir + "/manifest.sqlite-wal"));
   EXPECT_EQ(os::ui::Application::sharedInstance().backgroundTaskCount(), tasksBefore);
   EXPECT_EQ(rowKeys(dir), std::vector<std::string>{"k"});
+}
+
+// Holds the manifest the way a storage's last connection does while it
+// checkpoints and removes the log as it closes: a lock on the whole file
+// that keeps every other connection out.
+class ManifestHolder {
+ public:
+  explicit ManifestHolder(const std::string& folder) {
+    EXPECT_EQ(sqlite3_open((folder + "/manifest.sqlite").c_str(), &db_), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db_, "pragma locking_mode = exclusive; begin exclusive; commit;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db_);
+  }
+  ~ManifestHolder() { release(); }
+  void release() {
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// Whether a thread of this process is in a timed sleep (as SQLite's wait
+// for a lock is).
+bool inTimedSleep(long tid) {
+  std::ifstream call("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  return call >> number && (number == SYS_nanosleep || number == SYS_clock_nanosleep);
+}
+
+TEST(MVKVStorageTest, AManifestInUseIsWaitedForAndNeverResetUnderItsHolder) {
+  const std::string dir = freshFolder("held");
+  {
+    auto storage = MVKVStorage::initWithPath(dir, MVKVStorageTypeMixed);
+    ASSERT_TRUE(storage->saveItemWithKey("inline", bytes(10)));
+    ASSERT_TRUE(storage->saveItemWithKey("file", bytes(30000), "f", {}));
+  }
+  const std::vector<std::string> keys{"file", "inline"};
+
+  // Opened while the lock is held, which goes once the opener waits for it.
+  {
+    ManifestHolder holder(dir);
+    std::atomic<long> tid{0};
+    std::atomic<bool> returned{false};
+    std::unique_ptr<MVKVStorage> storage;
+    std::thread opener([&] {
+      tid = static_cast<long>(syscall(SYS_gettid));
+      storage = MVKVStorage::initWithPath(dir, MVKVStorageTypeMixed);
+      returned = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!returned && !(tid != 0 && inTimedSleep(tid)) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    holder.release();
+    opener.join();
+    ASSERT_NE(storage, nullptr);
+    EXPECT_EQ(storage->getItemsCount(), 2);
+    EXPECT_EQ(storage->getItemValueForKey("file"), bytes(30000));
+    EXPECT_EQ(storage->getItemValueForKey("inline"), bytes(10));
+  }
+
+  // Held past the wait: no storage, and the folder left as it is.
+  ManifestHolder holder(dir);
+  os::testing::LogCapture log;
+  EXPECT_EQ(MVKVStorage::initWithPath(dir, MVKVStorageTypeMixed), nullptr);
+  EXPECT_TRUE(log.contains("MVKVStorage init error: fail to open sqlite db."))
+      << ::testing::PrintToString(log.lines());
+  EXPECT_EQ(filesIn(dir + "/data"), std::vector<std::string>{"f"});
+  holder.release();
+  EXPECT_EQ(rowKeys(dir), keys);
+  auto storage = MVKVStorage::initWithPath(dir, MVKVStorageTypeMixed);
+  ASSERT_NE(storage, nullptr);
+  EXPECT_EQ(storage->getItemValueForKey("file"), bytes(30000));
 }
 
 // Replaces the storage folder by a plain file, so the manifest cannot be

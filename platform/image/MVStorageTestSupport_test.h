@@ -42,12 +42,15 @@ inline std::vector<Row> manifestRows(const std::string& folder) {
     ADD_FAILURE() << "cannot open " << path;
     return rows;
   }
+  // A storage closing its last connection locks the file for a moment.
+  sqlite3_busy_timeout(db, 10000);
   sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(db,
-                     "select key, filename, size, inline_data is not null, last_access_time, "
-                     "modification_time from manifest order by key",
-                     -1, &stmt, nullptr);
-  while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+  int rc = sqlite3_prepare_v2(db,
+                              "select key, filename, size, inline_data is not null, "
+                              "last_access_time, modification_time from manifest order by key",
+                              -1, &stmt, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+  for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
     Row row;
     row.key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
     auto name = sqlite3_column_text(stmt, 1);
@@ -58,6 +61,7 @@ inline std::vector<Row> manifestRows(const std::string& folder) {
     row.modTime = sqlite3_column_int64(stmt, 5);
     rows.push_back(row);
   }
+  if (rc != SQLITE_DONE) ADD_FAILURE() << "cannot read " << path << ": " << sqlite3_errmsg(db);
   sqlite3_finalize(stmt);
   sqlite3_close(db);
   return rows;
