@@ -7,7 +7,8 @@
 #     folder build/test); it is not run again here, since it would configure
 #     the build folder this test runs in;
 #   - the build line is run against the build folder this test runs in (its
-#     target is there and already built, so nothing is built again);
+#     target is there and already built, so nothing is built again, unless
+#     a source changed since; the compiler cache is off for it);
 #   - the run line is run from the source folder with no variable but PATH,
 #     HOME and TMPDIR, as in a fresh shell (no GH_SOURCE_DIR, GH_BINARY_DIR or
 #     sanitizer options): it must exit 0 having run and passed the tests its
@@ -62,8 +63,10 @@ fi
 cd "$source_dir" || exit 1
 in_build() { printf '%s' "${1//build\/test/$binary_dir}"; }
 
-# The build line, against this build folder.
-if ! output=$(env -i PATH="$PATH" HOME="$HOME" TMPDIR="${TMPDIR:-/tmp}" \
+# The build line, against this build folder. A source changed since the
+# folder was built is compiled again here, with HOME the suite's own: the
+# compiler cache stays off, so that nothing is left in that home.
+if ! output=$(env -i PATH="$PATH" HOME="$HOME" TMPDIR="${TMPDIR:-/tmp}" CCACHE_DISABLE=1 \
   bash -c "$(in_build "$build")" 2>&1); then
   echo "FAIL: the guide's build line failed: $build"
   printf '%s\n' "$output" | tail -30
