@@ -1137,6 +1137,19 @@ void TextLayout::show(cairo_t* cr, double x, double y, std::size_t count) const 
   }
   double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
   cairo_clip_extents(cr, &clipLeft, &clipTop, &clipRight, &clipBottom);
+  // Each line is drawn from an origin set in cairo's matrix, with no current
+  // point, rather than from a current point at its baseline: cairo keeps a
+  // current point in 1/256 of a device pixel, so a baseline set as one is
+  // rounded there, where one layout of the whole text places its lines from
+  // its top in pango's 1/1024 point. Glyphs' bitmaps land on whole pixels,
+  // so that moves one by a row at most; but what pango draws as shapes (the
+  // box of a character no font has, underlines, strikethrough) is shaded at
+  // its exact place, and its edges' shades changed with fonts whose metrics
+  // put them between cairo's steps (the boxes' digits take the monospace
+  // font). The text's origin is rounded as one layout's current point is.
+  cairo_move_to(cr, x, y);
+  cairo_get_current_point(cr, &x, &y);
+  cairo_new_path(cr);
   for (std::size_t i = 0; i < count; ++i) {
     const Line& line = lines_[i];
     // Lines far outside the clip are not drawn (ink may overhang a line box).
@@ -1151,11 +1164,11 @@ void TextLayout::show(cairo_t* cr, double x, double y, std::size_t count) const 
                               left - slack > clipRight)) {
         continue;
       }
-      // The current point keeps 1/256 of a unit: a glyph's row may round
-      // differently from a whole layout's by a pixel.
-      cairo_move_to(cr, left, y + static_cast<double>(line.baseline) / kScale);
+      cairo_save(cr);
+      cairo_translate(cr, left, y + static_cast<double>(line.baseline) / kScale);
       pango_cairo_show_layout_line(
           cr, pango_layout_get_line_readonly(piece.layout, line.pieces > 1 ? 0 : line.index));
+      cairo_restore(cr);
     }
   }
 }

@@ -352,11 +352,12 @@ TEST(TextLayout, DrawsThePixelsOfOneLayoutOfTheWholeText) {
       theirs->finishDirectDrawing();
       g_object_unref(whole);
     }
-    // pango places a glyph's row from the layout's top in 1/1024 units, a
-    // line drawn alone from its baseline (cairo's current point, kept in
-    // 1/256 units): a glyph may be a row apart. Each column's ink is the same
-    // (but where a centred or right-aligned line's offset, in 1/1024 point,
-    // rounds to 1/256 point, which may move a glyph by a quarter pixel).
+    // Every line is drawn where one layout places it, to pango's 1/1024
+    // point (not from a current point, which cairo keeps in 1/256 of a
+    // pixel): every pixel is the same, whatever font draws the boxes of
+    // characters no font has (FontSet_test.cpp); but a centred or
+    // right-aligned line's offset in 64-bit units may be a unit (1/1024
+    // point) from one layout's.
     const graphics::BitmapPtr a = ours->makeImage(), b = theirs->makeImage();
     std::vector<long> columnsA(a->width()), columnsB(b->width());
     long rowsDiffer = 0;
@@ -376,11 +377,13 @@ TEST(TextLayout, DrawsThePixelsOfOneLayoutOfTheWholeText) {
       moved += std::abs(columnsA[x] - columnsB[x]);
     }
     if (c.style.alignment == TextAlignment::Center || c.style.alignment == TextAlignment::Right) {
+      // A centred or right-aligned line's offset may round to a unit apart.
       EXPECT_LE(moved, ink / 100);
+      if (c.text.size() < 512) {
+        EXPECT_EQ(rowsDiffer, 0);
+      }
     } else {
       EXPECT_EQ(columnsA, columnsB);
-    }
-    if (c.text.size() < 512) {
       EXPECT_EQ(rowsDiffer, 0);
     }
   }
