@@ -11,7 +11,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libpsl-dev
   libplist-dev rapidjson-dev libexpat1-dev
   libcairo2-dev libpango1.0-dev libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
-  libopenjp2-7-dev libicns-dev fonts-wqy-microhei
+  libopenjp2-7-dev libicns-dev fonts-wqy-microhei fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   liblmdb-dev libopencv-imgproc-dev python3
   libwebkit2gtk-4.1-dev xvfb xauth

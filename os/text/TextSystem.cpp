@@ -1,5 +1,7 @@
 #include "os/text/TextSystem.h"
 
+#include <pango/pangofc-fontmap.h>
+
 #include "os/base/NoDestructor.h"
 
 namespace os::text::detail {
@@ -31,7 +33,12 @@ PangoContext* makeContext(PangoFontMap* map) {
 
 PangoContext* sharedContext() {
   static PangoContext* ctx = [] {
+    // The project's fonts only, set before the map is made (pango's own
+    // start of fontconfig then loads nothing of the machine's).
+    FcConfig* fonts = fontSetConfig();
     PangoFontMap* map = pango_cairo_font_map_new();
+    if (fonts && PANGO_IS_FC_FONT_MAP(map))
+      pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), fonts);
     PangoContext* c = makeContext(map);
     g_object_unref(map);  // the context keeps it
     return c;

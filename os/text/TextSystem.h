@@ -3,6 +3,7 @@
 // (pango objects are not thread-safe).
 #pragma once
 
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <mutex>
@@ -14,6 +15,11 @@ namespace os::text::detail {
 inline constexpr const char* kBundledFamily = "WenQuanYi Micro Hei";
 
 std::recursive_mutex& textMutex();
+// The project's font set (os/text/FontSet.h) as a fontconfig configuration,
+// loaded once and made fontconfig's current one; nullptr where it could not
+// be loaded (logged: the machine's fonts are then used). Made before the
+// font map.
+FcConfig* fontSetConfig();
 // Valid while textMutex() is held.
 PangoContext* sharedContext();
 // A context like sharedContext() (the same font map and options) whose

@@ -25,6 +25,7 @@
 #include "os/dispatch/MainLoopHook.h"
 #include "os/dispatch/RunLoop.h"
 #include "os/dispatch/SequenceChecker.h"
+#include "os/text/FontSet.h"
 #include "os/ui/Screen.h"
 #include "os/web/DisplayConnection.h"
 #include "os/web/Engine.h"
@@ -314,8 +315,9 @@ bool EngineHost::start() {
   // suspends the main thread for its collector's stack scan, while the main
   // thread waits for that collector: both would wait for ever, at any later
   // turn of the main loop. An engine that cannot run is said so at once.
-  os::log("web engine: not started: it cannot run under ThreadSanitizer (its collector "
-          "would wait for ever for the main thread)");
+  os::log(
+      "web engine: not started: it cannot run under ThreadSanitizer (its collector "
+      "would wait for ever for the main thread)");
   return false;
 #endif
   // A program that is being stopped starts no display server for good.
@@ -334,6 +336,13 @@ bool EngineHost::start() {
   unsetenv("WAYLAND_DISPLAY");
   setenv("GDK_BACKEND", "x11", 1);
   setenv("NO_AT_BRIDGE", "1", 1);
+  // The engine's processes (the pages' web processes, started from this
+  // environment) draw with the project's fonts as native text does
+  // (os/text/FontSet.h), not with the machine's or its user's.
+  if (const std::string fonts = os::text::fontConfigurationFile(); !fonts.empty()) {
+    setenv("FONTCONFIG_FILE", fonts.c_str(), 1);
+    unsetenv("FONTCONFIG_SYSROOT");
+  }
   long scale = std::lround(os::ui::Screen::mainScreen().scale());
   setenv("GDK_SCALE", std::to_string(scale < 1 ? 1 : scale).c_str(), 1);
   if (!gtk_init_check(nullptr, nullptr)) {
