@@ -43,9 +43,13 @@
 #                 (the dynamic loader loading the program's libraries), each
 #                 of the four in turn; it stops each time, within 180 s to
 #                 load and 100 s to stop (a run is the eight of them);
-#   usr1          SIGUSR1 to the process (and with --servers to the
+#   ignored       every other signal whose default action ends a process
+#                 (the table ignored_signals: SIGPIPE, SIGUSR1, SIGUSR2, the
+#                 timers', SIGPOLL, SIGXCPU, SIGXFSZ, SIGSTKFLT, SIGPWR and
+#                 the real-time signals but the web engine's collector's), one
+#                 after the other, to the process (and with --servers to the
 #                 application too) once its page has loaded or been retried:
-#                 it changes nothing, and SIGTERM then stops it;
+#                 none changes anything, and SIGTERM then stops it;
 #   slow-display  SIGTERM while the web engine's display server starts
 #                 slowly (an Xvfb first on PATH that sleeps 240 s, then
 #                 runs the real one): it stops within 100 s;
@@ -103,7 +107,7 @@ while [[ ${1:-} == --* ]]; do
   esac
   shift 2 || break
 done
-ways="term|hup|quit|group-int|group-hup|group-quit|ctrl-c|early|at-start|usr1|slow-display|suspend"
+ways="term|hup|quit|group-int|group-hup|group-quit|ctrl-c|early|at-start|ignored|slow-display|suspend"
 ways+="|kill-runner"
 ways+="|term-display|display-lost"
 if [[ $# -lt 2 || ! $runs =~ ^[1-9][0-9]*$ || ! $jobs =~ ^[1-9][0-9]*$ ||
@@ -448,6 +452,20 @@ check_next_runner_removes_authorities() {
   log=$first_log
 }
 
+# The signals besides the stop signals whose default action ends a process
+# (POSIX's list, and Linux's SIGSTKFLT and SIGPWR), as kill -l names them (SIGPOLL as IO):
+# none may end the application or its runner. The real-time signals are
+# every one from the C library's SIGRTMIN (the kernel's first two are the
+# C library's own) to SIGRTMAX but one: SIGRTMIN+8, which the launcher gives
+# the web engine's collector to suspend its threads with (its handler's to
+# take; it must not be sent). The faults' signals (SIGSEGV, SIGBUS, SIGILL,
+# SIGFPE, SIGABRT, SIGTRAP, SIGSYS) are left out: they are sent by the
+# kernel for a fault, and a fault ends the process.
+ignored_signals=(PIPE USR1 USR2 ALRM VTALRM PROF IO XCPU XFSZ STKFLT PWR)
+for ((offset = 0; offset <= $(kill -l RTMAX) - $(kill -l RTMIN); offset++)); do
+  ((offset == 8)) || ignored_signals+=("RTMIN+$offset")
+done
+
 # The at-start way's tries, "N SIGNAL" each: the signal sent at the
 # process's Nth system call.
 at_start_tries=("1 TERM" "3 INT" "10 HUP" "30 QUIT" "100 TERM" "300 INT" "1000 HUP" "3000 QUIT")
@@ -628,17 +646,20 @@ os.execvp(sys.argv[1], sys.argv[1:])' "${command[@]}" >"$log" 2>&1 &
       done
       kill -TERM "$stopped"
       ;;
-    usr1)
-      # A supervisor's SIGUSR1, to the process and to the application: each
-      # takes it (once it is no longer pending, its handler has run, if it
-      # has one) and goes on, and then stops on SIGTERM.
-      local target
-      for target in "$stopped" ${servers:+"$app_pid"}; do
-        kill -USR1 "$target"
-        wait_signal_taken "$target" 10
+    ignored)
+      # Each signal of the table, to the process and to the application:
+      # each takes it (once it is no longer pending, its handler has run, if
+      # it has one) and goes on, and then stops on SIGTERM.
+      local target signal number
+      for signal in "${ignored_signals[@]}"; do
+        number=$(kill -l "$signal") || fail "no signal $signal here"
+        for target in "$stopped" ${servers:+"$app_pid"}; do
+          kill -s "$signal" "$target"
+          wait_signal_taken "$target" "$number"
+          fail_if_ended "after SIG$signal"
+          running "$app_pid" || fail "gamehost (pid $app_pid) ended after SIG$signal"
+        done
       done
-      fail_if_ended "after SIGUSR1"
-      running "$app_pid" || fail "gamehost (pid $app_pid) ended after SIGUSR1"
       kill -TERM "$stopped"
       ;;
     kill-runner)

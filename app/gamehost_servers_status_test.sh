@@ -11,7 +11,9 @@
 # --stops: instead, the runner is stopped while the application runs (see
 # stop_cases below).
 #
-# It also refuses a device folder it cannot write in, saying which and why.
+# It also refuses a device folder it cannot write in, or whose trusted
+# authorities another user could change, saying which and why, and leaves
+# nothing in it.
 #
 # HOME, TMPDIR and the XDG folders point into the test's own temporary
 # folder, which is removed at the end; the stand-ins' authorities go to its
@@ -144,15 +146,24 @@ for entry in "${cases[@]}"; do
 done
 
 # A device folder the runner cannot write in (the stand-ins' authorities go
-# there): refused before anything starts, with status 1, naming the folder
-# and the system's reason. Root writes in a folder whatever its mode says,
-# so for root the read-only folder is a read-only mount in a mount
-# namespace of the runner's own.
+# there), or whose trusted authorities another user could change: refused
+# before anything starts, with status 1, naming the folder and the reason,
+# and leaving nothing in it (no ledger of authorities, no authority). Root
+# writes in a folder whatever its mode says, so for root the read-only
+# folder is a read-only mount in a mount namespace of the runner's own; a
+# full one is a small file system (tmpfs) filled up, in a mount namespace
+# too (root only), whose files are listed before it goes.
 # name | the device folder | the reason expected
 device_cases=(
   "read-only|read-only|Read-only file system"
   "a file|file|Not a directory"
+  "full|full|No space left on device"
+  "trusted roots writable by the group|group-writable|/TrustedRoots is writable by its group (mode 0775)"
+  "trusted roots of another user|other-owner|/TrustedRoots is owned by uid 65534, not by this user (uid 0)"
 )
+# What a device folder holds of the runner's, one "left behind: PATH" a line.
+left_behind='for f in "$1"/StandInAuthorities/* "$1"/TrustedRoots/*; do
+  [ -e "$f" ] && echo "left behind: $f"; done'
 for entry in "${device_cases[@]}"; do
   IFS='|' read -r name kind reason <<<"$entry"
   device=$work/device-$kind
@@ -169,6 +180,23 @@ for entry in "${device_cases[@]}"; do
       fi
       ;;
     file) : >"$device" ;;
+    full)
+      ((EUID == 0)) || continue
+      mkdir -p "$device"
+      command=(unshare --mount sh -c 'mount -t tmpfs -o size=64k,mode=0755 gamehost-test "$1" || exit 99
+        dd if=/dev/zero of="$1/filling" bs=4096 >/dev/null 2>&1
+        device=$1; shift; "$@"; status=$?; rm -f "$device/filling"
+        set -- "$device"; '"$left_behind"'; exit $status' sh "$device" "${command[@]}")
+      ;;
+    group-writable)
+      mkdir -p "$device/TrustedRoots"
+      chmod 0775 "$device/TrustedRoots"
+      ;;
+    other-owner)
+      ((EUID == 0)) || continue
+      mkdir -p "$device/TrustedRoots"
+      chown 65534 "$device/TrustedRoots"
+      ;;
   esac
   printf '#!/bin/bash\nexit 0\n' >"$work/app"
   chmod +x "$work/app"
@@ -176,11 +204,14 @@ for entry in "${device_cases[@]}"; do
     XDG_CACHE_HOME=$work/home/cache XDG_CONFIG_HOME=$work/home/config \
     "${command[@]}" >"$work/out" 2>&1
   status=$?
+  [[ -d $device ]] && sh -c "$left_behind" sh "$device" >>"$work/out"
   expected="gamehost_servers: cannot install the stand-ins' test authorities in the device folder $device, "
   if ((status != 1)); then
     echo "FAIL: device folder $name: gamehost_servers exited with status $status, expected 1"
-  elif ! grep -qF "$expected" "$work/out" || ! grep -qF ": $reason" "$work/out"; then
-    echo "FAIL: device folder $name: no \"$expected...: $reason\" in the output"
+  elif ! grep -qF "$expected" "$work/out" || ! grep -qF "$reason" "$work/out"; then
+    echo "FAIL: device folder $name: no \"$expected...: ...$reason\" in the output"
+  elif grep -q "^left behind: " "$work/out"; then
+    echo "FAIL: device folder $name: the refused start left files behind"
   else
     continue
   fi

@@ -18,17 +18,21 @@
 // ends the process by the signal, with nothing started.
 //
 // The same instructions make one more setting, for the whole life of the
-// program: SIGUSR1 is ignored (inherited by the program and the processes
-// it starts), so a user or a supervisor that sends it changes nothing. The
-// web engine's script VM suspends its threads for its collector with a
-// signal of its own, SIGUSR1 unless told otherwise, and its handler crashed
-// the program (SIGSEGV) when SIGUSR1 came from outside: the launcher gives
-// it kCollectorSignal instead (the engine's JSC_SIGNAL_FOR_GC, read when it
-// starts; a value already set is kept).
+// program: every other signal whose default action would end it
+// (os::dispatch::ignoredSignalBits(): SIGPIPE, SIGUSR1, SIGUSR2, the timers',
+// SIGXCPU, SIGXFSZ ..., the free real-time signals) is ignored, inherited by
+// the program and the processes it starts, so a user or a supervisor that
+// sends one changes nothing, and a write to a closed pipe fails instead of
+// ending the program. The web engine's script VM suspends its threads for
+// its collector with a signal of its own, SIGUSR1 unless told otherwise, and
+// its handler crashed the program (SIGSEGV) when SIGUSR1 came from outside:
+// the launcher gives it os::dispatch::kCollectorSignal instead (the engine's
+// JSC_SIGNAL_FOR_GC, read when it starts; a value already set is kept), the
+// one real-time signal not ignored.
 //
-// The real programs also block the stop signals themselves (started
-// directly, without the launcher, one stops cleanly on a signal that
-// arrives once its libraries are loaded).
+// The real programs also block the stop signals and ignore the others
+// themselves (started directly, without the launcher, one stops cleanly on
+// a signal that arrives once its libraries are loaded).
 #include <errno.h>
 #include <limits.h>
 #include <signal.h>
@@ -41,22 +45,25 @@
 
 #include "os/dispatch/StopSignalSet.h"
 
-// What the entry point hands the kernel: the stop signals' mask, and
-// SIGUSR1's new action (the kernel's struct: handler SIG_IGN, no flags, no
-// restorer, an empty mask).
+// What the entry point hands the kernel: the stop signals' mask, the
+// ignored signals' mask, and their new action (the kernel's struct: handler
+// SIG_IGN, no flags, no restorer, an empty mask).
 extern "C" {
 extern const std::uint64_t launcherStopMask;
 const std::uint64_t launcherStopMask = os::dispatch::stopSignalBits();
+extern const std::uint64_t launcherIgnoredMask;
+const std::uint64_t launcherIgnoredMask = os::dispatch::ignoredSignalBits();
 extern const std::uint64_t launcherIgnoreAction[4];
 const std::uint64_t launcherIgnoreAction[4] = {1, 0, 0, 0};
 }
-static_assert(SIGUSR1 == 10);
 
 #if defined(__x86_64__)
 // rt_sigprocmask(SIG_BLOCK, &launcherStopMask, NULL, 8), then
-// rt_sigaction(SIGUSR1, &launcherIgnoreAction, NULL, 8), then the C
-// library's own entry point with the registers the kernel set (the stack
-// untouched; %rdx, the function to run at exit, is 0 for a static program).
+// rt_sigaction(N, &launcherIgnoreAction, NULL, 8) for each signal N of
+// launcherIgnoredMask (%rbx the mask shifted, %r12d N; nothing at the entry
+// is kept in either), then the C library's own entry point with the
+// registers it reads as the kernel set them (the stack untouched; %rdx, the
+// function to run at exit, is 0 for a static program).
 asm(R"(
   .text
   .globl launcherEntry
@@ -68,12 +75,22 @@ launcherEntry:
   xor %edx, %edx
   mov $8, %r10d
   syscall
+  mov launcherIgnoredMask(%rip), %rbx
+  mov $1, %r12d
+1:
+  test $1, %bl
+  jz 2f
   mov $13, %eax
-  mov $10, %edi
+  mov %r12d, %edi
   lea launcherIgnoreAction(%rip), %rsi
   xor %edx, %edx
   mov $8, %r10d
   syscall
+2:
+  shr $1, %rbx
+  inc %r12d
+  test %rbx, %rbx
+  jnz 1b
   xor %edx, %edx
   jmp _start
   .size launcherEntry, . - launcherEntry
@@ -82,25 +99,10 @@ launcherEntry:
 // Elsewhere the same at the pre-initialisation array, which the C library
 // runs once it has set itself up.
 namespace {
-void blockAtStart() {
-  os::dispatch::blockStopSignals();
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGUSR1, &ignore, nullptr);
-}
+void blockAtStart() { os::dispatch::takeSignalsAtStart(); }
 [[gnu::used, gnu::section(".preinit_array")]] void (*launcherAtStart)() = &blockAtStart;
 }  // namespace
 #endif
-
-namespace {
-
-// The signal the web engine's collector uses instead of SIGUSR1: a real-time
-// signal well inside the range (the C library keeps the first ones for its
-// threads) that nothing else in the program uses.
-constexpr int kCollectorSignalOffset = 8;  // SIGRTMIN + 8
-
-}  // namespace
 
 int main(int, char** argv) {
   // The real program: libexec/<this file's name>, beside this file.
@@ -123,7 +125,7 @@ int main(int, char** argv) {
   }
 
   char collector[16];
-  snprintf(collector, sizeof collector, "%d", SIGRTMIN + kCollectorSignalOffset);
+  snprintf(collector, sizeof collector, "%d", os::dispatch::kCollectorSignal);
   setenv("JSC_SIGNAL_FOR_GC", collector, /*overwrite=*/0);
 
   execv(program, argv);

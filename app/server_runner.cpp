@@ -276,6 +276,10 @@ int main(int argc, char** argv) {
   // application as installed profiles: in the device folder it will use.
   std::vector<std::string> environmentArguments = appArguments;
   os::foundation::Environment::applyArguments(environmentArguments);
+  if (const std::string missing = os::foundation::Environment::missingFolders(); !missing.empty()) {
+    std::fprintf(stderr, "gamehost_servers: %s\n", missing.c_str());
+    return 1;
+  }
   // What a runner that was killed left there goes first.
   if (const int abandoned = InstalledAuthority::removeAbandoned(); abandoned > 0) {
     os::log("gamehost_servers: removed %d test authorities that an ended runner left in %s",

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "VUDorUdedovuzIRE/Sources/ASSCommon.h"
 #include "channel/VEVEvozAvodez.h"
@@ -20,6 +21,7 @@
 #include "os/dispatch/StopSignals.h"
 #include "os/foundation/Bundle.h"
 #include "os/foundation/Environment.h"
+#include "os/foundation/PrivatePath.h"
 #include "os/ui/Application.h"
 #include "os/ui/Screen.h"
 #include "os/ui/Window.h"
@@ -45,6 +47,22 @@ bool isBundleFolder(const std::string& path) {
   std::error_code error;
   return std::filesystem::is_directory(path, error) &&
          std::filesystem::is_regular_file(std::filesystem::path(path) / "Info.plist", error);
+}
+
+// Why the container or the device folder cannot be used, or "": both are
+// known, and each is the user's alone (what another user can change would be
+// its settings, stores and trusted authorities).
+std::string foldersRefusal() {
+  using os::foundation::Environment;
+  if (std::string missing = Environment::missingFolders(); !missing.empty()) return missing;
+  const std::pair<const char*, std::string> folders[] = {
+      {"container", Environment::containerPath()}, {"device folder", Environment::devicePath()}};
+  for (const auto& [name, path] : folders) {
+    if (std::string why = os::foundation::PrivatePath::folderProblem(path); !why.empty()) {
+      return std::string("the ") + name + " " + path + " is refused: " + why;
+    }
+  }
+  return "";
 }
 
 void reportUnconfigured(const char* name, const std::string& url, const char* flag, const char* key,
@@ -84,6 +102,11 @@ ApplicationConfiguration ApplicationConfigure(std::vector<std::string> arguments
     os::log("gamehost: bundle not found: %s is no folder with an Info.plist (--bundle DIR)",
             bundlePath.c_str());
     configuration.bundleFound = false;
+    return configuration;
+  }
+  if (const std::string refusal = foldersRefusal(); !refusal.empty()) {
+    os::log("gamehost: %s", refusal.c_str());
+    configuration.foldersUsable = false;
     return configuration;
   }
   if (deviceGiven) {
@@ -195,9 +218,9 @@ int ApplicationMain(int argc, char** argv, os::dispatch::StopSignals& stopSignal
   // hands it to. Configuring starts no thread, so a missing bundle ends the
   // program before anything else is set up.
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (!ApplicationConfigure(std::move(arguments)).bundleFound) {
-    return kApplicationExitBundleNotFound;
-  }
+  const ApplicationConfiguration configured = ApplicationConfigure(std::move(arguments));
+  if (!configured.bundleFound) return kApplicationExitBundleNotFound;
+  if (!configured.foldersUsable) return kApplicationExitFoldersRefused;
   if (!stopSignals.installed()) {
     os::log("gamehost: cannot wait for the stop signals; not started");
     return 1;

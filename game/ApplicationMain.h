@@ -17,7 +17,12 @@
 // server there, and says at launch, one line per address, which flag sets it.
 //
 // A --bundle that names no bundle (no folder, or no Info.plist in it) ends the
-// program at once with kApplicationExitBundleNotFound and one log line.
+// program at once with kApplicationExitBundleNotFound and one log line. So
+// does a container or device folder that cannot be used, with
+// kApplicationExitFoldersRefused: none known (no --container or --device,
+// and no home for their defaults), or one that is not the user's alone
+// (os::foundation::PrivatePath: another user owns it or a folder above it,
+// or may write in one of them), named with why.
 #pragma once
 
 #include <memory>
@@ -43,6 +48,8 @@ struct LaunchedApplication {
 
 // The exit status of a program whose --bundle names no bundle.
 inline constexpr int kApplicationExitBundleNotFound = 2;
+// The exit status of a program whose container or device folder is refused.
+inline constexpr int kApplicationExitFoldersRefused = 4;
 // The exit status of a program whose web engine's display server ended
 // while it ran (not while it was stopping): it stopped, the cause logged.
 inline constexpr int kApplicationExitDisplayLost = 3;
@@ -53,6 +60,9 @@ struct ApplicationConfiguration {
   // False when --bundle names a path that is no bundle; nothing else was
   // configured then.
   bool bundleFound = true;
+  // False when the container or the device folder is refused; nothing else
+  // was configured then.
+  bool foldersUsable = true;
   // The flags of the addresses still missing or placeholders, in the order
   // they were reported (start page, channel SDK, game, plain-HTTP server).
   std::vector<std::string> unconfiguredFlags;
@@ -83,7 +93,8 @@ void ApplicationInstallPlatformScreens();
 // terminate. `stopSignals` is the program's, made first of all in main(): a
 // signal from then on stops the program, also one during the launch (the
 // launch pause and the web engine's start end early on it). Answers the
-// process's exit status: 0; kApplicationExitBundleNotFound, or 1 when the
+// process's exit status: 0; kApplicationExitBundleNotFound,
+// kApplicationExitFoldersRefused, or 1 when the
 // stop signals are not installed, before anything was launched;
 // kApplicationExitDisplayLost when the web engine's display server ended
 // under the running program (logged with its cause; the program terminated

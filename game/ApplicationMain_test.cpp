@@ -219,6 +219,43 @@ TEST_F(ApplicationConfigureTest, TheGatewayAddressesComeFromTheBundleAndTheFlags
   EXPECT_EQ(ASSCommon::getRPCURL(), "https://127.0.0.1:7/mgw.htm");
 }
 
+// A container or device folder another user could change (writable by its
+// group here) ends the program at once: refused, named with why, and nothing
+// else configured.
+TEST_F(ApplicationConfigureTest, AContainerOrDeviceFolderOthersCanWriteEndsTheProgram) {
+  const std::string bundle = placeholderBundle();
+  const std::string root = fs::canonical(root_).string();
+  struct Case {
+    const char* flag;
+    const char* name;
+  };
+  for (const Case c : {Case{"--container", "container"}, Case{"--device", "device folder"}}) {
+    const std::string folder = root + "/" + c.flag + "-shared";
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_all | fs::perms::others_read |
+                                fs::perms::others_exec);
+    const std::string mine = root + "/mine";
+    std::vector<std::string> arguments = {"gamehost",    "--bundle",  bundle,
+                                          "--container", mine + "/c", "--device",
+                                          mine + "/d",   c.flag,      folder};
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    os::testing::LogCapture log;
+    os::dispatch::StopSignals stopSignals;
+    EXPECT_EQ(ApplicationMain(static_cast<int>(arguments.size()), argv.data(), stopSignals),
+              kApplicationExitFoldersRefused)
+        << c.name;
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"gamehost: the " + std::string(c.name) + " " +
+                                                    folder + " is refused: " + folder +
+                                                    " is writable by its group (mode 0775)"})
+        << c.name;
+    EXPECT_EQ(ZELTServerConfig::sharedInstance().channelSDKServerURL(), "") << c.name;
+  }
+  os::foundation::Environment::setContainerPath("");
+  os::foundation::Environment::setDevicePath("");
+}
+
 TEST_F(ApplicationConfigureTest, ABundlePathThatIsNoBundleEndsTheProgram) {
   fs::create_directories(root_ / "empty");
   const std::vector<std::string> paths = {(root_ / "nowhere").string(), (root_ / "empty").string()};

@@ -14,9 +14,19 @@
 # SIGKILL). Without it, the command needs no terminal of its own (sudo's
 # password prompt works) and passes the stop on itself. A stop between
 # commands ends the script at once.
+#
+#   start_passing_stops [--own-session] COMMAND [ARGUMENTS...]
+#   wait_passing_stops PID
+#
+# The same in two steps, for commands that run at once: start_passing_stops
+# starts one in the background (its pid in started_pid), wait_passing_stops
+# waits for one of them and answers its status. A stop that arrives while
+# any of them has not been waited for goes to every one of them, and the
+# script ends by it once all have ended (each after its own 10 s).
 
 _stop_signal=""
-_stop_running=0
+# The commands started and not yet waited for: "pid own-session" each.
+_stop_started=()
 
 # Ends the script by the stop signal it got (SIGQUIT: status 131, without the
 # core file its default action may write).
@@ -30,7 +40,7 @@ _stop_end() {
 
 _stop_on() {
   _stop_signal=$1
-  ((_stop_running)) || _stop_end
+  ((${#_stop_started[@]})) || _stop_end
 }
 
 for _signal in INT TERM HUP QUIT; do
@@ -39,24 +49,25 @@ for _signal in INT TERM HUP QUIT; do
 done
 
 # True while a process of the group runs (one that ended and that nobody
-# reaped, a zombie, is not running).
+# reaped, a zombie, is not running). A process that ends between the list
+# of /proc and the read of its stat is not running.
 _group_runs() {
   local stat line state group
   for stat in /proc/[0-9]*/stat; do
-    read -r line <"$stat" 2>/dev/null || continue
+    { read -r line <"$stat"; } 2>/dev/null || continue
     read -r state _ group _ <<<"${line##*) }"
     [[ $group == "$1" && $state != Z ]] && return 0
   done
   return 1
 }
 
-run_passing_stops() {
-  local own_session=0 pid target status=0 passed=0 deadline
+start_passing_stops() {
+  local own_session=0
+  [[ -z $_stop_signal ]] || _stop_pass
   if [[ ${1:-} == --own-session ]]; then
     own_session=1
     shift
   fi
-  _stop_running=1
   if ((own_session)); then
     # A background child of a script never leads a process group, so setsid
     # makes the session in place: its pid is the session's and the group's.
@@ -64,31 +75,64 @@ run_passing_stops() {
   else
     "$@" &
   fi
-  pid=$!
-  target=$pid
-  ((own_session)) && target=-$pid
-  while :; do
-    if [[ -n $_stop_signal ]] && ((!passed)); then
-      kill -TERM -- "$target" 2>/dev/null
-      passed=1
+  started_pid=$!
+  _stop_started+=("$started_pid $own_session")
+}
+
+# Passes the stop to every command started and not waited for, waits until
+# each (and with its own session all it started) has ended, and ends the
+# script by the signal.
+_stop_pass() {
+  local entry pid own_session deadline
+  for entry in "${_stop_started[@]}"; do
+    read -r pid own_session <<<"$entry"
+    if ((own_session)); then
+      kill -TERM -- "-$pid" 2>/dev/null
+    else
+      kill -TERM -- "$pid" 2>/dev/null
     fi
-    status=0
-    # Returns early (above 128) when a stop signal's trap ran: then the
-    # command, still running, gets the stop and is waited for again.
-    wait "$pid" || status=$?
-    kill -0 "$pid" 2>/dev/null || break
   done
-  _stop_running=0
-  [[ -n $_stop_signal ]] || return "$status"
-  if ((own_session)); then
-    deadline=$((SECONDS + 10))
-    while _group_runs "$pid"; do
-      if ((SECONDS >= deadline)); then
-        kill -KILL -- "$target" 2>/dev/null
-        break
-      fi
-      sleep 0.1
+  for entry in "${_stop_started[@]}"; do
+    read -r pid own_session <<<"$entry"
+    while kill -0 "$pid" 2>/dev/null; do
+      wait "$pid" 2>/dev/null
     done
-  fi
+    if ((own_session)); then
+      deadline=$((SECONDS + 10))
+      while _group_runs "$pid"; do
+        if ((SECONDS >= deadline)); then
+          kill -KILL -- "-$pid" 2>/dev/null
+          break
+        fi
+        sleep 0.1
+      done
+    fi
+  done
+  _stop_started=()
   _stop_end
+}
+
+wait_passing_stops() {
+  local wanted=$1 entry kept=() status=0
+  [[ -z $_stop_signal ]] || _stop_pass
+  while :; do
+    status=0
+    # Returns early (above 128) when a stop signal's trap ran: then every
+    # command started gets the stop and is waited for.
+    wait "$wanted" || status=$?
+    [[ -z $_stop_signal ]] || _stop_pass
+    kill -0 "$wanted" 2>/dev/null || break
+  done
+  for entry in "${_stop_started[@]}"; do
+    [[ ${entry%% *} == "$wanted" ]] || kept+=("$entry")
+  done
+  _stop_started=("${kept[@]}")
+  # (A stop whose trap ran while the list was being changed.)
+  [[ -z $_stop_signal ]] || _stop_pass
+  return "$status"
+}
+
+run_passing_stops() {
+  start_passing_stops "$@"
+  wait_passing_stops "$started_pid"
 }

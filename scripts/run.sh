@@ -41,8 +41,9 @@
 #       typed on a pseudo-terminal; on SIGTERM before its page loads and
 #       while its display server starts slowly, at once; the runner killed,
 #       whose authorities the next runner removes; suspended and resumed; a
-#       stop signal at its first system calls; SIGUSR1, which changes
-#       nothing), those at once, each with folders of its own, and
+#       stop signal at its first system calls; every other signal whose
+#       default action ends a process, SIGUSR1, SIGUSR2, SIGALRM..., which
+#       change nothing), those at once, each with folders of its own, and
 #       app/run_script_test.sh (this script passing a stop on, and a closed
 #       standard output), then plays the road once as above. Fails at the
 #       first that fails.
@@ -75,8 +76,14 @@ fi
 
 # What this script says goes to standard error, and what the build prints to
 # a log file: standard output is the program's alone (a closed one, as
-# `run.sh --serve | head -1` leaves, ends nothing before the program).
-say() { echo "run.sh: $*" >&2; }
+# `run.sh --serve | head -1` leaves, ends nothing before the program). A
+# closed standard error (`run.sh --serve 2>&1 | head -1`) ends nothing
+# either: a write to a pipe whose reader has gone fails (SIGPIPE ignored, by
+# this script and what it runs, as the programs ignore it themselves) and a
+# line that cannot be written is dropped (so is bash's complaint about it,
+# written to the same closed pipe).
+trap '' PIPE
+say() { echo "run.sh: $*" >&2 || :; }
 
 say "checking the Debian packages the build needs (scripts/setup.sh)"
 run_passing_stops bash scripts/setup.sh >&2
@@ -92,7 +99,7 @@ BUILD_LOG=$BUILD_DIR/build.log
 cmake_step() {
   if ! run_passing_stops --own-session cmake "$@" >>"$BUILD_LOG" 2>&1; then
     say "cmake failed; the end of its output ($BUILD_LOG):"
-    tail -n 40 "$BUILD_LOG" >&2
+    tail -n 40 "$BUILD_LOG" >&2 || :
     exit 1
   fi
 }
@@ -112,12 +119,14 @@ build() {
 if [[ $CHECK -eq 1 ]]; then
   build gamehost gamehost_servers gamehost_road gamehost_bundle
   # Each way of stopping in a job of its own; a job's output is shown when it fails.
+  # Each in a session of its own, so that a stop meanwhile is passed on to
+  # it and all it started, and waited for (scripts/pass-stops.sh).
   jobs_run=()
   check_job() {
     local name=$1
     shift
-    "$@" >"$BUILD_DIR/exit-check-$name.log" 2>&1 &
-    jobs_run+=("$!|$name")
+    start_passing_stops --own-session "$@" >"$BUILD_DIR/exit-check-$name.log" 2>&1
+    jobs_run+=("$started_pid|$name")
   }
   exit_check() {
     local name=$1
@@ -129,7 +138,7 @@ if [[ $CHECK -eq 1 ]]; then
   exit_check term --stop term
   exit_check group-int --stop group-int --runs 10
   # The other ways, alone and under the runner (the runner stopped).
-  for how in group-hup group-quit hup quit ctrl-c early at-start usr1 slow-display; do
+  for how in group-hup group-quit hup quit ctrl-c early at-start ignored slow-display; do
     exit_check "$how" --stop "$how"
     exit_check "servers-$how" --servers "$servers" --stop "$how"
   done
@@ -137,13 +146,14 @@ if [[ $CHECK -eq 1 ]]; then
   exit_check servers-kill-runner --servers "$servers" --stop kill-runner
   exit_check suspend --stop suspend
   # This script itself: a stop during its set-up or configure, and a closed
-  # standard output (--serve | head -1) with this build's runner.
+  # standard output (--serve | head -1) or standard error (2>&1 | head -1)
+  # with this build's runner.
   check_job run-script bash app/run_script_test.sh --case setup --case configure \
-    --case closed-pipe . "$BUILD_DIR/app"
+    --case closed-pipe --case closed-both . "$BUILD_DIR/app"
   exit_failed=0
   for entry in "${jobs_run[@]}"; do
     IFS='|' read -r job name <<<"$entry"
-    if wait "$job"; then
+    if wait_passing_stops "$job"; then
       tail -n 1 "$BUILD_DIR/exit-check-$name.log"
     else
       echo "exit check $name failed:" >&2

@@ -30,7 +30,7 @@ done
 if ((${#missing[@]})); then
   SUDO=""
   if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
-  echo "setup: installing ${missing[*]}"
+  { echo "setup: installing ${missing[*]}"; } 2>/dev/null || :
   run_passing_stops $SUDO apt-get update -qq
   run_passing_stops $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
     --no-install-recommends "${missing[@]}"

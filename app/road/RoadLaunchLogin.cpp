@@ -108,6 +108,8 @@ void Road::launch() {
       std::string("--wallet-app-bundle-id=") + WalletApp::kSourceApplication,
   });
   require(configured.bundleFound, "no application bundle at " + bundle_.string());
+  require(configured.foldersUsable,
+          "the container or the device folder is refused (the log says why)");
   std::string unconfigured;
   for (const auto& flag : configured.unconfiguredFlags) unconfigured += " " + flag;
   require(unconfigured.empty(), "addresses left unconfigured:" + unconfigured);

@@ -47,13 +47,15 @@
 
 namespace os::dispatch {
 
-// Blocks kStopSignals before any initialiser of any library runs (the
-// executable's pre-initialisation array, which the dynamic linker runs
-// first). At file scope, in the executable's own source (a static library's
-// object would not be linked in).
+// Blocks kStopSignals and ignores the other signals that would end the
+// program (takeSignalsAtStart: kIgnoredSignals and the free real-time ones)
+// before any initialiser of any library runs (the executable's
+// pre-initialisation array, which the dynamic linker runs first). At file
+// scope, in the executable's own source (a static library's object would not
+// be linked in).
 #define OS_DISPATCH_BLOCK_STOP_SIGNALS_AT_START()                                     \
   [[gnu::used, gnu::section(".preinit_array")]] static void (*osBlockStopSignals)() = \
-      &::os::dispatch::blockStopSignals
+      &::os::dispatch::takeSignalsAtStart
 
 class StopSignals {
  public:

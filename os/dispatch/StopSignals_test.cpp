@@ -108,6 +108,42 @@ TEST(StopSignals, TheLoopStopsOnTheSignalWhicheverThreadReceivesIt) {
   }
 }
 
+// A program's start ignores every other signal whose default action would
+// end it (the C library's first free real-time signal is the set's), but
+// one a library has claimed keeps its handler, the web engine's collector
+// signal is left to the engine, and the stop signals wait, blocked, for
+// StopSignals: each of them sent then ends nothing. (A child of the test.)
+TEST(StopSignalsDeathTest, AtTheStartEveryOtherEndingSignalIsIgnoredUnlessClaimed) {
+  EXPECT_EQ(SIGRTMIN, kFirstFreeRealTimeSignal);
+  EXPECT_EQ(SIGRTMAX, kLastRealTimeSignal);
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        auto handler = [](int signal) -> void (*)(int) {
+          struct sigaction now {};
+          ::sigaction(signal, nullptr, &now);
+          return now.sa_handler;
+        };
+        struct sigaction claimed {};
+        claimed.sa_handler = [](int) {};
+        ::sigaction(SIGUSR2, &claimed, nullptr);
+        takeSignalsAtStart();
+        if (handler(SIGUSR2) != claimed.sa_handler) std::_Exit(1);
+        if (handler(kCollectorSignal) != SIG_DFL) std::_Exit(2);
+        for (int signal : kStopSignals) {
+          if (handler(signal) != SIG_DFL) std::_Exit(3);
+        }
+        for (int signal = 1; signal <= kLastRealTimeSignal; ++signal) {
+          const bool ignored = (ignoredSignalBits() & signalBit(signal)) != 0;
+          if (ignored && signal != SIGUSR2 && handler(signal) != SIG_IGN) std::_Exit(4);
+          if (ignored) ::kill(::getpid(), signal);
+        }
+        for (int signal : kStopSignals) ::kill(::getpid(), signal);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // A program blocks its stop signals before anything else runs: one that
 // arrives before StopSignals is made waits, and reaches the handler once it
 // is (it never ends the process by its default action). (A fresh process of

@@ -1,18 +1,56 @@
 #include "os/foundation/Environment.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "os/base/NoDestructor.h"
 
 namespace os::foundation {
 namespace {
 
-std::string dataHome() {
+// The user's home as the password file gives it (what a service or `env -i`
+// without HOME runs as); "" with what is missing in *why when it gives none.
+std::string passwordFileHome(std::string* why) {
+  const uid_t uid = ::getuid();
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  int error = 0;
+  while ((error = ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+         buffer.size() < (1u << 20)) {
+    buffer.resize(buffer.size() * 2);
+  }
+  if (found && found->pw_dir && found->pw_dir[0] == '/') return found->pw_dir;
+  *why = "the password file gives no home for uid " + std::to_string(uid);
+  if (error != 0) *why += std::string(" (") + std::strerror(error) + ")";
+  return "";
+}
+
+// $XDG_DATA_HOME, else <home>/.local/share with $HOME, else the password
+// file's home; never a folder shared with other users. "" when there is no
+// home, with why in *why.
+std::string dataHome(std::string* why) {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return xdg;
   const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "/tmp") + "/.local/share";
+  if (home && *home) return std::string(home) + "/.local/share";
+  std::string passwordFile;
+  std::string fromPasswordFile = passwordFileHome(&passwordFile);
+  if (!fromPasswordFile.empty()) return fromPasswordFile + "/.local/share";
+  *why = std::string("HOME is ") + (home ? "empty" : "unset") + " and " + passwordFile;
+  return "";
+}
+
+std::string dataHome() {
+  std::string why;
+  return dataHome(&why);
 }
 
 // The container and device folders stay unset ("") until someone sets them;
@@ -47,7 +85,10 @@ void Environment::setBundlePath(std::string path) {
 
 std::string Environment::containerPath() {
   std::lock_guard lock(state().mutex);
-  if (state().container.empty()) return dataHome() + "/gamehost/Container";
+  if (state().container.empty()) {
+    const std::string home = dataHome();
+    return home.empty() ? "" : home + "/gamehost/Container";
+  }
   return state().container;
 }
 
@@ -58,8 +99,28 @@ void Environment::setContainerPath(std::string path) {
 
 std::string Environment::devicePath() {
   std::lock_guard lock(state().mutex);
-  if (state().device.empty()) return dataHome() + "/gamehost/Device";
+  if (state().device.empty()) {
+    const std::string home = dataHome();
+    return home.empty() ? "" : home + "/gamehost/Device";
+  }
   return state().device;
+}
+
+std::string Environment::missingFolders() {
+  std::lock_guard lock(state().mutex);
+  if (!state().container.empty() && !state().device.empty()) return "";
+  std::string why;
+  if (!dataHome(&why).empty()) return "";
+  const char* missing = state().container.empty() && state().device.empty()
+                            ? "the container and the device folder"
+                        : state().container.empty() ? "the container"
+                                                    : "the device folder";
+  const char* flags = state().container.empty() && state().device.empty()
+                          ? "--container DIR and --device DIR"
+                      : state().container.empty() ? "--container DIR"
+                                                  : "--device DIR";
+  return std::string("no home folder to keep ") + missing + " in: " + why +
+         " (set HOME or XDG_DATA_HOME, or give " + flags + ")";
 }
 
 void Environment::setDevicePath(std::string path) {

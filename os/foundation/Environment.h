@@ -20,8 +20,11 @@ class Environment {
   static void setBundlePath(std::string path);
 
   // The application container; default "<data home>/gamehost/Container",
-  // where <data home> is $XDG_DATA_HOME or ~/.local/share, read when the
-  // default is asked for (setting "" restores the default).
+  // where <data home> is $XDG_DATA_HOME, else <home>/.local/share with the
+  // home $HOME names, else (HOME unset or empty) the one the password file
+  // gives for the user: never a folder other users share. Read when the
+  // default is asked for (setting "" restores the default); "" when there
+  // is no home (missingFolders() says why).
   static std::string containerPath();
   static void setContainerPath(std::string path);
 
@@ -29,6 +32,14 @@ class Environment {
   // "<data home>/gamehost/Device" (read like the container's).
   static std::string devicePath();
   static void setDevicePath(std::string path);
+
+  // "" when the container and the device folder are known (set, or a data
+  // home for their defaults); else the refusal a program that needs them
+  // gives, naming what is missing: "no home folder to keep the container
+  // and the device folder in: HOME is unset and the password file gives no
+  // home for uid 1234 (set HOME or XDG_DATA_HOME, or give --container DIR
+  // and --device DIR)".
+  static std::string missingFolders();
 
   // The user's preferred languages, most preferred first (default {"en"}).
   static std::vector<std::string> preferredLanguages();

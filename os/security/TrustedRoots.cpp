@@ -4,15 +4,20 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <set>
 
+#include "os/base/Log.h"
 #include "os/base/NoDestructor.h"
 #include "os/crypto/Digest.h"
 #include "os/foundation/Environment.h"
 #include "os/foundation/FileManager.h"
+#include "os/foundation/PrivatePath.h"
 #include "os/security/Certificate.h"
 
 namespace os::security {
@@ -27,6 +32,7 @@ constexpr std::uintmax_t kMaximumFileSize = 1 << 20;
 struct Registry {
   std::mutex mutex;
   std::vector<os::Data> roots;
+  std::set<std::string> refusalsLogged;  // each refusal of the device's is logged once
 };
 
 Registry& registry() {
@@ -61,10 +67,28 @@ std::vector<os::Data> certificatesIn(const os::Data& bytes) {
   return found;
 }
 
+// Logs a refusal of the device folder's authorities, once for each.
+void logRefusal(const std::string& what) {
+  Registry& r = registry();
+  {
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (!r.refusalsLogged.insert(what).second) return;
+  }
+  os::log("os/security: %s", what.c_str());
+}
+
 std::vector<os::Data> deviceRoots() {
   std::vector<os::Data> roots;
+  const std::string folder = TrustedRoots::deviceFolder();
   std::error_code ec;
-  fs::directory_iterator it(TrustedRoots::deviceFolder(), ec);
+  if (!fs::exists(folder, ec)) return roots;
+  // Another user who can change what the folder holds would choose what is
+  // trusted: the folder and each file are this user's alone, or refused.
+  if (std::string why = os::foundation::PrivatePath::folderProblem(folder); !why.empty()) {
+    logRefusal("the device's authorities in " + folder + " are not trusted: " + why);
+    return roots;
+  }
+  fs::directory_iterator it(folder, ec);
   if (ec) return roots;
   std::vector<fs::path> files;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
@@ -77,6 +101,10 @@ std::vector<os::Data> deviceRoots() {
   }
   std::sort(files.begin(), files.end());
   for (const fs::path& path : files) {
+    if (std::string why = os::foundation::PrivatePath::fileProblem(path); !why.empty()) {
+      logRefusal("the device's authority file " + path.string() + " is not trusted: " + why);
+      continue;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) continue;
     os::Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -111,12 +139,30 @@ std::string TrustedRoots::deviceFolder() {
   return os::foundation::Environment::devicePath() + "/TrustedRoots";
 }
 
-bool TrustedRoots::install(const os::Data& der) {
-  if (!Certificate::createWithData(der)) return false;
+bool TrustedRoots::install(const os::Data& der, std::string* why) {
+  if (!Certificate::createWithData(der)) {
+    if (why) *why = "not a certificate";
+    return false;
+  }
   const auto& files = os::foundation::FileManager::defaultManager();
   std::string folder = deviceFolder();
-  if (!files.createDirectoryAtPath(folder)) return false;
-  return files.createFileAtPath(folder + "/" + fileNameFor(der), der);
+  auto cannotWrite = [&] {
+    const int reason = errno;
+    if (why)
+      *why = "cannot write in " + folder +
+             (reason != 0 ? ": " + std::string(std::strerror(reason)) : "");
+    return false;
+  };
+  errno = 0;
+  if (!files.createDirectoryAtPath(folder)) return cannotWrite();
+  // One that would not be trusted is not written.
+  if (std::string problem = os::foundation::PrivatePath::folderProblem(folder); !problem.empty()) {
+    if (why) *why = problem;
+    return false;
+  }
+  errno = 0;
+  if (!files.createFileAtPath(folder + "/" + fileNameFor(der), der)) return cannotWrite();
+  return true;
 }
 
 void TrustedRoots::uninstall(const os::Data& der) {

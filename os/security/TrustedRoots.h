@@ -10,7 +10,12 @@
 //     skipped). It survives a reinstall, like an installed profile; install()
 //     and uninstall() write and remove files there, and a runner may drop a
 //     PEM file there before the application starts. The folder is read at
-//     every call of all(), so a change shows at the next connection.
+//     every call of all(), so a change shows at the next connection. What
+//     another user could have put there is never trusted: a folder that is
+//     not this user's alone (os::foundation::PrivatePath: owned by another
+//     user, writable by its group or others, or below a folder that is) is
+//     refused whole, and so is each file that is not this user's alone; a
+//     refusal is logged once, naming the folder or file and why.
 //   - the process: add() and remove(), for tests, gone at exit.
 // Any thread.
 #pragma once
@@ -37,8 +42,11 @@ class TrustedRoots {
   static std::string deviceFolder();
   // Writes a DER certificate into the device folder as
   // "<sha-256 of the DER in hex>.cer" (atomically); false when the bytes are
-  // not one certificate or the file cannot be written.
-  static bool install(const os::Data& der);
+  // not one certificate, the file cannot be written ("cannot write in
+  // FOLDER: <the system's reason>" in *why) or the folder would be refused
+  // (why, as PrivatePath says it: "FOLDER is writable by its group (mode
+  // 0775)").
+  static bool install(const os::Data& der, std::string* why = nullptr);
   // Removes the file install() wrote for the certificate, if any.
   static void uninstall(const os::Data& der);
 

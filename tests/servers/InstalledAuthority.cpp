@@ -129,8 +129,21 @@ bool record(const std::string& folder, const std::vector<std::uint8_t>& der) {
     errno = reason;
     return false;
   }
-  ledger.entries.insert(hexOf(der));
-  return writeLedger(ledger);
+  const auto entry = ledger.entries.insert(hexOf(der));
+  if (writeLedger(ledger)) return true;
+  // Not written down: crossed out again, and a ledger left with nothing in
+  // it goes (a refused start leaves nothing behind).
+  const int reason = errno;
+  ledger.entries.erase(entry);
+  if (ledger.entries.empty()) {
+    ::unlink(ledger.path.c_str());
+    ::close(ledger.fd);
+    all.byFolder.erase(folder);
+  } else {
+    writeLedger(ledger);
+  }
+  errno = reason;
+  return false;
 }
 
 // "cannot write in FOLDER: <the system's reason, from errno>".
@@ -178,9 +191,7 @@ bool InstalledAuthority::install(const std::vector<std::uint8_t>& der, std::stri
     if (why) *why = cannotWriteIn(folder);
     return false;
   }
-  errno = 0;
-  if (!os::security::TrustedRoots::install(os::Data(der.begin(), der.end()))) {
-    if (why) *why = cannotWriteIn(os::security::TrustedRoots::deviceFolder());
+  if (!os::security::TrustedRoots::install(os::Data(der.begin(), der.end()), why)) {
     forget(folder, der);
     return false;
   }
