@@ -34,19 +34,21 @@ std::string passwordFileHome(std::string* why) {
   return "";
 }
 
-// $XDG_DATA_HOME, else <home>/.local/share with $HOME, else the password
-// file's home; never a folder shared with other users. "" when there is no
-// home, with why in *why.
-std::string dataHome(std::string* why) {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return xdg;
+// $<variable> (an XDG base folder), else <home>/<under> with $HOME, else with
+// the password file's home; never a folder shared with other users. "" when
+// there is no home, with why in *why.
+std::string userFolder(const char* variable, const char* under, std::string* why) {
+  if (const char* xdg = std::getenv(variable); xdg && *xdg) return xdg;
   const char* home = std::getenv("HOME");
-  if (home && *home) return std::string(home) + "/.local/share";
+  if (home && *home) return std::string(home) + "/" + under;
   std::string passwordFile;
   std::string fromPasswordFile = passwordFileHome(&passwordFile);
-  if (!fromPasswordFile.empty()) return fromPasswordFile + "/.local/share";
+  if (!fromPasswordFile.empty()) return fromPasswordFile + "/" + under;
   *why = std::string("HOME is ") + (home ? "empty" : "unset") + " and " + passwordFile;
   return "";
 }
+
+std::string dataHome(std::string* why) { return userFolder("XDG_DATA_HOME", ".local/share", why); }
 
 std::string dataHome() {
   std::string why;
@@ -104,6 +106,11 @@ std::string Environment::devicePath() {
     return home.empty() ? "" : home + "/gamehost/Device";
   }
   return state().device;
+}
+
+std::string Environment::cacheHome() {
+  std::string why;
+  return userFolder("XDG_CACHE_HOME", ".cache", &why);
 }
 
 std::string Environment::missingFolders() {

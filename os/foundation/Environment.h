@@ -33,6 +33,10 @@ class Environment {
   static std::string devicePath();
   static void setDevicePath(std::string path);
 
+  // The user's cache folder: $XDG_CACHE_HOME, else <home>/.cache with the
+  // home found as for the container's default; "" when there is no home.
+  static std::string cacheHome();
+
   // "" when the container and the device folder are known (set, or a data
   // home for their defaults); else the refusal a program that needs them
   // gives, naming what is missing: "no home folder to keep the container

@@ -95,6 +95,7 @@ class SavedVariable {
 // under a folder other users share (as /tmp).
 TEST(EnvironmentTest, WithoutHOMETheDefaultFoldersAreUnderThePasswordFilesHome) {
   SavedVariable savedData("XDG_DATA_HOME");
+  SavedVariable savedCache("XDG_CACHE_HOME");
   SavedVariable savedHome("HOME");
   Environment::setContainerPath("");
   Environment::setDevicePath("");
@@ -103,6 +104,7 @@ TEST(EnvironmentTest, WithoutHOMETheDefaultFoldersAreUnderThePasswordFilesHome) 
   const std::string home = entry->pw_dir;
   ASSERT_FALSE(home.empty());
   ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("XDG_CACHE_HOME");
   for (const bool unset : {true, false}) {
     if (unset) {
       ::unsetenv("HOME");
@@ -115,6 +117,7 @@ TEST(EnvironmentTest, WithoutHOMETheDefaultFoldersAreUnderThePasswordFilesHome) 
     EXPECT_EQ(Environment::missingFolders(), "") << name;
     EXPECT_FALSE(isBelow(Environment::containerPath(), "/tmp")) << name;
     EXPECT_FALSE(isBelow(Environment::devicePath(), "/tmp")) << name;
+    EXPECT_EQ(Environment::cacheHome(), home + "/.cache") << name;
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include "os/base/Log.h"
 #include "os/base/NoDestructor.h"
+#include "os/foundation/Environment.h"
 #include "os/text/Fonts.conf.h"
 #include "os/text/TextSystem.h"
 
@@ -73,13 +74,9 @@ std::string fontConfigurationFile() {
   static os::NoDestructor<std::string> written;
   std::lock_guard<std::mutex> lock(mutex);
   if (!written->empty()) return *written;
-  std::string cache;
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') {
-    cache = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
-    cache = std::string(home) + "/.cache";
-  } else {
-    os::log("text: no cache folder for the font configuration (HOME is not set)");
+  const std::string cache = os::foundation::Environment::cacheHome();
+  if (cache.empty()) {
+    os::log("text: no cache folder for the font configuration (no home folder)");
     return {};
   }
   const std::string_view text = fontConfiguration();

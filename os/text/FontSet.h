@@ -18,7 +18,7 @@ std::string_view fontConfiguration();
 // A file holding fontConfiguration(), for a process that reads fontconfig's
 // configuration from its environment (FONTCONFIG_FILE), as the web
 // engine's processes do: written once per process into the user's cache
-// folder ($XDG_CACHE_HOME, else ~/.cache) as gamehost/fonts-<hash>.conf,
+// folder (os::foundation::Environment::cacheHome()) as gamehost/fonts-<hash>.conf,
 // named by its text. "" when it cannot be written (logged). Thread-safe.
 std::string fontConfigurationFile();
 
