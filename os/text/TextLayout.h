@@ -222,8 +222,8 @@ class TextLayout {
   // How a window from the cursor is made.
   WindowPlan continuing(const Cursor& at) const;
   // The x shift of a line after its paragraph's first (a negative indent
-  // indents every line but the first).
-  int laterLineShift() const;
+  // indents every line but the first), in a paragraph of that direction.
+  int laterLineShift(bool rightToLeft) const;
 
   // A pango layout of the segments' text. Its leading paragraphs without a
   // strong character take the direction plan.before: where they would not,
@@ -257,6 +257,7 @@ class TextLayout {
   // pango's units at the text's largest font.
   std::size_t windowCap_ = 0;
   double largestFont_ = 12;  // points (the default font's at least)
+  int indent_ = 0;           // the first line's indent from the others', in pango units
   int tabWidth_ = -1;        // not yet known
   bool hasTabs_ = false;
 };

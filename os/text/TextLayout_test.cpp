@@ -177,6 +177,15 @@ std::vector<Case> cases() {
   const std::string hebrew = "\u05e2\u05d1\u05e8\u05d9\u05ea ";
   std::string oneLine = mixedText(3000);
   std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+  // Right-to-left paragraphs longer than a window, one of them inside
+  // embeddings (their first strong characters, as pango finds them, are the
+  // embeddings' own).
+  const std::string shalom = "\u05e9\u05dc\u05d5\u05dd";
+  const std::string rightToLeft = repeated(shalom + " abc ", 300);
+  std::string embedded;
+  for (int i = 0; i < 50; ++i) {
+    embedded += repeated("\u202b", 1000) + "abc " + shalom + " def " + repeated("\u202c", 1000);
+  }
   return {
       {"short", "Hello, 世界", plain},
       {"mixed", mixedText(6000), plain},
@@ -272,6 +281,27 @@ std::vector<Case> cases() {
       {"one line of a word", word(3000), plain, kWidth, {}, true},
       {"one line of tabs", repeated("a\t", 1500), plain, kWidth, {}, true},
       {"one right-to-left line", repeated(hebrew, 400) + "abc", plain, kWidth, {}, true},
+      {"one right-to-left line of tabs", repeated("\t\u05e9", 3000), plain, kWidth, {}, true},
+      {"one right-to-left line with a left-to-right word",
+       repeated(hebrew, 100) + word(3000) + repeated(hebrew, 100),
+       plain,
+       kWidth,
+       {},
+       true},
+      {"one right-to-left line ending with tabs",
+       repeated(hebrew, 600) + repeated("\t\u05e9", 50),
+       plain,
+       kWidth,
+       {},
+       true},
+      // Right-to-left paragraphs over many windows.
+      {"right-to-left embeddings", embedded, plain},
+      {"a right-to-left paragraph", rightToLeft, plain},
+      {"a right-to-left paragraph right-aligned", rightToLeft, right},
+      {"a right-to-left paragraph centered", rightToLeft, centered},
+      {"a right-to-left paragraph with a hanging indent", rightToLeft, hanging},
+      {"a right-to-left paragraph justified", rightToLeft, justified},
+      {"a right-to-left paragraph truncated", "x\n" + rightToLeft, tail},
   };
 }
 
