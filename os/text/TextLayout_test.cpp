@@ -579,5 +579,62 @@ TEST(TextLayout, SizesPastPangoUnitsAreTheLinesOwn) {
   }
 }
 
+// A font past the largest a screen draws (a million points, where pango's
+// own sizes wrap) measures as that largest one through every entry point:
+// as one pango layout at that size lays the text out (a long text: as its
+// lines one under the other), never 0 wide or fewer lines. Tab stops of
+// such a font are past half pango's units.
+TEST(TextLayout, FontsPastTheLargestMeasureAsTheLargest) {
+  const double largest = detail::kLargestFontSize;
+  struct Shape {
+    const char* name;
+    std::string piece;  // laid out by pango whole
+    std::size_t times;  // the text: the piece this many times
+    double width;
+  };
+  const Shape shapes[] = {
+      {"4,096 W", std::string(16, 'W'), 256, kWidth}, {"W W W", "W W W", 1, kWidth},
+      {"64 W unwrapped", std::string(64, 'W'), 1, 0}, {"tabs", repeated("W\t", 64), 1, kWidth},
+      {"tabs unwrapped", repeated("W\t", 16), 1, 0},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    const std::string text = repeated(shape.piece, shape.times);
+    std::size_t lines = 0;
+    graphics::Size size;
+    {
+      std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
+      PangoLayout* whole =
+          wholeLayout(shape.piece, {}, shape.width, {{0, shape.piece.size(), largest}});
+      PangoRectangle logical;
+      pango_layout_get_extents(whole, nullptr, &logical);
+      lines = shape.times * static_cast<std::size_t>(pango_layout_get_line_count(whole));
+      size = {logical.width / kScale, static_cast<double>(shape.times) * logical.height / kScale};
+      g_object_unref(whole);
+    }
+    ASSERT_GT(size.width, 0);
+    for (double fontSize : {largest, 2 * largest, 1e6}) {
+      SCOPED_TRACE(fontSize);
+      const Attributes font = {{kFontAttributeName, Font::systemFontOfSize(fontSize)}};
+      const AttributedString s(text, font);
+      EXPECT_EQ(numberOfLines(s, shape.width), lines);
+      EXPECT_EQ(
+          boundingRectWithSize(s, {shape.width, 0}, kStringDrawingUsesLineFragmentOrigin).size,
+          size);
+      EXPECT_EQ(sizeThatFits(s, {shape.width, 0}, 0).height, std::ceil(size.height - 1e-9));
+      if (shape.width == 0) {
+        EXPECT_EQ(sizeWithAttributes(text, font), size);
+        EXPECT_EQ(sizeThatFits(s, {0, 0}, 1),
+                  (graphics::Size{std::ceil(size.width - 1e-9), std::ceil(size.height - 1e-9)}));
+      }
+    }
+  }
+  // The font's metrics are those it draws with.
+  const FontPtr huge = Font::systemFontOfSize(1e6), bound = Font::systemFontOfSize(largest);
+  EXPECT_EQ(huge->pointSize(), 1e6);
+  EXPECT_EQ(huge->lineHeight(), bound->lineHeight());
+  EXPECT_EQ(huge->ascender(), bound->ascender());
+}
+
 }  // namespace
 }  // namespace os::text
