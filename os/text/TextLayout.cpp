@@ -1149,6 +1149,28 @@ graphics::Size TextLayout::measure(std::size_t maxLines, double maxHeight) const
 }
 
 void TextLayout::show(cairo_t* cr, double x, double y, std::size_t count) const {
+  // cairo makes no font larger than kLargestFontPixels (and a context that
+  // failed to make one draws nothing more): where a point is so many pixels
+  // (a large scale, a transform) that the text's largest font would be
+  // larger, the text is drawn smaller, from its top left, its largest font
+  // as large as cairo makes one.
+  double ax = 1, ay = 0, bx = 0, by = 1;
+  cairo_user_to_device_distance(cr, &ax, &ay);
+  cairo_user_to_device_distance(cr, &bx, &by);
+  const double pixels = largestFont_ * std::max(std::hypot(ax, ay), std::hypot(bx, by));
+  if (!(pixels > kLargestFontPixels)) {
+    showLines(cr, x, y, count);
+    return;
+  }
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  const double shrink = kLargestFontPixels / pixels * (1 - 1e-9);
+  cairo_scale(cr, shrink, shrink);
+  showLines(cr, 0, 0, count);
+  cairo_restore(cr);
+}
+
+void TextLayout::showLines(cairo_t* cr, double x, double y, std::size_t count) const {
   count = std::min(count, lines_.size());
   if (count == 0) return;
   if (windows_.size() == 1 &&

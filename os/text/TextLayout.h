@@ -119,7 +119,9 @@ class TextLayout {
   // How many of the first lines measure(maxLines, maxHeight) counts.
   std::size_t linesWithin(std::size_t maxLines, double maxHeight) const;
 
-  // Draws the first `count` lines with the text's top left at (x, y).
+  // Draws the first `count` lines with the text's top left at (x, y) (as
+  // large as cairo makes a font, where the context's transform would draw
+  // the text's largest font larger: TextSystem.h).
   void show(cairo_t* cr, double x, double y, std::size_t count) const;
   // The ink of the first `count` lines in points from the text's top left
   // (empty when nothing inks).
@@ -203,6 +205,9 @@ class TextLayout {
                   LineBreakMode mode, std::size_t keep);
   // Where a piece of a long line from `from` ends, before `to`.
   std::size_t pieceEnd(std::size_t from, std::size_t to) const;
+
+  // show() under a transform at which every font of the text can be made.
+  void showLines(cairo_t* cr, double x, double y, std::size_t count) const;
 
   EmptyRun emptyRun(std::size_t pos) const;
   // Where a run of empty lines long enough to be laid out from a few of them
