@@ -294,7 +294,7 @@ void TextLayout::layOutSingleLine(const Limits& limits) {
     const bool rtl = rightToLeft(firstStrong(utf8_, 0, utf8_.size()));
     line = piecewise(0, utf8_.size(), true, rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR,
                      limits.maxWidth);
-    complete_ = line.end == utf8_.size();
+    complete_ = line.start == 0 && line.end == utf8_.size();
   }
   lines_.push_back(line);
   sizes_.lines = sizes_.linesWithinHeight = 1;
@@ -620,7 +620,7 @@ bool TextLayout::layOutLongLine(Cursor& at, std::size_t lineEnd, const Limits& l
   add(line, limits);
   at.y = line.bottom + static_cast<std::int64_t>(style_.lineSpacing * kScale);
   at.before = direction;
-  if (line.end < lineEnd || beyond(line, limits)) {
+  if (line.start > at.pos || line.end < lineEnd || beyond(line, limits)) {
     complete_ = false;
     return false;
   }
@@ -654,6 +654,11 @@ bool TextLayout::layOutLongLine(Cursor& at, std::size_t lineEnd, const Limits& l
 TextLayout::Line TextLayout::piecewise(std::size_t from, std::size_t to, bool paragraphStart,
                                        PangoDirection direction, double maxWidth) {
   const bool rtl = rightToLeft(direction);
+  // What shows of a right-to-left line from its left is its end (but for
+  // its first line's indent, which moves it by what its start holds).
+  if (rtl && maxWidth > 0 && !(paragraphStart && indent_ != 0)) {
+    return piecewiseFromEnd(from, to, paragraphStart, maxWidth);
+  }
   Line line;
   line.start = from;
   line.window = windows_.size();
@@ -696,6 +701,127 @@ TextLayout::Line TextLayout::piecewise(std::size_t from, std::size_t to, bool pa
     }
   }
   return line;
+}
+
+TextLayout::Line TextLayout::piecewiseFromEnd(std::size_t from, std::size_t to, bool paragraphStart,
+                                              double maxWidth) {
+  Line line;
+  line.end = to;
+  line.window = windows_.size();
+  line.rightToLeft = true;
+  line.paragraphStart = paragraphStart;
+  std::int64_t x = 0, ascent = 0, descent = 0;
+  std::size_t at = to;
+  // The pieces from the line's end, placed from its left.
+  while (at > from) {
+    const std::size_t cut = pieceStart(from, at);
+    WindowPlan plan;
+    plan.before = plan.forced = PANGO_DIRECTION_RTL;
+    plan.paragraphStart = paragraphStart && cut == from;
+    if (hasTabs_ && std::memchr(utf8_.data() + cut, '\t', at - cut)) {
+      plan.tabOrigin = tabOriginAt(from, cut);
+    }
+    Window w = makeWindow({{cut, at}}, plan);
+    PangoLayoutIter* it = pango_layout_get_iter(w.layout);
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(it, nullptr, &logical);
+    const std::int64_t baseline = pango_layout_iter_get_baseline(it);
+    pango_layout_iter_free(it);
+    if (cut == from) line.x = logical.x;
+    ascent = std::max(ascent, baseline - logical.y);
+    descent = std::max<std::int64_t>(descent, logical.y + logical.height - baseline);
+    w.x = x;
+    w.width = logical.width;
+    x += logical.width;
+    windows_.push_back(w);
+    at = cut;
+    if (static_cast<double>(x) > maxWidth * kScale) break;
+  }
+  // Its windows in the text's order, as every line's.
+  std::reverse(windows_.begin() + static_cast<std::ptrdiff_t>(line.window), windows_.end());
+  line.start = at;
+  line.pieces = windows_.size() - line.window;
+  line.width = x;
+  line.top = 0;
+  line.baseline = ascent;
+  line.bottom = ascent + descent;
+  return line;
+}
+
+std::int64_t TextLayout::tabOriginAt(std::size_t from, std::size_t cut) {
+  // A tab ends at a stop: what counts is the width of the bytes after the
+  // last tab before `cut` (or from the line's start), laid out in pieces as
+  // piecewise lays them out.
+  std::size_t base = from;
+  for (std::size_t at = cut; at > from; --at) {
+    if (utf8_[at - 1] == '\t') {
+      base = at;
+      break;
+    }
+  }
+  std::int64_t width = 0;
+  for (std::size_t at = base; at < cut;) {
+    const std::size_t end = pieceEnd(at, cut);
+    WindowPlan plan;
+    plan.paragraphStart = false;
+    plan.before = plan.forced = PANGO_DIRECTION_RTL;
+    const Window w = makeWindow({{at, end}}, plan);
+    PangoRectangle logical;
+    pango_layout_get_extents(w.layout, nullptr, &logical);
+    g_object_unref(w.layout);
+    width += logical.width;
+    at = end;
+  }
+  return width % tabWidth();
+}
+
+std::size_t TextLayout::pieceStart(std::size_t from, std::size_t to) const {
+  const std::size_t budget = std::min(kPieceBytes, windowCap_);
+  if (to - from <= budget) return from;
+  const char* s = utf8_.data();
+  const auto back = [&](std::size_t at) {
+    while (at > from && isContinuation(static_cast<unsigned char>(s[at]))) --at;
+    return at;
+  };
+  // As pieceEnd cuts, from the other end: between characters pango would
+  // not join, best where a line may break and the characters on both sides
+  // are strong of one direction, early in the budget (a long piece). The
+  // first few characters of the bytes searched, whose breaks depend on
+  // those before, are not taken. A cluster longer than the budget is one
+  // piece, from the last place before it.
+  constexpr std::size_t kContext = 8;
+  for (std::size_t region = budget + 16;; region *= 2) {
+    const std::size_t start = region >= to - from ? from : back(to - region);
+    const auto chars = static_cast<std::size_t>(g_utf8_strlen(s + start, to - start));
+    std::vector<PangoLogAttr> attrs(chars + 1);
+    pango_get_log_attrs(s + start, static_cast<int>(to - start), -1, pango_language_get_default(),
+                        attrs.data(), static_cast<int>(attrs.size()));
+    std::size_t best = 0, beforeBudget = 0;
+    int bestScore = -1;
+    PangoDirection previous = PANGO_DIRECTION_NEUTRAL;  // before the character at `at`
+    const char* p = s + start;
+    const std::size_t first = start == from ? 1 : kContext;
+    for (std::size_t i = 0; i < chars; ++i) {
+      const auto at = static_cast<std::size_t>(p - s);
+      const gunichar c = g_utf8_get_char(p);
+      if (i >= first && attrs[i].is_cursor_position) {
+        if (to - at > budget) {
+          beforeBudget = at;
+        } else {
+          const PangoDirection next = strongDirection(c);
+          const bool clean = next != PANGO_DIRECTION_NEUTRAL && next == previous;
+          const int score =
+              (to - at >= budget / 2 ? 4 : 0) + (clean ? 2 : 0) + (attrs[i].is_line_break ? 1 : 0);
+          if (score > bestScore) best = at, bestScore = score;
+        }
+      }
+      if (c != ' ') previous = strongDirection(c);
+      p = g_utf8_next_char(p);
+    }
+    if (best) return best;
+    if (beforeBudget) return beforeBudget;
+    if (start == from) return from;
+  }
 }
 
 std::size_t TextLayout::pieceEnd(std::size_t from, std::size_t to) const {

@@ -58,9 +58,9 @@ class TextLayout {
   // known, or a line ends below maxHeight points (0 or less: no limit).
   // Measuring only (keepLines false): of the lines only the first is kept
   // (and the pango layouts it is in), the others only counted in sizes().
-  // A left-to-right line longer than a window is laid out only as far as
-  // maxWidth points from its start (0 or less: no limit), for drawing what
-  // a width shows.
+  // A line longer than a window is laid out only as far as maxWidth points
+  // from its left (0 or less: no limit), for drawing what a width shows:
+  // a left-to-right line's start, a right-to-left line's end.
   struct Limits {
     std::size_t maxLines = 0;
     double maxHeight = 0;
@@ -195,9 +195,17 @@ class TextLayout {
 
   // A line of bytes [from, to) unwrapped in pieces of at most a window
   // each, in `direction`, from its top at 0; only as far as maxWidth points
-  // for a left-to-right one (0: all).
+  // from its left (0: all): of a left-to-right line its start, of a
+  // right-to-left one its end (piecewiseFromEnd).
   Line piecewise(std::size_t from, std::size_t to, bool paragraphStart, PangoDirection direction,
                  double maxWidth);
+  // A right-to-left line of bytes [from, to) (without a first line's
+  // indent) laid out in pieces from its end, as far as maxWidth points from
+  // its left.
+  Line piecewiseFromEnd(std::size_t from, std::size_t to, bool paragraphStart, double maxWidth);
+  // Where bytes [from, cut) of a right-to-left line end, in pango units
+  // from its start, modulo a tab stop (where a tab after them starts).
+  std::int64_t tabOriginAt(std::size_t from, std::size_t cut);
   // Bytes [from, to) (a paragraph's rest) as one line truncated with "…" as
   // `mode` says at the layout's width, laid out from what may show of it
   // (`keep` bytes from each end that shows, at least), from its top at 0.
@@ -205,6 +213,8 @@ class TextLayout {
                   LineBreakMode mode, std::size_t keep);
   // Where a piece of a long line from `from` ends, before `to`.
   std::size_t pieceEnd(std::size_t from, std::size_t to) const;
+  // Where a piece of a long line that ends at `to` starts, after `from`.
+  std::size_t pieceStart(std::size_t from, std::size_t to) const;
 
   // show() under a transform at which every font of the text can be made.
   void showLines(cairo_t* cr, double x, double y, std::size_t count) const;

@@ -579,6 +579,43 @@ TEST(TextLayout, SizesPastPangoUnitsAreTheLinesOwn) {
   }
 }
 
+// One line drawn alone (drawAtPoint, one line of a label) is laid out only
+// as far as the width shows, whichever its direction: of a left-to-right
+// line its start, of a right-to-left one its end, on its left. What it
+// draws is one pango layout's (DrawsThePixelsOfOneLayoutOfTheWholeText).
+TEST(TextLayout, OneLineIsLaidOutOnlyAsFarAsTheWidthShows) {
+  const std::string hebrew = "\u05e9\u05dc\u05d5\u05dd ";
+  struct Shape {
+    const char* name;
+    std::string text;
+    bool rightToLeft;
+  };
+  const Shape shapes[] = {
+      {"a word", word(1 << 20), false},
+      {"tabs", repeated("\ta", 50000), false},
+      {"right to left", repeated(hebrew, 50000), true},
+      {"right-to-left tabs", repeated("\t\u05e9", 50000), true},
+      {"right to left, then tabs", repeated(hebrew, 50000) + repeated("\t\u05e9", 100), true},
+  };
+  const Attributes font = {{kFontAttributeName, Font::systemFontOfSize(kFontSize)}};
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    const AttributedString s(shape.text, font);
+    std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
+    const detail::TextLayout shown(s, 0, true, {0, 0, true, kWidth});
+    ASSERT_EQ(shown.lines().size(), 1u);
+    const detail::TextLayout::Line& line = shown.lines().front();
+    EXPECT_FALSE(shown.complete());
+    EXPECT_EQ(line.rightToLeft, shape.rightToLeft);
+    EXPECT_EQ(shape.rightToLeft ? line.end : line.start,
+              shape.rightToLeft ? shape.text.size() : 0u);
+    EXPECT_LT(line.end - line.start, shape.text.size() / 20);
+    EXPECT_GE(line.width, kWidth * kScale);
+    // A label of one line measures the width, as it always did.
+    EXPECT_EQ(sizeThatFits(s, {kWidth, 0}, 1).width, kWidth);
+  }
+}
+
 // A font past the largest a screen draws (a million points, where pango's
 // own sizes wrap) measures as that largest one through every entry point:
 // as one pango layout at that size lays the text out (a long text: as its
