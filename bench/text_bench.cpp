@@ -16,6 +16,12 @@
 // that fit the context's width), the peer lays out the whole text and cairo
 // clips.
 //
+// One line drawn alone with drawAtPoint, left to right and right to left
+// side by side: 50,000 × (tab + "a") and 50,000 × (tab + U+05E9) into the
+// phone-sized context. os/text lays out only the pieces the context's width
+// shows (of the right-to-left line its end, on the left). No pango peer: one
+// layout of either line takes about a minute.
+//
 // Before timing, each case's os/text line count and height are compared with
 // the peer's; a mismatch stops the run. (os/text gives its font as an
 // attribute of the text, the peer as the layout's font: an empty last line,
@@ -200,6 +206,16 @@ void BM_Pango_Draw(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.text.size()));
 }
 
+void BM_OSText_DrawOneLine(benchmark::State& state) {
+  const bool rightToLeft = state.range(0) == 1;
+  std::string text;
+  for (int i = 0; i < 50000; ++i) text += rightToLeft ? "\t\u05e9" : "\ta";
+  const os::text::AttributedString attributed(text, attributes());
+  auto ctx = os::graphics::Context::createImageContext({kWidth, kScreenHeight}, false, 1);
+  for (auto _ : state) os::text::drawAtPoint(*ctx, attributed, {0, 0});
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 // 0: a 4,096-unit word, 1: 100,000 line breaks, 2: 1 MB of mixed text, 3:
 // 4,096 tabs, 4: the word at a width of one point, 5: 64 KiB of short
 // paragraphs between U+2029 without a width, 6: 1 MB of mixed text as one
@@ -208,5 +224,7 @@ BENCHMARK(BM_OSText_Measure)->DenseRange(0, kCases - 1)->Unit(benchmark::kMillis
 BENCHMARK(BM_Pango_Measure)->DenseRange(0, kCases - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OSText_Draw)->DenseRange(0, kCases - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pango_Draw)->DenseRange(0, kCases - 1)->Unit(benchmark::kMillisecond);
+// 0: left to right, 1: right to left.
+BENCHMARK(BM_OSText_DrawOneLine)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

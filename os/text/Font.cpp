@@ -69,7 +69,9 @@ FontCache& fontCache() {
 std::string Font::pangoDescription() const {
   PangoFontDescription* d = pango_font_description_new();
   pango_font_description_set_family(d, detail::kBundledFamily);
-  pango_font_description_set_absolute_size(d, pointSize_ * PANGO_SCALE);
+  // No font is made larger than the largest one cairo makes on a screen.
+  pango_font_description_set_absolute_size(
+      d, std::min(pointSize_, detail::kLargestFontSize) * PANGO_SCALE);
   pango_font_description_set_weight(d, static_cast<PangoWeight>(pangoWeight(weight_)));
   char* s = pango_font_description_to_string(d);
   std::string out(s);

@@ -2,7 +2,9 @@
 // preferred fonts of the text styles, with their metrics. Every font is
 // drawn with the bundled CJK-capable font ("WenQuanYi Micro Hei"), so text
 // measures the same on every machine; a font keeps the name and weight it
-// was asked for.
+// was asked for. A font larger than any a screen can draw
+// (detail::kLargestFontSize) keeps its size, but its metrics, measures and
+// drawing are those of that largest one.
 #pragma once
 
 #include <memory>

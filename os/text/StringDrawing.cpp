@@ -249,12 +249,15 @@ void showShadow(graphics::Context& ctx, const TextLayout& mask, double x, double
   const double blur = std::max(0.0, shadow.shadowBlurRadius);
   const double margin = std::ceil(blur * 2) + 1;
   const double rx = x + ink.x - margin, ry = y + ink.y - margin;
-  const int pw = static_cast<int>(std::ceil((ink.width + 2 * margin) * scale));
-  const int ph = static_cast<int>(std::ceil((ink.height + 2 * margin) * scale));
-  if (pw <= 0 || ph <= 0 || pw > 16384 || ph > 16384) {
+  // The shadow's pixels, judged before they are counted in int (a blur or
+  // a text past the largest image is not drawn).
+  const double width = std::ceil((ink.width + 2 * margin) * scale);
+  const double height = std::ceil((ink.height + 2 * margin) * scale);
+  if (!(width > 0 && height > 0 && width <= 16384 && height <= 16384)) {
     ctx.finishDirectDrawing();
     return;
   }
+  const int pw = static_cast<int>(width), ph = static_cast<int>(height);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, pw, ph);
   cairo_t* sc = cairo_create(surface);
   cairo_scale(sc, scale, scale);

@@ -1,7 +1,5 @@
 #include "os/text/TextLayout.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -42,6 +40,11 @@ constexpr std::size_t kEmptyRunMin = 16;
 constexpr std::size_t kEmptyRunSample = 4;
 
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// A length in points as pango's units hold it: within them, 0 for NaN.
+double pangoPoints(double points) {
+  return std::isnan(points) ? 0 : std::clamp(points, -kMaxPoints, kMaxPoints);
+}
 
 // A line separator as pango knows it: a paragraph's ("\n", "\r", "\r\n",
 // U+2029) or a line's inside a paragraph (U+2028). A U+2028 right before a
@@ -107,26 +110,32 @@ std::size_t lastSeparatorEnd(const std::string& s, std::size_t from, std::size_t
 }
 
 // The bidirectional class of a character as pango's rules take it: strong
-// left to right, strong right to left, or neither (NEUTRAL).
+// left to right, strong right to left, or neither (NEUTRAL). pango's own
+// classification (its bidirectional data, in which the embeddings and
+// overrides U+202A, U+202B, U+202D and U+202E are strong), the one its
+// layouts find a paragraph's direction by.
 PangoDirection strongDirection(gunichar c) {
-  switch (u_charDirection(static_cast<UChar32>(c))) {
-    case U_LEFT_TO_RIGHT:
-      return PANGO_DIRECTION_LTR;
-    case U_RIGHT_TO_LEFT:
-    case U_RIGHT_TO_LEFT_ARABIC:
-      return PANGO_DIRECTION_RTL;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  const PangoDirection d = pango_unichar_direction(c);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  switch (d) {
+    case PANGO_DIRECTION_LTR:
+    case PANGO_DIRECTION_RTL:
+      return d;
     default:
       return PANGO_DIRECTION_NEUTRAL;
   }
 }
 
 // The direction of the first strong character in bytes [from, to) as pango
-// finds it, PANGO_DIRECTION_NEUTRAL where none is. Of ASCII only letters are
-// strong: the rest is skipped without decoding.
+// finds it, PANGO_DIRECTION_NEUTRAL where none is (pango's search also ends
+// at a NUL). Of ASCII only letters are strong: the rest is skipped without
+// decoding.
 PangoDirection firstStrong(const std::string& s, std::size_t from, std::size_t to) {
   const char* p = s.data();
   for (std::size_t at = from; at < to;) {
     const auto c = static_cast<unsigned char>(p[at]);
+    if (c == 0) return PANGO_DIRECTION_NEUTRAL;
     if (c < 0x80) {
       if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return PANGO_DIRECTION_LTR;
       ++at;
@@ -234,7 +243,7 @@ void TextLayout::readAttributes(const AttributedString& text) {
         span.attributes.push_back(pango_attr_underline_new(
             value.value().intValue() != 0 ? PANGO_UNDERLINE_SINGLE : PANGO_UNDERLINE_NONE));
       } else if (key == kKernAttributeName) {
-        const double kern = std::clamp(value.value().doubleValue(), -kMaxPoints, kMaxPoints);
+        const double kern = pangoPoints(value.value().doubleValue());
         span.attributes.push_back(pango_attr_letter_spacing_new(static_cast<int>(kern * kScale)));
         largestKern = std::max(largestKern, std::abs(kern));
       } else if (key == kParagraphStyleAttributeName && value.paragraphStyle() && !haveStyle) {
@@ -245,6 +254,12 @@ void TextLayout::readAttributes(const AttributedString& text) {
     if (!span.attributes.empty()) spans_.push_back(std::move(span));
     start += run.length;
   }
+  // The style's lengths as pango takes them, in its units: finite, and a
+  // first line's indent within them.
+  style_.lineSpacing = pangoPoints(style_.lineSpacing);
+  style_.firstLineHeadIndent = pangoPoints(style_.firstLineHeadIndent);
+  style_.headIndent = pangoPoints(style_.headIndent);
+  indent_ = static_cast<int>(pangoPoints(style_.firstLineHeadIndent - style_.headIndent) * kScale);
   hasTabs_ = utf8_.find('\t') != std::string::npos;
   // A window's lines (at most one a byte, and the direction mark's) stay
   // within pango's units, down and across: a line is less than twice its
@@ -279,7 +294,7 @@ void TextLayout::layOutSingleLine(const Limits& limits) {
     const bool rtl = rightToLeft(firstStrong(utf8_, 0, utf8_.size()));
     line = piecewise(0, utf8_.size(), true, rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR,
                      limits.maxWidth);
-    complete_ = line.end == utf8_.size();
+    complete_ = line.start == 0 && line.end == utf8_.size();
   }
   lines_.push_back(line);
   sizes_.lines = sizes_.linesWithinHeight = 1;
@@ -388,14 +403,12 @@ TextLayout::WindowPlan TextLayout::continuing(const Cursor& at) const {
   return plan;
 }
 
-int TextLayout::laterLineShift() const {
-  const int indent = static_cast<int>((style_.firstLineHeadIndent - style_.headIndent) * kScale);
-  if (indent < 0 &&
-      (style_.alignment == TextAlignment::Left || style_.alignment == TextAlignment::Natural ||
-       style_.alignment == TextAlignment::Justified)) {
-    return -indent;
-  }
-  return 0;
+int TextLayout::laterLineShift(bool rightToLeft) const {
+  // Where the lines are aligned on the left (on the right, in a
+  // right-to-left paragraph, but where they are aligned right).
+  if (indent_ >= 0 || style_.alignment == TextAlignment::Center) return 0;
+  const bool right = (style_.alignment == TextAlignment::Right) != rightToLeft;
+  return right ? 0 : -indent_;
 }
 
 bool TextLayout::layOutWindow(Cursor& at, const Limits& limits) {
@@ -442,7 +455,7 @@ bool TextLayout::layOutWindow(Cursor& at, const Limits& limits) {
   windows_.push_back(w);
   // The window's lines are all after the paragraph's first where it starts
   // inside one.
-  const int shift = at.paragraphStart ? 0 : laterLineShift();
+  const int shift = at.paragraphStart ? 0 : laterLineShift(rightToLeft(at.before));
   const std::size_t from = at.pos;
   PangoLayoutIter* it = pango_layout_get_iter(windows_[window].layout);
   std::int64_t origin = at.y;
@@ -524,7 +537,7 @@ bool TextLayout::layOutEmptyRun(Cursor& at, const EmptyRun& run, const Limits& l
     pango_layout_get_extents(w.layout, nullptr, &whole);  // aligned by alignToWidestLine
     w.width = whole.width;
   }
-  const int shift = at.paragraphStart ? 0 : laterLineShift();
+  const int shift = at.paragraphStart ? 0 : laterLineShift(rightToLeft(at.before));
   const std::int64_t spacing = static_cast<std::int64_t>(style_.lineSpacing * kScale);
   std::array<std::optional<Line>, 8> boxes;  // by kind, from their top at 0
   PangoLayoutIter* it = pango_layout_get_iter(w.layout);
@@ -600,14 +613,14 @@ bool TextLayout::layOutLongLine(Cursor& at, std::size_t lineEnd, const Limits& l
                   ? ellipsized(at.pos, lineEnd, at.paragraphStart, direction, style_.lineBreakMode,
                                4 * kWindowBytes)
                   : piecewise(at.pos, lineEnd, at.paragraphStart, direction, limits.maxWidth);
-  if (!at.paragraphStart) line.x += laterLineShift();
+  if (!at.paragraphStart) line.x += laterLineShift(rightToLeft(direction));
   line.top += at.y;
   line.bottom += at.y;
   line.baseline += at.y;
   add(line, limits);
   at.y = line.bottom + static_cast<std::int64_t>(style_.lineSpacing * kScale);
   at.before = direction;
-  if (line.end < lineEnd || beyond(line, limits)) {
+  if (line.start > at.pos || line.end < lineEnd || beyond(line, limits)) {
     complete_ = false;
     return false;
   }
@@ -641,6 +654,11 @@ bool TextLayout::layOutLongLine(Cursor& at, std::size_t lineEnd, const Limits& l
 TextLayout::Line TextLayout::piecewise(std::size_t from, std::size_t to, bool paragraphStart,
                                        PangoDirection direction, double maxWidth) {
   const bool rtl = rightToLeft(direction);
+  // What shows of a right-to-left line from its left is its end (but for
+  // its first line's indent, which moves it by what its start holds).
+  if (rtl && maxWidth > 0 && !(paragraphStart && indent_ != 0)) {
+    return piecewiseFromEnd(from, to, paragraphStart, maxWidth);
+  }
   Line line;
   line.start = from;
   line.window = windows_.size();
@@ -683,6 +701,127 @@ TextLayout::Line TextLayout::piecewise(std::size_t from, std::size_t to, bool pa
     }
   }
   return line;
+}
+
+TextLayout::Line TextLayout::piecewiseFromEnd(std::size_t from, std::size_t to, bool paragraphStart,
+                                              double maxWidth) {
+  Line line;
+  line.end = to;
+  line.window = windows_.size();
+  line.rightToLeft = true;
+  line.paragraphStart = paragraphStart;
+  std::int64_t x = 0, ascent = 0, descent = 0;
+  std::size_t at = to;
+  // The pieces from the line's end, placed from its left.
+  while (at > from) {
+    const std::size_t cut = pieceStart(from, at);
+    WindowPlan plan;
+    plan.before = plan.forced = PANGO_DIRECTION_RTL;
+    plan.paragraphStart = paragraphStart && cut == from;
+    if (hasTabs_ && std::memchr(utf8_.data() + cut, '\t', at - cut)) {
+      plan.tabOrigin = tabOriginAt(from, cut);
+    }
+    Window w = makeWindow({{cut, at}}, plan);
+    PangoLayoutIter* it = pango_layout_get_iter(w.layout);
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(it, nullptr, &logical);
+    const std::int64_t baseline = pango_layout_iter_get_baseline(it);
+    pango_layout_iter_free(it);
+    if (cut == from) line.x = logical.x;
+    ascent = std::max(ascent, baseline - logical.y);
+    descent = std::max<std::int64_t>(descent, logical.y + logical.height - baseline);
+    w.x = x;
+    w.width = logical.width;
+    x += logical.width;
+    windows_.push_back(w);
+    at = cut;
+    if (static_cast<double>(x) > maxWidth * kScale) break;
+  }
+  // Its windows in the text's order, as every line's.
+  std::reverse(windows_.begin() + static_cast<std::ptrdiff_t>(line.window), windows_.end());
+  line.start = at;
+  line.pieces = windows_.size() - line.window;
+  line.width = x;
+  line.top = 0;
+  line.baseline = ascent;
+  line.bottom = ascent + descent;
+  return line;
+}
+
+std::int64_t TextLayout::tabOriginAt(std::size_t from, std::size_t cut) {
+  // A tab ends at a stop: what counts is the width of the bytes after the
+  // last tab before `cut` (or from the line's start), laid out in pieces as
+  // piecewise lays them out.
+  std::size_t base = from;
+  for (std::size_t at = cut; at > from; --at) {
+    if (utf8_[at - 1] == '\t') {
+      base = at;
+      break;
+    }
+  }
+  std::int64_t width = 0;
+  for (std::size_t at = base; at < cut;) {
+    const std::size_t end = pieceEnd(at, cut);
+    WindowPlan plan;
+    plan.paragraphStart = false;
+    plan.before = plan.forced = PANGO_DIRECTION_RTL;
+    const Window w = makeWindow({{at, end}}, plan);
+    PangoRectangle logical;
+    pango_layout_get_extents(w.layout, nullptr, &logical);
+    g_object_unref(w.layout);
+    width += logical.width;
+    at = end;
+  }
+  return width % tabWidth();
+}
+
+std::size_t TextLayout::pieceStart(std::size_t from, std::size_t to) const {
+  const std::size_t budget = std::min(kPieceBytes, windowCap_);
+  if (to - from <= budget) return from;
+  const char* s = utf8_.data();
+  const auto back = [&](std::size_t at) {
+    while (at > from && isContinuation(static_cast<unsigned char>(s[at]))) --at;
+    return at;
+  };
+  // As pieceEnd cuts, from the other end: between characters pango would
+  // not join, best where a line may break and the characters on both sides
+  // are strong of one direction, early in the budget (a long piece). The
+  // first few characters of the bytes searched, whose breaks depend on
+  // those before, are not taken. A cluster longer than the budget is one
+  // piece, from the last place before it.
+  constexpr std::size_t kContext = 8;
+  for (std::size_t region = budget + 16;; region *= 2) {
+    const std::size_t start = region >= to - from ? from : back(to - region);
+    const auto chars = static_cast<std::size_t>(g_utf8_strlen(s + start, to - start));
+    std::vector<PangoLogAttr> attrs(chars + 1);
+    pango_get_log_attrs(s + start, static_cast<int>(to - start), -1, pango_language_get_default(),
+                        attrs.data(), static_cast<int>(attrs.size()));
+    std::size_t best = 0, beforeBudget = 0;
+    int bestScore = -1;
+    PangoDirection previous = PANGO_DIRECTION_NEUTRAL;  // before the character at `at`
+    const char* p = s + start;
+    const std::size_t first = start == from ? 1 : kContext;
+    for (std::size_t i = 0; i < chars; ++i) {
+      const auto at = static_cast<std::size_t>(p - s);
+      const gunichar c = g_utf8_get_char(p);
+      if (i >= first && attrs[i].is_cursor_position) {
+        if (to - at > budget) {
+          beforeBudget = at;
+        } else {
+          const PangoDirection next = strongDirection(c);
+          const bool clean = next != PANGO_DIRECTION_NEUTRAL && next == previous;
+          const int score =
+              (to - at >= budget / 2 ? 4 : 0) + (clean ? 2 : 0) + (attrs[i].is_line_break ? 1 : 0);
+          if (score > bestScore) best = at, bestScore = score;
+        }
+      }
+      if (c != ' ') previous = strongDirection(c);
+      p = g_utf8_next_char(p);
+    }
+    if (best) return best;
+    if (beforeBudget) return beforeBudget;
+    if (start == from) return from;
+  }
 }
 
 std::size_t TextLayout::pieceEnd(std::size_t from, std::size_t to) const {
@@ -761,8 +900,7 @@ TextLayout::Line TextLayout::ellipsized(std::size_t from, std::size_t to, bool p
     }
   }
   double width = width_;
-  const int indent = static_cast<int>((style_.firstLineHeadIndent - style_.headIndent) * kScale);
-  if (!paragraphStart && indent < 0) width += indent / kScale;  // indented, with less room
+  if (!paragraphStart && indent_ < 0) width += indent_ / kScale;  // indented, with less room
   WindowPlan plan;
   plan.paragraphStart = paragraphStart;
   plan.before = plan.forced = direction;  // the rest of one paragraph
@@ -1026,33 +1164,44 @@ TextLayout::Window TextLayout::makeWindow(const Segments& segments, const Window
   if (any) pango_layout_set_attributes(layout, list);  // none: no pass over the runs for them
   pango_attr_list_unref(list);
   const ParagraphStyle& ps = style_;
-  const int indent = static_cast<int>((ps.firstLineHeadIndent - ps.headIndent) * kScale);
+  const int indent = indent_;
   if (tabs && (plan.tabOrigin != 0 || w.lead || segments.front().first != 0) &&
       !(indent != 0 && plan.paragraphStart)) {
     // pango's stops are eight spaces of the font where its layout starts,
     // from its line's start: those of the whole text's first font, from
-    // where the window's line starts in its line.
-    const int stop = tabWidth();
-    const int first = stop - static_cast<int>(plan.tabOrigin % stop);
+    // where the window's line starts in its line (in 64 bits: a stop of a
+    // large font is more than half pango's units).
+    const std::int64_t stop = tabWidth();
+    const std::int64_t first = stop - plan.tabOrigin % stop;
+    const auto units = [](std::int64_t v) {
+      return static_cast<int>(std::clamp<std::int64_t>(v, 0, INT_MAX));
+    };
     PangoTabArray* stops = pango_tab_array_new(2, FALSE);
-    pango_tab_array_set_tab(stops, 0, PANGO_TAB_LEFT, first);
-    pango_tab_array_set_tab(stops, 1, PANGO_TAB_LEFT, first + stop);
+    pango_tab_array_set_tab(stops, 0, PANGO_TAB_LEFT, units(first));
+    pango_tab_array_set_tab(stops, 1, PANGO_TAB_LEFT, units(first + stop));
     pango_layout_set_tabs(layout, stops);
     pango_tab_array_free(stops);
   }
 
   pango_layout_set_spacing(layout, static_cast<int>(ps.lineSpacing * kScale));
+  // A layout that finds its paragraphs' directions puts a right-to-left
+  // one's lines on the other side (left for right); one of a direction
+  // given does not: its sides are swapped here for a right-to-left one, as
+  // one layout of the whole text swaps them for the paragraph.
+  const bool swapSides = forced && rightToLeft(plan.forced);
   switch (ps.alignment) {
     case TextAlignment::Center:
       pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
       break;
     case TextAlignment::Right:
-      pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+      pango_layout_set_alignment(layout, swapSides ? PANGO_ALIGN_LEFT : PANGO_ALIGN_RIGHT);
       break;
     case TextAlignment::Justified:
       pango_layout_set_justify(layout, TRUE);
+      if (swapSides) pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
       break;
     default:
+      if (swapSides) pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
       break;
   }
   double width = plan.width;
@@ -1098,7 +1247,7 @@ void TextLayout::truncateAfter(std::size_t count, LineBreakMode mode) {
   const bool paragraphStart = line.paragraphStart;
   line = ellipsized(line.start, paragraphEnd, paragraphStart, direction, mode,
                     4 * (line.end - line.start));
-  if (!paragraphStart) line.x += laterLineShift();
+  if (!paragraphStart) line.x += laterLineShift(rightToLeft(direction));
   line.top += top;
   line.bottom += top;
   line.baseline += top;
@@ -1126,6 +1275,28 @@ graphics::Size TextLayout::measure(std::size_t maxLines, double maxHeight) const
 }
 
 void TextLayout::show(cairo_t* cr, double x, double y, std::size_t count) const {
+  // cairo makes no font larger than kLargestFontPixels (and a context that
+  // failed to make one draws nothing more): where a point is so many pixels
+  // (a large scale, a transform) that the text's largest font would be
+  // larger, the text is drawn smaller, from its top left, its largest font
+  // as large as cairo makes one.
+  double ax = 1, ay = 0, bx = 0, by = 1;
+  cairo_user_to_device_distance(cr, &ax, &ay);
+  cairo_user_to_device_distance(cr, &bx, &by);
+  const double pixels = largestFont_ * std::max(std::hypot(ax, ay), std::hypot(bx, by));
+  if (!(pixels > kLargestFontPixels)) {
+    showLines(cr, x, y, count);
+    return;
+  }
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  const double shrink = kLargestFontPixels / pixels * (1 - 1e-9);
+  cairo_scale(cr, shrink, shrink);
+  showLines(cr, 0, 0, count);
+  cairo_restore(cr);
+}
+
+void TextLayout::showLines(cairo_t* cr, double x, double y, std::size_t count) const {
   count = std::min(count, lines_.size());
   if (count == 0) return;
   if (windows_.size() == 1 &&

@@ -58,9 +58,9 @@ class TextLayout {
   // known, or a line ends below maxHeight points (0 or less: no limit).
   // Measuring only (keepLines false): of the lines only the first is kept
   // (and the pango layouts it is in), the others only counted in sizes().
-  // A left-to-right line longer than a window is laid out only as far as
-  // maxWidth points from its start (0 or less: no limit), for drawing what
-  // a width shows.
+  // A line longer than a window is laid out only as far as maxWidth points
+  // from its left (0 or less: no limit), for drawing what a width shows:
+  // a left-to-right line's start, a right-to-left line's end.
   struct Limits {
     std::size_t maxLines = 0;
     double maxHeight = 0;
@@ -119,7 +119,9 @@ class TextLayout {
   // How many of the first lines measure(maxLines, maxHeight) counts.
   std::size_t linesWithin(std::size_t maxLines, double maxHeight) const;
 
-  // Draws the first `count` lines with the text's top left at (x, y).
+  // Draws the first `count` lines with the text's top left at (x, y) (as
+  // large as cairo makes a font, where the context's transform would draw
+  // the text's largest font larger: TextSystem.h).
   void show(cairo_t* cr, double x, double y, std::size_t count) const;
   // The ink of the first `count` lines in points from the text's top left
   // (empty when nothing inks).
@@ -193,9 +195,17 @@ class TextLayout {
 
   // A line of bytes [from, to) unwrapped in pieces of at most a window
   // each, in `direction`, from its top at 0; only as far as maxWidth points
-  // for a left-to-right one (0: all).
+  // from its left (0: all): of a left-to-right line its start, of a
+  // right-to-left one its end (piecewiseFromEnd).
   Line piecewise(std::size_t from, std::size_t to, bool paragraphStart, PangoDirection direction,
                  double maxWidth);
+  // A right-to-left line of bytes [from, to) (without a first line's
+  // indent) laid out in pieces from its end, as far as maxWidth points from
+  // its left.
+  Line piecewiseFromEnd(std::size_t from, std::size_t to, bool paragraphStart, double maxWidth);
+  // Where bytes [from, cut) of a right-to-left line end, in pango units
+  // from its start, modulo a tab stop (where a tab after them starts).
+  std::int64_t tabOriginAt(std::size_t from, std::size_t cut);
   // Bytes [from, to) (a paragraph's rest) as one line truncated with "…" as
   // `mode` says at the layout's width, laid out from what may show of it
   // (`keep` bytes from each end that shows, at least), from its top at 0.
@@ -203,6 +213,11 @@ class TextLayout {
                   LineBreakMode mode, std::size_t keep);
   // Where a piece of a long line from `from` ends, before `to`.
   std::size_t pieceEnd(std::size_t from, std::size_t to) const;
+  // Where a piece of a long line that ends at `to` starts, after `from`.
+  std::size_t pieceStart(std::size_t from, std::size_t to) const;
+
+  // show() under a transform at which every font of the text can be made.
+  void showLines(cairo_t* cr, double x, double y, std::size_t count) const;
 
   EmptyRun emptyRun(std::size_t pos) const;
   // Where a run of empty lines long enough to be laid out from a few of them
@@ -222,8 +237,8 @@ class TextLayout {
   // How a window from the cursor is made.
   WindowPlan continuing(const Cursor& at) const;
   // The x shift of a line after its paragraph's first (a negative indent
-  // indents every line but the first).
-  int laterLineShift() const;
+  // indents every line but the first), in a paragraph of that direction.
+  int laterLineShift(bool rightToLeft) const;
 
   // A pango layout of the segments' text. Its leading paragraphs without a
   // strong character take the direction plan.before: where they would not,
@@ -257,6 +272,7 @@ class TextLayout {
   // pango's units at the text's largest font.
   std::size_t windowCap_ = 0;
   double largestFont_ = 12;  // points (the default font's at least)
+  int indent_ = 0;           // the first line's indent from the others', in pango units
   int tabWidth_ = -1;        // not yet known
   bool hasTabs_ = false;
 };

@@ -177,6 +177,15 @@ std::vector<Case> cases() {
   const std::string hebrew = "\u05e2\u05d1\u05e8\u05d9\u05ea ";
   std::string oneLine = mixedText(3000);
   std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+  // Right-to-left paragraphs longer than a window, one of them inside
+  // embeddings (their first strong characters, as pango finds them, are the
+  // embeddings' own).
+  const std::string shalom = "\u05e9\u05dc\u05d5\u05dd";
+  const std::string rightToLeft = repeated(shalom + " abc ", 300);
+  std::string embedded;
+  for (int i = 0; i < 50; ++i) {
+    embedded += repeated("\u202b", 1000) + "abc " + shalom + " def " + repeated("\u202c", 1000);
+  }
   return {
       {"short", "Hello, 世界", plain},
       {"mixed", mixedText(6000), plain},
@@ -272,6 +281,27 @@ std::vector<Case> cases() {
       {"one line of a word", word(3000), plain, kWidth, {}, true},
       {"one line of tabs", repeated("a\t", 1500), plain, kWidth, {}, true},
       {"one right-to-left line", repeated(hebrew, 400) + "abc", plain, kWidth, {}, true},
+      {"one right-to-left line of tabs", repeated("\t\u05e9", 3000), plain, kWidth, {}, true},
+      {"one right-to-left line with a left-to-right word",
+       repeated(hebrew, 100) + word(3000) + repeated(hebrew, 100),
+       plain,
+       kWidth,
+       {},
+       true},
+      {"one right-to-left line ending with tabs",
+       repeated(hebrew, 600) + repeated("\t\u05e9", 50),
+       plain,
+       kWidth,
+       {},
+       true},
+      // Right-to-left paragraphs over many windows.
+      {"right-to-left embeddings", embedded, plain},
+      {"a right-to-left paragraph", rightToLeft, plain},
+      {"a right-to-left paragraph right-aligned", rightToLeft, right},
+      {"a right-to-left paragraph centered", rightToLeft, centered},
+      {"a right-to-left paragraph with a hanging indent", rightToLeft, hanging},
+      {"a right-to-left paragraph justified", rightToLeft, justified},
+      {"a right-to-left paragraph truncated", "x\n" + rightToLeft, tail},
   };
 }
 
@@ -550,6 +580,100 @@ TEST(TextLayout, SizesPastPangoUnitsAreTheLinesOwn) {
                     .size.height,
                 static_cast<double>(lines) * one.height, 1e-6 * static_cast<double>(lines));
   }
+}
+
+// One line drawn alone (drawAtPoint, one line of a label) is laid out only
+// as far as the width shows, whichever its direction: of a left-to-right
+// line its start, of a right-to-left one its end, on its left. What it
+// draws is one pango layout's (DrawsThePixelsOfOneLayoutOfTheWholeText).
+TEST(TextLayout, OneLineIsLaidOutOnlyAsFarAsTheWidthShows) {
+  const std::string hebrew = "\u05e9\u05dc\u05d5\u05dd ";
+  struct Shape {
+    const char* name;
+    std::string text;
+    bool rightToLeft;
+  };
+  const Shape shapes[] = {
+      {"a word", word(1 << 20), false},
+      {"tabs", repeated("\ta", 50000), false},
+      {"right to left", repeated(hebrew, 50000), true},
+      {"right-to-left tabs", repeated("\t\u05e9", 50000), true},
+      {"right to left, then tabs", repeated(hebrew, 50000) + repeated("\t\u05e9", 100), true},
+  };
+  const Attributes font = {{kFontAttributeName, Font::systemFontOfSize(kFontSize)}};
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    const AttributedString s(shape.text, font);
+    std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
+    const detail::TextLayout shown(s, 0, true, {0, 0, true, kWidth});
+    ASSERT_EQ(shown.lines().size(), 1u);
+    const detail::TextLayout::Line& line = shown.lines().front();
+    EXPECT_FALSE(shown.complete());
+    EXPECT_EQ(line.rightToLeft, shape.rightToLeft);
+    EXPECT_EQ(shape.rightToLeft ? line.end : line.start,
+              shape.rightToLeft ? shape.text.size() : 0u);
+    EXPECT_LT(line.end - line.start, shape.text.size() / 20);
+    EXPECT_GE(line.width, kWidth * kScale);
+    // A label of one line measures the width, as it always did.
+    EXPECT_EQ(sizeThatFits(s, {kWidth, 0}, 1).width, kWidth);
+  }
+}
+
+// A font past the largest a screen draws (a million points, where pango's
+// own sizes wrap) measures as that largest one through every entry point:
+// as one pango layout at that size lays the text out (a long text: as its
+// lines one under the other), never 0 wide or fewer lines. Tab stops of
+// such a font are past half pango's units.
+TEST(TextLayout, FontsPastTheLargestMeasureAsTheLargest) {
+  const double largest = detail::kLargestFontSize;
+  struct Shape {
+    const char* name;
+    std::string piece;  // laid out by pango whole
+    std::size_t times;  // the text: the piece this many times
+    double width;
+  };
+  const Shape shapes[] = {
+      {"4,096 W", std::string(16, 'W'), 256, kWidth}, {"W W W", "W W W", 1, kWidth},
+      {"64 W unwrapped", std::string(64, 'W'), 1, 0}, {"tabs", repeated("W\t", 64), 1, kWidth},
+      {"tabs unwrapped", repeated("W\t", 16), 1, 0},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    const std::string text = repeated(shape.piece, shape.times);
+    std::size_t lines = 0;
+    graphics::Size size;
+    {
+      std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
+      PangoLayout* whole =
+          wholeLayout(shape.piece, {}, shape.width, {{0, shape.piece.size(), largest}});
+      PangoRectangle logical;
+      pango_layout_get_extents(whole, nullptr, &logical);
+      lines = shape.times * static_cast<std::size_t>(pango_layout_get_line_count(whole));
+      size = {logical.width / kScale, static_cast<double>(shape.times) * logical.height / kScale};
+      g_object_unref(whole);
+    }
+    ASSERT_GT(size.width, 0);
+    for (double fontSize : {largest, 2 * largest, 1e6}) {
+      SCOPED_TRACE(fontSize);
+      const Attributes font = {{kFontAttributeName, Font::systemFontOfSize(fontSize)}};
+      const AttributedString s(text, font);
+      EXPECT_EQ(numberOfLines(s, shape.width), lines);
+      EXPECT_EQ(
+          boundingRectWithSize(s, {shape.width, 0}, kStringDrawingUsesLineFragmentOrigin).size,
+          size);
+      EXPECT_EQ(sizeThatFits(s, {shape.width, 0}, 0).height, std::ceil(size.height - 1e-9));
+      if (shape.width == 0) {
+        EXPECT_EQ(sizeWithAttributes(text, font), size);
+        EXPECT_EQ(sizeThatFits(s, {0, 0}, 1),
+                  (graphics::Size{std::ceil(size.width - 1e-9), std::ceil(size.height - 1e-9)}));
+      }
+    }
+  }
+  // The font's metrics are those it draws with.
+  const FontPtr huge = Font::systemFontOfSize(1e6), bound = Font::systemFontOfSize(largest);
+  EXPECT_EQ(huge->pointSize(), 1e6);
+  EXPECT_EQ(huge->lineHeight(), bound->lineHeight());
+  EXPECT_EQ(huge->ascender(), bound->ascender());
 }
 
 }  // namespace

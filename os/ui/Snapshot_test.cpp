@@ -244,6 +244,50 @@ TEST_F(SnapshotTest, LabelsDrawWithinTheirFrames) {
   }
 }
 
+// A label of a font larger than any cairo makes (a failure that would stop
+// the whole context drawing) is drawn as the largest font, beside an
+// ordinary label that is drawn too, at the screen's scale and past it.
+TEST_F(SnapshotTest, ALabelOfAFontPastTheLargestIsDrawnBesideAnOrdinaryOne) {
+  for (double size : {1e5, 1e6, 2e6}) {
+    for (double scale : {3.0, 4.0}) {
+      SCOPED_TRACE(::testing::Message() << size << " points at scale " << scale);
+      auto window = std::make_shared<Window>(Rect(0, 0, 200, 200));
+      window->setBackgroundColor(Color::whiteColor());
+      window->makeKeyAndVisible();
+      // A square far larger than the window, centred on it: the window
+      // shows its middle.
+      auto huge = std::make_shared<Label>(Rect(100 - 50000, 100 - 50000, 100000, 100000));
+      huge->setFont(text::Font::systemFontOfSize(size));
+      huge->setTextAlignment(TextAlignment::Center);
+      huge->setTextColor(Color::redColor());
+      huge->setText("\u25a0");
+      window->addSubview(huge);
+      auto ordinary = std::make_shared<Label>(Rect(10, 10, 180, 30));
+      ordinary->setFont(text::Font::systemFontOfSize(15));
+      ordinary->setTextColor(Color::blueColor());
+      ordinary->setText("An ordinary label");
+      window->addSubview(ordinary);
+      auto image = snapshotImage(*window, scale);
+      ASSERT_NE(image, nullptr);
+      int red = 0, blue = 0;
+      for (int y = 0; y < static_cast<int>(200 * scale); ++y) {
+        for (int x = 0; x < static_cast<int>(200 * scale); ++x) {
+          const RGBA p = rgbaAt(image, x, y);
+          red += p.r > 200 && p.g < 60 && p.b < 60;
+          blue += p.b > 150 && p.r < 100 && p.g < 100;
+        }
+      }
+      // At the screen's scale the square fills most of the window; past it,
+      // it is drawn smaller from its top left, outside the window.
+      if (scale == 3) {
+        EXPECT_GT(red, 20000 * scale * scale);
+      }
+      EXPECT_GT(blue, 50);
+      os::testing::resetUI();
+    }
+  }
+}
+
 TEST_F(SnapshotTest, RenderInContextDrawsALayerIntoTheCurrentImageContext) {
   auto view = std::make_shared<View>(Rect(0, 0, 10, 10));
   view->setBackgroundColor(Color::greenColor());
