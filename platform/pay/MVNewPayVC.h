@@ -23,12 +23,12 @@
 //                1, 2   H5 page      -> MVWebPayVC, then the return step
 //                3      platform currency (in units of 10 per yuan, up)
 //                4, 10  vouchers, star coins (the coupon-deducted money)
-//              a balance pay (3, 4, 10) first reads the balance it pays
-//              from, as its check reads it, then leaves with the order as
-//              it was at the tap (MVOrderCheck::BalancePay)
 //                5      wallet app  -> MVPayPlug -> result panel
 //                6      official WeChat page -> MVWebPayVC, return step
-//              the code 11 of the order pays is a free payment.
+//              the code 11 of the order pays is a free payment. A balance
+//              pay (3, 4, 10) first reads the balance it pays from, as its
+//              check reads it, then leaves with the order as it was at the
+//              tap (MVOrderCheck::BalancePay).
 //   result     return from a page: the pending panel on a cover over the
 //              top window, and the poll (noticeView, coverView, poll_,
 //              MVPayResultPoll): "Pay/getUserSuccess" at once and every 2 s,
@@ -38,7 +38,8 @@
 //   checking   a balance or order pay that ended without a well-formed
 //              answer of the server (NSObject_MVPayAPI's unknown outcome:
 //              the connection lost, a time-out, a 5xx, a redirect, a body
-//              cut short or not the platform's): the server may have taken
+//              cut short or not the platform's, a status that is no
+//              number): the server may have taken
 //              the money (or, for an order pay, completed a free payment),
 //              so the pending panel shows, payBtn left off, and a check of
 //              that order (check_, MVOrderCheck: for a balance pay its
@@ -46,11 +47,12 @@
 //              the first read deciding, void while another pay of that
 //              balance is unsettled; for an order pay the pay records for
 //              its order number) asks as the poll does, never the
-//              per-player question, which an earlier order could answer. The check runs to its end
-//              whether or not the cashier stays open: while it is open the
-//              panel shows what the check found ("支付成功", or at its end
-//              without evidence "支付结果确认中..." with the pending
-//              failure) and its buttons report; a panel button tapped while
+//              per-player question, which an earlier order could answer.
+//              The check runs to its end whether or not the cashier stays
+//              open: while it is open the panel shows what the check found
+//              ("支付成功", or at its end without evidence
+//              "支付结果确认中..." with the pending failure) and its
+//              buttons report; a panel button tapped while
 //              the check runs closes the cashier and the check reports when
 //              it ends. With the cashier closed the check reports
 //              "支付成功", or at its end the pending failure ("支付失败",
