@@ -16,6 +16,18 @@ os::Value MVBaseResponse::textField(const os::Value& reply, std::string_view key
   return value.isString() || value.isNumber() ? value : os::Value();
 }
 
+os::Value MVBaseResponse::statusField(const os::Value& reply, std::string_view key) {
+  const os::Value value = reply[key];
+  if (value.isInt() || value.isUInt() || value.isDouble()) return value;
+  if (!value.isString()) return os::Value();
+  std::string_view digits = value.str();
+  if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return os::Value();
+  }
+  return value;
+}
+
 os::Value MVBaseResponse::shownText(const os::Value& text) {
   if (!text.isString()) return text;
   const std::string& bytes = text.str();

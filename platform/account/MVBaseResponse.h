@@ -30,6 +30,14 @@ class MVBaseResponse : public os::Object {
   // A text field of a reply: its value when it is a text or a number, nil
   // otherwise (missing, or of another kind).
   static os::Value textField(const os::Value& reply, std::string_view key);
+  // A reply's status field when it is in the form the platform answers a
+  // request with: a JSON number (not a Boolean), or a text that reads whole
+  // as a decimal integer (an optional "-", then ASCII digits, nothing
+  // else). nil otherwise: missing, "", "abc", "1x", " 1", "1.0", true, an
+  // object. A request that changed something on the server (a pay, a claim)
+  // is settled only by a reply whose status reads so; any other 2xx body
+  // tells nothing about what the server did.
+  static os::Value statusField(const os::Value& reply, std::string_view key);
 
   // What a screen of the platform takes from one reply, so a reply of any
   // size (within the transports' 4 MiB) leaves the screen responsive:

@@ -340,7 +340,6 @@ void MVNewPayVC::applyPayWays(const Value& reply) {
     toast(MVBaseResponse::failureText(reply, "msg", NSObject_MVPayAPI::kServerError));
     return;
   }
-  shownBalances_ = reply;
   const Value data = reply["data"];
   // The codes of the rows; a row whose "z" is null or of another kind than
   // text or number is no way at all.
@@ -662,11 +661,18 @@ void MVNewPayVC::balancePayFailed(const std::weak_ptr<MVNewPayVC>& weak,
 }
 
 void MVNewPayVC::outcomeUnknown(const std::weak_ptr<MVNewPayVC>& weak, const MVCashierOrder& placed,
-                                MVPayResultPoll::Question check) {
+                                MVPayResultPoll::Question check, std::function<void()> ended) {
   // The check keeps itself to its end, the cashier open or not.
   auto running = MVPayResultPoll::start(
-      std::move(check), [weak, placed] { checkEnded(weak, placed, true); },
-      [weak, placed] { checkEnded(weak, placed, false); });
+      std::move(check),
+      [weak, placed, ended] {
+        if (ended) ended();
+        checkEnded(weak, placed, true);
+      },
+      [weak, placed, ended] {
+        if (ended) ended();
+        checkEnded(weak, placed, false);
+      });
   running->detach();
   if (auto self = liveCashier(weak)) {
     // The pending panel; payBtn stays off: a second tap could pay again.
@@ -696,60 +702,67 @@ void MVNewPayVC::checkEnded(const std::weak_ptr<MVNewPayVC>& weak, const MVCashi
   placed.reportFailure(Value(kPendingStatus), Value(kPanelFailureCode));
 }
 
-Value MVNewPayVC::shownBalance(const char* key) const {
-  return PayReplyField::text(shownBalances_, key);
-}
-
+// The balance pays: the balance is read just before the pay leaves (the
+// check's "before", MVOrderCheck), then the pay is sent with the order as
+// it was at the tap. Its answer settles the pay; an unknown outcome starts
+// the check of this pay alone.
 void MVNewPayVC::goToPtbPay() {
   setPayBtnEnabled(false);
-  const auto& o = order();
-  const MVCashierOrder placed = o;
+  const MVCashierOrder placed = order();
   auto weak = weakSelf();
-  const Value amount(platformCurrencyAmount(o.realMoney));
-  const auto balance = MVOrderCheck::Balance::PlatformCurrency;
-  auto check = MVOrderCheck::balancePaid(balance, shownBalance("ttb"), amount,
-                                         MVOrderCheck::balancePaySent(balance));
-  NSObject_MVPayAPI::doPtbPayWithMoney(
-      *this, Value(platformCurrencyAmount(o.money)), amount, o.couponId,
-      Value(NSString_URLEncode::getOrderNumber()), Value(MVPayMoney::discountText(discount)),
-      o.roleid, o.serviceID, o.productName, o.productDesc, o.cpExtend,
-      [weak, placed](std::shared_ptr<PtbPay> result) {
-        balancePaid(weak, placed, result ? result->mesage : Value());
-      },
-      [weak, placed](const Value& message, const Value& code) {
-        balancePayFailed(weak, placed, message, code);
-      },
-      [weak, placed, check](const os::ErrorPtr&) { outcomeUnknown(weak, placed, check); });
+  const Value money(platformCurrencyAmount(placed.money));
+  const Value amount(platformCurrencyAmount(placed.realMoney));
+  const Value orderNumber(NSString_URLEncode::getOrderNumber());
+  const Value discountText(MVPayMoney::discountText(discount));
+  auto pay = MVOrderCheck::balancePay(MVOrderCheck::Balance::PlatformCurrency, amount);
+  pay->readBeforeThenSend([weak, placed, pay, money, amount, orderNumber, discountText] {
+    NSObject_MVPayAPI::doPtbPayWithMoney(
+        os::Object(), money, amount, placed.couponId, orderNumber, discountText, placed.roleid,
+        placed.serviceID, placed.productName, placed.productDesc, placed.cpExtend,
+        [weak, placed, pay](std::shared_ptr<PtbPay> result) {
+          pay->settle();
+          balancePaid(weak, placed, result ? result->mesage : Value());
+        },
+        [weak, placed, pay](const Value& message, const Value& code) {
+          pay->settle();
+          balancePayFailed(weak, placed, message, code);
+        },
+        [weak, placed, pay](const os::ErrorPtr&) {
+          outcomeUnknown(weak, placed, pay->paid(), [pay] { pay->settle(); });
+        });
+  });
 }
 
 template <typename Request>
-void MVNewPayVC::payFromBalance(Request request, MVOrderCheck::Balance balance,
-                                const char* balanceKey) {
+void MVNewPayVC::payFromBalance(Request request, MVOrderCheck::Balance balance) {
   setPayBtnEnabled(false);
-  const auto& o = order();
-  const MVCashierOrder placed = o;
+  const MVCashierOrder placed = order();
   auto weak = weakSelf();
-  auto check = MVOrderCheck::balancePaid(balance, shownBalance(balanceKey), o.couponDeductedMoney,
-                                         MVOrderCheck::balancePaySent(balance));
-  request(
-      *this, o.money, o.couponDeductedMoney, o.couponId, o.roleid, o.serviceID, o.productName,
-      o.productDesc, o.cpExtend,
-      [weak, placed](std::shared_ptr<DiscountPayWay> result) {
-        balancePaid(weak, placed, result ? result->mesage : Value());
-      },
-      [weak, placed](const Value& message, const Value& code) {
-        balancePayFailed(weak, placed, message, code);
-      },
-      [weak, placed, check](const os::ErrorPtr&) { outcomeUnknown(weak, placed, check); });
+  auto pay = MVOrderCheck::balancePay(balance, placed.couponDeductedMoney);
+  pay->readBeforeThenSend([request, weak, placed, pay] {
+    request(
+        os::Object(), placed.money, placed.couponDeductedMoney, placed.couponId, placed.roleid,
+        placed.serviceID, placed.productName, placed.productDesc, placed.cpExtend,
+        [weak, placed, pay](std::shared_ptr<DiscountPayWay> result) {
+          pay->settle();
+          balancePaid(weak, placed, result ? result->mesage : Value());
+        },
+        [weak, placed, pay](const Value& message, const Value& code) {
+          pay->settle();
+          balancePayFailed(weak, placed, message, code);
+        },
+        [weak, placed, pay](const os::ErrorPtr&) {
+          outcomeUnknown(weak, placed, pay->paid(), [pay] { pay->settle(); });
+        });
+  });
 }
 
 void MVNewPayVC::goToDjqPay() {
-  payFromBalance(&NSObject_MVPayAPI::doDjqPayWithMoney, MVOrderCheck::Balance::Vouchers, "djq");
+  payFromBalance(&NSObject_MVPayAPI::doDjqPayWithMoney, MVOrderCheck::Balance::Vouchers);
 }
 
 void MVNewPayVC::goToXinPay() {
-  payFromBalance(&NSObject_MVPayAPI::doStarsPayWithMoney, MVOrderCheck::Balance::StarCoins,
-                 "xingbi");
+  payFromBalance(&NSObject_MVPayAPI::doStarsPayWithMoney, MVOrderCheck::Balance::StarCoins);
 }
 
 void MVNewPayVC::returnFromPayPage(const std::shared_ptr<MVWebPayVC>&) {

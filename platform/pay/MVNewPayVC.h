@@ -25,7 +25,10 @@
 //                4, 10  vouchers, star coins (the coupon-deducted money)
 //                5      wallet app  -> MVPayPlug -> result panel
 //                6      official WeChat page -> MVWebPayVC, return step
-//              the code 11 of the order pays is a free payment.
+//              the code 11 of the order pays is a free payment. A balance
+//              pay (3, 4, 10) first reads the balance it pays from, as its
+//              check reads it, then leaves with the order as it was at the
+//              tap (MVOrderCheck::BalancePay).
 //   result     return from a page: the pending panel on a cover over the
 //              top window, and the poll (noticeView, coverView, poll_,
 //              MVPayResultPoll): "Pay/getUserSuccess" at once and every 2 s,
@@ -35,17 +38,21 @@
 //   checking   a balance or order pay that ended without a well-formed
 //              answer of the server (NSObject_MVPayAPI's unknown outcome:
 //              the connection lost, a time-out, a 5xx, a redirect, a body
-//              cut short or not the platform's): the server may have taken
+//              cut short or not the platform's, a status that is no
+//              number): the server may have taken
 //              the money (or, for an order pay, completed a free payment),
 //              so the pending panel shows, payBtn left off, and a check of
-//              that order (check_, MVOrderCheck: the balance shown before
-//              the pay read again, or the pay records for the order number)
-//              asks as the poll does, never the per-player question, which
-//              an earlier order could answer. The check runs to its end
-//              whether or not the cashier stays open: while it is open the
-//              panel shows what the check found ("支付成功", or at its end
-//              without evidence "支付结果确认中..." with the pending
-//              failure) and its buttons report; a panel button tapped while
+//              that order (check_, MVOrderCheck: for a balance pay its
+//              balance read again against the read just before the pay,
+//              the first read deciding, void while another pay of that
+//              balance is unsettled; for an order pay the pay records for
+//              its order number) asks as the poll does, never the
+//              per-player question, which an earlier order could answer.
+//              The check runs to its end whether or not the cashier stays
+//              open: while it is open the panel shows what the check found
+//              ("支付成功", or at its end without evidence
+//              "支付结果确认中..." with the pending failure) and its
+//              buttons report; a panel button tapped while
 //              the check runs closes the cashier and the check reports when
 //              it ends. With the cashier closed the check reports
 //              "支付成功", or at its end the pending failure ("支付失败",
@@ -250,8 +257,9 @@ class MVNewPayVC : public MVBaseVC {
                           const os::Value& message);
   static void balancePayFailed(const std::weak_ptr<MVNewPayVC>& weak, const MVCashierOrder& placed,
                                const os::Value& message, const os::Value& code);
+  // `ended` (may be empty) runs as the check ends, before the report.
   static void outcomeUnknown(const std::weak_ptr<MVNewPayVC>& weak, const MVCashierOrder& placed,
-                             MVPayResultPoll::Question check);
+                             MVPayResultPoll::Question check, std::function<void()> ended = {});
   // The check's end: the panel while the cashier is open, else the order.
   static void checkEnded(const std::weak_ptr<MVNewPayVC>& weak, const MVCashierOrder& placed,
                          bool paid);
@@ -260,12 +268,10 @@ class MVNewPayVC : public MVBaseVC {
   // A panel button: the cashier closes; the order hears the panel's state
   // unless a check is still running (it reports when it ends).
   void leavePanel(const os::ErrorPtr& error, const os::Value& status);
-  // The balance the pay-way list showed (nil when none was shown).
-  os::Value shownBalance(const char* key) const;
   // The voucher and star-coin pays: the order's fields through the request
-  // given (NSObject_MVPayAPI's), the balance answers.
+  // given (NSObject_MVPayAPI's), the balance read just before it leaves.
   template <typename Request>
-  void payFromBalance(Request request, MVOrderCheck::Balance balance, const char* balanceKey);
+  void payFromBalance(Request request, MVOrderCheck::Balance balance);
   // The scene has no constraint solver: the information and pay-way areas
   // follow their leading constants, and the pay-way rows stack in scene
   // order at their current heights (a hidden row takes no room).
@@ -276,7 +282,5 @@ class MVNewPayVC : public MVBaseVC {
   std::shared_ptr<MVPayResultPoll> poll_;
   // The running check of an order (it keeps itself; see checking).
   std::shared_ptr<MVPayResultPoll> check_;
-  // The pay-way list's reply of code 1: the balances shown.
-  os::Value shownBalances_;
   bool closed_ = false;  // popAction ran: replies no longer touch the views
 };

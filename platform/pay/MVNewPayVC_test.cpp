@@ -832,15 +832,17 @@ TEST_F(MVNewPayVCTest, ABalancePayWhoseAnswerIsLostEndsAsTheLedgerSays) {
       NetWorkManager::setTimeoutIntervalForTesting(2);
     }
     // The tap and, for the player who leaves, the back button, with no turn
-    // of the main queue between: no answer can come before the cashier closes.
+    // of the main queue between: no answer can come before the cashier
+    // closes. The pay leaves once the balance before it was read.
     c->payBtn.lock()->sendActionsForControlEvents(os::ui::kControlEventTouchUpInside);
-    NetWorkManager::setTimeoutIntervalForTesting(0);
     if (k.leave) {
       ASSERT_TRUE(os::testing::tap(os::testing::findViewByAccessibilityIdentifier("MV_nav_back")));
       os::testing::advance(1);
       ASSERT_EQ(nav(), nullptr);
     }
     ASSERT_TRUE(waitFor([&] { return count(k.path) == sent + 1; }));
+    NetWorkManager::setTimeoutIntervalForTesting(0);
+    EXPECT_EQ(count(checked), polls + 1) << "the balance read just before the pay";
     if (k.lost == Lost::ConnectionDropped) server_.release(k.path);
 
     if (!k.leave) {
@@ -856,16 +858,15 @@ TEST_F(MVNewPayVCTest, ABalancePayWhoseAnswerIsLostEndsAsTheLedgerSays) {
         return k.leave ? !reports.empty() : c->noticeView()->statusL.lock()->text() == "支付成功";
       }));
     } else {
-      for (int tick = 1; tick <= 31; ++tick) {
-        ASSERT_TRUE(waitFor([&] { return count(checked) == polls + tick; })) << tick;
-        os::testing::advance(2);
-      }
-      os::testing::advance(2);
+      // The first read after the pay decides (the balance did not fall by
+      // it); the check asks on to its end without reading again.
+      ASSERT_TRUE(waitFor([&] { return count(checked) == polls + 2; }));
+      for (int tick = 1; tick <= 32; ++tick) os::testing::advance(2);
       if (k.leave) {
         ASSERT_TRUE(waitFor([&] { return !reports.empty(); }));
         EXPECT_TRUE(toastShown(MVNewPayVC::kCheckingText));
       }
-      EXPECT_EQ(count(checked), polls + 31);
+      EXPECT_EQ(count(checked), polls + 2);
     }
     EXPECT_EQ(count("Pay/getUserSuccess"), asked) << "never the per-player question";
     if (!k.leave) {
@@ -931,20 +932,26 @@ TEST_F(MVNewPayVCTest, BackToGameWhileTheChecksAnswerIsLateReportsWhatTheCheckFi
     (k.workDone ? lost.closeAfterHandler : lost.closeWithoutAnswer) = true;
     lost.times = 1;
     fault(k.path, lost);
-    server_.hold(k.checked);
+    // A balance pay reads its balance just before it leaves: that read
+    // passes, the check's first is held.
+    const std::size_t before = free ? 0 : 1;
+    server_.hold(k.checked, before);
     press(c->payBtn);
     ASSERT_TRUE(waitFor([&] { return c->coverView()->superview() != nullptr; }));
     EXPECT_EQ(label(c->noticeView()->statusL), MVNewPayVC::kPendingText);
-    ASSERT_TRUE(waitFor([&] { return count(k.checked) > asked; })) << "the first question is in";
+    ASSERT_TRUE(waitFor([&] { return count(k.checked) > asked + before; }))
+        << "the first question is in";
     ASSERT_TRUE(os::testing::tap(os::testing::findViewByText(c->noticeView(), "返回游戏")));
     os::testing::advance(1);
     EXPECT_EQ(nav(), nullptr);
     EXPECT_TRUE(reports.empty()) << "nothing told before the check found it";
     server_.release(k.checked);
     if (!k.workDone) {
+      // An order's records are asked each time; a balance's first read
+      // after the pay decided.
       for (int tick = 2; tick <= 31; ++tick) {
         os::testing::advance(MVNewPayVC::kPollInterval);
-        ASSERT_TRUE(waitFor([&] { return count(k.checked) == asked + tick; })) << tick;
+        ASSERT_TRUE(waitFor([&] { return count(k.checked) == asked + (free ? tick : 2); })) << tick;
       }
       os::testing::advance(MVNewPayVC::kPollInterval);
     }
@@ -954,7 +961,7 @@ TEST_F(MVNewPayVCTest, BackToGameWhileTheChecksAnswerIsLateReportsWhatTheCheckFi
     if (!k.workDone) {
       EXPECT_TRUE(toastShown(MVNewPayVC::kCheckingText));
     }
-    EXPECT_EQ(count(k.checked), asked + (k.workDone ? 1 : 31));
+    EXPECT_EQ(count(k.checked), asked + (free ? (k.workDone ? 1 : 31) : 2));
     os::testing::advance(70);
     os::testing::runUntilIdle();
     EXPECT_EQ(reports.size(), 1u) << "told once";
@@ -962,6 +969,169 @@ TEST_F(MVNewPayVCTest, BackToGameWhileTheChecksAnswerIsLateReportsWhatTheCheckFi
     os::testing::advance(3);  // the toast leaves
   }
   server_.setDiscount(Value());
+}
+
+// A balance pay closed before the server read it (nothing taken) while
+// the same account's balance fell by the same amount elsewhere (another
+// game, another device): before the pay (after the cashier showed the
+// balance) or during the check (after its first read). The check never
+// takes that debit for this pay: the order ends with the pending report.
+// The honest pay, whose money the server took before its answer was lost,
+// is still paid after one read of the balance. The cashier stays open, or
+// the player leaves it at once.
+TEST_F(MVNewPayVCTest, ADebitElsewhereIsNeverTakenForThisPay) {
+  enum class Debit { None, BeforeThePay, DuringTheCheck };
+  struct Case {
+    const char* name;
+    int wayCode;
+    const char* path;
+    const char* checked;
+    Debit elsewhere;
+    bool taken;  // the server took the pay's money before the answer was lost
+    bool leave;
+  };
+  const std::vector<Case> cases = {
+      {"platform currency, debit before, open", 1, "Ttbpaynew/ttbnew", "Ttbpay/getTTB",
+       Debit::BeforeThePay, false, false},
+      {"vouchers, debit before, closed", 4, "Ttbpaynew/djqpay", "Ttbpay/getDJQ",
+       Debit::BeforeThePay, false, true},
+      {"star coins, debit before, open", 10, "Ttbpaynew/starcoinpay", "pay/getPayWayios",
+       Debit::BeforeThePay, false, false},
+      {"platform currency, debit during, closed", 1, "Ttbpaynew/ttbnew", "Ttbpay/getTTB",
+       Debit::DuringTheCheck, false, true},
+      {"vouchers, debit during, open", 4, "Ttbpaynew/djqpay", "Ttbpay/getDJQ",
+       Debit::DuringTheCheck, false, false},
+      {"star coins, debit during, closed", 10, "Ttbpaynew/starcoinpay", "pay/getPayWayios",
+       Debit::DuringTheCheck, false, true},
+      {"platform currency, honest, open", 1, "Ttbpaynew/ttbnew", "Ttbpay/getTTB", Debit::None, true,
+       false},
+      {"vouchers, honest, closed", 4, "Ttbpaynew/djqpay", "Ttbpay/getDJQ", Debit::None, true, true},
+      {"star coins, honest, open", 10, "Ttbpaynew/starcoinpay", "pay/getPayWayios", Debit::None,
+       true, false},
+  };
+  int n = 0;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string player = "elsewhere" + std::to_string(++n);
+    playAs(player, 1000, "50");
+    server_.resetScripts();
+    setWays({k.wayCode});
+    reports.clear();
+    auto c = openAndLoad("10");
+    ASSERT_NE(c, nullptr);
+    // The debit made elsewhere: what this pay costs (10 yuan, or 100 in
+    // platform currency) from the balance it pays from.
+    const auto debitElsewhere = [&] {
+      auto ledger = server_.ledger(player);
+      if (k.wayCode == 1) ledger.platformCurrency -= 100;
+      if (k.wayCode == 4) ledger.vouchers = "40";
+      if (k.wayCode == 10) ledger.starCoins = "40";
+      server_.setLedger(player, ledger);
+    };
+    if (k.elsewhere == Debit::BeforeThePay) debitElsewhere();
+    const auto asked = count(k.checked);
+    const auto worked = server_.apiWorkCount(k.checked);
+    os::testing::HttpFault lost;
+    (k.taken ? lost.closeAfterHandler : lost.closeWithoutAnswer) = true;
+    lost.times = 1;
+    fault(k.path, lost);
+    c->payBtn.lock()->sendActionsForControlEvents(os::ui::kControlEventTouchUpInside);
+    if (k.leave) {
+      ASSERT_TRUE(os::testing::tap(os::testing::findViewByAccessibilityIdentifier("MV_nav_back")));
+      os::testing::advance(1);
+      ASSERT_EQ(nav(), nullptr);
+    }
+    // The order's check has ended: it reported, or the panel shows its end.
+    const auto ended = [&] {
+      const std::string shown = label(c->noticeView()->statusL);
+      return k.leave ? !reports.empty()
+                     : shown == MVNewPayVC::kPaidMessage || shown == MVNewPayVC::kCheckingText;
+    };
+    if (k.elsewhere == Debit::DuringTheCheck) {
+      // The check's first read done (on the balance the pay left), the
+      // debit elsewhere comes before its next question.
+      ASSERT_TRUE(waitFor([&] { return server_.apiWorkCount(k.checked) >= worked + 2; }));
+      debitElsewhere();
+    }
+    // The check under way (the balance read before the pay and once
+    // after), or already ended.
+    ASSERT_TRUE(waitFor([&] { return count(k.checked) >= asked + 2 || ended(); }));
+    if (k.taken) {
+      ASSERT_TRUE(waitFor(ended));
+      EXPECT_EQ(count(k.checked), asked + 2) << "paid after one read before and one after";
+    } else {
+      for (int tick = 1; tick <= 32; ++tick) {
+        os::testing::advance(MVNewPayVC::kPollInterval);
+        os::testing::runUntilIdle();
+      }
+      ASSERT_TRUE(waitFor(ended)) << label(c->noticeView()->statusL);
+    }
+    if (!k.leave) {
+      ASSERT_TRUE(os::testing::tap(os::testing::findViewByText(c->noticeView(), "返回游戏")));
+      os::testing::advance(1);
+    }
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].success, k.taken) << "never paid by a debit made elsewhere";
+    EXPECT_EQ(reports[0].message, k.taken ? "支付成功" : "支付失败");
+    EXPECT_EQ(reports[0].code, k.taken ? "" : "1");
+    os::testing::advance(70);
+    os::testing::runUntilIdle();
+    EXPECT_EQ(reports.size(), 1u);
+    c.reset();
+  }
+}
+
+// Two orders pay from the same vouchers: the first's request reaches the
+// server, which carries it out only later (its answer then comes); the
+// second's is closed before the server read it. The first's debit lands
+// between the second's reads of the balance: it is never taken for the
+// second. The first hears it was paid, by its own answer; the second the
+// pending report.
+TEST_F(MVNewPayVCTest, AnEarlierPayOfTheBalanceLandingLateNeverPaysForALaterOne) {
+  playAs("twopays", 1000, "50");
+  setWays({4});
+  const char* path = "Ttbpaynew/djqpay";
+  auto first = openAndLoad("10");
+  ASSERT_NE(first, nullptr);
+  server_.holdWork(path);
+  const auto sent = count(path);
+  press(first->payBtn);
+  ASSERT_TRUE(waitFor([&] { return count(path) == sent + 1; }));
+  ASSERT_TRUE(os::testing::tap(os::testing::findViewByAccessibilityIdentifier("MV_nav_back")));
+  os::testing::advance(1);
+  ASSERT_EQ(nav(), nullptr);
+  first.reset();
+
+  auto second = openAndLoad("10");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(label(second->remainDjqL), "（余额:50.00元）") << "nothing taken yet";
+  os::testing::HttpFault lost;
+  lost.closeWithoutAnswer = true;
+  lost.times = 1;
+  fault(path, lost);
+  // The tap and the back button, with no turn of the main queue between.
+  second->payBtn.lock()->sendActionsForControlEvents(os::ui::kControlEventTouchUpInside);
+  ASSERT_TRUE(os::testing::tap(os::testing::findViewByAccessibilityIdentifier("MV_nav_back")));
+  os::testing::advance(1);
+  ASSERT_EQ(nav(), nullptr);
+  ASSERT_TRUE(waitFor([&] { return count(path) == sent + 2; }));
+  // The first pay is carried out now; its answer reaches its order.
+  server_.release(path);
+  ASSERT_TRUE(waitFor([&] { return !reports.empty(); }));
+  EXPECT_EQ(server_.ledger("twopays").vouchers, "40");
+  for (int tick = 1; tick <= 32; ++tick) {
+    os::testing::advance(MVNewPayVC::kPollInterval);
+    os::testing::runUntilIdle();
+  }
+  ASSERT_TRUE(waitFor([&] { return reports.size() == 2; }));
+  os::testing::advance(70);
+  os::testing::runUntilIdle();
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_TRUE(reports[0].success);
+  EXPECT_EQ(reports[0].message, "支付成功");
+  EXPECT_FALSE(reports[1].success) << "the first pay's debit is not the second's";
+  EXPECT_EQ(reports[1].message, "支付失败");
+  EXPECT_EQ(reports[1].code, "1");
 }
 
 // Order pays whose reply comes after the back button: a page or wallet

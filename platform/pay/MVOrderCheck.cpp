@@ -1,13 +1,18 @@
 #include "platform/pay/MVOrderCheck.h"
 
-#include <array>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
+#include <utility>
 
 #include "os/base/Describe.h"
 #include "os/base/Log.h"
+#include "os/base/NoDestructor.h"
 #include "os/dispatch/SequenceChecker.h"
 #include "os/foundation/DecimalNumber.h"
 #include "platform/net/MVEndpointTable.h"
+#include "platform/net/ShareVale.h"
 #include "platform/pay/NSObject+MVPayAPI.h"
 #include "platform/pay/PayReplyField.h"
 
@@ -17,10 +22,28 @@ using os::Value;
 using os::foundation::DecimalNumber;
 using Answer = MVPayResultPoll::Answer;
 
-// The pays of each balance sent by this process so far.
-std::uint64_t& paysSent(MVOrderCheck::Balance balance) {
-  static std::array<std::uint64_t, 3> sent{};
-  return sent[static_cast<std::size_t>(balance)];
+// The pays of one balance of one account in this process: how many were
+// made, and the places of those whose outcome is not settled.
+struct Pays {
+  std::uint64_t made = 0;
+  std::set<std::uint64_t> unsettled;
+};
+
+using PaysByAccount = std::map<std::pair<MVOrderCheck::Balance, std::string>, Pays>;
+
+PaysByAccount& allPays() {
+  static os::NoDestructor<PaysByAccount> all;
+  return *all;
+}
+
+Pays& pays(MVOrderCheck::Balance balance, const std::string& account) {
+  return allPays()[{balance, account}];
+}
+
+// The session's account: the one whose balance a read gets.
+std::string sessionAccount() {
+  const Value name = ShareVale::sharedInstance().userName();
+  return name.isString() ? name.str() : os::describe(name);
 }
 
 // Reads the balance now; `read` gets it (nil when it could not be read).
@@ -59,9 +82,101 @@ std::string idText(const Value& id) {
 
 }  // namespace
 
-std::uint64_t MVOrderCheck::balancePaySent(Balance balance) {
+std::shared_ptr<MVOrderCheck::BalancePay> MVOrderCheck::balancePay(Balance balance,
+                                                                   const Value& amount) {
   OS_DCHECK_ON_MAIN();
-  return ++paysSent(balance);
+  std::string account = sessionAccount();
+  Pays& all = pays(balance, account);
+  const std::uint64_t place = ++all.made;
+  all.unsettled.insert(place);
+  return std::make_shared<BalancePay>(balance, std::move(account), amount, place);
+}
+
+void MVOrderCheck::forgetPaysForTesting() { allPays().clear(); }
+
+MVOrderCheck::BalancePay::BalancePay(Balance balance, std::string account, const Value& amount,
+                                     std::uint64_t place)
+    : balance_(balance), account_(std::move(account)), amount_(amount), place_(place) {}
+
+bool MVOrderCheck::BalancePay::alone() const {
+  // A read made for another account tells nothing of this one's pay.
+  if (sessionAccount() != account_) return false;
+  const Pays& all = pays(balance_, account_);
+  if (all.made != place_) return false;  // a later pay was made
+  for (const std::uint64_t other : all.unsettled) {
+    if (other != place_) return false;
+  }
+  return true;
+}
+
+void MVOrderCheck::BalancePay::readBeforeThenSend(std::function<void()> send) {
+  OS_DCHECK_ON_MAIN();
+  if (!alone()) {
+    // An earlier pay of the balance is not settled: its debit may land
+    // between this pay's reads. The pay goes; its balance tells nothing.
+    voided_ = true;
+    os::log("MVOrderCheck: another pay from %@ is not settled: this pay's balance tells nothing",
+            Value(path(balance_)));
+    send();
+    return;
+  }
+  auto self = shared_from_this();
+  readBalance(balance_, [self, send = std::move(send)](const Value& now) {
+    self->before_ = DecimalNumber::decimalNumberWithValue(now);
+    self->beforeRead_ = true;
+    send();
+  });
+}
+
+void MVOrderCheck::BalancePay::settle() { pays(balance_, account_).unsettled.erase(place_); }
+
+void MVOrderCheck::BalancePay::decide(bool paid) {
+  verdict_ = paid;
+  if (paid) {
+    settle();
+  } else {
+    os::log("MVOrderCheck: the pay from %@ of %@ is not shown by its balance: nothing found",
+            Value(path(balance_)), amount_);
+  }
+}
+
+MVPayResultPoll::Question MVOrderCheck::BalancePay::paid() {
+  auto self = shared_from_this();
+  return [self](Answer answer) {
+    if (self->verdict_) {
+      answer(*self->verdict_);
+      return;
+    }
+    const DecimalNumber amount = DecimalNumber::decimalNumberWithValue(self->amount_);
+    const bool canTell = !self->voided_ && self->beforeRead_ && !self->before_.isNaN() &&
+                         !amount.isNaN() && !amount.isZero() && !amount.isNegative();
+    if (!canTell) {
+      os::log("MVOrderCheck: %@ (a balance before of %@, an amount of %@) cannot show this pay",
+              Value(self->voided_ ? "another pay not settled" : "nothing to compare"),
+              self->beforeRead_ ? Value(self->before_.description()) : Value(), self->amount_);
+      self->verdict_ = false;
+      answer(false);
+      return;
+    }
+    if (self->reading_) {
+      answer(false);  // one read at a time: the one under way decides
+      return;
+    }
+    self->reading_ = true;
+    const DecimalNumber expected = self->before_.decimalNumberBySubtracting(amount);
+    readBalance(self->balance_, [self, expected, answer](const Value& now) {
+      self->reading_ = false;
+      const DecimalNumber is = DecimalNumber::decimalNumberWithValue(now);
+      if (is.isNaN()) {
+        answer(false);  // not read: the next question reads again
+        return;
+      }
+      // Another pay of the balance made since, or one not settled, may
+      // have made the debit seen.
+      self->decide(self->alone() && is == expected);
+      answer(*self->verdict_);
+    });
+  };
 }
 
 const char* MVOrderCheck::path(Balance balance) {
@@ -74,35 +189,6 @@ const char* MVOrderCheck::path(Balance balance) {
       return kMVAPIPayWays;
   }
   return "";
-}
-
-MVPayResultPoll::Question MVOrderCheck::balancePaid(Balance balance, const Value& before,
-                                                    const Value& amount, std::uint64_t place) {
-  const DecimalNumber was = DecimalNumber::decimalNumberWithValue(before);
-  const DecimalNumber paid = DecimalNumber::decimalNumberWithValue(amount);
-  const bool canTell = !was.isNaN() && !paid.isNaN() && !paid.isZero() && !paid.isNegative();
-  const DecimalNumber expected = was.decimalNumberBySubtracting(paid);
-  auto said = std::make_shared<bool>(false);
-  return [balance, canTell, expected, place, before, amount, said](Answer answer) {
-    if (!canTell) {
-      if (!*said) {
-        *said = true;
-        os::log("MVOrderCheck: a balance of %@ and an amount of %@ cannot show this pay", before,
-                amount);
-      }
-      answer(false);
-      return;
-    }
-    readBalance(balance, [balance, expected, place, answer](const Value& now) {
-      if (paysSent(balance) != place) {
-        // A later pay from the same balance: a debit seen may be its.
-        answer(false);
-        return;
-      }
-      const DecimalNumber is = DecimalNumber::decimalNumberWithValue(now);
-      answer(!is.isNaN() && is == expected);
-    });
-  };
 }
 
 MVPayResultPoll::Question MVOrderCheck::orderPaid(const Value& orderNumber) {

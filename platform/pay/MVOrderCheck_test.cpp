@@ -1,7 +1,7 @@
 // The questions about one order against the platform API stand-in: "paid"
-// only from evidence about that order (its own debit of the balance shown
-// before, its own order number among the paid records), never from a
-// balance that moved for another reason or a record of another order.
+// only from evidence about that order (its own debit of the balance read
+// just before it, its own order number among the paid records), never from
+// a balance that moved for another reason or a record of another order.
 #include "platform/pay/MVOrderCheck.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +36,14 @@ class MVOrderCheckTest : public PayTest {
     ledger.starCoins = std::move(stars);
     server_.setLedger("player01", ledger);
   }
+  // A pay from the balance, its "before" read from the stand-in now.
+  std::shared_ptr<MVOrderCheck::BalancePay> payFrom(Balance balance, const Value& amount) {
+    auto pay = MVOrderCheck::balancePay(balance, amount);
+    bool sent = false;
+    pay->readBeforeThenSend([&] { sent = true; });
+    EXPECT_TRUE(os::testing::runMainUntil([&] { return sent; }));
+    return pay;
+  }
   // An order of the player with the number, paid or not, as an order pay
   // sent it (a free one is paid at once).
   void placeOrder(const std::string& number, const char* realMoney) {
@@ -49,81 +57,128 @@ class MVOrderCheckTest : public PayTest {
   }
 };
 
-// Before the pay the cashier showed 1000 platform currency, 50 yuan of
-// vouchers and 50 of star coins; the pay was of 60 (or 6 yuan). The
-// balance read again says "paid" only when it is exactly that pay lower.
+// Before the pay the balances read 1000 platform currency, 50 yuan of
+// vouchers and 50 of star coins (read just before it, from the path the
+// check reads); the pay was of 60 (or 6 yuan). The balance read again says
+// "paid" only when it is exactly that pay lower and no other pay of that
+// balance of the account could have made the debit.
 TEST_F(MVOrderCheckTest, ABalanceSaysPaidOnlyWhenItFellByThisPayAlone) {
+  enum class Other {
+    None,
+    LaterPay,          // another pay from the balance made after this one (and answered)
+    EarlierUnsettled,  // an earlier pay from the balance without an outcome yet
+    EarlierSettled,    // an earlier pay from the balance answered before this one
+    AnotherBalance,    // an earlier pay from another balance without an outcome
+    AnotherAccount,    // the session another account's at the check
+  };
   struct Case {
     const char* name;
     Balance balance;
-    Value before;
     Value amount;
     long long ptbNow;
     const char* vouchersNow;
     const char* starsNow;
-    bool laterPay;  // another pay from the same balance left after this one
+    Other other;
     bool paid;
   };
   const std::vector<Case> cases = {
-      {"platform currency taken", Balance::PlatformCurrency, 1000, "60", 940, "50", "50", false,
+      {"platform currency taken", Balance::PlatformCurrency, "60", 940, "50", "50", Other::None,
        true},
-      {"platform currency untouched", Balance::PlatformCurrency, 1000, "60", 1000, "50", "50",
-       false, false},
-      {"platform currency fell by twice the pay", Balance::PlatformCurrency, 1000, "60", 880, "50",
-       "50", false, false},
-      {"platform currency rose (a top-up)", Balance::PlatformCurrency, 1000, "60", 1040, "50", "50",
-       false, false},
-      {"a later pay from the balance took 60", Balance::PlatformCurrency, 1000, "60", 940, "50",
-       "50", true, false},
-      {"vouchers taken (text before, decimals)", Balance::Vouchers, "50", "6.5", 1000, "43.5", "50",
-       false, true},
-      {"vouchers: another balance fell", Balance::Vouchers, "50", "6", 1000, "50", "44", false,
+      {"platform currency untouched", Balance::PlatformCurrency, "60", 1000, "50", "50",
+       Other::None, false},
+      {"platform currency fell by twice the pay", Balance::PlatformCurrency, "60", 880, "50", "50",
+       Other::None, false},
+      {"platform currency rose (a top-up)", Balance::PlatformCurrency, "60", 1040, "50", "50",
+       Other::None, false},
+      {"a later pay from the balance took 60", Balance::PlatformCurrency, "60", 940, "50", "50",
+       Other::LaterPay, false},
+      {"an earlier pay from the balance not settled", Balance::Vouchers, "6", 1000, "44", "50",
+       Other::EarlierUnsettled, false},
+      {"an earlier pay from the balance settled", Balance::Vouchers, "6", 1000, "44", "50",
+       Other::EarlierSettled, true},
+      {"an earlier pay from another balance not settled", Balance::StarCoins, "6", 1000, "50", "44",
+       Other::AnotherBalance, true},
+      {"the session is another account's", Balance::PlatformCurrency, "60", 940, "50", "50",
+       Other::AnotherAccount, false},
+      {"vouchers taken (decimals)", Balance::Vouchers, "6.5", 1000, "43.5", "50", Other::None,
+       true},
+      {"vouchers: another balance fell", Balance::Vouchers, "6", 1000, "50", "44", Other::None,
        false},
-      {"star coins taken", Balance::StarCoins, "50.00", "6", 1000, "50", "44", false, true},
-      {"star coins untouched", Balance::StarCoins, "50", "6", 1000, "50", "50", false, false},
-      {"nothing to pay cannot show", Balance::Vouchers, "50", "0", 1000, "50", "50", false, false},
-      {"no balance shown before", Balance::PlatformCurrency, Value(), "60", 940, "50", "50", false,
-       false},
-      {"a balance shown that is no number", Balance::StarCoins, "many", "6", 1000, "50", "44",
-       false, false},
+      {"star coins taken", Balance::StarCoins, "6", 1000, "50", "44.00", Other::None, true},
+      {"star coins untouched", Balance::StarCoins, "6", 1000, "50", "50", Other::None, false},
+      {"nothing to pay cannot show", Balance::Vouchers, "0", 1000, "50", "50", Other::None, false},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
-    auto question = MVOrderCheck::balancePaid(k.balance, k.before, k.amount,
-                                              MVOrderCheck::balancePaySent(k.balance));
-    if (k.laterPay) MVOrderCheck::balancePaySent(k.balance);
+    MVOrderCheck::forgetPaysForTesting();
+    store().setUserName("player01");
+    setBalances(1000, "50", "50");
+    std::shared_ptr<MVOrderCheck::BalancePay> earlier;
+    if (k.other == Other::EarlierUnsettled || k.other == Other::EarlierSettled) {
+      earlier = MVOrderCheck::balancePay(k.balance, k.amount);
+    } else if (k.other == Other::AnotherBalance) {
+      earlier = MVOrderCheck::balancePay(Balance::PlatformCurrency, "60");
+    }
+    if (k.other == Other::EarlierSettled) earlier->settle();
+    auto pay = payFrom(k.balance, k.amount);
+    if (k.other == Other::LaterPay) MVOrderCheck::balancePay(k.balance, "60")->settle();
+    if (k.other == Other::AnotherAccount) store().setUserName("player02");
     setBalances(k.ptbNow, k.vouchersNow, k.starsNow);
     const auto asked = count(MVOrderCheck::path(k.balance));
-    EXPECT_EQ(ask(question), std::optional<bool>(k.paid));
+    EXPECT_EQ(ask(pay->paid()), std::optional<bool>(k.paid));
     // A question that cannot tell does not ask.
-    const bool asks =
-        !k.before.isNil() && !(k.before == Value("many")) && !(k.amount == Value("0"));
+    const bool asks = k.other != Other::EarlierUnsettled && !(k.amount == Value("0"));
+    EXPECT_EQ(count(MVOrderCheck::path(k.balance)), asked + (asks ? 1 : 0));
+    // The first read decides: asked again, the check reads nothing more and
+    // says the same, whatever the balance says now.
+    setBalances(940, "44", "44");
+    EXPECT_EQ(ask(pay->paid()), std::optional<bool>(k.paid));
     EXPECT_EQ(count(MVOrderCheck::path(k.balance)), asked + (asks ? 1 : 0));
   }
+  store().setUserName("player01");
 }
 
+// A read before the pay that fails or gives no number leaves nothing to
+// compare with; a read after it that fails or gives no number decides
+// nothing, and the next question reads again.
 TEST_F(MVOrderCheckTest, ABalanceThatCannotBeReadTellsNothing) {
+  const std::vector<Value> unread = {
+      Value::dict({{"z", "0"}, {"code", 0}, {"b", "940"}, {"xingbi", "44"}}),
+      Value::dict({{"z", "1"}, {"code", 1}}),
+      Value::dict({{"z", "1"}, {"code", 1}, {"b", Value::array({})}, {"xingbi", Value::array({})}}),
+      Value::dict({{"z", "1"}, {"code", 1}, {"b", "many"}, {"xingbi", "many"}}),
+  };
   for (const Balance balance : {Balance::PlatformCurrency, Balance::Vouchers, Balance::StarCoins}) {
     const char* path = MVOrderCheck::path(balance);
     SCOPED_TRACE(path);
+    const Value amount = balance == Balance::PlatformCurrency ? "60" : "6";
+    // Not read before: the check never says paid, and asks nothing.
+    for (const Value& odd : unread) {
+      SCOPED_TRACE(os::describe(odd));
+      MVOrderCheck::forgetPaysForTesting();
+      setBalances(1000, "50", "50");
+      server_.replyOnce(PlatformAPIServer::route(path), ScriptedJSONServer::Reply::JSON(odd));
+      auto pay = payFrom(balance, amount);
+      setBalances(940, "44", "44");
+      const auto asked = count(path);
+      EXPECT_EQ(ask(pay->paid()), std::optional<bool>(false));
+      EXPECT_EQ(count(path), asked);
+    }
+    // Not read after: nothing decided until a read gives a number.
+    MVOrderCheck::forgetPaysForTesting();
+    setBalances(1000, "50", "50");
+    auto pay = payFrom(balance, amount);
     setBalances(940, "44", "44");
-    auto question = MVOrderCheck::balancePaid(
-        balance, balance == Balance::PlatformCurrency ? "1000" : "50",
-        balance == Balance::PlatformCurrency ? "60" : "6", MVOrderCheck::balancePaySent(balance));
-    ASSERT_EQ(ask(question), std::optional<bool>(true)) << "the balance as read says paid";
-    for (const Value& refused :
-         {Value::dict({{"z", "0"}, {"code", 0}, {"b", "940"}}),
-          Value::dict({{"z", "1"}, {"code", 1}}),
-          Value::dict(
-              {{"z", "1"}, {"code", 1}, {"b", Value::array({})}, {"xingbi", Value::array({})}})}) {
-      server_.replyOnce(PlatformAPIServer::route(path), ScriptedJSONServer::Reply::JSON(refused));
-      EXPECT_EQ(ask(question), std::optional<bool>(false)) << os::describe(refused);
+    for (const Value& odd : unread) {
+      server_.replyOnce(PlatformAPIServer::route(path), ScriptedJSONServer::Reply::JSON(odd));
+      EXPECT_EQ(ask(pay->paid()), std::optional<bool>(false)) << os::describe(odd);
     }
     os::testing::HttpFault dropped;
     dropped.closeWithoutAnswer = true;  // every try (a read is tried again once)
     server_.fault(PlatformAPIServer::route(path), dropped);
-    EXPECT_EQ(ask(question), std::optional<bool>(false)) << "no answer";
+    EXPECT_EQ(ask(pay->paid()), std::optional<bool>(false)) << "no answer";
     server_.resetScripts();
+    EXPECT_EQ(ask(pay->paid()), std::optional<bool>(true)) << "the balance as read says paid";
   }
 }
 

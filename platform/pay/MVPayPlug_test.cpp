@@ -130,7 +130,7 @@ TEST_F(MVPayPlugTest, WalletRoundTripWithTheStandIns) {
   NSObject_MVPayAPI::doVedizeAppPayWithMoney(
       os::Object(), "10", "6.16", Value(), "ord-w", "0.88", "role1", "s1", "礼包", "desc", "cp",
       kMVAPIWalletAppPay, [&](std::shared_ptr<VedizeInfo> r) { info = r; }, nullptr, nullptr,
-      nullptr);
+      [](const os::ErrorPtr&) { ADD_FAILURE() << "the stand-in answers the wallet pay"; });
   ASSERT_TRUE(waitFor([&] { return info != nullptr; }));
 
   wallet_ = WalletApp::install({"vedizematrixbwf0cml3"});

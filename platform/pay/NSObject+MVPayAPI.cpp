@@ -99,18 +99,20 @@ using Post = void (*)(const std::string& path, Value body,
 // The one rule for a request that may have moved money (a balance pay; an
 // order pay, whose code 11 completes the order with nothing to pay): only a
 // well-formed answer of the server settles it, a dictionary whose status
-// field (statusKey) is a number or a text, and goes to answered. A request
+// field (statusKey) reads as a number (MVBaseResponse::statusField, the
+// rule of the user centre's claims too), and goes to answered. A request
 // that provably never reached the server (the address unusable, the host
 // not found, the connection or its handshake refused) failed: notSent.
 // Every other end — the connection lost, a time-out, a status outside
-// 2xx, a body cut short, no reply of the platform's or one without its
-// status — leaves the outcome unknown: only the server knows whether it
-// took the money, so unknown gets it (notSent when the caller gives none).
+// 2xx, a body cut short, no reply of the platform's, one without its
+// status or with one that is no number ("", "abc") — leaves the outcome
+// unknown: only the server knows whether it took the money, so unknown
+// gets it (never empty: OutcomeUnknown cannot be).
 void sendMayMoveMoney(Post post, const std::string& path, Value body, const char* statusKey,
                       std::function<void(const Value& reply)> answered,
                       std::function<void()> notSent, API::OutcomeUnknown unknown) {
   auto ended = [path, notSent, unknown](const os::ErrorPtr& error) {
-    if (!unknown || os::net::requestNeverReachedServer(error)) {
+    if (os::net::requestNeverReachedServer(error)) {
       if (notSent) notSent();
       return;
     }
@@ -123,7 +125,7 @@ void sendMayMoveMoney(Post post, const std::string& path, Value body, const char
   post(
       path, std::move(body),
       [statusKey, answered = std::move(answered), ended](const Value& reply) {
-        if (!reply.isDict() || PayReplyField::text(reply, statusKey).isNil()) {
+        if (MVBaseResponse::statusField(reply, statusKey).isNil()) {
           ended(os::net::makeURLError(os::net::kURLErrorCannotParseResponse, nullptr));
           return;
         }

@@ -28,17 +28,21 @@
 //                pays, and the three order pays, whose code 11 completes
 //                the order with nothing to pay) is settled only by a
 //                well-formed answer of the server: a dictionary whose
-//                status field is a number or a text. Every other end but
-//                one that provably never reached the server
-//                (os::net::requestNeverReachedServer) — the connection
-//                lost, a time-out, a status outside 2xx, a body cut short,
-//                no reply of the platform's or one without its status — is
+//                status field reads as a number
+//                (MVBaseResponse::statusField: a JSON number, or a text of
+//                digits; the user centre's claims keep the same rule).
+//                Every other end but one that provably never reached the
+//                server (os::net::requestNeverReachedServer) — the
+//                connection lost, a time-out, a status outside 2xx, a body
+//                cut short, no reply of the platform's, one without its
+//                status or with a status that is no number ("", "abc") — is
 //                no refusal: the server may have taken the money, so it
 //                goes to the request's unknown-outcome block. The block is
-//                a parameter of each of the six without a default, so no
-//                caller can leave it out unseen; an empty one gets the
-//                transport failure's text. One rule for all six, in one
-//                place (sendMayMoveMoney).
+//                a parameter of each of the six without a default, of a
+//                type that cannot be empty (OutcomeUnknown: no nullptr, no
+//                empty function), so an unknown outcome never reaches the
+//                failure block. One rule for all six, in one place
+//                (sendMayMoveMoney).
 //   fields       messages, codes and models read only text and numbers
 //                (PayReplyField); a field of another kind is missing. A
 //                success that lacks its page address or signed order string
@@ -48,8 +52,12 @@
 // Main queue: the blocks run there; the requests may be sent from anywhere.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "os/base/Error.h"
@@ -73,7 +81,33 @@ struct NSObject_MVPayAPI {
   // A request that may have moved money ended without a well-formed answer
   // of the server: only the server knows whether it took the money. Gets
   // the transport's error (−1017 for a reply not in the expected form).
-  using OutcomeUnknown = std::function<void(const os::ErrorPtr& error)>;
+  //
+  // The block cannot be empty: it is made only from a callable taking the
+  // error, never from nullptr (that constructor is deleted, so the call does
+  // not compile), and a callable that is empty (an empty std::function, a
+  // null function pointer) is refused where the block is made: the
+  // constructor throws std::invalid_argument, before any request leaves. A
+  // copy is never empty either (there is no moved-from state: moving
+  // copies). Were the block empty, an unknown outcome would have nowhere to
+  // go but the failure block, which gives the pay button back: a second
+  // charge.
+  class OutcomeUnknown {
+   public:
+    OutcomeUnknown(std::nullptr_t) = delete;
+    template <typename F, typename = std::enable_if_t<
+                              !std::is_same_v<std::decay_t<F>, OutcomeUnknown> &&
+                              !std::is_same_v<std::decay_t<F>, std::nullptr_t> &&
+                              std::is_invocable_r_v<void, std::decay_t<F>&, const os::ErrorPtr&>>>
+    OutcomeUnknown(F&& block) : block_(std::forward<F>(block)) {
+      if (!block_) throw std::invalid_argument("an empty unknown-outcome block");
+    }
+    OutcomeUnknown(const OutcomeUnknown&) = default;
+    OutcomeUnknown& operator=(const OutcomeUnknown&) = default;
+    void operator()(const os::ErrorPtr& error) const { block_(error); }
+
+   private:
+    std::function<void(const os::ErrorPtr& error)> block_;
+  };
   // The server's code 11: the order needs no payment.
   using FreePayment = std::function<void()>;
   template <typename Model>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,24 @@ static_assert(
     doStarsPayWithMoneyCompiles<API, S, V, V, V, V, V, V, V, V, Balance, API::FailedWithCode, U>);
 static_assert(
     !doStarsPayWithMoneyCompiles<API, S, V, V, V, V, V, V, V, V, Balance, API::FailedWithCode>);
+
+// Nor can the block be nullptr: the type has no way to be made from it, so
+// each of the six refuses it at compile time as it refuses no block.
+using Null = std::nullptr_t;
+static_assert(!std::is_constructible_v<U, Null>);
+static_assert(!std::is_convertible_v<Null, U>);
+static_assert(!doH5PayWithMoneyCompiles<API, S, V, V, V, V, V, V, V, V, V, V, V, H5, API::Failed,
+                                        API::FreePayment, Null>);
+static_assert(!doVedizeAppPayWithMoneyCompiles<API, S, V, V, V, V, V, V, V, V, V, V, Url, Wallet,
+                                               API::Failed, API::FreePayment, Null>);
+static_assert(!doWxPayWithMoneyCompiles<API, S, V, V, V, V, V, V, V, V, V, V, Url, H5, API::Failed,
+                                        API::FreePayment, Null>);
+static_assert(!doPtbPayWithMoneyCompiles<API, S, V, V, V, V, V, V, V, V, V, V, Ptb,
+                                         API::FailedWithCode, Null>);
+static_assert(
+    !doDjqPayWithMoneyCompiles<API, S, V, V, V, V, V, V, V, V, Balance, API::FailedWithCode, Null>);
+static_assert(!doStarsPayWithMoneyCompiles<API, S, V, V, V, V, V, V, V, V, Balance,
+                                           API::FailedWithCode, Null>);
 }  // namespace unknown_block_required
 
 std::set<std::string> keysOf(const Value& dict) {
@@ -125,13 +144,13 @@ class PayAPITest : public PayTest {
                           Value(), "cp-9", out.success<NotifyServer>([](const NotifyServer& r) {
                             return Value::array({r.url, r.messge});
                           }),
-                          out.failed(), out.free(), nullptr);
+                          out.failed(), out.free(), out.unknown());
   }
   void wallet(Outcomes& out, Value realMoney = "6.16") {
     API::doVedizeAppPayWithMoney(
         self_, "10", realMoney, "c7", "ord-2", "0.88", "role1", "s1", "礼包", "desc", "cp-9",
         kMVAPIWalletAppPay, out.success<VedizeInfo>([](const VedizeInfo& r) { return r.signStr; }),
-        out.failed(), out.free(), nullptr);
+        out.failed(), out.free(), out.unknown());
   }
   void wx(Outcomes& out, Value realMoney = "6.16") {
     API::doWxPayWithMoney(self_, "10", realMoney, Value(), "ord-3", "0.88", "role1", "s1", "礼包",
@@ -139,21 +158,69 @@ class PayAPITest : public PayTest {
                           out.success<NotifyServer>([](const NotifyServer& r) {
                             return Value::array({r.url, r.messge});
                           }),
-                          out.failed(), out.free(), nullptr);
+                          out.failed(), out.free(), out.unknown());
   }
   void ptb(Outcomes& out, Value cid = Value(), Value realMoney = "62") {
     API::doPtbPayWithMoney(self_, "100", realMoney, cid, "ord-4", "0.88", "role1", "s1", "礼包",
                            "desc", "cp-9",
                            out.success<PtbPay>([](const PtbPay& r) { return r.mesage; }),
-                           out.failedWithCode(), nullptr);
+                           out.failedWithCode(), out.unknown());
   }
   void djq(Outcomes& out, Value realMoney = "7") {
     API::doDjqPayWithMoney(
         self_, "10", realMoney, Value(), "role1", "s1", "礼包", "desc", "cp-9",
         out.success<DiscountPayWay>([](const DiscountPayWay& r) { return r.mesage; }),
-        out.failedWithCode(), nullptr);
+        out.failedWithCode(), out.unknown());
   }
 };
+
+// An empty function (or a null function pointer) compiles where a block
+// is taken, so it is refused where the block is made: before any request
+// of the six leaves, never as a pay whose unknown outcome would fall to
+// the failure block. A block that was copied or moved from still calls.
+TEST_F(PayAPITest, AnEmptyUnknownOutcomeBlockIsRefusedBeforeAnythingIsSent) {
+  using Block = std::function<void(const os::ErrorPtr&)>;
+  const Block empty;
+  void (*none)(const os::ErrorPtr&) = nullptr;
+  const std::size_t sent = server_.apiRequests().size();
+  Outcomes out;
+  const auto page = out.success<NotifyServer>([](const NotifyServer&) { return Value(); });
+  const auto discount = out.success<DiscountPayWay>([](const DiscountPayWay&) { return Value(); });
+  EXPECT_THROW(API::doH5PayWithMoney(self_, "10", "6", Value(), "o1", "1", "wx", "r", "s", "p", "d",
+                                     "c", page, out.failed(), out.free(), empty),
+               std::invalid_argument);
+  EXPECT_THROW(
+      API::doVedizeAppPayWithMoney(
+          self_, "10", "6", Value(), "o2", "1", "r", "s", "p", "d", "c", kMVAPIWalletAppPay,
+          out.success<VedizeInfo>([](const VedizeInfo&) { return Value(); }), out.failed(),
+          out.free(), none),
+      std::invalid_argument);
+  EXPECT_THROW(API::doWxPayWithMoney(self_, "10", "6", Value(), "o3", "1", "r", "s", "p", "d", "c",
+                                     kMVAPIWxH5Pay, page, out.failed(), out.free(), Block()),
+               std::invalid_argument);
+  EXPECT_THROW(
+      API::doPtbPayWithMoney(self_, "100", "60", Value(), "o4", "1", "r", "s", "p", "d", "c",
+                             out.success<PtbPay>([](const PtbPay&) { return Value(); }),
+                             out.failedWithCode(), empty),
+      std::invalid_argument);
+  EXPECT_THROW(API::doDjqPayWithMoney(self_, "10", "6", Value(), "r", "s", "p", "d", "c", discount,
+                                      out.failedWithCode(), empty),
+               std::invalid_argument);
+  EXPECT_THROW(API::doStarsPayWithMoney(self_, "10", "6", Value(), "r", "s", "p", "d", "c",
+                                        discount, out.failedWithCode(), none),
+               std::invalid_argument);
+  ASSERT_TRUE(os::testing::runMainUntilLoadsEnd());
+  EXPECT_EQ(server_.apiRequests().size(), sent) << "nothing sent";
+  EXPECT_TRUE(out.calls.empty());
+
+  API::OutcomeUnknown given = out.unknown();
+  API::OutcomeUnknown moved = std::move(given);
+  API::OutcomeUnknown copied = moved;
+  given(nullptr);
+  moved(nullptr);
+  copied(nullptr);
+  EXPECT_EQ(out.calls.size(), 3u);
+}
 
 // --- bodies ---------------------------------------------------------------------------------
 
@@ -211,7 +278,7 @@ TEST_F(PayAPITest, BalancePayBodies) {
   API::doStarsPayWithMoney(
       self_, "10", "7", Value(), "role1", "s1", "礼包", Value(), "cp-9",
       xbOut.success<DiscountPayWay>([](const DiscountPayWay& r) { return r.orderID; }),
-      xbOut.failedWithCode(), nullptr);
+      xbOut.failedWithCode(), xbOut.unknown());
   ASSERT_TRUE(ptbOut.waitForOne() && djqOut.waitForOne() && xbOut.waitForOne());
   // Platform currency: the discount but never the order number.
   EXPECT_EQ(lastBody(kMVAPIPtbPay), Value::dict({{"z", "ptb"},
@@ -294,7 +361,7 @@ TEST_F(PayAPITest, EveryPayRequestGoesOutWhole) {
       {"H5pay/pay",
        [&](Outcomes& o) {
          API::doH5PayWithMoney(self_, "10", "6.16", "c7", "ord-1", "0.88", "zfb", "role1", "s1",
-                               "礼包", "desc", "cp-9", nullptr, o.failed(), o.free(), nullptr);
+                               "礼包", "desc", "cp-9", nullptr, o.failed(), o.free(), o.unknown());
        },
        orderBody("zfb", "ord-1", "c7")},
       {"Vedizeapp/apppayios", [&](Outcomes& o) { wallet(o); }, orderBody("zfb", "ord-2", "c7"),
@@ -306,7 +373,7 @@ TEST_F(PayAPITest, EveryPayRequestGoesOutWhole) {
       {"Ttbpaynew/starcoinpay",
        [&](Outcomes& o) {
          API::doStarsPayWithMoney(self_, "10", "7", Value(), "role1", "s1", "礼包", "desc", "cp-9",
-                                  nullptr, o.failedWithCode(), nullptr);
+                                  nullptr, o.failedWithCode(), o.unknown());
        },
        balanceBody("xb", "10", "7")},
       {"Vedize/vedize",
@@ -389,15 +456,16 @@ TEST_F(PayAPITest, RepliesWithFieldsOfTheWrongKind) {
        lost},
       {"wallet order a list", kMVAPIWalletAppPay,
        Value::dict({{"z", "1"}, {"c", Value::array({"partner"})}}), walletPay, lost},
+      // A status of another kind: no answer of the server, an unknown outcome.
       {"wallet status and message objects", kMVAPIWalletAppPay,
-       Value::dict({{"z", object}, {"b", object}, {"c", "partner"}}), walletPay, lost},
+       Value::dict({{"z", object}, {"b", object}, {"c", "partner"}}), walletPay,
+       Value::array({"unknown", std::int64_t{os::net::kURLErrorCannotParseResponse}})},
       {"official WeChat address an object", kMVAPIWxH5Pay,
        Value::dict({{"code", 1}, {"data", object}}), [this](Outcomes& o) { wx(o); }, lost},
-      // No status: no answer of the server (an unknown outcome where the
-      // caller gives the block; here, the transport failure's text).
+      // No status: no answer of the server, an unknown outcome.
       {"platform currency refusal of objects", kMVAPIPtbPay,
        Value::dict({{"z", object}, {"c", object}}), [this](Outcomes& o) { ptb(o); },
-       Value::array({"failed", "服务器错误", "501"})},
+       Value::array({"unknown", std::int64_t{os::net::kURLErrorCannotParseResponse}})},
       {"Vedize top-up order null", kMVAPIVedize, Value::dict({{"z", 1}, {"c", Value::null()}}),
        [this](Outcomes& o) { API::doBuyPtbByVedizeWithMoney(self_, "30", nullptr, o.failed()); },
        lost},
@@ -442,6 +510,8 @@ TEST_F(PayAPITest, OrderPayReplies) {
   garbage500.status = 500;
   garbage500.garbageBody = true;
   const Value refusedText = Value::array({"failed", "服务器错误"});
+  // No well-formed answer of the server (its error aside): unknown.
+  const Value unknown = Value::array({"unknown"});
   const std::vector<Case> cases = {
       {"success",
        answer(Value::dict({{"z", "1"}, {"b", "ok"}, {"c", "http://pay/h5"}}),
@@ -460,11 +530,21 @@ TEST_F(PayAPITest, OrderPayReplies) {
        Value::array({"failed", "11"})},
       {"missing keys",
        answer(Value::dict({{"c", "x"}}), Value::dict({{"c", "x"}}), Value::dict({{"data", "x"}})),
+       unknown, unknown, unknown},
+      {"an array", answer(Value::array({1}), Value::array({1}), Value::array({1})), unknown,
+       unknown, unknown},
+      {"garbage with 500", faultAll(garbage500), unknown, unknown, unknown},
+      {"closed once read", faultAll(refused), unknown, unknown, unknown},
+      {"connection refused", [] { MVEndpointTable::setPlatformAPIServerURL("http://127.0.0.1:1"); },
        refusedText, refusedText, refusedText},
-      {"an array", answer(Value::array({1}), Value::array({1}), Value::array({1})), refusedText,
-       refusedText, refusedText},
-      {"garbage with 500", faultAll(garbage500), refusedText, refusedText, refusedText},
-      {"refused connection", faultAll(refused), refusedText, refusedText, refusedText},
+  };
+  // The calls as expected; an unknown outcome by its block alone.
+  const auto calls = [&](const std::vector<Value>& made, const Value& expected) {
+    if (expected == unknown) {
+      return made.size() == 1 && made[0][0] == Value("unknown") ? std::vector<Value>{unknown}
+                                                                : made;
+    }
+    return made;
   };
   for (const auto& c : cases) {
     server_.resetScripts();
@@ -475,11 +555,12 @@ TEST_F(PayAPITest, OrderPayReplies) {
     wx(wxOut);
     ASSERT_TRUE(h5Out.waitForOne() && walletOut.waitForOne() && wxOut.waitForOne()) << c.name;
     os::testing::runUntilIdle();
-    EXPECT_EQ(h5Out.calls, std::vector<Value>{c.h5})
+    MVEndpointTable::setPlatformAPIServerURL(server_.hostURL());
+    EXPECT_EQ(calls(h5Out.calls, c.h5), std::vector<Value>{c.h5})
         << c.name << ": " << os::describe(Value::array(h5Out.calls));
-    EXPECT_EQ(walletOut.calls, std::vector<Value>{c.wallet})
+    EXPECT_EQ(calls(walletOut.calls, c.wallet), std::vector<Value>{c.wallet})
         << c.name << ": " << os::describe(Value::array(walletOut.calls));
-    EXPECT_EQ(wxOut.calls, std::vector<Value>{c.wx})
+    EXPECT_EQ(calls(wxOut.calls, c.wx), std::vector<Value>{c.wx})
         << c.name << ": " << os::describe(Value::array(wxOut.calls));
   }
 }
@@ -516,7 +597,8 @@ TEST_F(PayAPITest, BalancePayRepliesAndTheLedger) {
   }
   EXPECT_EQ(server_.ledger("player01").vouchers, "0.1");
 
-  // The server's own fields as they come; no reply at all: "服务器错误", "501".
+  // The server's own fields as they come; a connection closed once the
+  // request was read: an unknown outcome (it may have been carried out).
   server_.reply(PlatformAPIServer::route(kMVAPIPtbPay), Value::dict({{"z", "0"}, {"c", "text"}}));
   Outcomes refusedOut;
   ptb(refusedOut);
@@ -526,21 +608,30 @@ TEST_F(PayAPITest, BalancePayRepliesAndTheLedger) {
   Outcomes lost;
   djq(lost);
   ASSERT_TRUE(lost.waitForOne());
-  EXPECT_EQ(lost.calls[0], Value::array({"failed", "服务器错误", "501"}));
+  EXPECT_EQ(lost.calls[0],
+            Value::array({"unknown", std::int64_t{os::net::kURLErrorNetworkConnectionLost}}));
 }
 
 // A balance pay that ended without a well-formed answer of the server may
 // have been carried out: it goes to the unknown-outcome block, whatever
-// went wrong (the connection, the time, the status, the body, a redirect).
-// Only a failure before the request could reach the server stays one.
+// went wrong (the connection, the time, the status, the body, a redirect,
+// a status that is no number). Only a failure before the request could
+// reach the server stays one.
 TEST_F(PayAPITest, BalancePayTransportFailuresAndTheUnknownOutcome) {
   using os::testing::HttpFault;
   struct Case {
     const char* name;
     std::function<void()> script;
-    bool withUnknown;  // the caller gives the unknown-outcome block
     Value expected;
   };
+  const auto replied = [this](Value body) {
+    return [this, body] {
+      server_.replyOnce(PlatformAPIServer::route(kMVAPIVoucherPay),
+                        ScriptedJSONServer::Reply::JSON(body));
+    };
+  };
+  const Value notAnAnswer =
+      Value::array({"unknown", std::int64_t{os::net::kURLErrorCannotParseResponse}});
   const auto faulted = [this](HttpFault f) { return [this, f] { fault(kMVAPIVoucherPay, f); }; };
   HttpFault dropped;  // the head, none of the body, then closed
   dropped.truncateAfter = 0;
@@ -551,37 +642,47 @@ TEST_F(PayAPITest, BalancePayTransportFailuresAndTheUnknownOutcome) {
   HttpFault garbage;
   garbage.garbageBody = true;
   const std::vector<Case> cases = {
-      {"connection dropped mid-answer", faulted(dropped), true,
+      {"connection dropped mid-answer", faulted(dropped),
        Value::array({"unknown", std::int64_t{os::net::kURLErrorNetworkConnectionLost}})},
-      {"closed without an answer", faulted(closed), true,
+      {"closed without an answer", faulted(closed),
        Value::array({"unknown", std::int64_t{os::net::kURLErrorNetworkConnectionLost}})},
       {"held past the bound",
        [this] {
          server_.hold(kMVAPIVoucherPay);
          NetWorkManager::setTimeoutIntervalForTesting(0.3);
        },
-       true, Value::array({"unknown", std::int64_t{os::net::kURLErrorTimedOut}})},
+       Value::array({"unknown", std::int64_t{os::net::kURLErrorTimedOut}})},
       {"connection refused", [] { MVEndpointTable::setPlatformAPIServerURL("http://127.0.0.1:1"); },
-       true, Value::array({"failed", "服务器错误", "501"})},
-      {"status 500", faulted(status), true,
+       Value::array({"failed", "服务器错误", "501"})},
+      {"status 500", faulted(status),
        Value::array({"unknown", std::int64_t{os::net::kURLErrorBadServerResponse}})},
-      {"garbage", faulted(garbage), true,
+      {"garbage", faulted(garbage),
        Value::array({"unknown", std::int64_t{os::net::kURLErrorCannotParseResponse}})},
       {"a reply without its status",
        [this] {
          server_.replyOnce(PlatformAPIServer::route(kMVAPIVoucherPay),
                            ScriptedJSONServer::Reply::JSON(Value::dict({{"c", "支付成功"}})));
        },
-       true, Value::array({"unknown", std::int64_t{os::net::kURLErrorCannotParseResponse}})},
+       Value::array({"unknown", std::int64_t{os::net::kURLErrorCannotParseResponse}})},
       {"a 307 to another pay",
        [this] {
          server_.replyOnce(PlatformAPIServer::route(kMVAPIVoucherPay),
                            ScriptedJSONServer::Reply::redirect(
                                MVEndpointTable::apiBaseURL() + kMVAPIStarCoinPay, 307));
        },
-       true, Value::array({"unknown", std::int64_t{os::net::kURLErrorBadServerResponse}})},
-      {"no unknown-outcome block", faulted(dropped), false,
-       Value::array({"failed", "服务器错误", "501"})},
+       Value::array({"unknown", std::int64_t{os::net::kURLErrorBadServerResponse}})},
+      // A status must read as a number: text that does not is no answer.
+      {"an empty status", replied(Value::dict({{"z", ""}, {"c", "余额不足"}})), notAnAnswer},
+      {"a status of letters", replied(Value::dict({{"z", "abc"}, {"c", "余额不足"}})), notAnAnswer},
+      {"a status of a digit and letters", replied(Value::dict({{"z", "1x"}, {"c", "支付成功"}})),
+       notAnAnswer},
+      {"a status of a Boolean", replied(Value::dict({{"z", true}, {"c", "支付成功"}})),
+       notAnAnswer},
+      // A status that reads as a number is an answer.
+      {"a refusal of text digits", replied(Value::dict({{"z", "0"}, {"c", "余额不足"}})),
+       Value::array({"failed", "余额不足", "0"})},
+      {"a refusal of a negative number", replied(Value::dict({{"z", -2}, {"c", "余额不足"}})),
+       Value::array({"failed", "余额不足", -2})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -591,7 +692,7 @@ TEST_F(PayAPITest, BalancePayTransportFailuresAndTheUnknownOutcome) {
     API::doDjqPayWithMoney(
         self_, "10", "7", Value(), "role1", "s1", "礼包", "desc", "cp-9",
         out.success<DiscountPayWay>([](const DiscountPayWay& r) { return r.mesage; }),
-        out.failedWithCode(), c.withUnknown ? out.unknown() : nullptr);
+        out.failedWithCode(), out.unknown());
     NetWorkManager::setTimeoutIntervalForTesting(0);
     ASSERT_TRUE(out.waitForOne());
     server_.release(kMVAPIVoucherPay);
@@ -615,6 +716,16 @@ TEST_F(PayAPITest, OrderPaysWithoutAWellFormedAnswerHaveAnUnknownOutcome) {
     std::function<void(const char* path)> script;
     Value expected;
   };
+  // The reply with the status (the official WeChat pay's "code", the
+  // others' "z") and a refusal's message.
+  const auto replyStatus = [this](const char* path, const char* status) {
+    const bool wx = std::string(path) == kMVAPIWxH5Pay;
+    server_.replyOnce(PlatformAPIServer::route(path),
+                      ScriptedJSONServer::Reply::JSON(Value::dict(
+                          {{wx ? "code" : "z", status}, {wx ? "msg" : "b", "下单失败"}})));
+  };
+  const Value notAnAnswer =
+      Value::array({"unknown", std::int64_t{os::net::kURLErrorCannotParseResponse}});
   const std::vector<Case> cases = {
       {"code 11", [](const char*) {}, Value::array({"free"})},
       {"502 after the work", [&](const char* path) { fault(path, status); },
@@ -624,6 +735,9 @@ TEST_F(PayAPITest, OrderPaysWithoutAWellFormedAnswerHaveAnUnknownOutcome) {
       {"connection refused",
        [](const char*) { MVEndpointTable::setPlatformAPIServerURL("http://127.0.0.1:1"); },
        Value::array({"failed", "服务器错误"})},
+      // A status that is text but no number tells nothing of the order.
+      {"a status of letters", [&](const char* path) { replyStatus(path, "abc"); }, notAnAnswer},
+      {"an empty status", [&](const char* path) { replyStatus(path, ""); }, notAnAnswer},
   };
   for (const auto& c : cases) {
     for (const char* path : {"H5pay/pay", kMVAPIWalletAppPay, kMVAPIWxH5Pay}) {
@@ -863,7 +977,8 @@ TEST_F(PayAPITest, CouponList) {
 
 // A refusal's message reaches the failure block cut to what a screen shows,
 // and a refusal without one (a reply that is a list, a message of another
-// kind or empty) carries "服务器错误", never nothing.
+// kind or empty) carries "服务器错误", never nothing. (A pay's reply that
+// is a list is no answer at all: its outcome is unknown.)
 TEST_F(PayAPITest, RefusalMessagesAreCutAndNeverMissing) {
   allowSlowReplies();  // megabytes of text among the values
   struct Request {
@@ -871,14 +986,17 @@ TEST_F(PayAPITest, RefusalMessagesAreCutAndNeverMissing) {
     const char* statusKey;
     const char* messageKey;
     std::function<void(Outcomes&)> send;
+    bool mayMoveMoney;  // a reply that is no answer has an unknown outcome
   };
   const std::vector<Request> requests = {
-      {kMVAPIH5Pay, "z", "b", [this](Outcomes& o) { h5(o); }},
-      {kMVAPIPtbPay, "z", "c", [this](Outcomes& o) { ptb(o); }},
+      {kMVAPIH5Pay, "z", "b", [this](Outcomes& o) { h5(o); }, true},
+      {kMVAPIPtbPay, "z", "c", [this](Outcomes& o) { ptb(o); }, true},
       {kMVAPIGetCoupons, "code", "msg",
-       [](Outcomes& o) { API::getCouponsWithMoney(API::Self(), "10", nullptr, o.failed()); }},
+       [](Outcomes& o) { API::getCouponsWithMoney(API::Self(), "10", nullptr, o.failed()); },
+       false},
       {kMVAPIPayRecords, "code", "msg",
-       [](Outcomes& o) { API::payRecordsWithStatus(API::Self(), "1", "1", nullptr, o.failed()); }},
+       [](Outcomes& o) { API::payRecordsWithStatus(API::Self(), "1", "1", nullptr, o.failed()); },
+       false},
   };
   const std::string huge(1 << 20, 'm');  // far past what a screen takes
   struct Message {
@@ -906,6 +1024,10 @@ TEST_F(PayAPITest, RefusalMessagesAreCutAndNeverMissing) {
       request.send(out);
       ASSERT_TRUE(out.waitForOne());
       ASSERT_GE(out.calls[0].count(), 2u);
+      if (request.mayMoveMoney && !m.reply.isNil()) {
+        EXPECT_EQ(out.calls[0][0], Value("unknown"));
+        continue;
+      }
       EXPECT_EQ(out.calls[0][0], Value("failed"));
       EXPECT_EQ(out.calls[0][1], m.shown);
     }

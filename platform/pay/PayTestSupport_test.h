@@ -10,6 +10,7 @@
 
 #include "os/testing/Httplib.h"
 #include "platform/account/testing/PlatformAPITest.h"
+#include "platform/pay/MVOrderCheck.h"
 
 class PayTest : public PlatformAPITest {
  protected:
@@ -17,6 +18,7 @@ class PayTest : public PlatformAPITest {
     PlatformAPITest::SetUp();
     if (HasFatalFailure()) return;
     store().setUserName("player01");
+    MVOrderCheck::forgetPaysForTesting();
   }
 
   // A page of the stand-in fetched as a browser would (GET with headers).

@@ -9,7 +9,7 @@
 // provably never reached the server (it may have been carried out), asks
 // the page to reload too, so the pack is offered again only when the list
 // still says it is not claimed; so does a 2xx that is no answer (no status
-// "a" of text or number, as "{}"), without a toast. Registered with
+// "a" that reads as a number, as "{}" or {"a":"abc"}), without a toast. Registered with
 // os/runtime as "MVGiftCell". Main queue only.
 #pragma once
 

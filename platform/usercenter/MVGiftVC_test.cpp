@@ -140,8 +140,8 @@ TEST_F(MVGiftVCTest, AClaimWithoutAnAnswerLoadsTheListAgain) {
   EXPECT_EQ(cell(0)->btn.lock()->currentTitle(), "复制");
 }
 
-// A claim answered with a 2xx that is no answer about it (no status "a" of
-// text or number) after the server gave the pack out: the outcome is
+// A claim answered with a 2xx that is no answer about it (no status "a"
+// that reads as a number) after the server gave the pack out: the outcome is
 // unknown, not a refusal. The list comes again and shows the pack claimed
 // with its code; no refusal is made up and toasted.
 TEST_F(MVGiftVCTest, AClaimAnsweredWithoutAStatusLoadsTheListAgain) {

@@ -11,7 +11,8 @@
 // ("Sdkdetail/getcouponall") empties the list locally. A claim or claim all
 // that ended without the server's answer once it may have reached it (the
 // connection lost, a time-out, an error status, a body that is no reply,
-// a 2xx without a status "a" of text or number, as "{}") may have been
+// a 2xx without a status "a" that reads as a number, as "{}" or
+// {"a":"abc"}) may have been
 // carried out: the list is loaded again, so a voucher is offered again only
 // when the server still lists it unclaimed. The navigation
 // button "我的抵扣券" pushes a new MVSuMyCouponVC; goToBox opens the

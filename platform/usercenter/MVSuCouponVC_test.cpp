@@ -202,7 +202,7 @@ TEST_F(MVSuCouponVCTest, AClaimWithoutAnAnswerLoadsTheListAgain) {
 }
 
 // A claim, or claim all, answered with a 2xx that is no answer about it (no
-// status "a" of text or number) after the server carried it out: the
+// status "a" that reads as a number) after the server carried it out: the
 // outcome is unknown, not a refusal. The list comes again and shows the
 // coupon claimed; no refusal is made up and toasted, and nothing is sent
 // twice.

@@ -19,13 +19,14 @@ inline std::string textOf(const os::Value& value) { return MVBaseResponse::label
 inline constexpr const char* kServerError = "服务器错误";
 
 // Whether a reply of a request that changes the player's state (a claim)
-// is an answer of the server at all: a dictionary whose status "a" is a
-// text or a number. Anything else that came with a 2xx (an empty
-// dictionary, a list, a status of another kind) says nothing about the
-// claim: its outcome is unknown, as a reply lost after the work, and the
-// claim's state is loaded again instead of a refusal being made up.
+// is an answer of the server at all: a dictionary whose status "a" reads as
+// a number (MVBaseResponse::statusField, the rule the pay requests keep
+// too). Anything else that came with a 2xx (an empty dictionary, a list, a
+// status of another kind, a text such as "" or "abc") says nothing about
+// the claim: its outcome is unknown, as a reply lost after the work, and
+// the claim's state is loaded again instead of a refusal being made up.
 inline bool isAnswer(const os::Value& reply) {
-  return !MVBaseResponse::textField(reply, "a").isNil();
+  return !MVBaseResponse::statusField(reply, "a").isNil();
 }
 
 // A refusal's toast: the reply's "b" as a server text is shown, or, when it

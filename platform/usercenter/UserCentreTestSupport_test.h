@@ -33,8 +33,8 @@
 #include "platform/usercenter/ROZHelperBtn.h"
 #include "platform/usercenter/testing/MVUserCentrePagesRecorder.h"
 
-// 2xx bodies that are no answer about a claim (no status "a" of text or
-// number): the claim's outcome is unknown, never a refusal.
+// 2xx bodies that are no answer about a claim (no status "a" that reads as
+// a number): the claim's outcome is unknown, never a refusal.
 struct NotAnAnswer {
   const char* name;
   os::Value body;
@@ -47,6 +47,11 @@ inline std::vector<NotAnAnswer> bodiesThatAreNoAnswer() {
       {"a status that is a list", os::Value::dict({{"a", os::Value::array({1})}})},
       {"a status that is a dictionary", os::Value::dict({{"a", os::Value::dict({{"x", 1}})}})},
       {"a list", os::Value::array({os::Value::dict({{"a", 0}, {"b", "领取失败"}})})},
+      // A status is in the expected form only when it reads as a number.
+      {"an empty status", os::Value::dict({{"a", ""}, {"b", "领取失败"}})},
+      {"a status of letters", os::Value::dict({{"a", "abc"}, {"b", "领取失败"}})},
+      {"a status of a digit and letters", os::Value::dict({{"a", "1x"}, {"b", "领取失败"}})},
+      {"a status that is a Boolean", os::Value::dict({{"a", true}, {"b", "领取失败"}})},
   };
 }
 

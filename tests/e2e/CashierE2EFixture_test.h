@@ -42,6 +42,7 @@
 #include "platform/pay/MVCouponsCell.h"
 #include "platform/pay/MVCouponsVC.h"
 #include "platform/pay/MVNewPayVC.h"
+#include "platform/pay/MVOrderCheck.h"
 #include "platform/pay/MVPayNoticeView.h"
 #include "platform/pay/MVPayPlug.h"
 #include "platform/pay/MVWebPayVC.h"
@@ -73,6 +74,7 @@ class CashierE2EFixture : public GameHostFixture {
     devicePath_ = os::foundation::Environment::devicePath();
     ShareVale::distroyInstance();
     VedizeSDK::resetDefaultServiceForTesting();
+    MVOrderCheck::forgetPaysForTesting();
     ROZHelperBtnInterface::install(button_);
   }
 

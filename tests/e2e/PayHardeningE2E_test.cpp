@@ -100,8 +100,17 @@ class PayHardeningE2E : public CashierE2EFixture {
     }
   }
 
-  // The check asks 31 times, finds nothing each time, and ends.
+  // The check finds nothing and ends: an order pay's asks 31 times; a
+  // balance pay's reads the balance once after the read before the pay, and
+  // asks on to its end without reading again.
   void checkFindsNothing(int wayCode, std::size_t asked) {
+    if (wayCode == 1 || wayCode == 4 || wayCode == 10) {
+      const char* path = checkedPath(wayCode);
+      ASSERT_TRUE(waitFor([&] { return platform_.apiRequestCount(path) == asked + 2; }));
+      for (int tick = 1; tick <= 32; ++tick) os::testing::advance(MVNewPayVC::kPollInterval);
+      EXPECT_EQ(platform_.apiRequestCount(path), asked + 2) << "the first read after decided";
+      return;
+    }
     for (std::size_t tick = 1; tick <= 31; ++tick) {
       ASSERT_TRUE(waitFor([&] {
         return platform_.apiRequestCount(checkedPath(wayCode)) == asked + tick;
@@ -193,13 +202,14 @@ TEST_F(PayHardeningE2E, BalancePayAnswersHeldPastTheBoundReachTheGameAsTheLedger
     // then takes the money) on a loaded machine.
     NetWorkManager::setTimeoutIntervalForTesting(2);
     ASSERT_TRUE(tapButton(c->payBtn));
-    NetWorkManager::setTimeoutIntervalForTesting(0);
     // Leaving: the back button before the main queue turns, so before any
     // answer or time-out can arrive.
     if (k.leave) {
       ASSERT_TRUE(os::testing::tap(os::testing::findViewByAccessibilityIdentifier("MV_nav_back")));
     }
+    // The pay leaves once the balance before it was read, under the bound.
     ASSERT_TRUE(waitFor([&] { return platform_.apiRequestCount(k.path) == sent + 1; }));
+    NetWorkManager::setTimeoutIntervalForTesting(0);
     if (!k.leave) {
       ASSERT_TRUE(waitFor([&] { return c->noticeView()->statusL.lock()->text() == "支付成功"; }));
       EXPECT_EQ(gamePage_->repliesWithAction("payNotify").size(), heard) << "the panel reports";
@@ -401,11 +411,12 @@ class PayFaultsE2E : public PayHardeningE2E {
       ASSERT_TRUE(platform_.restart());
     }
     ASSERT_TRUE(tapButton(c->payBtn));
-    NetWorkManager::setTimeoutIntervalForTesting(0);
     if (leave) {
       ASSERT_TRUE(os::testing::tap(os::testing::findViewByAccessibilityIdentifier("MV_nav_back")));
     }
+    // A balance pay leaves once the balance before it was read.
     ASSERT_TRUE(waitFor([&] { return platform_.apiRequestCount(kind.path) == sent + 1; }));
+    NetWorkManager::setTimeoutIntervalForTesting(0);
     const bool settledAtOnce = f.wellFormed && !kind.free;  // the balance pay's own answer
     if (!leave && !settledAtOnce) {
       // The panel covers the cashier: pending (or, for a free payment

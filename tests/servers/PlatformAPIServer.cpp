@@ -127,15 +127,21 @@ std::string PlatformAPIServer::route(std::string_view apiPath) {
   return std::string(kBasePath) + std::string(apiPath);
 }
 
-void PlatformAPIServer::hold(std::string_view apiPath) {
+void PlatformAPIServer::hold(std::string_view apiPath, std::size_t passing) {
   std::lock_guard<std::mutex> lock(holdMutex_);
-  held_.insert(std::string(apiPath));
+  held_[std::string(apiPath)] = passing;
+}
+
+void PlatformAPIServer::holdWork(std::string_view apiPath) {
+  std::lock_guard<std::mutex> lock(holdMutex_);
+  workHeld_.insert(std::string(apiPath));
 }
 
 void PlatformAPIServer::release(std::string_view apiPath) {
   {
     std::lock_guard<std::mutex> lock(holdMutex_);
     held_.erase(std::string(apiPath));
+    workHeld_.erase(std::string(apiPath));
   }
   holdChanged_.notify_all();
 }
@@ -157,6 +163,12 @@ std::vector<PlatformAPIServer::Request> PlatformAPIServer::apiRequestsTo(
 
 std::size_t PlatformAPIServer::apiRequestCount(std::string_view apiPath) const {
   return apiRequestsTo(apiPath).size();
+}
+
+std::size_t PlatformAPIServer::apiWorkCount(std::string_view apiPath) const {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  auto it = worked_.find(apiPath);
+  return it == worked_.end() ? 0 : it->second;
 }
 
 std::string PlatformAPIServer::gunzip(std::string_view body) {
@@ -247,10 +259,17 @@ std::optional<ScriptedJSONServer::Reply> PlatformAPIServer::defaultReply(
   if (auto page = userCentrePage(apiPath, request)) return page;
   if (auto page = agreementPage(apiPath)) return page;
   if (auto page = reviewRulesPage(apiPath)) return page;
+  {
+    // The work waits while the path's work is held (before any state moves).
+    std::unique_lock<std::mutex> lock(holdMutex_);
+    holdChanged_.wait(lock, [&] { return stopping_ || !workHeld_.count(apiPath); });
+  }
   std::lock_guard<std::mutex> lock(stateMutex_);
   auto route = routes_.find(apiPath);
   if (route == routes_.end()) return std::nullopt;
-  return Reply::JSON(route->second(record));
+  Reply reply = Reply::JSON(route->second(record));
+  ++worked_[apiPath];
+  return reply;
 }
 
 os::testing::HttpResponse PlatformAPIServer::render(const Reply& reply,
@@ -258,7 +277,12 @@ os::testing::HttpResponse PlatformAPIServer::render(const Reply& reply,
   const Request record = decode(request);
   {
     std::unique_lock<std::mutex> lock(holdMutex_);
-    holdChanged_.wait(lock, [&] { return stopping_ || !held_.count(record.path); });
+    auto held = held_.find(record.path);
+    if (held != held_.end() && held->second > 0) {
+      --held->second;  // one of the requests let through before the hold
+    } else {
+      holdChanged_.wait(lock, [&] { return stopping_ || !held_.count(record.path); });
+    }
   }
   if (record.format == Format::Undecodable) return os::testing::HttpResponse(400, "", "");
   if (!reply.json.isNil() && record.format != Format::Form) {

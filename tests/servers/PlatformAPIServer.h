@@ -61,8 +61,15 @@ class PlatformAPIServer : public ScriptedJSONServer {
   static std::string route(std::string_view apiPath);
 
   // Requests to the API path wait unanswered until release (or until the
-  // stand-in is destroyed); release held paths before calling stop().
-  void hold(std::string_view apiPath);
+  // stand-in is destroyed), their work done (the ledger moved); the first
+  // `passing` requests from now are answered as usual. Release held paths
+  // before calling stop().
+  void hold(std::string_view apiPath, std::size_t passing = 0);
+  // Requests to the API path wait before their work until release: nothing
+  // of the stand-in's state moves for them until then (a pay the server
+  // carries out late). Their answers then go as usual.
+  void holdWork(std::string_view apiPath);
+  // Ends hold and holdWork of the path.
   void release(std::string_view apiPath);
 
   // --- the account server's state (any thread) --------------------------------
@@ -336,6 +343,10 @@ class PlatformAPIServer : public ScriptedJSONServer {
   std::vector<Request> apiRequests() const;
   std::vector<Request> apiRequestsTo(std::string_view apiPath) const;
   std::size_t apiRequestCount(std::string_view apiPath) const;
+  // Requests to the API path whose route has done its work (read or moved
+  // the state), answered or not: a test moves the state after a read knowing
+  // the read did not see it.
+  std::size_t apiWorkCount(std::string_view apiPath) const;
 
   // --- the stand-in's own codec ------------------------------------------------
   // The scrambled body of a JSON object (Base64 on one line, gzip).
@@ -408,6 +419,7 @@ class PlatformAPIServer : public ScriptedJSONServer {
   std::vector<Review> reviews_;
   std::set<std::pair<std::string, long long>> likes_;  // (account, review id)
   mutable std::mutex stateMutex_;
+  std::map<std::string, std::size_t, std::less<>> worked_;  // guarded by stateMutex_
   std::map<std::string, Handler> routes_;
   std::vector<Account> accounts_;
   std::map<std::string, std::string> tokens_;
@@ -422,6 +434,7 @@ class PlatformAPIServer : public ScriptedJSONServer {
   std::vector<PayOrder> payOrders_;
   std::mutex holdMutex_;
   std::condition_variable holdChanged_;
-  std::set<std::string> held_;
+  std::map<std::string, std::size_t> held_;  // path -> requests still let through
+  std::set<std::string> workHeld_;
   bool stopping_ = false;
 };
