@@ -76,6 +76,16 @@ struct EngineLimits {
   // next; counted and logged the same way).
   std::size_t maxTurnMessages = 1000;
   std::size_t maxTurnMessageBytes = 16 * 1024 * 1024;
+  // A sub-frame's share across its turns: past one turn's bound at once
+  // (the two above), it may post this many messages and bytes of JSON a
+  // second. Its relay refuses the rest in the frame's own page (counted,
+  // reported at most once a second, logged at a bounded rate), so the engine
+  // never carries them. The host holds each sub-frame (told by its
+  // document, never by its address) to twice its share, and the sub-frames
+  // together to four frames' shares (by count, before it reads anything of
+  // a message); what it drops past them is counted and logged the same way.
+  std::size_t frameShareMessages = 100;
+  std::size_t frameShareBytes = 1024 * 1024;
   // Messages handed to handlers in one main-queue turn, by count and by
   // their JSON text (one message a turn at least): the main frame's first,
   // then a sub-frame's, in turn; the rest wait for the next turn, so other
