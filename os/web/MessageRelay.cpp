@@ -29,7 +29,8 @@ constexpr const char* kFrameRelay = "osWebFrameMessage";
 constexpr const char* kSubFrameRelay = "osWebSubFrameMessage";
 // The length of a sub-frame document's identity (hex digits of random bits).
 constexpr std::size_t kFrameIdLength = 16;
-// The sub-frames together have this many frames' shares at the host.
+// The sub-frames together have this many frames' shares at the host (as
+// the relay gives one: a turn's count at once, then the share a second).
 constexpr double kSubFramesShares = 4;
 // The least time between a sub-frame's reports of its refusals, in ms.
 constexpr int kFrameReportEvery = 1000;
@@ -289,7 +290,7 @@ bool MessageRelay::Share::refill(std::int64_t now, double burstMessages, double 
 bool MessageRelay::takeSubFramesShare() {
   const EngineLimits limits = engineLimits();
   subFramesShare_.refill(g_get_monotonic_time(),
-                         static_cast<double>(kHostTurns * limits.maxTurnMessages), 0,
+                         kSubFramesShares * static_cast<double>(limits.maxTurnMessages), 0,
                          kSubFramesShares * static_cast<double>(limits.frameShareMessages), 0);
   if (subFramesShare_.messages < 1) {
     ++shareDropped_;

@@ -105,9 +105,10 @@
     quoted[i] = '\n' + quote(names[i]) + '\n';
   }
   var freeze = Object.freeze;
-  // A turn's counts: `take` counts a message when the turn has room for one
-  // (opening the turn), `use` counts that many bytes of its text when they
-  // fit, `finish` ends an open turn now.
+  // A turn's counts: `full` tells whether it has room for no more messages,
+  // `take` counts a message when it has (opening the turn), `use` counts
+  // that many bytes of its text when they fit, `finish` ends an open turn
+  // now.
   // The turn ends at the first task of this script's own that runs after
   // the one that opened it (a zero-delay timer, or a message this script
   // posts to its own window: whichever the engine runs first; a timer may
@@ -155,6 +156,7 @@
       apply(timeout, win, [function () { end(which); }, 0]);
     }
     return freeze({
+      full: function () { return posted >= turnMessages; },
       take: function () {
         start();
         if (posted >= turnMessages) return false;
@@ -174,7 +176,7 @@
   // one its posts count in: its own, or the main frame's.
   var own = turnOf(endTurn), turn = own;
   if (main) {
-    defineProperty(window, 'osWebRelayTurn', {value: freeze({take: own.take, use: own.use})});
+    defineProperty(window, 'osWebRelayTurn', {value: freeze({full: own.full, take: own.take, use: own.use})});
     // Before any script of the page: no listener of the page's comes first.
     listen(win, hostTask, function () { own.finish(); }, true);
   } else {
@@ -271,8 +273,10 @@
       var index = mapGet(byHandler, this);
       if (index === undefined) return;  // not one of the view's handlers
       // Counted before the value is read: a post its getters make counts.
-      if (!turn.take()) return refuse(index, 'turn', turnMessages, '');
+      // (One the frame's share refuses leaves the turn's count alone.)
+      if (turn.full()) return refuse(index, 'turn', turnMessages, '');
       if (share && !share.take()) return refuse(index, 'share', shareMessages, '');
+      if (!turn.take()) return refuse(index, 'turn', turnMessages, '');
       var text = write(body);
       if (typeof text === 'object') return refuse(index, text.why, text.size, text.kind);
       var bytes = text === undefined ? 0 : text.length;

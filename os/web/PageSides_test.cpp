@@ -1634,9 +1634,10 @@ TEST_P(EngineOnlyTest, ASubFramesShareHoldsAcrossItsTasks) {
   expectResponsive("next");
 }
 
-// What reaches the host past the sub-frames' share together (five frames of
-// another origin, each posting within its own) is dropped before anything
-// of it is read, counted; the main frame's message that follows arrives.
+// What reaches the host past the sub-frames' share together (four frames'
+// shares: here six frames of another origin, each posting within its own)
+// is dropped before anything of it is read, counted; the main frame's
+// message that follows arrives.
 TEST_P(EngineOnlyTest, TheSubFramesTogetherAreHeldToTheirShare) {
   EngineLimits limits = engineLimits();
   limits.maxTurnMessages = 100;
@@ -1651,21 +1652,22 @@ TEST_P(EngineOnlyTest, TheSubFramesTogetherAreHeldToTheirShare) {
                         "text/html");
   });
   std::string frames;
-  for (int i = 0; i < 5; ++i) frames += "<iframe src='" + other.url("/posts") + "'></iframe>";
+  for (int i = 0; i < 6; ++i) frames += "<iframe src='" + other.url("/posts") + "'></iframe>";
   os::testing::LogCapture log;
   // Loaded once the frames are: its message is in a task after theirs.
   show("<title>frames</title>" + frames +
        "<script>addEventListener('load', function () { setTimeout(function () { "
        "window.webkit.messageHandlers.eventComplete.postMessage('after'); }, 0); });</script>");
   ASSERT_TRUE(os::testing::runMainUntil([&] { return count("after") == 1; }, kBound));
-  ASSERT_TRUE(os::testing::runMainUntil([&] { return count("frame") >= 200; }, kBound))
-      << count("frame") << " heard";
+  // At most four turns' worth (some may also be past a turn of the host).
+  ASSERT_TRUE(os::testing::runMainUntil(
+      [&] { return log.contains("messages dropped past the sub-frames' share"); }, kBound))
+      << ::testing::PrintToString(log.lines());
   expectResponsive("next");  // nothing more of the frames' waits
-  EXPECT_EQ(count("frame"), 200);
-  // The drops are logged at the log's rate (the last ones may wait for a
-  // later line).
-  EXPECT_TRUE(log.contains("messages dropped past the sub-frames' share"));
-  EXPECT_LE(os::testing::engineDroppedMessages(log.lines()), 300u);
+  EXPECT_GT(count("frame"), 0);
+  EXPECT_LE(count("frame"), 400);
+  EXPECT_LE(os::testing::engineDroppedMessages(log.lines()),
+            static_cast<std::size_t>(600 - count("frame")));
 }
 
 // Each sub-frame's messages wait apart, told by its document, never by its
