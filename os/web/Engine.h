@@ -73,7 +73,9 @@ struct EngineLimits {
   // rate), and the host drops, before it reads them, what arrives between
   // two main-queue turns past twice these from the main frame, and as much
   // from the sub-frames together (a turn of the page and the start of its
-  // next; counted and logged the same way).
+  // next; the bytes counted as the UTF-8 text it copies; counted and logged
+  // the same way). A post counts in its turn before its value is read, so
+  // posts made while it is read (a getter's) count too.
   std::size_t maxTurnMessages = 1000;
   std::size_t maxTurnMessageBytes = 16 * 1024 * 1024;
   // A sub-frame's share across its turns: past one turn's bound at once
