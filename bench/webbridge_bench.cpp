@@ -20,6 +20,14 @@
 // checked on both sides: the page echoes the number it was sent, so message
 // n (from 0) must read "n" (and on os/web's side be the main frame's); a
 // wrong one ends the side's run with an error.
+//
+// The message shapes (BM_MessageShapes_*) run the same page on both sides:
+// what one message or a flood of them costs the host's main loop and
+// memory, and, under the floods of frames of another origin, how long the
+// main frame's pings and the host's evaluations wait (none may be lost).
+// Those floods last 1.5 s each (a page may be flooded for much longer):
+// scripts/bench_pairs.txt judges their longest waits and growth against the
+// engine's on the same page.
 #include <benchmark/benchmark.h>
 #include <webkit2/webkit2.h>
 
@@ -33,6 +41,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "os/base/Log.h"
 #include "os/base/URL.h"
@@ -209,7 +218,15 @@ struct MessageShape {
   // the host's main loop), what the page hands the engine where os/web's
   // relay posts: the script, then "after"; nullptr: no peer for the shape.
   const char* enginePost = nullptr;
+  // The pings the page posts (each must arrive), and the evaluations the
+  // host makes while it pings ("CallbackFromIOS('answer <n>')", one every
+  // kEvaluationEvery s from the first ping on; each must be answered).
+  int pings = 0;
+  int evaluations = 0;
 };
+
+// The host's evaluations under a flood: one this often.
+constexpr double kEvaluationEvery = 0.02;
 
 // A frame whose address is 20 MB long posts one short message.
 constexpr const char* kDataFramePost =
@@ -264,6 +281,68 @@ constexpr const char* kPingsUnderFlood =
     "h.postMessage('ping ' + Date.now()); if (++n < 50) return; clearInterval(t); f.remove(); "
     "setTimeout(() => h.postMessage('after'), 0); }, 20); }; "
     "document.body.appendChild(f); })(); 1";
+
+// Frames of another origin (the same server named otherwise) flood the host
+// (FloodingFramesScript) in one of these ways, each until it is removed:
+//  - microtasks: 1,000 strings of 1 KB a task, 100 in each of ten
+//    microtasks (awaits), the next task by a zero-delay timer;
+//  - channel: 1,000 strings of 1 KB a task, the next task by a message on a
+//    channel of its own (no timer's clamping);
+//  - batches: 1,000 strings of 10 KB a task, between zero-delay timers;
+//  - addresses: 100 strings of 1 KB a task, each from a new address (a 4 KB
+//    fragment), between messages on a channel;
+//  - nested: a value whose getter posts it twice again, nested (4,000
+//    posts), a task by a message on a channel.
+constexpr const char* kFloodingFrame =
+    "<!doctype html><script>const h = window.webkit.messageHandlers.eventComplete; "
+    "const mode = location.search.slice(1); const kb = 'x'.repeat(1024), "
+    "tenKb = 'x'.repeat(10240), fragment = 'y'.repeat(4096); let n = 0; "
+    "const c = new MessageChannel(); "
+    "function batch() { "
+    "if (mode === 'microtasks') { (async () => { for (let b = 0; b < 10; b++) { "
+    "for (let i = 0; i < 100; i++) h.postMessage(kb); await null; } })(); setTimeout(batch, 0); "
+    "} else if (mode === 'channel') { for (let i = 0; i < 1000; i++) h.postMessage(kb); "
+    "c.port2.postMessage(0); "
+    "} else if (mode === 'batches') { for (let i = 0; i < 1000; i++) h.postMessage(tenKb); "
+    "setTimeout(batch, 0); "
+    "} else if (mode === 'addresses') { for (let i = 0; i < 100; i++) { "
+    "location.hash = fragment + n++; h.postMessage(kb); } c.port2.postMessage(0); "
+    "} else if (mode === 'nested') { let k = 0; const v = {get x() { if (k < 2000) { k++; "
+    "h.postMessage(v); h.postMessage(v); } return kb; }}; h.postMessage(v); "
+    "c.port2.postMessage(0); } } "
+    "c.port1.onmessage = batch; addEventListener('message', e => { if (e.data === 'go') batch(); "
+    "});</script>";
+
+// The page makes `frames` such frames; once all have loaded it tells them to
+// flood and posts "ping <its clock>" every 20 ms, `pings` times; then the
+// frames go and the page posts "after".
+#define FLOODING_FRAMES_SCRIPT(frames, mode, pings)                                      \
+  "(() => { const h = window.webkit.messageHandlers.eventComplete; const list = []; "    \
+  "let loaded = 0; for (let k = 0; k < " #frames                                         \
+  "; k++) { "                                                                            \
+  "const f = document.createElement('iframe'); "                                         \
+  "f.src = location.href.replace('127.0.0.1', 'localhost').replace('/bridge.html', "     \
+  "'/floods.html?" mode                                                                  \
+  "'); "                                                                                 \
+  "f.onload = () => { if (++loaded < " #frames                                           \
+  ") return; "                                                                           \
+  "for (const g of list) g.contentWindow.postMessage('go', '*'); let n = 0; "            \
+  "const t = setInterval(() => { h.postMessage('ping ' + Date.now()); if (++n < " #pings \
+  ") return; clearInterval(t); for (const g of list) g.remove(); "                       \
+  "setTimeout(() => h.postMessage('after'), 0); }, 20); }; "                             \
+  "list.push(f); document.body.appendChild(f); } })(); 1"
+
+// The floods last 1.5 s (75 pings), where a page of a game may be flooded
+// for longer: long enough for the host's queues and the engine's channel to
+// fill, short enough for the run.
+constexpr int kFloodPings = 75;
+constexpr int kFloodEvaluations = 60;
+constexpr const char* kFloodByMicrotasks = FLOODING_FRAMES_SCRIPT(1, "microtasks", 75);
+constexpr const char* kFloodByChannel = FLOODING_FRAMES_SCRIPT(1, "channel", 75);
+constexpr const char* kFloodInBatches = FLOODING_FRAMES_SCRIPT(1, "batches", 75);
+constexpr const char* kFloodFrom20Frames = FLOODING_FRAMES_SCRIPT(20, "channel", 75);
+constexpr const char* kFloodFromNewAddresses = FLOODING_FRAMES_SCRIPT(1, "addresses", 75);
+constexpr const char* kFloodOfNestedPosts = FLOODING_FRAMES_SCRIPT(1, "nested", 75);
 
 const MessageShape kMessageShapes[] = {
     {"string of 100 MB", "'x'.repeat(100 * 1024 * 1024)", 1},
@@ -320,6 +399,20 @@ const MessageShape kMessageShapes[] = {
      kFortyFrames},
     // The main frame's pings while a frame of another origin floods.
     {"the main frame's pings under a frame's flood", "0", 0, kPingsUnderFlood, kPingsUnderFlood},
+    // The main frame's pings and the host's evaluations while frames of
+    // another origin flood (kFloodingFrame), 1.5 s each.
+    {"pings and evaluations under a flood by microtask turns", "0", 0, kFloodByMicrotasks,
+     kFloodByMicrotasks, kFloodPings, kFloodEvaluations},
+    {"pings and evaluations under a flood by a MessageChannel", "0", 0, kFloodByChannel,
+     kFloodByChannel, kFloodPings, kFloodEvaluations},
+    {"pings and evaluations under batches of 10 KB between real tasks", "0", 0, kFloodInBatches,
+     kFloodInBatches, kFloodPings, kFloodEvaluations},
+    {"pings and evaluations under 20 frames' floods", "0", 0, kFloodFrom20Frames,
+     kFloodFrom20Frames, kFloodPings, kFloodEvaluations},
+    {"pings and evaluations under a flood from a new address each post", "0", 0,
+     kFloodFromNewAddresses, kFloodFromNewAddresses, kFloodPings, kFloodEvaluations},
+    {"pings and evaluations under a flood of nested posts", "0", 0, kFloodOfNestedPosts,
+     kFloodOfNestedPosts, kFloodPings, kFloodEvaluations},
 };
 
 // The process's resident memory now, and at its peak, in bytes (Linux).
@@ -354,14 +447,52 @@ double peakGrowth(std::size_t before) {
   return peak > before ? static_cast<double>(peak - before) : 0.0;
 }
 
+// The pings and the host's evaluations of one iteration (the shapes that
+// send them), as both sides count them.
+struct Exchanges {
+  int pings = 0;
+  double longestPing = 0;
+  std::vector<double> asked;  // when each evaluation was made (steady clock, s)
+  int answers = 0;
+  double longestAnswer = 0;
+
+  // Counts a message "answer <n>"; false for another message.
+  bool answer(const std::string& body) {
+    if (body.rfind("answer ", 0) != 0) return false;
+    const std::size_t n = std::strtoul(body.c_str() + 7, nullptr, 10);
+    if (n < asked.size()) {
+      ++answers;
+      longestAnswer = std::max(longestAnswer, steadySeconds() - asked[n]);
+    }
+    return true;
+  }
+  static double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+};
+
+// What was lost of a shape's pings and evaluations ("" when none).
+std::string lost(const MessageShape& shape, const Exchanges& exchanges) {
+  std::string text;
+  if (exchanges.pings < shape.pings) {
+    text += std::to_string(shape.pings - exchanges.pings) + " pings lost; ";
+  }
+  if (exchanges.answers < shape.evaluations) {
+    text += std::to_string(shape.evaluations - exchanges.answers) + " evaluations unanswered; ";
+  }
+  return text;
+}
+
 // A shape's figures, as both sides report them (the longest wait of a
-// ping, for the shapes that send them).
+// ping, and of an evaluation's answer, for the shapes that send them).
 void reportShape(benchmark::State& state, const MessageShape& shape, double longestWait,
-                 double growth, long delivered, double longestPing) {
+                 double growth, long delivered, double longestPing, double longestAnswer = 0) {
   state.counters["longest_main_wait_ms"] = longestWait * 1000;
   state.counters["memory_growth_MB"] = growth / (1024 * 1024);
   state.counters["delivered"] = static_cast<double>(delivered);
   if (longestPing > 0) state.counters["longest_ping_wait_ms"] = longestPing * 1000;
+  if (shape.evaluations > 0) state.counters["longest_answer_ms"] = longestAnswer * 1000;
   state.SetLabel(shape.name);
 }
 
@@ -394,6 +525,9 @@ class ShapedPostSide : public os::web::ScriptMessageHandler,
       started_ = true;  // the page's own first message
     } else if (const std::optional<double> wait = pingWait(text)) {
       pingWait_ = std::max(pingWait_, *wait);
+      exchanges_.longestPing = std::max(exchanges_.longestPing, *wait);
+      ++exchanges_.pings;
+    } else if (exchanges_.answer(text)) {
     } else if (message) {
       ++delivered_;
     }
@@ -410,10 +544,24 @@ class ShapedPostSide : public os::web::ScriptMessageHandler,
     if (!os::dispatch::pumpMainUntil([&] { return built; }, 10 * kBound)) return false;
     double longestWait = 0;
     double growth = 0;
+    double longestAnswer = 0;
     for (auto _ : state) {
       const long target = after_ + 1;
       const std::size_t before = statusBytes("VmRSS:");
       resetPeakMemory();
+      exchanges_ = Exchanges();
+      // From the first ping on, an evaluation every kEvaluationEvery s.
+      bool asking = shape.evaluations > 0;
+      std::function<void()> ask = [&] {
+        if (!asking) return;
+        if (exchanges_.pings > 0 && static_cast<int>(exchanges_.asked.size()) < shape.evaluations) {
+          exchanges_.asked.push_back(Exchanges::steadySeconds());
+          view_->evaluateJavaScript("CallbackFromIOS('answer " +
+                                    std::to_string(exchanges_.asked.size() - 1) + "')");
+        }
+        os::dispatch::mainQueue()->after(exchanges_.pings > 0 ? kEvaluationEvery : 0.001, ask);
+      };
+      if (asking) os::dispatch::mainQueue()->after(0.001, ask);
       bool ticking = true;
       auto last = std::chrono::steady_clock::now();
       double wait = 0;
@@ -434,9 +582,18 @@ class ShapedPostSide : public os::web::ScriptMessageHandler,
                            "1");
       const bool arrived =
           os::dispatch::pumpMainUntil([&] { return after_ >= target; }, 2 * kBound);
-      // The last tick is run before `tick` goes out of scope.
+      // The evaluations asked are all answered (or the bound passes).
+      os::dispatch::pumpMainUntil(
+          [&] {
+            return exchanges_.answers >= static_cast<int>(exchanges_.asked.size()) &&
+                   static_cast<int>(exchanges_.asked.size()) >= shape.evaluations;
+          },
+          arrived && shape.evaluations > 0 ? kBound : 0);
+      // The last tick and evaluation are run before `tick` and `ask` go out
+      // of scope.
       ticking = false;
-      os::dispatch::pumpMainUntil([] { return false; }, 0.01);
+      asking = false;
+      os::dispatch::pumpMainUntil([] { return false; }, 2 * kEvaluationEvery);
       const std::size_t dropped = os::testing::engineDroppedMessages(log.lines());
       state.counters["dropped"] = static_cast<double>(dropped);
       if (!arrived) {
@@ -445,10 +602,16 @@ class ShapedPostSide : public os::web::ScriptMessageHandler,
         state.SkipWithError(error.c_str());
         return true;
       }
+      const std::string lostText = lost(shape, exchanges_);
+      if (!lostText.empty()) {
+        state.SkipWithError(lostText.c_str());
+        return true;
+      }
       longestWait = std::max(longestWait, wait);
       growth = std::max(growth, peakGrowth(before));
+      longestAnswer = std::max(longestAnswer, exchanges_.longestAnswer);
     }
-    reportShape(state, shape, longestWait, growth, delivered_, pingWait_);
+    reportShape(state, shape, longestWait, growth, delivered_, pingWait_, longestAnswer);
     return true;
   }
 
@@ -458,6 +621,7 @@ class ShapedPostSide : public os::web::ScriptMessageHandler,
   long after_ = 0;
   long delivered_ = 0;
   double pingWait_ = 0;
+  Exchanges exchanges_;
 };
 
 // --- the engine called directly -------------------------------------------------------
@@ -596,22 +760,43 @@ class WebKitShapedSide {
     if (!pumpUntil([&] { return built; }, 10 * kBound)) return false;
     double longestWait = 0;
     double growth = 0;
+    double longestAnswer = 0;
     for (auto _ : state) {
       const long target = after_ + 1;
       const std::size_t before = statusBytes("VmRSS:");
       resetPeakMemory();
+      exchanges_ = Exchanges();
+      evaluations_ = shape.evaluations;
       Ticks ticks;
       ticks.last = g_get_monotonic_time();
       const guint tick = g_timeout_add(1, &WebKitShapedSide::onTick, &ticks);
+      // From the first ping on, an evaluation every kEvaluationEvery s.
+      const guint ask = shape.evaluations > 0
+                            ? g_timeout_add(static_cast<guint>(kEvaluationEvery * 1000),
+                                            &WebKitShapedSide::onAsk, this)
+                            : 0;
       webkit_web_view_evaluate_javascript(view_, shape.enginePost, -1, nullptr, nullptr, nullptr,
                                           &WebKitShapedSide::evaluated, nullptr);
       const bool arrived = pumpUntil([&] { return after_ >= target; }, 10 * kBound);
+      pumpUntil(
+          [&] {
+            return exchanges_.answers >= static_cast<int>(exchanges_.asked.size()) &&
+                   static_cast<int>(exchanges_.asked.size()) >= shape.evaluations;
+          },
+          arrived && shape.evaluations > 0 ? kBound : 0);
       g_source_remove(tick);
+      if (ask) g_source_remove(ask);
       if (!arrived) return false;
+      const std::string lostText = lost(shape, exchanges_);
+      if (!lostText.empty()) {
+        state.SkipWithError(lostText.c_str());
+        return true;
+      }
       longestWait = std::max(longestWait, ticks.longest);
       growth = std::max(growth, peakGrowth(before));
+      longestAnswer = std::max(longestAnswer, exchanges_.longestAnswer);
     }
-    reportShape(state, shape, longestWait, growth, delivered_, pingWait_);
+    reportShape(state, shape, longestWait, growth, delivered_, pingWait_, longestAnswer);
     return true;
   }
 
@@ -622,6 +807,19 @@ class WebKitShapedSide {
     gint64 last = 0;
     double longest = 0;
   };
+  static gboolean onAsk(gpointer data) {
+    auto* self = static_cast<WebKitShapedSide*>(data);
+    Exchanges& exchanges = self->exchanges_;
+    if (exchanges.pings > 0 && static_cast<int>(exchanges.asked.size()) < self->evaluations_) {
+      exchanges.asked.push_back(Exchanges::steadySeconds());
+      const std::string script =
+          "CallbackFromIOS('answer " + std::to_string(exchanges.asked.size() - 1) + "')";
+      webkit_web_view_evaluate_javascript(self->view_, script.data(),
+                                          static_cast<gssize>(script.size()), nullptr, nullptr,
+                                          nullptr, &WebKitShapedSide::evaluated, nullptr);
+    }
+    return G_SOURCE_CONTINUE;
+  }
   static gboolean onTick(gpointer data) {
     auto* ticks = static_cast<Ticks*>(data);
     const gint64 now = g_get_monotonic_time();
@@ -646,6 +844,9 @@ class WebKitShapedSide {
       self->started_ = true;
     } else if (const std::optional<double> wait = pingWait(body)) {
       self->pingWait_ = std::max(self->pingWait_, *wait);
+      self->exchanges_.longestPing = std::max(self->exchanges_.longestPing, *wait);
+      ++self->exchanges_.pings;
+    } else if (self->exchanges_.answer(body)) {
     } else {
       ++self->delivered_;
     }
@@ -670,6 +871,8 @@ class WebKitShapedSide {
   long after_ = 0;
   long delivered_ = 0;
   double pingWait_ = 0;
+  Exchanges exchanges_;
+  int evaluations_ = 0;
 };
 
 // --- the run ----------------------------------------------------------------------------
@@ -686,6 +889,9 @@ struct Sides {
     });
     server.on("GET", "/flood.html", [](const os::testing::HttpRequestRecord&) {
       return os::testing::HttpResponse(200, kFloodPage, "text/html; charset=utf-8");
+    });
+    server.on("GET", "/floods.html", [](const os::testing::HttpRequestRecord&) {
+      return os::testing::HttpResponse(200, kFloodingFrame, "text/html; charset=utf-8");
     });
     if (!server.start()) {
       std::fprintf(stderr, "webbridge: the page server did not start\n");

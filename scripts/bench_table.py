@@ -13,6 +13,12 @@ benchmarks measured on the wall clock, CPU time otherwise), with their ratio
 ("ratio of medians") and the coefficient of variation of the repetitions
 (standard deviation / mean).
 
+A pair may instead compare a counter the two sides report (a fifth field,
+COUNTER or COUNTER:FLOOR): its ratio in a round is project / max(peer,
+FLOOR / target), so the target holds when the project's value is within
+target times the peer's or FLOOR, whichever is larger (e.g. a longest wait
+within 1.5 times the peer's or 100 ms).
+
 usage: bench_table.py PAIRS_FILE RESULTS_FOLDER
 """
 
@@ -38,6 +44,7 @@ class Side:
     def __init__(self):
         self.times = []  # ns, one per repetition
         self.by_round = {}  # round -> [ns], the repetitions of that round
+        self.entries_by_round = {}  # round -> [the repetitions' entries], for their counters
         self.median = None  # from aggregates when no repetition was written
         self.cv = None
         self.error = None
@@ -55,6 +62,7 @@ class Side:
         if kind == "iteration":
             self.times.append(value)
             self.by_round.setdefault(round_no, []).append(value)
+            self.entries_by_round.setdefault(round_no, []).append(entry)
         elif entry.get("aggregate_name") == "median":
             self.median = value
         elif entry.get("aggregate_name") == "cv":
@@ -109,6 +117,31 @@ def round_ratios(a, b):
     return ratios
 
 
+def counter_values(side, counter):
+    """{round: [the counter's values]} of a side's repetitions that report it."""
+    values = {}
+    for round_no, entries in side.entries_by_round.items():
+        found = [float(e[counter]) for e in entries if isinstance(e.get(counter), (int, float))]
+        if found:
+            values[round_no] = found
+    return values
+
+
+def counter_ratios(a, b, counter, least):
+    """Project / max(peer, least) of the counter in each round both sides report it,
+    and the medians of all the values of each side."""
+    va, vb = counter_values(a, counter), counter_values(b, counter)
+    ratios = []
+    for round_no in sorted(set(va) & set(vb)):
+        peer = max(statistics.median(vb[round_no]), least)
+        if peer > 0:
+            ratios.append(statistics.median(va[round_no]) / peer)
+    all_a = [v for vs in va.values() for v in vs]
+    all_b = [v for vs in vb.values() for v in vs]
+    medians = (statistics.median(all_a) if all_a else None, statistics.median(all_b) if all_b else None)
+    return ratios, medians
+
+
 def read_pairs(path):
     pairs = []
     with open(path, encoding="utf-8") as f:
@@ -116,12 +149,16 @@ def read_pairs(path):
             words = line.split("#", 1)[0].split()
             if not words:
                 continue
-            if len(words) != 4:
-                print(f"bench_table: {path}:{number}: expected 4 fields", file=sys.stderr)
+            if len(words) not in (4, 5):
+                print(f"bench_table: {path}:{number}: expected 4 or 5 fields", file=sys.stderr)
                 continue
-            bench, project, peer, target = words
+            bench, project, peer, target = words[:4]
+            counter = None
+            if len(words) == 5:
+                name, _, floor = words[4].partition(":")
+                counter = (name, float(floor) if floor else 0.0)
             bench = bench.removesuffix(".cpp")
-            pairs.append((bench, project, peer, None if target == "-" else float(target)))
+            pairs.append((bench, project, peer, None if target == "-" else float(target), counter))
     return pairs
 
 
@@ -147,7 +184,7 @@ def main(argv):
               "CV proj", "CV peer")
     rows, met, missed, absent = [], 0, 0, 0
     paired = set()
-    for bench, project, peer, target in pairs:
+    for bench, project, peer, target, counter in pairs:
         sides = runs.get(bench)
         if sides is None:
             continue  # the file was not run (filtered out or failed to build)
@@ -162,6 +199,27 @@ def main(argv):
             rows.append((bench, project, peer, "-", "-", "-", "-", "-", target_text,
                          "ERROR: " + (a.error or b.error or "no time"), "-", "-"))
             missed += target is not None
+            continue
+        if counter:
+            name, floor = counter
+            least = floor / target if target else 0.0
+            per_round, (ma, mb) = counter_ratios(a, b, name, least)
+            if not per_round or ma is None or mb is None:
+                rows.append((bench, project, peer + " " + name, "-", "-", "-", "-", "-", target_text,
+                             "ERROR: no " + name, "-", "-"))
+                missed += target is not None
+                continue
+            ratio = statistics.median(per_round)
+            spread = f"{min(per_round):.2f}-{max(per_round):.2f}" if len(per_round) > 1 else "-"
+            verdict = ""
+            if target is not None:
+                verdict = "ok" if ratio <= target else "MISSED"
+                met += ratio <= target
+                missed += ratio > target
+            floor_text = f" (or {floor:g})" if floor else ""
+            rows.append((bench, project, peer + " " + name + floor_text, f"{ma:.3g}", f"{mb:.3g}",
+                         f"{ratio:.2f}", spread, f"{ma / max(mb, least):.2f}" if max(mb, least) > 0 else "-",
+                         target_text, verdict, "-", "-"))
             continue
         of_medians = ra[0] / rb[0]
         per_round = round_ratios(a, b)

@@ -1,5 +1,6 @@
 // The script messages the web engine's bridge dropped, as it counts them in
-// the log: refused in a turn of the page, past a turn of the host, or while
+// the log: refused in a turn of the page (past its bounds or a frame's
+// share), past a turn of the host or the sub-frames' share there, or while
 // the queue waiting for the handlers was full (with those a line says were
 // dropped before it and not logged). Header only, for tests and benchmarks
 // that capture the log (os::testing::LogCapture).
@@ -16,7 +17,8 @@ inline std::size_t engineDroppedMessages(const std::vector<std::string>& lines) 
   static constexpr std::string_view kPrefix = "web engine: ";
   static constexpr std::string_view kCounted[] = {
       " messages dropped while their handlers caught up",
-      " messages dropped in one turn of the page;", " messages dropped: the host takes "};
+      " messages dropped in one turn of the page;", " messages dropped: the host takes ",
+      " messages dropped past the sub-frames' share:"};
   static constexpr std::string_view kUnlogged = "(and ";
   std::size_t dropped = 0;
   for (const std::string& line : lines) {

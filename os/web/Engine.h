@@ -73,9 +73,21 @@ struct EngineLimits {
   // rate), and the host drops, before it reads them, what arrives between
   // two main-queue turns past twice these from the main frame, and as much
   // from the sub-frames together (a turn of the page and the start of its
-  // next; counted and logged the same way).
+  // next; the bytes counted as the UTF-8 text it copies; counted and logged
+  // the same way). A post counts in its turn before its value is read, so
+  // posts made while it is read (a getter's) count too.
   std::size_t maxTurnMessages = 1000;
   std::size_t maxTurnMessageBytes = 16 * 1024 * 1024;
+  // A sub-frame's share across its turns: past one turn's bound at once
+  // (the two above), it may post this many messages and bytes of JSON a
+  // second. Its relay refuses the rest in the frame's own page (counted,
+  // reported at most once a second, logged at a bounded rate), so the engine
+  // never carries them. The host holds each sub-frame (told by its
+  // document, never by its address) to twice its share, and the sub-frames
+  // together to four frames' shares (by count, before it reads anything of
+  // a message); what it drops past them is counted and logged the same way.
+  std::size_t frameShareMessages = 100;
+  std::size_t frameShareBytes = 1024 * 1024;
   // Messages handed to handlers in one main-queue turn, by count and by
   // their JSON text (one message a turn at least): the main frame's first,
   // then a sub-frame's, in turn; the rest wait for the next turn, so other

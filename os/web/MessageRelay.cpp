@@ -23,8 +23,20 @@ namespace os::web::enginepage {
 
 namespace {
 
-// The handler the relay script hands every message to (MessageRelay.js).
+// The handlers the relay script hands every message of the main frame, and
+// of a sub-frame, to (MessageRelay.js).
 constexpr const char* kFrameRelay = "osWebFrameMessage";
+constexpr const char* kSubFrameRelay = "osWebSubFrameMessage";
+// The length of a sub-frame document's identity (hex digits of random bits).
+constexpr std::size_t kFrameIdLength = 16;
+// The sub-frames together have this many frames' shares at the host (as
+// the relay gives one: a turn's count at once, then the share a second).
+constexpr double kSubFramesShares = 4;
+// The least time between a sub-frame's reports of its refusals, in ms.
+constexpr int kFrameReportEvery = 1000;
+// The host keeps the shares of this many sub-frames before it forgets those
+// whose share is full again.
+constexpr std::size_t kKeptFrameShares = 256;
 // The longest frame origin and address an envelope carries, each in UTF-16
 // units (the relay cuts a longer one), and the longest handler name counted
 // in its lines.
@@ -33,7 +45,8 @@ constexpr std::size_t kMaxHandlerName = 1024;
 // The longest the lines before a relayed message's text may be, in UTF-16
 // units: the key, the frame's origin and address, and the handler's name,
 // each written as a JSON string (six units a unit at the most).
-constexpr std::size_t kMaxEnvelopeHead = 6 * (2 * kMaxFrameAddress + kMaxHandlerName) + 64;
+constexpr std::size_t kMaxEnvelopeHead =
+    6 * (2 * kMaxFrameAddress + kMaxHandlerName) + kFrameIdLength + 64;
 // What the host takes between two turns of its main queue from each side,
 // in turns of the page (a whole turn of the page's and the start of its
 // next).
@@ -80,16 +93,19 @@ bool MessageRelay::addRelayScript(WebKitUserContentManager* content,
   const bool same = relayScript_ && names == relayNames_;
   relayNames_ = names;
   names.push_back(kFrameRelay);
+  names.push_back(kSubFrameRelay);
   if (same) return false;
   std::vector<os::Value> list(relayNames_.begin(), relayNames_.end());
   auto json = os::foundation::JSONSerialization::dataWithJSONObject(os::Value::array(list));
   const EngineLimits limits = engineLimits();
-  std::string source = std::string(kMessageRelayScript) + "(" +
-                       (json ? std::string(json->begin(), json->end()) : "[]") + ", '" + relayKey_ +
-                       "', " + valueWalkFor(jsonBounds(), true) + ", " +
-                       std::to_string(limits.maxTurnMessages) + ", " +
-                       std::to_string(limits.maxTurnMessageBytes) + ", " +
-                       std::to_string(kMaxFrameAddress) + ", '" + hostTaskEvent_ + "');";
+  std::string source =
+      std::string(kMessageRelayScript) + "(" +
+      (json ? std::string(json->begin(), json->end()) : "[]") + ", '" + relayKey_ + "', " +
+      valueWalkFor(jsonBounds(), true) + ", " + std::to_string(limits.maxTurnMessages) + ", " +
+      std::to_string(limits.maxTurnMessageBytes) + ", " + std::to_string(kMaxFrameAddress) + ", '" +
+      hostTaskEvent_ + "', " + std::to_string(limits.frameShareMessages) + ", " +
+      std::to_string(limits.frameShareBytes) + ", " + std::to_string(kFrameIdLength) + ", " +
+      std::to_string(kFrameReportEvery) + ");";
   WebKitUserScript* relay =
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -146,8 +162,8 @@ void MessageRelay::onMessage(WebKitUserContentManager*, WebKitJavascriptResult* 
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   keepScriptContext(value);
   if (self->silenced_ && self->silenced_()) return;
-  if (tag->name == kFrameRelay) {
-    self->receiveRelayed(value);
+  if (tag->name == kFrameRelay || tag->name == kSubFrameRelay) {
+    self->receiveRelayed(value, tag->name == kSubFrameRelay);
   } else {
     self->dropAround();  // straight at a handler: the document has no relay
   }
@@ -161,27 +177,39 @@ void MessageRelay::dropAround() {
 
 // A message through the relay (RelayEnvelope.h): the text of one, "u"
 // (undefined), or the page's refusal of that many messages in one of its
-// turns, the first as told ({refused, why, size, kind}). Its head is read
-// and judged before the rest is copied.
-void MessageRelay::receiveRelayed(JSCValue* relayed) {
-  // Its first line's start tells the main frame's from a frame's: that
-  // side's share of the host's turn is told before more is read.
+// turns, the first as told ({refused, why, size, kind}). The sub-frames'
+// share and the side's count are told before anything of it is read, the
+// frame's own share by the identity at its start, then its head is read and
+// judged before the rest is copied.
+void MessageRelay::receiveRelayed(JSCValue* relayed, bool subFrame) {
+  if (subFrame && !takeSubFramesShare()) return;
+  Side& side = subFrame ? frames_ : main_;
+  if (!takeMessage(side)) return;
+  // Its first line's start: the key, then "\n" (the main frame) or "~" and
+  // the sub-frame document's identity.
   std::size_t units = 0;
-  const std::optional<std::string> start = stringHead(relayed, relayKey_.size() + 1, &units);
-  if (!start || start->size() <= relayKey_.size() ||
-      start->compare(0, relayKey_.size(), relayKey_)) {
+  const std::size_t startUnits = relayKey_.size() + 1 + (subFrame ? kFrameIdLength : 0);
+  const std::optional<std::string> start = stringHead(relayed, startUnits, &units);
+  if (!start || start->size() != startUnits || start->compare(0, relayKey_.size(), relayKey_) ||
+      (*start)[relayKey_.size()] != (subFrame ? '~' : '\n')) {
     return dropAround();
   }
-  Side& side = (*start)[relayKey_.size()] == '\n' ? main_ : frames_;
-  if (!takeMessage(side)) return;
+  const std::string frameId = start->substr(relayKey_.size() + 1);
+  Share* frameShare = subFrame ? takeFrameShare(frameId, units) : nullptr;
+  if (subFrame && !frameShare) return;
   const std::optional<std::string> head =
       stringHead(relayed, std::min(units, kMaxEnvelopeHead), nullptr);
   const std::optional<RelayEnvelope> envelope =
       head ? readRelayEnvelope(*head, relayKey_) : std::nullopt;
-  if (!envelope) return dropAround();
-  if (envelope->name == kFrameRelay || !registered_.count(envelope->name)) return;
+  if (!envelope || envelope->mainFrame == subFrame || envelope->frameId != frameId) {
+    return dropAround();
+  }
+  if (!registered_.count(envelope->name) || envelope->name == kFrameRelay ||
+      envelope->name == kSubFrameRelay) {
+    return;
+  }
   std::optional<FrameInfo> frame;  // none: the main frame
-  if (!envelope->mainFrame) {
+  if (subFrame) {
     // Judged by the origin its document runs with, never by its address.
     const os::URLPtr origin =
         envelope->origin == "null" ? nullptr : os::URL::parse(envelope->origin);
@@ -202,9 +230,16 @@ void MessageRelay::receiveRelayed(JSCValue* relayed) {
     logRefusals(1, "web engine: a relayed message dropped: " + tooLong(units, bounds));
     return;
   }
-  if (!takeBytes(side, units)) return;  // past the turn's bytes: counted
+  // Its UTF-8 text has at least as many bytes as it has UTF-16 units.
+  if (!fitsBytes(side, units)) {
+    ++turnDropped_;
+    return;
+  }
   EngineString text(jsc_value_to_string(relayed));
   if (!text) return;
+  // Counted as copied (past the turn's bytes: counted as dropped).
+  if (!takeBytes(side, text.size())) return;
+  if (frameShare) frameShare->bytes -= static_cast<double>(text.size());
   const std::string_view all(reinterpret_cast<const char*>(text.data()), text.size());
   const std::optional<RelayEnvelope> read = readRelayEnvelope(all, relayKey_);
   if (!read || read->kind != envelope->kind) return;
@@ -235,10 +270,65 @@ void MessageRelay::receiveRelayed(JSCValue* relayed) {
     message.relayed = std::move(text);
     message.textAt = textAt;
   }
-  queue(std::move(message), read->mainFrame ? std::string() : read->origin + "\n" + read->frame);
+  queue(std::move(message), frameId);
 }
 
-void MessageRelay::queue(Pending message, std::string frame) {
+bool MessageRelay::Share::refill(std::int64_t now, double burstMessages, double burstBytes,
+                                 double messagesPerSecond, double bytesPerSecond) {
+  if (at == 0) {
+    messages = burstMessages;
+    bytes = burstBytes;
+  } else if (now > at) {
+    const double seconds = static_cast<double>(now - at) / 1e6;
+    messages = std::min(burstMessages, messages + seconds * messagesPerSecond);
+    bytes = std::min(burstBytes, bytes + seconds * bytesPerSecond);
+  }
+  at = now;
+  return messages >= burstMessages && bytes >= burstBytes;
+}
+
+bool MessageRelay::takeSubFramesShare() {
+  const EngineLimits limits = engineLimits();
+  subFramesShare_.refill(g_get_monotonic_time(),
+                         kSubFramesShares * static_cast<double>(limits.maxTurnMessages), 0,
+                         kSubFramesShares * static_cast<double>(limits.frameShareMessages), 0);
+  if (subFramesShare_.messages < 1) {
+    ++shareDropped_;
+    startTurn();  // logged at the turn's end
+    return false;
+  }
+  subFramesShare_.messages -= 1;
+  return true;
+}
+
+MessageRelay::Share* MessageRelay::takeFrameShare(const std::string& frame,
+                                                  std::size_t bytesAtLeast) {
+  const EngineLimits limits = engineLimits();
+  const std::int64_t now = g_get_monotonic_time();
+  const double burstMessages = static_cast<double>(kHostTurns * limits.maxTurnMessages);
+  const double burstBytes = static_cast<double>(kHostTurns * limits.maxTurnMessageBytes);
+  const double messagesPerSecond = static_cast<double>(kHostTurns * limits.frameShareMessages);
+  const double bytesPerSecond = static_cast<double>(kHostTurns * limits.frameShareBytes);
+  if (frameShares_.size() >= kKeptFrameShares && !frameShares_.count(frame)) {
+    // Those whose share is full again are as good as new.
+    for (auto it = frameShares_.begin(); it != frameShares_.end();) {
+      const bool full =
+          it->second.refill(now, burstMessages, burstBytes, messagesPerSecond, bytesPerSecond);
+      it = full ? frameShares_.erase(it) : std::next(it);
+    }
+  }
+  Share& share = frameShares_[frame];
+  share.refill(now, burstMessages, burstBytes, messagesPerSecond, bytesPerSecond);
+  if (share.messages < 1 || share.bytes < static_cast<double>(bytesAtLeast)) {
+    ++shareDropped_;
+    startTurn();
+    return nullptr;
+  }
+  share.messages -= 1;
+  return &share;
+}
+
+void MessageRelay::queue(Pending message, const std::string& frame) {
   const EngineLimits limits = engineLimits();
   Side& side = message.frame ? frames_ : main_;
   if (side.pending >= limits.maxPendingMessages ||
@@ -257,13 +347,9 @@ void MessageRelay::queue(Pending message, std::string frame) {
   if (!message.frame) {
     mainWaiting_.push_back(std::move(message));
   } else {
-    auto it = std::find_if(frameWaiting_.begin(), frameWaiting_.end(),
-                           [&](const Waiting& waiting) { return waiting.frame == frame; });
-    if (it == frameWaiting_.end()) {
-      frameWaiting_.push_back(Waiting{std::move(frame), {}});
-      it = std::prev(frameWaiting_.end());
-    }
-    it->messages.push_back(std::move(message));
+    std::deque<Pending>& waiting = frameWaiting_[frame];
+    if (waiting.empty()) frameOrder_.push_back(frame);
+    waiting.push_back(std::move(message));
   }
   scheduleDrain();
 }
@@ -278,8 +364,12 @@ bool MessageRelay::takeMessage(Side& side) {
   return true;
 }
 
+bool MessageRelay::fitsBytes(const Side& side, std::size_t bytes) const {
+  return side.turnBytes + bytes <= kHostTurns * engineLimits().maxTurnMessageBytes;
+}
+
 bool MessageRelay::takeBytes(Side& side, std::size_t bytes) {
-  if (side.turnBytes + bytes > kHostTurns * engineLimits().maxTurnMessageBytes) {
+  if (!fitsBytes(side, bytes)) {
     ++turnDropped_;
     return false;
   }
@@ -302,8 +392,19 @@ void MessageRelay::endTurn() {
     side->turnMessages = 0;
     side->turnBytes = 0;
   }
-  if (turnDropped_ == 0) return;
   const EngineLimits limits = engineLimits();
+  if (shareDropped_ > 0) {
+    const std::size_t dropped = std::exchange(shareDropped_, 0);
+    logRefusals(
+        dropped,
+        os::format("web engine: %zu messages dropped past the sub-frames' share: beyond twice a "
+                   "turn's, the host takes %zu messages (%zu bytes of JSON) a second of a "
+                   "sub-frame, and %zu of its sub-frames together",
+                   dropped, kHostTurns * limits.frameShareMessages,
+                   kHostTurns * limits.frameShareBytes,
+                   static_cast<std::size_t>(kSubFramesShares) * limits.frameShareMessages));
+  }
+  if (turnDropped_ == 0) return;
   const std::size_t dropped = std::exchange(turnDropped_, 0);
   logRefusals(dropped, os::format("web engine: %zu messages dropped: the host takes %zu messages "
                                   "(%zu bytes of JSON) of a page's main frame, and as many of its "
@@ -348,12 +449,12 @@ void MessageRelay::scheduleDrain() {
   });
 }
 
-std::deque<MessageRelay::Pending>* MessageRelay::nextWaiting() {
-  std::erase_if(frameWaiting_, [](const Waiting& waiting) { return waiting.messages.empty(); });
-  const bool main = !mainWaiting_.empty() && (mainsTurn_ || frameWaiting_.empty());
+std::deque<MessageRelay::Pending>* MessageRelay::nextWaiting(std::string* frame) {
+  const bool main = !mainWaiting_.empty() && (mainsTurn_ || frameOrder_.empty());
   if (main) return &mainWaiting_;
-  if (frameWaiting_.empty()) return nullptr;
-  return &frameWaiting_[nextFrame_ % frameWaiting_.size()].messages;
+  if (frameOrder_.empty()) return nullptr;
+  *frame = frameOrder_.front();
+  return &frameWaiting_[*frame];
 }
 
 // Hands messages over until the turn's count or bytes are spent (at least
@@ -368,7 +469,8 @@ void MessageRelay::drain() {
   std::size_t bytes = 0;
   mainsTurn_ = true;
   for (std::size_t i = 0; i < batch; ++i) {
-    std::deque<Pending>* waiting = nextWaiting();
+    std::string frame;
+    std::deque<Pending>* waiting = nextWaiting(&frame);
     if (!waiting) break;
     if (i > 0 && bytes + waiting->front().size() > limits.messageBatchBytes) break;
     Pending message = std::move(waiting->front());
@@ -376,8 +478,14 @@ void MessageRelay::drain() {
     if (waiting == &mainWaiting_) {
       mainsTurn_ = false;
     } else {
+      // The next frame's turn: this one goes behind the others, or out.
       mainsTurn_ = true;
-      ++nextFrame_;
+      frameOrder_.pop_front();
+      if (waiting->empty()) {
+        frameWaiting_.erase(frame);
+      } else {
+        frameOrder_.push_back(std::move(frame));
+      }
     }
     Side& side = message.frame ? frames_ : main_;
     side.pending -= 1;

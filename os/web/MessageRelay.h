@@ -7,10 +7,13 @@
 // built-ins it captured before any script of the page ran, and posts only
 // that text, as one string behind a key and with its frame and handler
 // before it: the host copies the value that was checked, once. It tells the
-// main frame's messages from a sub-frame's, with the origin the sub-frame's
-// document runs with, refuses in the page a message past the bounds of a
-// message or of a turn of the page (a task and the microtasks it leaves),
-// and reports its refusals once a turn with their count.
+// main frame's messages from a sub-frame's (a relay handler each), with the
+// origin the sub-frame's document runs with and an identity of that
+// document's, refuses in the page a message past the bounds of a message, of
+// a turn of the page (a task and the microtasks it leaves) or of a
+// sub-frame's share across its turns (EngineLimits::frameShareMessages), and
+// reports its refusals once a turn with their count (a sub-frame's at most
+// once a second).
 //
 // The relay script is added to the view's content manager once, before any
 // other user script, and stays there for the manager's life: a frame made
@@ -18,20 +21,27 @@
 // for the new names is added before the old one is removed (a document
 // runs the first one it gets; the other one changes nothing).
 //
-// Here, a message is judged by its head (key, frame, handler) before
-// anything else of it is copied: one that came around the relay (straight
-// at a handler, or without the key: from a document the relay never
-// reached) is dropped, counted; so is a sub-frame's whose origin is opaque
-// or one the view refuses (`frameRefused`). The host takes at most twice
-// EngineLimits::maxTurnMessages messages and maxTurnMessageBytes of text
-// between two main-queue turns from the main frame, and as much from all
-// its sub-frames together, told before each is copied (the rest dropped,
+// Here, the relay handler a message came to tells the main frame's from the
+// sub-frames': past the sub-frames' share together (four frames' shares, by
+// count) one is dropped before any script call, counted. Then a message is
+// judged by its head (key, frame, handler) before anything else of it is
+// copied: one that came around the relay (straight at a handler, or without
+// the key: from a document the relay never reached) is dropped, counted; so
+// is a sub-frame's past twice its own share (by its document's identity, the
+// first thing read) or whose origin is opaque or one the view refuses
+// (`frameRefused`). The host takes at most twice
+// EngineLimits::maxTurnMessages messages and maxTurnMessageBytes bytes of
+// text between two main-queue turns from the main frame, and as much from
+// all its sub-frames together, the count told before anything is read, the
+// bytes (UTF-8, as copied) before each is copied by its length in UTF-16
+// units, which none has more of, and counted as copied (the rest dropped,
 // counted); a relayed string is bounded before it is copied, and its text
 // is read where it lies. Refusals and drops are logged at a bounded rate.
 // The text is then decoded and handed to the view's handlers in batches
 // bounded by count and bytes on the main queue: the main frame's messages
-// wait apart from the sub-frames', and each turn hands over one of the main
-// frame's first, then one of a sub-frame's (the frames in turn), and so on,
+// wait apart from the sub-frames' (each frame's apart, by its document's
+// identity), and each turn hands over one of the main frame's first, then
+// one of a sub-frame's (the frames in turn), and so on,
 // so a frame's flood never holds the main frame's back. Each of the two
 // waiting queues is bounded the same way (what it can't take is dropped,
 // counted, and logged once when it has room again). Main thread only.
@@ -47,6 +57,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "os/base/Data.h"
@@ -109,11 +120,15 @@ class MessageRelay {
     std::uint8_t* text() { return relayed ? relayed.data() + textAt : nullptr; }
     std::size_t size() const { return relayed ? relayed.size() - textAt : 0; }
   };
-  // The messages waiting for their handlers: the main frame's, or one
-  // sub-frame's (by its origin and address).
-  struct Waiting {
-    std::string frame;
-    std::deque<Pending> messages;
+  // A share of messages and bytes refilled with time (g_get_monotonic_time's
+  // clock) up to its burst.
+  struct Share {
+    double messages = 0;
+    double bytes = 0;
+    std::int64_t at = 0;  // last refilled; 0: never (full)
+    // Refills it for now; true when it is full.
+    bool refill(std::int64_t now, double burstMessages, double burstBytes, double messagesPerSecond,
+                double bytesPerSecond);
   };
   // What one side (the main frame, or the sub-frames together) has taken in
   // this turn of the host, and has waiting.
@@ -125,15 +140,22 @@ class MessageRelay {
   };
 
   static void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, NameTag* tag);
-  void receiveRelayed(JSCValue* relayed);
+  void receiveRelayed(JSCValue* relayed, bool subFrame);
+  // Whether the sub-frames together, and the frame of this identity, have
+  // room for one more message (taken when they have; a drop is counted when
+  // not); the frame's share is charged its bytes as they are copied.
+  bool takeSubFramesShare();
+  Share* takeFrameShare(const std::string& frame, std::size_t bytesAtLeast);
   // Drops a message that came around the relay (counted, logged at the
   // log's rate).
   void dropAround();
-  void queue(Pending message, std::string frame);
+  void queue(Pending message, const std::string& frame);
   // Whether this turn of the host still takes a message from the side, and
   // its text of `bytes` bytes (each counted when taken; a drop is counted
-  // when not). A turn ends at the main queue's next turn.
+  // when not); `fitsBytes` only tells. A turn ends at the main queue's next
+  // turn.
   bool takeMessage(Side& side);
+  bool fitsBytes(const Side& side, std::size_t bytes) const;
   bool takeBytes(Side& side, std::size_t bytes);
   void startTurn();
   void endTurn();
@@ -142,9 +164,9 @@ class MessageRelay {
   void logDroppedWhileFull();
   void scheduleDrain();
   void drain();
-  // The queue whose message is handed over next (see the design above);
-  // null when none waits.
-  std::deque<Pending>* nextWaiting();
+  // The queue whose message is handed over next (see the design above), and
+  // the sub-frame's identity when it is one's; null when none waits.
+  std::deque<Pending>* nextWaiting(std::string* frame);
   bool anyWaiting() const { return main_.pending + frames_.pending > 0; }
 
   WebViewBase& host_;
@@ -165,8 +187,14 @@ class MessageRelay {
 
   Side main_, frames_;
   std::deque<Pending> mainWaiting_;
-  std::deque<Waiting> frameWaiting_;
-  std::size_t nextFrame_ = 0;  // the sub-frame whose turn is next
+  // Each sub-frame's waiting messages by its document's identity, and the
+  // identities of those that have some, the one whose turn is next first.
+  std::unordered_map<std::string, std::deque<Pending>> frameWaiting_;
+  std::deque<std::string> frameOrder_;
+  // The sub-frames' share together, and each one's (by identity).
+  Share subFramesShare_;
+  std::unordered_map<std::string, Share> frameShares_;
+  std::size_t shareDropped_ = 0;  // dropped past a share, to be logged
   bool mainsTurn_ = true;
   bool drainScheduled_ = false;
   // Messages dropped since a queue was last full (0: it has room), logged

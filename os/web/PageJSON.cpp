@@ -160,6 +160,11 @@ std::string refusalText(const PageJSON& written, const JSONBounds& bounds,
     case Refusal::TurnBytes:
       return "more than " + std::to_string(written.atLeast) +
              " bytes of JSON in one turn of the page";
+    case Refusal::ShareMessages:
+      return "past its frame's share of " + std::to_string(written.atLeast) + " messages a second";
+    case Refusal::ShareBytes:
+      return "past its frame's share of " + std::to_string(written.atLeast) +
+             " bytes of JSON a second";
     case Refusal::Unwritable:
       return what + " can't be written as JSON";
   }
@@ -175,15 +180,17 @@ std::size_t countOf(double count) {
 
 // The refusal a walk (ValueWalk.js) answered by its why.
 Refusal refusalOf(const std::string& why) {
-  return why == "bytes"       ? Refusal::Bytes
-         : why == "values"    ? Refusal::Values
-         : why == "depth"     ? Refusal::Depth
-         : why == "cycle"     ? Refusal::Cycle
-         : why == "bigint"    ? Refusal::BigInt
-         : why == "kind"      ? Refusal::Kind
-         : why == "turn"      ? Refusal::TurnMessages
-         : why == "turnbytes" ? Refusal::TurnBytes
-                              : Refusal::Unwritable;
+  return why == "bytes"        ? Refusal::Bytes
+         : why == "values"     ? Refusal::Values
+         : why == "depth"      ? Refusal::Depth
+         : why == "cycle"      ? Refusal::Cycle
+         : why == "bigint"     ? Refusal::BigInt
+         : why == "kind"       ? Refusal::Kind
+         : why == "turn"       ? Refusal::TurnMessages
+         : why == "turnbytes"  ? Refusal::TurnBytes
+         : why == "share"      ? Refusal::ShareMessages
+         : why == "sharebytes" ? Refusal::ShareBytes
+                               : Refusal::Unwritable;
 }
 
 std::optional<std::string> stringHead(JSCValue* value, std::size_t units, std::size_t* length) {

@@ -47,6 +47,8 @@ enum class Refusal {
   Kind,
   TurnMessages,
   TurnBytes,
+  ShareMessages,
+  ShareBytes,
   Unwritable
 };
 
@@ -54,7 +56,8 @@ struct PageJSON {
   Refusal refusal = Refusal::None;
   os::Data json;            // UTF-8, when written
   std::size_t atLeast = 0;  // Bytes: a lower bound of the text's length;
-                            // TurnMessages, TurnBytes: the turn's bound
+                            // TurnMessages, TurnBytes: the turn's bound;
+                            // ShareMessages, ShareBytes: the share a second
   std::string kind;         // Kind: what the value is ("a Map")
 };
 

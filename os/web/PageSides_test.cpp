@@ -1593,6 +1593,180 @@ TEST_P(EngineOnlyTest, TheMainFramesMessagesPassAFramesFlood) {
   EXPECT_EQ(count("main"), 1);
 }
 
+// A sub-frame has a share across its tasks, not only a turn's bound: past
+// it, what it posts is refused in its own page (counted, reported at most
+// once a second), so the engine never carries it; the host hears the share
+// and the main frame's message that follows. (No share refills here: the
+// counts are exact.)
+TEST_P(EngineOnlyTest, ASubFramesShareHoldsAcrossItsTasks) {
+  EngineLimits limits = engineLimits();
+  limits.maxTurnMessages = 100;
+  limits.frameShareMessages = 0;
+  setEngineLimits(limits);
+  HttpServer other;
+  ASSERT_TRUE(other.start());
+  // Told to, the frame posts 100 messages in each of 20 tasks, then tells
+  // the page.
+  other.on("GET", "/flood", [](const HttpRequestRecord&) {
+    return HttpResponse(200,
+                        "<script>var h = window.webkit.messageHandlers.eventComplete; var tasks = "
+                        "0; function batch() { for (var i = 0; i < 100; i++) "
+                        "h.postMessage('flood'); if (++tasks < 20) setTimeout(batch, 0); else "
+                        "parent.postMessage('done', '*'); }"
+                        "addEventListener('message', function () { batch(); });</script>",
+                        "text/html");
+  });
+  show("<title>share</title><iframe src='" + other.url("/flood") +
+       "'></iframe><script>addEventListener('message', function () { "
+       "window.webkit.messageHandlers.eventComplete.postMessage('main'); });</script>");
+  os::testing::LogCapture log;
+  webView->evaluateJavaScript("frames[0].postMessage('go', '*')");
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return count("main") == 1; }, 4 * kBound));
+  ASSERT_TRUE(os::testing::runMainUntil(
+      [&] { return os::testing::engineDroppedMessages(log.lines()) >= 1900; }, kBound))
+      << count("flood") << " heard; " << ::testing::PrintToString(log.lines());
+  EXPECT_EQ(count("flood"), 100);
+  EXPECT_EQ(os::testing::engineDroppedMessages(log.lines()), 1900u);
+  EXPECT_TRUE(
+      log.contains("the first, to \"eventComplete\": past its frame's share of 0 "
+                   "messages a second; refused in the page"))
+      << ::testing::PrintToString(log.lines());
+  expectResponsive("next");
+}
+
+// What reaches the host past the sub-frames' share together (four frames'
+// shares: here six frames of another origin, each posting within its own)
+// is dropped before anything of it is read, counted; the main frame's
+// message that follows arrives.
+TEST_P(EngineOnlyTest, TheSubFramesTogetherAreHeldToTheirShare) {
+  EngineLimits limits = engineLimits();
+  limits.maxTurnMessages = 100;
+  limits.frameShareMessages = 0;
+  setEngineLimits(limits);
+  HttpServer other;
+  ASSERT_TRUE(other.start());
+  other.on("GET", "/posts", [](const HttpRequestRecord&) {
+    return HttpResponse(200,
+                        "<script>var h = window.webkit.messageHandlers.eventComplete; for (var i "
+                        "= 0; i < 100; i++) h.postMessage('frame');</script>",
+                        "text/html");
+  });
+  std::string frames;
+  for (int i = 0; i < 6; ++i) frames += "<iframe src='" + other.url("/posts") + "'></iframe>";
+  os::testing::LogCapture log;
+  // Loaded once the frames are: its message is in a task after theirs.
+  show("<title>frames</title>" + frames +
+       "<script>addEventListener('load', function () { setTimeout(function () { "
+       "window.webkit.messageHandlers.eventComplete.postMessage('after'); }, 0); });</script>");
+  ASSERT_TRUE(os::testing::runMainUntil([&] { return count("after") == 1; }, kBound));
+  // At most four turns' worth (some may also be past a turn of the host).
+  ASSERT_TRUE(os::testing::runMainUntil(
+      [&] { return log.contains("messages dropped past the sub-frames' share"); }, kBound))
+      << ::testing::PrintToString(log.lines());
+  expectResponsive("next");  // nothing more of the frames' waits
+  EXPECT_GT(count("frame"), 0);
+  EXPECT_LE(count("frame"), 400);
+  EXPECT_LE(os::testing::engineDroppedMessages(log.lines()),
+            static_cast<std::size_t>(600 - count("frame")));
+}
+
+// Each sub-frame's messages wait apart, told by its document, never by its
+// address: a frame that changes its address before each post has one queue
+// like any other, and two frames' waiting messages are handed over in turn,
+// each with the address it was posted from.
+TEST_P(EngineOnlyTest, SubFramesWaitApartByTheirDocumentNotTheirAddress) {
+  HttpServer other;
+  ASSERT_TRUE(other.start());
+  // Told to, a frame posts 50 messages (frame "a" from a new address each
+  // time), then one the relay refuses, which the host logs at once.
+  other.on("GET", "/frame", [](const HttpRequestRecord& request) {
+    const bool moves = request.query.find("a") != std::string::npos;
+    return HttpResponse(
+        200,
+        std::string("<script>var h = window.webkit.messageHandlers.eventComplete;"
+                    "addEventListener('message', function () { for (var i = 0; i < 50; i++) { ") +
+            (moves ? "location.hash = 'at' + i; h.postMessage('a' + i); "
+                   : "h.postMessage('b' + i); ") +
+            "} h.postMessage(new Map()); });</script>",
+        "text/html");
+  });
+  show("<title>frames</title><iframe src='" + other.url("/frame?a") + "'></iframe><iframe src='" +
+       other.url("/frame?b") + "'></iframe>");
+  os::testing::LogCapture log;
+  webView->evaluateJavaScript("frames[0].postMessage('go', '*'); frames[1].postMessage('go', '*')");
+  // Only the engine runs meanwhile: what the frames post waits for the main
+  // queue, all of it once both refusals are logged.
+  os::dispatch::MainLoopHook* engine = os::dispatch::mainLoopHook();
+  ASSERT_TRUE(engine);
+  const std::string refused =
+      "web engine: message to \"eventComplete\" dropped: its body holds a Map, which JSON can't "
+      "carry; refused in the page";
+  const auto refusals = [&] {
+    const std::vector<std::string> lines = log.lines();
+    return std::count(lines.begin(), lines.end(), refused);
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (refusals() < 2 && std::chrono::steady_clock::now() < deadline) {
+    engine->waitAndDispatch(0.1);
+  }
+  ASSERT_EQ(refusals(), 2) << ::testing::PrintToString(log.lines());
+  ASSERT_TRUE(waitForMessages(100)) << messageCount() << " arrived";
+  std::string firstTwenty;
+  std::vector<std::string> addresses;
+  for (const ScriptMessagePtr& message : handler->messages) {
+    const std::string body = message->body().str();
+    if (firstTwenty.size() < 20) firstTwenty += body.substr(0, 1);
+    if (body[0] == 'a' && message->frameInfo().request.URL()) {
+      const std::string url = message->frameInfo().request.URL()->absoluteString();
+      addresses.push_back(url.substr(url.rfind('#') + 1));
+    }
+  }
+  // In turn: "abab..." or "baba...".
+  EXPECT_TRUE(firstTwenty == "abababababababababab" || firstTwenty == "babababababababababa")
+      << firstTwenty;
+  ASSERT_EQ(addresses.size(), 50u);
+  for (std::size_t i = 0; i < addresses.size(); ++i)
+    EXPECT_EQ(addresses[i], "at" + std::to_string(i));
+  expectResponsive("next");
+}
+
+// The host's turn counts what it copies, and a post made while the relay
+// reads a value counts in the page's turn: a getter that posts again (and
+// again, nested) gets the turn's count through and no more; a text of
+// 9,000 CJK characters is 27,000 bytes, past a host turn of 2 × 10,000
+// bytes (though 9,000 units), where as many ASCII characters fit.
+TEST_P(EngineOnlyTest, NestedPostsAndTheBytesCopiedCountInTheirTurns) {
+  EngineLimits limits = engineLimits();
+  limits.maxTurnMessages = 100;
+  limits.maxTurnMessageBytes = 10000;
+  setEngineLimits(limits);
+  show("<title>turns</title>");
+  const std::string post = "window.webkit.messageHandlers.eventComplete.postMessage";
+  struct TurnCase {
+    const char* name;
+    std::string script;
+    std::size_t delivered;
+  };
+  const std::vector<TurnCase> cases = {
+      {"a getter posting twice, nested",
+       "let n = 0; const v = {get x() { if (n < 2000) { n++; " + post + "(v); " + post +
+           "(v); } return 1; }}; " + post + "(v);",
+       100},
+      {"9,000 CJK characters", post + "('\\u4e2d'.repeat(9000));", 0},
+      {"9,000 ASCII characters", post + "('x'.repeat(9000));", 1},
+  };
+  for (const TurnCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    show("<title>turns</title>");  // a turn of its own
+    const std::size_t before = messageCount();
+    webView->evaluateJavaScript(c.script);
+    webView->evaluateJavaScript(post + "('after');");
+    ASSERT_TRUE(waitForLast(before, "after", 4 * kBound));
+    EXPECT_EQ(messageCount() - before - 1, c.delivered);
+  }
+  expectResponsive("next");
+}
+
 // The main frame's messages come with the main frame for the document's
 // life, also after the page's script heap was collected (the handler
 // objects the page got before are gone then, unless something holds them).

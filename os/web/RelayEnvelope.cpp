@@ -41,8 +41,10 @@ std::optional<RelayEnvelope> readRelayEnvelope(std::string_view text, std::strin
   if (frame.empty()) {
     out.mainFrame = true;
   } else {
-    if (frame.front() != '[') return std::nullopt;
-    const os::Value pair = jsonValue(frame);
+    const std::size_t open = frame.find('[');
+    if (frame.front() != '~' || open == std::string_view::npos || open < 2) return std::nullopt;
+    out.frameId = std::string(frame.substr(1, open - 1));
+    const os::Value pair = jsonValue(frame.substr(open));
     if (!pair.isArray() || pair.count() != 2 || !pair[0].isString() || !pair[1].isString()) {
       return std::nullopt;
     }

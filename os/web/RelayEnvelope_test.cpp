@@ -11,7 +11,8 @@ constexpr const char* kKey = "0123456789abcdef0123456789abcdef";
 
 // What the relay writes, and what a page could make up in its place: only
 // what starts with the key is an envelope, the main frame's when nothing
-// follows the key on its line, else a frame's with its origin and address;
+// follows the key on its line, else a frame's with its document's identity,
+// its origin and address;
 // anything without a handler's name and a known kind is not one either.
 TEST(RelayEnvelopeTest, ReadsWhatTheRelayWritesAndNothingElse) {
   struct Case {
@@ -24,6 +25,7 @@ TEST(RelayEnvelopeTest, ReadsWhatTheRelayWritesAndNothingElse) {
     const char* name = "";
     char kind = 0;
     const char* rest = "";
+    const char* frameId = "";
   };
   const std::string key = kKey;
   const Case cases[] = {
@@ -34,10 +36,15 @@ TEST(RelayEnvelopeTest, ReadsWhatTheRelayWritesAndNothingElse) {
       {"a refusal", key + "\n\"eventComplete\"\nr{\"refused\":2}", true, true, "", "",
        "eventComplete", 'r', "{\"refused\":2}"},
       {"a frame's, its origin, address and name escaped",
-       key + "[\"https://a.example\",\"https://a.example/?q=\\\"x\\\"\\n\"]\n\"na\\u006de\"\nm1",
-       true, false, "https://a.example", "https://a.example/?q=\"x\"\n", "name", 'm', "1"},
-      {"a frame of an opaque origin", key + "[\"null\",\"data:text/html,\"]\n\"h\"\nu", true, false,
-       "null", "data:text/html,", "h", 'u', ""},
+       key + "~0a1b2c3d4e5f6071[\"https://a.example\",\"https://a.example/?q=\\\"x\\\"\\n\"]\n"
+             "\"na\\u006de\"\nm1",
+       true, false, "https://a.example", "https://a.example/?q=\"x\"\n", "name", 'm', "1",
+       "0a1b2c3d4e5f6071"},
+      {"a frame of an opaque origin", key + "~f[\"null\",\"data:text/html,\"]\n\"h\"\nu", true,
+       false, "null", "data:text/html,", "h", 'u', "", "f"},
+      {"a frame without its identity", key + "~[\"a\",\"b\"]\n\"h\"\nm1", false},
+      {"a frame without its mark", key + "0a1b[\"a\",\"b\"]\n\"h\"\nm1", false},
+      {"a frame line as it was before identities", key + "[\"a\",\"b\"]\n\"h\"\nm1", false},
       {"its lines only (the head of a longer text)", key + "\n\"h\"\nm", true, true, "", "", "h",
        'm', ""},
       {"a key one character short", key.substr(1) + "\n\"h\"\nm1", false},
@@ -47,11 +54,11 @@ TEST(RelayEnvelopeTest, ReadsWhatTheRelayWritesAndNothingElse) {
       {"no key: the old frame line", "\"https://a.example/\"\n\"h\"\nm1", false},
       {"the key later in the line", "x" + key + "\n\"h\"\nm1", false},
       {"no first line", "\n\"h\"\nm1", false},
-      {"a frame that is a JSON string", key + "\"https://a.example/\"\n\"h\"\nm1", false},
-      {"a frame of one string", key + "[\"https://a.example\"]\n\"h\"\nm1", false},
-      {"a frame of three strings", key + "[\"a\",\"b\",\"c\"]\n\"h\"\nm1", false},
-      {"a frame's origin that is a number", key + "[1,\"b\"]\n\"h\"\nm1", false},
-      {"a frame's array not closed", key + "[\"a\",\"b\"\n\"h\"\nm1", false},
+      {"a frame that is a JSON string", key + "~f\"https://a.example/\"\n\"h\"\nm1", false},
+      {"a frame of one string", key + "~f[\"https://a.example\"]\n\"h\"\nm1", false},
+      {"a frame of three strings", key + "~f[\"a\",\"b\",\"c\"]\n\"h\"\nm1", false},
+      {"a frame's origin that is a number", key + "~f[1,\"b\"]\n\"h\"\nm1", false},
+      {"a frame's array not closed", key + "~f[\"a\",\"b\"\n\"h\"\nm1", false},
       {"a name that is not a JSON string", key + "\nh\nm1", false},
       {"a name that is an array", key + "\n[\"h\"]\nm1", false},
       {"no kind", key + "\n\"h\"\n", false},
@@ -66,6 +73,7 @@ TEST(RelayEnvelopeTest, ReadsWhatTheRelayWritesAndNothingElse) {
     ASSERT_EQ(read.has_value(), c.read);
     if (!read) continue;
     EXPECT_EQ(read->mainFrame, c.mainFrame);
+    EXPECT_EQ(read->frameId, c.frameId);
     EXPECT_EQ(read->origin, c.origin);
     EXPECT_EQ(read->frame, c.frame);
     EXPECT_EQ(read->name, c.name);
