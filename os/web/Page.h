@@ -97,8 +97,9 @@ class Page {
   // handler (or the web view is of the older kind), and when the body nests
   // more than kMaxMessageNesting arrays, dictionaries or sets: such a body
   // is dropped with a log line, as the bridge's JSON reader refuses text
-  // nested that deep, so no handler walks it level by level. `frame`: the
-  // sub-frame the message comes from (none: the main frame).
+  // nested that deep, so no handler walks it level by level; false too
+  // when the view's frame gate doesn't hear the frame (FrameGate.h).
+  // `frame`: the sub-frame the message comes from (none: the main frame).
   static constexpr std::size_t kMaxMessageNesting = 512;
   bool postMessage(std::string_view name, os::Value body,
                    std::optional<FrameInfo> frame = std::nullopt);
