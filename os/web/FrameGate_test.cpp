@@ -83,7 +83,7 @@ FrameInfo subFrame(const char* address, const char* origin) {
                    SecurityOrigin::of(os::URL::parse(origin))};
 }
 
-TEST(FrameGateTest, TrustsOriginsByScheme_Host_AndPortOfAnAddressOnly) {
+TEST(FrameGateTest, TrustsTheSchemeHostAndPortOfAnAddressOnly) {
   auto gate = FrameGate::make();
   EXPECT_FALSE(gate->trustOrigin("pay.example"));
   EXPECT_FALSE(gate->trustOrigin("about:blank"));
