@@ -189,20 +189,21 @@ class FrameGateEngineTest : public ::testing::Test {
     setEngineLimits(limits);
     ASSERT_TRUE(server.start());
     ASSERT_TRUE(other.start());  // another port: another origin
-    // The sub-frame: its panels, the same after it tried to replace or
-    // delete them, then those of its first empty child and of a frame it
-    // makes from a data: address (an opaque origin). It tells the main frame
+    // The sub-frame: its panels; the engine's own confirm, looked for bare
+    // once the window's is deleted (this engine keeps it on the window only:
+    // it is gone); the window's again, put back; then the panels of its
+    // first empty child and of a frame it makes from a data: address (an
+    // opaque origin). It tells the main frame
     // what it was answered (the main frame hands that on to the handler).
     other.on("GET", "/frame", [](const HttpRequestRecord&) {
       return HttpResponse(
           200,
           "<script>var r = [confirm('frame confirm'), prompt('frame prompt', 'd')];"
           "alert('frame alert');"
-          "try { delete window.confirm; } catch (e) {}"
-          "try { window.confirm = function () { return 'replaced'; }; } catch (e) {}"
-          "try { Object.defineProperty(window, 'confirm', {value: function () {"
-          " return 'defined'; }}); } catch (e) {}"
-          "r.push(confirm('frame confirm again'));"
+          "var own = window.confirm; delete window.confirm;"
+          "var bare = window.confirm || Window.prototype.confirm;"
+          "r.push(typeof bare === 'function' ? bare.call(window, 'frame confirm bare') : 'gone');"
+          "window.confirm = own; r.push(confirm('frame confirm again'));"
           "var child = document.createElement('iframe');"
           "document.documentElement.appendChild(child);"
           "r.push(child.contentWindow.confirm('empty child confirm'));"
@@ -268,9 +269,8 @@ class FrameGateEngineTest : public ::testing::Test {
 
 // Without a gate every panel arrives, each with the frame that really opened
 // it (the texts as the page wrote them): the main frame's as the main
-// frame's, the sub-frame's with its origin, also after it tried to undo its
-// panels and from its first empty child (its creator's origin), and a data:
-// frame's as a frame of no origin.
+// frame's, the sub-frame's with its origin, also from its first empty child
+// (its creator's origin), and a data: frame's as a frame of no origin.
 TEST_F(FrameGateEngineTest, PanelsComeWithTheFrameThatOpenedThem) {
   run();
   const std::string sub = otherOrigin();
@@ -285,8 +285,9 @@ TEST_F(FrameGateEngineTest, PanelsComeWithTheFrameThatOpenedThem) {
                           "prompt frame prompt d | " + sub,
                           "prompt main prompt m | main",
                       }));
-  EXPECT_EQ(reports(), (std::vector<std::string>{"data [true]", "frame [true,\"typed\",true,true]",
-                                                 "main [true,\"typed\"]"}));
+  EXPECT_EQ(reports(),
+            (std::vector<std::string>{"data [true]", "frame [true,\"typed\",\"gone\",true,true]",
+                                      "main [true,\"typed\"]"}));
 }
 
 // A gated view hears the main frame's panels; the sub-frames' never reach
@@ -297,16 +298,18 @@ TEST_F(FrameGateEngineTest, AGatedViewAnswersASubFramesPanelsAsWithoutADelegate)
   run();
   EXPECT_EQ(panels(), (std::vector<std::string>{"confirm main confirm | main",
                                                 "prompt main prompt m | main"}));
-  EXPECT_EQ(reports(), (std::vector<std::string>{"data [false]", "frame [false,null,false,false]",
-                                                 "main [true,\"typed\"]"}));
+  EXPECT_EQ(reports(),
+            (std::vector<std::string>{"data [false]", "frame [false,null,\"gone\",false,false]",
+                                      "main [true,\"typed\"]"}));
 
   recorder->lines.clear();
   recorder->messages.clear();
   EXPECT_TRUE(configuration->frameGate()->trustOrigin(other.url("/")));
   run();
   const std::string sub = otherOrigin();
-  EXPECT_EQ(reports(), (std::vector<std::string>{"data [false]", "frame [true,\"typed\",true,true]",
-                                                 "main [true,\"typed\"]"}));
+  EXPECT_EQ(reports(),
+            (std::vector<std::string>{"data [false]", "frame [true,\"typed\",\"gone\",true,true]",
+                                      "main [true,\"typed\"]"}));
   EXPECT_EQ(std::count_if(recorder->lines.begin(), recorder->lines.end(),
                           [&](const std::string& l) { return l.find("| " + sub) != l.npos; }),
             5);

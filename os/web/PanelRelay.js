@@ -1,8 +1,9 @@
 // The engine doesn't tell which frame a panel (alert(), confirm(), prompt())
 // comes from. This script runs at the start of every document, before the
-// document's own, and replaces the window's alert, confirm and prompt (for
-// good: the page can neither replace nor delete them) with ones that call the
-// engine's own with a first line before the panel's text: a key only this
+// document's own, and replaces the window's alert, confirm and prompt with
+// ones that call the engine's own with a first line before the panel's text
+// (the page may still replace or delete them, as a page may; the engine's
+// own are then out of its reach or, called bare, unplaced): a key only this
 // script knows (written into the script's text, which the page can't read),
 // then nothing (the main frame), or the origin the document runs with and
 // its address as a JSON array (a sub-frame; an about:blank, srcdoc or blob:
@@ -52,7 +53,7 @@
     return value === undefined ? '' : toText(value);
   }
   function replace(name, wrapped) {
-    defineProperty(win, name, {value: wrapped, writable: false, configurable: false,
+    defineProperty(win, name, {value: wrapped, writable: true, configurable: true,
                                enumerable: true});
   }
   var engineAlert = win.alert, engineConfirm = win.confirm, enginePrompt = win.prompt;
