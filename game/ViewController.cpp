@@ -73,6 +73,7 @@ void ViewController::viewDidLoad() {
 
   auto configuration = os::web::WebViewConfiguration::make();
   configuration->setUserContentController(os::web::UserContentController::make());
+  configuration->setFrameGate(frameGate_);
   // The content controller keeps its handlers strongly: the controller is
   // registered through a forwarder that holds it weakly.
   configuration->userContentController()->addScriptMessageHandler(
@@ -291,10 +292,7 @@ void ViewController::webView_runJavaScriptTextInputPanelWithPrompt(
 // --- the bridge ---------------------------------------------------------------------
 
 bool ViewController::trustFrameOrigin(const std::string& address) {
-  const os::web::SecurityOrigin origin = os::web::SecurityOrigin::of(os::URL::parse(address));
-  if (origin.protocol.empty() || origin.host.empty()) return false;
-  trustedFrameOrigins_.push_back(origin);
-  return true;
+  return frameGate_->trustOrigin(address);
 }
 
 void ViewController::userContentController_didReceiveScriptMessage(
@@ -303,14 +301,8 @@ void ViewController::userContentController_didReceiveScriptMessage(
   OS_DCHECK_ON_MAIN();
   stopSpinner();
   if (!message || message->name() != kScriptMessageHandlerName) return;
-  // A sub-frame speaks for the game only from an origin trusted by name.
-  const os::web::FrameInfo& frame = message->frameInfo();
-  if (!frame.mainFrame && std::find(trustedFrameOrigins_.begin(), trustedFrameOrigins_.end(),
-                                    frame.securityOrigin) == trustedFrameOrigins_.end()) {
-    os::log("ViewController: a message of a sub-frame (%@://%@) ignored",
-            frame.securityOrigin.protocol, frame.securityOrigin.host);
-    return;
-  }
+  // A sub-frame of an origin not trusted by name never gets here (the web
+  // view's frame gate).
 
   // The page posts a JSON text. Anything else (an object posted instead) is
   // no request, and neither is a text longer than the bridge takes: both are

@@ -25,9 +25,11 @@
 // the screen with the start image "yxjkbg.png" until 2.0 s after its view
 // loaded, when the cover fades out over 0.5 s and is removed.
 //
-// The host acts on the main frame's messages only: a sub-frame's (an
-// advert's, a frame it or the game made) is dropped, logged, unless the
-// origin its document runs with was trusted by name (trustFrameOrigin).
+// The host hears the main frame only: a sub-frame's (an advert's, a frame
+// it or the game made) messages and panels are dropped by the web view's
+// frame gate (os/web/FrameGate.h), logged, before the host sees them, unless
+// the origin its document runs with was trusted by name (trustFrameOrigin);
+// a dropped panel is answered as without a delegate, and no window opens.
 //
 // Everything runs on the main queue (checked in Debug and sanitizer builds).
 #pragma once
@@ -43,6 +45,7 @@
 #include "os/ui/ImageView.h"
 #include "os/ui/Label.h"
 #include "os/ui/ViewController.h"
+#include "os/web/FrameGate.h"
 #include "os/web/NavigationDelegate.h"
 #include "os/web/ScriptMessageHandler.h"
 #include "os/web/UIDelegate.h"
@@ -88,9 +91,9 @@ class ViewController : public os::ui::ViewController,
   std::shared_ptr<os::ui::Label> loadFailureLabel() const { return loadFailureLabel_; }
 
   // --- the bridge -----------------------------------------------------------
-  // Has the bridge act on the messages of sub-frames whose documents run
-  // with the origin of this address (its scheme, host and port): false, and
-  // nothing trusted, for an address without a scheme or host.
+  // Has the host hear the messages and panels of sub-frames whose documents
+  // run with the origin of this address (its scheme, host and port): false,
+  // and nothing trusted, for an address without a scheme or host.
   bool trustFrameOrigin(const std::string& address);
   // Handles one message the page posted (to any handler name).
   void userContentController_didReceiveScriptMessage(
@@ -185,6 +188,6 @@ class ViewController : public os::ui::ViewController,
   // the start page back; a failed navigation of the running page does not.
   os::web::NavigationPtr startPageNavigation_;
   double lastPause_ = 0;
-  // The origins whose sub-frames the bridge acts on (trustFrameOrigin).
-  std::vector<os::web::SecurityOrigin> trustedFrameOrigins_;
+  // The frames the web view's handler and panels hear (trustFrameOrigin).
+  const os::web::FrameGatePtr frameGate_ = os::web::FrameGate::make();
 };

@@ -193,8 +193,10 @@ TEST_F(ViewControllerTest, ActsOnTheMainFrameAndFramesOfTrustedOriginsOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     host->calls.clear();
-    EXPECT_TRUE(host->wkWebView->page().postMessage(
-        "eventComplete", os::Value(message("login", os::Value::dict())), c.frame));
+    // The view's frame gate tells whether the message was heard at all.
+    EXPECT_EQ(host->wkWebView->page().postMessage(
+                  "eventComplete", os::Value(message("login", os::Value::dict())), c.frame),
+              c.acted);
     os::testing::runUntilIdle();
     EXPECT_EQ(host->calls,
               c.acted ? std::vector<std::string>{"login"} : std::vector<std::string>{});

@@ -68,6 +68,8 @@ void VORNNoticeView::build() {
 
   auto self = std::static_pointer_cast<VORNNoticeView>(shared_from_this());
   auto configuration = os::web::WebViewConfiguration::make();
+  // The notice hears its main frame only (an advert in it opens nothing).
+  configuration->setFrameGate(os::web::FrameGate::make());
   configuration->userContentController()->addScriptMessageHandler(
       std::make_shared<os::web::WeakScriptMessageHandler>(
           std::weak_ptr<os::web::ScriptMessageHandler>(self)),

@@ -16,7 +16,9 @@
 // page kind loads its page again, the link kind adds another tap recognizer
 // to its text (a tap fires one of them; the handler then moves that one to
 // the notice itself, so later taps anywhere on the notice but the button are
-// tested against the text). Main queue.
+// tested against the text). The page's web view hears its main frame only
+// (os/web/FrameGate.h): a sub-frame's (an advert's) "openurl" opens nothing
+// and its panels are answered as without a delegate. Main queue.
 #pragma once
 
 #include <memory>

@@ -92,6 +92,8 @@ void ZELTVoucherView::build() {
 
   auto self = std::static_pointer_cast<ZELTVoucherView>(shared_from_this());
   auto configuration = os::web::WebViewConfiguration::make();
+  // The page hears its main frame only (no other frame reads the remark).
+  configuration->setFrameGate(os::web::FrameGate::make());
   configuration->userContentController()->addScriptMessageHandler(
       std::make_shared<os::web::WeakScriptMessageHandler>(
           std::weak_ptr<os::web::ScriptMessageHandler>(self)),

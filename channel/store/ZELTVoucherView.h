@@ -24,7 +24,9 @@
 // "eventComplete" and is answered with CallbackFromIOS('<text>'): the role
 // context as {"data": {...}} without any whitespace, written as a
 // JavaScript single-quoted literal. The content controller holds a weak
-// forwarder, so a closed hall frees its tab. Main queue.
+// forwarder, so a closed hall frees its tab. The web view hears its main
+// frame only (os/web/FrameGate.h): no sub-frame is answered the remark, and
+// a sub-frame's panels are answered as without a delegate. Main queue.
 #pragma once
 
 #include <functional>

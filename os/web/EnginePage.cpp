@@ -134,6 +134,7 @@ gboolean EnginePage::Impl::onScriptDialog(WebKitWebView*, WebKitScriptDialog* di
     return TRUE;
   }
   std::string message = text(webkit_script_dialog_get_message(dialog));
+  std::optional<FrameInfo> frame = self->panels.frameOf(message);
   webkit_script_dialog_ref(dialog);
   // The page waits on the panel (the engine doesn't count that as hung,
   // nor does the hang watch) until the host answers it.
@@ -145,20 +146,23 @@ gboolean EnginePage::Impl::onScriptDialog(WebKitWebView*, WebKitScriptDialog* di
   };
   switch (type) {
     case WEBKIT_SCRIPT_DIALOG_ALERT:
-      self->post([message, close](WebViewBase& view) { view.pageAlert(message, once<>(close)); });
+      self->post([message, frame, close](WebViewBase& view) {
+        view.pageAlert(message, once<>(close), frame);
+      });
       break;
     case WEBKIT_SCRIPT_DIALOG_CONFIRM:
-      self->post([message, dialog, close](WebViewBase& view) {
+      self->post([message, frame, dialog, close](WebViewBase& view) {
         view.pageConfirm(message, once<bool>([dialog, close](bool confirmed) {
                            webkit_script_dialog_confirm_set_confirmed(dialog, confirmed);
                            close();
-                         }));
+                         }),
+                         frame);
       });
       break;
     default: {
       std::optional<std::string> defaultText;
       if (const char* d = webkit_script_dialog_prompt_get_default_text(dialog)) defaultText = d;
-      self->post([message, defaultText, dialog, close](WebViewBase& view) {
+      self->post([message, defaultText, frame, dialog, close](WebViewBase& view) {
         view.pagePrompt(
             message, defaultText,
             once<std::optional<std::string>>([dialog, close](std::optional<std::string> answer) {
@@ -166,7 +170,8 @@ gboolean EnginePage::Impl::onScriptDialog(WebKitWebView*, WebKitScriptDialog* di
                 webkit_script_dialog_prompt_set_text(dialog, answer->c_str());
               }
               close();
-            }));
+            }),
+            frame);
       });
       break;
     }
@@ -176,7 +181,13 @@ gboolean EnginePage::Impl::onScriptDialog(WebKitWebView*, WebKitScriptDialog* di
 
 GtkWidget* EnginePage::Impl::onCreate(WebKitWebView*, WebKitNavigationAction* action, Impl* self) {
   os::net::URLRequest request = requestOf(webkit_navigation_action_get_request(action));
-  self->post([request](WebViewBase& view) { view.pageOpenWindow(request, WindowFeatures{}); });
+  // The engine doesn't say which frame opens it (a script, a link or a
+  // form of any frame): told as a sub-frame's of no origin, which a gated
+  // view doesn't hear.
+  self->post([request](WebViewBase& view) {
+    view.pageOpenWindow(request, WindowFeatures{},
+                        FrameInfo{false, os::net::URLRequest(), SecurityOrigin()});
+  });
   return nullptr;
 }
 
@@ -313,6 +324,7 @@ EnginePage::EnginePage(WebViewBase& host) {
   Impl& d = *impl_;
   d.view = WEBKIT_WEB_VIEW(webkit_web_view_new());
   d.content = webkit_web_view_get_user_content_manager(d.view);
+  d.panels.addTo(d.content);
   d.health.setView(d.view);
   WebKitSettings* settings = webkit_web_view_get_settings(d.view);
   webkit_settings_set_hardware_acceleration_policy(settings,

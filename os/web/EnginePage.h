@@ -68,8 +68,9 @@
 //     start, tells the main frame's from a sub-frame's and the origin a
 //     sub-frame runs with, and refuses a message past the bounds in the
 //     page, before the engine copies it out of the page's process; logged;
-//     MessageRelay.h); panels and
-//     window.open go to the view's UI side; evaluations complete with a
+//     MessageRelay.h); panels go to the view's UI side with the frame they
+//     come from (PanelRelay.h), and window.open as a sub-frame's of no
+//     origin (the engine doesn't tell the opener); evaluations complete with a
 //     value or the page's error within a time-out, which leaves the page
 //     alone;
 //   - the web process: when it ends (crashed, killed, ended as hung) the

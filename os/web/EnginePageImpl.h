@@ -29,6 +29,7 @@
 #include "os/web/EnginePage.h"
 #include "os/web/EnginePageTrust.h"
 #include "os/web/MessageRelay.h"
+#include "os/web/PanelRelay.h"
 #include "os/web/WebViewBase.h"
 
 namespace os::web {
@@ -79,6 +80,8 @@ struct EnginePage::Impl {
   enginepage::DocumentTrust trust;
   enginepage::OriginBlock origins;
   enginepage::MessageRelay messages;
+  // Which frame a panel comes from (in every document from the start).
+  enginepage::PanelRelay panels;
   enginepage::HangWatch health;
   // The view's user scripts in the content manager (after the relay's), as
   // given and as added.

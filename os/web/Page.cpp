@@ -215,27 +215,30 @@ bool Page::navigate(const os::net::URLRequest& request, NavigationType type,
   return outcome->value_or(false);
 }
 
-void Page::alert(std::string message, std::function<void()> done) {
-  host_.pageAlert(std::move(message), onlyOnce<>(std::move(done)));
+void Page::alert(std::string message, std::function<void()> done, std::optional<FrameInfo> frame) {
+  host_.pageAlert(std::move(message), onlyOnce<>(std::move(done)), std::move(frame));
 }
 
-void Page::confirm(std::string message, std::function<void(bool)> done) {
-  host_.pageConfirm(std::move(message), onlyOnce<bool>(std::move(done)));
+void Page::confirm(std::string message, std::function<void(bool)> done,
+                   std::optional<FrameInfo> frame) {
+  host_.pageConfirm(std::move(message), onlyOnce<bool>(std::move(done)), std::move(frame));
 }
 
 void Page::prompt(std::string prompt, std::optional<std::string> defaultText,
-                  std::function<void(std::optional<std::string>)> done) {
+                  std::function<void(std::optional<std::string>)> done,
+                  std::optional<FrameInfo> frame) {
   host_.pagePrompt(std::move(prompt), std::move(defaultText),
-                   onlyOnce<std::optional<std::string>>(std::move(done)));
+                   onlyOnce<std::optional<std::string>>(std::move(done)), std::move(frame));
 }
 
-std::shared_ptr<WebView> Page::openWindow(std::string_view address, WindowFeatures features) {
+std::shared_ptr<WebView> Page::openWindow(std::string_view address, WindowFeatures features,
+                                          std::optional<FrameInfo> frame) {
   os::URLPtr url = url_ ? os::URL::parse(address, url_) : os::URL::parse(address);
   if (!url) {
     os::log("Page: not an address: %@", std::string(address));
     return nullptr;
   }
-  return host_.pageOpenWindow(os::net::URLRequest(url), std::move(features));
+  return host_.pageOpenWindow(os::net::URLRequest(url), std::move(features), std::move(frame));
 }
 
 void Page::setContentSize(os::ui::Size size) { host_.scrollView()->setContentSize(size); }

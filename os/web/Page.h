@@ -97,8 +97,9 @@ class Page {
   // handler (or the web view is of the older kind), and when the body nests
   // more than kMaxMessageNesting arrays, dictionaries or sets: such a body
   // is dropped with a log line, as the bridge's JSON reader refuses text
-  // nested that deep, so no handler walks it level by level. `frame`: the
-  // sub-frame the message comes from (none: the main frame).
+  // nested that deep, so no handler walks it level by level; false too
+  // when the view's frame gate doesn't hear the frame (FrameGate.h).
+  // `frame`: the sub-frame the message comes from (none: the main frame).
   static constexpr std::size_t kMaxMessageNesting = 512;
   bool postMessage(std::string_view name, os::Value body,
                    std::optional<FrameInfo> frame = std::nullopt);
@@ -119,15 +120,20 @@ class Page {
   // Panels (alert(), confirm(), prompt()) through the newer view's UI
   // delegate; `done` hears the answer (once). The older view has no panel
   // delegate: its panels are dismissed at once (confirm false, prompt
-  // nothing).
-  void alert(std::string message, std::function<void()> done = nullptr);
-  void confirm(std::string message, std::function<void(bool)> done = nullptr);
+  // nothing). `frame`: the sub-frame that asks (none: the main frame).
+  void alert(std::string message, std::function<void()> done = nullptr,
+             std::optional<FrameInfo> frame = std::nullopt);
+  void confirm(std::string message, std::function<void(bool)> done = nullptr,
+               std::optional<FrameInfo> frame = std::nullopt);
   void prompt(std::string prompt, std::optional<std::string> defaultText,
-              std::function<void(std::optional<std::string>)> done = nullptr);
+              std::function<void(std::optional<std::string>)> done = nullptr,
+              std::optional<FrameInfo> frame = std::nullopt);
 
   // Opens a window (window.open) through the newer view's UI delegate: the
-  // web view it made, which then loads the address, or nullptr.
-  std::shared_ptr<WebView> openWindow(std::string_view address, WindowFeatures features = {});
+  // web view it made, which then loads the address, or nullptr. `frame`:
+  // the sub-frame that opens it (none: the main frame).
+  std::shared_ptr<WebView> openWindow(std::string_view address, WindowFeatures features = {},
+                                      std::optional<FrameInfo> frame = std::nullopt);
 
   // The height and width of the page's content, on the web view's scroll
   // view (as a page does when its layout changes).

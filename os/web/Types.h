@@ -53,10 +53,13 @@ struct SecurityOrigin {
 };
 
 // The frame a navigation, message or panel comes from (WKFrameInfo). On the
-// engine a sub-frame's script message says so (with the frame's address and
-// the origin its document runs with); navigations and panels are told as
-// the main frame's, as the engine doesn't say which frame they come from.
-// The scripted page has one frame, the main one.
+// engine a sub-frame's script message and panel say so (with the frame's
+// address and the origin its document runs with; a panel from a document
+// the engine's relay never reached is a sub-frame's of no origin);
+// navigations are told as the main frame's and a window's opener as a
+// sub-frame of no origin, as the engine doesn't say which frame they come
+// from. The scripted page's messages, panels and windows are the main
+// frame's unless the test names a sub-frame.
 struct FrameInfo {
   bool mainFrame = true;
   os::net::URLRequest request;

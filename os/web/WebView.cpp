@@ -1,5 +1,6 @@
 #include "os/web/WebView.h"
 
+#include "os/base/Describe.h"
 #include "os/dispatch/Queue.h"
 #include "os/dispatch/SequenceChecker.h"
 #include "os/runtime/ClassBuilder.h"
@@ -227,6 +228,14 @@ void NavigationDelegate::webViewWebContentProcessDidTerminate(const WebViewPtr& 
   if (webView) webView->reload();
 }
 
+std::optional<FrameInfo> WebView::heard(std::optional<FrameInfo> frame,
+                                        const std::string& what) const {
+  FrameInfo info = frame ? std::move(*frame) : mainFrame();
+  const FrameGatePtr& gate = configuration_->frameGate();
+  if (gate && !gate->admits(info, what)) return std::nullopt;
+  return info;
+}
+
 bool WebView::pagePostMessage(std::string_view name, os::Value body,
                               std::optional<FrameInfo> frame) {
   OS_DCHECK_ON_MAIN();
@@ -234,46 +243,62 @@ bool WebView::pagePostMessage(std::string_view name, os::Value body,
   auto handler = controller->scriptMessageHandlerForName(name);
   auto me = self();
   if (!handler || !me) return false;
+  std::optional<FrameInfo> from =
+      heard(std::move(frame), os::format("a message to \"%@\"", std::string(name)));
+  if (!from) return false;
   auto message = std::make_shared<ScriptMessage>(std::string(name), std::move(body),
-                                                 std::weak_ptr<WebView>(me),
-                                                 frame ? std::move(*frame) : mainFrame());
+                                                 std::weak_ptr<WebView>(me), std::move(*from));
   UserContentControllerPtr keep = controller;
   handler->userContentController_didReceiveScriptMessage(keep, message);
   return true;
 }
 
-void WebView::pageAlert(std::string message, std::function<void()> done) {
+void WebView::pageAlert(std::string message, std::function<void()> done,
+                        std::optional<FrameInfo> frame) {
   auto delegate = UIDelegate();
   auto me = self();
-  if (!delegate || !me) return WebViewBase::pageAlert(std::move(message), std::move(done));
-  delegate->webView_runJavaScriptAlertPanelWithMessage(me, message, mainFrame(), std::move(done));
+  std::optional<FrameInfo> from = heard(std::move(frame), "an alert");
+  if (!delegate || !me || !from) {
+    return WebViewBase::pageAlert(std::move(message), std::move(done), std::nullopt);
+  }
+  delegate->webView_runJavaScriptAlertPanelWithMessage(me, message, *from, std::move(done));
 }
 
-void WebView::pageConfirm(std::string message, std::function<void(bool)> done) {
+void WebView::pageConfirm(std::string message, std::function<void(bool)> done,
+                          std::optional<FrameInfo> frame) {
   auto delegate = UIDelegate();
   auto me = self();
-  if (!delegate || !me) return WebViewBase::pageConfirm(std::move(message), std::move(done));
-  delegate->webView_runJavaScriptConfirmPanelWithMessage(me, message, mainFrame(), std::move(done));
+  std::optional<FrameInfo> from = heard(std::move(frame), "a confirm panel");
+  if (!delegate || !me || !from) {
+    return WebViewBase::pageConfirm(std::move(message), std::move(done), std::nullopt);
+  }
+  delegate->webView_runJavaScriptConfirmPanelWithMessage(me, message, *from, std::move(done));
 }
 
 void WebView::pagePrompt(std::string prompt, std::optional<std::string> defaultText,
-                         std::function<void(std::optional<std::string>)> done) {
+                         std::function<void(std::optional<std::string>)> done,
+                         std::optional<FrameInfo> frame) {
   auto delegate = UIDelegate();
   auto me = self();
-  if (!delegate || !me) {
-    return WebViewBase::pagePrompt(std::move(prompt), std::move(defaultText), std::move(done));
+  std::optional<FrameInfo> from = heard(std::move(frame), "a text-input panel");
+  if (!delegate || !me || !from) {
+    return WebViewBase::pagePrompt(std::move(prompt), std::move(defaultText), std::move(done),
+                                   std::nullopt);
   }
-  delegate->webView_runJavaScriptTextInputPanelWithPrompt(me, prompt, defaultText, mainFrame(),
+  delegate->webView_runJavaScriptTextInputPanelWithPrompt(me, prompt, defaultText, *from,
                                                           std::move(done));
 }
 
 std::shared_ptr<WebView> WebView::pageOpenWindow(os::net::URLRequest request,
-                                                 WindowFeatures features) {
+                                                 WindowFeatures features,
+                                                 std::optional<FrameInfo> frame) {
   auto delegate = UIDelegate();
   auto me = self();
   if (!delegate || !me) return nullptr;
+  std::optional<FrameInfo> from = heard(std::move(frame), "a window");
+  if (!from) return nullptr;
   auto action = std::make_shared<NavigationAction>(request, NavigationType::LinkActivated,
-                                                   mainFrame(), std::nullopt);
+                                                   std::move(*from), std::nullopt);
   WebViewPtr created = delegate->webView_createWebViewWithConfiguration(me, configuration_->copy(),
                                                                         action, features);
   if (created) created->loadRequest(request);

@@ -13,11 +13,15 @@
 //
 // On the engine (Engine.h) the page really runs: scripts post the messages
 // (window.webkit.messageHandlers.NAME.postMessage(body), the body as JSON:
-// text, number, Boolean, null, array or object; the frame given is the main
-// frame's), navigations of the page's main frame are asked of the
+// text, number, Boolean, null, array or object, with the frame it comes
+// from), navigations of the page's main frame are asked of the
 // navigation delegate, alert/confirm/prompt wait for the UI delegate's
-// completion, window.open asks createWebViewWithConfiguration (the page's
-// request is then loaded in the returned view). Loads go through the
+// completion (with their frame), window.open asks
+// createWebViewWithConfiguration (the page's request is then loaded in the
+// returned view; its source frame is a sub-frame of no origin, as the engine
+// doesn't say which frame opened it). A configuration's frame gate
+// (FrameGate.h) keeps the frames it doesn't hear from the handlers and the
+// UI delegate. Loads go through the
 // engine's network stack with its own cookie store; a request's method and
 // body are not sent (the engine loads with GET), its headers are. A load
 // that hasn't finished within the request's timeoutInterval fails with
@@ -133,12 +137,15 @@ class WebView : public WebViewBase {
 
   bool pagePostMessage(std::string_view name, os::Value body,
                        std::optional<FrameInfo> frame) override;
-  void pageAlert(std::string message, std::function<void()> done) override;
-  void pageConfirm(std::string message, std::function<void(bool)> done) override;
+  void pageAlert(std::string message, std::function<void()> done,
+                 std::optional<FrameInfo> frame) override;
+  void pageConfirm(std::string message, std::function<void(bool)> done,
+                   std::optional<FrameInfo> frame) override;
   void pagePrompt(std::string prompt, std::optional<std::string> defaultText,
-                  std::function<void(std::optional<std::string>)> done) override;
-  std::shared_ptr<WebView> pageOpenWindow(os::net::URLRequest request,
-                                          WindowFeatures features) override;
+                  std::function<void(std::optional<std::string>)> done,
+                  std::optional<FrameInfo> frame) override;
+  std::shared_ptr<WebView> pageOpenWindow(os::net::URLRequest request, WindowFeatures features,
+                                          std::optional<FrameInfo> frame) override;
   std::vector<UserScript> pageUserScripts() const override;
   std::vector<std::string> pageMessageHandlerNames() const override;
   bool pageCanOpenWindowsAutomatically() const override;
@@ -147,6 +154,9 @@ class WebView : public WebViewBase {
   std::shared_ptr<WebView> self();
   NavigationPtr navigationOf(const LoadPtr& load);
   FrameInfo mainFrame() const;
+  // The frame (none: the main frame), when the configuration's gate hears
+  // it (logging `what` when it doesn't); nullopt when it doesn't.
+  std::optional<FrameInfo> heard(std::optional<FrameInfo> frame, const std::string& what) const;
 
   WebViewConfigurationPtr configuration_;
   std::weak_ptr<NavigationDelegate> navigationDelegate_;

@@ -517,16 +517,23 @@ bool WebViewBase::pagePostMessage(std::string_view, os::Value, std::optional<Fra
   return false;
 }
 
-void WebViewBase::pageAlert(std::string, std::function<void()> done) { done(); }
+void WebViewBase::pageAlert(std::string, std::function<void()> done, std::optional<FrameInfo>) {
+  done();
+}
 
-void WebViewBase::pageConfirm(std::string, std::function<void(bool)> done) { done(false); }
+void WebViewBase::pageConfirm(std::string, std::function<void(bool)> done,
+                              std::optional<FrameInfo>) {
+  done(false);
+}
 
 void WebViewBase::pagePrompt(std::string, std::optional<std::string>,
-                             std::function<void(std::optional<std::string>)> done) {
+                             std::function<void(std::optional<std::string>)> done,
+                             std::optional<FrameInfo>) {
   done(std::nullopt);
 }
 
-std::shared_ptr<WebView> WebViewBase::pageOpenWindow(os::net::URLRequest, WindowFeatures) {
+std::shared_ptr<WebView> WebViewBase::pageOpenWindow(os::net::URLRequest, WindowFeatures,
+                                                     std::optional<FrameInfo>) {
   return nullptr;
 }
 

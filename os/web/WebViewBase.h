@@ -161,12 +161,17 @@ class WebViewBase : public os::ui::View {
   friend class Page;
   virtual bool pagePostMessage(std::string_view name, os::Value body,
                                std::optional<FrameInfo> frame);
-  virtual void pageAlert(std::string message, std::function<void()> done);
-  virtual void pageConfirm(std::string message, std::function<void(bool)> done);
+  // `frame`: the sub-frame that asks (none: the main frame).
+  virtual void pageAlert(std::string message, std::function<void()> done,
+                         std::optional<FrameInfo> frame);
+  virtual void pageConfirm(std::string message, std::function<void(bool)> done,
+                           std::optional<FrameInfo> frame);
   virtual void pagePrompt(std::string prompt, std::optional<std::string> defaultText,
-                          std::function<void(std::optional<std::string>)> done);
+                          std::function<void(std::optional<std::string>)> done,
+                          std::optional<FrameInfo> frame);
   virtual std::shared_ptr<WebView> pageOpenWindow(os::net::URLRequest request,
-                                                  WindowFeatures features);
+                                                  WindowFeatures features,
+                                                  std::optional<FrameInfo> frame);
   virtual std::vector<UserScript> pageUserScripts() const { return {}; }
   // Names the page may post messages to (the newer view's handlers).
   virtual std::vector<std::string> pageMessageHandlerNames() const { return {}; }

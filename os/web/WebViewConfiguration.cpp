@@ -16,6 +16,7 @@ WebViewConfigurationPtr WebViewConfiguration::copy() const {
   copy->userContentController_ = userContentController_;
   copy->preferences_ = preferences_;
   copy->webpagePreferences_ = webpagePreferences_;
+  copy->frameGate_ = frameGate_;
   copy->applicationName_ = applicationName_;
   return copy;
 }

@@ -194,6 +194,51 @@ TEST_F(GameHostEngineBadPage, AnUnansweredPanelLeavesTheApplicationResponsive) {
   reportRoleFromThePage();
 }
 
+// An advert of another origin in the game page opens confirm() and
+// prompt(): no panel comes over the game (the frame is answered as without
+// one: false, nothing), however it asks; the game's own panel still reaches
+// the player.
+TEST_F(GameHostEngineBadPage, AnAdvertsPanelsNeverReachThePlayer) {
+  launchSamplePage();
+  logInFromThePage();
+  os::testing::HttpServer advert;  // another port: another origin
+  advert.on("GET", "/ad", [](const os::testing::HttpRequestRecord&) {
+    return os::testing::HttpResponse(
+        200,
+        "<script>var r = [confirm('广告'), prompt('广告', 'x')];"
+        "try { window.confirm = null; } catch (e) {}"
+        "var child = document.createElement('iframe');"
+        "document.documentElement.appendChild(child);"
+        "r.push(child.contentWindow.confirm('广告'));"
+        "new Image().src = '/answer?r=' + encodeURIComponent(JSON.stringify(r));</script>",
+        "text/html");
+  });
+  advert.on("GET", "/answer", [](const os::testing::HttpRequestRecord&) {
+    return os::testing::HttpResponse(204, "", "text/plain");
+  });
+  ASSERT_TRUE(advert.start());
+  host_->wkWebView->evaluateJavaScript(
+      "(function () { var frame = document.createElement('iframe'); frame.id = 'test-advert';"
+      " frame.src = '" +
+      advert.url("/ad") + "'; document.body.appendChild(frame); })(); 0");
+  ASSERT_TRUE(waitFor([&] { return !advert.requestsTo("/answer").empty(); }));
+  const os::testing::HttpRequestRecord answer = advert.requestsTo("/answer")[0];
+  EXPECT_EQ(answer.queryItems.count("r") ? answer.queryItems.at("r") : "", "[false,null,false]");
+  os::testing::advance(1);
+  EXPECT_EQ(os::testing::presentedAlert(), nullptr);
+  // The game's page as it was (the frame out of its way).
+  host_->wkWebView->evaluateJavaScript("document.getElementById('test-advert').remove(); 0");
+
+  ASSERT_TRUE(sample_->tap(SampleGamePage::kOpenPanel));
+  ASSERT_TRUE(waitFor([] { return os::testing::presentedAlert() != nullptr; }));
+  EXPECT_EQ(os::testing::alertMessage(), "要继续吗？");
+  os::testing::advance(1);  // the presentation
+  ASSERT_TRUE(os::testing::tapAlertAction("取消"));
+  os::testing::advance(1);  // the dismissal
+  ASSERT_TRUE(
+      waitForPage([](const SampleGamePage::Shown& shown) { return shown.panelAnswer == "取消"; }));
+}
+
 // A page waiting in confirm() is waiting on the player, not hung: a host
 // answer meanwhile times out and leaves it alone; the panel's "确认" reaches
 // the page, and so does the answer.
