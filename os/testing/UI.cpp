@@ -159,14 +159,18 @@ struct DrawingLimit {
   std::string what;
 };
 
-// What shows the view's drawing, nearest first: its own bounds, then the
-// bounds of each container up the tree to the window. A scroll view shows
-// what it scrolls to, so its content area (with its bounds) is the last
-// limit. Empty when nothing of the view is shown: a container is hidden, or
-// the containers that clip leave no area of it (a row collapsed to zero
-// height that clips its content).
+// What shows the view's drawing, nearest first: its own bounds (not for a
+// button's title), then the bounds of each container up the tree to the
+// window. A scroll view shows what it scrolls to, so its content area (with
+// its bounds) is the last limit. Empty when nothing of the view is shown: a
+// container is hidden, or the containers that clip leave no area of it (a
+// row collapsed to zero height that clips its content).
 std::vector<DrawingLimit> drawingLimits(const View& view) {
   std::vector<DrawingLimit> limits = {{view.bounds(), "its frame"}};
+  // A button's title is placed by the button at the size of its text: the
+  // button is what shows it.
+  const auto* button = dynamic_cast<const os::ui::Button*>(view.superview().get());
+  if (button && button->titleLabel().get() == &view) limits.clear();
   bool judged = true;  // false above a scroll view: only hiding and clipping still count
   for (ViewPtr container = view.superview(); container; container = container->superview()) {
     if (container->isHidden()) return {};

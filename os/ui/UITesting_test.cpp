@@ -8,6 +8,7 @@
 
 #include "os/dispatch/Testing.h"
 #include "os/testing/UI.h"
+#include "os/text/Font.h"
 #include "os/ui/Button.h"
 #include "os/ui/Label.h"
 #include "os/ui/Layer.h"
@@ -86,6 +87,15 @@ TEST_F(UITestingTest, FindsTextsDrawnOutsideTheirFrames) {
     y += 110;
   }
   EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(), std::vector<std::string>());
+
+  // A button's title is judged against the button, which places it at the
+  // size of its text (the ink of a bold title may pass that size).
+  auto fits = std::make_shared<Button>(Rect(10, 440, 100, 30));
+  fits->setTitle("一键领取", kControlStateNormal);
+  fits->titleLabel()->setFont(os::text::Font::boldSystemFontOfSize(15));
+  back->addSubview(fits);
+  EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(back), std::vector<std::string>());
+  fits->removeFromSuperview();
 
   auto over = std::make_shared<Layer>();
   over->setFrame(Rect(0, 25, 50, 10));
