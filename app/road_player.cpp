@@ -56,7 +56,8 @@
 // error and in road.log), or that the stand-ins could not start.
 //
 // What it leaves in a new folder under --out (default build/run):
-//   road.log          each step and its outcome
+//   road.log          each step and its outcome, and each text a screen
+//                     draws outside what shows it (os/testing/UI.h)
 //   bridge.log        the script bridge: page messages and host answers, in order
 //   requests/*.log    each stand-in's requests, decoded
 //   screens/NN-*.png  the screen at every stop of the road, numbered

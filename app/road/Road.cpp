@@ -125,6 +125,12 @@ void Road::screen(const std::string& name) {
   if (!os::ui::snapshotScreen(file.string())) {
     roadLog_ << "screen " << file.filename().string() << ": could not be drawn\n";
   }
+  // The screen's texts that draw past what shows them (their frame, a
+  // container, the window): one line each, read with the PNG.
+  for (const auto& line : os::testing::textsDrawnOutsideWhatShowsThem()) {
+    roadLog_ << "screen " << file.filename().string() << ": " << line << "\n";
+  }
+  roadLog_.flush();
 }
 
 void Road::tapView(const os::ui::ViewPtr& view, const std::string& what) {

@@ -194,7 +194,9 @@ class Road {
   void waitFor(const std::function<bool()>& predicate, const std::string& what) {
     require(os::testing::runMainUntil(predicate, kWaitSeconds), "timed out waiting for " + what);
   }
-  // The screen as it is now, numbered in order.
+  // The screen as it is now, numbered in order; each of its texts drawn
+  // outside what shows it (os::testing::textsDrawnOutsideWhatShowsThem) is a
+  // line of road.log.
   void screen(const std::string& name);
   void tapText(const os::ui::ViewPtr& root, std::string_view text);
   void tapView(const os::ui::ViewPtr& view, const std::string& what);

@@ -85,8 +85,11 @@ void ZELTFixBtn::setModel(std::shared_ptr<ZELTFixedGiftModel> model) {
   const os::ui::Rect measured =
       os::text::boundingRectWithSize(ZELTDataFormat::displayText(giftName), os::ui::Size{w - 10, 0},
                                      os::text::kStringDrawingUsesLineFragmentOrigin, attributes);
-  // A name taller than the chip stops at its top edge, its last line cut.
-  const double n = std::min(std::ceil(measured.size.height) + 1, h);
+  // The count takes the chip's top; a name taller than the rest stops
+  // below the count, its last line cut.
+  const os::ui::Rect count(0, 2, w, 8);
+  const double n = std::max(
+      0.0, std::min(std::ceil(measured.size.height) + 1, h - (count.origin.y + count.size.height)));
   name()->setFrame(os::ui::Rect(0, h - n, w, n));
-  num()->setFrame(os::ui::Rect(0, 2, w, 8));
+  num()->setFrame(count);
 }

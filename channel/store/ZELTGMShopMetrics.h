@@ -22,8 +22,11 @@ struct ZELTGMShopMetrics {
   ZELTStoreLayout layout;
   double W = 0, H = 0;
   os::ui::Rect window, backbg;
-  os::ui::Rect privilegePage;                               // GM page, VIP page, voucher tab
-  os::ui::Rect storeTab;                                    // time store and level store tabs
+  os::ui::Rect privilegePage;  // GM page, VIP page, voucher tab
+  // The time store and level store tabs: tall enough for their notices
+  // along the bottom (ZELTTimeStoreMetrics::limitlabel,
+  // ZELTLevelStoreMetrics::notice), which they show.
+  os::ui::Rect storeTab;
   std::optional<os::ui::Rect> voucherClose, storeTabClose;  // landscape: inside the tabs
   std::optional<os::ui::Rect> closeBtn;  // portrait: the one close button, on the key window
   double tabWidth = 0, tabHeight = 0, tabGap = 0;
@@ -39,7 +42,7 @@ struct ZELTGMShopMetrics {
       m.window = {30, 45, W - 60, H - 90};
       m.backbg = {0, 0, W - 60, H - 90};
       m.privilegePage = {0, 15, W - 60, H - 105};
-      m.storeTab = {0, 15, W - 60, H - 135};
+      m.storeTab = {0, 15, W - 60, H - 110};
       m.closeBtn = os::ui::Rect(W - 45, 45, 32, 32);
       m.tabWidth = 55 * W / 375;
       m.tabHeight = 18;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "channel/store/StoreTestSupport_test.h"
@@ -17,6 +18,7 @@
 #include "os/dispatch/Queue.h"
 #include "os/foundation/NotificationCenter.h"
 #include "os/graphics/Image.h"
+#include "os/testing/UI.h"
 
 namespace {
 
@@ -229,7 +231,7 @@ TEST_F(ZELTGMShopViewTest, TheWindowAndItsPagesTakeTheTwinsFrames) {
     const os::ui::Rect privilege =
         portrait ? os::ui::Rect(0, 15, W - 60, H - 105) : os::ui::Rect(0, 30, W - 60, H - 60);
     const os::ui::Rect store =
-        portrait ? os::ui::Rect(0, 15, W - 60, H - 135) : os::ui::Rect(0, 30, W - 60, H - 60);
+        portrait ? os::ui::Rect(0, 15, W - 60, H - 110) : os::ui::Rect(0, 30, W - 60, H - 60);
     for (long tag : {1, 2, 4}) EXPECT_EQ(page(*hall, tag)->frame(), privilege) << tag;
     for (long tag : {3, 8}) EXPECT_EQ(page(*hall, tag)->frame(), store) << tag;
     EXPECT_EQ(hall->bundlename()->text(), "V2.5.0");
@@ -261,6 +263,30 @@ TEST_F(ZELTGMShopViewTest, TheWindowAndItsPagesTakeTheTwinsFrames) {
     EXPECT_EQ(voucher->tab, hall->voucherView());
     EXPECT_EQ(voucher->userInfos, (std::vector<std::string>{kUserInfo, kUserInfo}));
     EXPECT_TRUE(voucher->closeBlock);
+    hall->closeClick();
+    os::testing::runUntilIdle();
+  }
+}
+
+// The store tabs are the size of what they show: the notice along the
+// bottom of the time store and of the level store lies inside its tab and
+// draws nothing outside what shows it.
+TEST_F(ZELTGMShopViewTest, TheStoreTabsHoldTheirNotices) {
+  for (ZELTStoreLayout layout : kBothTwins) {
+    SCOPED_TRACE(layoutName(layout));
+    auto hall = open(layout);
+    const std::vector<std::pair<std::shared_ptr<os::ui::View>, std::shared_ptr<os::ui::Label>>>
+        tabs = {{hall->timeStoreView(), hall->timeStoreView()->limitlabel()},
+                {hall->levelStoreView(), hall->levelStoreView()->limitlabel()}};
+    for (const auto& [tab, notice] : tabs) {
+      SCOPED_TRACE(tab->className());
+      notice->setText("礼包每日刷新");
+      const os::ui::Rect frame = notice->frame();
+      EXPECT_LE(frame.origin.y + frame.size.height, tab->bounds().size.height);
+      EXPECT_LE(frame.origin.x + frame.size.width, tab->bounds().size.width);
+      for (const auto& other : tabs) other.first->setHidden(other.first != tab);
+      EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(notice), std::vector<std::string>());
+    }
     hall->closeClick();
     os::testing::runUntilIdle();
   }

@@ -173,23 +173,39 @@ TEST_F(ZELTGiftPopupsTest, TheTitleTakesItsMeasuredWidthUpToTheMaximum) {
   }
 }
 
-// A title or a gift name too long for the pop-up ends at the panel's or
-// the tile's edge, its last line cut: neither runs out of what shows it.
-TEST_F(ZELTGiftPopupsTest, ALongTitleOrGiftNameEndsAtThePanelOrTileEdge) {
-  const std::string word(50000, 'w');
-  for (ZELTStoreLayout layout : {ZELTStoreLayout::Landscape, ZELTStoreLayout::Portrait}) {
-    SCOPED_TRACE(layoutName(layout));
-    useLayout(layout);
-    auto pop = popup(
-        layout,
-        Value::dict({{"title", word},
-                     {"items", Value::array({Value::dict({{"name", word}, {"amount", "1"}})})}}));
-    const os::ui::Rect title = pop->titleLabel()->frame();
-    EXPECT_EQ(title.origin.y + title.size.height, pop->backbg()->bounds().size.height);
-    ASSERT_EQ(pop->tiles().size(), 1u);
-    EXPECT_EQ(pop->tiles()[0]->name()->frame(), os::ui::Rect(0, 0, 85, 80));
-    EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(pop), std::vector<std::string>());
-    pop->dissMiss();
+// A title too long for its space ends above the tiles, a gift name at the
+// tile's edge, each with its last line cut: neither runs out of what shows
+// it, and the title never runs under the tiles' names (a long word, many
+// lines of words, the emoji text).
+TEST_F(ZELTGiftPopupsTest, ALongTitleEndsAboveTheTilesAndAGiftNameAtTheTileEdge) {
+  std::string words;
+  for (int i = 0; i < 2000; ++i) words += "word ";
+  std::string emoji;
+  for (int i = 0; i < 3000; ++i) emoji += "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9 ";
+  for (const std::string& text : {std::string(50000, 'w'), words, emoji}) {
+    for (ZELTStoreLayout layout : {ZELTStoreLayout::Landscape, ZELTStoreLayout::Portrait}) {
+      SCOPED_TRACE(std::string(layoutName(layout)) + ", " + text.substr(0, 12));
+      useLayout(layout);
+      auto pop = popup(layout, Value::dict({{"title", text}, {"items", gifts(3)}}));
+      ASSERT_EQ(pop->tiles().size(), 3u);
+      const os::ui::Rect title =
+          pop->convertRectFromView(pop->titleLabel()->bounds(), pop->titleLabel().get());
+      double tilesTop = pop->bounds().size.height;
+      for (const auto& tile : pop->tiles()) tilesTop = std::min(tilesTop, tile->frame().origin.y);
+      EXPECT_LE(title.origin.y + title.size.height, tilesTop);
+      EXPECT_GT(title.size.height, 45);  // more than one line shows
+      EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(pop), std::vector<std::string>());
+      pop->dissMiss();
+
+      auto named = popup(
+          layout,
+          Value::dict({{"title", "幸运礼包"},
+                       {"items", Value::array({Value::dict({{"name", text}, {"amount", "1"}})})}}));
+      ASSERT_EQ(named->tiles().size(), 1u);
+      EXPECT_EQ(named->tiles()[0]->name()->frame(), os::ui::Rect(0, 0, 85, 80));
+      EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(named), std::vector<std::string>());
+      named->dissMiss();
+    }
   }
 }
 

@@ -101,13 +101,14 @@ void ZELTInfiniterItem::setModel(std::shared_ptr<ZELTInfiniterModel> model) {
   title_->setText(titleText);
   contentLabel_->setText(contentText);
 
-  // Title and description end at the card's bottom edge at the latest,
-  // the last line shown cut.
+  // Title and description end above the card's buttons at the latest,
+  // the last line shown cut: they never run under a button's title.
+  const double bottom = metrics_.textBottom();
   const double h1 = std::min(fittedHeight(titleText, title_->font(), metrics_.textWidth),
-                             metrics_.card.height - metrics_.title.origin.y);
-  const double contentY = metrics_.contentTop + h1;
+                             std::max(0.0, bottom - metrics_.title.origin.y));
+  const double contentY = std::min(metrics_.contentTop + h1, bottom);
   const double h2 = std::min(fittedHeight(contentText, contentLabel_->font(), metrics_.textWidth),
-                             std::max(0.0, metrics_.card.height - contentY));
+                             std::max(0.0, bottom - contentY));
   os::ui::Rect titleFrame = title_->frame();
   titleFrame.size.height = h1;
   title_->setFrame(titleFrame);

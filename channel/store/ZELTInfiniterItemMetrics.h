@@ -3,6 +3,8 @@
 // background artwork, and where the description goes below the title.
 #pragma once
 
+#include <algorithm>
+
 #include "channel/store/ZELTStoreLayout.h"
 #include "os/ui/Types.h"
 
@@ -13,6 +15,16 @@ struct ZELTInfiniterItemMetrics {
   double textWidth;   // the width title and description wrap at
   double contentTop;  // the description's y is contentTop + the title's height
   os::ui::Size card;  // the frame the hall gives the card
+
+  // The lowest title and description may reach: the top of the card's
+  // buttons (whichever the goods shows), which the card keeps for them.
+  double textBottom() const {
+    double top = card.height;
+    for (const os::ui::Rect& button : {buyBtn, superwelfareBtn, welfareBtn, coinBtn}) {
+      top = std::min(top, button.origin.y);
+    }
+    return top;
+  }
 
   static ZELTInfiniterItemMetrics forLayout(ZELTStoreLayout layout) {
     if (layout == ZELTStoreLayout::Portrait) {

@@ -33,7 +33,7 @@ struct ZELTLevelStoreMetrics {
     }
     const double iw = W - 102;
     return {.table = {10, 35, W - 180, H - 180},
-            .notice = {5, H - 90, W - 60, 30},
+            .notice = {5, H - 90, W - 70, 30},  // inside the tab (W - 60 wide)
             .rowHeight = 60,
             .outerBox = {0, 0, W - 100, 60},
             .innerBox = {1, 1, iw, 58},

@@ -161,7 +161,7 @@ TEST_F(ZELTLevelstoreViewTest, TheTwinsDifferOnlyInTheirLayoutRecord) {
        "ZELTLevelstoreView",
        "ZELTLevelCell",
        60,
-       os::ui::Rect(5, 285, 607, 30),
+       os::ui::Rect(5, 285, 597, 30),
        os::ui::Rect(480, 18, 80, 25),
        os::ui::Rect(98, 2, 387, 56),
        {30, 116, 202}},

@@ -4,6 +4,7 @@
 // the given size.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,16 @@ struct ZELTLuckyPlayerMetrics {
   bool centreOnKeyWindow;                 // the centre moves to the key window's after show
   // Panel artwork by type ("luck", "day", "active"; "" for another).
   std::string luckPanel, dayPanel, activePanel;
+
+  // The lowest the title may reach: above the first row of tiles, which
+  // the screen gives the gifts (a longer title ends there, its last line
+  // cut, and never runs under the tiles' names).
+  double titleBottom() const {
+    double top = panel.size.height;
+    for (const os::ui::Point& place : tilePlaces) top = std::min(top, place.y);
+    return top - kTitleGap;
+  }
+  static constexpr double kTitleGap = 5;
 
   // The frame of tile i (85 x 85), nullopt when it has no place.
   std::optional<os::ui::Rect> tileFrame(std::size_t i) const {

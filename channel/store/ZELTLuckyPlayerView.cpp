@@ -99,9 +99,9 @@ void ZELTLuckyPlayerView::show() {
     const os::ui::Rect measured = os::text::boundingRectWithSize(
         title, {metrics_.titleLimit, DBL_MAX}, os::text::kStringDrawingUsesLineFragmentOrigin,
         {{os::text::kFontAttributeName, os::text::Font::systemFontOfSize(20)}});
-    // A title taller than the panel ends at the panel's bottom edge, its
-    // last line cut, so it never runs out of the pop-up.
-    const double tallest = metrics_.panel.size.height - metrics_.titleOrigin.y;
+    // A title taller than its space ends above the tiles, its last line
+    // cut, so it never runs over the gifts' names or out of the pop-up.
+    const double tallest = metrics_.titleBottom() - metrics_.titleOrigin.y;
     const double h = std::min(std::ceil(measured.size.height) + 20, tallest);
     const double w = std::ceil(measured.size.width) + 1;
     const double width = w > metrics_.titleLimit ? metrics_.titleMaximum : w + 20;

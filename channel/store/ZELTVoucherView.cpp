@@ -173,6 +173,9 @@ void ZELTVoucherView::loadDailyGift(std::function<void()> ended) {
 }
 
 void ZELTVoucherView::addTiles(const os::Value& gifts) {
+  // The gifts' tiles take the place of those shown: a gift loaded again
+  // (each time the tab is given its context) is not stacked on itself.
+  for (const auto& tile : std::vector(itemView_->subviews())) tile->removeFromSuperview();
   const double c = (screenSize().width - 90) / 2;
   const double g = currentLayout() == ZELTStoreLayout::Portrait ? 10 : 30;
   const double places[] = {c - 120 - g, c - 40, c + 40 + g};
@@ -254,9 +257,6 @@ void ZELTVoucherView::getfreevideogiftDataWithSucessData(std::function<void()> /
           tab->titleLabel_->setHidden(true);
           tab->dayLabel_->setText("点击观看视频, 即可免费领取道具");
           tab->closeBtn_->setTitle(kFreeVideoTitle, os::ui::kControlStateNormal);
-          for (const auto& tile : std::vector(tab->itemView_->subviews())) {
-            tile->removeFromSuperview();
-          }
           tab->itemView_->setFrame(os::ui::Rect(0, 55, w, 85));
           tab->addTiles(
               ZELTDataFormat::arrayWithJsonString(os::Value(os::describe(data["items"]))));

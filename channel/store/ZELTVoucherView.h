@@ -133,6 +133,7 @@ class ZELTVoucherView : public os::ui::View,
   // The "luck/index" load; ended (main queue) runs when it is over,
   // answered or not, before the reply is taken.
   void loadDailyGift(std::function<void()> ended);
+  // The gifts' tiles in the item row, in place of those it shows.
   void addTiles(const os::Value& gifts);
   void showBox();
   void hideBox();

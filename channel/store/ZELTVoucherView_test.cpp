@@ -16,6 +16,7 @@
 #include "channel/store/ZELTFreeVedioView.h"
 #include "channel/store/ZELTStoreScreenFactory.h"
 #include "os/base/Describe.h"
+#include "os/net/Testing.h"
 #include "os/testing/OddTextValues.h"
 #include "os/text/Font.h"
 #include "os/text/StringDrawing.h"
@@ -129,14 +130,30 @@ TEST_F(ZELTVoucherViewTest, EachUserInfoLoadsTheDailyGift) {
   EXPECT_EQ(load.queryItems.at("role_id"), "sr1");
   EXPECT_EQ(load.queryItems.at("server_id"), "s1");
   EXPECT_EQ(load.queryItems.at("time"), "day");
-  ASSERT_TRUE(waitFor([&] { return view->itemView()->subviews().size() == 6; }));
-  // Earlier tiles stay; the three places on a screen 667 wide.
-  EXPECT_EQ(tileXs(view), (std::vector<double>{138.5, 248.5, 358.5, 138.5, 248.5, 358.5}));
+  ASSERT_TRUE(os::testing::runMainUntilLoadsEnd());
+  // A gift loaded again takes the place of the one shown (its tiles are not
+  // stacked on themselves); the three places on a screen 667 wide.
+  EXPECT_EQ(tileXs(view), (std::vector<double>{138.5, 248.5, 358.5}));
   EXPECT_FALSE(view->dayGiftView()->isHidden());
   EXPECT_FALSE(view->titleLabel()->isHidden());
   EXPECT_EQ(view->titleLabel()->text(), "每日-登录礼");
   EXPECT_EQ(view->wkWebView()->frame(), os::ui::Rect(0, 215, 577, 375 - 105 - 215));
   EXPECT_EQ(game_.requestCount("freevideogift/index"), 0u);
+}
+
+// The day's gift loaded again shows what the last load brought: the tiles
+// of an earlier gift do not stay under the new one.
+TEST_F(ZELTVoucherViewTest, ALaterGiftReplacesTheTilesShown) {
+  game_.reply("luck/index", ChannelGameServer::accepted(Value::dict(
+                                {{"title", "每日"}, {"content", "登录礼"}, {"items", gifts(3)}})));
+  auto view = tab();
+  view->setUserInfo(store_testing::kUserInfo);
+  ASSERT_TRUE(waitFor([&] { return view->itemView()->subviews().size() == 3; }));
+  game_.reply("luck/index", ChannelGameServer::accepted(Value::dict(
+                                {{"title", "每日"}, {"content", "次日礼"}, {"items", gifts(1)}})));
+  view->setUserInfo(store_testing::kUserInfo);
+  ASSERT_TRUE(waitFor([&] { return view->titleLabel()->text() == "每日-次日礼"; }));
+  EXPECT_EQ(tileXs(view), (std::vector<double>{138.5}));
 }
 
 TEST_F(ZELTVoucherViewTest, TheTitleLineIsCentredUnlessTooWide) {

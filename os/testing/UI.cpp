@@ -9,7 +9,9 @@
 #include "os/base/DisplayText.h"
 #include "os/dispatch/Clock.h"
 #include "os/dispatch/Testing.h"
+#include "os/graphics/Bitmap.h"
 #include "os/graphics/Context.h"
+#include "os/graphics/Geometry.h"
 #include "os/runtime/Class.h"
 #include "os/ui/Application.h"
 #include "os/ui/Button.h"
@@ -157,14 +159,24 @@ struct DrawingLimit {
   std::string what;
 };
 
-// What shows the view's drawing, nearest first: its own bounds, then the
-// bounds of each container up the tree to the window. A scroll view shows
-// what it scrolls to, so its content area (with its bounds) is the last
-// limit. Empty when the view or a container is hidden: nothing is shown.
+// What shows the view's drawing, nearest first: its own bounds (not for a
+// button's title), then the bounds of each container up the tree to the
+// window. A scroll view shows what it scrolls to, so its content area (with
+// its bounds) is the last limit. Empty when nothing of the view is shown: a
+// container is hidden, or the containers that clip leave no area of it (a
+// row collapsed to zero height that clips its content).
 std::vector<DrawingLimit> drawingLimits(const View& view) {
   std::vector<DrawingLimit> limits = {{view.bounds(), "its frame"}};
+  // A button's title is placed by the button at the size of its text: the
+  // button is what shows it.
+  const auto* button = dynamic_cast<const os::ui::Button*>(view.superview().get());
+  if (button && button->titleLabel().get() == &view) limits.clear();
+  bool judged = true;  // false above a scroll view: only hiding and clipping still count
   for (ViewPtr container = view.superview(); container; container = container->superview()) {
     if (container->isHidden()) return {};
+    const os::ui::Size area = container->bounds().size;
+    if (container->clipsToBounds() && (area.width <= 0 || area.height <= 0)) return {};
+    if (!judged) continue;
     Rect shown = container->bounds();
     const auto* scroll = dynamic_cast<const os::ui::ScrollView*>(container.get());
     if (scroll) {
@@ -181,12 +193,120 @@ std::vector<DrawingLimit> drawingLimits(const View& view) {
          << container->frame().origin.y << "; " << container->frame().size.width << " "
          << container->frame().size.height << ")";
     limits.push_back({view.convertRectFromView(shown, container.get()), what.str()});
-    if (scroll) break;
+    if (scroll) judged = false;
   }
   return limits;
 }
 
+// The topmost view of the tree the view is in (its window, when it has one).
+const View* treeRoot(const View& view) {
+  const View* root = &view;
+  while (auto up = root->superview()) root = up.get();
+  return root;
+}
+
+// What a text view drew, kept to find the texts drawn over each other: its
+// drawing alone (with the margin), the part of its frame that is shown (its
+// bounds and every container that clips, in the root's coordinates) and
+// where its bounds' origin lies in the root.
+struct DrawnText {
+  const View* view;
+  const View* root;
+  os::graphics::BitmapPtr bitmap;
+  Rect shown;
+  Point origin;
+  std::string text;
+};
+
+// The part of the view's bounds that is shown through the containers that
+// clip, in the coordinates of the tree's root.
+Rect shownInRoot(const View& view, const View* root) {
+  Rect shown = view.bounds();
+  for (ViewPtr container = view.superview(); container; container = container->superview()) {
+    if (!container->clipsToBounds()) continue;
+    shown = os::graphics::intersection(
+        shown, view.convertRectFromView(container->bounds(), container.get()));
+  }
+  return view.convertRectToView(shown, root);
+}
+
+// The nearest view that holds both (one of them when it holds the other).
+const View* commonContainer(const View& a, const View& b) {
+  std::vector<const View*> chain;
+  for (const View* up = &a; up; up = up->superview().get()) chain.push_back(up);
+  for (const View* up = &b; up; up = up->superview().get()) {
+    if (std::find(chain.begin(), chain.end(), up) != chain.end()) return up;
+  }
+  return nullptr;
+}
+
+// Whether the drawing is not clear at the root's pixel (x, y): the bitmap
+// pixel under the pixel's centre.
+bool drawsAt(const DrawnText& d, double x, double y) {
+  const double bx = std::floor(x + 0.5 - d.origin.x + kFrameMargin);
+  const double by = std::floor(y + 0.5 - d.origin.y + kFrameMargin);
+  if (bx < 0 || by < 0) return false;
+  const auto ux = static_cast<std::size_t>(bx), uy = static_cast<std::size_t>(by);
+  if (ux >= d.bitmap->width() || uy >= d.bitmap->height()) return false;
+  std::uint8_t rgba[4];
+  d.bitmap->pixelRGBA(ux, uy, rgba);
+  return rgba[3] != 0;
+}
+
+// Texts drawn over each other: two text views of one screen (held by a view
+// below the window: a pop-up, a card, a cell), each placed in it without a
+// turn or a scale, neither inside the other, that both draw on a pixel of
+// the part of their frames that is shown (a text, or a label's background,
+// over another text), where no opaque container of the one in front covers
+// the other. One line for the one in front.
+void checkDrawnOverEachOther(const std::vector<DrawnText>& drawn, std::vector<std::string>& out) {
+  for (std::size_t front = 0; front < drawn.size(); ++front) {
+    const DrawnText& a = drawn[front];
+    for (std::size_t back = 0; back < front; ++back) {
+      const DrawnText& b = drawn[back];
+      // Texts of one screen only: a screen or pop-up put on the window over
+      // another covers it.
+      const View* both = commonContainer(*a.view, *b.view);
+      if (!both || both == a.root || both == a.view || both == b.view) continue;
+      const Rect shared = os::graphics::intersection(a.shown, b.shown);
+      if (os::graphics::isNull(shared) || os::graphics::isEmpty(shared)) continue;
+      // A container in front of the text behind, painted opaque (a form put
+      // over another in one panel), covers it by design: what it covers is
+      // not shown.
+      std::vector<Rect> covers;
+      for (ViewPtr up = a.view->superview(); up && up.get() != both; up = up->superview()) {
+        const auto& colour = up->backgroundColor();
+        if (colour && colour->alpha() >= 1 && !up->isHidden() && up->alpha() >= 1) {
+          covers.push_back(up->convertRectToView(up->bounds(), a.root));
+        }
+      }
+      const auto covered = [&](double x, double y) {
+        for (const Rect& c : covers) {
+          if (x >= os::graphics::minX(c) && x + 1 <= os::graphics::maxX(c) &&
+              y >= os::graphics::minY(c) && y + 1 <= os::graphics::maxY(c)) {
+            return true;
+          }
+        }
+        return false;
+      };
+      // Only the pixels wholly inside both: frames that touch share none.
+      std::size_t count = 0;
+      const double right = std::floor(os::graphics::maxX(shared));
+      const double bottom = std::floor(os::graphics::maxY(shared));
+      for (double y = std::ceil(os::graphics::minY(shared)); y + 1 <= bottom; ++y) {
+        for (double x = std::ceil(os::graphics::minX(shared)); x + 1 <= right; ++x) {
+          if (drawsAt(a, x, y) && drawsAt(b, x, y) && !covered(x, y)) ++count;
+        }
+      }
+      if (count == 0) continue;
+      out.push_back(a.view->className() + " draws " + std::to_string(count) + " pixels over " +
+                    b.view->className() + " '" + b.text + "': '" + a.text + "'");
+    }
+  }
+}
+
 void checkDrawnWithinFrames(const std::vector<ViewPtr>& views, std::vector<std::string>& out) {
+  std::vector<DrawnText> drawn;
   for (const auto& v : views) {
     const bool showsText = dynamic_cast<const os::ui::Label*>(v.get()) ||
                            dynamic_cast<const os::ui::TextField*>(v.get()) ||
@@ -217,6 +337,10 @@ void checkDrawnWithinFrames(const std::vector<ViewPtr>& views, std::vector<std::
       return left < os::graphics::maxX(limit) && left + 1 > os::graphics::minX(limit) &&
              top < os::graphics::maxY(limit) && top + 1 > os::graphics::minY(limit);
     };
+    auto texts = shownTexts(*v);
+    const std::string text = texts.empty() ? std::string() : texts.front().substr(0, 60);
+    const View* root = treeRoot(*v);
+    const Point origin = v->convertPointToView(b.origin, root);
     // Each pixel drawn counts against the nearest limit it passes.
     std::vector<std::size_t> outside(limits.size(), 0);
     for (std::size_t y = 0; y < bitmap->height(); ++y) {
@@ -231,26 +355,38 @@ void checkDrawnWithinFrames(const std::vector<ViewPtr>& views, std::vector<std::
         }
       }
     }
-    auto texts = shownTexts(*v);
-    const std::string text = texts.empty() ? std::string() : texts.front().substr(0, 60);
     for (std::size_t i = 0; i < limits.size(); ++i) {
       if (outside[i] == 0) continue;
       out.push_back(v->className() + " draws " + std::to_string(outside[i]) + " pixels outside " +
                     limits[i].what + ": '" + text + "'");
     }
+    // Drawn over others only where the view lies in the root as drawn alone,
+    // moved but not turned or scaled (a turned wheel's sectors are not).
+    const Point right = v->convertPointToView(Point{b.origin.x + 1, b.origin.y}, root);
+    const Point down = v->convertPointToView(Point{b.origin.x, b.origin.y + 1}, root);
+    const auto near = [](double a, double e) { return std::abs(a - e) < 1e-6; };
+    if (near(right.x - origin.x, 1) && near(right.y - origin.y, 0) && near(down.x - origin.x, 0) &&
+        near(down.y - origin.y, 1)) {
+      drawn.push_back({v.get(), root, std::move(bitmap), shownInRoot(*v, root), origin, text});
+    }
   }
+  checkDrawnOverEachOther(drawn, out);
 }
 
 }  // namespace
 
+// The tree is judged as the screen shows it: after a layout pass (which
+// sizes a cell's content and puts a button's title in place).
 std::vector<std::string> textsDrawnOutsideWhatShowsThem(const ViewPtr& root) {
   std::vector<std::string> out;
+  if (root) root->layoutIfNeeded();
   checkDrawnWithinFrames(allViews(root), out);
   return out;
 }
 
 std::vector<std::string> textsDrawnOutsideWhatShowsThem() {
   std::vector<std::string> out;
+  for (const auto& window : Application::sharedInstance().windows()) window->layoutIfNeeded();
   checkDrawnWithinFrames(allViews(), out);
   return out;
 }

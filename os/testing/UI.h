@@ -40,15 +40,20 @@ void addTextProvider(TextProvider provider);
 std::vector<std::string> unshowableTexts(const os::ui::ViewPtr& root);
 std::vector<std::string> unshowableTexts();
 // The views of the tree that show a text (labels, text fields, text views)
-// and draw outside what shows them: each shown one is drawn alone with a
-// margin around its bounds, and every pixel it leaves there or past a
-// container's bounds, up the tree to the window, counts (a text drawn over
-// its neighbours, or a label grown past the pop-up or the screen it sits
-// on, which its own frame would hide). A scroll view's content area (with
-// its bounds) is the last container: what it scrolls to is shown. One line
-// for each view and the nearest limit it passes; a view under a hidden
-// container is not shown and not judged. Empty when none does. "In the
-// application" looks at every window.
+// and draw outside what shows them: the tree is laid out, each shown one is
+// drawn alone with a margin around its bounds, and every pixel it leaves
+// there or past a container's bounds, up the tree to the window, counts (a
+// text drawn over its neighbours, or a label grown past the pop-up or the
+// screen it sits on, which its own frame would hide). A scroll view's
+// content area (with its bounds) is the last container: what it scrolls to
+// is shown. One line for each view and the nearest limit it passes; a view
+// under a hidden container, or in a container that clips and has no area
+// (a row collapsed to zero height), is not shown and not judged. Texts of
+// one screen drawn over each other count too (a title grown under the
+// names below it): one line for the one in front, where both draw on a
+// pixel of their shown frames and no opaque container of the front one
+// covers the other (texts placed with a turn or a scale are left out).
+// Empty when none does. "In the application" looks at every window.
 std::vector<std::string> textsDrawnOutsideWhatShowsThem(const os::ui::ViewPtr& root);
 std::vector<std::string> textsDrawnOutsideWhatShowsThem();
 

@@ -8,6 +8,7 @@
 
 #include "os/dispatch/Testing.h"
 #include "os/testing/UI.h"
+#include "os/text/Font.h"
 #include "os/ui/Button.h"
 #include "os/ui/Label.h"
 #include "os/ui/Layer.h"
@@ -71,19 +72,30 @@ TEST_F(UITestingTest, DumpShowsClassesFramesAndTexts) {
 // within their frames; a layer put past a label's frame is found.
 TEST_F(UITestingTest, FindsTextsDrawnOutsideTheirFrames) {
   const std::string lines = "one\ntwo\nthree\nfour\nfive\nsix\nseven";
+  double y = 100;  // each text's views below the last's
   for (const std::string& text : {lines, std::string(50000, 'w'), std::string(3000, '\n')}) {
-    auto label = std::make_shared<Label>(Rect(10, 100, 120, 20));
+    auto label = std::make_shared<Label>(Rect(10, y, 120, 20));
     label->setNumberOfLines(0);
     label->setText(text);
     back->addSubview(label);
-    auto field = std::make_shared<TextField>(Rect(10, 130, 120, 20));
+    auto field = std::make_shared<TextField>(Rect(10, y + 30, 120, 20));
     field->setText(text);
     back->addSubview(field);
-    auto view = std::make_shared<TextView>(Rect(10, 160, 120, 40));
+    auto view = std::make_shared<TextView>(Rect(10, y + 60, 120, 40));
     view->setText(text);
     back->addSubview(view);
+    y += 110;
   }
   EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(), std::vector<std::string>());
+
+  // A button's title is judged against the button, which places it at the
+  // size of its text (the ink of a bold title may pass that size).
+  auto fits = std::make_shared<Button>(Rect(10, 440, 100, 30));
+  fits->setTitle("一键领取", kControlStateNormal);
+  fits->titleLabel()->setFont(os::text::Font::boldSystemFontOfSize(15));
+  back->addSubview(fits);
+  EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(back), std::vector<std::string>());
+  fits->removeFromSuperview();
 
   auto over = std::make_shared<Layer>();
   over->setFrame(Rect(0, 25, 50, 10));
@@ -144,6 +156,19 @@ TEST_F(UITestingTest, FindsTextsDrawnOutsideTheirContainersAndWindow) {
        },
        nullptr},
       {"past its box, in the content a scroll view scrolls to", inScrollView(1000), nullptr},
+      // A row collapsed to no height that clips what it holds shows none of
+      // it; one that does not clip shows it all outside itself.
+      {"in a box collapsed to no height that clips it",
+       [](const ViewPtr& box, const std::shared_ptr<Label>&) {
+         box->setFrame(Rect(10, 100, 100, 0));
+         box->setClipsToBounds(true);
+       },
+       nullptr},
+      {"in a box of no height that does not clip it",
+       [](const ViewPtr& box, const std::shared_ptr<Label>&) {
+         box->setFrame(Rect(10, 100, 100, 0));
+       },
+       "outside its container UIView (10 100; 100 0)"},
       {"past the content a scroll view scrolls to", inScrollView(100),
        "outside its container UIScrollView"},
   };
@@ -166,6 +191,82 @@ TEST_F(UITestingTest, FindsTextsDrawnOutsideTheirContainersAndWindow) {
     }
     (box->superview() == back ? box : box->superview())->removeFromSuperview();
   }
+}
+
+// A text drawn over another text of the same window is found, by the one in
+// front, whether its text or its background covers the other's: a title
+// grown over the names below it. Labels that only touch, a text cut by a
+// box that clips it before the other, a text on an opaque form put over the
+// other, and texts in different windows are not.
+TEST_F(UITestingTest, FindsTextsDrawnOverEachOther) {
+  front->setHidden(true);
+  struct Case {
+    const char* name;
+    Rect first, second;  // the frames of two labels on a 300 x 300 box
+    std::string firstText;
+    bool firstHasBackground;
+    bool boxClipsAt100;  // the first label in a box that clips at y = 100
+    bool secondOnAForm;  // the second label on an opaque form over the first
+    bool found;
+  };
+  const std::string words = [] {
+    std::string w;
+    for (int i = 0; i < 400; ++i) w += "word ";
+    return w;
+  }();
+  const std::vector<Case> cases = {
+      {"apart", Rect(0, 0, 100, 50), Rect(0, 60, 100, 20), words, false, false, false, false},
+      {"touching", Rect(0, 0, 100, 60), Rect(0, 60, 100, 20), words, false, false, false, false},
+      {"grown over the other", Rect(0, 0, 100, 200), Rect(0, 60, 100, 20), words, false, false,
+       false, true},
+      {"a short text whose background covers the other", Rect(0, 0, 100, 100), Rect(0, 60, 100, 20),
+       "T", true, false, false, true},
+      {"grown over the other, cut above it", Rect(0, 0, 100, 200), Rect(0, 110, 100, 20), words,
+       false, true, false, false},
+      {"under an opaque form holding the other", Rect(0, 0, 100, 200), Rect(0, 60, 100, 20), words,
+       false, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto box = std::make_shared<View>(Rect(10, 100, 300, 300));
+    back->addSubview(box);
+    auto holder = std::make_shared<View>(Rect(0, 0, 300, c.boxClipsAt100 ? 100 : 300));
+    holder->setClipsToBounds(c.boxClipsAt100);
+    box->addSubview(holder);
+    auto first = std::make_shared<Label>(c.first);
+    first->setNumberOfLines(0);
+    first->setText(c.firstText);
+    if (c.firstHasBackground) first->setBackgroundColor(Color::colorWithRed(1, 1, 1, 0.3));
+    holder->addSubview(first);
+    auto second = std::make_shared<Label>(c.second);
+    second->setText("Name*10");
+    if (c.secondOnAForm) {
+      auto form = std::make_shared<View>(Rect(0, 0, 300, 300));
+      form->setBackgroundColor(Color::whiteColor());
+      box->addSubview(form);
+      form->addSubview(second);
+    } else {
+      box->addSubview(second);
+    }
+    std::vector<std::string> over;
+    for (const auto& line : os::testing::textsDrawnOutsideWhatShowsThem(box)) {
+      if (line.find("pixels over") != std::string::npos) over.push_back(line);
+    }
+    if (!c.found) {
+      EXPECT_EQ(over, std::vector<std::string>());
+    } else {
+      ASSERT_EQ(over.size(), 1u) << ::testing::PrintToString(over);
+      EXPECT_NE(over[0].find("UILabel draws"), std::string::npos) << over[0];
+      EXPECT_NE(over[0].find("over UILabel '"), std::string::npos) << over[0];
+    }
+    box->removeFromSuperview();
+  }
+  // The same texts in two windows: the front one covers the back one by design.
+  auto behind = std::make_shared<Label>(Rect(10, 50, 100, 40));
+  behind->setText("Behind");
+  back->addSubview(behind);
+  front->setHidden(false);
+  EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(), std::vector<std::string>());
 }
 
 TEST_F(UITestingTest, TapsGoToTheFrontWindowWhereItCovers) {

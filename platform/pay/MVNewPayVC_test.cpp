@@ -199,6 +199,10 @@ TEST_F(MVNewPayVCTest, RowsOfWaysNotOfferedCollapse) {
   auto djqRow = c->djqViewH.lock()->firstItem();
   EXPECT_EQ(ptbRow->frame().size.height, 0);
   EXPECT_EQ(ptbRow->frame().origin.y, djqRow->frame().origin.y);
+  // A collapsed row clips what it holds: its name and balance are not
+  // shown, so none is drawn outside what shows it.
+  EXPECT_TRUE(ptbRow->clipsToBounds());
+  EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(), std::vector<std::string>());
 }
 
 TEST_F(MVNewPayVCTest, DiscountAndBalancesFromTheList) {
