@@ -707,43 +707,31 @@ void MVNewPayVC::checkEnded(const std::weak_ptr<MVNewPayVC>& weak, const MVCashi
 // it was at the tap. Its answer settles the pay; an unknown outcome starts
 // the check of this pay alone.
 void MVNewPayVC::goToPtbPay() {
-  setPayBtnEnabled(false);
-  const MVCashierOrder placed = order();
-  auto weak = weakSelf();
-  const Value money(platformCurrencyAmount(placed.money));
-  const Value amount(platformCurrencyAmount(placed.realMoney));
+  const MVCashierOrder tapped = order();
+  const Value money(platformCurrencyAmount(tapped.money));
+  const Value amount(platformCurrencyAmount(tapped.realMoney));
   const Value orderNumber(NSString_URLEncode::getOrderNumber());
   const Value discountText(MVPayMoney::discountText(discount));
-  auto pay = MVOrderCheck::balancePay(MVOrderCheck::Balance::PlatformCurrency, amount);
-  pay->readBeforeThenSend([weak, placed, pay, money, amount, orderNumber, discountText] {
-    NSObject_MVPayAPI::doPtbPayWithMoney(
-        os::Object(), money, amount, placed.couponId, orderNumber, discountText, placed.roleid,
-        placed.serviceID, placed.productName, placed.productDesc, placed.cpExtend,
-        [weak, placed, pay](std::shared_ptr<PtbPay> result) {
-          pay->settle();
-          balancePaid(weak, placed, result ? result->mesage : Value());
-        },
-        [weak, placed, pay](const Value& message, const Value& code) {
-          pay->settle();
-          balancePayFailed(weak, placed, message, code);
-        },
-        [weak, placed, pay](const os::ErrorPtr&) {
-          outcomeUnknown(weak, placed, pay->paid(), [pay] { pay->settle(); });
-        });
-  });
+  payFromBalance(MVOrderCheck::Balance::PlatformCurrency, amount,
+                 [money, amount, orderNumber, discountText](const MVCashierOrder& placed, auto paid,
+                                                            auto failed, auto unknown) {
+                   NSObject_MVPayAPI::doPtbPayWithMoney(
+                       os::Object(), money, amount, placed.couponId, orderNumber, discountText,
+                       placed.roleid, placed.serviceID, placed.productName, placed.productDesc,
+                       placed.cpExtend, std::move(paid), std::move(failed), std::move(unknown));
+                 });
 }
 
-template <typename Request>
-void MVNewPayVC::payFromBalance(Request request, MVOrderCheck::Balance balance) {
+template <typename Send>
+void MVNewPayVC::payFromBalance(MVOrderCheck::Balance balance, const Value& amount, Send send) {
   setPayBtnEnabled(false);
   const MVCashierOrder placed = order();
   auto weak = weakSelf();
-  auto pay = MVOrderCheck::balancePay(balance, placed.couponDeductedMoney);
-  pay->readBeforeThenSend([request, weak, placed, pay] {
-    request(
-        os::Object(), placed.money, placed.couponDeductedMoney, placed.couponId, placed.roleid,
-        placed.serviceID, placed.productName, placed.productDesc, placed.cpExtend,
-        [weak, placed, pay](std::shared_ptr<DiscountPayWay> result) {
+  auto pay = MVOrderCheck::balancePay(balance, amount);
+  pay->readBeforeThenSend([send, weak, placed, pay] {
+    send(
+        placed,
+        [weak, placed, pay](const auto& result) {
           pay->settle();
           balancePaid(weak, placed, result ? result->mesage : Value());
         },
@@ -757,12 +745,29 @@ void MVNewPayVC::payFromBalance(Request request, MVOrderCheck::Balance balance) 
   });
 }
 
+namespace {
+
+// The voucher and star-coin pays send the order's own fields through the
+// request given (NSObject_MVPayAPI's).
+template <typename Request>
+auto orderFieldsThrough(Request request) {
+  return [request](const MVCashierOrder& placed, auto paid, auto failed, auto unknown) {
+    request(os::Object(), placed.money, placed.couponDeductedMoney, placed.couponId, placed.roleid,
+            placed.serviceID, placed.productName, placed.productDesc, placed.cpExtend,
+            std::move(paid), std::move(failed), std::move(unknown));
+  };
+}
+
+}  // namespace
+
 void MVNewPayVC::goToDjqPay() {
-  payFromBalance(&NSObject_MVPayAPI::doDjqPayWithMoney, MVOrderCheck::Balance::Vouchers);
+  payFromBalance(MVOrderCheck::Balance::Vouchers, order().couponDeductedMoney,
+                 orderFieldsThrough(&NSObject_MVPayAPI::doDjqPayWithMoney));
 }
 
 void MVNewPayVC::goToXinPay() {
-  payFromBalance(&NSObject_MVPayAPI::doStarsPayWithMoney, MVOrderCheck::Balance::StarCoins);
+  payFromBalance(MVOrderCheck::Balance::StarCoins, order().couponDeductedMoney,
+                 orderFieldsThrough(&NSObject_MVPayAPI::doStarsPayWithMoney));
 }
 
 void MVNewPayVC::returnFromPayPage(const std::shared_ptr<MVWebPayVC>&) {

@@ -268,10 +268,11 @@ class MVNewPayVC : public MVBaseVC {
   // A panel button: the cashier closes; the order hears the panel's state
   // unless a check is still running (it reports when it ends).
   void leavePanel(const os::ErrorPtr& error, const os::Value& status);
-  // The voucher and star-coin pays: the order's fields through the request
-  // given (NSObject_MVPayAPI's), the balance read just before it leaves.
-  template <typename Request>
-  void payFromBalance(Request request, MVOrderCheck::Balance balance);
+  // A pay of `amount` from the balance given: the balance is read just
+  // before it leaves, then `send(order, paid, failed, unknown)` sends the
+  // order as it was at the tap with the three ends the pay settles by.
+  template <typename Send>
+  void payFromBalance(MVOrderCheck::Balance balance, const os::Value& amount, Send send);
   // The scene has no constraint solver: the information and pay-way areas
   // follow their leading constants, and the pay-way rows stack in scene
   // order at their current heights (a hidden row takes no room).
