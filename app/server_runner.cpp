@@ -392,6 +392,19 @@ int main(int argc, char** argv) {
     pid_t done = waitpid(child, &status, WNOHANG);
     if (done == child) {
       ended = true;
+      // A stop that ended the application before this loop saw it (the
+      // terminal's signal reaches both at once, and the application may
+      // stop within one of the loop's turns) is told all the same.
+      if (stopping == Stopping::No && stopSignals.stopRequested()) {
+        for (int i = 0; i < 300 && stopSignals.received() == 0; ++i) usleep(10 * 1000);
+        const char* name = sigabbrev_np(stopSignals.received());
+        if (stopSignals.receivedFromTerminal()) {
+          os::log("gamehost_servers: the terminal's SIG%s reached the application too; it stopped",
+                  name ? name : "?");
+        } else {
+          os::log("gamehost_servers: SIG%s; the application had already ended", name ? name : "?");
+        }
+      }
       break;
     }
     if (done < 0 && errno != EINTR) {
