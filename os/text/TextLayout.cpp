@@ -651,6 +651,22 @@ bool TextLayout::layOutLongLine(Cursor& at, std::size_t lineEnd, const Limits& l
   return false;
 }
 
+std::int64_t TextLayout::placePiece(Window w, std::int64_t& x, std::int64_t& ascent,
+                                    std::int64_t& descent) {
+  PangoLayoutIter* it = pango_layout_get_iter(w.layout);
+  PangoRectangle logical;
+  pango_layout_iter_get_line_extents(it, nullptr, &logical);
+  const std::int64_t baseline = pango_layout_iter_get_baseline(it);
+  pango_layout_iter_free(it);
+  ascent = std::max(ascent, baseline - logical.y);
+  descent = std::max<std::int64_t>(descent, logical.y + logical.height - baseline);
+  w.x = x;
+  w.width = logical.width;
+  x += logical.width;
+  windows_.push_back(w);
+  return logical.x;
+}
+
 TextLayout::Line TextLayout::piecewise(std::size_t from, std::size_t to, bool paragraphStart,
                                        PangoDirection direction, double maxWidth) {
   const bool rtl = rightToLeft(direction);
@@ -671,19 +687,8 @@ TextLayout::Line TextLayout::piecewise(std::size_t from, std::size_t to, bool pa
     plan.paragraphStart = paragraphStart && at == from;
     plan.before = plan.forced = rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR;
     plan.tabOrigin = at == from ? 0 : x;
-    Window w = makeWindow({{at, cut}}, plan);
-    PangoLayoutIter* it = pango_layout_get_iter(w.layout);
-    PangoRectangle logical;
-    pango_layout_iter_get_line_extents(it, nullptr, &logical);
-    const std::int64_t baseline = pango_layout_iter_get_baseline(it);
-    pango_layout_iter_free(it);
-    if (at == from) line.x = logical.x;  // the paragraph's indent
-    ascent = std::max(ascent, baseline - logical.y);
-    descent = std::max<std::int64_t>(descent, logical.y + logical.height - baseline);
-    w.x = x;
-    w.width = logical.width;
-    x += logical.width;
-    windows_.push_back(w);
+    const std::int64_t indent = placePiece(makeWindow({{at, cut}}, plan), x, ascent, descent);
+    if (at == from) line.x = indent;  // the paragraph's indent
     at = cut;
     line.end = cut;
     // What lies past maxWidth is not shown.
@@ -721,19 +726,8 @@ TextLayout::Line TextLayout::piecewiseFromEnd(std::size_t from, std::size_t to, 
     if (hasTabs_ && std::memchr(utf8_.data() + cut, '\t', at - cut)) {
       plan.tabOrigin = tabOriginAt(from, cut);
     }
-    Window w = makeWindow({{cut, at}}, plan);
-    PangoLayoutIter* it = pango_layout_get_iter(w.layout);
-    PangoRectangle logical;
-    pango_layout_iter_get_line_extents(it, nullptr, &logical);
-    const std::int64_t baseline = pango_layout_iter_get_baseline(it);
-    pango_layout_iter_free(it);
-    if (cut == from) line.x = logical.x;
-    ascent = std::max(ascent, baseline - logical.y);
-    descent = std::max<std::int64_t>(descent, logical.y + logical.height - baseline);
-    w.x = x;
-    w.width = logical.width;
-    x += logical.width;
-    windows_.push_back(w);
+    const std::int64_t indent = placePiece(makeWindow({{cut, at}}, plan), x, ascent, descent);
+    if (cut == from) line.x = indent;
     at = cut;
     if (static_cast<double>(x) > maxWidth * kScale) break;
   }

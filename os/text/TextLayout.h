@@ -203,6 +203,10 @@ class TextLayout {
   // indent) laid out in pieces from its end, as far as maxWidth points from
   // its left.
   Line piecewiseFromEnd(std::size_t from, std::size_t to, bool paragraphStart, double maxWidth);
+  // Puts the one-line window `w` on a line in pieces at `x`, moves `x` past
+  // it and widens the line's ascent and descent to its box; its box's left
+  // (the indent a first piece carries).
+  std::int64_t placePiece(Window w, std::int64_t& x, std::int64_t& ascent, std::int64_t& descent);
   // Where bytes [from, cut) of a right-to-left line end, in pango units
   // from its start, modulo a tab stop (where a tab after them starts).
   std::int64_t tabOriginAt(std::size_t from, std::size_t cut);
