@@ -51,6 +51,10 @@ constexpr std::size_t kMaxEnvelopeHead =
 // in turns of the page (a whole turn of the page's and the start of its
 // next).
 constexpr std::size_t kHostTurns = 2;
+// The longest refusal report the relay writes after its lines, in UTF-16
+// units ({"refused":count,"why":...,"size":...,"kind":...}: a few words and
+// numbers).
+constexpr std::size_t kMaxReport = 256;
 // The rate of the refusal log: lines at once, then lines a second.
 constexpr double kLogBurst = 10;
 constexpr double kLogPerSecond = 10;
@@ -184,7 +188,7 @@ void MessageRelay::dropAround() {
 void MessageRelay::receiveRelayed(JSCValue* relayed, bool subFrame) {
   if (subFrame && !takeSubFramesShare()) return;
   Side& side = subFrame ? frames_ : main_;
-  if (!takeMessage(side)) return;
+  if (!takeEnvelope(side)) return;
   // Its first line's start: the key, then "\n" (the main frame) or "~" and
   // the sub-frame document's identity.
   std::size_t units = 0;
@@ -224,21 +228,26 @@ void MessageRelay::receiveRelayed(JSCValue* relayed, bool subFrame) {
                       SecurityOrigin::of(origin)};
   }
   const JSONBounds bounds = jsonBounds();
+  const bool report = envelope->kind == 'r';
   // Told before it is copied: the relay writes no envelope longer than its
-  // text's bound and its lines.
-  if (units > bounds.maxBytes + kMaxEnvelopeHead) {
+  // text's bound and its lines, nor a report longer than its lines and a
+  // refusal.
+  if (units > (report ? kMaxReport : bounds.maxBytes) + kMaxEnvelopeHead) {
     logRefusals(1, "web engine: a relayed message dropped: " + tooLong(units, bounds));
     return;
   }
-  // Its UTF-8 text has at least as many bytes as it has UTF-16 units.
-  if (!fitsBytes(side, units)) {
-    ++turnDropped_;
-    return;
+  if (!report) {
+    if (!takeMessage(side)) return;
+    // Its UTF-8 text has at least as many bytes as it has UTF-16 units.
+    if (!fitsBytes(side, units)) {
+      ++turnDropped_;
+      return;
+    }
   }
   EngineString text(jsc_value_to_string(relayed));
   if (!text) return;
   // Counted as copied (past the turn's bytes: counted as dropped).
-  if (!takeBytes(side, text.size())) return;
+  if (!report && !takeBytes(side, text.size())) return;
   if (frameShare) frameShare->bytes -= static_cast<double>(text.size());
   const std::string_view all(reinterpret_cast<const char*>(text.data()), text.size());
   const std::optional<RelayEnvelope> read = readRelayEnvelope(all, relayKey_);
@@ -354,8 +363,17 @@ void MessageRelay::queue(Pending message, const std::string& frame) {
   scheduleDrain();
 }
 
-bool MessageRelay::takeMessage(Side& side) {
+bool MessageRelay::takeEnvelope(Side& side) {
   startTurn();
+  if (side.turnEnvelopes >= 2 * kHostTurns * engineLimits().maxTurnMessages) {
+    ++turnDropped_;
+    return false;
+  }
+  ++side.turnEnvelopes;
+  return true;
+}
+
+bool MessageRelay::takeMessage(Side& side) {
   if (side.turnMessages >= kHostTurns * engineLimits().maxTurnMessages) {
     ++turnDropped_;
     return false;
@@ -389,6 +407,7 @@ void MessageRelay::startTurn() {
 void MessageRelay::endTurn() {
   turnEnding_ = false;
   for (Side* side : {&main_, &frames_}) {
+    side->turnEnvelopes = 0;
     side->turnMessages = 0;
     side->turnBytes = 0;
   }

@@ -32,11 +32,16 @@
 // (`frameRefused`). The host takes at most twice
 // EngineLimits::maxTurnMessages messages and maxTurnMessageBytes bytes of
 // text between two main-queue turns from the main frame, and as much from
-// all its sub-frames together, the count told before anything is read, the
-// bytes (UTF-8, as copied) before each is copied by its length in UTF-16
-// units, which none has more of, and counted as copied (the rest dropped,
-// counted); a relayed string is bounded before it is copied, and its text
-// is read where it lies. Refusals and drops are logged at a bounded rate.
+// all its sub-frames together, the bytes (UTF-8, as copied) told before
+// each is copied by its length in UTF-16 units, which none has more of, and
+// counted as copied (the rest dropped, counted). The relay's reports of its
+// refusals (one at most before each message, and one at a turn's end) are
+// short and don't count in them: a turn of the page that posted its whole
+// count and had refusals between them leaves room for the next one's
+// messages, however late the host comes to them. Before anything of an
+// envelope is read, twice the count of messages is told for messages and
+// reports together; a relayed string is bounded before it is copied, and
+// its text is read where it lies. Refusals and drops are logged at a bounded rate.
 // The text is then decoded and handed to the view's handlers in batches
 // bounded by count and bytes on the main queue: the main frame's messages
 // wait apart from the sub-frames' (each frame's apart, by its document's
@@ -133,6 +138,9 @@ class MessageRelay {
   // What one side (the main frame, or the sub-frames together) has taken in
   // this turn of the host, and has waiting.
   struct Side {
+    // This turn's envelopes (messages and refusal reports), and of them the
+    // messages; the bytes are the messages'.
+    std::size_t turnEnvelopes = 0;
     std::size_t turnMessages = 0;
     std::size_t turnBytes = 0;
     std::size_t pending = 0;
@@ -150,10 +158,12 @@ class MessageRelay {
   // log's rate).
   void dropAround();
   void queue(Pending message, const std::string& frame);
-  // Whether this turn of the host still takes a message from the side, and
-  // its text of `bytes` bytes (each counted when taken; a drop is counted
-  // when not); `fitsBytes` only tells. A turn ends at the main queue's next
-  // turn.
+  // Whether this turn of the host still takes an envelope from the side
+  // (before anything of it is read), a message (once it is known not to be
+  // a refusal report), and its text of `bytes` bytes (each counted when
+  // taken; a drop is counted when not); `fitsBytes` only tells. A turn ends
+  // at the main queue's next turn.
+  bool takeEnvelope(Side& side);
   bool takeMessage(Side& side);
   bool fitsBytes(const Side& side, std::size_t bytes) const;
   bool takeBytes(Side& side, std::size_t bytes);

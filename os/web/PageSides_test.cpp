@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -1734,7 +1736,11 @@ TEST_P(EngineOnlyTest, SubFramesWaitApartByTheirDocumentNotTheirAddress) {
 // reads a value counts in the page's turn: a getter that posts again (and
 // again, nested) gets the turn's count through and no more; a text of
 // 9,000 CJK characters is 27,000 bytes, past a host turn of 2 × 10,000
-// bytes (though 9,000 units), where as many ASCII characters fit.
+// bytes (though 9,000 units), where as many ASCII characters fit. The host
+// is busy until the page has posted everything (as on a loaded machine), so
+// all of it reaches the host in one of its turns: the page's next turn
+// (its 'after') still gets through, whatever the refusal reports of the
+// turn before it.
 TEST_P(EngineOnlyTest, NestedPostsAndTheBytesCopiedCountInTheirTurns) {
   EngineLimits limits = engineLimits();
   limits.maxTurnMessages = 100;
@@ -1755,12 +1761,35 @@ TEST_P(EngineOnlyTest, NestedPostsAndTheBytesCopiedCountInTheirTurns) {
       {"9,000 CJK characters", post + "('\\u4e2d'.repeat(9000));", 0},
       {"9,000 ASCII characters", post + "('x'.repeat(9000));", 1},
   };
+  struct Posted {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int count = 0;
+  };
+  auto posted = std::make_shared<Posted>();
+  server.on("GET", "/posted", [posted](const HttpRequestRecord&) {
+    std::lock_guard lock(posted->mutex);
+    ++posted->count;
+    posted->changed.notify_all();
+    return HttpResponse(200, "", "text/plain");
+  });
   for (const TurnCase& c : cases) {
     SCOPED_TRACE(c.name);
     show("<title>turns</title>");  // a turn of its own
     const std::size_t before = messageCount();
+    int postedBefore = 0;
+    {
+      std::lock_guard lock(posted->mutex);
+      postedBefore = posted->count;
+    }
     webView->evaluateJavaScript(c.script);
-    webView->evaluateJavaScript(post + "('after');");
+    webView->evaluateJavaScript(post + "('after'); fetch('/posted');");
+    {
+      // The main thread waits without serving the engine's messages.
+      std::unique_lock lock(posted->mutex);
+      ASSERT_TRUE(posted->changed.wait_for(lock, std::chrono::duration<double>(4 * kBound),
+                                           [&] { return posted->count > postedBefore; }));
+    }
     ASSERT_TRUE(waitForLast(before, "after", 4 * kBound));
     EXPECT_EQ(messageCount() - before - 1, c.delivered);
   }
