@@ -151,6 +151,11 @@ namespace {
 
 // Clear margin around a view drawn alone, in points.
 constexpr double kFrameMargin = 24;
+// The least alpha (of 255) a pixel of a text's drawing counts as drawn at.
+// Each glyph is placed on a whole pixel (up to half a pixel from where it
+// was laid out), and its antialiased edge may leave a pixel past its
+// outline covered by a few 255ths: no one sees that.
+constexpr std::uint8_t kSeenAlpha = 8;
 
 // A rectangle a view's drawing must keep inside, in the view's coordinates,
 // and what it is.
@@ -250,7 +255,7 @@ bool drawsAt(const DrawnText& d, double x, double y) {
   if (ux >= d.bitmap->width() || uy >= d.bitmap->height()) return false;
   std::uint8_t rgba[4];
   d.bitmap->pixelRGBA(ux, uy, rgba);
-  return rgba[3] != 0;
+  return rgba[3] >= kSeenAlpha;
 }
 
 // Texts drawn over each other: two text views of one screen (held by a view
@@ -347,7 +352,7 @@ void checkDrawnWithinFrames(const std::vector<ViewPtr>& views, std::vector<std::
       for (std::size_t x = 0; x < bitmap->width(); ++x) {
         std::uint8_t rgba[4];
         bitmap->pixelRGBA(x, y, rgba);
-        if (rgba[3] == 0) continue;
+        if (rgba[3] < kSeenAlpha) continue;
         for (std::size_t i = 0; i < limits.size(); ++i) {
           if (inside(limits[i].rect, x, y)) continue;
           ++outside[i];

@@ -44,7 +44,9 @@ std::vector<std::string> unshowableTexts();
 // drawn alone with a margin around its bounds, and every pixel it leaves
 // there or past a container's bounds, up the tree to the window, counts (a
 // text drawn over its neighbours, or a label grown past the pop-up or the
-// screen it sits on, which its own frame would hide). A scroll view's
+// screen it sits on, which its own frame would hide); a pixel drawn at an
+// alpha under 8 of 255 does not (a glyph's antialiased edge a pixel past its
+// outline: glyphs are placed on whole pixels). A scroll view's
 // content area (with its bounds) is the last container: what it scrolls to
 // is shown. One line for each view and the nearest limit it passes; a view
 // under a hidden container, or in a container that clips and has no area

@@ -191,6 +191,61 @@ TEST(StringDrawing, DrawsTextIntoAContext) {
   }
 }
 
+// Text is drawn within the width it measures, bold text too. The set's
+// Chinese face has no bold: its bold is drawn emboldened from the regular
+// face (each glyph's ink wider by a 24th of its em), and its advances are as
+// much wider, as a bold face's are: a right-aligned bold label's last glyph
+// ends at its frame's edge, not past it.
+TEST(StringDrawing, TextIsDrawnWithinTheWidthItMeasures) {
+  // A pixel's alpha (of 255) seen as drawn: an antialiased edge leaves a few
+  // 255ths a pixel past a glyph's outline.
+  constexpr std::uint8_t kSeenAlpha = 8;
+  struct Case {
+    const char* text;
+    FontPtr font;
+    double scale;
+  };
+  const Case cases[] = {
+      {"每种礼包限购1次", Font::boldSystemFontOfSize(9), 1},
+      {"每种礼包限购1次", Font::boldSystemFontOfSize(12), 1},
+      {"每种礼包限购1次", Font::boldSystemFontOfSize(13), 3},
+      {"中文粗体", Font::boldSystemFontOfSize(40), 1},
+      {"中文粗体", Font::boldSystemFontOfSize(40), 2},
+      {"限购", Font::boldSystemFontOfSize(200), 1},
+      {"Bold WWW", Font::boldSystemFontOfSize(15), 3},
+      {"中文", Font::systemFontOfSize(40), 2},
+      {"Bold WWW", Font::boldSystemFontOfSize(40), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.text << " " << c.font->pointSize() << " pt, "
+                                      << c.font->fontName() << ", scale " << c.scale);
+    const Attributes attributes = {{kFontAttributeName, c.font}};
+    const double width = sizeWithAttributes(c.text, attributes).width;
+    const double margin = 10;
+    auto ctx = graphics::Context::createImageContext(
+        {std::ceil(width) + 2 * margin, c.font->lineHeight() + 2 * margin}, false, c.scale);
+    drawAtPoint(*ctx, AttributedString(c.text, attributes), {margin, margin});
+    graphics::BitmapPtr img = ctx->makeImage();
+    long first = -1, last = -1;
+    for (std::size_t x = 0; x < img->width(); ++x) {
+      for (std::size_t y = 0; y < img->height(); ++y) {
+        std::uint8_t p[4];
+        img->pixelRGBA(x, y, p);
+        if (p[3] < kSeenAlpha) continue;
+        if (first < 0) first = static_cast<long>(x);
+        last = static_cast<long>(x);
+        break;
+      }
+    }
+    ASSERT_GE(first, 0);
+    // Ink in a pixel column means ink right of its left edge (and left of
+    // its right edge); cairo places each glyph on a whole pixel, up to half
+    // a pixel from its place.
+    EXPECT_LT(static_cast<double>(last), (margin + width) * c.scale + 0.5);
+    EXPECT_GT(static_cast<double>(first + 1), margin * c.scale - 0.5);
+  }
+}
+
 // Counts the pixels of a drawing: inked (alpha over 128), and among them dark
 // ones (every colour channel under 80).
 struct Ink {

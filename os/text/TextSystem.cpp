@@ -1,5 +1,7 @@
 #include "os/text/TextSystem.h"
 
+#include <hb.h>
+#include <pango/pangofc-font.h>
 #include <pango/pangofc-fontmap.h>
 
 #include "os/base/NoDestructor.h"
@@ -29,6 +31,64 @@ PangoContext* makeContext(PangoFontMap* map) {
   return c;
 }
 
+// Synthetic bold. The set's Chinese face has no bold: its bold is drawn
+// emboldened from the regular face (Fonts.conf asks fontconfig for it, and
+// cairo's FreeType glyphs are widened to the right by a 24th of their em),
+// while pango shapes with the regular face's advances, so a line's last
+// glyph ended past the width it measured (a right-aligned bold label past
+// its frame's edge, a bold "W" by a point and more at 40 pt). Each glyph of
+// an emboldened font that has an advance has it as much wider, as a bold
+// face's letters are wider than its regular's: what is measured is what
+// is drawn (but for the half pixel cairo moves a glyph to a whole pixel).
+using CreateHarfBuzzFont = hb_font_t* (*)(PangoFont*);
+CreateHarfBuzzFont gPangoCreateHarfBuzzFont = nullptr;
+
+// FreeType's emboldening strength: a 24th of the em (the font's scale).
+hb_position_t emboldenedAdvance(hb_font_t* font, void*, hb_codepoint_t glyph, void*) {
+  const hb_position_t advance = hb_font_get_glyph_h_advance(hb_font_get_parent(font), glyph);
+  if (advance == 0) return 0;  // a mark stays where it is
+  int xScale = 0, yScale = 0;
+  hb_font_get_scale(font, &xScale, &yScale);
+  return advance + yScale / 24;
+}
+
+hb_font_t* createHarfBuzzFont(PangoFont* font) {
+  hb_font_t* made = gPangoCreateHarfBuzzFont(font);
+  if (!made || !PANGO_IS_FC_FONT(font)) return made;
+  FcPattern* pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(font));
+  FcBool embolden = FcFalse;
+  if (!pattern || FcPatternGetBool(pattern, FC_EMBOLDEN, 0, &embolden) != FcResultMatch ||
+      !embolden) {
+    return made;
+  }
+  static hb_font_funcs_t* const funcs = [] {
+    hb_font_funcs_t* f = hb_font_funcs_create();
+    hb_font_funcs_set_glyph_h_advance_func(f, &emboldenedAdvance, nullptr, nullptr);
+    hb_font_funcs_make_immutable(f);
+    return f;
+  }();
+  // Everything else as the font pango made (its scale, its face).
+  hb_font_t* emboldened = hb_font_create_sub_font(made);
+  hb_font_set_funcs(emboldened, funcs, nullptr, nullptr);
+  hb_font_destroy(made);
+  return emboldened;
+}
+
+// Makes the map's fonts shape with createHarfBuzzFont (their class is
+// pango's; its fonts are all made through it).
+void widenEmboldenedAdvances(PangoContext* context) {
+  PangoFontDescription* description = pango_font_description_from_string(kBundledFamily);
+  PangoFont* font = pango_context_load_font(context, description);
+  pango_font_description_free(description);
+  if (!font) return;
+  PangoFontClass* fontClass = PANGO_FONT_GET_CLASS(font);
+  if (fontClass->create_hb_font && fontClass->create_hb_font != &createHarfBuzzFont) {
+    gPangoCreateHarfBuzzFont = fontClass->create_hb_font;
+    fontClass->create_hb_font = &createHarfBuzzFont;
+  }
+  g_object_unref(font);
+}
+
 }  // namespace
 
 PangoContext* sharedContext() {
@@ -41,6 +101,7 @@ PangoContext* sharedContext() {
       pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), fonts);
     PangoContext* c = makeContext(map);
     g_object_unref(map);  // the context keeps it
+    widenEmboldenedAdvances(c);
     return c;
   }();
   return ctx;

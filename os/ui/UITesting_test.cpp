@@ -97,6 +97,24 @@ TEST_F(UITestingTest, FindsTextsDrawnOutsideTheirFrames) {
   EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(back), std::vector<std::string>());
   fits->removeFromSuperview();
 
+  // Bold text right-aligned to its frame's edge (the set's Chinese bold is
+  // emboldened from the regular face; Latin letters too), whatever the
+  // fraction of a pixel its glyphs are placed at.
+  for (double size : {9.0, 12.0, 15.0, 30.0}) {
+    for (const char* text : {"每种礼包限购1次", "Bold WWW"}) {
+      for (double x : {10.0, 10.25, 10.5, 10.75}) {
+        SCOPED_TRACE(::testing::Message() << text << " at " << size << " pt, x " << x);
+        auto right = std::make_shared<Label>(Rect(x, 440, 300, size * 1.5));
+        right->setTextAlignment(TextAlignment::Right);
+        right->setFont(os::text::Font::boldSystemFontOfSize(size));
+        right->setText(text);
+        back->addSubview(right);
+        EXPECT_EQ(os::testing::textsDrawnOutsideWhatShowsThem(back), std::vector<std::string>());
+        right->removeFromSuperview();
+      }
+    }
+  }
+
   auto over = std::make_shared<Layer>();
   over->setFrame(Rect(0, 25, 50, 10));
   over->setBackgroundColor(Color::blackColor());
