@@ -238,21 +238,24 @@ void MessageRelay::receiveRelayed(JSCValue* relayed, bool subFrame) {
   }
   if (!report) {
     if (!takeMessage(side)) return;
-    // Its UTF-8 text has at least as many bytes as it has UTF-16 units.
-    if (!fitsBytes(side, units)) {
+    // The bytes counted are the message's text, as the page counts them
+    // (its lines before it are bounded apart); its UTF-8 has at least as
+    // many bytes as it has UTF-16 units.
+    const std::size_t headUnits = os::length16(std::string_view(*head).substr(0, envelope->textAt));
+    if (!fitsBytes(side, units - std::min(units, headUnits))) {
       ++turnDropped_;
       return;
     }
   }
   EngineString text(jsc_value_to_string(relayed));
   if (!text) return;
-  // Counted as copied (past the turn's bytes: counted as dropped).
-  if (!report && !takeBytes(side, text.size())) return;
   if (frameShare) frameShare->bytes -= static_cast<double>(text.size());
   const std::string_view all(reinterpret_cast<const char*>(text.data()), text.size());
   const std::optional<RelayEnvelope> read = readRelayEnvelope(all, relayKey_);
   if (!read || read->kind != envelope->kind) return;
   const std::size_t textAt = read->textAt;
+  // Counted as copied (past the turn's bytes: counted as dropped).
+  if (!report && !takeBytes(side, all.size() - textAt)) return;
   if (read->kind == 'r') {
     const os::Value refusal = valueFromJSON(
         reinterpret_cast<const std::uint8_t*>(all.data()) + textAt, all.size() - textAt);

@@ -32,9 +32,10 @@
 // (`frameRefused`). The host takes at most twice
 // EngineLimits::maxTurnMessages messages and maxTurnMessageBytes bytes of
 // text between two main-queue turns from the main frame, and as much from
-// all its sub-frames together, the bytes (UTF-8, as copied) told before
-// each is copied by its length in UTF-16 units, which none has more of, and
-// counted as copied (the rest dropped, counted). The relay's reports of its
+// all its sub-frames together, the bytes (UTF-8, as copied; of the text
+// alone, as the page counts them) told before each is copied by its length
+// in UTF-16 units, which none has more of, and counted as copied (the rest
+// dropped, counted). The relay's reports of its
 // refusals (one at most before each message, and one at a turn's end) are
 // short and don't count in them: a turn of the page that posted its whole
 // count and had refusals between them leaves room for the next one's

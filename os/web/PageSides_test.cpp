@@ -1751,7 +1751,8 @@ TEST_P(EngineOnlyTest, NestedPostsAndTheBytesCopiedCountInTheirTurns) {
   struct TurnCase {
     const char* name;
     std::string script;
-    std::size_t delivered;
+    std::size_t delivered;  // before 'after'
+    std::string next = "";  // posted in the next turn, before 'after'
   };
   const std::vector<TurnCase> cases = {
       {"a getter posting twice, nested",
@@ -1760,6 +1761,10 @@ TEST_P(EngineOnlyTest, NestedPostsAndTheBytesCopiedCountInTheirTurns) {
        100},
       {"9,000 CJK characters", post + "('\\u4e2d'.repeat(9000));", 0},
       {"9,000 ASCII characters", post + "('x'.repeat(9000));", 1},
+      // 100 texts of 100 bytes: the turn's bytes; then 6,000 in the next.
+      {"a turn's bytes, then more than half a turn's",
+       "for (let i = 0; i < 100; i++) " + post + "('x'.repeat(98));", 101,
+       post + "('y'.repeat(6000)); "},
   };
   struct Posted {
     std::mutex mutex;
@@ -1783,7 +1788,7 @@ TEST_P(EngineOnlyTest, NestedPostsAndTheBytesCopiedCountInTheirTurns) {
       postedBefore = posted->count;
     }
     webView->evaluateJavaScript(c.script);
-    webView->evaluateJavaScript(post + "('after'); fetch('/posted');");
+    webView->evaluateJavaScript(c.next + post + "('after'); fetch('/posted');");
     {
       // The main thread waits without serving the engine's messages.
       std::unique_lock lock(posted->mutex);
