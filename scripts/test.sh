@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures, builds with Ninja and runs every test,
-# with AddressSanitizer and UndefinedBehaviorSanitizer on.
+# with AddressSanitizer and UndefinedBehaviorSanitizer on (and its check of a double
+# turned into an integer type it does not fit).
 #
 #   scripts/test.sh [--build-only]
 #       --build-only: installs, configures and builds, and runs nothing

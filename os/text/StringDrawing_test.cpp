@@ -313,6 +313,18 @@ TEST(StringDrawing, AShadowIsDrawnUnderTheGlyphsAtItsOffset) {
   EXPECT_LT(first.dark, blurred.dark);
   // Measuring ignores the shadow.
   EXPECT_EQ(sizeWithAttributes("×88", white), sizeWithAttributes("×88", shadowed));
+
+  // A blur past the largest image a shadow is drawn in casts none (its size
+  // in pixels is past an int's too); the text is drawn all the same.
+  for (double blur : {1e5, 1e12, 1e300, std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(blur);
+    Shadow vast = sharp;
+    vast.shadowBlurRadius = blur;
+    shadowed[kShadowAttributeName] = vast;
+    const Ink drawn = draw(AttributedString("×88", shadowed));
+    EXPECT_EQ(drawn.dark, 0);
+    EXPECT_NEAR(drawn.inked, plain.inked, plain.inked / 4);
+  }
 }
 
 }  // namespace
