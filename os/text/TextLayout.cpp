@@ -152,6 +152,33 @@ PangoDirection firstStrong(const std::string& s, std::size_t from, std::size_t t
   return PANGO_DIRECTION_NEUTRAL;
 }
 
+// The explicit bidirectional marks, and the paragraph separator U+2029.
+enum : gunichar {
+  kLRE = 0x202A,
+  kRLE = 0x202B,
+  kPDF = 0x202C,
+  kLRO = 0x202D,
+  kRLO = 0x202E,
+  kLRI = 0x2066,
+  kRLI = 0x2067,
+  kFSI = 0x2068,
+  kPDI = 0x2069,
+  kPS = 0x2029,
+};
+
+// The explicit mark (or U+2029) at byte `at`, 0 where none is.
+gunichar bidiControlAt(const std::string& s, std::size_t at) {
+  if (at + 3 > s.size() || s[at] != '\xE2') return 0;
+  const auto b1 = static_cast<unsigned char>(s[at + 1]), b2 = static_cast<unsigned char>(s[at + 2]);
+  if (b1 == 0x80 && b2 >= 0xA9 && b2 <= 0xAE) return 0x2000 + (b2 - 0x80);
+  if (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9) return 0x2040 + (b2 - 0x80);
+  return 0;
+}
+
+// The bidirectional algorithm's deepest explicit level (pango's, too):
+// marks that would go deeper are counted, not followed.
+constexpr int kMaxExplicitLevel = 125;
+
 bool rightToLeft(PangoDirection d) {
   return d == PANGO_DIRECTION_RTL || d == PANGO_DIRECTION_WEAK_RTL;
 }
@@ -261,6 +288,11 @@ void TextLayout::readAttributes(const AttributedString& text) {
   style_.headIndent = pangoPoints(style_.headIndent);
   indent_ = static_cast<int>(pangoPoints(style_.firstLineHeadIndent - style_.headIndent) * kScale);
   hasTabs_ = utf8_.find('\t') != std::string::npos;
+  for (std::size_t at = utf8_.find('\xE2'); at != std::string::npos && !hasMarks_;
+       at = utf8_.find('\xE2', at + 1)) {
+    const gunichar c = bidiControlAt(utf8_, at);
+    hasMarks_ = c != 0 && c != kPS;
+  }
   // A window's lines (at most one a byte, and the direction mark's) stay
   // within pango's units, down and across: a line is less than twice its
   // largest font high, a byte less than four times its font wide (a tab is
@@ -376,8 +408,12 @@ TextLayout::Line TextLayout::lineOf(std::size_t window, PangoLayoutIter* it, int
   line.baseline = origin + pango_layout_iter_get_baseline(it);
   line.x = logical.x;
   line.width = logical.width;
-  // The line's bytes in the text: its index past the lead, in the segments.
-  std::size_t at = static_cast<std::size_t>(pl->start_index) - w.lead;
+  // The line's bytes in the text: its index past the lead, in the segments
+  // (a first line that holds the lead starts with the text).
+  const auto first = static_cast<std::size_t>(pl->start_index);
+  const std::size_t past = first + static_cast<std::size_t>(pl->length);
+  std::size_t at = first > w.lead ? first - w.lead : 0;
+  const std::size_t length = past - std::max(first, std::min(past, w.lead));
   line.start = w.text.empty() ? 0 : w.text.back().second;
   for (const auto& [from, to] : w.text) {
     if (at <= to - from) {
@@ -386,7 +422,7 @@ TextLayout::Line TextLayout::lineOf(std::size_t window, PangoLayoutIter* it, int
     }
     at -= to - from;
   }
-  line.end = std::min(line.start + static_cast<std::size_t>(pl->length), utf8_.size());
+  line.end = std::min(line.start + length, utf8_.size());
   line.window = window;
   line.index = index;
   line.paragraphStart = pl->is_paragraph_start;
@@ -437,7 +473,7 @@ bool TextLayout::layOutWindow(Cursor& at, const Limits& limits) {
     // after one that ends a text).
     endsWithLine = end >= 3 && utf8_.compare(end - 3, 3, "\u2028") == 0 &&
                    !paragraphSeparatorAt(utf8_, end).bytes;
-    if (end == utf8_.size() || lineCount - (w.lead ? 1 : 0) >= 2 || endsWithLine) break;
+    if (end == utf8_.size() || lineCount - w.leadLines >= 2 || endsWithLine) break;
     g_object_unref(w.layout);
     // The line goes on through a run of what takes no room (tabs past the
     // width, marks of one cluster): the window is laid out once more, past
@@ -460,8 +496,8 @@ bool TextLayout::layOutWindow(Cursor& at, const Limits& limits) {
   PangoLayoutIter* it = pango_layout_get_iter(windows_[window].layout);
   std::int64_t origin = at.y;
   int paragraphs = 0;
-  const int first = w.lead ? 1 : 0;  // the mark's line is not the text's
-  if (w.lead) pango_layout_iter_next_line(it);
+  const int first = w.leadLines;  // the lead's line is not the text's
+  if (w.leadLines) pango_layout_iter_next_line(it);
   bool stop = false;
   for (int i = first; i < lineCount; ++i, pango_layout_iter_next_line(it)) {
     if (i == kept) {
@@ -541,12 +577,12 @@ bool TextLayout::layOutEmptyRun(Cursor& at, const EmptyRun& run, const Limits& l
   const std::int64_t spacing = static_cast<std::int64_t>(style_.lineSpacing * kScale);
   std::array<std::optional<Line>, 8> boxes;  // by kind, from their top at 0
   PangoLayoutIter* it = pango_layout_get_iter(w.layout);
-  if (w.lead) pango_layout_iter_next_line(it);
+  if (w.leadLines) pango_layout_iter_next_line(it);
   Line line;
   for (std::size_t i = 0; i < kinds.size(); ++i) {
     PangoRectangle logical;
     pango_layout_iter_get_line_extents(it, nullptr, &logical);
-    line = lineOf(window, it, static_cast<int>(i + (w.lead ? 1 : 0)), at.y - logical.y);
+    line = lineOf(window, it, static_cast<int>(i) + w.leadLines, at.y - logical.y);
     line.x += shift;
     if (i == 0) line.paragraphStart = at.paragraphStart;
     if (!boxes[kinds[i]]) {
@@ -639,11 +675,11 @@ bool TextLayout::layOutLongLine(Cursor& at, std::size_t lineEnd, const Limits& l
   const std::size_t last = windows_.size();
   windows_.push_back(makeWindow({{lineEnd, utf8_.size()}}, {true, wraps_, width_, direction}));
   PangoLayoutIter* it = pango_layout_get_iter(windows_[last].layout);
-  if (windows_[last].lead) pango_layout_iter_next_line(it);
+  if (windows_[last].leadLines) pango_layout_iter_next_line(it);
   pango_layout_iter_next_line(it);
   PangoRectangle logical;
   pango_layout_iter_get_line_extents(it, nullptr, &logical);
-  const int index = windows_[last].lead ? 2 : 1;
+  const int index = windows_[last].leadLines + 1;
   Line end = lineOf(last, it, index, at.y - logical.y);
   pango_layout_iter_free(it);
   if (!width_) windows_[last].width = end.width;
@@ -904,10 +940,10 @@ TextLayout::Line TextLayout::ellipsized(std::size_t from, std::size_t to, bool p
   const std::size_t window = windows_.size();
   windows_.push_back(w);
   PangoLayoutIter* it = pango_layout_get_iter(w.layout);
-  if (w.lead) pango_layout_iter_next_line(it);
+  if (w.leadLines) pango_layout_iter_next_line(it);
   PangoRectangle logical;
   pango_layout_iter_get_line_extents(it, nullptr, &logical);
-  Line line = lineOf(window, it, w.lead ? 1 : 0, -logical.y);
+  Line line = lineOf(window, it, w.leadLines, -logical.y);
   pango_layout_iter_free(it);
   line.start = from;
   line.end = to;
@@ -1076,6 +1112,205 @@ int TextLayout::tabWidth() {
   return tabWidth_;
 }
 
+std::string TextLayout::openMarks(std::size_t pos, bool rightToLeft, const Segments& segments) {
+  if (!hasMarks_) return {};
+  MarkScan& m = marks_;
+  const int base = rightToLeft ? 1 : 0;
+  const auto startParagraph = [&](std::size_t at) {
+    m.stack.assign(1, {base, false, false, base ? 'R' : 'L'});
+    m.overflowEmbeddings = m.overflowIsolates = m.validIsolates = 0;
+    m.lastLevel = base;
+    m.paragraph = at;
+  };
+  if (pos < m.pos || m.stack.empty() || m.stack.front().level != base) {
+    // Scanned again, from the paragraph's start where it is the one scanned.
+    m.pos = pos >= m.paragraph ? m.paragraph : 0;
+    startParagraph(m.pos);
+  }
+  // The explicit levels as the bidirectional algorithm finds them, from the
+  // paragraph's start (all of one line is one paragraph).
+  const auto separator = [&](std::size_t after) {
+    if (!singleLine_) startParagraph(after);
+  };
+  // A character at the top level: a run of another level starts with the
+  // type of the higher of the two levels; a strong character is looked back
+  // to after it.
+  const auto character = [&](PangoDirection strong, bool arabic) {
+    Embedding& top = m.stack.back();
+    if (top.level != m.lastLevel) top.context = std::max(top.level, m.lastLevel) % 2 ? 'R' : 'L';
+    if (strong != PANGO_DIRECTION_NEUTRAL) {
+      top.context = strong == PANGO_DIRECTION_LTR ? 'L' : arabic ? 'A' : 'R';
+    }
+    m.lastLevel = top.level;
+  };
+  const char* s = utf8_.data();
+  for (std::size_t at = m.pos; at < pos;) {
+    const auto c = static_cast<unsigned char>(s[at]);
+    if (c < 0x80) {
+      if (c == '\n' || c == '\r') {
+        separator(at + 1);
+      } else {
+        const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+        character(letter ? PANGO_DIRECTION_LTR : PANGO_DIRECTION_NEUTRAL, false);
+      }
+      ++at;
+      continue;
+    }
+    const gunichar mark = bidiControlAt(utf8_, at);
+    if (mark == 0) {
+      const gunichar u = g_utf8_get_char_validated(s + at, static_cast<gssize>(utf8_.size() - at));
+      if (u == static_cast<gunichar>(-1) || u == static_cast<gunichar>(-2)) {
+        character(PANGO_DIRECTION_NEUTRAL, false);
+        ++at;
+        continue;
+      }
+      const PangoDirection strong = strongDirection(u);
+      const GUnicodeScript script = g_unichar_get_script(u);
+      character(strong, strong == PANGO_DIRECTION_RTL && (script == G_UNICODE_SCRIPT_ARABIC ||
+                                                          script == G_UNICODE_SCRIPT_SYRIAC ||
+                                                          script == G_UNICODE_SCRIPT_THAANA));
+      at = static_cast<std::size_t>(g_utf8_next_char(s + at) - s);
+      continue;
+    }
+    const bool overflow = m.overflowEmbeddings > 0 || m.overflowIsolates > 0;
+    const int top = m.stack.back().level;
+    switch (mark) {
+      case kLRE:
+      case kRLE:
+      case kLRO:
+      case kRLO:
+      case kLRI:
+      case kRLI:
+      case kFSI: {
+        const bool isolate = mark == kLRI || mark == kRLI || mark == kFSI;
+        // An isolate's mark is a character of the level it is in.
+        if (isolate) character(PANGO_DIRECTION_NEUTRAL, false);
+        const bool odd = mark == kRLE || mark == kRLO || mark == kRLI ||
+                         (mark == kFSI && !overflow && firstStrongIsRightToLeft(at));
+        const int level = odd ? (top + 1) | 1 : (top + 2) & ~1;
+        if (level <= kMaxExplicitLevel && !overflow) {
+          const char start = std::max(level, m.lastLevel) % 2 ? 'R' : 'L';
+          m.stack.push_back({level, mark == kLRO || mark == kRLO, isolate, start});
+          m.validIsolates += isolate ? 1 : 0;
+        } else if (isolate) {
+          ++m.overflowIsolates;
+        } else if (m.overflowIsolates == 0) {
+          ++m.overflowEmbeddings;
+        }
+        break;
+      }
+      case kPDI:
+        if (m.overflowIsolates > 0) {
+          --m.overflowIsolates;
+        } else if (m.validIsolates > 0) {
+          m.overflowEmbeddings = 0;
+          while (!m.stack.back().isolate) m.stack.pop_back();
+          m.stack.pop_back();
+          --m.validIsolates;
+          // The text after the isolate goes on with the text before it.
+          m.lastLevel = m.stack.back().level;
+        }
+        character(PANGO_DIRECTION_NEUTRAL, false);
+        break;
+      case kPDF:
+        if (m.overflowIsolates > 0) break;
+        if (m.overflowEmbeddings > 0) {
+          --m.overflowEmbeddings;
+        } else if (m.stack.size() > 1 && !m.stack.back().isolate) {
+          m.stack.pop_back();
+        }
+        break;
+      default:  // U+2029
+        separator(at + 3);
+        break;
+    }
+    at += 3;
+  }
+  m.pos = pos;
+  const auto context = [](char type) {
+    return type == 'L' ? "\u200E" : type == 'R' ? "\u200F" : "\u061C";
+  };
+  // Each embedding in force opened again by the mark of its kind and level.
+  std::string marks;
+  for (std::size_t i = 1; i < m.stack.size(); ++i) {
+    const Embedding& e = m.stack[i];
+    const bool odd = e.level % 2 != 0;
+    if (e.isolate) marks += context(m.stack[i - 1].context);
+    marks += e.isolate    ? (odd ? "\u2067" : "\u2066")
+             : e.override ? (odd ? "\u202E" : "\u202D")
+                          : (odd ? "\u202B" : "\u202A");
+  }
+  if (m.overflowEmbeddings > 0 || m.overflowIsolates > 0) {
+    // Those past the depth limit (where one that goes one level deeper is),
+    // as many as the window may close and one more: past them, marks in the
+    // window are counted as in the whole text.
+    std::size_t closings = 0, isolateClosings = 0;
+    for (const auto& [from, to] : segments) {
+      for (std::size_t at = utf8_.find('\xE2', from); at < to; at = utf8_.find('\xE2', at + 1)) {
+        const gunichar c = bidiControlAt(utf8_, at);
+        closings += c == kPDF ? 1 : 0;
+        isolateClosings += c == kPDI ? 1 : 0;
+      }
+    }
+    for (std::size_t i = std::min(m.overflowEmbeddings, closings + 1); i > 0; --i) {
+      marks += "\u202A";
+    }
+    for (std::size_t i = std::min(m.overflowIsolates, isolateClosings + 1); i > 0; --i) {
+      marks += "\u2066";
+    }
+  }
+  return marks + context(m.stack.back().context);
+}
+
+bool TextLayout::firstStrongIsRightToLeft(std::size_t at) {
+  if (const auto known = firstStrong_.find(at); known != firstStrong_.end()) return known->second;
+  // Its first strong character outside the isolates inside it, up to its
+  // closing mark or its paragraph's end (none: left to right). The
+  // first-strong isolates inside it are resolved on the way, so that each
+  // character is looked at once.
+  struct Open {
+    std::size_t at;
+    bool resolved;  // or not first-strong
+  };
+  std::vector<Open> open{{at, false}};
+  std::size_t unresolved = 1;
+  const auto resolve = [&](Open& o, bool rtl) {
+    if (o.resolved) return;
+    firstStrong_[o.at] = rtl;
+    o.resolved = true;
+    --unresolved;
+  };
+  const char* s = utf8_.data();
+  for (std::size_t i = at + 3; i < utf8_.size() && unresolved > 0;) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    PangoDirection strong = PANGO_DIRECTION_NEUTRAL;
+    std::size_t next = i + 1;
+    if (c < 0x80) {
+      if ((c == '\n' || c == '\r') && !singleLine_) break;
+      if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') strong = PANGO_DIRECTION_LTR;
+    } else if (const gunichar u =
+                   g_utf8_get_char_validated(s + i, static_cast<gssize>(utf8_.size() - i));
+               u != static_cast<gunichar>(-1) && u != static_cast<gunichar>(-2)) {
+      next = static_cast<std::size_t>(g_utf8_next_char(s + i) - s);
+      if (u == kPS && !singleLine_) break;
+      if (u == kLRI || u == kRLI || u == kFSI) {
+        open.push_back({i, u != kFSI});
+        unresolved += u == kFSI ? 1 : 0;
+      } else if (u == kPDI) {
+        resolve(open.back(), false);
+        open.pop_back();
+        if (open.empty()) break;
+      } else if (u < kLRE || u > kRLO) {
+        strong = strongDirection(u);
+      }
+    }
+    if (strong != PANGO_DIRECTION_NEUTRAL) resolve(open.back(), strong == PANGO_DIRECTION_RTL);
+    i = next;
+  }
+  for (Open& o : open) resolve(o, false);
+  return firstStrong_[at];
+}
+
 TextLayout::Window TextLayout::makeWindow(const Segments& segments, const WindowPlan& plan) {
   Window w;
   w.text = segments;
@@ -1098,7 +1333,18 @@ TextLayout::Window TextLayout::makeWindow(const Segments& segments, const Window
     if (rightToLeft(own) != rightToLeft(plan.before)) {
       text = rightToLeft(plan.before) ? "\u200F\n" : "\u200E\n";
       w.lead = text.size();
+      w.leadLines = 1;
     }
+  }
+  // A window that starts inside a paragraph (its direction given) starts
+  // with the embeddings, overrides and isolates open there.
+  if (forced && hasMarks_) {
+    text = openMarks(segments.front().first, rightToLeft(plan.forced), segments);
+    if (!text.empty() && plan.wrap) {
+      text += "\u2028";
+      w.leadLines = 1;
+    }
+    w.lead = text.size();
   }
   PangoAttrList* list = pango_attr_list_new();
   // A font that covers the whole window is the layout's font rather than an
@@ -1130,7 +1376,10 @@ TextLayout::Window TextLayout::makeWindow(const Segments& segments, const Window
     auto span = std::upper_bound(spans_.begin(), spans_.end(), from,
                                  [](std::size_t at, const Span& s) { return at < s.end; });
     for (; span != spans_.end() && span->start < to; ++span) {
-      const auto b0 = static_cast<guint>(base + std::max(span->start, from) - from);
+      // The marks on the first line take the attributes of the text after
+      // them.
+      const bool marks = base == w.lead && w.leadLines == 0 && span->start <= from;
+      const auto b0 = static_cast<guint>(marks ? 0 : base + std::max(span->start, from) - from);
       const auto b1 = static_cast<guint>(base + std::min(span->end, to) - from);
       for (const PangoAttribute* a : span->attributes) {
         if (windowFont && a->klass->type == PANGO_ATTR_FONT_DESC) continue;

@@ -12,7 +12,9 @@
 // a window is one pango layout, as it always was. A window's leading
 // paragraphs without a strong character (empty lines, numbers) take the
 // direction of the paragraph before the window, as in one layout of the
-// whole text.
+// whole text. A window that starts inside a paragraph starts with the
+// explicit embeddings, overrides and isolates open there (openMarks), so its
+// lines take the levels they take in one layout of the whole text.
 //
 // The steps, each a member below, in the order the constructor takes them:
 //   readAttributes   the runs' attributes in pango's terms, the paragraph
@@ -43,6 +45,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -140,12 +143,15 @@ class TextLayout {
   using Segments = std::vector<std::pair<std::size_t, std::size_t>>;
 
   // A pango layout of some of the text: the segments' bytes, after `lead`
-  // bytes of a direction mark's paragraph that are not the text's. A piece
-  // of a long line lies `x` units right of its line's x.
+  // bytes that are not the text's (a direction mark's paragraph, or the
+  // marks open where the window starts), in `leadLines` lines of their own
+  // (0: on the window's first line). A piece of a long line lies `x` units
+  // right of its line's x.
   struct Window {
     PangoLayout* layout = nullptr;
     Segments text;
     std::size_t lead = 0;
+    int leadLines = 0;
     std::int64_t x = 0;
     std::int64_t width = 0;  // the layout's own width (its widest line)
   };
@@ -174,6 +180,28 @@ class TextLayout {
     // The direction of the paragraph before `pos`.
     PangoDirection before = PANGO_DIRECTION_LTR;
     std::size_t windowBytes = 0;  // the next window's size
+  };
+
+  // An explicit embedding, override or isolate in force (the bidirectional
+  // algorithm's stack entry; the first is the paragraph's own level): its
+  // level, whether it overrides or isolates, and the strong type that the
+  // characters after the scan look back to at its level ('L', 'R' or 'A' for
+  // Arabic letters): the last strong character of its run, else the run's
+  // start's.
+  struct Embedding {
+    int level;
+    bool override, isolate;
+    char context;
+  };
+  // The explicit marks scanned so far, as the bidirectional algorithm keeps
+  // them: from the start of the paragraph at `paragraph` up to `pos`, the
+  // embeddings in force, the marks past the depth limit (still to be
+  // closed), and the level of the last character that is not a mark.
+  struct MarkScan {
+    std::size_t pos = 0, paragraph = 0;
+    std::vector<Embedding> stack;
+    std::size_t overflowEmbeddings = 0, overflowIsolates = 0, validIsolates = 0;
+    int lastLevel = 0;
   };
 
   // The empty lines in a row from a line's start under the same
@@ -244,10 +272,23 @@ class TextLayout {
   // indents every line but the first), in a paragraph of that direction.
   int laterLineShift(bool rightToLeft) const;
 
+  // Marks that open, from a paragraph's start, the embeddings, overrides
+  // and isolates open at `pos` inside a paragraph of the direction
+  // `rightToLeft` (as many of those past the depth limit as the closing
+  // marks of `segments`, the window's text, may close, and one more), each
+  // isolate after a mark of the strong type before it, and last a mark of
+  // the strong type the text at `pos` looks back to.
+  std::string openMarks(std::size_t pos, bool rightToLeft, const Segments& segments);
+  // Whether the first-strong isolate at `at` is a right-to-left one.
+  bool firstStrongIsRightToLeft(std::size_t at);
+
   // A pango layout of the segments' text. Its leading paragraphs without a
   // strong character take the direction plan.before: where they would not,
   // the layout starts with a paragraph of a direction mark, of `lead` bytes
-  // and one line, that is not the text's.
+  // and one line, that is not the text's. One of a paragraph's direction
+  // given (plan.forced) starts with the marks open at its first byte: on a
+  // line of their own before a U+2028 where lines wrap (nothing after them
+  // breaks otherwise than after a line's start), else on its first line.
   Window makeWindow(const Segments& segments, const WindowPlan& plan);
   // The width of a tab stop where the text starts (pango's: eight spaces of
   // the font at the text's first byte).
@@ -279,6 +320,9 @@ class TextLayout {
   int indent_ = 0;           // the first line's indent from the others', in pango units
   int tabWidth_ = -1;        // not yet known
   bool hasTabs_ = false;
+  bool hasMarks_ = false;  // explicit embeddings, overrides or isolates
+  MarkScan marks_;
+  std::map<std::size_t, bool> firstStrong_;  // isolates resolved, by byte
 };
 
 // UTF-8 byte offset of each UTF-16 index (size + 1 entries).

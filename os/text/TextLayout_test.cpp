@@ -186,6 +186,14 @@ std::vector<Case> cases() {
   for (int i = 0; i < 50; ++i) {
     embedded += repeated("\u202b", 1000) + "abc " + shalom + " def " + repeated("\u202c", 1000);
   }
+  // Embeddings, overrides and isolates open across many windows and lines:
+  // every line after the first starts inside them.
+  const std::string latin = repeated("abc, 12! (x) ", 300);
+  const auto inside = [&](const char* open, const char* close) {
+    return shalom + " " + open + latin + close + " " + shalom;
+  };
+  const std::string nested = "abc \u202b" + repeated("\u2067" + shalom + " 12 abc, ", 70) + latin +
+                             repeated("\u2069", 70) + "\u202c " + latin;
   return {
       {"short", "Hello, 世界", plain},
       {"mixed", mixedText(6000), plain},
@@ -302,6 +310,18 @@ std::vector<Case> cases() {
       {"a right-to-left paragraph with a hanging indent", rightToLeft, hanging},
       {"a right-to-left paragraph justified", rightToLeft, justified},
       {"a right-to-left paragraph truncated", "x\n" + rightToLeft, tail},
+      // Embeddings, overrides and isolates across windows.
+      {"a left-to-right embedding", inside("\u202a", "\u202c"), plain},
+      {"a right-to-left override", inside("\u202e", "\u202c"), plain},
+      {"a left-to-right override", inside("\u202d", "\u202c"), plain},
+      {"a right-to-left isolate", inside("\u2067", "\u2069"), plain},
+      {"a first-strong isolate", shalom + " \u2068" + shalom + latin + "\u2069 " + latin, plain},
+      {"isolates in an embedding, deeper than the depth limit", nested, plain},
+      {"a left-to-right embedding, right-aligned", inside("\u202a", "\u202c"), right},
+      {"a left-to-right embedding, by characters", inside("\u202a", "\u202c"), byChar},
+      {"a right-to-left override, unwrapped", inside("\u202e", "\u202c"), plain, 0},
+      {"a right-to-left override clipped", inside("\u202e", "\u202c"), clipped},
+      {"a right-to-left isolate truncated", inside("\u2067", "\u2069"), tail},
   };
 }
 
