@@ -288,10 +288,22 @@ void TextLayout::readAttributes(const AttributedString& text) {
   style_.headIndent = pangoPoints(style_.headIndent);
   indent_ = static_cast<int>(pangoPoints(style_.firstLineHeadIndent - style_.headIndent) * kScale);
   hasTabs_ = utf8_.find('\t') != std::string::npos;
-  for (std::size_t at = utf8_.find('\xE2'); at != std::string::npos && !hasMarks_;
-       at = utf8_.find('\xE2', at + 1)) {
-    const gunichar c = bidiControlAt(utf8_, at);
-    hasMarks_ = c != 0 && c != kPS;
+  // Text of both directions, or with explicit marks: its windows start with
+  // the marks open there and the strong type before them.
+  const char* s = utf8_.data();
+  for (std::size_t at = 0; at < utf8_.size() && !bidi_;) {
+    if (static_cast<unsigned char>(s[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    const gunichar c = g_utf8_get_char_validated(s + at, static_cast<gssize>(utf8_.size() - at));
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+      ++at;
+      continue;
+    }
+    const gunichar mark = bidiControlAt(utf8_, at);
+    bidi_ = (mark != 0 && mark != kPS) || strongDirection(c) == PANGO_DIRECTION_RTL;
+    at = static_cast<std::size_t>(g_utf8_next_char(s + at) - s);
   }
   // A window's lines (at most one a byte, and the direction mark's) stay
   // within pango's units, down and across: a line is less than twice its
@@ -1113,7 +1125,7 @@ int TextLayout::tabWidth() {
 }
 
 std::string TextLayout::openMarks(std::size_t pos, bool rightToLeft, const Segments& segments) {
-  if (!hasMarks_) return {};
+  if (!bidi_) return {};
   MarkScan& m = marks_;
   const int base = rightToLeft ? 1 : 0;
   const auto startParagraph = [&](std::size_t at) {
@@ -1338,7 +1350,7 @@ TextLayout::Window TextLayout::makeWindow(const Segments& segments, const Window
   }
   // A window that starts inside a paragraph (its direction given) starts
   // with the embeddings, overrides and isolates open there.
-  if (forced && hasMarks_) {
+  if (forced && bidi_) {
     text = openMarks(segments.front().first, rightToLeft(plan.forced), segments);
     if (!text.empty() && plan.wrap) {
       text += "\u2028";

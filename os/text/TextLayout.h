@@ -320,7 +320,7 @@ class TextLayout {
   int indent_ = 0;           // the first line's indent from the others', in pango units
   int tabWidth_ = -1;        // not yet known
   bool hasTabs_ = false;
-  bool hasMarks_ = false;  // explicit embeddings, overrides or isolates
+  bool bidi_ = false;  // right-to-left characters or explicit marks
   MarkScan marks_;
   std::map<std::size_t, bool> firstStrong_;  // isolates resolved, by byte
 };

@@ -322,6 +322,10 @@ std::vector<Case> cases() {
       {"a right-to-left override, unwrapped", inside("\u202e", "\u202c"), plain, 0},
       {"a right-to-left override clipped", inside("\u202e", "\u202c"), clipped},
       {"a right-to-left isolate truncated", inside("\u2067", "\u2069"), tail},
+      // Lines that start with what looks back to the text before them.
+      {"left-to-right text in a right-to-left paragraph", shalom + " " + latin, plain},
+      {"right-to-left text and numbers in a left-to-right paragraph",
+       "abc " + repeated(shalom + " (12) ", 300), plain},
   };
 }
 
