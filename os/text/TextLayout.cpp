@@ -178,6 +178,8 @@ gunichar bidiControlAt(const std::string& s, std::size_t at) {
 // The bidirectional algorithm's deepest explicit level (pango's, too):
 // marks that would go deeper are counted, not followed.
 constexpr int kMaxExplicitLevel = 125;
+// The bytes between the states of the scan of marks that are kept.
+constexpr std::size_t kKeptScanBytes = 16384;
 
 bool rightToLeft(PangoDirection d) {
   return d == PANGO_DIRECTION_RTL || d == PANGO_DIRECTION_WEAK_RTL;
@@ -715,6 +717,89 @@ std::int64_t TextLayout::placePiece(Window w, std::int64_t& x, std::int64_t& asc
   return logical.x;
 }
 
+TextLayout::PieceLevels TextLayout::levelsOf(const Window& w, int base) const {
+  // The piece's runs in the text's order, but those of marks alone (they
+  // take no room).
+  struct Run {
+    std::size_t start, end;
+    int level;
+  };
+  std::vector<Run> runs;
+  const char* text = pango_layout_get_text(w.layout);
+  const PangoLayoutLine* line = pango_layout_get_line_readonly(w.layout, w.leadLines);
+  for (const GSList* r = line->runs; r; r = r->next) {
+    const PangoItem* item = static_cast<const PangoGlyphItem*>(r->data)->item;
+    const std::size_t start = std::max(static_cast<std::size_t>(item->offset), w.lead);
+    const std::size_t end = static_cast<std::size_t>(item->offset + item->length);
+    bool marks = true;
+    for (const char* c = text + start; c < text + end && marks; c = g_utf8_next_char(c)) {
+      const gunichar u = g_utf8_get_char(c);
+      marks = (u >= kLRE && u <= kRLO) || (u >= kLRI && u <= kPDI) || u == 0x200E || u == 0x200F ||
+              u == 0x061C;
+    }
+    if (start < end && !marks) runs.push_back({start - w.lead, end - w.lead, item->analysis.level});
+  }
+  const std::size_t from = w.text.front().first, to = w.text.front().second;
+  if (runs.empty()) return {base, from, to};
+  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.start < b.start; });
+  PieceLevels levels{runs.front().level, from, to};
+  for (const Run& run : runs) levels.lowest = std::min(levels.lowest, run.level);
+  for (const Run& run : runs) {
+    if (run.level == levels.lowest) {
+      levels.leading = from + run.start;
+      break;
+    }
+  }
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    if (run->level == levels.lowest) {
+      levels.trailing = from + run->end;
+      break;
+    }
+  }
+  return levels;
+}
+
+std::size_t TextLayout::neutralsEnd(std::size_t from, std::size_t to) const {
+  const char* s = utf8_.data();
+  std::size_t at = from;
+  while (at < to) {
+    const gunichar c = g_utf8_get_char_validated(s + at, static_cast<gssize>(to - at));
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) break;
+    const gunichar mark = bidiControlAt(utf8_, at);
+    if ((mark != 0 && mark != kPS) || strongDirection(c) != PANGO_DIRECTION_NEUTRAL) break;
+    at = static_cast<std::size_t>(g_utf8_next_char(s + at) - s);
+  }
+  return at;
+}
+
+void TextLayout::placeInOrder(std::size_t first, const std::vector<int>& levels) {
+  // The pieces' order on the line: the runs of pieces of each level from
+  // the highest down to the lowest odd one reversed, as the characters of a
+  // line are.
+  const std::size_t n = levels.size();
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = i;
+  const auto [low, high] = std::minmax_element(levels.begin(), levels.end());
+  for (int k = n ? *high : 0; n && k >= (*low % 2 ? *low : *low + 1); --k) {
+    for (std::size_t i = 0; i < n;) {
+      if (levels[order[i]] < k) {
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      while (j < n && levels[order[j]] >= k) ++j;
+      std::reverse(order.begin() + static_cast<std::ptrdiff_t>(i),
+                   order.begin() + static_cast<std::ptrdiff_t>(j));
+      i = j;
+    }
+  }
+  std::int64_t x = 0;
+  for (const std::size_t i : order) {
+    windows_[first + i].x = x;
+    x += windows_[first + i].width;
+  }
+}
+
 TextLayout::Line TextLayout::piecewise(std::size_t from, std::size_t to, bool paragraphStart,
                                        PangoDirection direction, double maxWidth) {
   const bool rtl = rightToLeft(direction);
@@ -728,31 +813,54 @@ TextLayout::Line TextLayout::piecewise(std::size_t from, std::size_t to, bool pa
   line.window = windows_.size();
   line.paragraphStart = paragraphStart;
   line.rightToLeft = rtl;
+  const int base = rtl ? 1 : 0;
   std::int64_t x = 0, ascent = 0, descent = 0;
+  std::vector<int> levels;                                  // each piece's lowest
+  std::vector<std::pair<std::size_t, std::size_t>> pieces;  // to lay out, the next last
   for (std::size_t at = from; at < to;) {
     const std::size_t cut = pieceEnd(at, to);
-    WindowPlan plan;
-    plan.paragraphStart = paragraphStart && at == from;
-    plan.before = plan.forced = rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR;
-    plan.tabOrigin = at == from ? 0 : x;
-    const std::int64_t indent = placePiece(makeWindow({{at, cut}}, plan), x, ascent, descent);
-    if (at == from) line.x = indent;  // the paragraph's indent
+    pieces.push_back({at, cut});
+    while (!pieces.empty()) {
+      const auto [start, end] = pieces.back();
+      pieces.pop_back();
+      WindowPlan plan;
+      plan.paragraphStart = paragraphStart && start == from;
+      plan.before = plan.forced = rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR;
+      plan.tabOrigin = start == from ? 0 : x;
+      plan.followed = end < to;
+      const Window w = makeWindow({{start, end}}, plan);
+      // A run of a higher level at either end (of the other direction, cut
+      // by the piece's end) is a piece of its own, so that the pieces take
+      // their places as its characters do.
+      const PieceLevels level = levelsOf(w, base);
+      const std::size_t split = level.leading > start ? level.leading : level.trailing;
+      if (split > start && split < end) {
+        g_object_unref(w.layout);
+        const std::size_t neutral = neutralsEnd(split, end);
+        if (neutral < end) pieces.push_back({neutral, end});
+        pieces.push_back({split, neutral});
+        pieces.push_back({start, split});
+        continue;
+      }
+      const std::int64_t indent = placePiece(w, x, ascent, descent);
+      if (start == from) line.x = indent;  // the paragraph's indent
+      levels.push_back(level.lowest);
+    }
     at = cut;
     line.end = cut;
-    // What lies past maxWidth is not shown.
-    if (!rtl && maxWidth > 0 && static_cast<double>(x) > maxWidth * kScale) break;
+    // What lies past maxWidth is not shown, once no run of the other
+    // direction goes on past it (its end would show first).
+    if (!rtl && maxWidth > 0 && static_cast<double>(x) > maxWidth * kScale &&
+        levels.back() == base) {
+      break;
+    }
   }
   line.pieces = windows_.size() - line.window;
   line.width = x;
   line.top = 0;
   line.baseline = ascent;
   line.bottom = ascent + descent;
-  if (rtl) {
-    // The first piece on the right.
-    for (std::size_t i = line.window; i < windows_.size(); ++i) {
-      windows_[i].x = x - windows_[i].x - windows_[i].width;
-    }
-  }
+  placeInOrder(line.window, levels);
   return line;
 }
 
@@ -764,29 +872,52 @@ TextLayout::Line TextLayout::piecewiseFromEnd(std::size_t from, std::size_t to, 
   line.rightToLeft = true;
   line.paragraphStart = paragraphStart;
   std::int64_t x = 0, ascent = 0, descent = 0;
+  std::vector<int> levels;  // each piece's lowest, from the line's end
+  std::vector<std::pair<std::size_t, std::size_t>> pieces;  // to lay out, the next last
   std::size_t at = to;
   // The pieces from the line's end, placed from its left.
   while (at > from) {
     const std::size_t cut = pieceStart(from, at);
-    WindowPlan plan;
-    plan.before = plan.forced = PANGO_DIRECTION_RTL;
-    plan.paragraphStart = paragraphStart && cut == from;
-    if (hasTabs_ && std::memchr(utf8_.data() + cut, '\t', at - cut)) {
-      plan.tabOrigin = tabOriginAt(from, cut);
+    pieces.push_back({cut, at});
+    while (!pieces.empty()) {
+      const auto [start, end] = pieces.back();
+      pieces.pop_back();
+      WindowPlan plan;
+      plan.before = plan.forced = PANGO_DIRECTION_RTL;
+      plan.paragraphStart = paragraphStart && start == from;
+      if (hasTabs_ && std::memchr(utf8_.data() + start, '\t', end - start)) {
+        plan.tabOrigin = tabOriginAt(from, start);
+      }
+      plan.followed = end < to;
+      const Window w = makeWindow({{start, end}}, plan);
+      // As piecewise cuts a run of a higher level at either end.
+      const PieceLevels level = levelsOf(w, 1);
+      const std::size_t split = level.trailing < end ? level.trailing : level.leading;
+      if (split > start && split < end) {
+        g_object_unref(w.layout);
+        const std::size_t neutral = neutralsEnd(split, end);
+        pieces.push_back({start, split});
+        pieces.push_back({split, neutral});
+        if (neutral < end) pieces.push_back({neutral, end});
+        continue;
+      }
+      const std::int64_t indent = placePiece(w, x, ascent, descent);
+      if (start == from) line.x = indent;
+      levels.push_back(level.lowest);
     }
-    const std::int64_t indent = placePiece(makeWindow({{cut, at}}, plan), x, ascent, descent);
-    if (cut == from) line.x = indent;
     at = cut;
-    if (static_cast<double>(x) > maxWidth * kScale) break;
+    if (static_cast<double>(x) > maxWidth * kScale && levels.back() == 1) break;
   }
   // Its windows in the text's order, as every line's.
   std::reverse(windows_.begin() + static_cast<std::ptrdiff_t>(line.window), windows_.end());
+  std::reverse(levels.begin(), levels.end());
   line.start = at;
   line.pieces = windows_.size() - line.window;
   line.width = x;
   line.top = 0;
   line.baseline = ascent;
   line.bottom = ascent + descent;
+  placeInOrder(line.window, levels);
   return line;
 }
 
@@ -1124,8 +1255,7 @@ int TextLayout::tabWidth() {
   return tabWidth_;
 }
 
-std::string TextLayout::openMarks(std::size_t pos, bool rightToLeft, const Segments& segments) {
-  if (!bidi_) return {};
+void TextLayout::scanMarks(std::size_t pos, bool rightToLeft) {
   MarkScan& m = marks_;
   const int base = rightToLeft ? 1 : 0;
   const auto startParagraph = [&](std::size_t at) {
@@ -1135,9 +1265,19 @@ std::string TextLayout::openMarks(std::size_t pos, bool rightToLeft, const Segme
     m.paragraph = at;
   };
   if (pos < m.pos || m.stack.empty() || m.stack.front().level != base) {
-    // Scanned again, from the paragraph's start where it is the one scanned.
-    m.pos = pos >= m.paragraph ? m.paragraph : 0;
-    startParagraph(m.pos);
+    // Scanned again, from the paragraph's start where it is the one scanned
+    // (else the text's), or from a later state kept on the way (a line laid
+    // out from its end goes back a piece at a time).
+    const std::size_t paragraph = pos >= m.paragraph ? m.paragraph : 0;
+    auto kept = std::upper_bound(kept_.begin(), kept_.end(), pos,
+                                 [](std::size_t at, const MarkScan& k) { return at < k.pos; });
+    while (kept != kept_.begin() && std::prev(kept)->stack.front().level != base) --kept;
+    if (kept != kept_.begin() && std::prev(kept)->pos > paragraph) {
+      m = *std::prev(kept);
+    } else {
+      m.pos = paragraph;
+      startParagraph(m.pos);
+    }
   }
   // The explicit levels as the bidirectional algorithm finds them, from the
   // paragraph's start (all of one line is one paragraph).
@@ -1157,6 +1297,10 @@ std::string TextLayout::openMarks(std::size_t pos, bool rightToLeft, const Segme
   };
   const char* s = utf8_.data();
   for (std::size_t at = m.pos; at < pos;) {
+    if (at >= (kept_.empty() ? 0 : kept_.back().pos) + kKeptScanBytes) {
+      kept_.push_back(m);
+      kept_.back().pos = at;
+    }
     const auto c = static_cast<unsigned char>(s[at]);
     if (c < 0x80) {
       if (c == '\n' || c == '\r') {
@@ -1239,9 +1383,22 @@ std::string TextLayout::openMarks(std::size_t pos, bool rightToLeft, const Segme
     at += 3;
   }
   m.pos = pos;
-  const auto context = [](char type) {
-    return type == 'L' ? "\u200E" : type == 'R' ? "\u200F" : "\u061C";
-  };
+}
+
+namespace {
+
+// A mark of a strong type: left to right, right to left or Arabic letter.
+const char* contextMark(char type) {
+  return type == 'L' ? "\u200E" : type == 'R' ? "\u200F" : "\u061C";
+}
+
+}  // namespace
+
+std::string TextLayout::openMarks(std::size_t pos, bool rightToLeft, const Segments& segments) {
+  if (!bidi_) return {};
+  scanMarks(pos, rightToLeft);
+  const MarkScan& m = marks_;
+  const auto context = contextMark;
   // Each embedding in force opened again by the mark of its kind and level.
   std::string marks;
   for (std::size_t i = 1; i < m.stack.size(); ++i) {
@@ -1272,6 +1429,64 @@ std::string TextLayout::openMarks(std::size_t pos, bool rightToLeft, const Segme
     }
   }
   return marks + context(m.stack.back().context);
+}
+
+std::string TextLayout::followingMark(std::size_t end, bool rightToLeft) {
+  if (!bidi_) return {};
+  scanMarks(end, rightToLeft);
+  const Embedding& top = marks_.stack.back();
+  // The first strong character after `end` (a number: what the text before
+  // it makes it), or where its level's run ends: the higher level's
+  // direction (a mark that opens an embedding: the embedding's, one that
+  // closes one: the level's own). Past a few bytes of neutrals, the level's
+  // own.
+  char type = top.level % 2 ? 'R' : 'L';
+  const char* s = utf8_.data();
+  const std::size_t limit = std::min(utf8_.size(), end + 64);
+  for (std::size_t at = end; at < limit;) {
+    const auto c = static_cast<unsigned char>(s[at]);
+    if (c < 0x80) {
+      if (c == '\n' || c == '\r') break;
+      if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') {
+        type = 'L';
+        break;
+      }
+      if (c >= '0' && c <= '9') {
+        type = top.context == 'L' ? 'L' : 'R';
+        break;
+      }
+      ++at;
+      continue;
+    }
+    const gunichar u = g_utf8_get_char_validated(s + at, static_cast<gssize>(utf8_.size() - at));
+    if (u == static_cast<gunichar>(-1) || u == static_cast<gunichar>(-2)) {
+      ++at;
+      continue;
+    }
+    if (u == kRLE || u == kRLO || u == kRLI) {
+      type = 'R';
+      break;
+    }
+    if (u == kLRE || u == kLRO || u == kLRI) {
+      type = 'L';
+      break;
+    }
+    if (u == kFSI) {
+      type = firstStrongIsRightToLeft(at) ? 'R' : 'L';
+      break;
+    }
+    if (u == kPDF || u == kPDI || u == kPS || u == 0x2028) break;
+    if (const PangoDirection d = strongDirection(u); d != PANGO_DIRECTION_NEUTRAL) {
+      type = d == PANGO_DIRECTION_LTR ? 'L' : 'R';
+      break;
+    }
+    if (g_unichar_isdigit(u)) {
+      type = g_unichar_get_script(u) == G_UNICODE_SCRIPT_ARABIC || top.context != 'L' ? 'R' : 'L';
+      break;
+    }
+    at = static_cast<std::size_t>(g_utf8_next_char(s + at) - s);
+  }
+  return contextMark(type);
 }
 
 bool TextLayout::firstStrongIsRightToLeft(std::size_t at) {
@@ -1358,6 +1573,12 @@ TextLayout::Window TextLayout::makeWindow(const Segments& segments, const Window
     }
     w.lead = text.size();
   }
+  // A piece followed by more of its line ends with a mark of the strong type
+  // after it: the neutrals at its end (and its trailing spaces) take the
+  // direction they take in the whole line.
+  const std::string after = forced && plan.followed
+                                ? followingMark(segments.back().second, rightToLeft(plan.forced))
+                                : std::string();
   PangoAttrList* list = pango_attr_list_new();
   // A font that covers the whole window is the layout's font rather than an
   // attribute (the same font for every character, without pango merging it
@@ -1392,7 +1613,10 @@ TextLayout::Window TextLayout::makeWindow(const Segments& segments, const Window
       // them.
       const bool marks = base == w.lead && w.leadLines == 0 && span->start <= from;
       const auto b0 = static_cast<guint>(marks ? 0 : base + std::max(span->start, from) - from);
-      const auto b1 = static_cast<guint>(base + std::min(span->end, to) - from);
+      // And the mark after them those of the text before it.
+      const bool last = !after.empty() && to == segments.back().second && span->end >= to;
+      const auto b1 =
+          static_cast<guint>(base + std::min(span->end, to) - from + (last ? after.size() : 0));
       for (const PangoAttribute* a : span->attributes) {
         if (windowFont && a->klass->type == PANGO_ATTR_FONT_DESC) continue;
         PangoAttribute* copy = pango_attribute_copy(a);
@@ -1402,6 +1626,7 @@ TextLayout::Window TextLayout::makeWindow(const Segments& segments, const Window
       }
     }
   }
+  text += after;
   pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
   if (windowFont) {
     pango_layout_set_font_description(layout, windowFont);

@@ -31,8 +31,10 @@
 //                      than one
 //     layOutLongLine   an unwrapped line longer than a window (or the one
 //                      line of layOutSingleLine): laid out in pieces of a
-//                      window each, placed side by side in 64-bit units; a
-//                      truncated one is laid out from what may show of it
+//                      window each, placed side by side in 64-bit units in
+//                      the order their characters take (a run of the other
+//                      direction cut into pieces: its pieces in its order);
+//                      a truncated one is laid out from what may show of it
 //     layOutWindow     anything else: a window of whole paragraphs where
 //                      they are short, its lines but the last kept
 //   alignToWidestLine  without a width, lines aligned to the widest of all
@@ -170,6 +172,8 @@ class TextLayout {
     // Where the window's first line starts from its line's start (a piece
     // of a line), for its tab stops.
     std::int64_t tabOrigin = 0;
+    // A piece of a line that more of the line follows.
+    bool followed = false;
   };
 
   // Where the next step lays out from.
@@ -231,6 +235,27 @@ class TextLayout {
   // indent) laid out in pieces from its end, as far as maxWidth points from
   // its left.
   Line piecewiseFromEnd(std::size_t from, std::size_t to, bool paragraphStart, double maxWidth);
+  // The levels of the one-line window `w` (a piece of a line of level
+  // `base`): its lowest (`base` where it has no character), where the runs
+  // of higher levels at its start end (`leading`) and those at its end
+  // start (`trailing`), in the text (its start and end where none is).
+  struct PieceLevels {
+    int lowest;
+    std::size_t leading, trailing;
+  };
+  PieceLevels levelsOf(const Window& w, int base) const;
+  // Places the pieces of a line from window `first` on, of the lowest
+  // levels `levels` in the text's order, from its left in the order their
+  // characters take (the bidirectional algorithm's reordering, of pieces
+  // that are each of their lowest level at both ends).
+  void placeInOrder(std::size_t first, const std::vector<int>& levels);
+  // The end of the characters from `from` (before `to`) that are neither
+  // strong nor explicit marks. A piece cut where the levels of a line
+  // change starts after them (they are a piece of their own): with the text
+  // after them, they would take its font (pango gives spaces the font of
+  // the text next to them), where the whole line gives them that of the
+  // text before them.
+  std::size_t neutralsEnd(std::size_t from, std::size_t to) const;
   // Puts the one-line window `w` on a line in pieces at `x`, moves `x` past
   // it and widens the line's ascent and descent to its box; its box's left
   // (the indent a first piece carries).
@@ -279,6 +304,11 @@ class TextLayout {
   // isolate after a mark of the strong type before it, and last a mark of
   // the strong type the text at `pos` looks back to.
   std::string openMarks(std::size_t pos, bool rightToLeft, const Segments& segments);
+  // A mark of the strong type that the neutrals before `end` look forward
+  // to, inside a paragraph of the direction `rightToLeft`.
+  std::string followingMark(std::size_t end, bool rightToLeft);
+  // Moves marks_ to `pos`.
+  void scanMarks(std::size_t pos, bool rightToLeft);
   // Whether the first-strong isolate at `at` is a right-to-left one.
   bool firstStrongIsRightToLeft(std::size_t at);
 
@@ -322,6 +352,7 @@ class TextLayout {
   bool hasTabs_ = false;
   bool bidi_ = false;  // right-to-left characters or explicit marks
   MarkScan marks_;
+  std::vector<MarkScan> kept_;               // states of the scan on the way, by position
   std::map<std::size_t, bool> firstStrong_;  // isolates resolved, by byte
 };
 

@@ -189,6 +189,14 @@ std::vector<Case> cases() {
   // Embeddings, overrides and isolates open across many windows and lines:
   // every line after the first starts inside them.
   const std::string latin = repeated("abc, 12! (x) ", 300);
+  // Words of two Hebrew letters, none the same as the 26 before it.
+  std::string hebrewWords;
+  for (gunichar i = 0; i < 700; ++i) {
+    char letters[12] = {};
+    const int n = g_unichar_to_utf8(0x5d0 + i % 27, letters);
+    g_unichar_to_utf8(0x5d0 + (i / 27) % 27, letters + n);
+    hebrewWords += std::string(letters) + " ";
+  }
   const auto inside = [&](const char* open, const char* close) {
     return shalom + " " + open + latin + close + " " + shalom;
   };
@@ -326,6 +334,28 @@ std::vector<Case> cases() {
       {"left-to-right text in a right-to-left paragraph", shalom + " " + latin, plain},
       {"right-to-left text and numbers in a left-to-right paragraph",
        "abc " + repeated(shalom + " (12) ", 300), plain},
+      // Unwrapped lines in pieces with a run of the other direction longer
+      // than a piece: its pieces take the run's order.
+      {"a long right-to-left run in a left-to-right line, clipped", "abc " + hebrewWords + "def",
+       clipped},
+      {"a long left-to-right run in a right-to-left line, clipped", shalom + " " + latin + shalom,
+       clipped},
+      {"a long right-to-left run in a left-to-right line, unwrapped",
+       "abc " + hebrewWords + "def\n" + text, plain, 0},
+      {"a long left-to-right run in a right-to-left line, unwrapped",
+       shalom + " " + latin + shalom + "\n" + text, plain, 0},
+      {"a left-to-right embedding on one line",
+       inside("\u202a", "\u202c"),
+       plain,
+       kWidth,
+       {},
+       true},
+      {"a right-to-left override on one line",
+       "abc \u202e" + latin + latin,
+       plain,
+       kWidth,
+       {},
+       true},
   };
 }
 
