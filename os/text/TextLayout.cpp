@@ -670,7 +670,9 @@ bool TextLayout::layOutLongLine(Cursor& at, std::size_t lineEnd, const Limits& l
   add(line, limits);
   at.y = line.bottom + static_cast<std::int64_t>(style_.lineSpacing * kScale);
   at.before = direction;
-  if (line.start > at.pos || line.end < lineEnd || beyond(line, limits)) {
+  // What lies past maxWidth is not laid out, but the lines after it are.
+  if (line.start > at.pos || line.end < lineEnd) complete_ = false;
+  if (beyond(line, limits)) {
     complete_ = false;
     return false;
   }

@@ -65,7 +65,10 @@ class TextLayout {
   // (and the pango layouts it is in), the others only counted in sizes().
   // A line longer than a window is laid out only as far as maxWidth points
   // from its left (0 or less: no limit), for drawing what a width shows:
-  // a left-to-right line's start, a right-to-left line's end.
+  // a left-to-right line's start, a right-to-left line's end (the lines
+  // after it are laid out; complete() is false). Its width is then only
+  // that of what is laid out: for a text whose lines are not aligned to
+  // the widest (one line, or lines with a width).
   struct Limits {
     std::size_t maxLines = 0;
     double maxHeight = 0;

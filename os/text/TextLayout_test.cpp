@@ -673,6 +673,88 @@ TEST(TextLayout, OneLineIsLaidOutOnlyAsFarAsTheWidthShows) {
   }
 }
 
+// Lines that do not wrap in a rectangle with a width (drawInRect with line
+// fragments, clipped) are laid out as a line drawn alone is: a line longer
+// than the width only as far as it shows, the lines after it whole. What
+// the rectangle shows is one pango layout's, clipped alike.
+TEST(TextLayout, LinesInARectAreLaidOutOnlyAsFarAsTheWidthShows) {
+  const std::string hebrew = "\u05e9\u05dc\u05d5\u05dd ";
+  struct Shape {
+    const char* name;
+    std::string line;
+    bool rightToLeft;
+  };
+  const Shape shapes[] = {
+      {"a word", word(1 << 20), false},
+      {"right to left", repeated(hebrew, 50000), true},
+  };
+  ParagraphStyle clipped;
+  clipped.lineBreakMode = LineBreakMode::ByClipping;
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    const std::string text = "first\n" + shape.line + "\nlast";
+    const AttributedString s(text, styled(clipped));
+    std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
+    const detail::TextLayout shown(s, kWidth, false, {0, 0, true, kWidth});
+    ASSERT_EQ(shown.lines().size(), 3u);
+    EXPECT_FALSE(shown.complete());
+    const detail::TextLayout::Line& line = shown.lines()[1];
+    EXPECT_EQ(line.rightToLeft, shape.rightToLeft);
+    EXPECT_EQ(shape.rightToLeft ? line.end : line.start,
+              shape.rightToLeft ? 6 + shape.line.size() : 6u);
+    EXPECT_LT(line.end - line.start, shape.line.size() / 20);
+    EXPECT_EQ(shown.lines()[2].start, text.size() - 4);
+    EXPECT_EQ(shown.lines()[2].end, text.size());
+  }
+  // Drawn in a rectangle that shows two and a half lines of a text whose
+  // second line is longer than a window.
+  for (const Shape& shape :
+       {Shape{"a word", word(3000), false}, Shape{"right to left", repeated(hebrew, 500), true}}) {
+    SCOPED_TRACE(shape.name);
+    const std::string text = "first\n" + shape.line + "\nlast\nmore";
+    const AttributedString s(text, styled(clipped));
+    const double lineHeight =
+        boundingRectWithSize("x", {kWidth, 0}, kStringDrawingUsesLineFragmentOrigin, styled({}))
+            .size.height;
+    const Rect rect(0, 10, kWidth, 2.5 * lineHeight);
+    auto ours = graphics::Context::createImageContext({2 * kWidth, 4 * lineHeight}, false, 1);
+    auto theirs = graphics::Context::createImageContext({2 * kWidth, 4 * lineHeight}, false, 1);
+    drawInRect(*ours, s, rect);
+    {
+      std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
+      PangoLayout* whole = wholeLayout(text, clipped, kWidth);
+      theirs->prepareForDirectDrawing();
+      cairo_t* cr = theirs->cairo();
+      // Whole lines only: the two that fit.
+      PangoLayoutIter* it = pango_layout_get_iter(whole);
+      pango_layout_iter_next_line(it);
+      PangoRectangle second;
+      pango_layout_iter_get_line_extents(it, nullptr, &second);
+      pango_layout_iter_free(it);
+      ASSERT_LT((second.y + second.height) / kScale, rect.size.height);
+      cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width,
+                      (second.y + second.height) / kScale);
+      cairo_clip(cr);
+      cairo_set_source_rgba(cr, 0, 0, 0, 1);
+      cairo_move_to(cr, rect.origin.x, rect.origin.y);
+      pango_cairo_show_layout(cr, whole);
+      theirs->finishDirectDrawing();
+      g_object_unref(whole);
+    }
+    const graphics::BitmapPtr a = ours->makeImage(), b = theirs->makeImage();
+    long inked = 0;
+    for (std::size_t y = 0; y < a->height(); ++y) {
+      ASSERT_EQ(std::memcmp(a->row(y), b->row(y), a->bytesPerRow()), 0) << y;
+      for (std::size_t x = 0; x < a->width(); ++x) {
+        std::uint8_t p[4];
+        a->pixelRGBA(x, y, p);
+        inked += p[3] != 0;
+      }
+    }
+    EXPECT_GT(inked, 100);
+  }
+}
+
 // A font past the largest a screen draws (a million points, where pango's
 // own sizes wrap) measures as that largest one through every entry point:
 // as one pango layout at that size lays the text out (a long text: as its
