@@ -1860,14 +1860,17 @@ std::size_t TextLayout::byteNearest(graphics::Point point) const {
                                [](const Line& l, std::int64_t at) { return l.bottom <= at; });
   if (line == lines_.end()) --line;
   const std::int64_t clamped = std::clamp<std::int64_t>(y, line->top, line->bottom - 1);
-  // The piece under the point, of a line in pieces.
+  // The piece under the point, of a line in pieces; before the line's start
+  // or past its end (as its paragraph's direction has them: left of a
+  // right-to-left line is past its end), its first or last piece.
   const auto px = static_cast<std::int64_t>(std::llround(point.x * kScale)) - line->x;
   std::size_t window = line->window;
-  for (std::size_t w = line->window; w < line->window + line->pieces; ++w) {
-    if (px >= windows_[w].x && px < windows_[w].x + windows_[w].width) window = w;
-  }
-  if (line->pieces > 1 && px >= line->width) {
-    window = line->rightToLeft ? line->window : line->window + line->pieces - 1;
+  if (line->pieces > 1) {
+    bool under = false;
+    for (std::size_t w = line->window; w < line->window + line->pieces; ++w) {
+      if (px >= windows_[w].x && px < windows_[w].x + windows_[w].width) window = w, under = true;
+    }
+    if (!under && (px < 0) == line->rightToLeft) window = line->window + line->pieces - 1;
   }
   const Window& w = windows_[window];
   const int index = line->pieces > 1 ? 0 : line->index;

@@ -473,6 +473,43 @@ TEST(TextLayout, DrawsThePixelsOfOneLayoutOfTheWholeText) {
   }
 }
 
+// A point left or right of a line laid out in pieces finds the character
+// one layout of the line finds there: the end of what is on that side,
+// whatever order the pieces take.
+TEST(TextLayout, PointsBesideALineInPiecesFindWhatOneLayoutFinds) {
+  const std::string shalom = "\u05e9\u05dc\u05d5\u05dd ", latin = word(3000);
+  const std::pair<const char*, std::string> lines[] = {
+      {"left to right", latin + " " + latin},
+      {"right to left", repeated(shalom, 700)},
+      {"left to right, ending right to left", "abc " + repeated(shalom, 700)},
+      {"right to left, ending left to right", shalom + latin},
+      {"right to left, starting and ending left to right",
+       latin + " " + repeated(shalom, 700) + latin},
+  };
+  std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
+  for (const auto& [name, text] : lines) {
+    SCOPED_TRACE(name);
+    const detail::TextLayout windowed(AttributedString(text, styled({})), 0, false);
+    ASSERT_EQ(windowed.lines().size(), 1u);
+    ASSERT_GT(windowed.lines().front().pieces, 1u);
+    PangoLayout* whole = wholeLayout(text, {}, 0);
+    PangoRectangle logical;
+    pango_layout_get_extents(whole, nullptr, &logical);
+    for (const double x : {-5.0, logical.width / kScale + 5}) {
+      int index = 0, trailing = 0;
+      pango_layout_xy_to_index(whole, static_cast<int>(x * kScale), logical.height / 2, &index,
+                               &trailing);
+      const char* s = text.c_str();
+      const char* expected = s + index;
+      for (int i = 0; i < trailing; ++i) expected = g_utf8_next_char(expected);
+      EXPECT_EQ(windowed.byteNearest({x, logical.height / kScale / 2}),
+                static_cast<std::size_t>(expected - s))
+          << x;
+    }
+    g_object_unref(whole);
+  }
+}
+
 // Laying out under a limit of lines or height (a label's, a measure's)
 // counts the lines of one layout of the whole text that the limit lets
 // through, where the limit falls inside a run of empty lines too; a label's
