@@ -292,9 +292,13 @@ void TextLayout::readAttributes(const AttributedString& text) {
   hasTabs_ = utf8_.find('\t') != std::string::npos;
   // Text of both directions, or with explicit marks: its windows start with
   // the marks open there and the strong type before them.
+  // Only characters whose first byte may start one of those are looked at
+  // (right-to-left scripts are from U+0590 to U+08FF, from U+FB1D to U+FEFF
+  // and past U+10000; the marks, U+200F among them, from U+2000).
   const char* s = utf8_.data();
   for (std::size_t at = 0; at < utf8_.size() && !bidi_;) {
-    if (static_cast<unsigned char>(s[at]) < 0x80) {
+    const auto lead = static_cast<unsigned char>(s[at]);
+    if (!((lead >= 0xD6 && lead <= 0xE0) || lead == 0xE2 || lead == 0xEF || lead == 0xF0)) {
       ++at;
       continue;
     }
@@ -840,7 +844,7 @@ TextLayout::Line TextLayout::piecewise(std::size_t from, std::size_t to, bool pa
         g_object_unref(w.layout);
         const std::size_t neutral = neutralsEnd(split, end);
         if (neutral < end) pieces.push_back({neutral, end});
-        pieces.push_back({split, neutral});
+        if (neutral > split) pieces.push_back({split, neutral});
         pieces.push_back({start, split});
         continue;
       }
@@ -899,7 +903,7 @@ TextLayout::Line TextLayout::piecewiseFromEnd(std::size_t from, std::size_t to, 
         g_object_unref(w.layout);
         const std::size_t neutral = neutralsEnd(split, end);
         pieces.push_back({start, split});
-        pieces.push_back({split, neutral});
+        if (neutral > split) pieces.push_back({split, neutral});
         if (neutral < end) pieces.push_back({neutral, end});
         continue;
       }
