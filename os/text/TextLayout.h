@@ -12,9 +12,11 @@
 // a window is one pango layout, as it always was. A window's leading
 // paragraphs without a strong character (empty lines, numbers) take the
 // direction of the paragraph before the window, as in one layout of the
-// whole text. A window that starts inside a paragraph starts with the
-// explicit embeddings, overrides and isolates open there (openMarks), so its
-// lines take the levels they take in one layout of the whole text.
+// whole text. In a text of both directions (or with explicit marks), a
+// window that starts inside a paragraph starts with the embeddings,
+// overrides and isolates open there and a mark of the strong type its first
+// characters look back to (openMarks), so its lines take the levels they
+// take in one layout of the whole text.
 //
 // The steps, each a member below, in the order the constructor takes them:
 //   readAttributes   the runs' attributes in pango's terms, the paragraph
