@@ -483,7 +483,9 @@ bool TextLayout::layOutWindow(Cursor& at, const Limits& limits) {
                     want == at.windowBytes && at.windowBytes > kWindowBytes);
     // A window ends where a run of empty lines starts.
     end = beforeEmptyRun(at.pos, end);
-    w = makeWindow({{at.pos, end}}, continuing(at));
+    WindowPlan plan = continuing(at);
+    plan.closesIsolates = true;
+    w = makeWindow({{at.pos, end}}, plan);
     lineCount = pango_layout_get_line_count(w.layout);
     // A window whose one line does not reach the text's end (a run of
     // characters that takes no room) is widened until a line ends in it.
@@ -771,8 +773,7 @@ std::size_t TextLayout::neutralsEnd(std::size_t from, std::size_t to) const {
   while (at < to) {
     const gunichar c = g_utf8_get_char_validated(s + at, static_cast<gssize>(to - at));
     if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) break;
-    const gunichar mark = bidiControlAt(utf8_, at);
-    if ((mark != 0 && mark != kPS) || strongDirection(c) != PANGO_DIRECTION_NEUTRAL) break;
+    if (strongDirection(c) != PANGO_DIRECTION_NEUTRAL && !bidiControlAt(utf8_, at)) break;
     at = static_cast<std::size_t>(g_utf8_next_char(s + at) - s);
   }
   return at;
@@ -833,7 +834,7 @@ TextLayout::Line TextLayout::piecewise(std::size_t from, std::size_t to, bool pa
       plan.paragraphStart = paragraphStart && start == from;
       plan.before = plan.forced = rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR;
       plan.tabOrigin = start == from ? 0 : x;
-      plan.followed = end < to;
+      plan.followed = plan.closesIsolates = end < to;
       const Window w = makeWindow({{start, end}}, plan);
       // A run of a higher level at either end (of the other direction, cut
       // by the piece's end) is a piece of its own, so that the pieces take
@@ -894,7 +895,7 @@ TextLayout::Line TextLayout::piecewiseFromEnd(std::size_t from, std::size_t to, 
       if (hasTabs_ && std::memchr(utf8_.data() + start, '\t', end - start)) {
         plan.tabOrigin = tabOriginAt(from, start);
       }
-      plan.followed = end < to;
+      plan.followed = plan.closesIsolates = end < to;
       const Window w = makeWindow({{start, end}}, plan);
       // As piecewise cuts a run of a higher level at either end.
       const PieceLevels level = levelsOf(w, 1);
@@ -1352,7 +1353,7 @@ void TextLayout::scanMarks(std::size_t pos, bool rightToLeft) {
         const int level = odd ? (top + 1) | 1 : (top + 2) & ~1;
         if (level <= kMaxExplicitLevel && !overflow) {
           const char start = std::max(level, m.lastLevel) % 2 ? 'R' : 'L';
-          m.stack.push_back({level, mark == kLRO || mark == kRLO, isolate, start});
+          m.stack.push_back({level, mark == kLRO || mark == kRLO, isolate, start, at});
           m.validIsolates += isolate ? 1 : 0;
         } else if (isolate) {
           ++m.overflowIsolates;
@@ -1495,6 +1496,90 @@ std::string TextLayout::followingMark(std::size_t end, bool rightToLeft) {
   return contextMark(type);
 }
 
+std::string TextLayout::closingMarks(std::size_t end, bool rightToLeft) {
+  scanMarks(end, rightToLeft);
+  const MarkScan& m = marks_;
+  // (Past the depth limit, the marks that close those past it come first:
+  // nothing is closed.)
+  if (m.validIsolates == 0 || m.overflowEmbeddings > 0 || m.overflowIsolates > 0) return {};
+  std::vector<std::size_t> open;  // the isolates' places in the stack, innermost first
+  for (std::size_t i = m.stack.size() - 1; i > 0; --i) {
+    if (m.stack[i].isolate) open.push_back(i);
+  }
+  // The direction of the level outside the k-th isolate (where its
+  // sequence ends before a strong character).
+  const auto own = [&](std::size_t k) { return m.stack[open[k] - 1].level % 2 ? 'R' : 'L'; };
+  if (!afterIsolate_.count(m.stack[open.front()].at)) {
+    // From `end` on: each isolate's closing mark, then the first strong
+    // character outside the isolates in the text after it (a number: what
+    // the text before the isolate makes it), or where the level's run
+    // ends. Known for every isolate open here at once.
+    std::vector<char> types(open.size(), 0);
+    std::size_t closed = 0;
+    int depth = 0;
+    bool want = false;
+    const char* s = utf8_.data();
+    for (std::size_t at = end; at < utf8_.size() && (closed < open.size() || want);) {
+      const auto c = static_cast<unsigned char>(s[at]);
+      std::size_t next = at + 1;
+      char type = 0;
+      if (c < 0x80) {
+        if ((c == '\n' || c == '\r') && !singleLine_) break;
+        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') type = 'L';
+        if (c >= '0' && c <= '9' && want) {
+          type = m.stack[open[closed - 1] - 1].context == 'L' ? 'L' : 'R';
+        }
+      } else if (const gunichar u =
+                     g_utf8_get_char_validated(s + at, static_cast<gssize>(utf8_.size() - at));
+                 u != static_cast<gunichar>(-1) && u != static_cast<gunichar>(-2)) {
+        next = static_cast<std::size_t>(g_utf8_next_char(s + at) - s);
+        if (u == kPS && !singleLine_) break;
+        if (u == kLRI || u == kRLI || u == kFSI) {
+          ++depth;
+        } else if (u == kPDI) {
+          if (depth > 0) {
+            --depth;
+          } else if (closed < open.size()) {
+            // The sequence outside the isolate before ends here.
+            if (want) types[closed - 1] = own(closed - 1);
+            ++closed;
+            want = true;
+          }
+        } else if (depth == 0 && want) {
+          if (u == kRLE || u == kRLO) {
+            type = 'R';
+          } else if (u == kLRE || u == kLRO) {
+            type = 'L';
+          } else if (u == kPDF) {
+            type = own(closed - 1);
+          } else if (const PangoDirection d = strongDirection(u); d != PANGO_DIRECTION_NEUTRAL) {
+            type = d == PANGO_DIRECTION_LTR ? 'L' : 'R';
+          } else if (g_unichar_isdigit(u)) {
+            type = g_unichar_get_script(u) == G_UNICODE_SCRIPT_ARABIC ||
+                           m.stack[open[closed - 1] - 1].context != 'L'
+                       ? 'R'
+                       : 'L';
+          }
+        }
+      }
+      if (type && depth == 0 && want) {
+        types[closed - 1] = type;
+        want = false;
+      }
+      at = next;
+    }
+    for (std::size_t k = 0; k < open.size(); ++k) {
+      afterIsolate_[m.stack[open[k]].at] = types[k] ? types[k] : own(k);
+    }
+  }
+  std::string marks;
+  for (std::size_t k = 0; k < open.size(); ++k) {
+    marks += "\u2069";
+    marks += contextMark(afterIsolate_[m.stack[open[k]].at]);
+  }
+  return marks;
+}
+
 bool TextLayout::firstStrongIsRightToLeft(std::size_t at) {
   if (const auto known = firstStrong_.find(at); known != firstStrong_.end()) return known->second;
   // Its first strong character outside the isolates inside it, up to its
@@ -1582,9 +1667,30 @@ TextLayout::Window TextLayout::makeWindow(const Segments& segments, const Window
   // A piece followed by more of its line ends with a mark of the strong type
   // after it: the neutrals at its end (and its trailing spaces) take the
   // direction they take in the whole line.
-  const std::string after = forced && plan.followed
-                                ? followingMark(segments.back().second, rightToLeft(plan.forced))
-                                : std::string();
+  std::string after = forced && plan.followed
+                          ? followingMark(segments.back().second, rightToLeft(plan.forced))
+                          : std::string();
+  const std::size_t end = segments.back().second;
+  const auto endsWithSeparator = [&] {
+    const char last = utf8_[end - 1];
+    return last == '\n' || last == '\r' ||
+           (end >= 3 &&
+            (utf8_.compare(end - 3, 3, "\u2028") == 0 || utf8_.compare(end - 3, 3, "\u2029") == 0));
+  };
+  if (bidi_ && plan.closesIsolates && end > 0 && end < utf8_.size() && !endsWithSeparator()) {
+    // The direction of the paragraph the window ends in: its own, or where
+    // it has none the one before (within a window: the plan's).
+    bool rtl = rightToLeft(plan.forced);
+    if (!forced) {
+      const std::size_t paragraphEnd = nextSeparator(utf8_, end, utf8_.size(), false);
+      const std::size_t separator = lastSeparatorEnd(utf8_, segments.back().first, end, false);
+      const PangoDirection own =
+          firstStrong(utf8_, separator ? separator : segments.back().first,
+                      paragraphEnd == std::string::npos ? utf8_.size() : paragraphEnd);
+      rtl = rightToLeft(own == PANGO_DIRECTION_NEUTRAL ? plan.before : own);
+    }
+    after += closingMarks(end, rtl);
+  }
   PangoAttrList* list = pango_attr_list_new();
   // A font that covers the whole window is the layout's font rather than an
   // attribute (the same font for every character, without pango merging it

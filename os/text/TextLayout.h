@@ -179,6 +179,11 @@ class TextLayout {
     std::int64_t tabOrigin = 0;
     // A piece of a line that more of the line follows.
     bool followed = false;
+    // A window whose last line is not kept: it ends closing the isolates
+    // open at its end, each followed by a mark of the strong type after its
+    // own closing mark in the text, as the neutrals before them look past
+    // them (a piece does too).
+    bool closesIsolates = false;
   };
 
   // Where the next step lays out from.
@@ -201,6 +206,7 @@ class TextLayout {
     int level;
     bool override, isolate;
     char context;
+    std::size_t at = 0;  // an isolate's mark
   };
   // The explicit marks scanned so far, as the bidirectional algorithm keeps
   // them: from the start of the paragraph at `paragraph` up to `pos`, the
@@ -254,8 +260,8 @@ class TextLayout {
   // characters take (the bidirectional algorithm's reordering, of pieces
   // that are each of their lowest level at both ends).
   void placeInOrder(std::size_t first, const std::vector<int>& levels);
-  // The end of the characters from `from` (before `to`) that are neither
-  // strong nor explicit marks. A piece cut where the levels of a line
+  // The end of the characters from `from` (before `to`) that are not
+  // strong (explicit marks among them). A piece cut where the levels of a line
   // change starts after them (they are a piece of their own): with the text
   // after them, they would take its font (pango gives spaces the font of
   // the text next to them), where the whole line gives them that of the
@@ -312,6 +318,10 @@ class TextLayout {
   // A mark of the strong type that the neutrals before `end` look forward
   // to, inside a paragraph of the direction `rightToLeft`.
   std::string followingMark(std::size_t end, bool rightToLeft);
+  // Marks that close the isolates open at `end` (of a paragraph of the
+  // direction `rightToLeft`), innermost first, each followed by a mark of
+  // the strong type after its closing mark in the text.
+  std::string closingMarks(std::size_t end, bool rightToLeft);
   // Moves marks_ to `pos`.
   void scanMarks(std::size_t pos, bool rightToLeft);
   // Whether the first-strong isolate at `at` is a right-to-left one.
@@ -357,8 +367,9 @@ class TextLayout {
   bool hasTabs_ = false;
   bool bidi_ = false;  // right-to-left characters or explicit marks
   MarkScan marks_;
-  std::vector<MarkScan> kept_;               // states of the scan on the way, by position
-  std::map<std::size_t, bool> firstStrong_;  // isolates resolved, by byte
+  std::vector<MarkScan> kept_;                // states of the scan on the way, by position
+  std::map<std::size_t, bool> firstStrong_;   // isolates resolved, by byte
+  std::map<std::size_t, char> afterIsolate_;  // the strong type after an isolate, by its mark
 };
 
 // UTF-8 byte offset of each UTF-16 index (size + 1 entries).
