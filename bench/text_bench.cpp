@@ -20,7 +20,11 @@
 // side by side: 50,000 × (tab + "a") and 50,000 × (tab + U+05E9) into the
 // phone-sized context. os/text lays out only the pieces the context's width
 // shows (of the right-to-left line its end, on the left). No pango peer: one
-// layout of either line takes about a minute.
+// layout of either line takes about a minute. Beside it, the same lines
+// between two short ones, clipped (a paragraph style that does not wrap),
+// drawn with drawInRect and line fragments into a rectangle the context's
+// size: os/text lays the long line out as far as the rectangle shows, as the
+// line drawn alone.
 //
 // Before timing, each case's os/text line count and height are compared with
 // the peer's; a mismatch stops the run. (os/text gives its font as an
@@ -216,6 +220,24 @@ void BM_OSText_DrawOneLine(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+void BM_OSText_DrawClippedLines(benchmark::State& state) {
+  const bool rightToLeft = state.range(0) == 1;
+  std::string text = "first\n";
+  for (int i = 0; i < 50000; ++i) text += rightToLeft ? "\t\u05e9" : "\ta";
+  text += "\nlast";
+  os::text::ParagraphStyle clipped;
+  clipped.lineBreakMode = os::text::LineBreakMode::ByClipping;
+  const os::text::AttributedString attributed(
+      text, {{os::text::kFontAttributeName, Font::systemFontOfSize(kFontSize)},
+             {os::text::kParagraphStyleAttributeName, clipped}});
+  auto ctx = os::graphics::Context::createImageContext({kWidth, kScreenHeight}, false, 1);
+  for (auto _ : state) {
+    os::text::drawInRect(*ctx, attributed, {0, 0, kWidth, kScreenHeight},
+                         os::text::kStringDrawingUsesLineFragmentOrigin);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 // 0: a 4,096-unit word, 1: 100,000 line breaks, 2: 1 MB of mixed text, 3:
 // 4,096 tabs, 4: the word at a width of one point, 5: 64 KiB of short
 // paragraphs between U+2029 without a width, 6: 1 MB of mixed text as one
@@ -226,5 +248,6 @@ BENCHMARK(BM_OSText_Draw)->DenseRange(0, kCases - 1)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_Pango_Draw)->DenseRange(0, kCases - 1)->Unit(benchmark::kMillisecond);
 // 0: left to right, 1: right to left.
 BENCHMARK(BM_OSText_DrawOneLine)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OSText_DrawClippedLines)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

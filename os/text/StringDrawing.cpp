@@ -306,7 +306,16 @@ void drawInRect(graphics::Context& ctx, const AttributedString& text, const grap
   Drawing how;
   how.width = rect.size.width;
   how.singleLine = !multi;
-  if (!multi) how.limits.maxWidth = visibleWidth(ctx, rect.origin.x);
+  // A line longer than what shows is laid out only as far as it shows (its
+  // start, or a right-to-left line's end): one line, or a line that does
+  // not wrap where lines have a width to keep to (without one, lines are
+  // aligned to the widest).
+  if (!multi || rect.size.width > 0) {
+    how.limits.maxWidth = visibleWidth(ctx, rect.origin.x);
+    if (multi && rect.size.height > 0) {
+      how.limits.maxWidth = std::min(how.limits.maxWidth, rect.size.width);
+    }
+  }
   if (rect.size.height > 0) {
     // Only whole lines that fit are drawn.
     how.height = rect.size.height;

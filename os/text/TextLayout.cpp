@@ -152,6 +152,35 @@ PangoDirection firstStrong(const std::string& s, std::size_t from, std::size_t t
   return PANGO_DIRECTION_NEUTRAL;
 }
 
+// The explicit bidirectional marks, and the paragraph separator U+2029.
+enum : gunichar {
+  kLRE = 0x202A,
+  kRLE = 0x202B,
+  kPDF = 0x202C,
+  kLRO = 0x202D,
+  kRLO = 0x202E,
+  kLRI = 0x2066,
+  kRLI = 0x2067,
+  kFSI = 0x2068,
+  kPDI = 0x2069,
+  kPS = 0x2029,
+};
+
+// The explicit mark (or U+2029) at byte `at`, 0 where none is.
+gunichar bidiControlAt(const std::string& s, std::size_t at) {
+  if (at + 3 > s.size() || s[at] != '\xE2') return 0;
+  const auto b1 = static_cast<unsigned char>(s[at + 1]), b2 = static_cast<unsigned char>(s[at + 2]);
+  if (b1 == 0x80 && b2 >= 0xA9 && b2 <= 0xAE) return 0x2000 + (b2 - 0x80);
+  if (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9) return 0x2040 + (b2 - 0x80);
+  return 0;
+}
+
+// The bidirectional algorithm's deepest explicit level (pango's, too):
+// marks that would go deeper are counted, not followed.
+constexpr int kMaxExplicitLevel = 125;
+// The bytes between the states of the scan of marks that are kept.
+constexpr std::size_t kKeptScanBytes = 16384;
+
 bool rightToLeft(PangoDirection d) {
   return d == PANGO_DIRECTION_RTL || d == PANGO_DIRECTION_WEAK_RTL;
 }
@@ -261,6 +290,27 @@ void TextLayout::readAttributes(const AttributedString& text) {
   style_.headIndent = pangoPoints(style_.headIndent);
   indent_ = static_cast<int>(pangoPoints(style_.firstLineHeadIndent - style_.headIndent) * kScale);
   hasTabs_ = utf8_.find('\t') != std::string::npos;
+  // Text of both directions, or with explicit marks: its windows start with
+  // the marks open there and the strong type before them.
+  // Only characters whose first byte may start one of those are looked at
+  // (right-to-left scripts are from U+0590 to U+08FF, from U+FB1D to U+FEFF
+  // and past U+10000; the marks, U+200F among them, from U+2000).
+  const char* s = utf8_.data();
+  for (std::size_t at = 0; at < utf8_.size() && !bidi_;) {
+    const auto lead = static_cast<unsigned char>(s[at]);
+    if (!((lead >= 0xD6 && lead <= 0xE0) || lead == 0xE2 || lead == 0xEF || lead == 0xF0)) {
+      ++at;
+      continue;
+    }
+    const gunichar c = g_utf8_get_char_validated(s + at, static_cast<gssize>(utf8_.size() - at));
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+      ++at;
+      continue;
+    }
+    const gunichar mark = bidiControlAt(utf8_, at);
+    bidi_ = (mark != 0 && mark != kPS) || strongDirection(c) == PANGO_DIRECTION_RTL;
+    at = static_cast<std::size_t>(g_utf8_next_char(s + at) - s);
+  }
   // A window's lines (at most one a byte, and the direction mark's) stay
   // within pango's units, down and across: a line is less than twice its
   // largest font high, a byte less than four times its font wide (a tab is
@@ -376,8 +426,12 @@ TextLayout::Line TextLayout::lineOf(std::size_t window, PangoLayoutIter* it, int
   line.baseline = origin + pango_layout_iter_get_baseline(it);
   line.x = logical.x;
   line.width = logical.width;
-  // The line's bytes in the text: its index past the lead, in the segments.
-  std::size_t at = static_cast<std::size_t>(pl->start_index) - w.lead;
+  // The line's bytes in the text: its index past the lead, in the segments
+  // (a first line that holds the lead starts with the text).
+  const auto first = static_cast<std::size_t>(pl->start_index);
+  const std::size_t past = first + static_cast<std::size_t>(pl->length);
+  std::size_t at = first > w.lead ? first - w.lead : 0;
+  const std::size_t length = past - std::max(first, std::min(past, w.lead));
   line.start = w.text.empty() ? 0 : w.text.back().second;
   for (const auto& [from, to] : w.text) {
     if (at <= to - from) {
@@ -386,7 +440,7 @@ TextLayout::Line TextLayout::lineOf(std::size_t window, PangoLayoutIter* it, int
     }
     at -= to - from;
   }
-  line.end = std::min(line.start + static_cast<std::size_t>(pl->length), utf8_.size());
+  line.end = std::min(line.start + length, utf8_.size());
   line.window = window;
   line.index = index;
   line.paragraphStart = pl->is_paragraph_start;
@@ -429,7 +483,9 @@ bool TextLayout::layOutWindow(Cursor& at, const Limits& limits) {
                     want == at.windowBytes && at.windowBytes > kWindowBytes);
     // A window ends where a run of empty lines starts.
     end = beforeEmptyRun(at.pos, end);
-    w = makeWindow({{at.pos, end}}, continuing(at));
+    WindowPlan plan = continuing(at);
+    plan.closesIsolates = true;
+    w = makeWindow({{at.pos, end}}, plan);
     lineCount = pango_layout_get_line_count(w.layout);
     // A window whose one line does not reach the text's end (a run of
     // characters that takes no room) is widened until a line ends in it.
@@ -437,7 +493,7 @@ bool TextLayout::layOutWindow(Cursor& at, const Limits& limits) {
     // after one that ends a text).
     endsWithLine = end >= 3 && utf8_.compare(end - 3, 3, "\u2028") == 0 &&
                    !paragraphSeparatorAt(utf8_, end).bytes;
-    if (end == utf8_.size() || lineCount - (w.lead ? 1 : 0) >= 2 || endsWithLine) break;
+    if (end == utf8_.size() || lineCount - w.leadLines >= 2 || endsWithLine) break;
     g_object_unref(w.layout);
     // The line goes on through a run of what takes no room (tabs past the
     // width, marks of one cluster): the window is laid out once more, past
@@ -460,8 +516,8 @@ bool TextLayout::layOutWindow(Cursor& at, const Limits& limits) {
   PangoLayoutIter* it = pango_layout_get_iter(windows_[window].layout);
   std::int64_t origin = at.y;
   int paragraphs = 0;
-  const int first = w.lead ? 1 : 0;  // the mark's line is not the text's
-  if (w.lead) pango_layout_iter_next_line(it);
+  const int first = w.leadLines;  // the lead's line is not the text's
+  if (w.leadLines) pango_layout_iter_next_line(it);
   bool stop = false;
   for (int i = first; i < lineCount; ++i, pango_layout_iter_next_line(it)) {
     if (i == kept) {
@@ -541,12 +597,12 @@ bool TextLayout::layOutEmptyRun(Cursor& at, const EmptyRun& run, const Limits& l
   const std::int64_t spacing = static_cast<std::int64_t>(style_.lineSpacing * kScale);
   std::array<std::optional<Line>, 8> boxes;  // by kind, from their top at 0
   PangoLayoutIter* it = pango_layout_get_iter(w.layout);
-  if (w.lead) pango_layout_iter_next_line(it);
+  if (w.leadLines) pango_layout_iter_next_line(it);
   Line line;
   for (std::size_t i = 0; i < kinds.size(); ++i) {
     PangoRectangle logical;
     pango_layout_iter_get_line_extents(it, nullptr, &logical);
-    line = lineOf(window, it, static_cast<int>(i + (w.lead ? 1 : 0)), at.y - logical.y);
+    line = lineOf(window, it, static_cast<int>(i) + w.leadLines, at.y - logical.y);
     line.x += shift;
     if (i == 0) line.paragraphStart = at.paragraphStart;
     if (!boxes[kinds[i]]) {
@@ -620,7 +676,9 @@ bool TextLayout::layOutLongLine(Cursor& at, std::size_t lineEnd, const Limits& l
   add(line, limits);
   at.y = line.bottom + static_cast<std::int64_t>(style_.lineSpacing * kScale);
   at.before = direction;
-  if (line.start > at.pos || line.end < lineEnd || beyond(line, limits)) {
+  // What lies past maxWidth is not laid out, but the lines after it are.
+  if (line.start > at.pos || line.end < lineEnd) complete_ = false;
+  if (beyond(line, limits)) {
     complete_ = false;
     return false;
   }
@@ -639,11 +697,11 @@ bool TextLayout::layOutLongLine(Cursor& at, std::size_t lineEnd, const Limits& l
   const std::size_t last = windows_.size();
   windows_.push_back(makeWindow({{lineEnd, utf8_.size()}}, {true, wraps_, width_, direction}));
   PangoLayoutIter* it = pango_layout_get_iter(windows_[last].layout);
-  if (windows_[last].lead) pango_layout_iter_next_line(it);
+  if (windows_[last].leadLines) pango_layout_iter_next_line(it);
   pango_layout_iter_next_line(it);
   PangoRectangle logical;
   pango_layout_iter_get_line_extents(it, nullptr, &logical);
-  const int index = windows_[last].lead ? 2 : 1;
+  const int index = windows_[last].leadLines + 1;
   Line end = lineOf(last, it, index, at.y - logical.y);
   pango_layout_iter_free(it);
   if (!width_) windows_[last].width = end.width;
@@ -667,6 +725,88 @@ std::int64_t TextLayout::placePiece(Window w, std::int64_t& x, std::int64_t& asc
   return logical.x;
 }
 
+TextLayout::PieceLevels TextLayout::levelsOf(const Window& w, int base) const {
+  // The piece's runs in the text's order, but those of marks alone (they
+  // take no room).
+  struct Run {
+    std::size_t start, end;
+    int level;
+  };
+  std::vector<Run> runs;
+  const char* text = pango_layout_get_text(w.layout);
+  const PangoLayoutLine* line = pango_layout_get_line_readonly(w.layout, w.leadLines);
+  for (const GSList* r = line->runs; r; r = r->next) {
+    const PangoItem* item = static_cast<const PangoGlyphItem*>(r->data)->item;
+    const std::size_t start = std::max(static_cast<std::size_t>(item->offset), w.lead);
+    const std::size_t end = static_cast<std::size_t>(item->offset + item->length);
+    bool marks = true;
+    for (const char* c = text + start; c < text + end && marks; c = g_utf8_next_char(c)) {
+      const gunichar u = g_utf8_get_char(c);
+      marks = (u >= kLRE && u <= kRLO) || (u >= kLRI && u <= kPDI) || u == 0x200E || u == 0x200F ||
+              u == 0x061C;
+    }
+    if (start < end && !marks) runs.push_back({start - w.lead, end - w.lead, item->analysis.level});
+  }
+  const std::size_t from = w.text.front().first, to = w.text.front().second;
+  if (runs.empty()) return {base, from, to};
+  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.start < b.start; });
+  PieceLevels levels{runs.front().level, from, to};
+  for (const Run& run : runs) levels.lowest = std::min(levels.lowest, run.level);
+  for (const Run& run : runs) {
+    if (run.level == levels.lowest) {
+      levels.leading = from + run.start;
+      break;
+    }
+  }
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    if (run->level == levels.lowest) {
+      levels.trailing = from + run->end;
+      break;
+    }
+  }
+  return levels;
+}
+
+std::size_t TextLayout::neutralsEnd(std::size_t from, std::size_t to) const {
+  const char* s = utf8_.data();
+  std::size_t at = from;
+  while (at < to) {
+    const gunichar c = g_utf8_get_char_validated(s + at, static_cast<gssize>(to - at));
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) break;
+    if (strongDirection(c) != PANGO_DIRECTION_NEUTRAL && !bidiControlAt(utf8_, at)) break;
+    at = static_cast<std::size_t>(g_utf8_next_char(s + at) - s);
+  }
+  return at;
+}
+
+void TextLayout::placeInOrder(std::size_t first, const std::vector<int>& levels) {
+  // The pieces' order on the line: the runs of pieces of each level from
+  // the highest down to the lowest odd one reversed, as the characters of a
+  // line are.
+  const std::size_t n = levels.size();
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = i;
+  const auto [low, high] = std::minmax_element(levels.begin(), levels.end());
+  for (int k = n ? *high : 0; n && k >= (*low % 2 ? *low : *low + 1); --k) {
+    for (std::size_t i = 0; i < n;) {
+      if (levels[order[i]] < k) {
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      while (j < n && levels[order[j]] >= k) ++j;
+      std::reverse(order.begin() + static_cast<std::ptrdiff_t>(i),
+                   order.begin() + static_cast<std::ptrdiff_t>(j));
+      i = j;
+    }
+  }
+  std::int64_t x = 0;
+  for (const std::size_t i : order) {
+    windows_[first + i].x = x;
+    x += windows_[first + i].width;
+  }
+}
+
 TextLayout::Line TextLayout::piecewise(std::size_t from, std::size_t to, bool paragraphStart,
                                        PangoDirection direction, double maxWidth) {
   const bool rtl = rightToLeft(direction);
@@ -680,31 +820,54 @@ TextLayout::Line TextLayout::piecewise(std::size_t from, std::size_t to, bool pa
   line.window = windows_.size();
   line.paragraphStart = paragraphStart;
   line.rightToLeft = rtl;
+  const int base = rtl ? 1 : 0;
   std::int64_t x = 0, ascent = 0, descent = 0;
+  std::vector<int> levels;                                  // each piece's lowest
+  std::vector<std::pair<std::size_t, std::size_t>> pieces;  // to lay out, the next last
   for (std::size_t at = from; at < to;) {
     const std::size_t cut = pieceEnd(at, to);
-    WindowPlan plan;
-    plan.paragraphStart = paragraphStart && at == from;
-    plan.before = plan.forced = rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR;
-    plan.tabOrigin = at == from ? 0 : x;
-    const std::int64_t indent = placePiece(makeWindow({{at, cut}}, plan), x, ascent, descent);
-    if (at == from) line.x = indent;  // the paragraph's indent
+    pieces.push_back({at, cut});
+    while (!pieces.empty()) {
+      const auto [start, end] = pieces.back();
+      pieces.pop_back();
+      WindowPlan plan;
+      plan.paragraphStart = paragraphStart && start == from;
+      plan.before = plan.forced = rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR;
+      plan.tabOrigin = start == from ? 0 : x;
+      plan.followed = plan.closesIsolates = end < to;
+      const Window w = makeWindow({{start, end}}, plan);
+      // A run of a higher level at either end (of the other direction, cut
+      // by the piece's end) is a piece of its own, so that the pieces take
+      // their places as its characters do.
+      const PieceLevels level = levelsOf(w, base);
+      const std::size_t split = level.leading > start ? level.leading : level.trailing;
+      if (split > start && split < end) {
+        g_object_unref(w.layout);
+        const std::size_t neutral = neutralsEnd(split, end);
+        if (neutral < end) pieces.push_back({neutral, end});
+        if (neutral > split) pieces.push_back({split, neutral});
+        pieces.push_back({start, split});
+        continue;
+      }
+      const std::int64_t indent = placePiece(w, x, ascent, descent);
+      if (start == from) line.x = indent;  // the paragraph's indent
+      levels.push_back(level.lowest);
+    }
     at = cut;
     line.end = cut;
-    // What lies past maxWidth is not shown.
-    if (!rtl && maxWidth > 0 && static_cast<double>(x) > maxWidth * kScale) break;
+    // What lies past maxWidth is not shown, once no run of the other
+    // direction goes on past it (its end would show first).
+    if (!rtl && maxWidth > 0 && static_cast<double>(x) > maxWidth * kScale &&
+        levels.back() == base) {
+      break;
+    }
   }
   line.pieces = windows_.size() - line.window;
   line.width = x;
   line.top = 0;
   line.baseline = ascent;
   line.bottom = ascent + descent;
-  if (rtl) {
-    // The first piece on the right.
-    for (std::size_t i = line.window; i < windows_.size(); ++i) {
-      windows_[i].x = x - windows_[i].x - windows_[i].width;
-    }
-  }
+  placeInOrder(line.window, levels);
   return line;
 }
 
@@ -716,29 +879,52 @@ TextLayout::Line TextLayout::piecewiseFromEnd(std::size_t from, std::size_t to, 
   line.rightToLeft = true;
   line.paragraphStart = paragraphStart;
   std::int64_t x = 0, ascent = 0, descent = 0;
+  std::vector<int> levels;  // each piece's lowest, from the line's end
+  std::vector<std::pair<std::size_t, std::size_t>> pieces;  // to lay out, the next last
   std::size_t at = to;
   // The pieces from the line's end, placed from its left.
   while (at > from) {
     const std::size_t cut = pieceStart(from, at);
-    WindowPlan plan;
-    plan.before = plan.forced = PANGO_DIRECTION_RTL;
-    plan.paragraphStart = paragraphStart && cut == from;
-    if (hasTabs_ && std::memchr(utf8_.data() + cut, '\t', at - cut)) {
-      plan.tabOrigin = tabOriginAt(from, cut);
+    pieces.push_back({cut, at});
+    while (!pieces.empty()) {
+      const auto [start, end] = pieces.back();
+      pieces.pop_back();
+      WindowPlan plan;
+      plan.before = plan.forced = PANGO_DIRECTION_RTL;
+      plan.paragraphStart = paragraphStart && start == from;
+      if (hasTabs_ && std::memchr(utf8_.data() + start, '\t', end - start)) {
+        plan.tabOrigin = tabOriginAt(from, start);
+      }
+      plan.followed = plan.closesIsolates = end < to;
+      const Window w = makeWindow({{start, end}}, plan);
+      // As piecewise cuts a run of a higher level at either end.
+      const PieceLevels level = levelsOf(w, 1);
+      const std::size_t split = level.trailing < end ? level.trailing : level.leading;
+      if (split > start && split < end) {
+        g_object_unref(w.layout);
+        const std::size_t neutral = neutralsEnd(split, end);
+        pieces.push_back({start, split});
+        if (neutral > split) pieces.push_back({split, neutral});
+        if (neutral < end) pieces.push_back({neutral, end});
+        continue;
+      }
+      const std::int64_t indent = placePiece(w, x, ascent, descent);
+      if (start == from) line.x = indent;
+      levels.push_back(level.lowest);
     }
-    const std::int64_t indent = placePiece(makeWindow({{cut, at}}, plan), x, ascent, descent);
-    if (cut == from) line.x = indent;
     at = cut;
-    if (static_cast<double>(x) > maxWidth * kScale) break;
+    if (static_cast<double>(x) > maxWidth * kScale && levels.back() == 1) break;
   }
   // Its windows in the text's order, as every line's.
   std::reverse(windows_.begin() + static_cast<std::ptrdiff_t>(line.window), windows_.end());
+  std::reverse(levels.begin(), levels.end());
   line.start = at;
   line.pieces = windows_.size() - line.window;
   line.width = x;
   line.top = 0;
   line.baseline = ascent;
   line.bottom = ascent + descent;
+  placeInOrder(line.window, levels);
   return line;
 }
 
@@ -904,10 +1090,10 @@ TextLayout::Line TextLayout::ellipsized(std::size_t from, std::size_t to, bool p
   const std::size_t window = windows_.size();
   windows_.push_back(w);
   PangoLayoutIter* it = pango_layout_get_iter(w.layout);
-  if (w.lead) pango_layout_iter_next_line(it);
+  if (w.leadLines) pango_layout_iter_next_line(it);
   PangoRectangle logical;
   pango_layout_iter_get_line_extents(it, nullptr, &logical);
-  Line line = lineOf(window, it, w.lead ? 1 : 0, -logical.y);
+  Line line = lineOf(window, it, w.leadLines, -logical.y);
   pango_layout_iter_free(it);
   line.start = from;
   line.end = to;
@@ -1076,6 +1262,373 @@ int TextLayout::tabWidth() {
   return tabWidth_;
 }
 
+void TextLayout::scanMarks(std::size_t pos, bool rightToLeft) {
+  MarkScan& m = marks_;
+  const int base = rightToLeft ? 1 : 0;
+  const auto startParagraph = [&](std::size_t at) {
+    m.stack.assign(1, {base, false, false, base ? 'R' : 'L'});
+    m.overflowEmbeddings = m.overflowIsolates = m.validIsolates = 0;
+    m.lastLevel = base;
+    m.paragraph = at;
+  };
+  if (pos < m.pos || m.stack.empty() || m.stack.front().level != base) {
+    // Scanned again, from the paragraph's start where it is the one scanned
+    // (else the text's), or from a later state kept on the way (a line laid
+    // out from its end goes back a piece at a time).
+    const std::size_t paragraph = pos >= m.paragraph ? m.paragraph : 0;
+    auto kept = std::upper_bound(kept_.begin(), kept_.end(), pos,
+                                 [](std::size_t at, const MarkScan& k) { return at < k.pos; });
+    while (kept != kept_.begin() && std::prev(kept)->stack.front().level != base) --kept;
+    if (kept != kept_.begin() && std::prev(kept)->pos > paragraph) {
+      m = *std::prev(kept);
+    } else {
+      m.pos = paragraph;
+      startParagraph(m.pos);
+    }
+  }
+  // The explicit levels as the bidirectional algorithm finds them, from the
+  // paragraph's start (all of one line is one paragraph).
+  const auto separator = [&](std::size_t after) {
+    if (!singleLine_) startParagraph(after);
+  };
+  // A character at the top level: a run of another level starts with the
+  // type of the higher of the two levels; a strong character is looked back
+  // to after it.
+  const auto character = [&](PangoDirection strong, bool arabic) {
+    Embedding& top = m.stack.back();
+    if (top.level != m.lastLevel) top.context = std::max(top.level, m.lastLevel) % 2 ? 'R' : 'L';
+    if (strong != PANGO_DIRECTION_NEUTRAL) {
+      top.context = strong == PANGO_DIRECTION_LTR ? 'L' : arabic ? 'A' : 'R';
+    }
+    m.lastLevel = top.level;
+  };
+  const char* s = utf8_.data();
+  for (std::size_t at = m.pos; at < pos;) {
+    if (at >= (kept_.empty() ? 0 : kept_.back().pos) + kKeptScanBytes) {
+      kept_.push_back(m);
+      kept_.back().pos = at;
+    }
+    const auto c = static_cast<unsigned char>(s[at]);
+    if (c < 0x80) {
+      if (c == '\n' || c == '\r') {
+        separator(at + 1);
+      } else {
+        const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+        character(letter ? PANGO_DIRECTION_LTR : PANGO_DIRECTION_NEUTRAL, false);
+      }
+      ++at;
+      continue;
+    }
+    const gunichar mark = bidiControlAt(utf8_, at);
+    if (mark == 0) {
+      const gunichar u = g_utf8_get_char_validated(s + at, static_cast<gssize>(utf8_.size() - at));
+      if (u == static_cast<gunichar>(-1) || u == static_cast<gunichar>(-2)) {
+        character(PANGO_DIRECTION_NEUTRAL, false);
+        ++at;
+        continue;
+      }
+      const PangoDirection strong = strongDirection(u);
+      const GUnicodeScript script = g_unichar_get_script(u);
+      character(strong, strong == PANGO_DIRECTION_RTL && (script == G_UNICODE_SCRIPT_ARABIC ||
+                                                          script == G_UNICODE_SCRIPT_SYRIAC ||
+                                                          script == G_UNICODE_SCRIPT_THAANA));
+      at = static_cast<std::size_t>(g_utf8_next_char(s + at) - s);
+      continue;
+    }
+    const bool overflow = m.overflowEmbeddings > 0 || m.overflowIsolates > 0;
+    const int top = m.stack.back().level;
+    switch (mark) {
+      case kLRE:
+      case kRLE:
+      case kLRO:
+      case kRLO:
+      case kLRI:
+      case kRLI:
+      case kFSI: {
+        const bool isolate = mark == kLRI || mark == kRLI || mark == kFSI;
+        // An isolate's mark is a character of the level it is in.
+        if (isolate) character(PANGO_DIRECTION_NEUTRAL, false);
+        const bool odd = mark == kRLE || mark == kRLO || mark == kRLI ||
+                         (mark == kFSI && !overflow && firstStrongIsRightToLeft(at));
+        const int level = odd ? (top + 1) | 1 : (top + 2) & ~1;
+        if (level <= kMaxExplicitLevel && !overflow) {
+          const char start = std::max(level, m.lastLevel) % 2 ? 'R' : 'L';
+          m.stack.push_back({level, mark == kLRO || mark == kRLO, isolate, start, at});
+          m.validIsolates += isolate ? 1 : 0;
+        } else if (isolate) {
+          ++m.overflowIsolates;
+        } else if (m.overflowIsolates == 0) {
+          ++m.overflowEmbeddings;
+        }
+        break;
+      }
+      case kPDI:
+        if (m.overflowIsolates > 0) {
+          --m.overflowIsolates;
+        } else if (m.validIsolates > 0) {
+          m.overflowEmbeddings = 0;
+          while (!m.stack.back().isolate) m.stack.pop_back();
+          m.stack.pop_back();
+          --m.validIsolates;
+          // The text after the isolate goes on with the text before it.
+          m.lastLevel = m.stack.back().level;
+        }
+        character(PANGO_DIRECTION_NEUTRAL, false);
+        break;
+      case kPDF:
+        if (m.overflowIsolates > 0) break;
+        if (m.overflowEmbeddings > 0) {
+          --m.overflowEmbeddings;
+        } else if (m.stack.size() > 1 && !m.stack.back().isolate) {
+          m.stack.pop_back();
+        }
+        break;
+      default:  // U+2029
+        separator(at + 3);
+        break;
+    }
+    at += 3;
+  }
+  m.pos = pos;
+}
+
+namespace {
+
+// A mark of a strong type: left to right, right to left or Arabic letter.
+const char* contextMark(char type) {
+  return type == 'L' ? "\u200E" : type == 'R' ? "\u200F" : "\u061C";
+}
+
+}  // namespace
+
+std::string TextLayout::openMarks(std::size_t pos, bool rightToLeft, const Segments& segments) {
+  if (!bidi_) return {};
+  scanMarks(pos, rightToLeft);
+  const MarkScan& m = marks_;
+  const auto context = contextMark;
+  // Each embedding in force opened again by the mark of its kind and level.
+  std::string marks;
+  for (std::size_t i = 1; i < m.stack.size(); ++i) {
+    const Embedding& e = m.stack[i];
+    const bool odd = e.level % 2 != 0;
+    if (e.isolate) marks += context(m.stack[i - 1].context);
+    marks += e.isolate    ? (odd ? "\u2067" : "\u2066")
+             : e.override ? (odd ? "\u202E" : "\u202D")
+                          : (odd ? "\u202B" : "\u202A");
+  }
+  if (m.overflowEmbeddings > 0 || m.overflowIsolates > 0) {
+    // Those past the depth limit (where one that goes one level deeper is),
+    // as many as the window may close and one more: past them, marks in the
+    // window are counted as in the whole text.
+    std::size_t closings = 0, isolateClosings = 0;
+    for (const auto& [from, to] : segments) {
+      for (std::size_t at = utf8_.find('\xE2', from); at < to; at = utf8_.find('\xE2', at + 1)) {
+        const gunichar c = bidiControlAt(utf8_, at);
+        closings += c == kPDF ? 1 : 0;
+        isolateClosings += c == kPDI ? 1 : 0;
+      }
+    }
+    for (std::size_t i = std::min(m.overflowEmbeddings, closings + 1); i > 0; --i) {
+      marks += "\u202A";
+    }
+    for (std::size_t i = std::min(m.overflowIsolates, isolateClosings + 1); i > 0; --i) {
+      marks += "\u2066";
+    }
+  }
+  return marks + context(m.stack.back().context);
+}
+
+std::string TextLayout::followingMark(std::size_t end, bool rightToLeft) {
+  if (!bidi_) return {};
+  scanMarks(end, rightToLeft);
+  const Embedding& top = marks_.stack.back();
+  // The first strong character after `end` (a number: what the text before
+  // it makes it), or where its level's run ends: the higher level's
+  // direction (a mark that opens an embedding: the embedding's, one that
+  // closes one: the level's own). Past a few bytes of neutrals, the level's
+  // own.
+  char type = top.level % 2 ? 'R' : 'L';
+  const char* s = utf8_.data();
+  const std::size_t limit = std::min(utf8_.size(), end + 64);
+  for (std::size_t at = end; at < limit;) {
+    const auto c = static_cast<unsigned char>(s[at]);
+    if (c < 0x80) {
+      if (c == '\n' || c == '\r') break;
+      if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') {
+        type = 'L';
+        break;
+      }
+      if (c >= '0' && c <= '9') {
+        type = top.context == 'L' ? 'L' : 'R';
+        break;
+      }
+      ++at;
+      continue;
+    }
+    const gunichar u = g_utf8_get_char_validated(s + at, static_cast<gssize>(utf8_.size() - at));
+    if (u == static_cast<gunichar>(-1) || u == static_cast<gunichar>(-2)) {
+      ++at;
+      continue;
+    }
+    if (u == kRLE || u == kRLO || u == kRLI) {
+      type = 'R';
+      break;
+    }
+    if (u == kLRE || u == kLRO || u == kLRI) {
+      type = 'L';
+      break;
+    }
+    if (u == kFSI) {
+      type = firstStrongIsRightToLeft(at) ? 'R' : 'L';
+      break;
+    }
+    if (u == kPDF || u == kPDI || u == kPS || u == 0x2028) break;
+    if (const PangoDirection d = strongDirection(u); d != PANGO_DIRECTION_NEUTRAL) {
+      type = d == PANGO_DIRECTION_LTR ? 'L' : 'R';
+      break;
+    }
+    if (g_unichar_isdigit(u)) {
+      type = g_unichar_get_script(u) == G_UNICODE_SCRIPT_ARABIC || top.context != 'L' ? 'R' : 'L';
+      break;
+    }
+    at = static_cast<std::size_t>(g_utf8_next_char(s + at) - s);
+  }
+  return contextMark(type);
+}
+
+std::string TextLayout::closingMarks(std::size_t end, bool rightToLeft) {
+  scanMarks(end, rightToLeft);
+  const MarkScan& m = marks_;
+  // (Past the depth limit, the marks that close those past it come first:
+  // nothing is closed.)
+  if (m.validIsolates == 0 || m.overflowEmbeddings > 0 || m.overflowIsolates > 0) return {};
+  std::vector<std::size_t> open;  // the isolates' places in the stack, innermost first
+  for (std::size_t i = m.stack.size() - 1; i > 0; --i) {
+    if (m.stack[i].isolate) open.push_back(i);
+  }
+  // The direction of the level outside the k-th isolate (where its
+  // sequence ends before a strong character).
+  const auto own = [&](std::size_t k) { return m.stack[open[k] - 1].level % 2 ? 'R' : 'L'; };
+  if (!afterIsolate_.count(m.stack[open.front()].at)) {
+    // From `end` on: each isolate's closing mark, then the first strong
+    // character outside the isolates in the text after it (a number: what
+    // the text before the isolate makes it), or where the level's run
+    // ends. Known for every isolate open here at once.
+    std::vector<char> types(open.size(), 0);
+    std::size_t closed = 0;
+    int depth = 0;
+    bool want = false;
+    const char* s = utf8_.data();
+    for (std::size_t at = end; at < utf8_.size() && (closed < open.size() || want);) {
+      const auto c = static_cast<unsigned char>(s[at]);
+      std::size_t next = at + 1;
+      char type = 0;
+      if (c < 0x80) {
+        if ((c == '\n' || c == '\r') && !singleLine_) break;
+        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') type = 'L';
+        if (c >= '0' && c <= '9' && want) {
+          type = m.stack[open[closed - 1] - 1].context == 'L' ? 'L' : 'R';
+        }
+      } else if (const gunichar u =
+                     g_utf8_get_char_validated(s + at, static_cast<gssize>(utf8_.size() - at));
+                 u != static_cast<gunichar>(-1) && u != static_cast<gunichar>(-2)) {
+        next = static_cast<std::size_t>(g_utf8_next_char(s + at) - s);
+        if (u == kPS && !singleLine_) break;
+        if (u == kLRI || u == kRLI || u == kFSI) {
+          ++depth;
+        } else if (u == kPDI) {
+          if (depth > 0) {
+            --depth;
+          } else if (closed < open.size()) {
+            // The sequence outside the isolate before ends here.
+            if (want) types[closed - 1] = own(closed - 1);
+            ++closed;
+            want = true;
+          }
+        } else if (depth == 0 && want) {
+          if (u == kRLE || u == kRLO) {
+            type = 'R';
+          } else if (u == kLRE || u == kLRO) {
+            type = 'L';
+          } else if (u == kPDF) {
+            type = own(closed - 1);
+          } else if (const PangoDirection d = strongDirection(u); d != PANGO_DIRECTION_NEUTRAL) {
+            type = d == PANGO_DIRECTION_LTR ? 'L' : 'R';
+          } else if (g_unichar_isdigit(u)) {
+            type = g_unichar_get_script(u) == G_UNICODE_SCRIPT_ARABIC ||
+                           m.stack[open[closed - 1] - 1].context != 'L'
+                       ? 'R'
+                       : 'L';
+          }
+        }
+      }
+      if (type && depth == 0 && want) {
+        types[closed - 1] = type;
+        want = false;
+      }
+      at = next;
+    }
+    for (std::size_t k = 0; k < open.size(); ++k) {
+      afterIsolate_[m.stack[open[k]].at] = types[k] ? types[k] : own(k);
+    }
+  }
+  std::string marks;
+  for (std::size_t k = 0; k < open.size(); ++k) {
+    marks += "\u2069";
+    marks += contextMark(afterIsolate_[m.stack[open[k]].at]);
+  }
+  return marks;
+}
+
+bool TextLayout::firstStrongIsRightToLeft(std::size_t at) {
+  if (const auto known = firstStrong_.find(at); known != firstStrong_.end()) return known->second;
+  // Its first strong character outside the isolates inside it, up to its
+  // closing mark or its paragraph's end (none: left to right). The
+  // first-strong isolates inside it are resolved on the way, so that each
+  // character is looked at once.
+  struct Open {
+    std::size_t at;
+    bool resolved;  // or not first-strong
+  };
+  std::vector<Open> open{{at, false}};
+  std::size_t unresolved = 1;
+  const auto resolve = [&](Open& o, bool rtl) {
+    if (o.resolved) return;
+    firstStrong_[o.at] = rtl;
+    o.resolved = true;
+    --unresolved;
+  };
+  const char* s = utf8_.data();
+  for (std::size_t i = at + 3; i < utf8_.size() && unresolved > 0;) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    PangoDirection strong = PANGO_DIRECTION_NEUTRAL;
+    std::size_t next = i + 1;
+    if (c < 0x80) {
+      if ((c == '\n' || c == '\r') && !singleLine_) break;
+      if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') strong = PANGO_DIRECTION_LTR;
+    } else if (const gunichar u =
+                   g_utf8_get_char_validated(s + i, static_cast<gssize>(utf8_.size() - i));
+               u != static_cast<gunichar>(-1) && u != static_cast<gunichar>(-2)) {
+      next = static_cast<std::size_t>(g_utf8_next_char(s + i) - s);
+      if (u == kPS && !singleLine_) break;
+      if (u == kLRI || u == kRLI || u == kFSI) {
+        open.push_back({i, u != kFSI});
+        unresolved += u == kFSI ? 1 : 0;
+      } else if (u == kPDI) {
+        resolve(open.back(), false);
+        open.pop_back();
+        if (open.empty()) break;
+      } else if (u < kLRE || u > kRLO) {
+        strong = strongDirection(u);
+      }
+    }
+    if (strong != PANGO_DIRECTION_NEUTRAL) resolve(open.back(), strong == PANGO_DIRECTION_RTL);
+    i = next;
+  }
+  for (Open& o : open) resolve(o, false);
+  return firstStrong_[at];
+}
+
 TextLayout::Window TextLayout::makeWindow(const Segments& segments, const WindowPlan& plan) {
   Window w;
   w.text = segments;
@@ -1098,7 +1651,45 @@ TextLayout::Window TextLayout::makeWindow(const Segments& segments, const Window
     if (rightToLeft(own) != rightToLeft(plan.before)) {
       text = rightToLeft(plan.before) ? "\u200F\n" : "\u200E\n";
       w.lead = text.size();
+      w.leadLines = 1;
     }
+  }
+  // A window that starts inside a paragraph (its direction given) starts
+  // with the embeddings, overrides and isolates open there.
+  if (forced && bidi_) {
+    text = openMarks(segments.front().first, rightToLeft(plan.forced), segments);
+    if (!text.empty() && plan.wrap) {
+      text += "\u2028";
+      w.leadLines = 1;
+    }
+    w.lead = text.size();
+  }
+  // A piece followed by more of its line ends with a mark of the strong type
+  // after it: the neutrals at its end (and its trailing spaces) take the
+  // direction they take in the whole line.
+  std::string after = forced && plan.followed
+                          ? followingMark(segments.back().second, rightToLeft(plan.forced))
+                          : std::string();
+  const std::size_t end = segments.back().second;
+  const auto endsWithSeparator = [&] {
+    const char last = utf8_[end - 1];
+    return last == '\n' || last == '\r' ||
+           (end >= 3 &&
+            (utf8_.compare(end - 3, 3, "\u2028") == 0 || utf8_.compare(end - 3, 3, "\u2029") == 0));
+  };
+  if (bidi_ && plan.closesIsolates && end > 0 && end < utf8_.size() && !endsWithSeparator()) {
+    // The direction of the paragraph the window ends in: its own, or where
+    // it has none the one before (within a window: the plan's).
+    bool rtl = rightToLeft(plan.forced);
+    if (!forced) {
+      const std::size_t paragraphEnd = nextSeparator(utf8_, end, utf8_.size(), false);
+      const std::size_t separator = lastSeparatorEnd(utf8_, segments.back().first, end, false);
+      const PangoDirection own =
+          firstStrong(utf8_, separator ? separator : segments.back().first,
+                      paragraphEnd == std::string::npos ? utf8_.size() : paragraphEnd);
+      rtl = rightToLeft(own == PANGO_DIRECTION_NEUTRAL ? plan.before : own);
+    }
+    after += closingMarks(end, rtl);
   }
   PangoAttrList* list = pango_attr_list_new();
   // A font that covers the whole window is the layout's font rather than an
@@ -1130,8 +1721,14 @@ TextLayout::Window TextLayout::makeWindow(const Segments& segments, const Window
     auto span = std::upper_bound(spans_.begin(), spans_.end(), from,
                                  [](std::size_t at, const Span& s) { return at < s.end; });
     for (; span != spans_.end() && span->start < to; ++span) {
-      const auto b0 = static_cast<guint>(base + std::max(span->start, from) - from);
-      const auto b1 = static_cast<guint>(base + std::min(span->end, to) - from);
+      // The marks on the first line take the attributes of the text after
+      // them.
+      const bool marks = base == w.lead && w.leadLines == 0 && span->start <= from;
+      const auto b0 = static_cast<guint>(marks ? 0 : base + std::max(span->start, from) - from);
+      // And the mark after them those of the text before it.
+      const bool last = !after.empty() && to == segments.back().second && span->end >= to;
+      const auto b1 =
+          static_cast<guint>(base + std::min(span->end, to) - from + (last ? after.size() : 0));
       for (const PangoAttribute* a : span->attributes) {
         if (windowFont && a->klass->type == PANGO_ATTR_FONT_DESC) continue;
         PangoAttribute* copy = pango_attribute_copy(a);
@@ -1141,6 +1738,7 @@ TextLayout::Window TextLayout::makeWindow(const Segments& segments, const Window
       }
     }
   }
+  text += after;
   pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
   if (windowFont) {
     pango_layout_set_font_description(layout, windowFont);
@@ -1372,14 +1970,17 @@ std::size_t TextLayout::byteNearest(graphics::Point point) const {
                                [](const Line& l, std::int64_t at) { return l.bottom <= at; });
   if (line == lines_.end()) --line;
   const std::int64_t clamped = std::clamp<std::int64_t>(y, line->top, line->bottom - 1);
-  // The piece under the point, of a line in pieces.
+  // The piece under the point, of a line in pieces; before the line's start
+  // or past its end (as its paragraph's direction has them: left of a
+  // right-to-left line is past its end), its first or last piece.
   const auto px = static_cast<std::int64_t>(std::llround(point.x * kScale)) - line->x;
   std::size_t window = line->window;
-  for (std::size_t w = line->window; w < line->window + line->pieces; ++w) {
-    if (px >= windows_[w].x && px < windows_[w].x + windows_[w].width) window = w;
-  }
-  if (line->pieces > 1 && px >= line->width) {
-    window = line->rightToLeft ? line->window : line->window + line->pieces - 1;
+  if (line->pieces > 1) {
+    bool under = false;
+    for (std::size_t w = line->window; w < line->window + line->pieces; ++w) {
+      if (px >= windows_[w].x && px < windows_[w].x + windows_[w].width) window = w, under = true;
+    }
+    if (!under && (px < 0) == line->rightToLeft) window = line->window + line->pieces - 1;
   }
   const Window& w = windows_[window];
   const int index = line->pieces > 1 ? 0 : line->index;

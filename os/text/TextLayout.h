@@ -12,7 +12,11 @@
 // a window is one pango layout, as it always was. A window's leading
 // paragraphs without a strong character (empty lines, numbers) take the
 // direction of the paragraph before the window, as in one layout of the
-// whole text.
+// whole text. In a text of both directions (or with explicit marks), a
+// window that starts inside a paragraph starts with the embeddings,
+// overrides and isolates open there and a mark of the strong type its first
+// characters look back to (openMarks), so its lines take the levels they
+// take in one layout of the whole text.
 //
 // The steps, each a member below, in the order the constructor takes them:
 //   readAttributes   the runs' attributes in pango's terms, the paragraph
@@ -29,8 +33,10 @@
 //                      than one
 //     layOutLongLine   an unwrapped line longer than a window (or the one
 //                      line of layOutSingleLine): laid out in pieces of a
-//                      window each, placed side by side in 64-bit units; a
-//                      truncated one is laid out from what may show of it
+//                      window each, placed side by side in 64-bit units in
+//                      the order their characters take (a run of the other
+//                      direction cut into pieces: its pieces in its order);
+//                      a truncated one is laid out from what may show of it
 //     layOutWindow     anything else: a window of whole paragraphs where
 //                      they are short, its lines but the last kept
 //   alignToWidestLine  without a width, lines aligned to the widest of all
@@ -43,6 +49,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,7 +67,10 @@ class TextLayout {
   // (and the pango layouts it is in), the others only counted in sizes().
   // A line longer than a window is laid out only as far as maxWidth points
   // from its left (0 or less: no limit), for drawing what a width shows:
-  // a left-to-right line's start, a right-to-left line's end.
+  // a left-to-right line's start, a right-to-left line's end (the lines
+  // after it are laid out; complete() is false). Its width is then only
+  // that of what is laid out: for a text whose lines are not aligned to
+  // the widest (one line, or lines with a width).
   struct Limits {
     std::size_t maxLines = 0;
     double maxHeight = 0;
@@ -140,12 +150,15 @@ class TextLayout {
   using Segments = std::vector<std::pair<std::size_t, std::size_t>>;
 
   // A pango layout of some of the text: the segments' bytes, after `lead`
-  // bytes of a direction mark's paragraph that are not the text's. A piece
-  // of a long line lies `x` units right of its line's x.
+  // bytes that are not the text's (a direction mark's paragraph, or the
+  // marks open where the window starts), in `leadLines` lines of their own
+  // (0: on the window's first line). A piece of a long line lies `x` units
+  // right of its line's x.
   struct Window {
     PangoLayout* layout = nullptr;
     Segments text;
     std::size_t lead = 0;
+    int leadLines = 0;
     std::int64_t x = 0;
     std::int64_t width = 0;  // the layout's own width (its widest line)
   };
@@ -164,6 +177,13 @@ class TextLayout {
     // Where the window's first line starts from its line's start (a piece
     // of a line), for its tab stops.
     std::int64_t tabOrigin = 0;
+    // A piece of a line that more of the line follows.
+    bool followed = false;
+    // A window whose last line is not kept: it ends closing the isolates
+    // open at its end, each followed by a mark of the strong type after its
+    // own closing mark in the text, as the neutrals before them look past
+    // them (a piece does too).
+    bool closesIsolates = false;
   };
 
   // Where the next step lays out from.
@@ -174,6 +194,29 @@ class TextLayout {
     // The direction of the paragraph before `pos`.
     PangoDirection before = PANGO_DIRECTION_LTR;
     std::size_t windowBytes = 0;  // the next window's size
+  };
+
+  // An explicit embedding, override or isolate in force (the bidirectional
+  // algorithm's stack entry; the first is the paragraph's own level): its
+  // level, whether it overrides or isolates, and the strong type that the
+  // characters after the scan look back to at its level ('L', 'R' or 'A' for
+  // Arabic letters): the last strong character of its run, else the run's
+  // start's.
+  struct Embedding {
+    int level;
+    bool override, isolate;
+    char context;
+    std::size_t at = 0;  // an isolate's mark
+  };
+  // The explicit marks scanned so far, as the bidirectional algorithm keeps
+  // them: from the start of the paragraph at `paragraph` up to `pos`, the
+  // embeddings in force, the marks past the depth limit (still to be
+  // closed), and the level of the last character that is not a mark.
+  struct MarkScan {
+    std::size_t pos = 0, paragraph = 0;
+    std::vector<Embedding> stack;
+    std::size_t overflowEmbeddings = 0, overflowIsolates = 0, validIsolates = 0;
+    int lastLevel = 0;
   };
 
   // The empty lines in a row from a line's start under the same
@@ -203,6 +246,27 @@ class TextLayout {
   // indent) laid out in pieces from its end, as far as maxWidth points from
   // its left.
   Line piecewiseFromEnd(std::size_t from, std::size_t to, bool paragraphStart, double maxWidth);
+  // The levels of the one-line window `w` (a piece of a line of level
+  // `base`): its lowest (`base` where it has no character), where the runs
+  // of higher levels at its start end (`leading`) and those at its end
+  // start (`trailing`), in the text (its start and end where none is).
+  struct PieceLevels {
+    int lowest;
+    std::size_t leading, trailing;
+  };
+  PieceLevels levelsOf(const Window& w, int base) const;
+  // Places the pieces of a line from window `first` on, of the lowest
+  // levels `levels` in the text's order, from its left in the order their
+  // characters take (the bidirectional algorithm's reordering, of pieces
+  // that are each of their lowest level at both ends).
+  void placeInOrder(std::size_t first, const std::vector<int>& levels);
+  // The end of the characters from `from` (before `to`) that are not
+  // strong (explicit marks among them). A piece cut where the levels of a line
+  // change starts after them (they are a piece of their own): with the text
+  // after them, they would take its font (pango gives spaces the font of
+  // the text next to them), where the whole line gives them that of the
+  // text before them.
+  std::size_t neutralsEnd(std::size_t from, std::size_t to) const;
   // Puts the one-line window `w` on a line in pieces at `x`, moves `x` past
   // it and widens the line's ascent and descent to its box; its box's left
   // (the indent a first piece carries).
@@ -244,10 +308,32 @@ class TextLayout {
   // indents every line but the first), in a paragraph of that direction.
   int laterLineShift(bool rightToLeft) const;
 
+  // Marks that open, from a paragraph's start, the embeddings, overrides
+  // and isolates open at `pos` inside a paragraph of the direction
+  // `rightToLeft` (as many of those past the depth limit as the closing
+  // marks of `segments`, the window's text, may close, and one more), each
+  // isolate after a mark of the strong type before it, and last a mark of
+  // the strong type the text at `pos` looks back to.
+  std::string openMarks(std::size_t pos, bool rightToLeft, const Segments& segments);
+  // A mark of the strong type that the neutrals before `end` look forward
+  // to, inside a paragraph of the direction `rightToLeft`.
+  std::string followingMark(std::size_t end, bool rightToLeft);
+  // Marks that close the isolates open at `end` (of a paragraph of the
+  // direction `rightToLeft`), innermost first, each followed by a mark of
+  // the strong type after its closing mark in the text.
+  std::string closingMarks(std::size_t end, bool rightToLeft);
+  // Moves marks_ to `pos`.
+  void scanMarks(std::size_t pos, bool rightToLeft);
+  // Whether the first-strong isolate at `at` is a right-to-left one.
+  bool firstStrongIsRightToLeft(std::size_t at);
+
   // A pango layout of the segments' text. Its leading paragraphs without a
   // strong character take the direction plan.before: where they would not,
   // the layout starts with a paragraph of a direction mark, of `lead` bytes
-  // and one line, that is not the text's.
+  // and one line, that is not the text's. One of a paragraph's direction
+  // given (plan.forced) starts with the marks open at its first byte: on a
+  // line of their own before a U+2028 where lines wrap (nothing after them
+  // breaks otherwise than after a line's start), else on its first line.
   Window makeWindow(const Segments& segments, const WindowPlan& plan);
   // The width of a tab stop where the text starts (pango's: eight spaces of
   // the font at the text's first byte).
@@ -279,6 +365,11 @@ class TextLayout {
   int indent_ = 0;           // the first line's indent from the others', in pango units
   int tabWidth_ = -1;        // not yet known
   bool hasTabs_ = false;
+  bool bidi_ = false;  // right-to-left characters or explicit marks
+  MarkScan marks_;
+  std::vector<MarkScan> kept_;                // states of the scan on the way, by position
+  std::map<std::size_t, bool> firstStrong_;   // isolates resolved, by byte
+  std::map<std::size_t, char> afterIsolate_;  // the strong type after an isolate, by its mark
 };
 
 // UTF-8 byte offset of each UTF-16 index (size + 1 entries).

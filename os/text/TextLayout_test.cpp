@@ -186,6 +186,22 @@ std::vector<Case> cases() {
   for (int i = 0; i < 50; ++i) {
     embedded += repeated("\u202b", 1000) + "abc " + shalom + " def " + repeated("\u202c", 1000);
   }
+  // Embeddings, overrides and isolates open across many windows and lines:
+  // every line after the first starts inside them.
+  const std::string latin = repeated("abc, 12! (x) ", 300);
+  // Words of two Hebrew letters, none the same as the 26 before it.
+  std::string hebrewWords;
+  for (gunichar i = 0; i < 700; ++i) {
+    char letters[12] = {};
+    const int n = g_unichar_to_utf8(0x5d0 + i % 27, letters);
+    g_unichar_to_utf8(0x5d0 + (i / 27) % 27, letters + n);
+    hebrewWords += std::string(letters) + " ";
+  }
+  const auto inside = [&](const char* open, const char* close) {
+    return shalom + " " + open + latin + close + " " + shalom;
+  };
+  const std::string nested = "abc \u202b" + repeated("\u2067" + shalom + " 12 abc, ", 70) + latin +
+                             repeated("\u2069", 70) + "\u202c " + latin;
   return {
       {"short", "Hello, 世界", plain},
       {"mixed", mixedText(6000), plain},
@@ -302,6 +318,52 @@ std::vector<Case> cases() {
       {"a right-to-left paragraph with a hanging indent", rightToLeft, hanging},
       {"a right-to-left paragraph justified", rightToLeft, justified},
       {"a right-to-left paragraph truncated", "x\n" + rightToLeft, tail},
+      // Embeddings, overrides and isolates across windows.
+      {"a left-to-right embedding", inside("\u202a", "\u202c"), plain},
+      {"a right-to-left override", inside("\u202e", "\u202c"), plain},
+      {"a left-to-right override", inside("\u202d", "\u202c"), plain},
+      {"a right-to-left isolate", inside("\u2067", "\u2069"), plain},
+      {"a right-to-left isolate in a left-to-right paragraph", "abc " + inside("\u2067", "\u2069"),
+       plain},
+      {"a right-to-left isolate in a left-to-right paragraph, clipped",
+       "abc " + inside("\u2067", "\u2069"), clipped},
+      {"isolates in isolates in a left-to-right paragraph",
+       "abc " + shalom + " \u2067" + shalom + " \u2066" + latin + "\u2069 " + shalom + "\u2069 " +
+           shalom + " def",
+       plain},
+      {"a first-strong isolate", shalom + " \u2068" + shalom + latin + "\u2069 " + latin, plain},
+      {"isolates in an embedding, deeper than the depth limit", nested, plain},
+      {"a left-to-right embedding, right-aligned", inside("\u202a", "\u202c"), right},
+      {"a left-to-right embedding, by characters", inside("\u202a", "\u202c"), byChar},
+      {"a right-to-left override, unwrapped", inside("\u202e", "\u202c"), plain, 0},
+      {"a right-to-left override clipped", inside("\u202e", "\u202c"), clipped},
+      {"a right-to-left isolate truncated", inside("\u2067", "\u2069"), tail},
+      // Lines that start with what looks back to the text before them.
+      {"left-to-right text in a right-to-left paragraph", shalom + " " + latin, plain},
+      {"right-to-left text and numbers in a left-to-right paragraph",
+       "abc " + repeated(shalom + " (12) ", 300), plain},
+      // Unwrapped lines in pieces with a run of the other direction longer
+      // than a piece: its pieces take the run's order.
+      {"a long right-to-left run in a left-to-right line, clipped", "abc " + hebrewWords + "def",
+       clipped},
+      {"a long left-to-right run in a right-to-left line, clipped", shalom + " " + latin + shalom,
+       clipped},
+      {"a long right-to-left run in a left-to-right line, unwrapped",
+       "abc " + hebrewWords + "def\n" + text, plain, 0},
+      {"a long left-to-right run in a right-to-left line, unwrapped",
+       shalom + " " + latin + shalom + "\n" + text, plain, 0},
+      {"a left-to-right embedding on one line",
+       inside("\u202a", "\u202c"),
+       plain,
+       kWidth,
+       {},
+       true},
+      {"a right-to-left override on one line",
+       "abc \u202e" + latin + latin,
+       plain,
+       kWidth,
+       {},
+       true},
   };
 }
 
@@ -416,6 +478,43 @@ TEST(TextLayout, DrawsThePixelsOfOneLayoutOfTheWholeText) {
       EXPECT_EQ(columnsA, columnsB);
       EXPECT_EQ(rowsDiffer, 0);
     }
+  }
+}
+
+// A point left or right of a line laid out in pieces finds the character
+// one layout of the line finds there: the end of what is on that side,
+// whatever order the pieces take.
+TEST(TextLayout, PointsBesideALineInPiecesFindWhatOneLayoutFinds) {
+  const std::string shalom = "\u05e9\u05dc\u05d5\u05dd ", latin = word(3000);
+  const std::pair<const char*, std::string> lines[] = {
+      {"left to right", latin + " " + latin},
+      {"right to left", repeated(shalom, 700)},
+      {"left to right, ending right to left", "abc " + repeated(shalom, 700)},
+      {"right to left, ending left to right", shalom + latin},
+      {"right to left, starting and ending left to right",
+       latin + " " + repeated(shalom, 700) + latin},
+  };
+  std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
+  for (const auto& [name, text] : lines) {
+    SCOPED_TRACE(name);
+    const detail::TextLayout windowed(AttributedString(text, styled({})), 0, false);
+    ASSERT_EQ(windowed.lines().size(), 1u);
+    ASSERT_GT(windowed.lines().front().pieces, 1u);
+    PangoLayout* whole = wholeLayout(text, {}, 0);
+    PangoRectangle logical;
+    pango_layout_get_extents(whole, nullptr, &logical);
+    for (const double x : {-5.0, logical.width / kScale + 5}) {
+      int index = 0, trailing = 0;
+      pango_layout_xy_to_index(whole, static_cast<int>(x * kScale), logical.height / 2, &index,
+                               &trailing);
+      const char* s = text.c_str();
+      const char* expected = s + index;
+      for (int i = 0; i < trailing; ++i) expected = g_utf8_next_char(expected);
+      EXPECT_EQ(windowed.byteNearest({x, logical.height / kScale / 2}),
+                static_cast<std::size_t>(expected - s))
+          << x;
+    }
+    g_object_unref(whole);
   }
 }
 
@@ -616,6 +715,88 @@ TEST(TextLayout, OneLineIsLaidOutOnlyAsFarAsTheWidthShows) {
     EXPECT_GE(line.width, kWidth * kScale);
     // A label of one line measures the width, as it always did.
     EXPECT_EQ(sizeThatFits(s, {kWidth, 0}, 1).width, kWidth);
+  }
+}
+
+// Lines that do not wrap in a rectangle with a width (drawInRect with line
+// fragments, clipped) are laid out as a line drawn alone is: a line longer
+// than the width only as far as it shows, the lines after it whole. What
+// the rectangle shows is one pango layout's, clipped alike.
+TEST(TextLayout, LinesInARectAreLaidOutOnlyAsFarAsTheWidthShows) {
+  const std::string hebrew = "\u05e9\u05dc\u05d5\u05dd ";
+  struct Shape {
+    const char* name;
+    std::string line;
+    bool rightToLeft;
+  };
+  const Shape shapes[] = {
+      {"a word", word(1 << 20), false},
+      {"right to left", repeated(hebrew, 50000), true},
+  };
+  ParagraphStyle clipped;
+  clipped.lineBreakMode = LineBreakMode::ByClipping;
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    const std::string text = "first\n" + shape.line + "\nlast";
+    const AttributedString s(text, styled(clipped));
+    std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
+    const detail::TextLayout shown(s, kWidth, false, {0, 0, true, kWidth});
+    ASSERT_EQ(shown.lines().size(), 3u);
+    EXPECT_FALSE(shown.complete());
+    const detail::TextLayout::Line& line = shown.lines()[1];
+    EXPECT_EQ(line.rightToLeft, shape.rightToLeft);
+    EXPECT_EQ(shape.rightToLeft ? line.end : line.start,
+              shape.rightToLeft ? 6 + shape.line.size() : 6u);
+    EXPECT_LT(line.end - line.start, shape.line.size() / 20);
+    EXPECT_EQ(shown.lines()[2].start, text.size() - 4);
+    EXPECT_EQ(shown.lines()[2].end, text.size());
+  }
+  // Drawn in a rectangle that shows two and a half lines of a text whose
+  // second line is longer than a window.
+  for (const Shape& shape :
+       {Shape{"a word", word(3000), false}, Shape{"right to left", repeated(hebrew, 500), true}}) {
+    SCOPED_TRACE(shape.name);
+    const std::string text = "first\n" + shape.line + "\nlast\nmore";
+    const AttributedString s(text, styled(clipped));
+    const double lineHeight =
+        boundingRectWithSize("x", {kWidth, 0}, kStringDrawingUsesLineFragmentOrigin, styled({}))
+            .size.height;
+    const Rect rect(0, 10, kWidth, 2.5 * lineHeight);
+    auto ours = graphics::Context::createImageContext({2 * kWidth, 4 * lineHeight}, false, 1);
+    auto theirs = graphics::Context::createImageContext({2 * kWidth, 4 * lineHeight}, false, 1);
+    drawInRect(*ours, s, rect);
+    {
+      std::lock_guard<std::recursive_mutex> lock(detail::textMutex());
+      PangoLayout* whole = wholeLayout(text, clipped, kWidth);
+      theirs->prepareForDirectDrawing();
+      cairo_t* cr = theirs->cairo();
+      // Whole lines only: the two that fit.
+      PangoLayoutIter* it = pango_layout_get_iter(whole);
+      pango_layout_iter_next_line(it);
+      PangoRectangle second;
+      pango_layout_iter_get_line_extents(it, nullptr, &second);
+      pango_layout_iter_free(it);
+      ASSERT_LT((second.y + second.height) / kScale, rect.size.height);
+      cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width,
+                      (second.y + second.height) / kScale);
+      cairo_clip(cr);
+      cairo_set_source_rgba(cr, 0, 0, 0, 1);
+      cairo_move_to(cr, rect.origin.x, rect.origin.y);
+      pango_cairo_show_layout(cr, whole);
+      theirs->finishDirectDrawing();
+      g_object_unref(whole);
+    }
+    const graphics::BitmapPtr a = ours->makeImage(), b = theirs->makeImage();
+    long inked = 0;
+    for (std::size_t y = 0; y < a->height(); ++y) {
+      ASSERT_EQ(std::memcmp(a->row(y), b->row(y), a->bytesPerRow()), 0) << y;
+      for (std::size_t x = 0; x < a->width(); ++x) {
+        std::uint8_t p[4];
+        a->pixelRGBA(x, y, p);
+        inked += p[3] != 0;
+      }
+    }
+    EXPECT_GT(inked, 100);
   }
 }
 
