@@ -127,6 +127,20 @@ PangoDirection strongDirection(gunichar c) {
   }
 }
 
+// The character at byte `at` of `s` (of its bytes before `to`), with the
+// byte after it in `next`; none where the bytes there are not UTF-8 (pango
+// shows each such byte as an unknown character: `next` is the byte after).
+std::optional<gunichar> decodeAt(const std::string& s, std::size_t at, std::size_t to,
+                                 std::size_t& next) {
+  const gunichar c = g_utf8_get_char_validated(s.data() + at, static_cast<gssize>(to - at));
+  if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+    next = at + 1;
+    return std::nullopt;
+  }
+  next = static_cast<std::size_t>(g_utf8_next_char(s.data() + at) - s.data());
+  return c;
+}
+
 // The direction of the first strong character in bytes [from, to) as pango
 // finds it, PANGO_DIRECTION_NEUTRAL where none is (pango's search also ends
 // at a NUL). Of ASCII only letters are strong: the rest is skipped without
@@ -141,13 +155,9 @@ PangoDirection firstStrong(const std::string& s, std::size_t from, std::size_t t
       ++at;
       continue;
     }
-    const gunichar u = g_utf8_get_char_validated(p + at, static_cast<gssize>(to - at));
-    if (u == static_cast<gunichar>(-1) || u == static_cast<gunichar>(-2)) {
-      ++at;  // not UTF-8: pango shows it as an unknown character
-      continue;
-    }
-    if (const PangoDirection d = strongDirection(u); d != PANGO_DIRECTION_NEUTRAL) return d;
-    at = static_cast<std::size_t>(g_utf8_next_char(p + at) - p);
+    const std::optional<gunichar> u = decodeAt(s, at, to, at);
+    if (!u) continue;  // not UTF-8: pango shows it as an unknown character
+    if (const PangoDirection d = strongDirection(*u); d != PANGO_DIRECTION_NEUTRAL) return d;
   }
   return PANGO_DIRECTION_NEUTRAL;
 }
@@ -302,14 +312,10 @@ void TextLayout::readAttributes(const AttributedString& text) {
       ++at;
       continue;
     }
-    const gunichar c = g_utf8_get_char_validated(s + at, static_cast<gssize>(utf8_.size() - at));
-    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
-      ++at;
-      continue;
-    }
     const gunichar mark = bidiControlAt(utf8_, at);
-    bidi_ = (mark != 0 && mark != kPS) || strongDirection(c) == PANGO_DIRECTION_RTL;
-    at = static_cast<std::size_t>(g_utf8_next_char(s + at) - s);
+    const std::optional<gunichar> c = decodeAt(utf8_, at, utf8_.size(), at);
+    if (!c) continue;
+    bidi_ = (mark != 0 && mark != kPS) || strongDirection(*c) == PANGO_DIRECTION_RTL;
   }
   // A window's lines (at most one a byte, and the direction mark's) stay
   // within pango's units, down and across: a line is less than twice its
@@ -768,13 +774,13 @@ TextLayout::PieceLevels TextLayout::levelsOf(const Window& w, int base) const {
 }
 
 std::size_t TextLayout::neutralsEnd(std::size_t from, std::size_t to) const {
-  const char* s = utf8_.data();
   std::size_t at = from;
   while (at < to) {
-    const gunichar c = g_utf8_get_char_validated(s + at, static_cast<gssize>(to - at));
-    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) break;
-    if (strongDirection(c) != PANGO_DIRECTION_NEUTRAL && !bidiControlAt(utf8_, at)) break;
-    at = static_cast<std::size_t>(g_utf8_next_char(s + at) - s);
+    std::size_t next = at;
+    const std::optional<gunichar> c = decodeAt(utf8_, at, to, next);
+    if (!c) break;
+    if (strongDirection(*c) != PANGO_DIRECTION_NEUTRAL && !bidiControlAt(utf8_, at)) break;
+    at = next;
   }
   return at;
 }
@@ -1321,18 +1327,16 @@ void TextLayout::scanMarks(std::size_t pos, bool rightToLeft) {
     }
     const gunichar mark = bidiControlAt(utf8_, at);
     if (mark == 0) {
-      const gunichar u = g_utf8_get_char_validated(s + at, static_cast<gssize>(utf8_.size() - at));
-      if (u == static_cast<gunichar>(-1) || u == static_cast<gunichar>(-2)) {
+      const std::optional<gunichar> u = decodeAt(utf8_, at, utf8_.size(), at);
+      if (!u) {
         character(PANGO_DIRECTION_NEUTRAL, false);
-        ++at;
         continue;
       }
-      const PangoDirection strong = strongDirection(u);
-      const GUnicodeScript script = g_unichar_get_script(u);
+      const PangoDirection strong = strongDirection(*u);
+      const GUnicodeScript script = g_unichar_get_script(*u);
       character(strong, strong == PANGO_DIRECTION_RTL && (script == G_UNICODE_SCRIPT_ARABIC ||
                                                           script == G_UNICODE_SCRIPT_SYRIAC ||
                                                           script == G_UNICODE_SCRIPT_THAANA));
-      at = static_cast<std::size_t>(g_utf8_next_char(s + at) - s);
       continue;
     }
     const bool overflow = m.overflowEmbeddings > 0 || m.overflowIsolates > 0;
@@ -1465,11 +1469,13 @@ std::string TextLayout::followingMark(std::size_t end, bool rightToLeft) {
       ++at;
       continue;
     }
-    const gunichar u = g_utf8_get_char_validated(s + at, static_cast<gssize>(utf8_.size() - at));
-    if (u == static_cast<gunichar>(-1) || u == static_cast<gunichar>(-2)) {
-      ++at;
+    std::size_t next = at;
+    const std::optional<gunichar> decoded = decodeAt(utf8_, at, utf8_.size(), next);
+    if (!decoded) {
+      at = next;
       continue;
     }
+    const gunichar u = *decoded;
     if (u == kRLE || u == kRLO || u == kRLI) {
       type = 'R';
       break;
@@ -1491,7 +1497,7 @@ std::string TextLayout::followingMark(std::size_t end, bool rightToLeft) {
       type = g_unichar_get_script(u) == G_UNICODE_SCRIPT_ARABIC || top.context != 'L' ? 'R' : 'L';
       break;
     }
-    at = static_cast<std::size_t>(g_utf8_next_char(s + at) - s);
+    at = next;
   }
   return contextMark(type);
 }
@@ -1529,10 +1535,8 @@ std::string TextLayout::closingMarks(std::size_t end, bool rightToLeft) {
         if (c >= '0' && c <= '9' && want) {
           type = m.stack[open[closed - 1] - 1].context == 'L' ? 'L' : 'R';
         }
-      } else if (const gunichar u =
-                     g_utf8_get_char_validated(s + at, static_cast<gssize>(utf8_.size() - at));
-                 u != static_cast<gunichar>(-1) && u != static_cast<gunichar>(-2)) {
-        next = static_cast<std::size_t>(g_utf8_next_char(s + at) - s);
+      } else if (const std::optional<gunichar> decoded = decodeAt(utf8_, at, utf8_.size(), next)) {
+        const gunichar u = *decoded;
         if (u == kPS && !singleLine_) break;
         if (u == kLRI || u == kRLI || u == kFSI) {
           ++depth;
@@ -1606,10 +1610,8 @@ bool TextLayout::firstStrongIsRightToLeft(std::size_t at) {
     if (c < 0x80) {
       if ((c == '\n' || c == '\r') && !singleLine_) break;
       if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') strong = PANGO_DIRECTION_LTR;
-    } else if (const gunichar u =
-                   g_utf8_get_char_validated(s + i, static_cast<gssize>(utf8_.size() - i));
-               u != static_cast<gunichar>(-1) && u != static_cast<gunichar>(-2)) {
-      next = static_cast<std::size_t>(g_utf8_next_char(s + i) - s);
+    } else if (const std::optional<gunichar> decoded = decodeAt(utf8_, i, utf8_.size(), next)) {
+      const gunichar u = *decoded;
       if (u == kPS && !singleLine_) break;
       if (u == kLRI || u == kRLI || u == kFSI) {
         open.push_back({i, u != kFSI});
